@@ -1,0 +1,5 @@
+# Pinned DuckDB release and the SHA-256 of the two files taken from it.
+DUCKDB_VERSION=1.4.4
+DUCKDB_BINDINGS_PACKAGE=@duckdb/node-bindings-linux-x64@1.4.4-r.4
+DUCKDB_HEADER_SHA256=cbe6a827284375c5a646b8f27dbd3a00808ce8738b5bbb49c190cb1e08540281
+DUCKDB_LIB_SHA256=1ef33048e12235115ac0d277a0aaccbb560e33248144f488b5ac005cd9ba81b5

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite through CTest on all cores.
+# FERNHOLLOW_BUILD_TYPE=Asan runs it under AddressSanitizer and UBSan.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+type="${FERNHOLLOW_BUILD_TYPE:-Debug}"
+dir="$root/build/$type"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$type" "$dir"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600

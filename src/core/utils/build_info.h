@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace fernhollow {
+
+// The application's version text, e.g. "0.1.0".
+std::string applicationVersion();
+
+// The version DuckDB reports for the linked library, e.g. "v1.4.4".
+std::string duckDbLibraryVersion();
+
+}  // namespace fernhollow
