@@ -1,0 +1,133 @@
+#include "core/sql_generators/benford_sql.h"
+
+#include "core/sql_generators/sql_quoting.h"
+
+#include <algorithm>
+
+namespace fernhollow {
+
+namespace {
+
+int powerOfTen(int exponent) {
+    int value = 1;
+    for (int i = 0; i < exponent; ++i) value *= 10;
+    return value;
+}
+
+}  // namespace
+
+std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
+    const int n = std::clamp(request.leadingDigitCount, 1, 3);
+    const std::string digits = std::to_string(n);
+    const std::string output = quoteTableName(request.outputTable);
+    const std::string input = quoteTableName(request.inputTable);
+    std::string sql;
+    if (request.highDetail) {
+        sql += "-- Task: " + request.taskName + " - Benford analysis (" + digits + " leading digit(s))\n";
+    }
+    if (request.field.find_first_not_of(" \t\r\n") == std::string::npos) {
+        if (request.highDetail) sql += "-- No numeric field configured; mirror source schema\n";
+        sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
+        sql += "SELECT * FROM " + input + ";\n";
+        return sql;
+    }
+    const std::string f = quoteFieldName(request.field);
+    const std::string minDigit = std::to_string(powerOfTen(n - 1));
+    const std::string maxDigit = std::to_string(powerOfTen(n) - 1);
+    const std::string rangeEnd = std::to_string(powerOfTen(n));
+    // Keep 15 - n decimals after scaling to n integer digits: every double whose shortest
+    // decimal form has at most 15 significant digits scales back to exactly those digits.
+    const std::string keep = std::to_string(15 - n);
+    const std::string lower = minDigit + ".0";
+    const std::string upper = rangeEnd + ".0";
+
+    sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
+    sql += "WITH src AS (\n";
+    sql += "  SELECT * FROM " + input + "\n";
+    sql += "),\n";
+    // Decimal exponent of each positive finite value; log10 may be off by one at exact powers.
+    sql += "magnitudes AS (\n";
+    sql += "  SELECT v, CAST(FLOOR(LOG10(v)) AS INTEGER) AS e0\n";
+    sql += "  FROM (SELECT TRY_CAST(" + f + " AS DOUBLE) AS v FROM src) AS vals\n";
+    sql += "  WHERE v > 0 AND isfinite(v)\n";
+    sql += "),\n";
+    // Scale to n integer digits (two factors so that tiny values do not overflow 10^k).
+    sql += "scaled AS (\n";
+    sql += "  SELECT\n";
+    sql += "    " + digits + " - 1 - e0 AS k0,\n";
+    sql += "    ROUND(CASE WHEN " + digits + " - 1 - e0 >= 0\n";
+    sql += "      THEN v * POW(10.0, LEAST(" + digits + " - 1 - e0, 300)) * POW(10.0, " + digits +
+           " - 1 - e0 - LEAST(" + digits + " - 1 - e0, 300))\n";
+    sql += "      ELSE v / POW(10.0, e0 - " + digits + " + 1) END, " + keep + ") AS s0\n";
+    sql += "  FROM magnitudes\n";
+    sql += "),\n";
+    sql += "normalized AS (\n";
+    sql += "  SELECT\n";
+    sql += "    CASE WHEN s0 >= " + upper + " THEN ROUND(s0 / 10.0, " + keep + ")\n";
+    sql += "         WHEN s0 < " + lower + " THEN ROUND(s0 * 10.0, " + keep + ")\n";
+    sql += "         ELSE s0 END AS s,\n";
+    sql += "    CASE WHEN s0 >= " + upper + " THEN k0 - 1 WHEN s0 < " + lower + " THEN k0 + 1 ELSE k0 END AS k\n";
+    sql += "  FROM scaled\n";
+    sql += "),\n";
+    // The first n significant digits, or '' when the value has fewer: a trailing zero that
+    // stands after the decimal point of the value is no significant digit (7 has one, 70 two).
+    sql += "significant AS (\n";
+    sql += "  SELECT\n";
+    sql += "    CASE WHEN k <= 0 OR s <> FLOOR(s) OR CAST(FLOOR(s) AS BIGINT) % 10 <> 0\n";
+    sql += "         THEN CAST(CAST(FLOOR(s) AS BIGINT) AS VARCHAR) ELSE '' END AS sig_digits\n";
+    sql += "  FROM normalized\n";
+    sql += "),\n";
+    sql += "valid AS (\n";
+    sql += "  SELECT\n";
+    sql += "    CAST(substr(sig_digits, 1, " + digits + ") AS INTEGER) AS leading_digit\n";
+    sql += "  FROM significant\n";
+    sql += "  WHERE length(sig_digits) >= " + digits + "\n";
+    sql += "),\n";
+    sql += "digit_counts AS (\n";
+    sql += "  SELECT leading_digit AS digit, COUNT(*)::BIGINT AS actual_count\n";
+    sql += "  FROM valid\n";
+    sql += "  WHERE leading_digit BETWEEN " + minDigit + " AND " + maxDigit + "\n";
+    sql += "  GROUP BY 1\n";
+    sql += "),\n";
+    sql += "expected AS (\n";
+    sql += "  SELECT\n";
+    sql += "    d::INTEGER AS digit,\n";
+    sql += "    ROUND(LOG10(1.0 + 1.0 / d) * 100.0, 4) AS expected_percent\n";
+    sql += "  FROM range(" + minDigit + ", " + rangeEnd + ") AS t(d)\n";
+    sql += "),\n";
+    sql += "combined AS (\n";
+    sql += "  SELECT\n";
+    sql += "    e.digit,\n";
+    sql += "    COALESCE(d.actual_count, 0)::BIGINT AS actual_count,\n";
+    sql += "    e.expected_percent\n";
+    sql += "  FROM expected e\n";
+    sql += "  LEFT JOIN digit_counts d ON e.digit = d.digit\n";
+    sql += "),\n";
+    sql += "totals AS (\n";
+    sql += "  SELECT COALESCE(SUM(actual_count), 0)::DOUBLE AS total_count FROM combined\n";
+    sql += ")\n";
+    const std::string e = "(t.total_count * c.expected_percent / 100.0)";
+    const std::string share = "(c.actual_count * 100.0 / t.total_count)";
+    const std::string difference =
+        "(CASE WHEN t.total_count > 0 THEN " + share + " - c.expected_percent ELSE -c.expected_percent END)";
+    sql += "SELECT\n";
+    sql += "  c.digit,\n";
+    sql += "  c.actual_count,\n";
+    sql += "  ROUND(" + e + ", 4) AS expected_count,\n";
+    sql += "  CASE WHEN t.total_count > 0 THEN ROUND(" + share + ", 4) ELSE 0.0 END AS actual_percent,\n";
+    sql += "  c.expected_percent,\n";
+    sql += "  ROUND(" + difference + ", 4) AS difference_percent,\n";
+    sql += "  ROUND(c.actual_count - " + e + ", 4) AS difference_count,\n";
+    sql += "  CASE WHEN " + e + " > 0 THEN ROUND((c.actual_count - " + e + ") / SQRT(" + e +
+           "), 4) ELSE 0.0 END AS z_score,\n";
+    sql += "  CASE WHEN " + e + " > 0 THEN ROUND(POWER(c.actual_count - " + e + ", 2) / " + e +
+           ", 4) ELSE 0.0 END AS chi_square_component,\n";
+    sql += "  CASE WHEN ABS" + difference + " >= 5 THEN 'High' WHEN ABS" + difference +
+           " >= 2 THEN 'Medium' ELSE 'Low' END AS risk_flag\n";
+    sql += "FROM combined c\n";
+    sql += "CROSS JOIN totals t\n";
+    sql += "ORDER BY c.digit;\n";
+    return sql;
+}
+
+}  // namespace fernhollow
