@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace fernhollow {
 
@@ -13,6 +16,15 @@ struct TaskScalarVariable {
     std::string sourceTableName;   // table that holds the value
     std::string sourceColumnName;  // column that holds the value
     std::string dataType;          // Text, Integer, Decimal, Logical, Date or DateTime
+
+    // A copy with another data type; none keeps the current one.
+    TaskScalarVariable copyWith(const std::optional<std::string>& newDataType = std::nullopt) const;
+    // The six fields under their own names, in field order.
+    nlohmann::ordered_json toJson() const;
+    // "vCount.Task003    Variable, Integer"
+    std::string displayLabel() const;
+    // Where the value comes from, for tooltips.
+    std::string sqlSourceHint() const;
 };
 
 }  // namespace fernhollow
