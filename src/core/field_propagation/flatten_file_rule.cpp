@@ -1,0 +1,37 @@
+#include "core/field_propagation/output_field_rules.h"
+#include "core/models/config_text.h"
+
+namespace fernhollow {
+
+using namespace output_rule_support;
+
+namespace {
+
+AclField fieldOrPlaceholder(const FieldList& input, const std::string& name) {
+    const AclField* field = findField(input, name);
+    return field != nullptr ? *field : madeField(name, "Character", 10, 0);
+}
+
+}  // namespace
+
+// The kept fields, the flattened field, then "<field>_Flatten" with the flattened field's layout,
+// as the generated SELECT lists them (a name listed twice is renamed by the column naming, as the
+// table gets it). Input fields that are neither kept nor flattened are not in the output. A
+// configuration without a field to flatten copies the input.
+FieldList calculateFlattenFileOutputFields(const AnalyticsTask& task, const FieldList& input) {
+    if (task.inputData.empty()) return {};
+    const auto parts = config_text::split(task.inputData, '|');
+    const std::string& field = parts[0];
+    if (field.empty()) return input;
+
+    FieldList output;
+    if (parts.size() > 1) {
+        for (const auto& other : config_text::nonEmptyParts(parts[1])) output.push_back(fieldOrPlaceholder(input, other));
+    }
+    AclField flattened = fieldOrPlaceholder(input, field);
+    output.push_back(flattened);
+    output.push_back(renamedCopy(flattened, field + "_Flatten"));
+    return output;
+}
+
+}  // namespace fernhollow
