@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace fernhollow {
+
+// An Import Data task's CSV settings as read from its inputData.
+struct ImportDataInput {
+    std::optional<std::string> csvPath;
+    std::string delimiter = ",";
+    int linesToSkip = 0;
+};
+
+// Blank text, a wizard code ("PRINT_REPORT", "EXCEL", "REST_API", "JSON", "GOOGLE_SHEETS") and a
+// Parquet source give no path; "CSV|..." is decoded by decodeCsvImportTaskInputData (no path when it
+// does not decode); any other text is itself the path, with "," and 0.
+ImportDataInput parseImportDataInput(const std::string& inputData);
+
+}  // namespace fernhollow

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fernhollow {
+
+// One column of a Parquet file and how to import it.
+struct ParquetColumnImportSpec {
+    std::string name;
+    std::string typeKey;  // "keep", "string", "numeric", "date", "datetime", "ignore" (any case)
+    std::optional<std::string> dateFormatId;
+    std::optional<std::string> dateTimeFormatId;
+    std::optional<int> decimals;
+};
+
+// The CREATE OR REPLACE TABLE statement that imports a Parquet file, without the final ";".
+// Throws std::invalid_argument "Parquet import has no columns to import (all columns are Ignore)."
+// when specs are given and every one is ignored.
+std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vector<ParquetColumnImportSpec>>& specs,
+                                                    const std::string& path, const std::string& tableName);
+std::string buildDescribeParquetSql(const std::string& path);
+std::string buildParquetPreviewSql(const std::string& path);
+
+std::string parquetTypeKeyFromDuckDbType(const std::string& duckDbType);
+std::optional<int> parquetDecimalsFromDuckDbType(const std::string& duckDbType);
+std::string aclTypeFromParquetTypeKey(const std::string& typeKey);
+std::string parquetTypeKeyFromAclType(const std::string& category);
+
+// "PARQUET|" + the trimmed path.
+std::string encodeParquetImportTaskInputData(const std::string& path);
+// The trimmed path after "PARQUET|" (case-sensitive), none when absent or empty.
+std::optional<std::string> decodeParquetImportTaskInputData(const std::optional<std::string>& text);
+bool isParquetImportTaskInputData(const std::optional<std::string>& text);
+
+}  // namespace fernhollow

@@ -1,0 +1,116 @@
+#include "core/sql_generators/sql_generator.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/sql_generators/script_header_generator.h"
+#include "core/sql_generators/sql_comment.h"
+#include "core/sql_generators/sql_generator_registry.h"
+#include "core/sql_generators/task_table_names.h"
+
+namespace fernhollow {
+
+namespace {
+
+void sortByPosition(std::vector<std::size_t>& ready, const TaskModelList& tasks) {
+    std::stable_sort(ready.begin(), ready.end(), [&](std::size_t a, std::size_t b) {
+        const Point& pa = tasks[a].position;
+        const Point& pb = tasks[b].position;
+        if (pa.y != pb.y) return pa.y < pb.y;
+        return pa.x < pb.x;
+    });
+}
+
+std::string cycleMessage(const TaskModelList& tasks, const std::vector<bool>& placed) {
+    std::string names;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        if (placed[i]) continue;
+        if (!names.empty()) names += ", ";
+        names += withoutLineBreaks(tasks[i].name);
+    }
+    return "Cannot generate SQL: the flow contains a cycle. Tasks on or below it: " + names + ".";
+}
+
+}  // namespace
+
+std::vector<const AnalyticsTaskModel*> SqlGenerator::_sortTasksTopologically(const TaskModelList& tasks) {
+    std::map<std::string, std::size_t> indexById;
+    for (std::size_t i = 0; i < tasks.size(); ++i) indexById.emplace(tasks[i].id, i);
+
+    std::vector<std::vector<std::size_t>> successors(tasks.size());
+    std::vector<int> inDegree(tasks.size(), 0);
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        for (const TaskConnectionModel& connection : tasks[i].connections) {
+            const auto target = indexById.find(connection.targetId);
+            if (target == indexById.end()) continue;
+            successors[i].push_back(target->second);
+            ++inDegree[target->second];
+        }
+    }
+
+    std::vector<std::size_t> ready;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        if (inDegree[i] == 0) ready.push_back(i);
+    }
+    sortByPosition(ready, tasks);
+
+    std::vector<const AnalyticsTaskModel*> ordered;
+    std::vector<bool> placed(tasks.size(), false);
+    while (!ready.empty()) {
+        const std::size_t current = ready.front();
+        ready.erase(ready.begin());
+        ordered.push_back(&tasks[current]);
+        placed[current] = true;
+        for (std::size_t next : successors[current]) {
+            if (--inDegree[next] == 0) {
+                ready.push_back(next);
+                sortByPosition(ready, tasks);
+            }
+        }
+    }
+    if (ordered.size() != tasks.size()) throw SqlGenerationException(cycleMessage(tasks, placed));
+    return ordered;
+}
+
+std::string SqlGenerator::stepMarkerLine(int stepNumber, const AnalyticsTaskModel& task) {
+    return "-- ----------- Step " + std::to_string(stepNumber) + " -- " + withoutLineBreaks(task.name) + " -- " +
+           TaskTypeInfo::toString(task.type) + " -----------";
+}
+
+std::string SqlGenerator::_generateTaskCode(const AnalyticsTaskModel& task, const AnalyticsTaskModel* predecessor,
+                                            const TaskModelList& allTasks, const std::string& commentDetailLevel,
+                                            const std::string& databasePath, bool viewTablesAdhoc) {
+    const int index = static_cast<int>(task.type);
+    if (index < 0 || index >= taskTypeCount) {
+        return "-- Unsupported task type: " + TaskTypeInfo::toString(task.type);
+    }
+    const GenerationContext context{task, predecessor, allTasks, commentDetailLevel, databasePath, viewTablesAdhoc};
+    return sqlGeneratorFor(task.type).generate(context);
+}
+
+std::string SqlGenerator::generateSqlCode(const TaskModelList& tasks, const std::string& projectName,
+                                          const std::string& commentDetailLevel,
+                                          const std::optional<std::string>& customHeader,
+                                          const std::optional<std::string>& flowName, const std::string& databasePath,
+                                          std::optional<std::time_t> generatedAt) {
+    std::string script = generateScriptHeader(projectName, customHeader, flowName, generatedAt);
+    const std::vector<const AnalyticsTaskModel*> ordered = _sortTasksTopologically(tasks);
+    int step = 1;
+    for (const AnalyticsTaskModel* task : ordered) {
+        script += stepMarkerLine(step++, *task);
+        script += "\n";
+        script += _generateTaskCode(*task, immediatePredecessorTask(*task, tasks), tasks, commentDetailLevel,
+                                    databasePath);
+        script += "\n\n";
+    }
+    return script;
+}
+
+std::string SqlGenerator::generateViewTablesAdhocSql(const AnalyticsTaskModel& task, const TaskModelList& tasks,
+                                                     const std::string& commentDetailLevel,
+                                                     const std::string& databasePath) {
+    return _generateTaskCode(task, immediatePredecessorTask(task, tasks), tasks, commentDetailLevel, databasePath,
+                             true);
+}
+
+}  // namespace fernhollow
