@@ -1,0 +1,59 @@
+#include "core/models/config_regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <stdexcept>
+
+namespace fernhollow {
+
+struct ConfigRegex::Impl {
+    pcre2_code* code = nullptr;
+};
+
+ConfigRegex::ConfigRegex(std::string_view pattern, bool caseInsensitive) : impl_(std::make_unique<Impl>()) {
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    // Byte mode: the patterns are ASCII, and texts that are not valid UTF-8 still match.
+    const uint32_t options = caseInsensitive ? PCRE2_CASELESS : 0u;
+    impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                                &errorCode, &errorOffset, nullptr);
+    if (impl_->code == nullptr) {
+        // A constant pattern of the code that does not compile is a programming error.
+        throw std::logic_error("invalid regular expression: " + std::string(pattern));
+    }
+}
+
+ConfigRegex::~ConfigRegex() {
+    if (impl_ && impl_->code) pcre2_code_free(impl_->code);
+}
+
+std::optional<ConfigRegex::Match> ConfigRegex::search(std::string_view text, std::size_t offset) const {
+    if (offset > text.size()) return std::nullopt;
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
+    if (data == nullptr) return std::nullopt;
+    const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, 0,
+                               data, nullptr);
+    if (rc < 0) {
+        pcre2_match_data_free(data);
+        return std::nullopt;
+    }
+    uint32_t groupCount = 0;
+    pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &groupCount);
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    Match match;
+    match.groups.resize(groupCount + 1);
+    for (uint32_t i = 0; i <= groupCount; ++i) {
+        if (static_cast<int>(i) >= rc && rc != 0) break;
+        const PCRE2_SIZE s = ovector[2 * i];
+        const PCRE2_SIZE e = ovector[2 * i + 1];
+        if (s == PCRE2_UNSET) continue;
+        match.groups[i] = std::string(text.substr(s, e - s));
+    }
+    match.start = ovector[0];
+    match.end = ovector[1];
+    pcre2_match_data_free(data);
+    return match;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,128 @@
+#include "core/sql_generators/duckdb_cast_expressions.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/sql_generators/sql_quoting.h"
+
+namespace fernhollow {
+
+namespace {
+
+std::string trimmed(const std::string& column) { return "trim(" + column + ")"; }
+
+std::string strptimeTerm(const std::string& t, const std::string& pattern, const char* type) {
+    return "try_strptime(" + t + ", " + duckDbSqlStringLiteral(pattern) + ")::" + type;
+}
+
+std::string coalesce(const std::vector<std::string>& terms) {
+    std::string out = "(COALESCE(";
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += terms[i];
+    }
+    return out + "))";
+}
+
+// The three patterns of a date-time format's family.
+std::vector<std::string> familyPatterns(TextDateTimeFormat format) {
+    switch (format) {
+        case TextDateTimeFormat::isoDateTimeMs:
+        case TextDateTimeFormat::isoDateTime:
+        case TextDateTimeFormat::isoDateTimeSeconds:
+            return {"%Y-%m-%d %H:%M:%S.%g", "%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%d %H:%M:%S"};
+        case TextDateTimeFormat::isoDateTimeTMs:
+        case TextDateTimeFormat::isoDateTimeT:
+            return {"%Y-%m-%dT%H:%M:%S.%g", "%Y-%m-%dT%H:%M:%S.%f", "%Y-%m-%dT%H:%M:%S"};
+        case TextDateTimeFormat::usMdyDateTimeMs:
+        case TextDateTimeFormat::usMdyDateTime:
+            return {"%m/%d/%Y %H:%M:%S.%g", "%m/%d/%Y %H:%M:%S.%f", "%m/%d/%Y %H:%M:%S"};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string duckDbStringColumnToTimestampExpr(const std::string& column, std::optional<TextDateTimeFormat> format) {
+    if (format) return duckDbTextToTimestampExprForFormat(column, *format);
+    const std::string t = trimmed(column);
+    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS TIMESTAMP)"};
+    for (const char* p : {"%Y-%m-%dT%H:%M:%S.%g", "%Y-%m-%d %H:%M:%S.%g", "%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M:%S",
+                          "%m/%d/%Y %H:%M:%S.%g", "%m/%d/%Y %H:%M:%S"}) {
+        terms.push_back(strptimeTerm(t, p, "TIMESTAMP"));
+    }
+    return coalesce(terms);
+}
+
+std::string duckDbTextToTimestampExprForFormat(const std::string& column, TextDateTimeFormat format) {
+    std::vector<std::string> patterns;
+    auto add = [&patterns](const std::string& p) {
+        if (!p.empty() && std::find(patterns.begin(), patterns.end(), p) == patterns.end()) patterns.push_back(p);
+    };
+    add(format.pattern());
+    for (const auto& p : familyPatterns(format)) add(p);
+    const std::string t = trimmed(column);
+    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS TIMESTAMP)"};
+    for (const auto& p : patterns) terms.push_back(strptimeTerm(t, p, "TIMESTAMP"));
+    return coalesce(terms);
+}
+
+std::string duckDbStringColumnToDateExpr(const std::string& column, std::optional<TextDateFormat> format) {
+    if (format) return duckDbTextToDateExprForFormat(column, *format);
+    return "(COALESCE(" + duckDbVarcharTextToDateExpr(column) + ", " +
+           duckDbExcelSerialToDateExpr("TRY_CAST(" + trimmed(column) + " AS DOUBLE)") + "))";
+}
+
+std::string duckDbVarcharTextToDateExpr(const std::string& column) {
+    const std::string t = trimmed(column);
+    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS DATE)"};
+    for (const char* p : {"%Y-%m-%d", "%Y/%m/%d", "%Y%m%d", "%m/%d/%Y", "%m/%d/%y", "%d/%m/%Y", "%d-%m-%Y", "%m-%d-%Y"}) {
+        terms.push_back(strptimeTerm(t, p, "DATE"));
+    }
+    return coalesce(terms);
+}
+
+std::string duckDbExcelSerialToDateExpr(const std::string& x) {
+    const std::string v = "TRY_CAST(" + x + " AS DOUBLE)";
+    return "(CASE WHEN " + v + " IS NOT NULL AND " + v + " >= 1 AND " + v +
+           " < 1000000 THEN (CAST('1899-12-30' AS DATE) + CAST(FLOOR(" + v + ") AS INTEGER)) ELSE NULL END)";
+}
+
+std::string duckDbTextToDateExprForFormat(const std::string& column, TextDateFormat format) {
+    const std::string t = trimmed(column);
+    if (format == TextDateFormat::isoYmd) {
+        return coalesce({"TRY_CAST(" + t + " AS DATE)", strptimeTerm(t, "%Y-%m-%d", "DATE")});
+    }
+    if (format == TextDateFormat::excelSerial) return duckDbExcelSerialToDateExpr("TRY_CAST(" + t + " AS DOUBLE)");
+    if (format.pattern().empty()) return "TRY_CAST(" + t + " AS DATE)";
+    return strptimeTerm(t, format.pattern(), "DATE");
+}
+
+std::string duckDbNumericColumnToTimestampExpr(const std::string& c) {
+    const std::string ts = "TRY_CAST(" + c + " AS TIMESTAMP)";
+    const std::string d = "TRY_CAST(" + c + " AS DOUBLE)";
+    const std::string date = "TRY_CAST(" + c + " AS DATE)";
+    return "(CASE WHEN " + ts + " IS NOT NULL THEN " + ts + " WHEN " + d + " IS NOT NULL AND " + d + " >= 1 AND " + d +
+           " < 1000000 THEN (CAST('1899-12-30' AS TIMESTAMP) + (" + d + " * INTERVAL 1 DAY)) WHEN " + date +
+           " IS NOT NULL THEN CAST(" + date + " AS TIMESTAMP) ELSE NULL END)";
+}
+
+std::string duckDbNumericColumnToDateExpr(const std::string& c) {
+    const std::string date = "TRY_CAST(" + c + " AS DATE)";
+    const std::string d = "TRY_CAST(" + c + " AS DOUBLE)";
+    const std::string ts = "TRY_CAST(" + c + " AS TIMESTAMP)";
+    return "(CASE WHEN " + date + " IS NOT NULL THEN " + date + " WHEN " + d + " IS NOT NULL AND " + d + " >= 1 AND " +
+           d + " < 1000000 THEN (CAST('1899-12-30' AS DATE) + CAST(FLOOR(" + d + ") AS INTEGER)) WHEN " + ts +
+           " IS NOT NULL THEN CAST(" + ts + " AS DATE) ELSE NULL END)";
+}
+
+std::string duckDbStringColumnToDoubleExpr(const std::string& column) {
+    return "TRY_CAST(replace(trim(" + column + "), ',', '') AS DOUBLE)";
+}
+
+std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces) {
+    const int places = std::clamp(decimalPlaces, 0, 8);
+    return "TRY_CAST(" + duckDbStringColumnToDoubleExpr(column) + " AS DECIMAL(18, " + std::to_string(places) + "))";
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/sql_generators/duckdb_date_formats.h"
+
+namespace fernhollow {
+
+// SQL expressions that convert a column inside DuckDB. The column argument is an SQL expression
+// inserted unchanged wherever it occurs (callers pass a quoted identifier or a larger expression).
+// Values that do not read give NULL.
+
+std::string duckDbStringColumnToTimestampExpr(const std::string& column,
+                                              std::optional<TextDateTimeFormat> format = std::nullopt);
+std::string duckDbTextToTimestampExprForFormat(const std::string& column, TextDateTimeFormat format);
+
+std::string duckDbStringColumnToDateExpr(const std::string& column, std::optional<TextDateFormat> format = std::nullopt);
+// Any of eight text layouts of a date.
+std::string duckDbVarcharTextToDateExpr(const std::string& column);
+// Serial day (day 0 = 1899-12-30, 1 <= v < 1000000) of a numeric expression to DATE.
+std::string duckDbExcelSerialToDateExpr(const std::string& numericExpression);
+std::string duckDbTextToDateExprForFormat(const std::string& column, TextDateFormat format);
+
+std::string duckDbNumericColumnToTimestampExpr(const std::string& column);
+std::string duckDbNumericColumnToDateExpr(const std::string& column);
+
+// Thousands separators removed, then TRY_CAST to DOUBLE.
+std::string duckDbStringColumnToDoubleExpr(const std::string& column);
+// Through DOUBLE to DECIMAL(18, places), places clamped to 0..8.
+std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces);
+
+}  // namespace fernhollow
