@@ -1,0 +1,174 @@
+#include "core/variables/placeholder_value_formatter.h"
+
+#include <array>
+#include <cctype>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/sql_generators/sql_quoting.h"
+#include "core/variables/task_variable_resolution_exception.h"
+#include "core/variables/variable_text_utils.h"
+
+namespace fernhollow {
+namespace {
+
+using variable_text::contains;
+using variable_text::replaceAll;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// -12, 3.50, 1e+20: what can stand bare in SQL and in JSON.
+bool isPlainNumber(std::string_view text) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        return i > start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (!digits()) return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == text.size();
+}
+
+// INTERVAL contains "INT" but is no integer; it is written as an interval literal instead.
+bool isNumericTypeName(const std::string& upper) {
+    if (contains(upper, "INTERVAL")) return false;
+    return contains(upper, "INT") || contains(upper, "DOUBLE") || contains(upper, "DECIMAL") ||
+           contains(upper, "NUMERIC") || upper == "FLOAT" || upper == "REAL";
+}
+
+// The date part of a text that reads as a date or date-time (2024-03-07, 2024-03-07 10:00:00).
+std::optional<std::string> datePartOfDateTimeText(const std::string& text) {
+    const std::string trimmed = variable_text::trim(text);
+    if (trimmed.size() < 10) return std::nullopt;
+    for (size_t i = 0; i < 10; ++i) {
+        bool dash = i == 4 || i == 7;
+        if (dash ? trimmed[i] != '-' : !isDigit(trimmed[i])) return std::nullopt;
+    }
+    int month = std::stoi(trimmed.substr(5, 2));
+    int day = std::stoi(trimmed.substr(8, 2));
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    if (trimmed.size() > 10 && trimmed[10] != ' ' && trimmed[10] != 'T' && trimmed[10] != 't') return std::nullopt;
+    return trimmed.substr(0, 10);
+}
+
+std::string literalText(const DbValue& value) {
+    if (const auto* timestamp = std::get_if<DbTimestamp>(&value)) {
+        return PlaceholderValueFormatter::dateTimeText(*timestamp);
+    }
+    return dbValueText(value);
+}
+
+std::string jsonStringBody(const std::string& text) {
+    std::string quoted = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string jsonScalar(const DbValue& value, const std::string& text) {
+    if (isNull(value)) return "null";
+    if (std::holds_alternative<bool>(value)) return text;
+    if (isPlainNumber(text) || text == "true" || text == "false" || text == "null") return text;
+    return "\"" + jsonStringBody(text) + "\"";
+}
+
+[[noreturn]] void refuse(const std::string& name, const std::string& reason) {
+    throw TaskVariableResolutionException("Variable value cannot be inserted here: {{" + name + "}} (" + reason +
+                                          ")");
+}
+
+bool hasLineBreak(const std::string& text) {
+    return text.find('\n') != std::string::npos || text.find('\r') != std::string::npos;
+}
+
+void refuseLineBreaks(const std::string& text, const std::string& name) {
+    if (hasLineBreak(text)) refuse(name, "the value holds a line break");
+}
+
+}  // namespace
+
+std::string toString(TaskVariableResolveMode mode) {
+    return mode == TaskVariableResolveMode::sql ? "TaskVariableResolveMode.sql" : "TaskVariableResolveMode.plain";
+}
+
+std::string PlaceholderValueFormatter::dateTimeText(DbTimestamp timestamp) {
+    std::string text = formatDbTimestamp(timestamp);  // fraction of six digits only when not zero
+    size_t dot = text.find('.');
+    if (dot == std::string::npos) {
+        text += ".000";
+    } else if (text.compare(dot + 4, 3, "000") == 0) {
+        text.erase(dot + 4);
+    }
+    return text + "Z";
+}
+
+std::string PlaceholderValueFormatter::plainText(const DbValue& value) {
+    if (const auto* timestamp = std::get_if<DbTimestamp>(&value)) {
+        const std::string text = formatDbTimestamp(*timestamp);
+        return text.substr(0, text.find(' '));
+    }
+    return dbValueText(value);
+}
+
+std::string PlaceholderValueFormatter::sqlLiteral(const PlaceholderValue& value) {
+    if (isNull(value.value)) return "NULL";
+    const std::string type = variable_text::toUpper(variable_text::trim(value.typeName));
+    const std::string text = literalText(value.value);
+    if (isNumericTypeName(type) && isPlainNumber(text)) return text;
+    if (contains(type, "DATE") && !contains(type, "TIME")) {
+        if (const auto* date = std::get_if<DbDate>(&value.value)) return "DATE '" + formatDbDate(*date) + "'";
+        if (std::holds_alternative<DbTimestamp>(value.value)) return "DATE '" + plainText(value.value) + "'";
+        if (auto datePart = datePartOfDateTimeText(text)) return "DATE '" + *datePart + "'";
+    }
+    if (contains(type, "TIMESTAMP")) return "TIMESTAMP " + duckDbSqlStringLiteral(text);
+    if (contains(type, "INTERVAL")) return "INTERVAL " + duckDbSqlStringLiteral(text);
+    return duckDbSqlStringLiteral(text);
+}
+
+std::string PlaceholderValueFormatter::format(const PlaceholderValue& value, TaskVariableResolveMode mode,
+                                              PlaceholderContext context, const std::string& name) {
+    const bool sql = mode == TaskVariableResolveMode::sql;
+    if (sql && context == PlaceholderContext::bare) return sqlLiteral(value);
+    const std::string text = sql ? (isNull(value.value) ? std::string() : literalText(value.value))
+                                 : plainText(value.value);
+    switch (context) {
+        case PlaceholderContext::bare:  // plain mode: nothing around the value can contain it
+            refuseLineBreaks(text, name);
+            if (text.find_first_of("'\"") != std::string::npos) {
+                refuse(name, "the value holds a quote; put the placeholder between quotes");
+            }
+            return text;
+        case PlaceholderContext::lineComment:
+            refuseLineBreaks(text, name);
+            return text;
+        case PlaceholderContext::blockComment:
+            if (contains(text, "*/")) refuse(name, "the value would end the comment");
+            return text;
+        case PlaceholderContext::singleQuoted:
+            if (!sql) refuseLineBreaks(text, name);
+            return sanitizeForDuckDbSqlLiteral(text);
+        case PlaceholderContext::doubleQuoted:
+            if (!sql) refuseLineBreaks(text, name);
+            return replaceAll(replaceAll(text, std::string_view("\0", 1), ""), "\"", "\"\"");
+        case PlaceholderContext::jsonString:
+            return jsonStringBody(text);
+        case PlaceholderContext::jsonValue:
+            return jsonScalar(value.value, text);
+        case PlaceholderContext::jsonStringInSingleQuoted:
+            return sanitizeForDuckDbSqlLiteral(jsonStringBody(text));
+        case PlaceholderContext::jsonValueInSingleQuoted:
+            return sanitizeForDuckDbSqlLiteral(jsonScalar(value.value, text));
+    }
+    return text;
+}
+
+}  // namespace fernhollow
