@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "core/models/acl_field.h"
+#include "core/models/json_reading.h"
+
+namespace fernhollow {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(AclField, ConstructionNormalisesTheType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"varchar", "Character"}, {" Date ", "Date"}, {"Ignore", "Ignore"}, {"", ""}, {"INTEGER", "Numeric"}};
+    for (const auto& [given, expected] : cases) {
+        EXPECT_EQ(AclField("F", given, 1, 10).type, expected) << given;
+    }
+}
+
+TEST(AclField, ToJsonWritesAllSevenKeysInOrderWithNulls) {
+    EXPECT_EQ(AclField("Amount", "Numeric", 1, 12).toJson().dump(),
+              R"({"name":"Amount","type":"Numeric","startPosition":1,"length":12,"decimals":null,)"
+              R"("aclFieldType":null,"computedFormula":null})");
+    EXPECT_EQ(AclField("Amount", "Numeric", 3, 12, 2, "PRINT", "A*2").toJson().dump(),
+              R"({"name":"Amount","type":"Numeric","startPosition":3,"length":12,"decimals":2,)"
+              R"("aclFieldType":"PRINT","computedFormula":"A*2"})");
+}
+
+TEST(AclField, FromJsonReadsWhatToJsonWrote) {
+    const AclField original("Net Amount", "Numeric", 5, 18, 4, "PACKED", "Gross - Tax");
+    const AclField back = AclField::fromJson(original.toJson());
+    EXPECT_EQ(back.toJson().dump(), original.toJson().dump());
+}
+
+TEST(AclField, FromJsonDefaultsMissingTypeToCharacter) {
+    const AclField field = AclField::fromJson(Json::parse(R"({"name":"A","startPosition":1,"length":10})"));
+    EXPECT_EQ(field.type, "Character");
+    EXPECT_EQ(field.length, 10);
+    EXPECT_FALSE(field.decimals.has_value());
+    EXPECT_EQ(AclField::fromJson(Json::parse(R"({"name":"A","type":null,"startPosition":1,"length":1})")).type,
+              "Character");
+    EXPECT_EQ(AclField::fromJson(Json::parse(R"({"name":"A","type":"bool","startPosition":1,"length":1})")).type,
+              "Logical");
+}
+
+TEST(AclField, FromJsonRejectsMissingOrIllTypedRequiredValues) {
+    const char* cases[] = {
+        R"({"startPosition":1,"length":10})",
+        R"({"name":5,"startPosition":1,"length":10})",
+        R"({"name":"A","startPosition":1,"length":"10"})",
+        R"({"name":"A","startPosition":1.0,"length":10})",
+        R"({"name":"A","startPosition":1})",
+        R"({"name":"A","startPosition":1,"length":10,"decimals":"2"})",
+        R"({"name":"A","startPosition":1,"length":10,"aclFieldType":3})",
+        R"({"name":"A","startPosition":1,"length":99999999999})",
+        R"(["A",1,10])",
+    };
+    for (const char* text : cases) {
+        EXPECT_THROW(AclField::fromJson(Json::parse(text)), JsonTypeError) << text;
+    }
+}
+
+TEST(AclField, ToStringShowsNameAndCategory) {
+    EXPECT_EQ(AclField("Amount", "numeric", 1, 10).toString(), "Amount (Numeric)");
+}
+
+}  // namespace
+}  // namespace fernhollow
