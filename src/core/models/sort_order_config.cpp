@@ -1,0 +1,33 @@
+#include "core/models/sort_order_config.h"
+
+#include "core/models/config_text.h"
+
+namespace fernhollow {
+
+std::vector<SortOrderEntry> parseSortOrderConfig(std::string_view text) {
+    std::vector<SortOrderEntry> entries;
+    if (text.empty()) return entries;
+    for (const auto& raw : config_text::split(text, ',')) {
+        const std::string part = config_text::trim(raw);
+        SortOrderEntry entry;
+        entry.field = part;
+        const auto blank = part.find_last_of(" \t");
+        if (blank != std::string::npos) {
+            const std::string word = config_text::toUpper(part.substr(blank + 1));
+            if (word == "ASC" || word == "DESC") {
+                entry.field = config_text::trim(part.substr(0, blank));
+                entry.direction = word;
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string encodeSortOrderConfig(const std::vector<SortOrderEntry>& entries) {
+    std::vector<std::string> parts;
+    for (const auto& e : entries) parts.push_back(e.field + " " + e.direction);
+    return config_text::join(parts, ",");
+}
+
+}  // namespace fernhollow
