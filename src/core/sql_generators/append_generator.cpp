@@ -1,12 +1,53 @@
 #include "core/sql_generators/append_generator.h"
 
+#include "core/sql_generators/append_inputs.h"
+#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
+#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_generators/task_table_names.h"
 
 namespace fernhollow {
 
+namespace {
+
+const AnalyticsTaskModel* findByIdOrName(const TaskModelList& tasks, const std::string& key) {
+    for (const AnalyticsTaskModel& task : tasks) {
+        if (task.id == key) return &task;
+    }
+    for (const AnalyticsTaskModel& task : tasks) {
+        if (task.name == key) return &task;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::string AppendGenerator::generate(const GenerationContext& context) const {
-    return sqlCommentLine("Task: " + context.task.name + " - " + TaskTypeInfo::displayName(TaskType::append) +
-                          " SQL generation is not available yet");
+    const AnalyticsTaskModel& task = context.task;
+    std::string out;
+    if (context.isHighDetail()) {
+        out += sqlCommentLine("Task: " + task.name +
+                              " - Append tables (DuckDB UNION ALL BY NAME: align by column name, NULL where missing)");
+    }
+    std::vector<std::string> connectedIds;
+    for (const AnalyticsTaskModel* input : context.connectedInputs()) connectedIds.push_back(input->id);
+
+    std::vector<std::string> tables;
+    for (const std::string& key : resolveAppendInputs(task.inputData, connectedIds).orderedInputTaskIds) {
+        const AnalyticsTaskModel* input = findByIdOrName(context.allTasks, key);
+        if (input == nullptr) continue;
+        const std::string table = handedOnTableName(*input, &context.allTasks);
+        if (!gentext::isBlank(table)) tables.push_back(table);
+    }
+    if (tables.empty()) return out + "-- No tables specified for append operation\n";
+
+    if (context.isHighDetail()) out += sqlCommentLine("Appending tables: " + gentext::join(tables, ", "));
+    out += "CREATE OR REPLACE TABLE " + quoteTableName(*writtenTableName(task)) + " AS\n";
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (i > 0) out += "UNION ALL BY NAME\n";
+        out += "SELECT * FROM " + quoteTableName(tables[i]) + (i + 1 == tables.size() ? ";\n" : "\n");
+    }
+    return out;
 }
 
 }  // namespace fernhollow

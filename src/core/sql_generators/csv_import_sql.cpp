@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/sql_generators/duckdb_cast_expressions.h"
 #include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_quoting.h"
 
@@ -20,7 +21,47 @@ bool isDigits(const std::string& text) {
     return true;
 }
 
+// Always quoted, also a name that already starts with a quote: the file's header names are data.
+std::string sqlIdentifier(const std::string& name) {
+    return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\"";
+}
+
+int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
+
+std::string castExprForCsvColumn(const std::string& column, const CsvColumnImportSpec& spec) {
+    if (spec.typeKey == "numeric") return duckDbStringColumnToDecimalExpr(column, clampDecimals(spec.decimals));
+    if (spec.typeKey == "date") return duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId));
+    if (spec.typeKey == "datetime") {
+        return duckDbStringColumnToTimestampExpr(column, TextDateTimeFormat::fromStorageId(spec.dateTimeFormatId));
+    }
+    return "CAST(" + column + " AS VARCHAR)";
+}
+
 }  // namespace
+
+std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
+                                                const std::string& delimiter, const std::string& path,
+                                                int ignoreRows, const std::string& tableName) {
+    const std::string table = sqlIdentifier(tableName);
+    const std::string pathLiteral = duckDbSqlStringLiteral(path);
+    const std::string delimiterLiteral = duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter));
+    const std::string skip = ignoreRows >= 1 ? ", skip=" + std::to_string(ignoreRows) : "";
+    if (!columns || columns->empty()) {
+        return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" + pathLiteral +
+               ", delim=" + delimiterLiteral + ", header=true" + skip + ")";
+    }
+    std::vector<std::string> lines;
+    for (const CsvColumnImportSpec& spec : *columns) {
+        if (gentext::toLower(spec.typeKey) == "ignore") continue;
+        const std::string column = sqlIdentifier(spec.name);
+        lines.push_back("  " + castExprForCsvColumn(column, spec) + " AS " + column);
+    }
+    if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
+    std::string sql = "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) sql += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
+    sql += "FROM read_csv(" + pathLiteral + ", delim=" + delimiterLiteral + ", header=true, all_varchar=true" + skip + ")";
+    return sql;
+}
 
 std::string normalizeCsvDelimiterForSql(const std::string& delimiter) {
     return delimiter == kStoredTab ? std::string("\t") : delimiter;

@@ -1,12 +1,51 @@
 #include "core/sql_generators/extract_data_generator.h"
 
+#include "core/sql_generators/generator_text.h"
+#include "core/sql_generators/qx_fetch_sql.h"
 #include "core/sql_generators/sql_comment.h"
+#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_generators/task_filter.h"
+#include "core/sql_generators/task_table_names.h"
 
 namespace fernhollow {
 
+namespace {
+
+// The selected fields: the inputData parts that are not blank, trimmed and quoted.
+std::vector<std::string> selectedColumns(const AnalyticsTaskModel& task) {
+    std::vector<std::string> columns;
+    for (const std::string& part : gentext::split(task.inputData, ',')) {
+        if (!gentext::isBlank(part)) columns.push_back(quoteFieldName(gentext::trim(part)));
+    }
+    return columns;
+}
+
+}  // namespace
+
 std::string ExtractDataGenerator::generate(const GenerationContext& context) const {
-    return sqlCommentLine("Task: " + context.task.name + " - " + TaskTypeInfo::displayName(TaskType::extractData) +
-                          " SQL generation is not available yet");
+    const AnalyticsTaskModel& task = context.task;
+    std::string out;
+    if (context.isHighDetail()) out += sqlCommentLine("Task: " + task.name + " - Extract data");
+
+    const std::vector<std::string> columns = selectedColumns(task);
+    const std::string columnList = columns.empty() ? "*" : gentext::join(columns, ", ");
+    if (context.isHighDetail()) {
+        out += columns.empty() ? "-- Extracting all fields\n" : sqlCommentLine("Extracting specific fields: " + columnList);
+    }
+
+    const TaskFilter filter = parseExtractFilter(task.filter.value_or(""));
+    const QxFetchSql::FetchSource source =
+        QxFetchSql::materializeSourceForFetch(task.name, filter.hasFetch, quoteTableName(context.inputTable()));
+    if (!source.setup.empty()) out += source.setup + "\n";
+
+    out += "CREATE OR REPLACE TABLE " + quoteTableName(*writtenTableName(task)) + " AS\n";
+    out += "SELECT " + columnList + "\n";
+    out += "FROM " + source.sourceReference;
+    if (!filter.condition.empty()) out += std::string("\n") + filter.clauseKeyword() + " " + filter.condition;
+    if (!filter.limitCount.empty()) out += " LIMIT " + filter.limitCount;
+    out += ";\n";
+    if (!source.cleanup.empty()) out += source.cleanup + "\n";
+    return out;
 }
 
 }  // namespace fernhollow

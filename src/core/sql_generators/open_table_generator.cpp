@@ -5,8 +5,9 @@
 namespace fernhollow {
 
 std::string OpenTableGenerator::generate(const GenerationContext& context) const {
-    return sqlCommentLine("Task: " + context.task.name + " - " + TaskTypeInfo::displayName(TaskType::openTable) +
-                          " SQL generation is not available yet");
+    const std::string& table = context.task.inputData;
+    if (table.empty()) return "-- Opening table (no table name specified)\n";
+    return sqlCommentLine("Opening table: " + table) + "-- Table is already in the database and available for use\n";
 }
 
 }  // namespace fernhollow

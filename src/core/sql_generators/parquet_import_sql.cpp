@@ -1,8 +1,134 @@
 #include "core/sql_generators/parquet_import_sql.h"
 
+#include <regex>
+#include <stdexcept>
+
+#include "core/sql_generators/duckdb_cast_expressions.h"
 #include "core/sql_generators/generator_text.h"
+#include "core/sql_generators/sql_quoting.h"
 
 namespace fernhollow {
+
+namespace {
+
+std::string sqlIdentifier(const std::string& name) {
+    return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\"";
+}
+
+std::string pathLiteral(const std::string& path) { return duckDbSqlStringLiteral(gentext::forwardSlashes(path)); }
+
+int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
+
+bool containsAny(const std::string& text, std::initializer_list<const char*> parts) {
+    for (const char* part : parts) {
+        if (text.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string castExprForParquetColumn(const ParquetColumnImportSpec& spec) {
+    const std::string column = sqlIdentifier(spec.name);
+    const std::string key = gentext::toLower(spec.typeKey);
+    if (key == "numeric") {
+        return "TRY_CAST(TRY_CAST(" + column + " AS DOUBLE) AS DECIMAL(18, " +
+               std::to_string(clampDecimals(spec.decimals.value_or(2))) + "))";
+    }
+    if (key == "date") {
+        return "(COALESCE(" + duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId)) +
+               ", " + duckDbNumericColumnToDateExpr(column) + "))";
+    }
+    if (key == "datetime") {
+        const TextDateTimeFormat format =
+            TextDateTimeFormat::fromStorageId(spec.dateTimeFormatId).value_or(TextDateTimeFormat::isoDateTime);
+        return "(COALESCE(" + duckDbStringColumnToTimestampExpr(column, format) + ", " +
+               duckDbNumericColumnToTimestampExpr(column) + "))";
+    }
+    if (key == "string") return "CAST(" + column + " AS VARCHAR)";
+    return column;
+}
+
+}  // namespace
+
+std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vector<ParquetColumnImportSpec>>& specs,
+                                                    const std::string& path, const std::string& tableName) {
+    const std::string simple =
+        "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS SELECT * FROM read_parquet(" + pathLiteral(path) + ")";
+    if (!specs || specs->empty()) return simple;
+    std::vector<const ParquetColumnImportSpec*> kept;
+    bool allKeep = true;
+    for (const ParquetColumnImportSpec& spec : *specs) {
+        const std::string key = gentext::toLower(spec.typeKey);
+        if (key == "ignore") continue;
+        kept.push_back(&spec);
+        if (key != "keep") allKeep = false;
+    }
+    if (kept.empty()) throw std::invalid_argument("Parquet import has no columns to import (all columns are Ignore).");
+    if (allKeep && kept.size() == specs->size()) return simple;
+    std::string sql = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        sql += "  " + castExprForParquetColumn(*kept[i]) + " AS " + sqlIdentifier(kept[i]->name) +
+               (i + 1 < kept.size() ? ",\n" : "\n");
+    }
+    return sql + "FROM read_parquet(" + pathLiteral(path) + ")";
+}
+
+std::string buildDescribeParquetSql(const std::string& path) {
+    return "DESCRIBE SELECT * FROM read_parquet(" + pathLiteral(path) + ")";
+}
+
+std::string buildParquetPreviewSql(const std::string& path) {
+    return "SELECT * FROM read_parquet(" + pathLiteral(path) + ") LIMIT 100";
+}
+
+std::string parquetTypeKeyFromDuckDbType(const std::string& duckDbType) {
+    const std::string upper = gentext::toUpper(gentext::trim(duckDbType));
+    if (upper.empty()) return "keep";
+    if (upper.find("TIMESTAMP") != std::string::npos || upper == "DATETIME") return "datetime";
+    if (upper == "DATE") return "date";
+    if (containsAny(upper, {"INT", "DOUBLE", "FLOAT", "DECIMAL", "NUMERIC"}) || upper == "HUGEINT" ||
+        upper == "UBIGINT" || upper == "REAL") {
+        return "numeric";
+    }
+    return "keep";
+}
+
+std::optional<int> parquetDecimalsFromDuckDbType(const std::string& duckDbType) {
+    const std::string text = gentext::trim(duckDbType);
+    if (text.empty()) return std::nullopt;
+    static const std::regex scale(R"((?:DECIMAL|NUMERIC)\s*\(\s*\d+\s*,\s*(\d+)\s*\))", std::regex::icase);
+    std::smatch match;
+    if (std::regex_search(text, match, scale)) {
+        const std::string digits = match[1].str();
+        const int value = digits.size() <= 9 ? std::stoi(digits) : 2;
+        return clampDecimals(value);
+    }
+    const std::string upper = gentext::toUpper(text);
+    if (upper.find("INT") != std::string::npos && upper.find("INTERVAL") == std::string::npos &&
+        upper.find("POINT") == std::string::npos) {
+        return 0;
+    }
+    if (containsAny(upper, {"DOUBLE", "FLOAT", "DECIMAL", "NUMERIC"}) || upper == "REAL") return 2;
+    return std::nullopt;
+}
+
+std::string aclTypeFromParquetTypeKey(const std::string& typeKey) {
+    const std::string key = gentext::toLower(typeKey);
+    if (key == "string") return "Character";
+    if (key == "numeric") return "Numeric";
+    if (key == "date") return "Date";
+    if (key == "datetime") return "Datetime";
+    if (key == "ignore") return "Ignore";
+    return "Keep";
+}
+
+std::string parquetTypeKeyFromAclType(const std::string& category) {
+    if (category == "Numeric") return "numeric";
+    if (category == "Date") return "date";
+    if (category == "Datetime" || category == "DateTime") return "datetime";
+    if (category == "Ignore") return "ignore";
+    if (category == "Character" || category == "ASCII" || category == "String") return "string";
+    return "keep";
+}
 
 std::string encodeParquetImportTaskInputData(const std::string& path) {
     return "PARQUET|" + gentext::trim(path);

@@ -89,7 +89,7 @@ std::string SqlGenerator::_generateTaskCode(const AnalyticsTaskModel& task, cons
 }
 
 std::string SqlGenerator::generateSqlCode(const TaskModelList& tasks, const std::string& projectName,
-                                          const std::string& commentDetailLevel,
+                                          const AppSettings& settings,
                                           const std::optional<std::string>& customHeader,
                                           const std::optional<std::string>& flowName, const std::string& databasePath,
                                           std::optional<std::time_t> generatedAt) {
@@ -99,7 +99,7 @@ std::string SqlGenerator::generateSqlCode(const TaskModelList& tasks, const std:
     for (const AnalyticsTaskModel* task : ordered) {
         script += stepMarkerLine(step++, *task);
         script += "\n";
-        script += _generateTaskCode(*task, immediatePredecessorTask(*task, tasks), tasks, commentDetailLevel,
+        script += _generateTaskCode(*task, immediatePredecessorTask(*task, tasks), tasks, settings.commentDetailLevel,
                                     databasePath);
         script += "\n\n";
     }
@@ -107,10 +107,10 @@ std::string SqlGenerator::generateSqlCode(const TaskModelList& tasks, const std:
 }
 
 std::string SqlGenerator::generateViewTablesAdhocSql(const AnalyticsTaskModel& task, const TaskModelList& tasks,
-                                                     const std::string& commentDetailLevel,
+                                                     const AppSettings& settings,
                                                      const std::string& databasePath) {
-    return _generateTaskCode(task, immediatePredecessorTask(task, tasks), tasks, commentDetailLevel, databasePath,
-                             true);
+    return _generateTaskCode(task, immediatePredecessorTask(task, tasks), tasks, settings.commentDetailLevel,
+                             databasePath, true);
 }
 
 }  // namespace fernhollow

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/models/app_settings.h"
 #include "core/sql_generators/task_sql_generator.h"
 
 namespace fernhollow {
@@ -18,14 +19,14 @@ public:
 
     // The whole script. Throws SqlGenerationException when tasks sit on or below a cycle.
     static std::string generateSqlCode(const TaskModelList& tasks, const std::string& projectName,
-                                       const std::string& commentDetailLevel,
+                                       const AppSettings& settings,
                                        const std::optional<std::string>& customHeader,
                                        const std::optional<std::string>& flowName, const std::string& databasePath,
                                        std::optional<std::time_t> generatedAt = std::nullopt);
 
     // One task's SQL alone (no header, no marker), for the table viewer's ad-hoc run.
     static std::string generateViewTablesAdhocSql(const AnalyticsTaskModel& task, const TaskModelList& tasks,
-                                                  const std::string& commentDetailLevel,
+                                                  const AppSettings& settings,
                                                   const std::string& databasePath);
 
     // The task's section text from the generator of its kind.

@@ -1,0 +1,40 @@
+#include "core/sql_generators/sql_scan.h"
+
+namespace fernhollow {
+
+std::size_t skipSqlQuoted(std::string_view text, std::size_t start) {
+    const char quote = text[start];
+    std::size_t i = start + 1;
+    while (i < text.size()) {
+        if (text[i] == quote) {
+            if (i + 1 < text.size() && text[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return text.size();
+}
+
+std::vector<bool> sqlQuotedMask(std::string_view text) {
+    std::vector<bool> mask(text.size(), false);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\'' || text[i] == '"') {
+            const std::size_t end = skipSqlQuoted(text, i);
+            for (std::size_t k = i; k < end; ++k) mask[k] = true;
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return mask;
+}
+
+bool isSqlWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace fernhollow
