@@ -4,16 +4,14 @@
 #include <string>
 
 #include "core/field_propagation/propagation_diagnostics.h"
+#include "core/variables/variable_propagation.h"
 
 namespace fernhollow {
 
 void VariableRefresh::afterPropagation(std::vector<AnalyticsTask>& tasks, const std::vector<TaskConnection>& connections,
                                        bool aclMode, const char* failurePrefix) {
     try {
-        // Variable propagation is wired in here once it is available.
-        (void)tasks;
-        (void)connections;
-        (void)aclMode;
+        VariablePropagation::refresh(tasks, connections, aclMode);
     } catch (const std::exception& error) {
         PropagationDiagnostics::print(std::string(failurePrefix) + error.what());
     }
