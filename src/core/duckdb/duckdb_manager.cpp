@@ -1,0 +1,543 @@
+#include "core/duckdb/duckdb_manager.h"
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "core/duckdb/console_print.h"
+#include "core/duckdb/duckdb_chunk_reader.h"
+#include "core/duckdb/duckdb_handles.h"
+#include "core/duckdb/result_hasher.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/duckdb/startup_logger.h"
+#include "core/duckdb/table_metadata_registry.h"
+
+namespace fernhollow {
+namespace {
+
+constexpr const char* kNoConnectionExecute = "No database open or connection is invalid. Call openProject() first.";
+constexpr const char* kNoConnectionQuery = "No database open. Call openProject() first.";
+
+// Collects the rows of a query while they stream, feeding the hasher as they come.
+class CollectingSink : public DbRowSink {
+public:
+    explicit CollectingSink(ResultHasher* hasher = nullptr) : hasher_(hasher) {}
+    void begin(const DbRow::Columns& columns) override {
+        if (hasher_) hasher_->begin(columns);
+    }
+    void row(DbRow&& row) override {
+        if (hasher_) hasher_->add(row);
+        rows.push_back(std::move(row));
+    }
+    DbRows rows;
+
+private:
+    ResultHasher* hasher_;
+};
+
+std::string fileTimeUtcText(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return "unknown";
+    const auto system = std::chrono::time_point_cast<std::chrono::microseconds>(
+        time - std::filesystem::file_time_type::clock::now() + std::chrono::system_clock::now());
+    const auto micros = system.time_since_epoch().count();
+    return formatDbTimestamp(DbTimestamp{micros}) + "Z";
+}
+
+// Generated task output names: Task001, Task001_Task003 (exact case, no blanks).
+bool isGeneratedTaskTableName(const std::string& name) {
+    static const std::regex pattern("^Task\\d+(?:_Task\\d+)*$");
+    return std::regex_match(name, pattern);
+}
+
+bool isTaskOutputSource(const std::string& source) {
+    return source == "Visual Flow" || source == "Flow" || source == "View Tables ad-hoc";
+}
+
+std::string tableNameOfShowTablesRow(const DbRow& row) {
+    for (const char* key : {"name", "table_name", "Name", "Table"}) {
+        if (const DbValue* value = row.find(key)) {
+            if (auto text = std::get_if<std::string>(value)) return *text;
+            return {};
+        }
+    }
+    if (!row.empty()) {
+        if (auto text = std::get_if<std::string>(&row.value(0))) return *text;
+    }
+    return {};
+}
+
+}  // namespace
+
+DuckDbManager& DuckDbManager::instance() {
+    static DuckDbManager* manager = new DuckDbManager();  // never destroyed
+    return *manager;
+}
+
+DuckDbManager::DuckDbManager() = default;
+
+DuckDbManager::~DuckDbManager() { closeProject(true); }
+
+std::string DuckDbManager::normalizePath(const std::string& path) {
+    std::string text = path;
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    if (text.empty()) return text;
+    std::string normal = std::filesystem::path(text).lexically_normal().generic_string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+}
+
+bool DuckDbManager::samePath(const std::string& a, const std::string& b) {
+    auto slashes = [](std::string text) {
+        for (char& c : text) {
+            if (c == '\\') c = '/';
+        }
+        return text;
+    };
+    return slashes(normalizePath(a)) == slashes(normalizePath(b));
+}
+
+bool DuckDbManager::ensureOpen(const std::string& path) {
+    std::lock_guard lock(statementMutex_);
+    const std::string normalized = normalizePath(path);
+    if (isOpen() && currentPath_) {
+        if (samePath(*currentPath_, normalized)) return false;
+        closeProject();
+    }
+    openProject(path);
+    return true;
+}
+
+void DuckDbManager::openProject(const std::string& path) {
+    std::lock_guard lock(statementMutex_);
+    auto& log = StartupLogger::instance();
+    log.log("=== DUCKDB: Opening Project ===");
+    log.log("Database path: " + path);
+    if (database_ || connection_) {
+        log.logError("Database already open");
+        throw DuckDbException("Database already open: " + currentPath_.value_or("") +
+                              "\nCall closeProject() before opening another database.");
+    }
+    try {
+        log.log("Step 1: Normalizing path...");
+        const std::string normalized = normalizePath(path);
+        log.log("Step 1: \u2713 Normalized path: " + normalized);
+        log.log("Step 2: Opening DuckDB database (this may take a moment if DLL is loading)...");
+        const std::filesystem::path wal(normalized + ".wal");
+        std::error_code ec;
+        if (std::filesystem::exists(wal, ec)) {
+            log.log("WAL sidecar present: " + wal.string() + " (" + std::to_string(std::filesystem::file_size(wal, ec)) +
+                    " bytes, modified " + fileTimeUtcText(wal) + ")");
+        } else {
+            log.log("No WAL sidecar at: " + wal.string());
+        }
+        const auto started = std::chrono::steady_clock::now();
+        auto database = std::make_unique<DuckDbDatabaseHandle>(
+            normalized, std::vector<std::pair<std::string, std::string>>{{"allow_unsigned_extensions", "true"}});
+        const auto tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        log.log("Step 2: \u2713 Database opened (took " + std::to_string(tookMs) + "ms)");
+        log.log("Step 3: Creating connection...");
+        auto connection = std::make_unique<DuckDbConnectionHandle>(*database);
+        log.log("Step 3: \u2713 Connection created");
+        {
+            std::lock_guard state(stateMutex_);
+            database_ = std::move(database);
+            connection_ = std::move(connection);
+            currentPath_ = normalized;
+        }
+        logger_ = std::make_unique<SqlLogger>(*this);
+        log.log("\u2713 DuckDB database opened successfully: " + normalized);
+        log.log("=== DUCKDB: Project Open Complete ===");
+    } catch (const std::exception& error) {
+        log.logError("ERROR opening DuckDB database", std::string(error.what()));
+        std::unique_ptr<DuckDbConnectionHandle> connection;
+        std::unique_ptr<DuckDbDatabaseHandle> database;
+        {
+            std::lock_guard state(stateMutex_);
+            connection = std::move(connection_);
+            database = std::move(database_);
+            currentPath_.reset();
+        }
+        logger_.reset();
+        if (dynamic_cast<const DuckDbException*>(&error)) throw;
+        throw DuckDbException("Error opening database: " + std::string(error.what()));
+    }
+}
+
+void DuckDbManager::closeProject(bool skipCheckpoint) {
+    std::lock_guard lock(statementMutex_);
+    {
+        std::lock_guard state(stateMutex_);
+        activeCancelToken_.reset();
+    }
+    userCancelRequested_ = false;
+    excelExtensionLoaded_ = false;
+    if (!skipCheckpoint && connection_) {
+        DuckDbResultHandle result;
+        if (duckdb_query(connection_->get(), "CHECKPOINT", result.out()) != DuckDBSuccess) {
+            const char* error = duckdb_result_error(&result.get());
+            consolePrint(std::string("DuckDB closeProject - CHECKPOINT skipped: ") + (error ? error : "unknown error"));
+        }
+    }
+    std::unique_ptr<DuckDbConnectionHandle> connection;
+    std::unique_ptr<DuckDbDatabaseHandle> database;
+    std::optional<std::string> path;
+    {
+        std::lock_guard state(stateMutex_);
+        connection = std::move(connection_);
+        database = std::move(database_);
+        path = std::move(currentPath_);
+        currentPath_.reset();
+    }
+    connection.reset();
+    database.reset();
+    if (path) consolePrint("DuckDB database closed: " + *path);
+    logger_.reset();
+}
+
+bool DuckDbManager::isOpen() const {
+    std::lock_guard state(stateMutex_);
+    return database_ && connection_;
+}
+
+std::optional<std::string> DuckDbManager::currentPath() const {
+    std::lock_guard state(stateMutex_);
+    return currentPath_;
+}
+
+SqlLogger* DuckDbManager::logger() const { return logger_.get(); }
+
+duckdb_connection DuckDbManager::rawConnection() const {
+    std::lock_guard state(stateMutex_);
+    return connection_ ? connection_->get() : nullptr;
+}
+
+std::shared_ptr<DuckDbManager::CancelToken> DuckDbManager::beginStatement() {
+    auto token = std::make_shared<CancelToken>();
+    std::lock_guard state(stateMutex_);
+    activeCancelToken_ = token;
+    userCancelRequested_ = false;
+    return token;
+}
+
+void DuckDbManager::endStatement(const std::shared_ptr<CancelToken>& token) {
+    std::lock_guard state(stateMutex_);
+    if (activeCancelToken_ == token) activeCancelToken_.reset();
+}
+
+DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRowSink* sink,
+                                                    bool collectRowsOfAnyStatement,
+                                                    const std::shared_ptr<CancelToken>& token) {
+    duckdb_connection connection = connection_->get();
+    StreamOutcome outcome;
+    auto failIfCancelled = [&token]() {
+        if (token->cancelled) throw DuckDbCancelledException();
+    };
+    auto resultError = [&](duckdb_result& result) -> DuckDbApiError {
+        const char* error = duckdb_result_error(&result);
+        const bool interrupted = duckdb_result_error_type(&result) == DUCKDB_ERROR_INTERRUPT || token->cancelled;
+        return DuckDbApiError(error ? error : "unknown error", interrupted);
+    };
+    DuckDbExtractedStatements statements(connection, sql);
+    for (idx_t i = 0; i < statements.count(); ++i) {
+        failIfCancelled();
+        DuckDbPreparedStatement prepared(connection, statements, i);
+        const StatementInfo info = makeStatementInfo(prepared.type());
+        outcome.statements.push_back(info);
+        const bool last = i + 1 == statements.count();
+        DuckDbResultHandle result;
+        const duckdb_state state = info.returnsRows ? duckdb_execute_prepared_streaming(prepared.get(), result.out())
+                                                    : duckdb_execute_prepared(prepared.get(), result.out());
+        if (state != DuckDBSuccess) throw resultError(result.get());
+        const bool hasRows = duckdb_result_return_type(result.get()) == DUCKDB_RESULT_TYPE_QUERY_RESULT;
+        const bool streamRows = last && sink && hasRows && (info.returnsRows || collectRowsOfAnyStatement);
+        if (last) {
+            outcome.lastStatement = info;
+            if (!info.returnsRows) outcome.rowsChanged = static_cast<int64_t>(duckdb_rows_changed(result.out()));
+        }
+        if (!hasRows) continue;
+        std::optional<DuckDbChunkReader> reader;
+        if (streamRows) {
+            reader.emplace(result.get());
+            sink->begin(reader->columns());
+        }
+        while (true) {
+            DuckDbChunkHandle chunk(duckdb_fetch_chunk(result.get()));
+            if (!chunk) {
+                if (duckdb_result_error(result.out())) throw resultError(result.get());
+                break;
+            }
+            failIfCancelled();
+            if (!reader) continue;
+            reader->readChunk(chunk.get(), [&](std::vector<DbValue>&& values) {
+                sink->row(DbRow(reader->columns(), std::move(values)));
+                ++outcome.rowsStreamed;
+            });
+        }
+    }
+    return outcome;
+}
+
+namespace {
+
+template <class Body>
+auto mapStatementErrors(const char* prefix, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const DuckDbCancelledException&) {
+        throw;
+    } catch (const DuckDbApiError& error) {
+        if (error.interrupted()) throw DuckDbCancelledException();
+        throw DuckDbException(std::string(prefix) + error.what());
+    } catch (const DuckDbException&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw DuckDbException(std::string(prefix) + error.what());
+    }
+}
+
+}  // namespace
+
+int DuckDbManager::execute(const std::string& sql) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_) throw DuckDbException(kNoConnectionExecute);
+    auto token = beginStatement();
+    try {
+        mapStatementErrors("Error executing statement: ", [&] { return runText(sql, nullptr, false, token); });
+    } catch (...) {
+        endStatement(token);
+        throw;
+    }
+    endStatement(token);
+    return 0;
+}
+
+DbRows DuckDbManager::query(const std::string& sql) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_) throw DuckDbException(kNoConnectionQuery);
+    auto token = beginStatement();
+    CollectingSink sink;
+    try {
+        mapStatementErrors("Error executing query: ", [&] { return runText(sql, &sink, true, token); });
+    } catch (...) {
+        endStatement(token);
+        throw;
+    }
+    endStatement(token);
+    return std::move(sink.rows);
+}
+
+DuckDbManager::StreamOutcome DuckDbManager::stream(const std::string& sql, DbRowSink* sink,
+                                                   bool collectRowsOfAnyStatement) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_) throw DuckDbException(kNoConnectionQuery);
+    auto token = beginStatement();
+    StreamOutcome outcome;
+    try {
+        outcome = mapStatementErrors("Error executing query: ",
+                                     [&] { return runText(sql, sink, collectRowsOfAnyStatement, token); });
+    } catch (...) {
+        endStatement(token);
+        throw;
+    }
+    endStatement(token);
+    return outcome;
+}
+
+DbRows DuckDbManager::queryEphemeral(const std::string& sql) {
+    DuckDbDatabaseHandle database(":memory:", {});
+    DuckDbConnectionHandle connection(database);
+    DuckDbExtractedStatements statements(connection.get(), sql);
+    CollectingSink sink;
+    for (idx_t i = 0; i < statements.count(); ++i) {
+        DuckDbPreparedStatement prepared(connection.get(), statements, i);
+        DuckDbResultHandle result;
+        if (duckdb_execute_prepared(prepared.get(), result.out()) != DuckDBSuccess) {
+            const char* error = duckdb_result_error(result.out());
+            throw DuckDbApiError(error ? error : "unknown error", false);
+        }
+        if (i + 1 != statements.count() ||
+            duckdb_result_return_type(result.get()) != DUCKDB_RESULT_TYPE_QUERY_RESULT) {
+            continue;
+        }
+        DuckDbChunkReader reader(result.get());
+        sink.begin(reader.columns());
+        while (DuckDbChunkHandle chunk{duckdb_fetch_chunk(result.get())}) {
+            reader.readChunk(chunk.get(), [&](std::vector<DbValue>&& values) {
+                sink.row(DbRow(reader.columns(), std::move(values)));
+            });
+        }
+    }
+    return std::move(sink.rows);
+}
+
+std::vector<StatementInfo> DuckDbManager::statementTypes(const std::string& sql) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_) throw DuckDbException(kNoConnectionQuery);
+    std::vector<StatementInfo> infos;
+    try {
+        DuckDbExtractedStatements statements(connection_->get(), sql);
+        for (idx_t i = 0; i < statements.count(); ++i) {
+            DuckDbPreparedStatement prepared(connection_->get(), statements, i);
+            infos.push_back(makeStatementInfo(prepared.type()));
+        }
+    } catch (const DuckDbApiError& error) {
+        throw DuckDbException(std::string("Error preparing statement: ") + error.what());
+    }
+    return infos;
+}
+
+PreparedStatementDescription DuckDbManager::describeSingleStatement(const std::string& sql) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_) throw DuckDbException(kNoConnectionQuery);
+    try {
+        DuckDbExtractedStatements statements(connection_->get(), sql);
+        if (statements.count() != 1) {
+            throw DuckDbException("Expected exactly one statement, found " + std::to_string(statements.count()));
+        }
+        DuckDbPreparedStatement prepared(connection_->get(), statements, 0);
+        PreparedStatementDescription description;
+        description.statement = makeStatementInfo(prepared.type());
+        const idx_t count = duckdb_prepared_statement_column_count(prepared.get());
+        for (idx_t c = 0; c < count; ++c) {
+            const char* name = duckdb_prepared_statement_column_name(prepared.get(), c);
+            DuckDbLogicalTypeHandle type(duckdb_prepared_statement_column_logical_type(prepared.get(), c));
+            description.columns.push_back({name ? name : "", logicalTypeName(type.get())});
+        }
+        return description;
+    } catch (const DuckDbApiError& error) {
+        throw DuckDbException(std::string("Error preparing statement: ") + error.what());
+    }
+}
+
+void DuckDbManager::cancelActiveOperation() {
+    userCancelRequested_ = true;
+    std::lock_guard state(stateMutex_);
+    if (activeCancelToken_) activeCancelToken_->cancelled = true;
+    if (connection_) duckdb_interrupt(connection_->get());
+}
+
+bool DuckDbManager::consumeUserCancelRequest() { return userCancelRequested_.exchange(false); }
+
+int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shouldAbort) {
+    std::lock_guard lock(statementMutex_);
+    if (!isOpen()) return 0;
+    if (shouldAbort && shouldAbort()) return 0;
+    try {
+        std::vector<std::string> candidates;
+        for (const DbRow& row : query("SHOW TABLES")) {
+            const std::string name = tableNameOfShowTablesRow(row);
+            if (isGeneratedTaskTableName(name)) candidates.push_back(name);
+        }
+        // Only tables this application created as task outputs: provenance tells which.
+        std::vector<std::string> kept;
+        if (!candidates.empty()) {
+            TableMetadataRegistry::ensureSchema(*this);
+            for (const DbRow& row : query("SELECT table_name, created_source FROM qxj_meta.table_metadata")) {
+                const std::string name = dbValueText(row.value(0));
+                const std::string source = dbValueText(row.value(1));
+                if (!isTaskOutputSource(source)) continue;
+                if (std::find(candidates.begin(), candidates.end(), name) != candidates.end()) kept.push_back(name);
+            }
+            std::sort(kept.begin(), kept.end(), [&candidates](const std::string& a, const std::string& b) {
+                return std::find(candidates.begin(), candidates.end(), a) <
+                       std::find(candidates.begin(), candidates.end(), b);
+            });
+        }
+        int dropped = 0;
+        for (const std::string& name : kept) {
+            if (shouldAbort && shouldAbort()) {
+                consolePrint("DuckDB cleanup: aborted after dropping " + std::to_string(dropped) + " of " +
+                             std::to_string(kept.size()) + " temporary Task tables.");
+                return dropped;
+            }
+            std::string quoted = "\"";
+            for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            execute("DROP TABLE IF EXISTS " + quoted + "\"");
+            TableMetadataRegistry::deleteTable(*this, name);
+            ++dropped;
+        }
+        if (dropped > 0) consolePrint("DuckDB cleanup: dropped " + std::to_string(dropped) + " temporary Task tables.");
+        return dropped;
+    } catch (const std::exception& error) {
+        consolePrint(std::string("DuckDB cleanupTemporaryTaskTables warning: ") + error.what());
+        return 0;
+    }
+}
+
+void DuckDbManager::markExcelExtensionLoaded() { excelExtensionLoaded_ = true; }
+bool DuckDbManager::excelExtensionLoaded() const { return excelExtensionLoaded_; }
+
+QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std::string& sql,
+                                            const LoggedCommandOptions& options) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_) throw DuckDbException(kNoConnectionQuery);
+    int64_t logId = -1;
+    if (logger_) {
+        try {
+            logId = logger_->logBefore(source, sql, options.flowId, options.stepId);
+        } catch (const std::exception& error) {
+            consolePrint(std::string("Warning: Failed to log before command: ") + error.what());
+            logId = -1;
+        }
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto elapsed = [&started]() {
+        return static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+    ResultHasher hasher;
+    CollectingSink sink(&hasher);
+    StreamOutcome outcome;
+    auto token = beginStatement();
+    try {
+        outcome = mapStatementErrors("Error executing logged command: ",
+                                     [&] { return runText(sql, &sink, false, token); });
+        endStatement(token);
+    } catch (const std::exception& error) {
+        endStatement(token);
+        const int64_t elapsedMs = elapsed();
+        if (logId >= 0 && logger_) {
+            try {
+                logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", std::string(error.what()));
+            } catch (const std::exception& logError) {
+                consolePrint(std::string("Warning: Failed to log error: ") + logError.what());
+            }
+        }
+        throw;
+    }
+    QueryResult result;
+    result.elapsedMs = elapsed();
+    const bool isQuery = outcome.lastStatement.returnsRows;
+    if (isQuery) {
+        result.rows = std::move(sink.rows);
+        result.rowsAffected = static_cast<int64_t>(result.rows.size());
+        try {
+            result.resultHash = hasher.finish();
+        } catch (const std::exception& error) {
+            consolePrint(std::string("Warning: Failed to hash results: ") + error.what());
+        }
+    }
+    if (logId >= 0 && logger_) {
+        try {
+            const auto summary = SqlLogger::generateResultSummary(isQuery ? &result.rows : nullptr, result.rowsAffected);
+            logger_->logAfter(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
+                              result.resultHash);
+        } catch (const std::exception& error) {
+            consolePrint(std::string("Warning: Failed to log after command: ") + error.what());
+        }
+    }
+    try {
+        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source, sql,
+                                                  outcome.statements);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
+    }
+    return result;
+}
+
+}  // namespace fernhollow

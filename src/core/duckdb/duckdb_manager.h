@@ -1,0 +1,127 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/duckdb/db_value.h"
+#include "core/duckdb/duckdb_exception.h"
+#include "core/duckdb/query_result.h"
+#include "core/duckdb/statement_info.h"
+
+namespace fernhollow {
+
+class SqlLogger;
+class DuckDbDatabaseHandle;
+class DuckDbConnectionHandle;
+
+// Receives the rows of a statement chunk by chunk while they stream (used for hashing and counting
+// without a second pass). Called with the gateway's lock held: do not call back into the gateway.
+class DbRowSink {
+public:
+    virtual ~DbRowSink() = default;
+    virtual void begin(const DbRow::Columns& columns) = 0;
+    virtual void row(DbRow&& row) = 0;
+};
+
+struct LoggedCommandOptions {
+    std::optional<std::string> flowId;
+    std::optional<std::string> scriptId;
+    std::optional<std::string> stepId;
+};
+
+// The single gateway to the open project's DuckDB database: the only owner of the database and its one
+// connection. All statements are serialised by one (recursive) lock, so a worker thread can run them
+// while another thread calls cancelActiveOperation; closeProject waits for a running statement.
+class DuckDbManager {
+public:
+    // The process-wide instance. Separate instances are allowed for tests and benchmarks.
+    static DuckDbManager& instance();
+
+    DuckDbManager();
+    ~DuckDbManager();
+    DuckDbManager(const DuckDbManager&) = delete;
+    DuckDbManager& operator=(const DuckDbManager&) = delete;
+
+    // Path normalisation and the "same project" rule (backslashes read as slashes, exact comparison).
+    static std::string normalizePath(const std::string& path);
+    static bool samePath(const std::string& a, const std::string& b);
+
+    // True when it opened the project (the caller then closes it), false when it was already open.
+    bool ensureOpen(const std::string& path);
+    void openProject(const std::string& path);
+    void closeProject(bool skipCheckpoint = false);
+
+    bool isOpen() const;
+    std::optional<std::string> currentPath() const;
+    // Command log writer of the open project; nullptr when closed.
+    SqlLogger* logger() const;
+
+    // Runs the statements of the text in order; returns 0.
+    int execute(const std::string& sql);
+    // Runs the statements of the text in order and returns the rows of the last one.
+    DbRows query(const std::string& sql);
+    // Runs the text, streaming the last statement's rows into the sink. Returns the statement kind of the
+    // last statement and, for statements that do not return rows, DuckDB's changed-row count.
+    struct StreamOutcome {
+        StatementInfo lastStatement;
+        int64_t rowsChanged = 0;
+        int64_t rowsStreamed = 0;
+        std::vector<StatementInfo> statements;  // every statement of the text, in order
+    };
+    StreamOutcome stream(const std::string& sql, DbRowSink* sink, bool collectRowsOfAnyStatement = false);
+
+    // A throw-away in-memory database; DuckDB's own errors pass through unchanged (DuckDbApiError).
+    static DbRows queryEphemeral(const std::string& sql);
+
+    // Statement kinds of every statement of the text (no execution).
+    std::vector<StatementInfo> statementTypes(const std::string& sql);
+    // Result columns of the text, which must hold exactly one statement (prepared, never run).
+    PreparedStatementDescription describeSingleStatement(const std::string& sql);
+
+    // Stop request from any thread: interrupts the running statement.
+    void cancelActiveOperation();
+    bool consumeUserCancelRequest();
+
+    // Drops the task output tables of this application (generated TaskNNN names that provenance records
+    // as flow or View Tables outputs). Returns the number dropped; never fails.
+    int cleanupTemporaryTaskTables(const std::function<bool()>& shouldAbort);
+
+    void markExcelExtensionLoaded();
+    bool excelExtensionLoaded() const;
+
+    // One statement wrapped in a pending and a final command log row, with provenance kept current.
+    QueryResult runLoggedCommand(const std::string& source, const std::string& sql,
+                                 const LoggedCommandOptions& options = {});
+
+    // Access for the few callers that need the raw connection under the gateway's lock.
+    std::recursive_mutex& statementMutex() const { return statementMutex_; }
+    duckdb_connection rawConnection() const;
+
+private:
+    struct CancelToken {
+        std::atomic<bool> cancelled{false};
+    };
+
+    StreamOutcome runText(const std::string& sql, DbRowSink* sink, bool collectRowsOfAnyStatement,
+                          const std::shared_ptr<CancelToken>& token);
+    std::shared_ptr<CancelToken> beginStatement();
+    void endStatement(const std::shared_ptr<CancelToken>& token);
+
+    mutable std::recursive_mutex statementMutex_;  // serialises every use of the connection
+    mutable std::mutex stateMutex_;                // guards handles against concurrent cancel
+    std::unique_ptr<DuckDbDatabaseHandle> database_;
+    std::unique_ptr<DuckDbConnectionHandle> connection_;
+    std::optional<std::string> currentPath_;
+    std::unique_ptr<SqlLogger> logger_;
+    std::shared_ptr<CancelToken> activeCancelToken_;
+    std::atomic<bool> userCancelRequested_{false};
+    std::atomic<bool> excelExtensionLoaded_{false};
+};
+
+}  // namespace fernhollow

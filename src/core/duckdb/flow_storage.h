@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/duckdb/db_value.h"
+
+namespace fernhollow {
+
+// Message bars of the views that call the project operations. An empty sink means the view is gone.
+enum class UserMessageKind { error, success, warning };
+using UserMessageSink = std::function<void(UserMessageKind kind, const std::string& text)>;
+
+// Rows of qxj_meta.flows: saving, save-as, new empty flow and loading.
+class FernhollowWorkflowSaver {
+public:
+    struct SaveInput {
+        std::optional<std::string> projectPath;
+        std::optional<std::string> flowId;
+        std::optional<std::string> flowName;
+        nlohmann::ordered_json document;  // FlowDocument::build(...)
+    };
+    struct Callbacks {
+        std::function<void()> metadataReload;
+        std::function<void()> saved;
+        std::function<void(const std::string& flowId, const std::string& name)> flowSaved;
+        UserMessageSink messages;
+    };
+
+    static bool saveWorkflowFernhollow(const SaveInput& input, const Callbacks& callbacks, bool quiet = false);
+    // Save as: `newName` is what the name dialog returned (none when it was cancelled).
+    static bool saveWorkflowAsFernhollow(const SaveInput& input, const std::optional<std::string>& newName,
+                                         const Callbacks& callbacks,
+                                         const std::function<void(const std::optional<std::string>&)>& restoreFlowId);
+    // The new flow's id; failures are thrown.
+    static std::string insertNewEmptyFlow(const std::string& flowName, const std::string& projectPath);
+};
+
+class FernhollowFlowLoader {
+public:
+    struct Callbacks {
+        std::function<void(const nlohmann::ordered_json& document)> loadDocument;
+        std::function<void()> metadataReload;
+        std::function<void(const std::string& flowId, const std::string& name)> flowLoaded;
+        UserMessageSink messages;
+    };
+    // `flowEntry` is the sidebar entry (its "flow_id").
+    static void loadFlow(const std::optional<std::string>& projectPath, const DbRow& flowEntry,
+                         const Callbacks& callbacks);
+};
+
+}  // namespace fernhollow

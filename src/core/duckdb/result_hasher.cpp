@@ -1,0 +1,232 @@
+#include "core/duckdb/result_hasher.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+#include <sodium.h>
+
+namespace fernhollow {
+namespace {
+
+constexpr size_t kFlushBytes = 1 << 16;
+
+std::u16string toUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t cp;
+        size_t length;
+        if (c < 0x80) {
+            cp = c;
+            length = 1;
+        } else if ((c >> 5) == 0x6) {
+            cp = c & 0x1F;
+            length = 2;
+        } else if ((c >> 4) == 0xE) {
+            cp = c & 0x0F;
+            length = 3;
+        } else {
+            cp = c & 0x07;
+            length = 4;
+        }
+        for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += length;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+void appendInteger(std::string& out, int64_t value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+struct ResultHasher::State {
+    crypto_hash_sha256_state sha;
+    std::vector<size_t> order;            // column indexes sorted by name
+    std::vector<std::string> memberKeys;  // "\"name\":" per sorted position
+    const void* columns = nullptr;        // the column list the order was built for
+};
+
+ResultHasher::ResultHasher() : state_(std::make_unique<State>()) {
+    crypto_hash_sha256_init(&state_->sha);
+    buffer_.reserve(kFlushBytes + 4096);
+}
+
+ResultHasher::~ResultHasher() = default;
+
+void ResultHasher::begin(const DbRow::Columns& columns) {
+    state_->columns = columns.get();
+    const size_t count = columns ? columns->size() : 0;
+    std::vector<std::u16string> keys;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i) keys.push_back(toUtf16((*columns)[i]));
+    state_->order.resize(count);
+    std::iota(state_->order.begin(), state_->order.end(), 0);
+    std::stable_sort(state_->order.begin(), state_->order.end(),
+                     [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    state_->memberKeys.clear();
+    for (size_t position = 0; position < count; ++position) {
+        std::string key;
+        appendJsonString(key, (*columns)[state_->order[position]]);
+        key += ':';
+        state_->memberKeys.push_back(std::move(key));
+    }
+}
+
+void ResultHasher::row(DbRow&& row) { add(row); }
+
+void ResultHasher::add(const DbRow& row) {
+    if (row.columns().get() != state_->columns) begin(row.columns());
+    buffer_ += rows_ == 0 ? '[' : ',';
+    buffer_ += '{';
+    for (size_t position = 0; position < state_->order.size(); ++position) {
+        if (position) buffer_ += ',';
+        buffer_ += state_->memberKeys[position];
+        const size_t index = state_->order[position];
+        if (index < row.size()) {
+            appendJsonValue(buffer_, row.value(index));
+        } else {
+            buffer_ += "null";
+        }
+    }
+    buffer_ += '}';
+    ++rows_;
+    if (buffer_.size() >= kFlushBytes) {
+        crypto_hash_sha256_update(&state_->sha, reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size());
+        buffer_.clear();
+    }
+}
+
+std::optional<std::string> ResultHasher::finish() {
+    if (rows_ == 0) return std::nullopt;
+    buffer_ += ']';
+    crypto_hash_sha256_update(&state_->sha, reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size());
+    buffer_.clear();
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state_->sha, digest);
+    static const char* hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : digest) {
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+    }
+    rows_ = 0;
+    crypto_hash_sha256_init(&state_->sha);
+    return text;
+}
+
+void ResultHasher::appendJsonString(std::string& out, std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+std::string ResultHasher::formatReal(double value) {
+    if (value == 0) return "0.0";
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    const std::string scientific(buffer, result.ptr);
+    const size_t ePos = scientific.find('e');
+    std::string digits;
+    for (size_t i = 0; i < ePos; ++i) {
+        if (scientific[i] != '.') digits += scientific[i];
+    }
+    const int exponent = std::stoi(scientific.substr(ePos + 1));
+    const int k = static_cast<int>(digits.size());
+    const int n = exponent + 1;
+    std::string text = value < 0 ? "-" : "";
+    if (k <= n && n <= 21) {
+        text += digits + std::string(static_cast<size_t>(n - k), '0') + ".0";
+    } else if (0 < n && n <= 21) {
+        text += digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        text += "0." + std::string(static_cast<size_t>(-n), '0') + digits;
+    } else {
+        const int e = n - 1;
+        text += digits.substr(0, 1);
+        if (k > 1) text += "." + digits.substr(1);
+        text += e < 0 ? "e-" : "e+";
+        text += std::to_string(e < 0 ? -e : e);
+    }
+    return text;
+}
+
+void ResultHasher::appendJsonValue(std::string& out, const DbValue& value) {
+    struct Visitor {
+        std::string& out;
+        void operator()(std::monostate) const { out += "null"; }
+        void operator()(bool v) const { out += v ? "true" : "false"; }
+        void operator()(int64_t v) const { appendInteger(out, v); }
+        void operator()(const DbBigInteger& v) const { out += v.digits; }
+        void operator()(double v) const {
+            if (std::isnan(v)) {
+                out += "\"NaN\"";
+            } else if (std::isinf(v)) {
+                out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+            } else {
+                out += formatReal(v);
+            }
+        }
+        void operator()(const DbDecimal& v) const { out += v.text; }
+        void operator()(const std::string& v) const { appendJsonString(out, v); }
+        void operator()(DbDate v) const {
+            out += '"';
+            out += formatDbDate(v);
+            out += '"';
+        }
+        void operator()(DbTimestamp v) const {
+            std::string text = formatDbTimestamp(v);
+            const size_t blank = text.find(' ');
+            if (blank != std::string::npos) text[blank] = 'T';
+            out += '"';
+            out += text;
+            out += "Z\"";
+        }
+        void operator()(const DbBlob& v) const {
+            out += '[';
+            for (size_t i = 0; i < v.bytes.size(); ++i) {
+                if (i) out += ',';
+                appendInteger(out, v.bytes[i]);
+            }
+            out += ']';
+        }
+    };
+    std::visit(Visitor{out}, value);
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,272 @@
+#include "core/duckdb/sql_logger.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "core/duckdb/console_print.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/result_hasher.h"
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/qxj/import_acl_qxj_command.h"
+#include "core/qxj/import_qxj_qxj_command.h"
+#include "core/sql_generators/sql_quoting.h"
+
+namespace fernhollow {
+namespace {
+
+int64_t nowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Strictly increasing ids derived from the clock: two calls in the same tick still differ.
+int64_t nextIncreasing(std::atomic<int64_t>& last, int64_t now) {
+    int64_t previous = last.load();
+    int64_t next;
+    do {
+        next = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return next;
+}
+
+std::string literalOrNull(const std::optional<std::string>& text) {
+    return text ? duckDbSqlStringLiteral(*text) : "NULL";
+}
+
+std::string integerOrNull(std::optional<int64_t> value) { return value ? std::to_string(*value) : "NULL"; }
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string trimmed(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
+    if (begin == std::string::npos) return "";
+    const auto end = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(begin, end - begin + 1);
+}
+
+}  // namespace
+
+int64_t nextEpochMillisId() {
+    static std::atomic<int64_t> last{0};
+    return nextIncreasing(last, nowMicros() / 1000);
+}
+
+int64_t nextEpochMicrosId() {
+    static std::atomic<int64_t> last{0};
+    // Leave room for the attempt numbers added by the writers.
+    const int64_t id = nextIncreasing(last, nowMicros());
+    int64_t expected = id;
+    last.compare_exchange_strong(expected, id + 7);
+    return id;
+}
+
+int64_t SqlLogger::logBefore(const std::string& source, const std::string& commandText,
+                             const std::optional<std::string>& flowId, const std::optional<std::string>& stepId) {
+    if (!manager_.isOpen()) throw DuckDbException("Database must be open to log commands");
+    const int64_t base = nextEpochMicrosId();
+    std::string lastError;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int64_t logId = base + attempt;
+        try {
+            manager_.execute(
+                "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
+                "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
+                "hash_of_result) VALUES (" +
+                std::to_string(logId) + ", now(), NULL, NULL, " + literalOrNull(flowId) + ", " + literalOrNull(stepId) +
+                ", 'duckdb', " + duckDbSqlStringLiteral(commandText) + ", " + duckDbSqlStringLiteral(source) +
+                ", 'pending', NULL, NULL, NULL, NULL, NULL)");
+            return logId;
+        } catch (const std::exception& error) {
+            lastError = error.what();
+        }
+    }
+    consolePrint("Warning: Failed to log before command: " + lastError);
+    return -1;
+}
+
+void SqlLogger::logAfter(int64_t durationMs, int64_t logId, const std::optional<std::string>& resultSummary,
+                         std::optional<int64_t> rowsAffected, const std::string& status,
+                         const std::optional<std::string>& errorMessage,
+                         const std::optional<std::string>& resultHash) {
+    if (!manager_.isOpen() || logId < 0) return;
+    try {
+        manager_.execute("UPDATE qxj_meta.command_log SET status = " + duckDbSqlStringLiteral(status) +
+                         ", result_summary = " + literalOrNull(resultSummary) +
+                         ", rows_affected = " + integerOrNull(rowsAffected) +
+                         ", duration_ms = " + std::to_string(durationMs) +
+                         ", error_message = " + literalOrNull(errorMessage) +
+                         ", hash_of_result = " + literalOrNull(resultHash) + " WHERE log_id = " + std::to_string(logId));
+        consolePrint("Successfully updated log entry " + std::to_string(logId) + " with status=" + status);
+    } catch (const std::exception& error) {
+        consolePrint("Warning: Failed to log after command (logId=" + std::to_string(logId) + "): " + error.what());
+    }
+}
+
+std::optional<std::string> SqlLogger::generateResultSummary(const DbRows* rows, std::optional<int64_t> rowsAffected) {
+    if (rowsAffected && *rowsAffected > 0) return std::to_string(*rowsAffected) + " rows affected";
+    if (!rows) return std::nullopt;
+    if (rows->empty()) return "0 rows returned";
+    return std::to_string(rows->size()) + " rows returned";
+}
+
+std::optional<std::string> SqlLogger::hashResults(const DbRows* rows) {
+    if (!rows || rows->empty()) return std::nullopt;
+    ResultHasher hasher;
+    for (const DbRow& row : *rows) hasher.add(row);
+    return hasher.finish();
+}
+
+void SqlLogger::insertFinishedRow(const std::string& source, const std::string& commandText, int64_t rowsAffected,
+                                  const std::string& summary, const std::string& warning) {
+    if (!manager_.isOpen()) return;
+    try {
+        manager_.execute(
+            "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, rows_affected, "
+            "result_summary) VALUES (" +
+            std::to_string(nextEpochMillisId()) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(commandText) + ", " +
+            duckDbSqlStringLiteral(source) + ", 'success', " + std::to_string(rowsAffected) + ", " +
+            duckDbSqlStringLiteral(summary) + ")");
+    } catch (const std::exception& error) {
+        consolePrint(warning + error.what());
+    }
+}
+
+void SqlLogger::logExcelImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                               const std::string& source) {
+    insertFinishedRow(source, commandText, rowCount,
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from Excel",
+                      "Warning: Failed to log Excel import: ");
+}
+
+void SqlLogger::logJsonImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                              const std::string& source) {
+    insertFinishedRow(source, commandText, rowCount,
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from JSON",
+                      "Warning: Failed to log JSON import: ");
+}
+
+void SqlLogger::logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                                 const std::string& source) {
+    insertFinishedRow(source, commandText, rowCount,
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from REST API",
+                      "Warning: Failed to log REST API import: ");
+}
+
+void SqlLogger::logGoogleSheetsImport(const std::string& tableName, const std::string& commandText,
+                                      int64_t rowCount, const std::string& source) {
+    insertFinishedRow(source, commandText, rowCount,
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName +
+                          "\" from Google Sheets",
+                      "Warning: Failed to log Google Sheets import: ");
+}
+
+std::string SqlLogger::odbcLabel(const OdbcLabelParts& parts) {
+    std::string label;
+    if (parts.connectionMode == "dsn" && parts.dsnName && !parts.dsnName->empty()) {
+        label = "DSN " + *parts.dsnName;
+    } else {
+        label = parts.driverName;
+    }
+    const std::string database = parts.database ? trimmed(*parts.database) : "";
+    const std::string dbq = parts.dbqPath ? trimmed(*parts.dbqPath) : "";
+    if (!database.empty()) {
+        label += " \u00b7 " + database;
+    } else if (!dbq.empty()) {
+        label += " \u00b7 " + dbq;
+    }
+    return label;
+}
+
+void SqlLogger::logOdbcImport(const std::string& tableName, const std::string& commandText,
+                              const OdbcLabelParts& label, int64_t rowCount) {
+    insertFinishedRow("odbc_import", commandText, rowCount,
+                      "Imported " + std::to_string(rowCount) + " rows into \"" + tableName + "\" from ODBC (" +
+                          odbcLabel(label) + ")",
+                      "Warning: Failed to log ODBC import: ");
+}
+
+void SqlLogger::logPrintReportImport(const std::string& commandText, int64_t rowCount, const std::string& source,
+                                     const std::string& tableName) {
+    insertFinishedRow(source, commandText, rowCount,
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\"",
+                      "Warning: Failed to log print report import: ");
+}
+
+void SqlLogger::logAclTableImport(const std::string& aclProjectPath, const std::string& tableName, int64_t rowCount,
+                                  const std::string& source, const std::string& sourceTable) {
+    if (!manager_.isOpen()) return;
+    const std::string command = buildImportAclCommand(tableName, aclProjectPath, sourceTable);
+    try {
+        manager_.execute(
+            "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, rows_affected, "
+            "result_summary) VALUES (" +
+            std::to_string(nextEpochMillisId()) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(command) + ", " +
+            duckDbSqlStringLiteral(source) + ", 'success', " + std::to_string(rowCount) + ", " +
+            duckDbSqlStringLiteral("Imported " + std::to_string(rowCount) + " rows into \"" + tableName +
+                                   "\" from ACL table \"" + sourceTable + "\"") +
+            ")");
+        TableMetadataRegistry::recordCreation(source, command, manager_, tableName);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to log ACL table import: ") + error.what());
+    }
+}
+
+void SqlLogger::logQxjTableImport(const std::string& tableName, int64_t rowCount, const std::string& sourceTable,
+                                  const std::string& sourceProjectPath, const std::string& status,
+                                  const std::optional<std::string>& errorMessage) {
+    if (!manager_.isOpen()) return;
+    const std::string source = "import_from_qxj_project";
+    const std::string command = buildImportQxjCommand(tableName, sourceProjectPath, sourceTable);
+    const bool success = equalsIgnoringCase(status, "success");
+    const std::string summary = success ? "Imported " + std::to_string(rowCount) + " rows into \"" + tableName +
+                                              "\" from QXJ table \"" + sourceTable + "\""
+                                        : "QXJ table import failed";
+    const int64_t base = nextEpochMicrosId();
+    std::string lastError;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        try {
+            manager_.execute(
+                "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, "
+                "rows_affected, result_summary, error_message) VALUES (" +
+                std::to_string(base + attempt) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(command) + ", " +
+                duckDbSqlStringLiteral(source) + ", " + duckDbSqlStringLiteral(status) + ", " +
+                std::to_string(rowCount) + ", " + duckDbSqlStringLiteral(summary) + ", " +
+                literalOrNull(errorMessage) + ")");
+            lastError.clear();
+            break;
+        } catch (const std::exception& error) {
+            lastError = error.what();
+        }
+    }
+    if (!lastError.empty()) {
+        consolePrint("Warning: Failed to log QXJ table import: " + lastError);
+        return;
+    }
+    if (!success) return;
+    try {
+        TableMetadataRegistry::recordCreation(source, command, manager_, tableName);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to log QXJ table import: ") + error.what());
+    }
+}
+
+void SqlLogger::logRestApiHttpDebug(const std::string& dumpText) {
+    if (!manager_.isOpen()) return;
+    try {
+        manager_.execute(
+            "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, rows_affected, "
+            "result_summary) VALUES (" +
+            std::to_string(nextEpochMicrosId()) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(dumpText) +
+            ", 'rest_api_http_debug', 'success', NULL, 'REST API HTTP debug dump (temporary)')");
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to log REST API HTTP debug: ") + error.what());
+    }
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/duckdb/db_value.h"
+
+namespace fernhollow {
+
+class DuckDbManager;
+
+// Unique ids in the stored forms: epoch milliseconds / microseconds, strictly increasing within the process
+// so that two inserts in one millisecond never share an id.
+int64_t nextEpochMillisId();
+int64_t nextEpochMicrosId();
+
+// Writer of qxj_meta.command_log rows: the pending/final pair around a statement and one finished row per
+// import. Logging never stops the work: failures only print a warning.
+class SqlLogger {
+public:
+    explicit SqlLogger(DuckDbManager& manager) : manager_(manager) {}
+
+    // The pending row's log id, or -1 when no row could be written. Throws DuckDbException
+    // "Database must be open to log commands" when no project is open.
+    int64_t logBefore(const std::string& source, const std::string& commandText,
+                      const std::optional<std::string>& flowId = std::nullopt,
+                      const std::optional<std::string>& stepId = std::nullopt);
+
+    void logAfter(int64_t durationMs, int64_t logId, const std::optional<std::string>& resultSummary,
+                  std::optional<int64_t> rowsAffected, const std::string& status,
+                  const std::optional<std::string>& errorMessage = std::nullopt,
+                  const std::optional<std::string>& resultHash = std::nullopt);
+
+    static std::optional<std::string> generateResultSummary(const DbRows* rows, std::optional<int64_t> rowsAffected);
+    static std::optional<std::string> hashResults(const DbRows* rows);
+
+    // Import loggers: the command text is the replayable command of the import (see the qxj/ builders;
+    // the templated overloads in import_command_logging.h take the configurations themselves).
+    void logExcelImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                        const std::string& source);
+    void logJsonImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                       const std::string& source);
+    void logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                          const std::string& source);
+    void logGoogleSheetsImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                               const std::string& source);
+    struct OdbcLabelParts {
+        std::string connectionMode;
+        std::optional<std::string> dsnName;
+        std::string driverName;
+        std::optional<std::string> database;
+        std::optional<std::string> dbqPath;
+    };
+    static std::string odbcLabel(const OdbcLabelParts& parts);
+    void logOdbcImport(const std::string& tableName, const std::string& commandText, const OdbcLabelParts& label,
+                       int64_t rowCount);
+    void logPrintReportImport(const std::string& commandText, int64_t rowCount, const std::string& source,
+                              const std::string& tableName);
+    void logAclTableImport(const std::string& aclProjectPath, const std::string& tableName, int64_t rowCount,
+                           const std::string& source, const std::string& sourceTable);
+    void logQxjTableImport(const std::string& tableName, int64_t rowCount, const std::string& sourceTable,
+                           const std::string& sourceProjectPath, const std::string& status,
+                           const std::optional<std::string>& errorMessage = std::nullopt);
+    void logRestApiHttpDebug(const std::string& dumpText);
+
+private:
+    void insertFinishedRow(const std::string& source, const std::string& commandText, int64_t rowsAffected,
+                           const std::string& summary, const std::string& warning);
+
+    DuckDbManager& manager_;
+};
+
+}  // namespace fernhollow

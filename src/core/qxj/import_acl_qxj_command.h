@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace fernhollow {
+
+struct ImportAclOptions {
+    std::string targetTable;
+    std::string aclProjectPath;
+    std::string aclTableName;
+};
+
+// "-- Import Data (ACL) - app-interpreted command" + LF + IMPORT ACL INTO "<t>" FROM PROJECT '<path>' SOURCE "<s>";
+std::string buildImportAclCommand(const std::string& targetTable, const std::string& aclProjectPath,
+                                  const std::string& aclTableName);
+ImportAclOptions parseImportAclCommand(const std::string& command);
+
+}  // namespace fernhollow
