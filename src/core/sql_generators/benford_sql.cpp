@@ -1,5 +1,6 @@
 #include "core/sql_generators/benford_sql.h"
 
+#include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_quoting.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     const std::string input = quoteTableName(request.inputTable);
     std::string sql;
     if (request.highDetail) {
-        sql += "-- Task: " + request.taskName + " - Benford analysis (" + digits + " leading digit(s))\n";
+        sql += sqlCommentLine("Task: " + request.taskName + " - Benford analysis (" + digits + " leading digit(s))");
     }
     if (request.field.find_first_not_of(" \t\r\n") == std::string::npos) {
         if (request.highDetail) sql += "-- No numeric field configured; mirror source schema\n";
