@@ -1,0 +1,237 @@
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "core/duckdb/result_hasher.h"
+#include "core/duckdb/sql_logger.h"
+#include "project_fixture.h"
+
+namespace fernhollow::testing {
+namespace {
+
+using LoggedCommandTest = ProjectFixture;
+
+struct LogRow {
+    std::string status, rowsAffected, summary, error, hash, source, flowId, stepId;
+    bool durationSet = false;
+};
+
+LogRow lastLogRow(DuckDbManager& manager) {
+    const auto rows = manager.query(
+        "SELECT status, rows_affected, result_summary, error_message, hash_of_result, source, flow_id, step_id, "
+        "duration_ms FROM qxj_meta.command_log ORDER BY log_id DESC LIMIT 1");
+    const DbRow& r = rows.at(0);
+    auto text = [&r](size_t i) { return isNull(r.value(i)) ? std::string("<null>") : dbValueText(r.value(i)); };
+    return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7), !isNull(r.value(8))};
+}
+
+TEST_F(LoggedCommandTest, QueriesAreToldApartByDuckDbsStatementKind) {
+    manager.execute("CREATE TABLE sales AS SELECT range AS id, range % 2 AS region FROM range(3)");
+    struct Case {
+        const char* sql;
+        bool returnsRows;
+    };
+    const Case cases[] = {
+        {"   select * from sales", true},
+        {"-- leading comment\nSELECT id FROM sales", true},
+        {"/* block */ SELECT id FROM sales", true},
+        {"(SELECT id FROM sales)", true},
+        {"FROM sales", true},
+        {"VALUES (1), (2), (3)", true},
+        {"PIVOT sales ON region USING count(*)", true},
+        {"SUMMARIZE sales", true},
+        {"PRAGMA table_info('sales')", true},
+        {"WITH x AS (SELECT 1 AS a) SELECT * FROM x, sales", true},
+        {"SHOW TABLES", true},
+        {"DESCRIBE sales", true},
+        {"INSERT INTO sales VALUES (10, 0)", false},
+        {"UPDATE sales SET region = 1 WHERE id = 10", false},
+        {"CREATE OR REPLACE TABLE copy AS SELECT * FROM sales", false},
+        {"SELECTED_NOT_A_KEYWORD", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        if (std::string(c.sql) == "SELECTED_NOT_A_KEYWORD") {
+            EXPECT_THROW(manager.runLoggedCommand("manual_entry", c.sql), DuckDbException);
+            continue;
+        }
+        const QueryResult result = manager.runLoggedCommand("manual_entry", c.sql);
+        EXPECT_EQ(!result.rows.empty(), c.returnsRows);
+        EXPECT_EQ(result.rowsAffected, static_cast<int64_t>(result.rows.size()));
+        const LogRow log = lastLogRow(manager);
+        EXPECT_EQ(log.status, "success");
+        if (c.returnsRows) {
+            EXPECT_EQ(log.summary, std::to_string(result.rows.size()) + " rows affected");
+            EXPECT_NE(log.hash, "<null>");
+        } else {
+            EXPECT_EQ(log.rowsAffected, "0");
+            EXPECT_EQ(log.summary, "<null>");
+            EXPECT_EQ(log.hash, "<null>");
+        }
+    }
+}
+
+TEST_F(LoggedCommandTest, SuccessRowCarriesCountsAndTheCanonicalHash) {
+    const LoggedCommandOptions options{std::string("1765000000000"), std::string("script-9"), std::string("Task007")};
+    const QueryResult result = manager.runLoggedCommand("Visual Flow", "SELECT 1 AS b, 'x' AS a", options);
+    ASSERT_EQ(result.rows.size(), 1u);
+    const LogRow log = lastLogRow(manager);
+    EXPECT_EQ(log.status, "success");
+    EXPECT_EQ(log.rowsAffected, "1");
+    EXPECT_EQ(log.summary, "1 rows affected");
+    EXPECT_EQ(log.error, "<null>");
+    // SHA-256 of [{"a":"x","b":1}]
+    EXPECT_EQ(log.hash, "5db75c3ddd6b56a95a0bd2ea2de48edfa99de53ea5a721091d77f901578eb973");
+    EXPECT_EQ(log.source, "Visual Flow");
+    EXPECT_EQ(log.flowId, "1765000000000");
+    EXPECT_EQ(log.stepId, "Task007");
+    EXPECT_TRUE(log.durationSet);
+
+    manager.runLoggedCommand("manual_entry", "SELECT 1 AS b FROM range(0)");
+    EXPECT_EQ(lastLogRow(manager).summary, "0 rows returned");
+    EXPECT_EQ(lastLogRow(manager).hash, "<null>");
+}
+
+TEST_F(LoggedCommandTest, HashFollowsRowsNotColumnOrderAndCoversDatesTimesAndDecimals) {
+    auto hashOf = [this](const std::string& sql) {
+        manager.runLoggedCommand("manual_entry", sql);
+        return lastLogRow(manager).hash;
+    };
+    // SHA-256 of [{"a":"x","b":1.0},{"a":"y","b":2.5}]
+    const std::string twoRows = "4e5de6863e9c2e85f51da2e9509763f527420fc9197fc184042414b7004adaf6";
+    EXPECT_EQ(hashOf("SELECT * FROM (VALUES ('x', 1::DOUBLE), ('y', 2.5)) t(a, b) ORDER BY a"), twoRows);
+    EXPECT_NE(hashOf("SELECT b, a FROM (VALUES ('x', 1), ('y', 2.5)) t(a, b) ORDER BY a"), "<null>");
+    EXPECT_EQ(hashOf("SELECT b, a FROM (VALUES ('x', 1::DOUBLE), ('y', 2.5)) t(a, b) ORDER BY a"), twoRows);
+    EXPECT_NE(hashOf("SELECT * FROM (VALUES ('x', 1::DOUBLE), ('y', 2.5)) t(a, b) ORDER BY a DESC"), twoRows);
+    // SHA-256 of [{"d":"2026-12-14","m":12.50,"t":"2026-12-14T04:17:30.123456Z"}]
+    EXPECT_EQ(hashOf("SELECT TIMESTAMP '2026-12-14 04:17:30.123456' AS t, DATE '2026-12-14' AS d, "
+                     "12.50::DECIMAL(6,2) AS m"),
+              "4141a5d35fa444dfde47aae4f1b671957aac8d1955f3369dade533f4d6c0281d");
+}
+
+TEST_F(LoggedCommandTest, FailedStatementIsLoggedAsErrorAndRethrown) {
+    try {
+        manager.runLoggedCommand("manual_entry", "SELECT * FROM nowhere");
+        FAIL();
+    } catch (const DuckDbException& error) {
+        EXPECT_THAT(error.what(), ::testing::StartsWith("Error executing logged command: "));
+    }
+    const LogRow log = lastLogRow(manager);
+    EXPECT_EQ(log.status, "error");
+    EXPECT_THAT(log.error, ::testing::HasSubstr("nowhere"));
+    EXPECT_EQ(log.rowsAffected, "<null>");
+    EXPECT_EQ(log.summary, "<null>");
+    EXPECT_TRUE(log.durationSet);
+}
+
+TEST_F(LoggedCommandTest, CancelledStatementIsLoggedWithTheCancelMessage) {
+    std::atomic<bool> started{false};
+    std::thread canceller([&] {
+        while (!started) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        manager.cancelActiveOperation();
+    });
+    started = true;
+    EXPECT_THROW(manager.runLoggedCommand("manual_entry", "SELECT count(*) FROM range(100000000000) t WHERE range % 5 = 1"),
+                 DuckDbCancelledException);
+    canceller.join();
+    const LogRow log = lastLogRow(manager);
+    EXPECT_EQ(log.status, "error");
+    EXPECT_EQ(log.error, "Query cancelled by user.");
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending'"), "0");
+}
+
+TEST_F(LoggedCommandTest, StatementStillRunsWhenTheLogCannotBeWritten) {
+    manager.execute("DROP TABLE qxj_meta.command_log");
+    const QueryResult result = manager.runLoggedCommand("manual_entry", "CREATE TABLE still_made AS SELECT 1 AS x");
+    EXPECT_EQ(result.rowsAffected, 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM still_made"), "1");
+    EXPECT_EQ(scalar("SELECT created_source FROM qxj_meta.table_metadata WHERE table_name = 'still_made'"),
+              "manual_entry");
+}
+
+TEST_F(LoggedCommandTest, ImportRowsInOneMillisecondGetDistinctIds) {
+    SqlLogger& logger = *manager.logger();
+    for (int i = 0; i < 20; ++i) {
+        logger.logExcelImport("T" + std::to_string(i), "-- Import\nIMPORT EXCEL INTO \"T\" FROM CONFIG '{}';", 5,
+                              "excel_import");
+    }
+    EXPECT_EQ(scalar("SELECT count(DISTINCT log_id) FROM qxj_meta.command_log WHERE source = 'excel_import'"), "20");
+    EXPECT_EQ(scalar("SELECT result_summary FROM qxj_meta.command_log WHERE source = 'excel_import' ORDER BY log_id "
+                     "LIMIT 1"),
+              "Imported 5 rows into table \"T0\" from Excel");
+}
+
+TEST_F(LoggedCommandTest, ProjectImportRecordsProvenanceOnlyOnSuccess) {
+    SqlLogger& logger = *manager.logger();
+    logger.logQxjTableImport("Copied", 12, "Orig", "C:\\Data\\Other's.qxj", "SUCCESS");
+    logger.logQxjTableImport("Broken", 0, "Orig", "/data/other.qxj", "error", std::string("disk full"));
+    const auto rows = manager.query(
+        "SELECT command_text, status, result_summary, error_message FROM qxj_meta.command_log ORDER BY log_id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(dbValueText(rows[0].value(0)),
+              "-- Import Data (QXJ) - app-interpreted command\n"
+              "IMPORT QXJ INTO \"Copied\" FROM PROJECT 'C:/Data/Other''s.qxj' SOURCE \"Orig\";");
+    EXPECT_EQ(dbValueText(rows[0].value(2)), "Imported 12 rows into \"Copied\" from QXJ table \"Orig\"");
+    EXPECT_EQ(dbValueText(rows[1].value(2)), "QXJ table import failed");
+    EXPECT_EQ(dbValueText(rows[1].value(3)), "disk full");
+    EXPECT_EQ(scalar("SELECT string_agg(table_name, ',') FROM qxj_meta.table_metadata"), "Copied");
+}
+
+TEST(SqlLoggerSummary, FollowsRowsAndCounts) {
+    const DbRows none;
+    const DbRows two{makeDbRow({{"a", int64_t{1}}}), makeDbRow({{"a", int64_t{2}}})};
+    struct Case {
+        const DbRows* rows;
+        std::optional<int64_t> affected;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {&two, 2, "2 rows affected"}, {nullptr, 0, std::nullopt}, {&none, 0, "0 rows returned"},
+        {&two, std::nullopt, "2 rows returned"}, {nullptr, 7, "7 rows affected"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SqlLogger::generateResultSummary(c.rows, c.affected), c.expected);
+    EXPECT_EQ(SqlLogger::hashResults(&none), std::nullopt);
+    EXPECT_EQ(SqlLogger::hashResults(nullptr), std::nullopt);
+}
+
+TEST(ResultHasherText, RealsFollowEcmaScriptWithAPointOnWholeNumbers) {
+    const std::pair<double, const char*> cases[] = {
+        {2.0, "2.0"},        {0.1, "0.1"},          {1e21, "1e+21"},     {0.00000015, "1.5e-7"},
+        {-3.25, "-3.25"},    {0.0, "0.0"},          {1e20, "100000000000000000000.0"},
+        {0.000001, "0.000001"}, {123.456, "123.456"}, {-1e-7, "-1e-7"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(ResultHasher::formatReal(value), text) << value;
+}
+
+TEST(ResultHasherText, StringsEscapeOnlyTheJsonControlSet) {
+    std::string out;
+    ResultHasher::appendJsonString(out, "q\"b\\\b\t\n\f\r\x01/\xC3\xA9");
+    EXPECT_EQ(out, "\"q\\\"b\\\\\\b\\t\\n\\f\\r\\u0001/\xC3\xA9\"");
+    std::string values;
+    for (const DbValue& v : {DbValue{}, DbValue{true}, DbValue{int64_t{-5}}, DbValue{DbBlob{{0, 255}}},
+                             DbValue{std::numeric_limits<double>::quiet_NaN()}, DbValue{DbBigInteger{"18446744073709551615"}}}) {
+        ResultHasher::appendJsonValue(values, v);
+        values += ' ';
+    }
+    EXPECT_EQ(values, "null true -5 [0,255] \"NaN\" 18446744073709551615 ");
+}
+
+TEST(ResultHasherText, KeysSortByUtf16CodeUnits) {
+    // U+FF21 sorts after U+1F600 in UTF-8 byte order but before it in UTF-16 code units.
+    const DbRows rows{makeDbRow({{"\xF0\x9F\x98\x80", int64_t{1}}, {"\xEF\xBC\xA1", int64_t{2}}})};
+    ResultHasher hasher;
+    hasher.add(rows[0]);
+    const auto viaHasher = hasher.finish();
+    const DbRows reordered{makeDbRow({{"\xEF\xBC\xA1", int64_t{2}}, {"\xF0\x9F\x98\x80", int64_t{1}}})};
+    EXPECT_EQ(SqlLogger::hashResults(&reordered), viaHasher);
+    // sha256 of [{"\xF0\x9F\x98\x80":1,"\xEF\xBC\xA1":2}] would be the byte order; the code-unit order puts U+FF21 last
+    // only in byte order, so the first member must be the emoji.
+    std::string canonical;
+    ResultHasher::appendJsonString(canonical, "\xF0\x9F\x98\x80");
+    EXPECT_EQ(canonical.substr(1, 4), "\xF0\x9F\x98\x80");
+}
+
+}  // namespace
+}  // namespace fernhollow::testing
