@@ -1,6 +1,7 @@
 #include <unordered_set>
 
 #include "core/field_propagation/output_field_rules.h"
+#include "core/models/crosstab_config.h"
 
 namespace fernhollow {
 
@@ -9,11 +10,11 @@ using namespace output_rule_support;
 // The input fields named as row, column or value fields, in input order. The pivoted columns
 // themselves come from the data's values and cannot be known before the statement runs.
 FieldList calculateCrossTabOutputFields(const AnalyticsTask& task, const FieldList& input) {
-    const auto configuration = task.getTaskConfiguration();
-    std::unordered_set<std::string> named;
-    for (const char* key : {"rowFields", "columnFields", "subtotalFields"}) {
-        for (auto& name : listValue(configuration, key)) named.insert(std::move(name));
-    }
+    if (task.inputData.empty()) return {};
+    const CrosstabConfig config = CrosstabConfig::parse(task.inputData);
+    std::unordered_set<std::string> named(config.rowFields.begin(), config.rowFields.end());
+    named.insert(config.columnFields.begin(), config.columnFields.end());
+    for (auto& name : config.valueFieldNames()) named.insert(std::move(name));
     if (named.empty()) return {};
     FieldList output;
     for (const auto& field : input) {

@@ -6,18 +6,13 @@
 
 namespace fernhollow {
 
-using namespace output_rule_support;
-
-// The generated SELECT lists the selected names, trimmed, in selection order; so the fields come
-// out in that order (not in input order). Names the input lacks are left out: the statement would
-// fail on them, and no such column can exist.
+// The selection is the configuration text's names (blank items dropped); an empty text selects
+// every field. The generated SELECT lists the selected names, trimmed, in selection order, so
+// the fields come out in that order (not in input order). Names the input lacks are left out:
+// no such column can exist.
 FieldList calculateExtractDataOutputFields(const AnalyticsTask& task, const FieldList& input) {
-    const auto configuration = task.getTaskConfiguration();
-    const auto flag = configuration.contains("selectSpecificFields") ? configuration["selectSpecificFields"]
-                                                                      : nlohmann::ordered_json();
-    const bool selectSpecific = (flag.is_boolean() && flag.get<bool>()) || (flag.is_string() && flag == "true");
-    const auto selection = listValue(configuration, "selectedFields");
-    if (!selectSpecific || selection.empty()) return input;
+    const auto selection = config_text::nonBlankParts(task.inputData);
+    if (selection.empty()) return input;
 
     std::unordered_map<std::string, const AclField*> byName;
     byName.reserve(input.size() * 2);

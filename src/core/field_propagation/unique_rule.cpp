@@ -1,4 +1,5 @@
 #include "core/field_propagation/output_field_rules.h"
+#include "core/models/unique_config.h"
 
 namespace fernhollow {
 
@@ -6,7 +7,7 @@ using namespace output_rule_support;
 
 // SELECT src.* plus the UniqueStatus tag; no key field, no statement.
 FieldList calculateUniqueOutputFields(const AnalyticsTask& task, const FieldList& input) {
-    if (listValue(task.getTaskConfiguration(), "keyFields").empty()) return {};
+    if (!UniqueConfig::parse(task.inputData).isComplete()) return {};
     FieldList output = input;
     output.push_back(madeField("UniqueStatus", "Character", 20, std::nullopt));
     return output;
