@@ -1,0 +1,176 @@
+#include "core/duckdb/table_metadata_registry.h"
+#include "project_fixture.h"
+
+namespace fernhollow::testing {
+namespace {
+
+using Effect = TableStatementEffect;
+using Kind = TableStatementEffect::Kind;
+
+TEST(TableStatementEffects, ReadTheStatementHeadOutsideCommentsAndLiterals) {
+    struct Case {
+        const char* sql;
+        std::vector<Effect> effects;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE main.Sales AS SELECT 1", {{Kind::create, "Sales", ""}}},
+        {"create table if not exists Sales (id INTEGER)", {{Kind::create, "Sales", ""}}},
+        {"CREATE OR REPLACE TEMP TABLE \"My \"\"Q\"\" Table\" AS SELECT 1", {{Kind::create, "My \"Q\" Table", ""}}},
+        {"CREATE TABLE a AS SELECT 1; CREATE TABLE a AS SELECT 2; CREATE TABLE b AS SELECT 3",
+         {{Kind::create, "a", ""}, {Kind::create, "a", ""}, {Kind::create, "b", ""}}},
+        {"DROP TABLE IF EXISTS temp.x", {{Kind::drop, "x", ""}}},
+        {"ALTER TABLE Old RENAME TO \"New\"", {{Kind::rename, "Old", "New"}}},
+        {"-- DROP TABLE Sales\nCREATE TABLE Report AS SELECT 'DROP TABLE Sales' AS note",
+         {{Kind::create, "Report", ""}}},
+        {"/* CREATE TABLE ghost */ SELECT 'CREATE TABLE ghost2 AS x'", {}},
+        {"CREATE TABLE qxj_meta.internal AS SELECT 1", {}},
+        {"DROP TABLE IF EXISTS t; CREATE TABLE t AS SELECT 1", {{Kind::drop, "t", ""}, {Kind::create, "t", ""}}},
+        {"CREATE VIEW v AS SELECT 1", {}},
+        {"INSERT INTO t SELECT 1", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TableMetadataRegistry::parseStatementEffects(c.sql), c.effects) << c.sql;
+    }
+    EXPECT_EQ(TableMetadataRegistry::parseCreatedTableNames("CREATE TABLE a AS SELECT 1; CREATE TABLE a AS SELECT 2;"
+                                                            " CREATE TABLE b AS SELECT 3"),
+              (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(TableStatementEffects, DuckDbStatementKindOverridesTheText) {
+    const std::vector<StatementInfo> kinds{makeStatementInfo(DUCKDB_STATEMENT_TYPE_SELECT)};
+    EXPECT_TRUE(TableMetadataRegistry::parseStatementEffects("CREATE TABLE x AS SELECT 1", kinds).empty());
+}
+
+TEST(BenfordRecognition, TagsOnlyConfiguredResultsUnderTheirOwnNames) {
+    const std::string body =
+        " AS\nWITH src AS (\n  SELECT * FROM \"Invoices\"\n),\nsignificant AS (SELECT TRY_CAST(\"Amount\" AS DOUBLE) "
+        "AS v, 'x' AS sig_digits FROM src),\nvalid AS (SELECT CAST(substr(sig_digits, 1, 2) AS INTEGER) AS d FROM "
+        "significant),\nexpected AS (SELECT 1 AS expected_percent)\nSELECT 1 AS risk_flag";
+    const std::string header = "-- Task: Benford1 - Benford analysis (2 leading digit(s))\n";
+    struct Case {
+        std::string sql;
+        std::string table;
+        bool tagged;
+    };
+    const Case cases[] = {
+        {header + "CREATE OR REPLACE TABLE \"Benford1\"" + body, "Benford1", false},
+        {header + "CREATE OR REPLACE TABLE \"BenfordOut\"" + body, "BenfordOut", true},
+        {"CREATE OR REPLACE TABLE \"Task004\"" + body, "Task004", false},
+        {"CREATE OR REPLACE TABLE \"Results\"" + body, "Results", true},
+    };
+    for (const auto& c : cases) {
+        const auto info = TableMetadataRegistry::tryParseBenfordCreationSql(c.sql);
+        ASSERT_TRUE(info.has_value()) << c.sql;
+        EXPECT_EQ(*info, (BenfordTableInfo{c.table, "Invoices", "Amount", 2}));
+        EXPECT_EQ(TableMetadataRegistry::shouldTagBenfordOutputTable(c.sql, c.table), c.tagged) << c.table;
+    }
+    const std::string unconfigured = "-- No numeric field configured; mirror source schema\nCREATE TABLE x" + body;
+    EXPECT_FALSE(TableMetadataRegistry::tryParseBenfordCreationSql(unconfigured).has_value());
+}
+
+TEST(MetadataText, TimestampsAndSourceLabels) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> micros;
+    };
+    const Case cases[] = {
+        {"2026-12-14T04:17:30.123Z", 1797221850123000},
+        {"2026-12-14 04:17:30", 1797221850000000},
+        {"2026-12-14T06:17:30.000001+02:00", 1797221850000001},
+        {"2026-12-14T06:17:30+0200", 1797221850000000},
+        {"  ", std::nullopt},
+        {"yesterday", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = TableMetadataRegistry::parseMetadataTimestamp(c.text);
+        ASSERT_EQ(parsed.has_value(), c.micros.has_value()) << c.text;
+        if (parsed) EXPECT_EQ(parsed->time_since_epoch().count(), *c.micros) << c.text;
+    }
+    EXPECT_EQ(TableMetadataRegistry::displaySourceLabel(" csv_import "), " csv_import ");
+    EXPECT_EQ(TableMetadataRegistry::displaySourceLabel("csv_import"), "CSV Import Wizard");
+    EXPECT_EQ(TableMetadataRegistry::displaySourceLabel(""), "N/A");
+    EXPECT_EQ(TableMetadataRegistry::displaySourceLabel("my_source"), "my_source");
+    EXPECT_EQ(TableMetadataRegistry::formatMetadataTimestampLocal(std::nullopt), "N/A");
+    EXPECT_EQ(TableMetadataRegistry::formatMetadataTimestampLocal(
+                  TableMetadataRegistry::parseMetadataTimestamp("2026-12-14T04:17:30.5Z")),
+              "2026-12-14 04:17:30");  // tests run with TZ=UTC
+}
+
+using ProvenanceTest = ProjectFixture;
+
+TEST_F(ProvenanceTest, LoggedStatementsCreateRenameAndDropRows) {
+    const LoggedCommandOptions flow{std::string(" 1765 "), std::string("s1"), std::nullopt};
+    manager.runLoggedCommand("Visual Flow", "CREATE TABLE Old AS SELECT 1 AS x", flow);
+    auto created = TableMetadataRegistry::load(manager, "Old");
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->createdSource, "Visual Flow");
+    EXPECT_EQ(created->creationSql, "CREATE TABLE Old AS SELECT 1 AS x");
+    EXPECT_EQ(created->createdFlowId, "1765");
+    EXPECT_FALSE(created->createdScriptId.has_value());
+    EXPECT_TRUE(created->createdAt.has_value());
+
+    manager.runLoggedCommand("manual_entry", "ALTER TABLE Old RENAME TO New");
+    EXPECT_FALSE(TableMetadataRegistry::load(manager, "Old").has_value());
+    const auto renamed = TableMetadataRegistry::load(manager, "New");
+    ASSERT_TRUE(renamed.has_value());
+    EXPECT_EQ(renamed->creationSql, created->creationSql);
+    EXPECT_EQ(renamed->createdFlowId, "1765");
+
+    manager.runLoggedCommand("manual_entry", "-- DROP TABLE New\nCREATE TABLE Other AS SELECT 'DROP TABLE New' AS t");
+    EXPECT_TRUE(TableMetadataRegistry::load(manager, "New").has_value());
+    manager.runLoggedCommand("manual_entry", "DROP TABLE IF EXISTS main.New");
+    EXPECT_FALSE(TableMetadataRegistry::load(manager, "New").has_value());
+
+    manager.runLoggedCommand("SQL Script", "DROP TABLE IF EXISTS Other; CREATE TABLE Other AS SELECT 2 AS y",
+                             {std::nullopt, std::string("script-1"), std::nullopt});
+    const auto recreated = TableMetadataRegistry::load(manager, "Other");
+    ASSERT_TRUE(recreated.has_value());
+    EXPECT_EQ(recreated->createdSource, "SQL Script");
+    EXPECT_EQ(recreated->createdScriptId, "script-1");
+    EXPECT_TRUE(recreated->hasScriptLink());
+}
+
+TEST_F(ProvenanceTest, FlowIdIsFoundInTheCommandLogWhenNotStored) {
+    const std::string sql = "CREATE TABLE Summary AS SELECT 1 AS total";
+    manager.runLoggedCommand("Visual Flow", sql, {std::string("flow-77"), std::nullopt, std::nullopt});
+    manager.execute("UPDATE qxj_meta.table_metadata SET created_flow_id = NULL");
+    manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('flow-77', 'Monthly', '{}')");
+    const auto loaded = TableMetadataRegistry::load(manager, "Summary");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->createdFlowId, "flow-77");
+    EXPECT_EQ(loaded->createdFlowName, "Monthly");
+    EXPECT_TRUE(loaded->hasFlowLink());
+}
+
+TEST_F(ProvenanceTest, BenfordTagSurvivesRecreationAndListsTheTable) {
+    TableMetadataRegistry::recordCreation("manual_entry", "CREATE TABLE Out AS ...", manager, "Out");
+    TableMetadataRegistry::tagBenfordAnalysisTable("Amount", manager, 7, "Invoices", "Out",
+                                                   std::string("View Tables ad-hoc"));
+    TableMetadataRegistry::recordCreation("manual_entry", "CREATE TABLE Out AS again", manager, "Out");
+    const auto info = TableMetadataRegistry::benfordInfoForTable(manager, "Out");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(*info, (BenfordTableInfo{"Out", "Invoices", "Amount", 3}));
+    EXPECT_EQ(TableMetadataRegistry::loadBenfordTableNames(manager), (std::set<std::string>{"Out"}));
+    TableMetadataRegistry::tagBenfordAnalysisTable("Amount", manager, 1, "Invoices", "NoRow");
+    EXPECT_FALSE(TableMetadataRegistry::load(manager, "NoRow").has_value());
+}
+
+TEST_F(ProvenanceTest, OldTableGainsTheLaterColumns) {
+    manager.execute("DROP TABLE qxj_meta.table_metadata");
+    manager.execute("CREATE TABLE qxj_meta.table_metadata (table_name TEXT PRIMARY KEY, created_at TIMESTAMP NOT NULL "
+                    "DEFAULT now(), created_source TEXT NOT NULL, creation_sql TEXT NOT NULL)");
+    manager.execute("INSERT INTO qxj_meta.table_metadata VALUES ('Legacy', now(), 'csv_import', 'x')");
+    const auto legacy = TableMetadataRegistry::load(manager, "Legacy");
+    ASSERT_TRUE(legacy.has_value());
+    EXPECT_FALSE(legacy->tableKind.has_value());
+    EXPECT_FALSE(legacy->benfordLeadingDigits.has_value());
+}
+
+TEST_F(ProvenanceTest, RenameOntoARecordedNameReachesTheCaller) {
+    TableMetadataRegistry::recordCreation("manual_entry", "a", manager, "A");
+    TableMetadataRegistry::recordCreation("manual_entry", "b", manager, "B");
+    EXPECT_THROW(TableMetadataRegistry::renameTable(manager, "B", "A"), DuckDbException);
+}
+
+}  // namespace
+}  // namespace fernhollow::testing
