@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/models/statistics_task_definitions.h"
+
 namespace fernhollow {
 namespace {
 
@@ -17,6 +19,9 @@ bool isNumberedTotal(const std::string& base) {
 std::optional<BuiltinVariableSpec> builtinVariableSpecFor(const std::string& baseName) {
     if (baseName == "vCount") return BuiltinVariableSpec{"record_count", std::nullopt};
     if (baseName == "vTotal" || isNumberedTotal(baseName)) return BuiltinVariableSpec{"Sum", baseName};
+    for (const auto& statistic : builtinStatisticComputationSpecs()) {
+        if (statistic.variableName == baseName) return BuiltinVariableSpec{statistic.resultColumn, std::nullopt};
+    }
     return std::nullopt;
 }
 

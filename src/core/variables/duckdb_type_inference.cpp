@@ -6,6 +6,7 @@
 
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/models/set_variable_config.h"
 #include "core/sql_generators/sql_quoting.h"
 #include "core/variables/variable_data_type.h"
 #include "core/variables/variable_text_utils.h"
@@ -40,10 +41,6 @@ bool containsIntegerWord(const std::string& upper) { return contains(upper, "INT
 bool isNumericFieldType(const std::string& upper) {
     static const std::set<std::string> words = {"NUMERIC", "ACL", "PRINT", "DOUBLE", "FLOAT", "REAL", "NUMBER"};
     return words.count(upper) != 0 || containsIntegerWord(upper) || upper.rfind("DECIMAL", 0) == 0;
-}
-
-bool isDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Whole-word (ASCII \b), case-insensitive replacement of a name that may start or end with
@@ -400,18 +397,7 @@ std::optional<std::string> DuckDbTypeInference::syncAclCategoryIfObvious(const s
 }
 
 std::optional<std::string> DuckDbTypeInference::guessPropagatedDataTypeFromLiteral(const std::string& value) {
-    const std::string v = trim(value);
-    if (v.empty()) return std::nullopt;
-    if ((v.front() == '\'' && v.back() == '\'') || (v.front() == '"' && v.back() == '"')) return vdt::kText;
-    std::string_view unsignedPart = v;
-    if (unsignedPart.front() == '-') unsignedPart.remove_prefix(1);
-    if (isDigits(unsignedPart)) return vdt::kInteger;
-    size_t dot = unsignedPart.find('.');
-    if (dot != std::string_view::npos && isDigits(unsignedPart.substr(0, dot)) && isDigits(unsignedPart.substr(dot + 1))) {
-        return vdt::kDecimal;
-    }
-    if (variable_text::equalsIgnoreCase(v, "true") || variable_text::equalsIgnoreCase(v, "false")) return vdt::kLogical;
-    return std::nullopt;
+    return fernhollow::guessPropagatedDataTypeFromLiteral(value);
 }
 
 }  // namespace fernhollow

@@ -27,15 +27,21 @@ std::optional<PlaceholderValue> firstValue(const DbRows& rows) {
     return PlaceholderValue{rows.front().get("__v"), dbValueText(rows.front().get("__t"))};
 }
 
-// getvariable of one name; none on failure, no row or a null value.
-std::optional<PlaceholderValue> sessionValue(DuckDbManager& manager, const std::string& name) {
+// getvariable of one name with its type; none on failure or no row.
+std::optional<PlaceholderValue> typedSessionValue(DuckDbManager& manager, const std::string& name) {
     const std::string literal = duckDbSqlStringLiteral(name);
     try {
-        auto value = firstValue(
+        return firstValue(
             manager.query("SELECT typeof(getvariable(" + literal + ")) AS __t, getvariable(" + literal + ") AS __v"));
-        if (value && !isNull(value->value)) return value;
     } catch (const std::exception&) {
+        return std::nullopt;
     }
+}
+
+// getvariable of one name; none on failure, no row or a null value.
+std::optional<PlaceholderValue> sessionValue(DuckDbManager& manager, const std::string& name) {
+    auto value = typedSessionValue(manager, name);
+    if (value && !isNull(value->value)) return value;
     return std::nullopt;
 }
 
@@ -57,6 +63,8 @@ std::optional<PlaceholderValue> scanSessionVariables(DuckDbManager& manager, con
             if (trimmed.empty()) continue;
             const std::string unquoted = variable_text::unquoteListedName(trimmed);
             if (unquoted != name && !variable_text::equalsIgnoreCase(unquoted, name)) continue;
+            // The list holds values as text ("NULL" for a null); the listed name gives the typed value.
+            if (auto typed = typedSessionValue(manager, unquoted)) return *typed;
             return PlaceholderValue{value ? *value : DbValue{},
                                     variable_text::toUpper(type ? dbValueText(*type) : std::string())};
         }

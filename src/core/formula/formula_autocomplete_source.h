@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/models/acl_field.h"
+#include "core/variables/task_scalar_variable.h"
+
+namespace fernhollow {
+
+class DuckDbManager;
+
+struct FormulaAutocompleteSuggestion {
+    std::string group;  // "Functions", "Fields", "Task variables" or "Global variables"
+    std::string label;
+    std::string detail;
+    std::string insertText;
+};
+
+struct FormulaSessionVariableRow {
+    std::string name;
+    std::string type;
+    std::string value;
+};
+
+using GroupedFormulaSuggestions = std::vector<std::pair<std::string, std::vector<FormulaAutocompleteSuggestion>>>;
+
+// What the formula field's autocomplete panel offers: function templates, the task's input
+// fields, its variables (propagated ones joined with task-qualified session variables) and the
+// project's plain session variables. Replaced, not updated, when its inputs change.
+class FormulaAutocompleteSource {
+public:
+    FormulaAutocompleteSource(std::vector<AclField> fields, std::vector<TaskScalarVariable> variables,
+                              std::optional<std::string> projectPath, DuckDbManager& manager);
+
+    std::vector<FormulaAutocompleteSuggestion> buildAllSuggestions() const;
+
+    // Reads duckdb_variables() of the project (left open); without a project path nothing is read.
+    void loadSessionVariables();
+
+    static std::vector<FormulaAutocompleteSuggestion> filterSuggestions(
+        const std::vector<FormulaAutocompleteSuggestion>& suggestions, const std::string& query);
+    // Groups in the fixed order, empty ones left out.
+    static GroupedFormulaSuggestions groupSuggestions(const std::vector<FormulaAutocompleteSuggestion>& suggestions);
+
+    const std::vector<FormulaSessionVariableRow>& globalRows() const { return globalRows_; }
+    const std::vector<FormulaSessionVariableRow>& flowRows() const { return flowRows_; }
+    bool loading() const { return loading_; }
+
+private:
+    std::vector<AclField> fields_;
+    std::vector<TaskScalarVariable> variables_;
+    std::optional<std::string> projectPath_;
+    DuckDbManager& manager_;
+    std::vector<FormulaSessionVariableRow> globalRows_;
+    std::vector<FormulaSessionVariableRow> flowRows_;
+    bool loading_ = false;
+};
+
+}  // namespace fernhollow
