@@ -1,22 +1,9 @@
 #include "core/models/acl_field.h"
 
-#include <limits>
-
 #include "core/acl/acl_field_category.h"
 #include "core/models/json_reading.h"
 
 namespace fernhollow {
-namespace {
-
-int toInt(long long value, const char* key) {
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-        throw JsonTypeError(std::string("\"") + key + "\" is out of range");
-    }
-    return static_cast<int>(value);
-}
-
-}  // namespace
-
 AclField::AclField(std::string name_, const std::string& type_, int startPosition_, int length_,
                    std::optional<int> decimals_, std::optional<std::string> aclFieldType_,
                    std::optional<std::string> computedFormula_)
@@ -43,14 +30,10 @@ nlohmann::ordered_json AclField::toJson() const {
 AclField AclField::fromJson(const nlohmann::ordered_json& object) {
     using namespace json_reading;
     std::string name = requireString(object, "name");
-    const int startPosition = toInt(requireInteger(object, "startPosition"), "startPosition");
-    const int length = toInt(requireInteger(object, "length"), "length");
+    const int startPosition = requireInt(object, "startPosition");
+    const int length = requireInt(object, "length");
     const std::string type = optionalString(object, "type").value_or("Character");
-    std::optional<int> decimals;
-    if (auto value = optionalInteger(object, "decimals")) {
-        decimals = toInt(*value, "decimals");
-    }
-    return AclField(std::move(name), type, startPosition, length, decimals,
+    return AclField(std::move(name), type, startPosition, length, optionalInt(object, "decimals"),
                     optionalString(object, "aclFieldType"), optionalString(object, "computedFormula"));
 }
 

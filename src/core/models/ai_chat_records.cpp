@@ -5,21 +5,13 @@
 #include <iomanip>
 #include <sstream>
 
+#include "core/models/config_text.h"
 #include "core/models/json_reading.h"
 
 namespace fernhollow {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-bool isBlankText(std::string_view text) {
-    for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -176,7 +168,7 @@ std::optional<SqlAiSelectionContext> SqlAiSelectionContext::fromController(const
         return std::nullopt;
     }
     std::string selected = editor.text.substr(low, high - low);
-    if (isBlankText(selected)) {
+    if (config_text::isBlank(selected)) {
         return std::nullopt;
     }
     auto lineOf = [&](std::size_t offset) {

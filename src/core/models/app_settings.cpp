@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/models/config_text.h"
 #include "core/models/json_reading.h"
 #include "core/secrets/data_protection.h"
 #include "core/utils/app_paths.h"
@@ -24,20 +25,10 @@ using Json = nlohmann::ordered_json;
 // place is a key in clear from an older file; it is accepted and protected by the next save.
 constexpr const char* kProtectedMember = "protected";
 
-std::string trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
+using config_text::trim;
 
 bool isBlank(const std::optional<std::string>& text) {
-    return !text || trim(*text).empty();
+    return !text || config_text::isBlank(*text);
 }
 
 // Reading context of one document.

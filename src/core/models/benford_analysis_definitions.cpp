@@ -1,5 +1,7 @@
 #include "core/models/benford_analysis_definitions.h"
 
+#include "core/models/config_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -11,17 +13,7 @@ std::atomic<bool> benfordUsesAclOutputFields{false};
 
 namespace {
 
-std::string trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
+using config_text::trim;
 
 int clampDigits(int count) {
     return std::clamp(count, 1, 3);

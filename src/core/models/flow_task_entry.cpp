@@ -65,9 +65,8 @@ const AnalyticsTask* findTask(const std::vector<AnalyticsTask>& tasks, const std
 
 }  // namespace
 
-Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
+void writePersistedTaskKeys(Json& json, const AnalyticsTask& task) {
     using json_reading::stringOrNull;
-    Json json = Json::object();
     json["id"] = task.id;
     json["type"] = task.type;
     json["name"] = task.name;
@@ -80,6 +79,11 @@ Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
     json["restApiImportJson"] = stringOrNull(task.restApiImportJson);
     json["jsonImportJson"] = stringOrNull(task.jsonImportJson);
     json["googleSheetsImportJson"] = stringOrNull(task.googleSheetsImportJson);
+}
+
+Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
+    Json json = Json::object();
+    writePersistedTaskKeys(json, task);
     json["outputFieldList"] = serializeOutputFieldList(task.getOutputFields());
     json["position"] = taskPosition(task.position);
     json["isDisabled"] = task.isDisabled;

@@ -24,6 +24,9 @@ public:
     static AnalyticsTask fromJson(const nlohmann::ordered_json& entry);
 };
 
+// Writes the keys that a flow entry and an undo snapshot share, "id" to "googleSheetsImportJson".
+void writePersistedTaskKeys(nlohmann::ordered_json& json, const AnalyticsTask& task);
+
 // A connector's entry in a flow document: {"sourceTaskId", "targetTaskId"}.
 class FlowConnectorEntry {
 public:

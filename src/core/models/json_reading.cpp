@@ -103,6 +103,26 @@ double requireNumber(const Json& object, std::string_view key) {
     return *value;
 }
 
+namespace {
+
+int narrow(long long value, std::string_view key) {
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        throw JsonTypeError("\"" + std::string(key) + "\" is out of range");
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int requireInt(const Json& object, std::string_view key) {
+    return narrow(requireInteger(object, key), key);
+}
+
+std::optional<int> optionalInt(const Json& object, std::string_view key) {
+    const auto value = optionalInteger(object, key);
+    return value ? std::optional<int>(narrow(*value, key)) : std::nullopt;
+}
+
 Json stringOrNull(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);
 }

@@ -28,6 +28,9 @@ std::optional<bool> optionalBool(const nlohmann::ordered_json& object, std::stri
 // Integers and reals both count; the value comes back as a real.
 std::optional<double> optionalNumber(const nlohmann::ordered_json& object, std::string_view key);
 double requireNumber(const nlohmann::ordered_json& object, std::string_view key);
+// Integers that must fit an int.
+int requireInt(const nlohmann::ordered_json& object, std::string_view key);
+std::optional<int> optionalInt(const nlohmann::ordered_json& object, std::string_view key);
 
 // A text or null, as JSON.
 nlohmann::ordered_json stringOrNull(const std::optional<std::string>& value);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/models/config_text.h"
 #include "core/models/json_reading.h"
 
 namespace fernhollow {
@@ -22,14 +23,7 @@ std::string followModeText(const Json& object) {
     if (it == object.end()) {
         return "";
     }
-    std::string text = it->is_string() ? it->get<std::string>() : it->dump();
-    const auto notBlank = [](unsigned char c) { return !std::isspace(c); };
-    text.erase(text.begin(), std::find_if(text.begin(), text.end(), notBlank));
-    text.erase(std::find_if(text.rbegin(), text.rend(), notBlank).base(), text.end());
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
+    return config_text::toLower(config_text::trim(it->is_string() ? it->get<std::string>() : it->dump()));
 }
 
 }  // namespace

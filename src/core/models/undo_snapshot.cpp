@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/models/flow_task_entry.h"
 #include "core/models/json_reading.h"
 
 namespace fernhollow {
@@ -40,20 +41,8 @@ Json idList(const std::vector<std::string>& ids) {
 }
 
 Json taskMap(const AnalyticsTask& task) {
-    using json_reading::stringOrNull;
     Json json = Json::object();
-    json["id"] = task.id;
-    json["type"] = task.type;
-    json["name"] = task.name;
-    json["inputData"] = task.inputData;
-    json["filter"] = task.filter;
-    json["exportFilename"] = task.exportFilename;
-    json["outputTableName"] = task.outputTableName;
-    json["printReportJson"] = stringOrNull(task.printReportJson);
-    json["excelImportJson"] = stringOrNull(task.excelImportJson);
-    json["restApiImportJson"] = stringOrNull(task.restApiImportJson);
-    json["jsonImportJson"] = stringOrNull(task.jsonImportJson);
-    json["googleSheetsImportJson"] = stringOrNull(task.googleSheetsImportJson);
+    writePersistedTaskKeys(json, task);
     Json position = Json::object();
     position["x"] = task.position.x;
     position["y"] = task.position.y;
@@ -82,7 +71,9 @@ Json connectorMap(const TaskConnection& connection) {
     return json;
 }
 
-bool listsEqual(const std::vector<Json>& a, const std::vector<Json>& b) {
+// Same length and equal elements in order; for JSON arrays and lists of maps alike.
+template <typename Sequence>
+bool sequencesEqual(const Sequence& a, const Sequence& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -138,15 +129,7 @@ bool snapshotValuesEqual(const Json& a, const Json& b) {
         return true;
     }
     if (a.is_array()) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!snapshotValuesEqual(a[i], b[i])) {
-                return false;
-            }
-        }
-        return true;
+        return sequencesEqual(a, b);
     }
     return a == b;
 }
@@ -219,7 +202,7 @@ std::string Snapshot::toString() const {
 }
 
 bool operator==(const Snapshot& a, const Snapshot& b) {
-    return listsEqual(a.tasks_, b.tasks_) && listsEqual(a.connectors_, b.connectors_);
+    return sequencesEqual(a.tasks_, b.tasks_) && sequencesEqual(a.connectors_, b.connectors_);
 }
 
 std::size_t Snapshot::hash() const {
