@@ -143,7 +143,12 @@ std::string sqlDecimalLiteral(double value) {
     char buffer[64];
     if (value != 0.0 && (std::fabs(value) < 0.000001 || std::fabs(value) >= 1e21)) {
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-        return std::string(buffer, result.ptr);
+        std::string text(buffer, result.ptr);
+        // "1e-07" reads "1e-7": no leading zeros in the exponent.
+        const std::size_t e = text.find('e');
+        std::size_t digits = e + 2;
+        while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+        return text;
     }
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text(buffer, result.ptr);
