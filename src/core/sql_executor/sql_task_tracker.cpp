@@ -1,0 +1,330 @@
+#include "core/sql_executor/sql_task_tracker.h"
+
+#include <iostream>
+#include <map>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/models/config_regex.h"
+#include "core/sql_executor/sql_executor.h"
+#include "core/sql_executor/sql_statement_splitter.h"
+#include "core/sql_executor/sql_text.h"
+#include "core/sql_generators/sql_comment.h"
+#include "core/sql_generators/task_sql_generator.h"
+#include "core/variables/task_variable_placeholder_resolver.h"
+
+namespace fernhollow {
+
+using namespace sql_text;
+
+namespace {
+
+void trace(const std::string& line) { std::cerr << line << '\n'; }
+
+// Kinds whose section is comment lines by design: they do their work without SQL.
+constexpr const char* kCommentOnlyKinds[] = {"Comments"};
+
+bool worksWithoutSql(const AnalyticsTask& task, const TrackedRunOptions& options) {
+    for (const char* kind : kCommentOnlyKinds) {
+        if (task.type == kind) return true;
+    }
+    return task.type == "Import Data" && options.appSideImportedTaskIds.count(task.id) > 0;
+}
+
+bool isEmptyStatement(const std::string& statement) {
+    static const std::string empty = [] {
+        std::string text = toLower(kEmptyStatementSql);
+        while (!text.empty() && text.back() == ';') text.pop_back();
+        return text;
+    }();
+    std::string collapsed;
+    bool space = false;
+    for (char c : toLower(trim(statement))) {
+        if (isSpace(c)) {
+            space = true;
+            continue;
+        }
+        if (space && !collapsed.empty()) collapsed += ' ';
+        space = false;
+        collapsed += c;
+    }
+    return collapsed == empty;
+}
+
+// True when the SQL holds no statement that does any work: nothing but the generator's empty
+// statement, which it writes where it refused the configuration.
+bool doesNoWork(const std::string& sql) {
+    bool any = false;
+    for (const auto& statement : SqlStatementSplitter::splitStatements(sql)) {
+        auto [leading, rest] = splitLeadingComments(statement);
+        if (rest.empty()) continue;
+        if (!isEmptyStatement(rest)) return false;
+        any = true;
+    }
+    return any || trim(sql).empty();
+}
+
+// The generator's own words about the section: its comment lines without the marker.
+std::string sectionReason(const std::string& section) {
+    std::string reason;
+    for (const auto& line : splitLines(section)) {
+        const std::string trimmed = trim(line);
+        if (!startsWith(trimmed, "--") || SqlTaskTracker::parseStepMarker(trimmed)) continue;
+        std::size_t start = 0;
+        while (start < trimmed.size() && (trimmed[start] == '-' || isSpace(trimmed[start]))) ++start;
+        if (start >= trimmed.size()) continue;
+        reason += (reason.empty() ? "" : " ") + trimmed.substr(start);
+    }
+    return reason;
+}
+
+void addRun(SqlRunResult& total, SqlRunResult&& part) {
+    total.successCount += part.successCount;
+    total.errorCount += part.errorCount;
+    for (auto& error : part.errors) total.errors.push_back(std::move(error));
+    for (auto& [key, rows] : part.queryResults) total.putQueryResult(key, std::move(rows));
+}
+
+void finish(SqlRunResult& result) {
+    result.firstError = result.errors.empty() ? std::nullopt : std::optional<std::string>(result.errors.front());
+    result.hasError = result.errorCount > 0;
+}
+
+}  // namespace
+
+std::optional<std::pair<int, std::string>> SqlTaskTracker::parseStepMarker(const std::string& line) {
+    // The generator's own form first: the type word ends the name, so a name may hold " -- ".
+    static const ConfigRegex exact("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(.+)\\s+--\\s+TaskType\\.\\w+\\s*-*$");
+    static const ConfigRegex loose("--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(.+?)\\s+--\\s+\\S+");
+    const std::string trimmed = trim(line);
+    auto match = exact.search(trimmed);
+    if (!match) match = loose.search(trimmed);
+    if (!match || !match->group(1) || !match->group(2)) return std::nullopt;
+    const std::string name = trim(*match->group(2));
+    if (name.empty()) return std::nullopt;
+    int step = 0;
+    try {
+        step = std::stoi(*match->group(1));
+    } catch (const std::exception&) {
+        step = 0;
+    }
+    return std::make_pair(step, name);
+}
+
+ParsedFlowScript SqlTaskTracker::parseSqlCodeByTasks(const std::string& script) {
+    ParsedFlowScript parsed;
+    std::string header;
+    std::optional<TaskSection> current;
+    auto store = [&] {
+        if (!current) return;
+        current->text = trim(current->text);
+        if (!current->text.empty()) parsed.sections.push_back(std::move(*current));
+        current.reset();
+    };
+    for (const auto& line : splitLines(script)) {
+        if (auto marker = parseStepMarker(line)) {
+            store();
+            current = TaskSection{marker->first, marker->second, line + "\n"};
+            continue;
+        }
+        if (!current) {
+            header += line + "\n";
+        } else if (!trim(line).empty() || !trim(current->text).empty()) {
+            current->text += line + "\n";
+        }
+    }
+    store();
+    parsed.headerComments = trim(header);
+    return parsed;
+}
+
+void SqlTaskTracker::logComments(const std::string& text, DuckDbManager& manager,
+                                 const std::optional<std::string>& flowId) {
+    if (trim(text).empty() || !manager.logger()) return;
+    std::vector<std::string> kept;
+    for (const auto& line : splitLines(text)) {
+        std::string trimmed = trim(line);
+        if (startsWith(trimmed, "--")) kept.push_back(std::move(trimmed));
+    }
+    if (kept.empty()) return;
+    std::string joined = joinLines(kept);
+    if (joined.find("{{") != std::string::npos) {
+        try {
+            joined = TaskVariablePlaceholderResolver::resolve(joined, manager, TaskVariableResolveMode::plain);
+        } catch (const TaskVariableResolutionException& error) {
+            trace("Warning: Comment placeholders not resolved (logged with templates): " + error.message());
+        }
+    }
+    try {
+        SqlLogger* logger = manager.logger();
+        const int64_t logId = logger->logBefore("Visual Flow", joined, flowId, std::nullopt);
+        logger->logAfter(0, logId, std::nullopt, 0, "success");
+    } catch (const std::exception& error) {
+        trace(std::string("Warning: Failed to log comment block: ") + error.what());
+    }
+}
+
+SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manager, std::vector<AnalyticsTask*>& tasks,
+                                                            const std::string& script,
+                                                            const TrackedRunOptions& options) {
+    auto setStatus = options.setStatus ? options.setStatus : [](AnalyticsTask& task, TaskStatus status) {
+        task.status = status;
+    };
+    // Step numbers are positions in the whole execution order, before a Run from here narrows it.
+    std::map<const AnalyticsTask*, int> stepOf;
+    for (std::size_t i = 0; i < tasks.size(); ++i) stepOf[tasks[i]] = static_cast<int>(i) + 1;
+    if (options.onlyTaskIds) {
+        std::erase_if(tasks, [&](const AnalyticsTask* task) { return !options.onlyTaskIds->count(task->id); });
+        std::string names;
+        for (const auto* task : tasks) names += (names.empty() ? "" : " -> ") + task->name;
+        trace("Run from here — " + std::to_string(tasks.size()) + " task(s): " + names);
+    }
+    if (!options.continueIncompleteOnly) {
+        if (options.resetAllTaskStatuses) {
+            options.resetAllTaskStatuses();
+        } else {
+            for (auto* task : tasks) setStatus(*task, TaskStatus::notProcessed);
+        }
+    }
+    SqlRunResult result;
+    AnalyticsTask* first = nullptr;
+    for (auto* task : tasks) {
+        if (task->status != TaskStatus::completed) {
+            first = task;
+            break;
+        }
+    }
+    if (!first && options.continueIncompleteOnly) return result;
+    if (first) setStatus(*first, TaskStatus::inProgress);
+
+    CommandLogMonitor monitor(manager, tasks, options.flowId, setStatus);
+    monitor.start();
+    auto stopMonitoring = [&] {
+        monitor.stop();
+        if (options.monitoringStopped) options.monitoringStopped();
+    };
+    auto resetInProgress = [&](const AnalyticsTask* except) {
+        for (auto* task : tasks) {
+            if (task != except && task->status == TaskStatus::inProgress) setStatus(*task, TaskStatus::notProcessed);
+        }
+    };
+    auto applyFailure = [&](AnalyticsTask& task) {
+        setStatus(task, TaskStatus::failed);
+        resetInProgress(&task);
+        stopMonitoring();
+        trace("Task " + task.name + " marked as failed");
+    };
+    auto failTask = [&](AnalyticsTask& task, const std::string& error) {
+        result.errors.push_back(error);
+        ++result.errorCount;
+        applyFailure(task);
+        result.stoppedOnError = true;
+        result.failedTaskName = task.name;
+        finish(result);
+        return result;
+    };
+
+    try {
+        ParsedFlowScript parsed = parseSqlCodeByTasks(script);
+        if (!parsed.headerComments.empty()) logComments(parsed.headerComments, manager, options.flowId);
+        std::vector<bool> used(parsed.sections.size(), false);
+        auto sectionFor = [&](const AnalyticsTask& task) -> const TaskSection* {
+            const std::string name = trim(withoutLineBreaks(task.name));
+            const int step = stepOf[&task];
+            for (std::size_t i = 0; i < parsed.sections.size(); ++i) {
+                if (parsed.sections[i].stepNumber == step && parsed.sections[i].taskName == name) {
+                    used[i] = true;
+                    return &parsed.sections[i];
+                }
+            }
+            for (std::size_t i = 0; i < parsed.sections.size(); ++i) {
+                if (!used[i] && parsed.sections[i].taskName == name) {
+                    used[i] = true;
+                    return &parsed.sections[i];
+                }
+            }
+            return nullptr;
+        };
+
+        std::vector<std::string> pending;
+        auto flushPending = [&] {
+            if (pending.empty()) return;
+            std::string joined;
+            for (std::size_t i = 0; i < pending.size(); ++i) joined += (i ? "\n" : "") + pending[i];
+            pending.clear();
+            logComments(joined, manager, options.flowId);
+        };
+
+        for (auto* task : tasks) {
+            if (options.shouldAbort && options.shouldAbort()) {
+                flushPending();
+                resetInProgress(nullptr);
+                stopMonitoring();
+                result.abortedByUser = true;
+                finish(result);
+                return result;
+            }
+            if (options.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
+            const TaskSection* section = sectionFor(*task);
+            if (!section) {
+                trace("No SQL code found for task " + task->name);
+                flushPending();
+                return failTask(*task, "Task \"" + task->name + "\" did not run: the generated script has no section for it.");
+            }
+            auto [leading, sql] = splitLeadingComments(section->text);
+            if (leading) pending.push_back(*leading);
+            if (sql.empty() && worksWithoutSql(*task, options)) {
+                setStatus(*task, TaskStatus::completed);
+                continue;
+            }
+            if (doesNoWork(sql)) {
+                flushPending();
+                const std::string reason = sectionReason(section->text);
+                return failTask(*task, "Task \"" + task->name + "\" did not run: " +
+                                           (reason.empty() ? "its section holds no SQL to run." : reason));
+            }
+            flushPending();
+            if (task->status != TaskStatus::inProgress && task->status != TaskStatus::completed)
+                setStatus(*task, TaskStatus::inProgress);
+            monitor.noteTaskStarted(*task);
+            SqlRunResult part;
+            try {
+                part = SqlExecutor::executeSqlCodeUnified(
+                    sql, manager, "Visual Flow",
+                    SqlRunOptions{options.flowId, std::nullopt, task->name, options.shouldAbort});
+            } catch (const std::exception& error) {
+                return failTask(*task, "Error executing task " + task->name + ": " + error.what());
+            }
+            if (part.abortedByUser) {
+                addRun(result, std::move(part));
+                resetInProgress(nullptr);
+                stopMonitoring();
+                result.abortedByUser = true;
+                result.failedTaskName = task->name;
+                finish(result);
+                return result;
+            }
+            const bool failed = part.errorCount > 0;
+            addRun(result, std::move(part));
+            if (failed) {
+                applyFailure(*task);
+                result.stoppedOnError = true;
+                result.failedTaskName = task->name;
+                finish(result);
+                return result;
+            }
+            setStatus(*task, TaskStatus::completed);
+            monitor.poll();
+        }
+        flushPending();
+        monitor.poll();
+        monitor.stop();
+        finish(result);
+        return result;
+    } catch (...) {
+        stopMonitoring();
+        throw;
+    }
+}
+
+}  // namespace fernhollow
