@@ -11,16 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::vector<std::string> stringList(const Json& configuration, const char* key) {
-    std::vector<std::string> out;
-    const auto it = configuration.find(key);
-    if (it == configuration.end() || !it->is_array()) return out;
-    for (const auto& v : *it) {
-        if (v.is_string()) out.push_back(v.get<std::string>());
-    }
-    return out;
-}
-
 }  // namespace
 
 DuplicatesConfig DuplicatesConfig::parse(std::string_view text) {
@@ -128,25 +118,6 @@ bool isDuplicateNumericFieldType(std::string_view type) {
                                                 "uinteger", "ubigint", "double",   "real",     "float",   "float4",
                                                 "float8",  "decimal",  "dec"};
     return names.count(t) > 0 || config_text::startsWith(t, "decimal(") || config_text::startsWith(t, "numeric(");
-}
-
-std::vector<AclField> duplicatesOutputFields(const std::vector<AclField>& input, const Json& configuration) {
-    std::set<std::string> wanted;
-    for (const auto& n : stringList(configuration, "duplicatesOnFields")) wanted.insert(n);
-    for (const auto& n : stringList(configuration, "otherFields")) wanted.insert(n);
-    std::vector<AclField> out;
-    std::set<std::string> names;
-    for (const auto& f : input) {
-        if (wanted.count(f.name) > 0) {
-            out.push_back(f);
-            names.insert(f.name);
-        }
-    }
-    // The score columns of a rule-based configuration, as the generator adds them.
-    for (const auto& n : stringList(configuration, "fieldScoreColumns")) {
-        if (names.insert(n).second) out.emplace_back(n, "Numeric", 0, 18, 4);
-    }
-    return out;
 }
 
 }  // namespace fernhollow

@@ -33,8 +33,4 @@ struct DuplicatesConfig {
 bool isDuplicateDateFieldType(std::string_view type);
 bool isDuplicateNumericFieldType(std::string_view type);
 
-// Output prediction of a Duplicates task from its configuration map: the first input's fields
-// named in "duplicatesOnFields" or "otherFields", then the score columns the rules ask for.
-std::vector<AclField> duplicatesOutputFields(const std::vector<AclField>& input, const nlohmann::ordered_json& configuration);
-
 }  // namespace fernhollow

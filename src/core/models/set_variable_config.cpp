@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/models/config_regex.h"
 #include "core/models/config_text.h"
+#include "core/variables/duckdb_type_inference.h"
 
 namespace fernhollow {
 
@@ -61,19 +61,9 @@ std::string serializeSetVariableConfig(const std::vector<SetVariableEntry>& entr
     return config_text::dumpCompact(list);
 }
 
-std::optional<std::string> guessPropagatedDataTypeFromLiteral(std::string_view raw) {
-    const std::string v = config_text::trim(raw);
-    if (v.empty()) return std::nullopt;
-    const bool singleQuoted = v.front() == '\'' && v.back() == '\'';
-    const bool doubleQuoted = v.front() == '"' && v.back() == '"';
-    if (singleQuoted || doubleQuoted) return "Text";
-    static const ConfigRegex integer(R"(^-?\d+$)");
-    static const ConfigRegex decimal(R"(^-?\d+\.\d+$)");
-    if (integer.matches(v)) return "Integer";
-    if (decimal.matches(v)) return "Decimal";
-    const std::string lower = config_text::toLower(v);
-    if (lower == "true" || lower == "false") return "Logical";
-    return std::nullopt;
+std::optional<std::string> guessPropagatedDataTypeFromLiteral(std::string_view value) {
+    // One rule for the whole program: the type inference of the variables owns it.
+    return DuckDbTypeInference::guessPropagatedDataTypeFromLiteral(std::string(value));
 }
 
 }  // namespace fernhollow
