@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/models/join_table_config.h"
 #include "core/models/json_reading.h"
 
 namespace fernhollow {
@@ -27,29 +28,6 @@ std::string trimmed(const std::string& text) {
     while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
     while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
     return text.substr(start, end - start);
-}
-
-// The string-method vocabulary shared with fuzzy join conditions.
-std::string normalizeStringMethod(const std::string& lowered) {
-    static const std::map<std::string, std::string> aliases = {
-        {"jaro_winkler", "jaro_winkler"},
-        {"jaro", "jaro"},
-        {"jaccard", "jaccard"},
-        {"levenshtein", "levenshtein"},
-        {"damerau_levenshtein", "damerau_levenshtein"},
-        {"hamming", "hamming"},
-        {"name", "jaro_winkler"},
-        {"short_text", "jaro_winkler"},
-        {"jaro_winkler_similarity", "jaro_winkler"},
-        {"jaro_similarity", "jaro"},
-        {"edit_distance", "levenshtein"},
-        {"editdist3", "levenshtein"},
-        {"damerau", "damerau_levenshtein"},
-        {"osa", "damerau_levenshtein"},
-        {"mismatches", "hamming"},
-    };
-    auto it = aliases.find(lowered);
-    return it == aliases.end() ? "jaro_winkler" : it->second;
 }
 
 std::int64_t roundHalfAwayFromZero(double value) { return static_cast<std::int64_t>(std::llround(value)); }
@@ -88,7 +66,7 @@ std::string DuplicateFuzzyMethod::normalize(const std::optional<std::string>& va
     };
     auto it = nonString.find(v);
     if (it != nonString.end()) return it->second;
-    return normalizeStringMethod(v);
+    return FuzzyMatchMethod::normalize(value);
 }
 
 bool DuplicateFuzzyMethod::isDateMethod(const std::optional<std::string>& value) {
