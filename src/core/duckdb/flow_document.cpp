@@ -1,0 +1,75 @@
+#include "core/duckdb/flow_document.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "core/models/analytics_task.h"
+#include "core/models/flow_task_entry.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+
+std::string FlowDocument::nowCreatedDate() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(micros));
+    return std::string(buffer) + fraction;
+}
+
+nlohmann::ordered_json FlowDocument::build(nlohmann::ordered_json taskEntries,
+                                           nlohmann::ordered_json connectionEntries, int taskCounter,
+                                           const std::optional<nlohmann::ordered_json>& liveDataView,
+                                           const std::string& createdDate) {
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    document["version"] = kVersion;
+    document["createdDate"] = createdDate;
+    document["tasks"] = taskEntries.is_array() ? std::move(taskEntries) : nlohmann::ordered_json::array();
+    document["connections"] =
+        connectionEntries.is_array() ? std::move(connectionEntries) : nlohmann::ordered_json::array();
+    document["taskCounter"] = taskCounter;
+    if (liveDataView) document["liveDataView"] = *liveDataView;
+    return document;
+}
+
+nlohmann::ordered_json FlowDocument::build(const std::vector<AnalyticsTask>& tasks,
+                                           const std::vector<TaskConnection>& connections, int taskCounter,
+                                           const std::optional<nlohmann::ordered_json>& liveDataView,
+                                           const std::string& createdDate) {
+    nlohmann::ordered_json taskEntries = nlohmann::ordered_json::array();
+    for (const auto& task : tasks) taskEntries.push_back(FlowTaskEntry::toJson(task));
+    nlohmann::ordered_json connectionEntries = nlohmann::ordered_json::array();
+    for (const auto& connection : connections) connectionEntries.push_back(FlowConnectorEntry::toJson(connection));
+    return build(std::move(taskEntries), std::move(connectionEntries), taskCounter, liveDataView, createdDate);
+}
+
+nlohmann::ordered_json FlowDocument::emptyFlow(const std::string& createdDate) {
+    return build(nlohmann::ordered_json::array(), nlohmann::ordered_json::array(), 1, std::nullopt, createdDate);
+}
+
+nlohmann::ordered_json FlowDocument::connectionEntry(const std::string& sourceTaskId, const std::string& targetTaskId) {
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    entry["sourceTaskId"] = sourceTaskId;
+    entry["targetTaskId"] = targetTaskId;
+    return entry;
+}
+
+std::string FlowDocument::serialize(const nlohmann::ordered_json& document) { return document.dump(); }
+
+nlohmann::ordered_json FlowDocument::decode(const std::string& text) {
+    nlohmann::ordered_json document;
+    try {
+        document = nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        throw FernhollowException(std::string("Invalid flow document: ") + error.what());
+    }
+    if (!document.is_object()) throw FernhollowException("Invalid flow document: not a JSON object");
+    return document;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,156 @@
+#include "core/duckdb/flow_storage.h"
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/flow_document.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/sql_generators/sql_quoting.h"
+
+namespace fernhollow {
+namespace {
+
+constexpr const char* kNoProject = "No Fernhollow project is open. Please open or create a project first.";
+
+void show(const UserMessageSink& messages, UserMessageKind kind, const std::string& text) {
+    if (messages) messages(kind, text);
+}
+
+// Closes the gateway again when this operation opened it, also on failure.
+class OpenedHere {
+public:
+    OpenedHere(DuckDbManager& gateway, const std::string& path) : gateway_(gateway), opened_(gateway.ensureOpen(path)) {}
+    ~OpenedHere() {
+        if (opened_) gateway_.closeProject();
+    }
+    void closeNow() {
+        if (opened_) gateway_.closeProject();
+        opened_ = false;
+    }
+
+private:
+    DuckDbManager& gateway_;
+    bool opened_;
+};
+
+std::string insertFlowSql(const std::string& flowId, const std::string& name, const std::string& documentText) {
+    return "INSERT INTO qxj_meta.flows (flow_id, name, description, flow_json, created_at, updated_at) VALUES (" +
+           duckDbSqlStringLiteral(flowId) + ", " + duckDbSqlStringLiteral(name) + ", NULL, " +
+           duckDbSqlStringLiteral(documentText) + ", now(), now())";
+}
+
+// An id that no stored flow has yet (the clock id, moved on while taken).
+std::string freshFlowId(DuckDbManager& gateway) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string id = std::to_string(nextEpochMillisId());
+        if (gateway.query("SELECT 1 FROM qxj_meta.flows WHERE flow_id = " + duckDbSqlStringLiteral(id)).empty()) {
+            return id;
+        }
+    }
+    return std::to_string(nextEpochMillisId());
+}
+
+}  // namespace
+
+bool FernhollowWorkflowSaver::saveWorkflowFernhollow(const SaveInput& input, const Callbacks& callbacks, bool quiet) {
+    if (!input.projectPath || input.projectPath->empty()) {
+        if (!quiet) show(callbacks.messages, UserMessageKind::error, kNoProject);
+        return false;
+    }
+    const std::string documentText = FlowDocument::serialize(input.document);
+    const std::string name = input.flowName.value_or(FlowDocument::kUntitledWorkflow);
+    try {
+        auto& gateway = DuckDbManager::instance();
+        OpenedHere scope(gateway, *input.projectPath);
+        if (!input.flowId) {
+            const std::string flowId = freshFlowId(gateway);
+            gateway.execute(insertFlowSql(flowId, name, documentText));
+            if (callbacks.flowSaved) callbacks.flowSaved(flowId, name);
+            if (!quiet) show(callbacks.messages, UserMessageKind::success, "Workflow \"" + name + "\" saved successfully");
+        } else {
+            const auto updated = gateway.query(
+                "UPDATE qxj_meta.flows SET name = " + duckDbSqlStringLiteral(name) +
+                ", flow_json = " + duckDbSqlStringLiteral(documentText) +
+                ", updated_at = now() WHERE flow_id = " + duckDbSqlStringLiteral(*input.flowId) + " RETURNING flow_id");
+            if (updated.empty()) {
+                // The row was deleted meanwhile: store the flow again under its id rather than lose it.
+                gateway.execute(insertFlowSql(*input.flowId, name, documentText));
+            }
+            if (!quiet) {
+                show(callbacks.messages, UserMessageKind::success, "Workflow \"" + name + "\" updated successfully");
+            }
+        }
+        scope.closeNow();
+        if (!quiet) {
+            if (callbacks.saved) callbacks.saved();
+            if (callbacks.metadataReload) callbacks.metadataReload();
+        }
+        return true;
+    } catch (const std::exception& error) {
+        if (!quiet) show(callbacks.messages, UserMessageKind::error, std::string("Error saving workflow: ") + error.what());
+        return false;
+    }
+}
+
+bool FernhollowWorkflowSaver::saveWorkflowAsFernhollow(
+    const SaveInput& input, const std::optional<std::string>& newName, const Callbacks& callbacks,
+    const std::function<void(const std::optional<std::string>&)>& restoreFlowId) {
+    if (!input.projectPath || input.projectPath->empty()) {
+        show(callbacks.messages, UserMessageKind::error, kNoProject);
+        return false;
+    }
+    if (!newName) return false;
+    const auto begin = newName->find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return false;
+    const std::string name = newName->substr(begin, newName->find_last_not_of(" \t\r\n") - begin + 1);
+    SaveInput asNew = input;
+    asNew.flowId.reset();
+    asNew.flowName = name;
+    const bool saved = saveWorkflowFernhollow(asNew, callbacks, false);
+    if (!saved && restoreFlowId) restoreFlowId(input.flowId);
+    return saved;
+}
+
+std::string FernhollowWorkflowSaver::insertNewEmptyFlow(const std::string& flowName, const std::string& projectPath) {
+    auto& gateway = DuckDbManager::instance();
+    OpenedHere scope(gateway, projectPath);
+    const std::string flowId = freshFlowId(gateway);
+    gateway.execute(insertFlowSql(flowId, flowName, FlowDocument::serialize(FlowDocument::emptyFlow())));
+    return flowId;
+}
+
+void FernhollowFlowLoader::loadFlow(const std::optional<std::string>& projectPath, const DbRow& flowEntry,
+                                    const Callbacks& callbacks) {
+    if (!projectPath || projectPath->empty()) {
+        show(callbacks.messages, UserMessageKind::error, kNoProject);
+        return;
+    }
+    const DbValue* id = flowEntry.find("flow_id");
+    if (!id || isNull(*id)) {
+        show(callbacks.messages, UserMessageKind::error, "Error: Flow ID not found");
+        return;
+    }
+    const std::string flowId = dbValueText(*id);
+    try {
+        DbRows rows;
+        {
+            auto& gateway = DuckDbManager::instance();
+            OpenedHere scope(gateway, *projectPath);
+            rows = gateway.query("SELECT name, flow_json FROM qxj_meta.flows WHERE flow_id = " +
+                                 duckDbSqlStringLiteral(flowId));
+        }
+        if (rows.empty()) {
+            show(callbacks.messages, UserMessageKind::error, "Error: Flow not found in database");
+            return;
+        }
+        const auto document = FlowDocument::decode(dbValueText(rows.front().value(1)));
+        if (callbacks.loadDocument) callbacks.loadDocument(document);
+        const DbValue& name = rows.front().value(0);
+        if (callbacks.flowLoaded) {
+            callbacks.flowLoaded(flowId, isNull(name) ? FlowDocument::kUntitledWorkflow : dbValueText(name));
+        }
+        if (callbacks.metadataReload) callbacks.metadataReload();
+    } catch (const std::exception& error) {
+        show(callbacks.messages, UserMessageKind::error, std::string("Error loading workflow: ") + error.what());
+    }
+}
+
+}  // namespace fernhollow
