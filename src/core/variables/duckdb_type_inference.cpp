@@ -6,7 +6,6 @@
 
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/duckdb_manager.h"
-#include "core/models/set_variable_config.h"
 #include "core/sql_generators/sql_quoting.h"
 #include "core/variables/variable_data_type.h"
 #include "core/variables/variable_text_utils.h"
@@ -41,6 +40,10 @@ bool containsIntegerWord(const std::string& upper) { return contains(upper, "INT
 bool isNumericFieldType(const std::string& upper) {
     static const std::set<std::string> words = {"NUMERIC", "ACL", "PRINT", "DOUBLE", "FLOAT", "REAL", "NUMBER"};
     return words.count(upper) != 0 || containsIntegerWord(upper) || upper.rfind("DECIMAL", 0) == 0;
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Whole-word (ASCII \b), case-insensitive replacement of a name that may start or end with
@@ -371,33 +374,46 @@ std::string DuckDbTypeInference::variableTypedConstant(const std::string& dataTy
 std::optional<std::string> DuckDbTypeInference::syncAclCategoryIfObvious(const std::string& expression,
                                                                          const std::vector<AclField>& fields) {
     if (variable_text::isBlank(expression)) return "Character";
+    const std::string trimmed = trim(expression);
+    auto categoryOfField = [&](const std::string& name) -> std::optional<std::string> {
+        for (const auto& field : fields) {
+            if (!variable_text::equalsIgnoreCase(field.name, name)) continue;
+            const std::string t = toUpper(trim(field.type));
+            if (isNumericFieldType(t)) return "Numeric";
+            if (t == "LOGICAL" || t == "BOOLEAN" || t == "BOOL") return "Logical";
+            if (t == "DATE" || t == "DATETIME" || t == "TIMESTAMP") return "Datetime";
+            return "Character";
+        }
+        return std::nullopt;
+    };
+    // "Unit Price" is a field reference in DuckDB, not a text: the field decides before the
+    // literal guess would call it Text.
+    const bool quotedName = trimmed.size() >= 3 && trimmed.front() == '"' && trimmed.back() == '"';
+    if (quotedName) {
+        if (auto category = categoryOfField(trimmed.substr(1, trimmed.size() - 2))) return category;
+    }
     if (auto literal = guessPropagatedDataTypeFromLiteral(expression)) {
         if (*literal == vdt::kInteger || *literal == vdt::kDecimal) return "Numeric";
         if (*literal == vdt::kLogical) return "Logical";
         return "Character";
     }
-    const std::string trimmed = trim(expression);
-    std::string name;
-    if (trimmed.size() >= 3 && trimmed.front() == '"' && trimmed.back() == '"') {
-        name = trimmed.substr(1, trimmed.size() - 2);
-    } else if (isSimpleIdentifier(trimmed)) {
-        name = trimmed;
-    } else {
-        return std::nullopt;
-    }
-    for (const auto& field : fields) {
-        if (!variable_text::equalsIgnoreCase(field.name, name)) continue;
-        const std::string t = toUpper(trim(field.type));
-        if (isNumericFieldType(t)) return "Numeric";
-        if (t == "LOGICAL" || t == "BOOLEAN" || t == "BOOL") return "Logical";
-        if (t == "DATE" || t == "DATETIME" || t == "TIMESTAMP") return "Datetime";
-        return "Character";
-    }
+    if (isSimpleIdentifier(trimmed)) return categoryOfField(trimmed);
     return std::nullopt;
 }
 
 std::optional<std::string> DuckDbTypeInference::guessPropagatedDataTypeFromLiteral(const std::string& value) {
-    return fernhollow::guessPropagatedDataTypeFromLiteral(value);
+    const std::string v = trim(value);
+    if (v.empty()) return std::nullopt;
+    if ((v.front() == '\'' && v.back() == '\'') || (v.front() == '"' && v.back() == '"')) return vdt::kText;
+    std::string_view unsignedPart = v;
+    if (unsignedPart.front() == '-') unsignedPart.remove_prefix(1);
+    if (isDigits(unsignedPart)) return vdt::kInteger;
+    size_t dot = unsignedPart.find('.');
+    if (dot != std::string_view::npos && isDigits(unsignedPart.substr(0, dot)) && isDigits(unsignedPart.substr(dot + 1))) {
+        return vdt::kDecimal;
+    }
+    if (variable_text::equalsIgnoreCase(v, "true") || variable_text::equalsIgnoreCase(v, "false")) return vdt::kLogical;
+    return std::nullopt;
 }
 
 }  // namespace fernhollow
