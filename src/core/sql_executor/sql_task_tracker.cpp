@@ -21,14 +21,46 @@ namespace {
 
 void trace(const std::string& line) { std::cerr << line << '\n'; }
 
-// Kinds whose section is comment lines by design: they do their work without SQL.
-constexpr const char* kCommentOnlyKinds[] = {"Comments"};
-
-bool worksWithoutSql(const AnalyticsTask& task, const TrackedRunOptions& options) {
-    for (const char* kind : kCommentOnlyKinds) {
-        if (task.type == kind) return true;
+bool tableExists(DuckDbManager& manager, const std::string& name) {
+    try {
+        return !manager
+                    .query("SELECT 1 FROM duckdb_tables() WHERE lower(table_name) = lower('" + escapeSingleQuotes(trim(name)) +
+                           "') LIMIT 1")
+                    .empty();
+    } catch (const std::exception&) {
+        return false;
     }
-    return task.type == "Import Data" && options.appSideImportedTaskIds.count(task.id) > 0;
+}
+
+// Kinds whose section is comment lines by design: they do their work without SQL. Each says
+// whether the work is done; otherwise the task fails with its section's own words.
+struct CommentOnlyKind {
+    const char* type;
+    std::function<bool(const AnalyticsTask&, DuckDbManager&, const TrackedRunOptions&)> workDone;
+};
+
+const std::vector<CommentOnlyKind>& commentOnlyKinds() {
+    static const std::vector<CommentOnlyKind> kinds = {
+        {"Comments", [](const AnalyticsTask&, DuckDbManager&, const TrackedRunOptions&) { return true; }},
+        // Opening a table only makes it the input of the next task: it must be there.
+        {"Open Table",
+         [](const AnalyticsTask& task, DuckDbManager& manager, const TrackedRunOptions&) {
+             return !trim(task.inputData).empty() && tableExists(manager, task.inputData);
+         }},
+        // Wizard imports ran in the application before the script.
+        {"Import Data",
+         [](const AnalyticsTask& task, DuckDbManager&, const TrackedRunOptions& options) {
+             return options.appSideImportedTaskIds.count(task.id) > 0;
+         }},
+    };
+    return kinds;
+}
+
+bool worksWithoutSql(const AnalyticsTask& task, DuckDbManager& manager, const TrackedRunOptions& options) {
+    for (const auto& kind : commentOnlyKinds()) {
+        if (task.type == kind.type) return kind.workDone(task, manager, options);
+    }
+    return false;
 }
 
 bool isEmptyStatement(const std::string& statement) {
@@ -273,13 +305,15 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
             }
             auto [leading, sql] = splitLeadingComments(section->text);
             if (leading) pending.push_back(*leading);
-            if (sql.empty() && worksWithoutSql(*task, options)) {
+            if (sql.empty() && worksWithoutSql(*task, manager, options)) {
                 setStatus(*task, TaskStatus::completed);
                 continue;
             }
             if (doesNoWork(sql)) {
                 flushPending();
-                const std::string reason = sectionReason(section->text);
+                std::string reason = sectionReason(section->text);
+                if (task->type == "Open Table" && !trim(task->inputData).empty() && !tableExists(manager, task->inputData))
+                    reason = "table \"" + task->inputData + "\" does not exist in the project.";
                 return failTask(*task, "Task \"" + task->name + "\" did not run: " +
                                            (reason.empty() ? "its section holds no SQL to run." : reason));
             }

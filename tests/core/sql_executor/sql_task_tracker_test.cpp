@@ -105,11 +105,29 @@ TEST(SqlTaskTracker, ATaskWhoseGeneratorRefusedItsConfigurationFails) {
     EXPECT_EQ(result.failedTaskName, "Chart");
     EXPECT_FALSE(project.tableExists("after_chart"));
 
-    ExecutorProject second("second");
-    TrackedFlow bare({{"Extract", "Extract Data", "-- nothing configured"}});
-    auto bareResult = track(second, bare);
-    EXPECT_EQ(bare.statuses(), (std::vector<TaskStatus>{failed}));
-    EXPECT_EQ(bareResult.firstError, "Task \"Extract\" did not run: nothing configured");
+    struct Case {
+        FlowTask task;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"Extract", "Extract Data", "-- nothing configured"}, "Task \"Extract\" did not run: nothing configured"},
+        {{"Open", "Open Table", "-- Opening table (no table name specified)"},
+         "Task \"Open\" did not run: Opening table (no table name specified)"},
+    };
+    for (const auto& c : cases) {
+        ExecutorProject second("second");
+        TrackedFlow bare({c.task});
+        auto bareResult = track(second, bare);
+        EXPECT_EQ(bare.statuses(), (std::vector<TaskStatus>{failed}));
+        EXPECT_EQ(bareResult.firstError, c.error);
+    }
+    ExecutorProject third("third");
+    TrackedFlow gone({{"Open", "Open Table", "-- Opening table: gone\n-- Table is already in the database"}});
+    gone.task(0).inputData = "gone";
+    EXPECT_EQ(track(third, gone).firstError, "Task \"Open\" did not run: table \"gone\" does not exist in the project.");
+    third.manager().execute("CREATE TABLE gone AS SELECT 1 AS a");
+    EXPECT_FALSE(track(third, gone).hasError);
+    EXPECT_EQ(gone.task(0).status, completed);
 }
 
 TEST(SqlTaskTracker, CommentOnlyTasksCompleteAndTheirCommentsAreLoggedInOrder) {

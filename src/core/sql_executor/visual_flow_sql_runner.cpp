@@ -1,0 +1,201 @@
+#include "core/sql_executor/visual_flow_sql_runner.h"
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/qxj/import_print_report_qxj_command.h"
+#include "core/sql_executor/app_side_import_registry.h"
+#include "core/sql_executor/execution_order.h"
+#include "core/sql_executor/failure_text.h"
+#include "core/sql_executor/sql_executor.h"
+#include "core/sql_executor/sql_task_tracker.h"
+#include "core/sql_executor/sql_text.h"
+#include "core/sql_executor/task_disable_state.h"
+#include "core/sql_generators/print_report_json_payload.h"
+#include "core/sql_generators/sql_generator.h"
+#include "core/utils/app_paths.h"
+
+namespace fernhollow {
+
+using namespace sql_text;
+
+namespace {
+
+void trace(const FlowRunRequest& request, const std::string& line) {
+    if (request.progress) request.progress(line);
+    else std::cerr << line << '\n';
+}
+
+const std::optional<std::string>& savedImportText(const AnalyticsTask& task, const std::string& inputData) {
+    static const std::optional<std::string> none;
+    if (inputData == "PRINT_REPORT") return task.printReportJson;
+    if (inputData == "EXCEL") return task.excelImportJson;
+    if (inputData == "REST_API") return task.restApiImportJson;
+    if (inputData == "JSON") return task.jsonImportJson;
+    if (inputData == "GOOGLE_SHEETS") return task.googleSheetsImportJson;
+    return none;
+}
+
+std::string importTargetTable(const AnalyticsTask& task, const std::string& inputData, const std::string& saved) {
+    if (inputData == "PRINT_REPORT") return resolvePrintReportOutputTableName(task.outputTableName, saved, task.name);
+    if (!task.outputTableName.empty()) return task.outputTableName;
+    auto json = nlohmann::ordered_json::parse(saved);
+    if (!json.is_object()) throw FernhollowException("Saved import settings of task " + task.name + " are not a JSON object.");
+    auto name = json.find("tableName");
+    return name != json.end() && name->is_string() ? name->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string VisualFlowSqlRunner::runDatabasePath(bool ownProjectMode, const std::optional<std::string>& projectDatabasePath,
+                                                 const std::optional<std::string>& flowFilePath) {
+    if (ownProjectMode && projectDatabasePath && !projectDatabasePath->empty()) return *projectDatabasePath;
+    if (flowFilePath && !flowFilePath->empty()) {
+        const std::string folder = app_paths::directoryName(*flowFilePath);
+        return app_paths::join(folder, app_paths::stem(*flowFilePath) + ".duckdb");
+    }
+    // Per user, never a fixed name in the shared temporary folder that another user could plant.
+    const auto folder = appSupportFolder() / "scratch";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    return (folder / "quillmere_workflow.duckdb").string();
+}
+
+std::vector<AnalyticsTaskModel> VisualFlowSqlRunner::buildModelTasks(const std::vector<AnalyticsTask*>& runnable,
+                                                                     const std::vector<TaskConnection>& connections) {
+    std::set<std::string> runnableIds;
+    for (const auto* task : runnable) runnableIds.insert(task->id);
+    std::vector<AnalyticsTaskModel> models;
+    models.reserve(runnable.size());
+    for (const auto* task : runnable) {
+        std::vector<TaskConnectionModel> links;
+        for (const auto& connection : connections) {
+            if (connection.sourceTaskId == task->id && runnableIds.count(connection.targetTaskId))
+                links.emplace_back(connection.targetTaskId);
+        }
+        models.push_back(AnalyticsTaskModel::fromCanvasTask(*task, std::move(links)));
+    }
+    return models;
+}
+
+std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& manager,
+                                                             const std::vector<AnalyticsTask*>& order,
+                                                             const FlowRunRequest& request) {
+    std::set<std::string> imported;
+    for (const auto* task : order) {
+        if (request.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
+        if (request.onlyTaskIds && !request.onlyTaskIds->count(task->id)) continue;
+        if (task->type != "Import Data") continue;
+        for (const auto& kind : appSideImportKinds()) {
+            if (task->inputData != kind.inputData) continue;
+            const auto& saved = savedImportText(*task, kind.inputData);
+            if (!saved || trim(*saved).empty()) continue;
+            trace(request, std::string("Importing ") + kind.kind + " for task: " + task->name);
+            try {
+                auto importer = AppSideImportRegistry::importerFor(kind.inputData);
+                if (!importer)
+                    throw FernhollowException(std::string(kind.kindCapital) +
+                                              " import is not available: no importer is registered.");
+                const std::string table = importTargetTable(*task, kind.inputData, *saved);
+                const int64_t rows = (*importer)(AppSideImportRequest{manager, *saved, table, "Visual Flow", request.flowId});
+                if (std::string(kind.inputData) == "PRINT_REPORT" && manager.logger()) {
+                    manager.logger()->logPrintReportImport(buildImportPrintReportSqlCommand(*saved, table), rows,
+                                                           "Visual Flow", table);
+                }
+            } catch (const std::exception& error) {
+                trace(request, std::string(kind.kindCapital) + " import failed: " + error.what());
+                throw;
+            }
+            trace(request, std::string(kind.kindCapital) + " import completed: " + task->name);
+            imported.insert(task->id);
+        }
+    }
+    return imported;
+}
+
+SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const FlowRunRequest& request,
+                                              std::string* databasePathOut) {
+    if (!request.tasks || request.tasks->empty()) throw FernhollowException("No tasks to generate SQL code from");
+    auto& tasks = *request.tasks;
+    auto runnable = TaskDisableState::filterRunnable(tasks, request.connections);
+    if (runnable.size() < tasks.size())
+        trace(request, "SQL run: skipping " + std::to_string(tasks.size() - runnable.size()) + " disabled/blocked task(s)");
+    if (runnable.empty()) throw FernhollowException("No runnable tasks — all tasks are disabled or blocked");
+
+    const auto models = buildModelTasks(runnable, request.connections);
+    std::optional<std::string> flowName = request.flowName;
+    if (!flowName && request.flowFilePath) flowName = app_paths::fileName(*request.flowFilePath);
+    const std::string databasePath =
+        runDatabasePath(request.ownProjectMode, request.projectDatabasePath, request.flowFilePath);
+    if (databasePathOut) *databasePathOut = databasePath;
+    const std::optional<std::string> customHeader =
+        request.settings.useCustomHeader ? request.settings.customHeader : std::nullopt;
+    const std::string script =
+        SqlGenerator::generateSqlCode(models, request.projectName, request.settings, customHeader, flowName, databasePath);
+    try {
+        manager.ensureOpen(databasePath);
+        auto order = determineExecutionOrder(runnable, request.connections);
+        if (request.onlyTaskIds) {
+            std::erase_if(order, [&](const AnalyticsTask* task) { return !request.onlyTaskIds->count(task->id); });
+        }
+        const auto imported = runAppSideImports(manager, order, request);
+        SqlRunResult result;
+        if (request.ownProjectMode && request.trackTasks) {
+            // The tracker numbers steps over the whole order the script was generated in.
+            auto fullOrder = determineExecutionOrder(runnable, request.connections);
+            TrackedRunOptions options;
+            options.continueIncompleteOnly = request.continueIncompleteOnly;
+            options.flowId = request.flowId;
+            options.onlyTaskIds = request.onlyTaskIds;
+            options.shouldAbort = request.shouldAbort;
+            options.setStatus = request.setStatus;
+            options.appSideImportedTaskIds = imported;
+            result = SqlTaskTracker::executeSqlCodeWithTaskTracking(manager, fullOrder, script, options);
+        } else {
+            result = SqlExecutor::executeSqlCodeUnified(script, manager, "Visual Flow",
+                                                        SqlRunOptions{request.flowId, std::nullopt, std::nullopt,
+                                                                      request.shouldAbort});
+        }
+        trace(request, "SQL run finished: " + std::to_string(result.successCount) + " succeeded, " +
+                           std::to_string(result.errorCount) + " error(s)");
+        return result;
+    } catch (const std::exception& error) {
+        trace(request, std::string("=== DuckDB Error ===\n") + error.what());
+        throw FernhollowException("DuckDB error: " + failureText(error));
+    }
+}
+
+std::string VisualFlowSqlRunner::outcomeMessage(const SqlRunResult& result, const std::string& databasePath) {
+    switch (classifyRunOutcome(result)) {
+        case RunOutcome::stopped:
+            return "Flow run stopped.";
+        case RunOutcome::error: {
+            std::string message = "SQL execution stopped";
+            if (result.failedTaskName && !result.failedTaskName->empty())
+                message += " at task \"" + *result.failedTaskName + "\"";
+            return message + " due to an error. Downstream tasks were not run.";
+        }
+        case RunOutcome::success:
+            break;
+    }
+    return "SQL executed successfully! Database: " + databasePath;
+}
+
+FlowRunReport VisualFlowSqlRunner::runSqlCode(DuckDbManager& manager, const FlowRunRequest& request) {
+    FlowRunReport report;
+    try {
+        report.result = executeFlow(manager, request, &report.databasePath);
+        report.outcome = classifyRunOutcome(report.result);
+        report.message = outcomeMessage(report.result, report.databasePath);
+    } catch (const std::exception& error) {
+        report.outcome = RunOutcome::error;
+        report.message = "Error running SQL code: " + failureText(error);
+    }
+    return report;
+}
+
+}  // namespace fernhollow
