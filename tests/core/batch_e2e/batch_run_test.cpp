@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/models/flow_task_entry.h"
+#include "core/sql_executor/sql_text.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::TempDir;
+
+std::string shellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+struct BinaryRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+// A project on disk with scripts and flows, and runs of the real binary against it: no display,
+// no QT_QPA_PLATFORM, settings and logs in a folder of the test's own.
+class BatchProject {
+public:
+    BatchProject() : path_((dir_ / "Finance.qxj").string()) {
+        std::filesystem::create_directories(dir_ / "home");
+        DuckDbManager manager;
+        manager.openProject(path_);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        manager.execute("CREATE TABLE sales AS SELECT i AS id, i * 10 AS amount, 'r' || (i % 3) AS region "
+                        "FROM range(1, 101) r(i)");
+        manager.closeProject();
+    }
+
+    const std::string& path() const { return path_; }
+    std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+
+    void sql(const std::string& statement) {
+        DuckDbManager manager;
+        manager.openProject(path_);
+        manager.execute(statement);
+        manager.closeProject();
+    }
+    std::string scalar(const std::string& query) {
+        DuckDbManager manager;
+        manager.openProject(path_);
+        auto rows = manager.query(query);
+        manager.closeProject();
+        return rows.empty() ? "" : dbValueText(rows.front().value(0));
+    }
+    void addScript(const std::string& id, const std::string& name, const std::string& body) {
+        sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('" + id + "', '" + name + "', '" +
+            sql_text::escapeSingleQuotes(body) + "')");
+    }
+    void addFlow(const std::string& id, const std::string& name, const std::string& json) {
+        sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('" + id + "', '" + name + "', '" +
+            sql_text::escapeSingleQuotes(json) + "')");
+    }
+
+    BinaryRun run(const std::vector<std::string>& args) const {
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" +
+                              shellQuote((dir_ / "home").string()) + " " +
+                              shellQuote(std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow");
+        for (const auto& arg : args) command += " " + shellQuote(arg);
+        command += " 2>/dev/null";
+        BinaryRun result;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+        const int status = pclose(pipe);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+private:
+    TempDir dir_;
+    std::string path_;
+};
+
+AnalyticsTask task(const std::string& id, const std::string& type, const std::string& name, double y,
+                   const std::string& inputData = "") {
+    AnalyticsTask t(id, type, "", 0, name, Point{100, y});
+    t.inputData = inputData;
+    t.outputTableName = name;
+    return t;
+}
+
+std::string flowJson(const std::vector<AnalyticsTask>& tasks, const std::vector<std::pair<std::string, std::string>>& links) {
+    nlohmann::ordered_json doc;
+    doc["version"] = "1.0";
+    doc["tasks"] = nlohmann::ordered_json::array();
+    for (const auto& t : tasks) doc["tasks"].push_back(FlowTaskEntry::toJson(t));
+    doc["connections"] = nlohmann::ordered_json::array();
+    for (const auto& [from, to] : links) doc["connections"].push_back({{"sourceTaskId", from}, {"targetTaskId", to}});
+    return doc.dump();
+}
+
+TEST(BatchRun, ExitCodesOfScriptRuns) {
+    BatchProject project;
+    project.addScript("s1", "Load", "CREATE TABLE big_sales AS SELECT * FROM sales WHERE amount > 500; SELECT count(*) FROM big_sales");
+    project.addScript("s2", "Broken", "SELECT 1; SELECT 2; SELECT nope FROM sales");
+    project.addScript("s3", "Twin", "SELECT 1");
+    project.addScript("s4", "Twin", "SELECT 2");
+    project.addScript("s5", "Guarded", "DROP TABLE sales");
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string expectedLine;
+    };
+    const std::string p = project.path();
+    const std::vector<Case> cases = {
+        {{p, "--run-script", "Load", "--batch", "--exit-on-complete"}, 0, "Script \"Load\" completed successfully."},
+        {{p, "--script-id", "s3", "--batch"}, 0, "Script \"Twin\" completed successfully."},
+        {{p, "--run-script", "Broken", "--batch"}, 5, "ERROR: Script \"SQL Script\" failed at global statement #3"},
+        {{p, "--run-script", "Guarded", "--batch"}, 5, "Statement 1: Access denied: DROP statements are not allowed"},
+        {{p, "--run-script", "Twin", "--batch"}, 4, "ERROR: Multiple SQL scripts named \"Twin\" (2). Rename duplicates or use --script-id."},
+        {{p, "--run-script", "load", "--batch"}, 4, "ERROR: SQL script not found: \"load\""},
+        {{p, "--script-id", "zz", "--batch"}, 4, "ERROR: Script ID not found: zz"},
+        {{project.file("Missing.qxj").string(), "--run-script", "Load", "--batch"}, 4, "ERROR: Project file not found: "},
+        {{p, "--run-script", "Load", "--run-flow", "F", "--batch"}, 2,
+         "ERROR: Specify only one of --run-script, --run-flow, --script-id, or --flow-id."},
+    };
+    for (const auto& c : cases) {
+        auto run = project.run(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_NE(run.out.find(c.expectedLine), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM big_sales"), "50");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM sales"), "100");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE source = 'SQL Script' AND status = 'error'"), "1");
+    // Closed with a checkpoint: no write-ahead log stays behind.
+    EXPECT_FALSE(std::filesystem::exists(project.path() + ".wal"));
+}
+
+TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
+    BatchProject project;
+    auto open = task("t1", "Open Table", "Task001", 100, "sales");
+    auto extract = task("t2", "Extract Data", "Task002", 200);
+    extract.filter = "amount > 900";
+    auto disabled = task("t3", "Open Table", "Task003", 100, "sales");
+    disabled.isDisabled = true;
+    auto below = task("t4", "Extract Data", "Task004", 200);
+    project.addFlow("f1", "Nightly", flowJson({open, extract, disabled, below}, {{"t1", "t2"}, {"t3", "t4"}}));
+    project.addFlow("f2", "Empty", R"({"tasks":[],"connections":[]})");
+    project.addFlow("f3", "Garbled", "{not json");
+    auto failing = task("t2", "Extract Data", "Task002", 200);
+    failing.filter = "no_such_column > 1";
+    project.addFlow("f4", "Failing", flowJson({open, failing}, {{"t1", "t2"}}));
+    auto refused = task("t5", "Visualization", "Chart", 200);
+    project.addFlow("f5", "Unconfigured", flowJson({open, refused}, {{"t1", "t5"}}));
+
+    const std::string log = project.file("batch.log").string();
+    auto ok = project.run({project.path(), "--run-flow", "Nightly", "--batch", "--log", log});
+    EXPECT_EQ(ok.exitCode, 0) << ok.out;
+    EXPECT_NE(ok.out.find("Flow \"Nightly\" completed successfully."), std::string::npos) << ok.out;
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002"), "10");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.tables WHERE table_name IN ('Task003', 'Task004')"), "0");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE flow_id = 'f1' AND step_id = 'Task002'"), "1");
+
+    const std::regex record(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] .*)");
+    auto lines = sql_text::splitLines(testing::readFile(log));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_TRUE(std::regex_match(lines[0], record)) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("] === QXJ BATCH RUN ===")) << lines[0];
+    EXPECT_TRUE(lines[2].ends_with("] Running flow: Nightly")) << lines[2];
+
+    struct Case {
+        std::string flow;
+        int exitCode;
+        std::string expectedLine;
+    };
+    const std::vector<Case> cases = {
+        {"Empty", 5, "ERROR: Flow \"Empty\" contains no tasks."},
+        {"Garbled", 1, "ERROR: Batch run failed: "},
+        {"Failing", 5, "ERROR: Script \"Visual Flow\" failed at global statement #1"},
+        {"Unconfigured", 5, "ERROR: Task \"Chart\" did not run: "},
+        {"nightly", 4, "ERROR: Flow not found: \"nightly\""},
+    };
+    for (const auto& c : cases) {
+        auto run = project.run({project.path(), "--run-flow", c.flow, "--batch"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.flow << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.expectedLine), std::string::npos) << c.flow << "\n" << run.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(project.path() + ".wal"));
+}
+
+TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {
+    BatchProject project;
+    const std::string log = project.file("bad.log").string();
+    auto run = project.run({"notes.txt", "--run-flow", "F", "--batch", "--log", log});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.out.find("ERROR: Project path must be a .qxj file: notes.txt"), std::string::npos) << run.out;
+    const std::string text = testing::readFile(log);
+    const std::regex prefix(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] )");
+    const auto records = std::distance(std::sregex_iterator(text.begin(), text.end(), prefix), std::sregex_iterator());
+    EXPECT_EQ(records, 3);
+    EXPECT_NE(text.find("] Fernhollow command-line usage:\n\n  fernhollow"), std::string::npos);
+
+    // Without --batch nothing runs and no window is needed either: the usage is printed.
+    auto plain = project.run({});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_NE(plain.out.find("Fernhollow command-line usage:"), std::string::npos);
+
+    bool startupLogFound = false;
+    for (const auto& entry : std::filesystem::directory_iterator(project.file("home") / "fernhollow" / "logs")) {
+        const std::string content = testing::readFile(entry.path());
+        if (content.starts_with("=== APPLICATION STARTUP LOG ===\nStarted at: ") &&
+            content.find("] Step 4: ✓ DuckDB dependency check completed") != std::string::npos)
+            startupLogFound = true;
+    }
+    EXPECT_TRUE(startupLogFound);
+}
+
+}  // namespace
+}  // namespace fernhollow
