@@ -146,7 +146,10 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
         trace(tracePrefix(n) + text);
         return failed(text);
     }
-    if (auto refusal = InterpreterPolicy::interpreterCommandPolicyError(resolved, statementTypeProbe(manager))) {
+    // The statement itself passed the policy already; only a resolved text needs a second look.
+    const bool changed = resolved != statement;
+    if (auto refusal = changed ? InterpreterPolicy::interpreterCommandPolicyError(resolved, statementTypeProbe(manager))
+                               : std::nullopt) {
         trace(tracePrefix(n) + statementPrefix(n) + *refusal);
         return failed(statementPrefix(n) + *refusal);
     }

@@ -54,8 +54,8 @@ std::string VisualFlowSqlRunner::runDatabasePath(bool ownProjectMode, const std:
                                                  const std::optional<std::string>& flowFilePath) {
     if (ownProjectMode && projectDatabasePath && !projectDatabasePath->empty()) return *projectDatabasePath;
     if (flowFilePath && !flowFilePath->empty()) {
-        const std::string folder = app_paths::directoryName(*flowFilePath);
-        return app_paths::join(folder, app_paths::stem(*flowFilePath) + ".duckdb");
+        const std::string flowFile = app_paths::normalizeSeparators(*flowFilePath);
+        return app_paths::join(app_paths::directoryName(flowFile), app_paths::stem(flowFile) + ".duckdb");
     }
     // Per user, never a fixed name in the shared temporary folder that another user could plant.
     const auto folder = appSupportFolder() / "scratch";

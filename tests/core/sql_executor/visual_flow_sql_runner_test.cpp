@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/sql_executor/app_side_import_registry.h"
+#include "core/sql_executor/executor_project_fixture.h"
+#include "core/sql_executor/visual_flow_sql_runner.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::ExecutorProject;
+
+AnalyticsTask task(const std::string& id, const std::string& type, const std::string& name, double y) {
+    AnalyticsTask t(id, type, "", 0, name, Point{0, y});
+    t.outputTableName = name;
+    return t;
+}
+
+FlowRunRequest requestFor(ExecutorProject& project, std::vector<AnalyticsTask>& tasks,
+                          std::vector<TaskConnection> connections) {
+    FlowRunRequest request;
+    request.tasks = &tasks;
+    request.connections = std::move(connections);
+    request.projectDatabasePath = project.path();
+    request.flowId = "F9";
+    return request;
+}
+
+TEST(VisualFlowSqlRunner, RunDatabasePaths) {
+    testing::TempDir home;
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    EXPECT_EQ(VisualFlowSqlRunner::runDatabasePath(true, std::string("/p/a.qxj"), std::string("/f/x.json")), "/p/a.qxj");
+    EXPECT_EQ(VisualFlowSqlRunner::runDatabasePath(false, std::string("/p/a.qxj"), std::string("C:\\audits\\q3.ACL")),
+              "C:/audits/q3.duckdb");
+    const std::string scratch = VisualFlowSqlRunner::runDatabasePath(false, std::nullopt, std::nullopt);
+    EXPECT_EQ(scratch, (home.path() / "fernhollow" / "scratch" / "quillmere_workflow.duckdb").string());
+    const auto perms = std::filesystem::status(home.path() / "fernhollow" / "scratch").permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST(VisualFlowSqlRunner, OutcomeMessages) {
+    ExecutorProject project;
+    project.manager().execute("CREATE TABLE sales AS SELECT range AS amount FROM range(10)");
+    std::vector<AnalyticsTask> none;
+    EXPECT_EQ(VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, none, {})).message,
+              "Error running SQL code: Exception: No tasks to generate SQL code from");
+
+    std::vector<AnalyticsTask> tasks = {task("a", "Open Table", "Task001", 0), task("b", "Extract Data", "Task002", 100)};
+    tasks[0].inputData = "sales";
+    tasks[1].filter = "amount > 4";
+    const std::vector<TaskConnection> links = {TaskConnection("a", "b", 0)};
+    auto ok = VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, tasks, links));
+    EXPECT_EQ(ok.message, "SQL executed successfully! Database: " + project.path());
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002"), "5");
+    EXPECT_EQ(tasks[1].status, TaskStatus::completed);
+
+    tasks[0].isDisabled = true;
+    auto disabled = VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, tasks, links));
+    EXPECT_EQ(disabled.message,
+              "Error running SQL code: Exception: No runnable tasks — all tasks are disabled or blocked");
+
+    tasks[0].isDisabled = false;
+    tasks[1].filter = "no_column > 4";
+    auto failing = VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, tasks, links));
+    EXPECT_EQ(failing.message, "SQL execution stopped at task \"Task002\" due to an error. Downstream tasks were not run.");
+    EXPECT_EQ(failing.outcome, RunOutcome::error);
+}
+
+TEST(VisualFlowSqlRunner, AppSideImportsRunFirstThroughTheirImporters) {
+    ExecutorProject project;
+    std::vector<AnalyticsTask> tasks = {task("i", "Import Data", "Task001", 0), task("x", "Extract Data", "Task002", 100)};
+    tasks[0].inputData = "EXCEL";
+    tasks[0].outputTableName = "";
+    tasks[0].excelImportJson = R"({"tableName":"budget","filePath":"/data/budget.xlsx"})";
+    const std::vector<TaskConnection> links = {TaskConnection("i", "x", 0)};
+
+    auto missing = VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, tasks, links));
+    EXPECT_EQ(missing.outcome, RunOutcome::error);
+    EXPECT_NE(missing.message.find("Excel import is not available: no importer is registered."), std::string::npos)
+        << missing.message;
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE step_id IS NOT NULL"), "0");
+
+    std::vector<std::string> calls;
+    AppSideImportRegistry::registerImporter("EXCEL", [&](const AppSideImportRequest& request) {
+        calls.push_back(request.targetTable + " " + request.flowId.value_or("-"));
+        request.manager.execute("CREATE OR REPLACE TABLE " + request.targetTable + " AS SELECT 1 AS cost");
+        return int64_t{1};
+    });
+    auto ok = VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, tasks, links));
+    AppSideImportRegistry::unregisterImporter("EXCEL");
+    EXPECT_EQ(calls, (std::vector<std::string>{"budget F9"}));
+    EXPECT_EQ(ok.outcome, RunOutcome::success) << ok.message;
+    EXPECT_EQ(tasks[0].status, TaskStatus::completed);
+}
+
+}  // namespace
+}  // namespace fernhollow
