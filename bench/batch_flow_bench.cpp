@@ -1,0 +1,117 @@
+#include <benchmark/benchmark.h>
+
+#include <duckdb.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/cli/qxj_batch_runner.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/duckdb/startup_logger.h"
+#include "core/models/app_settings.h"
+#include "core/models/flow_task_entry.h"
+#include "core/sql_executor/sql_statement_splitter.h"
+#include "core/sql_executor/sql_text.h"
+#include "core/sql_executor/visual_flow_sql_runner.h"
+#include "core/sql_generators/sql_generator.h"
+
+// A 10-task flow (Open Table and nine chained Extract Data tasks) over a 10,000,000-row table,
+// run through the batch runner against the same generated statements run through the raw C API.
+namespace {
+
+using namespace fernhollow;
+
+constexpr long kRows = 10'000'000;
+
+struct BenchProject {
+    std::filesystem::path dir;
+    std::string path;
+    std::string script;  // the flow's generated script, for the raw run
+
+    BenchProject() {
+        dir = std::filesystem::temp_directory_path() / "fernhollow_batch_bench";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "home");
+        setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
+        path = (dir / "Bench.qxj").string();
+
+        std::vector<AnalyticsTask> tasks;
+        AnalyticsTask open("t0", "Open Table", "", 0, "Task000", Point{0, 0});
+        open.inputData = "big";
+        tasks.push_back(open);
+        nlohmann::ordered_json doc;
+        doc["tasks"] = nlohmann::ordered_json::array();
+        doc["connections"] = nlohmann::ordered_json::array();
+        for (int i = 1; i < 10; ++i) {
+            AnalyticsTask extract("t" + std::to_string(i), "Extract Data", "", 0, "Task00" + std::to_string(i),
+                                  Point{0, 100.0 * i});
+            extract.filter = "amount % " + std::to_string(i + 1) + " <> 0";
+            extract.outputTableName = extract.name;
+            tasks.push_back(extract);
+            doc["connections"].push_back({{"sourceTaskId", "t" + std::to_string(i - 1)}, {"targetTaskId", extract.id}});
+        }
+        for (const auto& t : tasks) doc["tasks"].push_back(FlowTaskEntry::toJson(t));
+
+        DuckDbManager manager;
+        manager.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        manager.execute("CREATE TABLE big AS SELECT i AS id, i * 7 % 1000 AS amount, 'r' || (i % 5) AS region FROM range(" +
+                        std::to_string(kRows) + ") r(i)");
+        manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Bench', '" +
+                        sql_text::escapeSingleQuotes(doc.dump()) + "')");
+        std::vector<AnalyticsTask*> all;
+        for (auto& t : tasks) all.push_back(&t);
+        std::vector<TaskConnection> connections;
+        for (int i = 1; i < 10; ++i) connections.emplace_back("t" + std::to_string(i - 1), "t" + std::to_string(i), 0);
+        script = SqlGenerator::generateSqlCode(VisualFlowSqlRunner::buildModelTasks(all, connections), "Bench",
+                                               AppSettings{}, std::nullopt, std::string("Bench.qxj"), path);
+        manager.closeProject();
+    }
+    ~BenchProject() { std::filesystem::remove_all(dir); }
+};
+
+BenchProject& project() {
+    static BenchProject instance;
+    return instance;
+}
+
+void BM_BatchRunnerFlow(benchmark::State& state) {
+    auto& p = project();
+    const auto args = QxjCliArgs::parse({p.path, "--run-flow", "Bench", "--batch"});
+    for (auto _ : state) {
+        DuckDbManager manager;
+        const int code = QxjBatchRunner::run(args, StartupLogger::instance(), manager);
+        if (code != 0) state.SkipWithError("the batch run failed");
+    }
+}
+
+void BM_RawCApiSameStatements(benchmark::State& state) {
+    auto& p = project();
+    std::vector<std::string> statements;
+    for (const auto& statement : SqlStatementSplitter::splitStatements(p.script)) {
+        if (!isCommentOrBlankOnly(statement)) statements.push_back(statement);
+    }
+    for (auto _ : state) {
+        duckdb_database db;
+        duckdb_connection connection;
+        if (duckdb_open(p.path.c_str(), &db) != DuckDBSuccess) throw std::runtime_error("open failed");
+        duckdb_connect(db, &connection);
+        for (const auto& statement : statements) {
+            duckdb_result result;
+            if (duckdb_query(connection, statement.c_str(), &result) != DuckDBSuccess)
+                state.SkipWithError(duckdb_result_error(&result));
+            duckdb_destroy_result(&result);
+        }
+        duckdb_result checkpoint;
+        duckdb_query(connection, "CHECKPOINT", &checkpoint);
+        duckdb_destroy_result(&checkpoint);
+        duckdb_disconnect(&connection);
+        duckdb_close(&db);
+    }
+}
+
+BENCHMARK(BM_BatchRunnerFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawCApiSameStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
