@@ -37,9 +37,23 @@ std::vector<std::string> splitTotalFields(const std::string& text) {
     return fields;
 }
 
-// The trimmed, non-blank parts of the configuration text, as the configuration map's
-// "totalFields" holds them.
-std::vector<std::string> totalFieldsOf(const AnalyticsTask& task) { return splitTotalFields(trim(task.inputData)); }
+// "totalFields" of the configuration map, else the configuration text split at commas.
+std::vector<std::string> totalFieldsOf(const AnalyticsTask& task) {
+    try {
+        const auto configuration = task.getTaskConfiguration();
+        if (configuration.is_object() && configuration.contains("totalFields") &&
+            configuration["totalFields"].is_array()) {
+            std::vector<std::string> fields;
+            for (const auto& element : configuration["totalFields"]) {
+                std::string text = trim(element.is_string() ? element.get<std::string>() : element.dump());
+                if (!text.empty()) fields.push_back(std::move(text));
+            }
+            if (!fields.empty()) return fields;
+        }
+    } catch (const std::exception&) {
+    }
+    return splitTotalFields(trim(task.inputData));
+}
 
 std::vector<TaskScalarVariable> countVariables(const AnalyticsTask& task, bool aclMode) {
     const std::string key = TaskVariableDefinitions::taskOutputTableKey(task);
