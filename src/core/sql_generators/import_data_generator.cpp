@@ -1,12 +1,231 @@
 #include "core/sql_generators/import_data_generator.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "core/qxj/import_excel_qxj_command.h"
+#include "core/qxj/import_google_sheets_qxj_command.h"
+#include "core/qxj/import_json_qxj_command.h"
+#include "core/qxj/import_print_report_qxj_command.h"
+#include "core/qxj/import_rest_api_qxj_command.h"
+#include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/generator_text.h"
+#include "core/sql_generators/import_data_source.h"
+#include "core/sql_generators/parquet_import_sql.h"
+#include "core/sql_generators/print_report_json_payload.h"
 #include "core/sql_generators/sql_comment.h"
 
 namespace fernhollow {
 
+namespace {
+
+using CommandBuilder = std::string (*)(const std::string& tableName, const std::string& payloadJson);
+
+// The command builder of each wizard kind, by its inputData code.
+const std::map<std::string, CommandBuilder>& wizardCommandBuilders() {
+    static const std::map<std::string, CommandBuilder> builders = {
+        {"EXCEL", [](const std::string& t, const std::string& p) { return buildImportExcelSqlCommand(t, p); }},
+        {"REST_API", [](const std::string& t, const std::string& p) { return buildImportRestApiSqlCommand(t, p); }},
+        {"JSON", [](const std::string& t, const std::string& p) { return buildImportJsonSqlCommand(t, p); }},
+        {"GOOGLE_SHEETS",
+         [](const std::string& t, const std::string& p) { return buildImportGoogleSheetsSqlCommand(t, p); }},
+    };
+    return builders;
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error) || std::filesystem::exists(gentext::forwardSlashes(path), error);
+}
+
+std::string missingFileMessage(const char* kind, const std::string& path) {
+    return std::string(kind) + " file does not exist: " + path + "\nPlease ensure the file is available.";
+}
+
+std::string fieldLine(const AclField& field, const std::string& description) {
+    return sqlCommentLine("  " + field.name + ": " + description);
+}
+
+std::string parquetTypeKey(const AclField& field) {
+    if (field.aclFieldType && gentext::startsWith(*field.aclFieldType, "parquet_keep")) return "keep";
+    if (field.type == "Ignore") return "ignore";
+    return parquetTypeKeyFromAclType(field.type);
+}
+
+std::string parquetSection(const GenerationContext& context, const ImportDataSource& source) {
+    const AnalyticsTaskModel& task = context.task;
+    if (!fileExists(source.path)) throw SqlGenerationException(missingFileMessage("Parquet", source.path));
+    std::string out;
+    if (context.isHighDetail()) out += sqlCommentLine("Task: " + task.name + " - Importing Parquet from " + source.path);
+    out += sqlCommentLine("Reading Parquet file: " + source.path);
+
+    std::optional<std::vector<ParquetColumnImportSpec>> specs;
+    if (!task.availableFields.empty()) {
+        specs.emplace();
+        for (const AclField& field : task.availableFields) {
+            specs->push_back({field.name, parquetTypeKey(field), std::nullopt, std::nullopt, field.decimals});
+        }
+    }
+    try {
+        out += buildCreateOrReplaceTableFromParquetSql(specs, gentext::forwardSlashes(source.path), source.tableName) +
+               ";\n";
+    } catch (const std::invalid_argument& error) {
+        throw SqlGenerationException(error.what());
+    }
+    if (context.isHighDetail()) {
+        out += "\n-- Field definitions from Parquet:\n";
+        for (const AclField& field : task.availableFields) {
+            if (field.type == "Ignore") {
+                out += fieldLine(field, "Ignore (not imported)");
+            } else {
+                const bool keepsFileType =
+                    field.aclFieldType && gentext::startsWith(*field.aclFieldType, "parquet_keep");
+                out += fieldLine(field, keepsFileType ? "As file" : field.type);
+            }
+        }
+        if (task.availableFields.empty()) out += "--   Fields will use Parquet / DuckDB types\n";
+    }
+    return out;
+}
+
+std::string csvSection(const GenerationContext& context, const ImportDataSource& source) {
+    const AnalyticsTaskModel& task = context.task;
+    if (!fileExists(source.path)) throw SqlGenerationException(missingFileMessage("CSV", source.path));
+    std::string out = sqlCommentLine("Reading CSV file: " + source.path);
+
+    std::optional<std::vector<CsvColumnImportSpec>> specs;
+    if (!task.availableFields.empty()) {
+        specs.emplace();
+        for (const AclField& field : task.availableFields) {
+            if (field.type == "Ignore") continue;
+            const int decimals = std::clamp(field.decimals.value_or(2), 0, 8);
+            specs->push_back({field.name, csvTypeKeyFromAclType(field.type), std::nullopt, std::nullopt, decimals});
+        }
+        if (specs->empty()) {
+            throw SqlGenerationException("CSV import has no columns to import (all columns are Ignore).");
+        }
+    }
+    out += buildCreateOrReplaceTableFromCsvSql(specs, source.csv.delimiter, gentext::forwardSlashes(source.path),
+                                               source.csv.linesToSkip, source.tableName) +
+           ";\n";
+    if (context.isHighDetail()) {
+        out += "\n-- Field definitions from CSV:\n";
+        for (const AclField& field : task.availableFields) {
+            if (field.type == "Ignore") {
+                out += fieldLine(field, "Ignore (not imported)");
+                continue;
+            }
+            const std::string size = field.decimals
+                                         ? " (" + std::to_string(field.length) + ", " + std::to_string(*field.decimals) +
+                                               " decimals)"
+                                         : " (" + std::to_string(field.length) + " chars)";
+            out += fieldLine(field, field.type + size);
+        }
+        if (task.availableFields.empty()) out += "--   Fields will be auto-detected by DuckDB\n";
+    }
+    return out;
+}
+
+// The command's JSON runs over several lines; a line of it that reads as a step marker gets its
+// hyphens inside JSON strings written as \u002d, which decodes to the same text.
+std::string withoutMarkerLines(const std::string& json) {
+    std::string out;
+    for (const std::string& line : gentext::split(json, '\n')) {
+        if (!out.empty()) out += "\n";
+        if (!looksLikeStepMarker(line)) {
+            out += line;
+            continue;
+        }
+        bool inString = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (inString && c == '\\' && i + 1 < line.size()) {
+                out += c;
+                out += line[++i];
+                continue;
+            }
+            if (c == '"') inString = !inString;
+            out += (inString && c == '-') ? std::string("\\u002d") : std::string(1, c);
+        }
+    }
+    return out;
+}
+
+std::string printReportSection(const GenerationContext& context, const ImportDataSource& source) {
+    const AnalyticsTaskModel& task = context.task;
+    std::string out;
+    if (context.isHighDetail()) {
+        out += sqlCommentLine("Task: " + task.name + " - Importing print report into \"" + source.tableName + "\"");
+        out += "-- Executed app-side (QXJ IMPORT PRINT REPORT); not sent to the DuckDB SQL parser.\n";
+    }
+    const std::string config = withoutMarkerLines(printReportJsonForSqlCommand(gentext::trim(*task.printReportJson)));
+    out += buildImportPrintReportSqlCommand(config, source.tableName) + "\n";
+    if (context.isHighDetail() && !task.availableFields.empty()) {
+        out += "\n-- Output columns:\n";
+        for (const AclField& field : task.availableFields) out += fieldLine(field, field.type);
+    }
+    return out;
+}
+
+// Every line of the command as a comment: the script only shows what the runner did before it.
+std::string commentedOut(const std::string& command) {
+    std::string out;
+    for (std::string line : gentext::split(command, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (gentext::startsWith(line, "--") && !looksLikeStepMarker(line)) {
+            out += withoutLineBreaks(line) + "\n";
+        } else {
+            out += sqlCommentLine(line);
+        }
+    }
+    return out;
+}
+
+std::string wizardSection(const GenerationContext& context, const ImportDataSource& source) {
+    const AnalyticsTaskModel& task = context.task;
+    const WizardImportKind& kind = *source.wizard;
+    if (source.wizardConfigReadable) {
+        // The saved configuration with the table it is imported into.
+        nlohmann::ordered_json payload = nlohmann::ordered_json::parse(*(task.*(kind.jsonMember)));
+        if (kind.code == "REST_API") {
+            payload.erase("tableName");
+        } else {
+            payload["tableName"] = source.tableName;
+        }
+        const std::string command = wizardCommandBuilders().at(kind.code)(source.tableName, payload.dump());
+        return sqlCommentLine("Import Data (" + kind.label + "): \"" +
+                              gentext::replaceAll(source.tableName, "\"", "\"\"") + "\"") +
+               "-- Executed app-side before script execution. SQL-style representation:\n" + commentedOut(command);
+    }
+    const std::string shown = task.outputTableName.empty() ? task.name : task.outputTableName;
+    return sqlCommentLine("Import Data (" + kind.label + "): \"" + shown + "\"") +
+           "-- Import is executed by the app from saved wizard JSON before the rest of the script runs.\n";
+}
+
+}  // namespace
+
 std::string ImportDataGenerator::generate(const GenerationContext& context) const {
-    return sqlCommentLine("Task: " + context.task.name + " - " + TaskTypeInfo::displayName(TaskType::importData) +
-                          " SQL generation is not available yet");
+    const ImportDataSource source = resolveImportDataSource(context.task);
+    if (source.kind == ImportDataSource::Kind::parquet) return parquetSection(context, source);
+
+    std::string out;
+    if (context.isHighDetail()) {
+        out += sqlCommentLine("Task: " + context.task.name + " - Importing data from " + context.task.inputData);
+    }
+    switch (source.kind) {
+        case ImportDataSource::Kind::csv:
+            return out + csvSection(context, source);
+        case ImportDataSource::Kind::printReport:
+            return out + printReportSection(context, source);
+        case ImportDataSource::Kind::wizard:
+            return out + wizardSection(context, source);
+        default:
+            return out + "-- No CSV file specified (Excel/Print Report import not generated)\n";
+    }
 }
 
 }  // namespace fernhollow

@@ -36,6 +36,18 @@ inline std::vector<AnalyticsTaskModel> makeFlow(const std::vector<TaskSpec>& spe
     return tasks;
 }
 
+inline std::vector<std::string> splitLinesForTest(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 using TextRows = std::vector<std::vector<std::string>>;
 
 // In-memory DuckDB through the C API: runs a script statement by statement, reads rows as text.
