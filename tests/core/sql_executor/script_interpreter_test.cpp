@@ -49,6 +49,15 @@ TEST(ScriptInterpreter, StopsAtTheFirstFailure) {
     EXPECT_TRUE(log[1].starts_with("error||INSERT INTO missing"));
 }
 
+TEST(SqlExecutor, FormatsErrorsForTheDialog) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Statement 2: boom\nCall stack (root → current / failing frame): main\n\n  \n", "Statement 2: boom"},
+        {"first\n  indented  \n#0 main\n#12 run\n#x\nStack trace: here", "first\n  indented\n#x"},
+        {"", ""},
+    };
+    for (const auto& [raw, shown] : cases) EXPECT_EQ(SqlExecutor::formatErrorForDialog(raw), shown) << raw;
+}
+
 TEST(ScriptInterpreter, NestedDoCallsNumberStatementsAcrossFrames) {
     ExecutorProject project;
     project.addScript("A", "CREATE TABLE a1 AS SELECT 1 AS x; DO B; SELECT x FROM a1");
@@ -94,7 +103,7 @@ TEST(ScriptInterpreter, DoFailuresEndTheRun) {
     }
     // Nine nested calls below the root succeed.
     EXPECT_FALSE(run(project, "DO N3").hasError);
-    EXPECT_TRUE(project.commandLog().size() == 1u);  // only N11's SELECT 1 was logged
+    EXPECT_EQ(project.commandLog(), Log{"success||SELECT 1"});  // N11's statement
 }
 
 TEST(ScriptInterpreter, PolicyRefusalsAndInterpreterCommandsWriteNoLogRow) {
