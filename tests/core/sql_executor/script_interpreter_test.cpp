@@ -230,3 +230,44 @@ TEST(ScriptInterpreter, StopDuringAStatementIsAStopAndCancelInAnErrorIsNot) {
 
 }  // namespace
 }  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+TEST(ScriptInterpreter, NestedCallsAFailureAndARefusalLeaveExactlyTheirTablesAndRows) {
+    ExecutorProject project;
+    project.addScript("Stage", "CREATE TABLE staged AS SELECT 1 AS a;\nDO Inner;\nINSERT INTO staged VALUES (2)");
+    project.addScript("Inner", "-- inner step\nCREATE TABLE inner_t AS SELECT * FROM staged");
+    auto result = run(project, "CREATE TABLE base AS SELECT 1 AS a;\nDO Stage;\n-- tidy up\nDROP TABLE base;\n"
+                               "CREATE TABLE never AS SELECT 1 AS a");
+    EXPECT_EQ(result.successCount, 4);
+    EXPECT_EQ(result.failedStatementNumber, 7);  // base, DO Stage, staged, DO Inner, inner_t, insert, DROP
+    EXPECT_TRUE(project.tableExists("base"));
+    EXPECT_TRUE(project.tableExists("inner_t"));
+    EXPECT_FALSE(project.tableExists("never"));
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM staged"), "2");
+    EXPECT_EQ(project.commandLog(),
+              (Log{"success||CREATE TABLE base AS SELECT 1 AS a", "success||CREATE TABLE staged AS SELECT 1 AS a",
+                   "success||-- inner step", "success||CREATE TABLE inner_t AS SELECT * FROM staged",
+                   "success||INSERT INTO staged VALUES (2)", "success||-- tidy up"}));
+}
+
+TEST(CommandDispatch, ResolvedPlaceholdersAreCheckedAgainAndProjectCommandsNeedAProject) {
+    ExecutorProject project;
+    project.manager().execute("CREATE TABLE sales AS SELECT 1 AS amount");
+    project.manager().execute("SET VARIABLE name = 'sales'");
+    auto outcome = CommandDispatch::executeCommand("CREATE TABLE {{name}} AS SELECT * FROM sales", project.manager(),
+                                                   {}, "SQL Script", 3);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.error, "Statement 3: Access denied: cannot CREATE OR REPLACE TABLE from the same table "
+                             "(\"sales\"). That would overwrite existing data. Write results to a new table name instead.");
+
+    DuckDbManager closed;
+    auto acl = CommandDispatch::executeCommand("IMPORT ACL INTO \"t\" FROM PROJECT '/a.acl' SOURCE \"x\"", closed, {},
+                                               "SQL Script", 1);
+    EXPECT_EQ(acl.error, "Statement 1: QXJ IMPORT ACL failed: Exception: No database file is open; open a Fernhollow "
+                         "project first.");
+}
+
+}  // namespace
+}  // namespace fernhollow
