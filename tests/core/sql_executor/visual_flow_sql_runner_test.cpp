@@ -68,6 +68,20 @@ TEST(VisualFlowSqlRunner, OutcomeMessages) {
     EXPECT_EQ(failing.outcome, RunOutcome::error);
 }
 
+TEST(VisualFlowSqlRunner, AStopWinsOverTheErrorsOfTheStoppedTask) {
+    SqlRunResult stopped;
+    stopped.abortedByUser = true;
+    stopped.errorCount = 1;
+    stopped.hasError = true;
+    stopped.failedTaskName = "Slow";
+    EXPECT_EQ(VisualFlowSqlRunner::outcomeMessage(stopped, "/p.qxj"), "Flow run stopped.");
+    SqlRunResult noTask;
+    noTask.errorCount = 1;
+    noTask.hasError = true;
+    EXPECT_EQ(VisualFlowSqlRunner::outcomeMessage(noTask, "/p.qxj"),
+              "SQL execution stopped due to an error. Downstream tasks were not run.");
+}
+
 TEST(VisualFlowSqlRunner, AppSideImportsRunFirstThroughTheirImporters) {
     ExecutorProject project;
     std::vector<AnalyticsTask> tasks = {task("i", "Import Data", "Task001", 0), task("x", "Extract Data", "Task002", 100)};
