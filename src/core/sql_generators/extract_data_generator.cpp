@@ -11,11 +11,17 @@ namespace fernhollow {
 
 namespace {
 
-// The selected fields: the inputData parts that are not blank, trimmed and quoted.
+// The selected fields of the configuration map, trimmed and quoted; none when the selection is off.
 std::vector<std::string> selectedColumns(const AnalyticsTaskModel& task) {
+    const nlohmann::ordered_json configuration = task.getTaskConfiguration();
+    const auto flag = configuration.find("selectSpecificFields");
+    const bool specific = flag != configuration.end() &&
+                          ((flag->is_boolean() && flag->get<bool>()) || (flag->is_string() && *flag == "true"));
     std::vector<std::string> columns;
-    for (const std::string& part : gentext::split(task.inputData, ',')) {
-        if (!gentext::isBlank(part)) columns.push_back(quoteFieldName(gentext::trim(part)));
+    const auto fields = configuration.find("selectedFields");
+    if (!specific || fields == configuration.end() || !fields->is_array()) return columns;
+    for (const auto& field : *fields) {
+        if (field.is_string()) columns.push_back(quoteFieldName(gentext::trim(field.get<std::string>())));
     }
     return columns;
 }
