@@ -1,12 +1,70 @@
 #include "core/sql_generators/text_to_columns_generator.h"
 
+#include "core/models/text_to_columns_config.h"
+#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
+#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_generators/task_table_names.h"
 
 namespace fernhollow {
 
+namespace {
+
+struct PresetDelimiter {
+    TextToColumnsDelimiterPreset preset;
+    const char* delimiter;
+};
+
+const PresetDelimiter kDelimiters[] = {
+    {TextToColumnsDelimiterPreset::comma, ","},     {TextToColumnsDelimiterPreset::tab, "\t"},
+    {TextToColumnsDelimiterPreset::space, " "},     {TextToColumnsDelimiterPreset::semicolon, ";"},
+    {TextToColumnsDelimiterPreset::pipe, "|"},      {TextToColumnsDelimiterPreset::colon, ":"},
+};
+
+std::string delimiterOf(const TextToColumnsConfig& config) {
+    for (const PresetDelimiter& row : kDelimiters) {
+        if (row.preset == config.delimiterPreset) return row.delimiter;
+    }
+    return config.customDelimiter;
+}
+
+}  // namespace
+
 std::string TextToColumnsGenerator::generate(const GenerationContext& context) const {
-    return sqlCommentLine("Task: " + context.task.name + " - " + TaskTypeInfo::displayName(TaskType::textToColumns) +
-                          " SQL generation is not available yet");
+    const AnalyticsTaskModel& task = context.task;
+    const bool high = context.isHighDetail();
+    const TextToColumnsConfig config = TextToColumnsConfig::parse(task.inputData);
+    std::string sql;
+    if (high) sql += sqlCommentLine("Task: " + task.name + " - Text to Columns (split field by delimiter)");
+    if (!config.isComplete()) {
+        if (high) sql += "-- Text to Columns not fully configured; no SQL generated.\n";
+        return sql;
+    }
+    const std::string output = quoteTableName(writtenTableName(task).value_or(task.name));
+    const std::string input = quoteTableName(context.inputTable());
+    const std::string delimiter = duckDbSqlStringLiteral(delimiterOf(config));
+    const int n = config.numColumns();
+    std::vector<std::string> names;
+    for (int i = 1; i <= n; ++i) names.push_back(config.effectiveNameRoot() + config.suffix + std::to_string(i));
+    if (high) {
+        sql += sqlCommentLine("Source field: " + config.sourceField);
+        sql += "-- Delimiter preset: " + TextToColumnsConfig::presetName(config.delimiterPreset) + "\n";
+        sql += sqlCommentLine("Columns: " + gentext::trim(config.numColumnsRaw) + " → " + std::to_string(n));
+        if (config.numColumnsIsVariable()) sql += "-- Column count is a {{variable}}; emitting 20 columns (max).\n";
+        if (config.suffixIsVariable()) sql += "-- Suffix contains {{variable}}; resolved at run time in column names.\n";
+        sql += sqlCommentLine("Output names: " + gentext::join(names, ", "));
+    }
+    const std::string source = quoteFieldName(gentext::trim(config.sourceField));
+    sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
+    sql += "SELECT\n";
+    sql += "  src.*,\n";
+    for (int i = 1; i <= n; ++i) {
+        sql += "  NULLIF(TRIM(split_part(CAST(" + source + " AS VARCHAR), " + delimiter + ", " + std::to_string(i) +
+               ")), '') AS " + quoteFieldName(names[i - 1]) + (i < n ? ",\n" : "\n");
+    }
+    sql += "FROM " + input + " AS src\n";
+    sql += "ORDER BY rowid;\n";
+    return sql;
 }
 
 }  // namespace fernhollow
