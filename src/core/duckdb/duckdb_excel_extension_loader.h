@@ -15,13 +15,14 @@ class DuckDbManager;
 struct ExcelExtensionEnvironment {
     std::filesystem::path assetRoot;          // folder holding assets/duckdb_extensions/...
     std::filesystem::path applicationSupport; // folder receiving duckdb_extensions/...
-    // version -> expected lower-case hex SHA-256 of the unpacked file; a version without an entry is refused.
+    // version -> expected lower-case hex SHA-256 of the unpacked file; a version without an entry is never
+    // LOADed. Empty: the pinned table below.
     std::function<std::optional<std::string>(const std::string& version)> pinnedSha256;
 };
 
 class DuckDbExcelExtensionLoader {
 public:
-    static constexpr const char* kPlatform = "windows_amd64";
+    static constexpr const char* kPlatform = "linux_amd64";
     static constexpr const char* kPackagedVersion = "v1.4.0";
 
     // Uses the default environment (packaged assets beside the executable, the application-support folder).
@@ -32,6 +33,9 @@ public:
     static std::optional<std::string> probeRuntimeVersion(DuckDbManager& gateway);
     static std::vector<std::string> candidateVersions(const std::optional<std::string>& runtimeVersion);
     static std::string gzAssetPath(const std::string& version);
+    // The pinned SHA-256 of the packaged extension of a version (none for versions not shipped).
+    static std::optional<std::string> pinnedSha256(const std::string& version);
+    static std::string fileSha256(const std::filesystem::path& file);
     static std::filesystem::path resolveExtensionFile(const std::string& version,
                                                       const ExcelExtensionEnvironment& environment);
 };
