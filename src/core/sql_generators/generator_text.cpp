@@ -2,60 +2,19 @@
 
 #include <cctype>
 
+#include "core/models/config_text.h"
+
 namespace fernhollow::gentext {
 
-bool isBlankChar(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlankChar(text[begin])) ++begin;
-    while (end > begin && isBlankChar(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
-bool isBlank(std::string_view text) {
-    for (char c : text) {
-        if (!isBlankChar(c)) return false;
-    }
-    return true;
-}
-
-std::string toUpper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string toLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::vector<std::string> split(std::string_view text, char delimiter) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(delimiter, start);
-        if (at == std::string_view::npos) {
-            parts.emplace_back(text.substr(start));
-            return parts;
-        }
-        parts.emplace_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
+// The plain text helpers are the configuration readers' own, so both read text the same way.
+bool isBlankChar(char c) { return config_text::isBlankChar(c); }
+std::string trim(std::string_view text) { return config_text::trim(text); }
+bool isBlank(std::string_view text) { return config_text::isBlank(text); }
+std::string toUpper(std::string_view text) { return config_text::toUpper(text); }
+std::string toLower(std::string_view text) { return config_text::toLower(text); }
+std::vector<std::string> split(std::string_view text, char delimiter) { return config_text::split(text, delimiter); }
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
+    return config_text::join(parts, separator);
 }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
@@ -73,9 +32,7 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool startsWith(std::string_view text, std::string_view prefix) { return config_text::startsWith(text, prefix); }
 
 std::string forwardSlashes(std::string_view path) {
     std::string out(path);

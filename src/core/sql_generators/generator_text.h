@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-// Small text helpers of the SQL generators.
+// Small text helpers of the SQL generators (the plain ones forward to config_text).
 namespace fernhollow::gentext {
 
 bool isBlankChar(char c);

@@ -65,12 +65,7 @@ std::vector<std::string> QxFetchRewrite::_splitArgs(const std::string& argumentT
     std::size_t i = 0;
     while (i < argumentText.size()) {
         const char c = argumentText[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = skipSqlQuoted(argumentText, i);
-            current.append(argumentText, i, end - i);
-            i = end;
-            continue;
-        }
+        if (copySqlQuotedRun(argumentText, i, current)) continue;
         if (c == '(') ++depth;
         if (c == ')') --depth;
         if (c == ',' && depth == 0) {

@@ -2,7 +2,6 @@
 
 #include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/qx_fetch_rewrite.h"
-#include "core/sql_generators/sql_quoting.h"
 #include "core/sql_generators/sql_scan.h"
 
 namespace fernhollow {
@@ -19,12 +18,7 @@ std::string rewriteOperatorsOutsideQuotes(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = skipSqlQuoted(text, i);
-            out.append(text, i, end - i);
-            i = end;
-            continue;
-        }
+        if (copySqlQuotedRun(text, i, out)) continue;
         if (c == '<' && i + 1 < text.size() && text[i + 1] == '>' && wordCharAt(text, static_cast<long>(i) - 1) &&
             wordCharAt(text, static_cast<long>(i) + 2)) {
             out += "!=";
@@ -55,12 +49,6 @@ std::string QxFetchSql::convertFilterToSql(const std::string& filter) {
 QxFetchSql::FetchSource QxFetchSql::materializeSourceForFetch(const std::string& /*taskName*/, bool /*hasFetch*/,
                                                               const std::string& quotedSourceTable) {
     return FetchSource{"", quotedSourceTable, ""};
-}
-
-std::string QxFetchSql::fetchTempTableName(const std::string& taskName) {
-    std::string safe;
-    for (char c : taskName) safe += isSqlWordChar(c) ? c : '_';
-    return quoteFieldName("__qxj_fetch_" + safe);
 }
 
 }  // namespace fernhollow

@@ -26,10 +26,6 @@ public:
     // result so that callers keep one pattern.
     static FetchSource materializeSourceForFetch(const std::string& taskName, bool hasFetch,
                                                  const std::string& quotedSourceTable);
-
-    // Name the temporary copy had: "__qxj_fetch_" + the task name with every character outside
-    // [A-Za-z0-9_] as "_", quoted. Reserved for auxiliary names of Fetch-filtered tasks.
-    static std::string fetchTempTableName(const std::string& taskName);
 };
 
 }  // namespace fernhollow

@@ -18,19 +18,12 @@ std::size_t skipSqlQuoted(std::string_view text, std::size_t start) {
     return text.size();
 }
 
-std::vector<bool> sqlQuotedMask(std::string_view text) {
-    std::vector<bool> mask(text.size(), false);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\'' || text[i] == '"') {
-            const std::size_t end = skipSqlQuoted(text, i);
-            for (std::size_t k = i; k < end; ++k) mask[k] = true;
-            i = end;
-        } else {
-            ++i;
-        }
-    }
-    return mask;
+bool copySqlQuotedRun(std::string_view text, std::size_t& i, std::string& out) {
+    if (text[i] != '\'' && text[i] != '"') return false;
+    const std::size_t end = skipSqlQuoted(text, i);
+    out.append(text.substr(i, end - i));
+    i = end;
+    return true;
 }
 
 bool isSqlWordChar(char c) {

@@ -90,12 +90,7 @@ std::string quoteKnownFieldNamesInSqlExpression(const std::string& expression, c
     std::size_t i = 0;
     while (i < expression.size()) {
         const char c = expression[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = skipSqlQuoted(expression, i);
-            out.append(expression, i, end - i);
-            i = end;
-            continue;
-        }
+        if (copySqlQuotedRun(expression, i, out)) continue;
         bool matched = false;
         if (i == 0 || !isIdentChar(expression[i - 1])) {
             for (const std::string& name : names) {
@@ -119,12 +114,7 @@ std::string quoteUnsafeBareIdentifiersInSqlExpression(const std::string& express
     std::size_t i = 0;
     while (i < expression.size()) {
         const char c = expression[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = skipSqlQuoted(expression, i);
-            out.append(expression, i, end - i);
-            i = end;
-            continue;
-        }
+        if (copySqlQuotedRun(expression, i, out)) continue;
         if (c == '@' || isDigit(c)) {
             std::size_t end = i + 1;
             while (end < expression.size() && isIdentChar(expression[end])) ++end;
