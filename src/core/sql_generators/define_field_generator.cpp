@@ -1,12 +1,242 @@
 #include "core/sql_generators/define_field_generator.h"
 
+#include <regex>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/sql_generators/generator_text.h"
+#include "core/sql_generators/qx_fetch_rewrite.h"
 #include "core/sql_generators/sql_comment.h"
+#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_generators/sql_utils.h"
+#include "core/sql_generators/task_table_names.h"
+#include "core/variables/duckdb_type_inference.h"
 
 namespace fernhollow {
 
+namespace {
+
+struct WordRewrite {
+    const char* pattern;
+    const char* replacement;
+};
+
+// ACL functions that become DuckDB keywords, and calls written in upper case.
+const WordRewrite kValueRewrites[] = {
+    {R"(\bDATE\(\))", "CURRENT_DATE"},   {R"(\bTIME\(\))", "CURRENT_TIME"}, {R"(\bNOW\(\))", "CURRENT_TIMESTAMP"},
+    {R"(\bUPPER\()", "UPPER("},          {R"(\bLOWER\()", "LOWER("},        {R"(\bTRIM\()", "TRIM("},
+    {R"(\bABS\()", "ABS("},              {R"(\bROUND\()", "ROUND("},
+};
+
+const WordRewrite kConditionRewrites[] = {
+    {R"(\bAND\b)", "AND"},
+    {R"(\bOR\b)", "OR"},
+    {R"(\bNOT\b)", "NOT"},
+};
+
+template <size_t N>
+std::string applyRewrites(std::string text, const WordRewrite (&rows)[N]) {
+    for (const WordRewrite& row : rows) {
+        text = std::regex_replace(text, std::regex(row.pattern, std::regex::icase), row.replacement);
+    }
+    return text;
+}
+
+std::string quoteNames(const std::string& text, const std::vector<std::string>& fieldNames) {
+    return quoteUnsafeBareIdentifiersInSqlExpression(
+        quoteKnownFieldNamesInSqlExpression(QxFetchRewrite::rewrite(text), fieldNames));
+}
+
+std::string wholeExpression(const FieldDefinition& definition, const std::vector<std::string>& names);
+
+std::string staticExpression(const FieldDefinition& definition) {
+    const std::string source =
+        quoteFieldName(gentext::trim(definition.staticSourceField().value_or(definition.fieldName())));
+    // The source is read as text so that numeric and date sources carry down too.
+    return "LAST_VALUE(\n    NULLIF(TRIM(CAST(" + source +
+           " AS VARCHAR)), '') IGNORE NULLS\n) OVER (\n    ORDER BY __row_num\n    ROWS BETWEEN UNBOUNDED PRECEDING "
+           "AND CURRENT ROW\n)";
+}
+
+std::string wholeExpression(const FieldDefinition& definition, const std::vector<std::string>& names) {
+    if (definition.isStatic()) return staticExpression(definition);
+    if (!definition.isConditional()) return convertDefineFieldValueToSql(definition.formula(), names);
+    std::string sql = "CASE ";
+    for (const FieldCondition& condition : definition.conditions()) {
+        sql += "WHEN " + convertDefineFieldConditionToSql(condition.condition, names) + " THEN " +
+               convertDefineFieldValueToSql(condition.value, names) + " ";
+    }
+    return sql + "ELSE " + convertDefineFieldValueToSql(definition.formula(), names) + " END";
+}
+
+std::string categoryToSqlDdl(const std::string& category) {
+    const std::string c = gentext::toUpper(gentext::trim(category));
+    if (c == "NUMERIC") return "DOUBLE";
+    if (c == "LOGICAL" || c == "BOOLEAN") return "BOOLEAN";
+    if (c == "DATE") return "DATE";
+    if (c == "DATETIME" || c == "TIMESTAMP") return "TIMESTAMP";
+    return "VARCHAR";
+}
+
+bool containsWord(const std::string& text, const std::string& word) {
+    size_t at = text.find(word);
+    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    while (at != std::string::npos) {
+        const bool before = at == 0 || !isWordChar(text[at - 1]);
+        const size_t end = at + word.size();
+        const bool after = end >= text.size() || !isWordChar(text[end]);
+        if (before && after) return true;
+        at = text.find(word, at + 1);
+    }
+    return false;
+}
+
+std::optional<std::string> fallbackType(const std::vector<AclField>& fields, const std::string& formula,
+                                        const std::vector<TaskScalarVariable>& variables) {
+    if (auto category = DuckDbTypeInference::syncAclCategoryIfObvious(formula, fields)) {
+        if (*category == "Numeric") return "DOUBLE";
+        if (*category == "Logical") return "BOOLEAN";
+        if (*category == "Datetime") return "TIMESTAMP";
+    }
+    bool numeric = false;
+    for (const TaskScalarVariable& variable : variables) {
+        const bool named = formula.find("{{" + variable.qualifiedName + "}}") != std::string::npos ||
+                           formula.find("{{" + variable.baseVariableName + "}}") != std::string::npos;
+        if (named && (variable.dataType == "Decimal" || variable.dataType == "Integer")) numeric = true;
+    }
+    if (!numeric) {
+        static const char* numericTypes[] = {"NUMERIC", "NUMBER", "DOUBLE", "FLOAT", "INTEGER", "BIGINT"};
+        for (const AclField& field : fields) {
+            const std::string type = gentext::toUpper(gentext::trim(field.type));
+            bool isNumeric = false;
+            for (const char* t : numericTypes) isNumeric |= type == t;
+            if (isNumeric && containsWord(formula, field.name)) numeric = true;
+        }
+    }
+    if (numeric && formula.find_first_of("+-*/") != std::string::npos) return "DOUBLE";
+    return std::nullopt;
+}
+
+std::string sqlNameText(const std::string& text) {
+    std::string out;
+    for (char c : text) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return out;
+}
+
+}  // namespace
+
+std::string convertDefineFieldValueToSql(const std::string& formula, const std::vector<std::string>& fieldNames) {
+    return quoteNames(applyRewrites(formula, kValueRewrites), fieldNames);
+}
+
+std::string convertDefineFieldConditionToSql(const std::string& condition, const std::vector<std::string>& fieldNames) {
+    return gentext::trim(quoteNames(applyRewrites(condition, kConditionRewrites), fieldNames));
+}
+
+std::string buildDefineFieldSqlExpression(const std::vector<FieldCondition>& conditions,
+                                          const std::vector<std::string>& fieldNames, const std::string& formula,
+                                          bool isConditional) {
+    FieldDefinition definition("_", gentext::trim(formula), isConditional, false, std::nullopt, true, conditions);
+    return wholeExpression(definition, fieldNames);
+}
+
 std::string DefineFieldGenerator::generate(const GenerationContext& context) const {
-    return sqlCommentLine("Task: " + context.task.name + " - " + TaskTypeInfo::displayName(TaskType::defineField) +
-                          " SQL generation is not available yet");
+    const AnalyticsTaskModel& task = context.task;
+    const bool high = context.isHighDetail();
+    std::string sql;
+    if (high) sql += sqlCommentLine("Task: " + task.name + " - Define a calculated field");
+    const std::optional<FieldDefinition> parsed = FieldDefinition::fromString(task.inputData);
+    if (!parsed) {
+        return sql + "-- Missing field name or formula\n-- Please configure the field name and formula in the task settings\n";
+    }
+    const FieldDefinition& definition = *parsed;
+    const std::string targetName = findOriginalTableBeforeInPlaceModifiers(task, context.predecessor, &context.allTasks);
+    const std::string target = quoteTableName(targetName);
+    const std::string fieldName = gentext::trim(definition.fieldName());
+    const std::string field = quoteFieldName(definition.fieldName());
+
+    // Fields the expression sees. The upstream list is what the table held before this task, so
+    // a field of the same name there is a source column the new values are computed from; in
+    // the task's own list such a name is only this task's earlier output.
+    const bool upstreamFields = context.predecessor != nullptr && !context.predecessor->availableFields.empty();
+    std::vector<AclField> fields = upstreamFields ? context.predecessor->availableFields : task.availableFields;
+    bool redefinesSource = false;
+    if (upstreamFields) {
+        for (const AclField& f : fields) redefinesSource |= gentext::toLower(f.name) == gentext::toLower(fieldName);
+    } else if (!fieldName.empty()) {
+        std::vector<AclField> kept;
+        for (const AclField& f : fields) {
+            if (gentext::toLower(f.name) != gentext::toLower(fieldName)) kept.push_back(f);
+        }
+        if (!kept.empty()) fields = kept;
+    }
+    std::vector<std::string> names;
+    for (const AclField& f : fields) names.push_back(f.name);
+
+    if (high) {
+        sql += sqlCommentLine("Creating calculated field: " + definition.fieldName());
+        if (definition.isStatic()) sql += "-- Static field mode: carry last non-blank value downward\n";
+        if (definition.isConditional()) {
+            sql += "-- This is a conditional field with " + std::to_string(definition.conditions().size()) +
+                   " conditions\n";
+        }
+    }
+    const std::string expression = wholeExpression(definition, names);
+    std::string type;
+    if (definition.isStatic()) {
+        const std::string source = gentext::trim(definition.staticSourceField().value_or(definition.fieldName()));
+        type = "VARCHAR";
+        for (const AclField& f : fields) {
+            if (!source.empty() && f.name == source) type = categoryToSqlDdl(f.type);
+        }
+    } else {
+        std::optional<std::string> inferred;
+        try {
+            std::optional<std::string> path;
+            if (!gentext::isBlank(context.databasePath)) path = context.databasePath;
+            inferred = DuckDbTypeInference::inferSqlDdlFromExpression(path, fields, expression,
+                                                                      task.propagatedVariables, DuckDbManager::instance());
+        } catch (const std::exception&) {
+            inferred.reset();
+        }
+        if (!inferred) inferred = fallbackType(fields, definition.formula(), task.propagatedVariables);
+        type = inferred.value_or("VARCHAR");
+    }
+
+    // The table is rebuilt in one statement that computes the new column from the rows as they
+    // are, so a formula over a column of the same name reads its old values. A redefined source
+    // column keeps its original values in a side table, made on the first run only; every run
+    // computes from them, so running the flow again neither compounds nor loses source data.
+    const std::string lowered = gentext::toLower(fieldName);
+    const std::string originals =
+        quoteTableName("__qxj_define_field_source_" + sqlNameText(targetName) + "_" + sqlNameText(fieldName));
+    if (redefinesSource) {
+        sql += "CREATE TABLE IF NOT EXISTS " + originals + " AS\n";
+        sql += "SELECT ROW_NUMBER() OVER (ORDER BY rowid) AS _qxj_pos, " + field + " AS _qxj_source_value\n";
+        sql += "FROM " + target + ";\n";
+    }
+    sql += "CREATE OR REPLACE TABLE " + target + " AS\n";
+    sql += "SELECT\n";
+    sql += "  COLUMNS(c -> lower(c) NOT IN (" + duckDbSqlStringLiteral(lowered) +
+           ", 'rowid', '__row_num', '_qxj_pos')),\n";
+    sql += "  CAST((" + expression + ") AS " + type + ") AS " + field + "\n";
+    sql += "FROM (\n";
+    if (redefinesSource) {
+        sql += "  SELECT\n";
+        sql += "    numbered.* REPLACE (CASE WHEN o._qxj_pos IS NULL THEN numbered." + field +
+               " ELSE o._qxj_source_value END AS " + field + ")\n";
+        sql += "  FROM (\n";
+        sql += "    SELECT s.rowid AS rowid, s.*, ROW_NUMBER() OVER (ORDER BY s.rowid) AS __row_num,\n";
+        sql += "      ROW_NUMBER() OVER (ORDER BY s.rowid) AS _qxj_pos\n";
+        sql += "    FROM " + target + " AS s\n";
+        sql += "  ) AS numbered\n";
+        sql += "  LEFT JOIN " + originals + " AS o ON o._qxj_pos = numbered._qxj_pos\n";
+    } else {
+        sql += "  SELECT s.rowid AS rowid, s.*, ROW_NUMBER() OVER (ORDER BY s.rowid) AS __row_num\n";
+        sql += "  FROM " + target + " AS s\n";
+    }
+    sql += ") AS __qxj_rows\n";
+    sql += "ORDER BY rowid;\n";
+    return sql;
 }
 
 }  // namespace fernhollow
