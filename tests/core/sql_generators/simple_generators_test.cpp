@@ -151,3 +151,23 @@ TEST(SimpleGenerators, ExportToDelimited) {
 
 }  // namespace
 }  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+TEST(SimpleGenerators, ExportToExcelWritesTheApplicationCommandForTheTableThatHoldsTheRows) {
+    const auto tasks = makeFlow({{"O", TaskType::openTable, "Sales", {"D"}}, {"D", TaskType::defineField, "x|1", {"X"}},
+                                 {"X", TaskType::exportToExcel, "/out/book.xlsx|Amount, Vendor|datetime||1|1|||1|0"}});
+    const std::string text = section(tasks, "X", "high", std::nullopt);
+    EXPECT_EQ(text.rfind("-- Task: X - Export to Excel\n"
+                         "-- QXJ application command (not database). Interpreter routes EXPORT TO EXCEL to "
+                         "ExcelExportService.\nEXPORT TO EXCEL\nFROM Sales\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("  INCLUDE_FIELDS = Amount, Vendor\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), ";\n");
+}
+
+}  // namespace
+}  // namespace fernhollow
