@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/field_propagation/duckdb_column_naming.h"
+#include "core/models/field_rules.h"
 #include "core/field_propagation/field_propagation_engine.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/field_propagation/field_propagation_rules.h"
@@ -39,7 +39,7 @@ void benfordOutputs(AnalyticsTask& target, const FieldList&) {
 
 void flattenFileOutputs(AnalyticsTask& target, const FieldList& sourceFields) {
     FieldList outputs = calculateFlattenFileOutputFields(target, sourceFields);
-    DuckDbColumnNaming::makeDistinct(outputs);
+    makeDuckDbColumnNamesDistinct(outputs);
     target.outputFieldList = std::move(outputs);
 }
 
@@ -116,7 +116,7 @@ void ConnectionManager::updateAllTaskFieldPropagationStatus(std::vector<Analytic
 FieldList NewConnectionRules::calculateRunningTotalsOutputFieldsForConnection(const AnalyticsTask& task,
                                                                               const FieldList& inputFields) {
     FieldList outputs = calculateRunningTotalsOutputFields(task, inputFields);
-    DuckDbColumnNaming::makeDistinct(outputs);
+    makeDuckDbColumnNamesDistinct(outputs);
     return outputs;
 }
 

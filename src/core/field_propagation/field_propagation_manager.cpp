@@ -13,6 +13,7 @@
 #include "core/field_propagation/propagation_diagnostics.h"
 #include "core/field_propagation/task_rule_groups.h"
 #include "core/field_propagation/variable_refresh.h"
+#include "core/models/find_replace_config.h"
 
 namespace fernhollow {
 
@@ -204,6 +205,10 @@ void FieldPropagationManager::refreshTaskScalarVariablesAligned(std::vector<Anal
     }
 }
 
+FieldRuleTaskType FieldPropagationManager::getTaskTypeFromString(std::string_view displayName) {
+    return fieldRuleTaskTypeFromDisplayName(displayName);
+}
+
 std::vector<AnalyticsTask*> FieldPropagationManager::getTasksInExecutionOrder(std::vector<AnalyticsTask>& tasks) {
     const FlowIndex index(tasks);
     std::vector<AnalyticsTask*> order;
@@ -300,6 +305,20 @@ void FieldPropagationManager::clearStaleJoinComparisonFields(AnalyticsTask& task
         for (const auto& id : stale) task.pendingIncomingFields.erase(id);
     } catch (const std::exception& error) {
         Print::print(std::string("Join reconcile: could not clear comparison fields: ") + error.what());
+    }
+}
+
+void FieldPropagationManager::syncFindReplacePortsAfterConnectionChange(AnalyticsTask& task) {
+    try {
+        const FindReplaceConfig config = FindReplaceConfig::parse(task.inputData);
+        auto [synced, order] = FindReplaceConfig::syncPortsToLiveConnections(config, task.inputConnections);
+        task.inputData = synced.encode();
+        task.inputConnections = std::move(order);
+        Print::printLazy([&] {
+            return "Find and Replace " + task.name + ": synced ports F=" + synced.findTaskId + " R=" + synced.replaceTaskId;
+        });
+    } catch (const std::exception& error) {
+        Print::print(std::string("Find and Replace port sync failed: ") + error.what());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/field_propagation/flow_index.h"
 #include "core/models/analytics_task.h"
+#include "core/models/field_rules.h"
 
 namespace fernhollow {
 
@@ -58,6 +59,10 @@ public:
                                                   const std::vector<TaskConnection>& connections,
                                                   const std::string& projectDatabasePath,
                                                   const AlignedVariableRefresh& alignedRefresh);
+
+    // The field rules' kind of a display name: the one map (fieldRuleTaskTypeFromDisplayName)
+    // that every path of field propagation and the canvas uses.
+    static FieldRuleTaskType getTaskTypeFromString(std::string_view displayName);
 
     // Every task once, each after the tasks that feed it; a cycle does not loop.
     static std::vector<AnalyticsTask*> getTasksInExecutionOrder(std::vector<AnalyticsTask>& tasks);
