@@ -9,29 +9,21 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/sql_generators/sql_quoting.h"
+#include "core/models/config_text.h"
 
 namespace fernhollow {
 namespace {
+
+using config_text::toLower;
+using config_text::trim;
 
 constexpr const char* kColumns[] = {"log_id",   "ts_utc",       "user_name",     "flow_id",      "step_id",
                                     "command_text", "source",   "status",        "rows_affected", "duration_ms",
                                     "result_summary", "error_message", "hash_of_result"};
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
 std::string rtrim(const std::string& text) {
     const auto end = text.find_last_not_of(" \t\r\n\f\v");
     return end == std::string::npos ? "" : text.substr(0, end + 1);
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -89,7 +81,7 @@ bool CommandLogViewer::isCommentEntry(const DbRow& row) { return trim(commandTex
 
 bool CommandLogViewer::isErrorEntry(const DbRow& row) {
     const DbValue status = entryValue(row, 7);
-    return lower(isNull(status) ? std::string("unknown") : dbValueText(status)) == "error";
+    return toLower(isNull(status) ? std::string("unknown") : dbValueText(status)) == "error";
 }
 
 std::string CommandLogViewer::formatTimestamp(const DbValue& value) {

@@ -10,18 +10,14 @@
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/app_paths.h"
+#include "core/models/config_text.h"
 
 namespace fernhollow {
 namespace {
 
-namespace fs = std::filesystem;
+using config_text::trim;
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
+namespace fs = std::filesystem;
 
 // Checksums of the extension files that ship as assets, per DuckDB version. A copy whose digest differs
 // (tampered with in the user-writable folder, or a wrong asset) is never loaded.

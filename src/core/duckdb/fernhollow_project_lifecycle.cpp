@@ -6,30 +6,22 @@
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/models/config_text.h"
 
 namespace fernhollow {
 namespace {
 
+using config_text::toLower;
+using config_text::trim;
+
 namespace fs = std::filesystem;
-
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 void show(const UserMessageSink& messages, UserMessageKind kind, const std::string& text) {
     if (messages) messages(kind, text);
 }
 
 bool endsWithQxj(const std::string& path) {
-    return path.size() >= 4 && lower(path.substr(path.size() - 4)) == ".qxj";
+    return path.size() >= 4 && toLower(path.substr(path.size() - 4)) == ".qxj";
 }
 
 DbValue textOrEmpty(const DbValue& value) { return isNull(value) ? DbValue{std::string()} : DbValue{dbValueText(value)}; }
@@ -183,7 +175,7 @@ DbValue FernhollowMetadataLoader::rowKey(const DbRow& row, const std::string& na
 
 void FernhollowMetadataLoader::sortByName(std::vector<DbRow>& entries) {
     std::stable_sort(entries.begin(), entries.end(), [](const DbRow& a, const DbRow& b) {
-        return lower(trim(dbValueText(rowKey(a, "name")))) < lower(trim(dbValueText(rowKey(b, "name"))));
+        return toLower(trim(dbValueText(rowKey(a, "name")))) < toLower(trim(dbValueText(rowKey(b, "name"))));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "core/duckdb/qxj_meta_date_format.h"
+#include "core/models/config_text.h"
 
 #include <cstdio>
 #include <ctime>
@@ -7,12 +8,7 @@
 namespace fernhollow {
 namespace {
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
+using config_text::trim;
 
 std::string formatLocal(const std::tm& local) {
     char buffer[48];

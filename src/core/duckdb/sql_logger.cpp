@@ -11,9 +11,11 @@
 #include "core/qxj/import_acl_qxj_command.h"
 #include "core/qxj/import_qxj_qxj_command.h"
 #include "core/sql_generators/sql_quoting.h"
+#include "core/models/config_text.h"
 
 namespace fernhollow {
 namespace {
+
 
 int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -41,13 +43,6 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-std::string trimmed(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
 }
 
 }  // namespace
@@ -173,8 +168,8 @@ std::string SqlLogger::odbcLabel(const OdbcLabelParts& parts) {
     } else {
         label = parts.driverName;
     }
-    const std::string database = parts.database ? trimmed(*parts.database) : "";
-    const std::string dbq = parts.dbqPath ? trimmed(*parts.dbqPath) : "";
+    const std::string database = parts.database ? config_text::trim(*parts.database) : "";
+    const std::string dbq = parts.dbqPath ? config_text::trim(*parts.dbqPath) : "";
     if (!database.empty()) {
         label += " \u00b7 " + database;
     } else if (!dbq.empty()) {

@@ -9,26 +9,14 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/sql_generators/sql_quoting.h"
+#include "core/models/config_text.h"
 
 namespace fernhollow {
 namespace {
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using config_text::toLower;
+using config_text::toUpper;
+using config_text::trim;
 
 std::string literal(const std::string& text) { return duckDbSqlStringLiteral(trim(text)); }
 
@@ -46,7 +34,7 @@ std::optional<std::string> readTableName(const std::vector<SqlToken>& tokens, si
     };
     if (!isName(i)) return std::nullopt;
     if (i + 2 < tokens.size() && tokens[i + 1].kind == SqlToken::Kind::punctuation && tokens[i + 1].text == ".") {
-        const std::string qualifier = lower(tokens[i].text);
+        const std::string qualifier = toLower(tokens[i].text);
         if (qualifier != "main" && qualifier != "temp") return std::nullopt;
         if (!isName(i + 2)) return std::nullopt;
         if (i + 3 < tokens.size() && tokens[i + 3].text == ".") return std::nullopt;
@@ -58,7 +46,7 @@ std::optional<std::string> readTableName(const std::vector<SqlToken>& tokens, si
 }
 
 bool wordAt(const std::vector<SqlToken>& tokens, size_t i, const char* word) {
-    return i < tokens.size() && tokens[i].kind == SqlToken::Kind::word && upper(tokens[i].text) == word;
+    return i < tokens.size() && tokens[i].kind == SqlToken::Kind::word && toUpper(tokens[i].text) == word;
 }
 
 // CREATE [OR REPLACE] [TEMP|TEMPORARY] TABLE [IF NOT EXISTS] <name>
@@ -430,7 +418,7 @@ std::set<std::string> TableMetadataRegistry::loadBenfordTableNames(DuckDbManager
 }
 
 bool TableMetadataRegistry::looksLikeConfiguredBenfordSql(const std::string& sql) {
-    const std::string text = lower(sql);
+    const std::string text = toLower(sql);
     if (text.find("no numeric field configured") != std::string::npos) return false;
     for (const char* needle : {"significant as", "expected_percent", "risk_flag", "sig_digits"}) {
         if (text.find(needle) == std::string::npos) return false;

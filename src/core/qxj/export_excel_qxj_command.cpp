@@ -7,26 +7,18 @@
 
 #include "core/qxj/qxj_command_grammar.h"
 #include "core/qxj/qxj_regex.h"
+#include "core/models/config_text.h"
 
 namespace fernhollow {
 namespace {
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
+using config_text::toUpper;
+using config_text::trim;
 
 const char* flag(bool value) { return value ? "TRUE" : "FALSE"; }
 
 bool parseFlag(const std::string& value) {
-    const std::string v = upper(value);
+    const std::string v = toUpper(value);
     return v == "TRUE" || v == "1" || v == "YES" || v == "ON";
 }
 
@@ -60,7 +52,7 @@ const std::map<std::string, KeyHandler>& keyHandlers() {
         {"INCLUDE_FIELDS",
          [](ExportExcelOptions& o, const std::string& v) {
              o.selectedFieldNames.clear();
-             if (upper(v) == "ALL") {
+             if (toUpper(v) == "ALL") {
                  o.includeAllFields = true;
                  return;
              }
@@ -73,7 +65,7 @@ const std::map<std::string, KeyHandler>& keyHandlers() {
          }},
         {"GROUP_BY",
          [](ExportExcelOptions& o, const std::string& v) {
-             if (upper(v) == "NONE") {
+             if (toUpper(v) == "NONE") {
                  o.groupingMode = ExportGroupingMode::none;
                  o.groupField.reset();
              } else {
@@ -121,7 +113,7 @@ ExportExcelOptions parseExportExcelCommand(const std::string& text) {
         line = trim(line);
         if (line.empty()) continue;
         if (line.back() == ';') line = trim(line.substr(0, line.size() - 1));
-        const std::string head = upper(line);
+        const std::string head = toUpper(line);
         if (head == "EXPORT TO EXCEL" || head == "OUTPUT:" || head == "DATA:" || head == "FORMAT:") continue;
         if (auto from = fromLine.search(line)) {
             options.sourceTableName = trim(*(*from)[1]);
@@ -129,7 +121,7 @@ ExportExcelOptions parseExportExcelCommand(const std::string& text) {
         }
         const size_t equals = line.find('=');
         if (equals == std::string::npos || equals == 0) continue;
-        const auto handler = keyHandlers().find(upper(trim(line.substr(0, equals))));
+        const auto handler = keyHandlers().find(toUpper(trim(line.substr(0, equals))));
         if (handler != keyHandlers().end()) handler->second(options, trim(line.substr(equals + 1)));
     }
     if (options.sourceTableName.empty()) throw QxjCommandFormatException("Missing or empty FROM clause");

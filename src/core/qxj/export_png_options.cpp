@@ -1,4 +1,5 @@
 #include "core/qxj/export_png_options.h"
+#include "core/models/config_text.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,24 +9,8 @@
 namespace fernhollow {
 namespace {
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    return parts;
-}
+using config_text::split;
+using config_text::trim;
 
 std::string withoutPngSuffix(const std::string& name) {
     if (name.size() >= 4) {

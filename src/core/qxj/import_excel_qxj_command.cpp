@@ -6,21 +6,13 @@
 #include <map>
 
 #include "core/qxj/qxj_regex.h"
+#include "core/models/config_text.h"
 
 namespace fernhollow {
 namespace {
 
-std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
+using config_text::toUpper;
+using config_text::trim;
 
 std::map<std::string, std::string> parseOptions(const std::string& group) {
     std::map<std::string, std::string> options;
@@ -34,7 +26,7 @@ std::map<std::string, std::string> parseOptions(const std::string& group) {
         if (equals == std::string::npos || equals == 0 || equals == entry.size() - 1) {
             throw QxjCommandFormatException("Invalid OPTIONS entry: " + entry);
         }
-        options[upper(trim(entry.substr(0, equals)))] = trim(entry.substr(equals + 1));
+        options[toUpper(trim(entry.substr(0, equals)))] = trim(entry.substr(equals + 1));
     }
     return options;
 }
@@ -65,7 +57,7 @@ ImportExcelOptions parseImportExcelCommand(const std::string& command) {
     if (!group || trim(*group).empty()) return options;
     const auto entries = parseOptions(*group);
     if (auto header = entries.find("HEADER"); header != entries.end()) {
-        const std::string value = upper(header->second);
+        const std::string value = toUpper(header->second);
         if (value == "TRUE" || value == "1") {
             options.header = true;
         } else if (value == "FALSE" || value == "0") {

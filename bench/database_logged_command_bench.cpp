@@ -1,0 +1,125 @@
+// Logged statements against the raw DuckDB C API: per-statement overhead of the command log and the cost of
+// hashing and materialising a large SELECT while it streams.
+#include <benchmark/benchmark.h>
+
+#include <duckdb.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fernhollow::DuckDbManager;
+
+constexpr int kSmallStatements = 1000;
+constexpr int kBigRows = 1000000;
+
+fs::path freshFile(const std::string& name) {
+    static const fs::path folder = [] {
+        fs::path dir = fs::temp_directory_path() / ("fernhollow_bench_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        return dir;
+    }();
+    const fs::path file = folder / name;
+    fs::remove(file);
+    fs::remove(file.string() + ".wal");
+    return file;
+}
+
+const char* kBigTable =
+    "CREATE TABLE big AS SELECT range AS id, range * 1.5 AS amount, 'name ' || (range % 1000) AS label "
+    "FROM range(1000000)";
+
+void LoggedSmallStatements(benchmark::State& state) {
+    DuckDbManager manager;
+    manager.openProject(freshFile("logged_small.qxj").string());
+    fernhollow::FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+    manager.execute("CREATE TABLE t (x INTEGER)");
+    for (auto _ : state) {
+        for (int i = 0; i < kSmallStatements; ++i) {
+            manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(i) + ")");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSmallStatements);
+    manager.closeProject(true);
+}
+
+void RawSmallStatements(benchmark::State& state) {
+    duckdb_database db;
+    duckdb_connection con;
+    duckdb_open(freshFile("raw_small.qxj").string().c_str(), &db);
+    duckdb_connect(db, &con);
+    duckdb_query(con, "CREATE TABLE t (x INTEGER)", nullptr);
+    for (auto _ : state) {
+        for (int i = 0; i < kSmallStatements; ++i) {
+            duckdb_result result;
+            duckdb_query(con, ("INSERT INTO t VALUES (" + std::to_string(i) + ")").c_str(), &result);
+            duckdb_destroy_result(&result);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSmallStatements);
+    duckdb_disconnect(&con);
+    duckdb_close(&db);
+}
+
+void LoggedSelectMillion(benchmark::State& state) {
+    DuckDbManager manager;
+    manager.openProject(freshFile("logged_big.qxj").string());
+    fernhollow::FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+    manager.execute(kBigTable);
+    for (auto _ : state) {
+        auto result = manager.runLoggedCommand("manual_entry", "SELECT * FROM big");
+        benchmark::DoNotOptimize(result.rows.data());
+        if (result.rowsAffected != kBigRows) state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kBigRows);
+    manager.closeProject(true);
+}
+
+// The same rows read through the C API: every value of every chunk is visited.
+void RawSelectMillion(benchmark::State& state) {
+    duckdb_database db;
+    duckdb_connection con;
+    duckdb_open(freshFile("raw_big.qxj").string().c_str(), &db);
+    duckdb_connect(db, &con);
+    duckdb_query(con, kBigTable, nullptr);
+    for (auto _ : state) {
+        duckdb_result result;
+        duckdb_query(con, "SELECT * FROM big", &result);
+        int64_t rows = 0, sum = 0;
+        double total = 0;
+        size_t bytes = 0;
+        while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result)) {
+            const idx_t size = duckdb_data_chunk_get_size(chunk);
+            const auto* ids = static_cast<int64_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 0)));
+            const auto* amounts = static_cast<double*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 1)));
+            auto* labels = static_cast<duckdb_string_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 2)));
+            for (idx_t r = 0; r < size; ++r) {
+                sum += ids[r];
+                total += amounts[r];
+                std::string label(duckdb_string_t_data(&labels[r]), duckdb_string_t_length(labels[r]));
+                bytes += label.size();
+            }
+            rows += static_cast<int64_t>(size);
+            duckdb_destroy_data_chunk(&chunk);
+        }
+        duckdb_destroy_result(&result);
+        benchmark::DoNotOptimize(sum + bytes + static_cast<int64_t>(total));
+        if (rows != kBigRows) state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kBigRows);
+    duckdb_disconnect(&con);
+    duckdb_close(&db);
+}
+
+}  // namespace
+
+BENCHMARK(LoggedSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RawSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoggedSelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RawSelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
