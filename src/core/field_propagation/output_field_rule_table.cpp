@@ -8,9 +8,10 @@ namespace {
 
 using K = FieldRuleTaskType;
 
-// Kinds whose rule here differs from the task model's rule object. Sequence, Flatten File and
-// Running Totals are here because their generated tables lay the columns out differently from
-// that rule (gap columns first, "_Flatten", a later "fields:" segment replacing an earlier one).
+// Kinds whose rule here differs from the task model's rule object. Sequence, Flatten File,
+// Running Totals and Find and Replace are here because their generated tables lay the columns out
+// differently from that rule (gap columns first, "_Flatten", a later "fields:" segment replacing
+// an earlier one, the replaced field last).
 const OutputFieldRuleRow rows[] = {
     {K::extractData, calculateExtractDataOutputFields, RuleInput::primary, true},
     {K::sortData, calculatePassThroughOutputFields, RuleInput::primary, false},
@@ -26,6 +27,7 @@ const OutputFieldRuleRow rows[] = {
     {K::sequence, calculateSequenceOutputFields, RuleInput::primary, true},
     {K::flattenFile, calculateFlattenFileOutputFields, RuleInput::primary, true},
     {K::runningTotals, calculateRunningTotalsOutputFields, RuleInput::primary, true},
+    {K::findAndReplace, calculateFindReplaceOutputFields, RuleInput::ownLists, false},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace fernhollow {
 enum class RuleInput {
     primary,     // the first input list; nothing is computed while it is empty
     allJoined,   // every input list joined (Join Table); nothing is computed while empty
-    ownLists,    // the rule reads the task's own input lists (Append)
+    ownLists,    // the rule reads the task's own input lists (Append, Find and Replace)
 };
 
 // One row per kind that field propagation computes itself; kinds without a row use the task

@@ -26,6 +26,7 @@ FieldList calculateTextToColumnsOutputFields(const AnalyticsTask& task, const Fi
 FieldList calculateSequenceOutputFields(const AnalyticsTask& task, const FieldList& input);
 FieldList calculateFlattenFileOutputFields(const AnalyticsTask& task, const FieldList& input);
 FieldList calculateRunningTotalsOutputFields(const AnalyticsTask& task, const FieldList& input);
+FieldList calculateFindReplaceOutputFields(const AnalyticsTask& task, const FieldList& input);
 
 namespace output_rule_support {
 

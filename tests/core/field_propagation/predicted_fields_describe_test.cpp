@@ -132,6 +132,10 @@ struct DescribeCase {
     Json spec;
 };
 
+void PrintTo(const DescribeCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 std::vector<DescribeCase> loadCases() {
     const Json all = Json::parse(testing::readFile(testing::testDataPath("field_propagation/describe_cases.json")));
     std::vector<DescribeCase> cases;
