@@ -131,9 +131,12 @@ std::vector<std::pair<std::string, std::string>> describeInMemory(const std::str
     std::vector<std::pair<std::string, std::string>> columns;
     const idx_t count = duckdb_prepared_statement_column_count(prepared.get());
     for (idx_t c = 0; c < count; ++c) {
+        // The C API hands over a copy of the name that we must free.
         const char* name = duckdb_prepared_statement_column_name(prepared.get(), c);
+        std::string columnName = name ? name : "";
+        if (name) duckdb_free(const_cast<char*>(name));
         DuckDbLogicalTypeHandle type(duckdb_prepared_statement_column_logical_type(prepared.get(), c));
-        columns.emplace_back(name ? name : "", logicalTypeName(type.get()));
+        columns.emplace_back(std::move(columnName), logicalTypeName(type.get()));
     }
     return columns;
 }
