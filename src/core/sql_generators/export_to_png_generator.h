@@ -9,4 +9,7 @@ public:
     std::string generate(const GenerationContext& context) const override;
 };
 
+// The target path trimmed, with "/" separators and a ".png" ending (any case kept); empty stays empty.
+std::string normalizePngPath(const std::string& path);
+
 }  // namespace fernhollow
