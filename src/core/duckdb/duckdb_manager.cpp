@@ -9,6 +9,7 @@
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/duckdb/sql_statement_scanner.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
 
@@ -176,6 +177,7 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     }
     userCancelRequested_ = false;
     excelExtensionLoaded_ = false;
+    callerTransactionOpen_ = false;
     if (!skipCheckpoint && connection_) {
         DuckDbResultHandle result;
         if (duckdb_query(connection_->get(), "CHECKPOINT", result.out()) != DuckDBSuccess) {
@@ -243,6 +245,7 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
         return DuckDbApiError(error ? error : "unknown error", interrupted);
     };
     DuckDbExtractedStatements statements(connection, sql);
+    std::vector<std::string> texts;
     for (idx_t i = 0; i < statements.count(); ++i) {
         failIfCancelled();
         DuckDbPreparedStatement prepared(connection, statements, i);
@@ -253,6 +256,13 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
         const duckdb_state state = info.returnsRows ? duckdb_execute_prepared_streaming(prepared.get(), result.out())
                                                     : duckdb_execute_prepared(prepared.get(), result.out());
         if (state != DuckDBSuccess) throw resultError(result.get());
+        if (info.type == DUCKDB_STATEMENT_TYPE_TRANSACTION) {
+            if (texts.empty()) texts = SqlStatementScanner::splitStatements(sql);
+            const auto head = i < texts.size() ? SqlStatementScanner::headTokens(texts[i], 1) : std::vector<SqlToken>{};
+            std::string word = head.empty() ? "" : head.front().text;
+            for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            callerTransactionOpen_ = word == "BEGIN" || word == "START";
+        }
         const bool hasRows = duckdb_result_return_type(result.get()) == DUCKDB_RESULT_TYPE_QUERY_RESULT;
         const bool streamRows = last && sink && hasRows && (info.returnsRows || collectRowsOfAnyStatement);
         if (last) {
@@ -472,10 +482,120 @@ int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shoul
 void DuckDbManager::markExcelExtensionLoaded() { excelExtensionLoaded_ = true; }
 bool DuckDbManager::excelExtensionLoaded() const { return excelExtensionLoaded_; }
 
+namespace {
+
+// Statements that may share one transaction with their two log writes: one commit instead of three.
+bool fitsInOneTransaction(const std::vector<StatementInfo>& statements) {
+    if (statements.empty()) return false;
+    for (const auto& statement : statements) {
+        switch (statement.type) {
+        case DUCKDB_STATEMENT_TYPE_SELECT:
+        case DUCKDB_STATEMENT_TYPE_INSERT:
+        case DUCKDB_STATEMENT_TYPE_UPDATE:
+        case DUCKDB_STATEMENT_TYPE_DELETE:
+        case DUCKDB_STATEMENT_TYPE_CREATE:
+        case DUCKDB_STATEMENT_TYPE_DROP:
+        case DUCKDB_STATEMENT_TYPE_ALTER:
+        case DUCKDB_STATEMENT_TYPE_EXPLAIN: break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<QueryResult> DuckDbManager::runLoggedInOneTransaction(const std::string& source, const std::string& sql,
+                                                                    const LoggedCommandOptions& options) {
+    std::vector<StatementInfo> kinds;
+    try {
+        kinds = statementTypes(sql);
+    } catch (const std::exception&) {
+        return std::nullopt;  // e.g. a later statement needs an earlier one to have run
+    }
+    if (!logger_ || callerTransactionOpen_ || !fitsInOneTransaction(kinds)) return std::nullopt;
+    auto rollback = [this] {
+        try {
+            execute("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        execute("BEGIN TRANSACTION");
+    } catch (const std::exception&) {
+        return std::nullopt;  // a transaction of the caller's own is open
+    }
+    int64_t logId = -1;
+    try {
+        logId = logger_->logBefore(source, sql, options.flowId, options.stepId);
+    } catch (const std::exception&) {
+    }
+    if (logId < 0) {
+        rollback();
+        return std::nullopt;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    ResultHasher hasher;
+    CollectingSink sink(&hasher);
+    StreamOutcome outcome;
+    auto token = beginStatement();
+    try {
+        outcome = mapStatementErrors("Error executing logged command: ",
+                                     [&] { return runText(sql, &sink, false, token); });
+        endStatement(token);
+    } catch (const std::exception& error) {
+        endStatement(token);
+        const int64_t elapsedMs = static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        rollback();
+        // The failed statement left nothing behind; its log row is written on its own.
+        try {
+            const int64_t errorId = logger_->logBefore(source, sql, options.flowId, options.stepId);
+            logger_->logAfter(elapsedMs, errorId, std::nullopt, std::nullopt, "error", std::string(error.what()));
+        } catch (const std::exception& logError) {
+            consolePrint(std::string("Warning: Failed to log error: ") + logError.what());
+        }
+        throw;
+    }
+    QueryResult result;
+    result.elapsedMs = static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    const bool isQuery = outcome.lastStatement.returnsRows;
+    if (isQuery) {
+        result.rows = std::move(sink.rows);
+        result.rowsAffected = static_cast<int64_t>(result.rows.size());
+        result.resultHash = hasher.finish();
+    }
+    const auto summary = SqlLogger::generateResultSummary(isQuery ? &result.rows : nullptr, result.rowsAffected);
+    try {
+        // The row was inserted by this transaction, so its completion cannot collide with anything.
+        execute("UPDATE qxj_meta.command_log SET status = 'success', result_summary = " +
+                (summary ? "'" + *summary + "'" : std::string("NULL")) +
+                ", rows_affected = " + std::to_string(result.rowsAffected) +
+                ", duration_ms = " + std::to_string(result.elapsedMs) + ", error_message = NULL, hash_of_result = " +
+                (result.resultHash ? "'" + *result.resultHash + "'" : std::string("NULL")) +
+                " WHERE log_id = " + std::to_string(logId));
+        execute("COMMIT");
+    } catch (const std::exception& error) {
+        // Nothing was committed: run the statement again the slower way so that its effects happen once.
+        consolePrint(std::string("Warning: Failed to log after command: ") + error.what());
+        rollback();
+        return std::nullopt;
+    }
+    try {
+        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source, sql,
+                                                  outcome.statements);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
+    }
+    return result;
+}
+
 QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std::string& sql,
                                             const LoggedCommandOptions& options) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
+    if (auto result = runLoggedInOneTransaction(source, sql, options)) return std::move(*result);
     int64_t logId = -1;
     if (logger_) {
         try {

@@ -110,6 +110,8 @@ private:
 
     StreamOutcome runText(const std::string& sql, DbRowSink* sink, bool collectRowsOfAnyStatement,
                           const std::shared_ptr<CancelToken>& token);
+    std::optional<QueryResult> runLoggedInOneTransaction(const std::string& source, const std::string& sql,
+                                                         const LoggedCommandOptions& options);
     std::shared_ptr<CancelToken> beginStatement();
     void endStatement(const std::shared_ptr<CancelToken>& token);
 
@@ -122,6 +124,7 @@ private:
     std::shared_ptr<CancelToken> activeCancelToken_;
     std::atomic<bool> userCancelRequested_{false};
     std::atomic<bool> excelExtensionLoaded_{false};
+    bool callerTransactionOpen_ = false;  // a BEGIN of the caller's own awaits its COMMIT or ROLLBACK
 };
 
 }  // namespace fernhollow

@@ -142,6 +142,18 @@ TEST_F(LoggedCommandTest, CancelledStatementIsLoggedWithTheCancelMessage) {
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending'"), "0");
 }
 
+TEST_F(LoggedCommandTest, CallersOwnTransactionIsLoggedStatementByStatement) {
+    manager.execute("CREATE TABLE t (x INTEGER)");
+    for (const char* sql : {"BEGIN TRANSACTION", "INSERT INTO t VALUES (1)", "SELECT * FROM t", "COMMIT"}) {
+        manager.runLoggedCommand("SQL Script", sql);
+        EXPECT_EQ(lastLogRow(manager).status, "success") << sql;
+    }
+    manager.runLoggedCommand("SQL Script", "BEGIN TRANSACTION");
+    manager.runLoggedCommand("SQL Script", "INSERT INTO t VALUES (2)");
+    manager.runLoggedCommand("SQL Script", "ROLLBACK");
+    EXPECT_EQ(scalar("SELECT string_agg(x::TEXT, ',') FROM t"), "1");
+}
+
 TEST_F(LoggedCommandTest, StatementStillRunsWhenTheLogCannotBeWritten) {
     manager.execute("DROP TABLE qxj_meta.command_log");
     const QueryResult result = manager.runLoggedCommand("manual_entry", "CREATE TABLE still_made AS SELECT 1 AS x");
