@@ -32,8 +32,9 @@ std::string AppendGenerator::generate(const GenerationContext& context) const {
     std::vector<std::string> connectedIds;
     for (const AnalyticsTaskModel* input : context.connectedInputs()) connectedIds.push_back(input->id);
 
+    const AppendInputResolution inputs = resolveAppendInputs(task.inputData, connectedIds);
     std::vector<std::string> tables;
-    for (const std::string& key : resolveAppendInputs(task.inputData, connectedIds).orderedInputTaskIds) {
+    for (const std::string& key : inputs.orderedInputTaskIds) {
         const AnalyticsTaskModel* input = findByIdOrName(context.allTasks, key);
         if (input == nullptr) continue;
         const std::string table = handedOnTableName(*input, &context.allTasks);
@@ -45,7 +46,10 @@ std::string AppendGenerator::generate(const GenerationContext& context) const {
     out += "CREATE OR REPLACE TABLE " + quoteTableName(*writtenTableName(task)) + " AS\n";
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (i > 0) out += "UNION ALL BY NAME\n";
-        out += "SELECT * FROM " + quoteTableName(tables[i]) + (i + 1 == tables.size() ? ";\n" : "\n");
+        // SOURCETABLE: the field the flow announces for the option, holding each row's input table.
+        const std::string sourceColumn =
+            inputs.includeSourceTable ? ", " + duckDbSqlStringLiteral(tables[i]) + " AS \"SOURCETABLE\"" : "";
+        out += "SELECT *" + sourceColumn + " FROM " + quoteTableName(tables[i]) + (i + 1 == tables.size() ? ";\n" : "\n");
     }
     return out;
 }

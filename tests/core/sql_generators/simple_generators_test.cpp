@@ -129,6 +129,12 @@ TEST(SimpleGenerators, Append) {
           {"A", TaskType::append, ""}},
          "A", "medium", "CREATE OR REPLACE TABLE \"A\" AS\nSELECT * FROM \"Sales\";\n"},
         {"no inputs", {{"A", TaskType::append, ""}}, "A", "medium", "-- No tables specified for append operation\n"},
+        {"SOURCETABLE names each row's input table",
+         {{"Task001", TaskType::openTable, "North's", {"A"}}, {"Task002", TaskType::openTable, "South", {"A"}},
+          {"A", TaskType::append, "Task001,Task002|SOURCETABLE"}},
+         "A", "medium",
+         "CREATE OR REPLACE TABLE \"A\" AS\nSELECT *, 'North''s' AS \"SOURCETABLE\" FROM \"North's\"\nUNION ALL BY NAME\n"
+         "SELECT *, 'South' AS \"SOURCETABLE\" FROM \"South\";\n"},
     });
 }
 
