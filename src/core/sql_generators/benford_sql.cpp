@@ -36,11 +36,14 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     const std::string minDigit = std::to_string(powerOfTen(n - 1));
     const std::string maxDigit = std::to_string(powerOfTen(n) - 1);
     const std::string rangeEnd = std::to_string(powerOfTen(n));
-    // Keep 15 - n decimals after scaling to n integer digits: every double whose shortest
-    // decimal form has at most 15 significant digits scales back to exactly those digits.
-    const std::string keep = std::to_string(15 - n);
-    const std::string lower = minDigit + ".0";
-    const std::string upper = rangeEnd + ".0";
+    const long long unitValue = [&] {
+        long long u = 1;
+        for (int i = 0; i < 15 - n; ++i) u *= 10;
+        return u;
+    }();
+    const std::string unit = std::to_string(unitValue);
+    const std::string lower = std::to_string(unitValue * powerOfTen(n - 1));
+    const std::string upper = std::to_string(unitValue * powerOfTen(n));
 
     sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
     sql += "WITH src AS (\n";
@@ -48,44 +51,49 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     sql += "),\n";
     // Decimal exponent of each positive finite value; log10 may be off by one at exact powers.
     sql += "magnitudes AS (\n";
-    sql += "  SELECT v, CAST(FLOOR(LOG10(v)) AS INTEGER) AS e0\n";
+    sql += "  SELECT v, FLOOR(LOG10(v)) AS e0\n";
     sql += "  FROM (SELECT TRY_CAST(" + f + " AS DOUBLE) AS v FROM src) AS vals\n";
     sql += "  WHERE v > 0 AND isfinite(v)\n";
     sql += "),\n";
-    // Scale to n integer digits (two factors so that tiny values do not overflow 10^k).
+    // Scale to n integer digits and keep 15 - n decimals as a whole number r (scaled value times
+    // 10^(15 - n)): every double whose shortest decimal form has at most 15 significant digits
+    // scales back to exactly those digits. Values below 1e-290 are lifted first so that 10^k
+    // stays finite.
     sql += "scaled AS (\n";
     sql += "  SELECT\n";
     sql += "    " + digits + " - 1 - e0 AS k0,\n";
-    sql += "    ROUND(CASE WHEN " + digits + " - 1 - e0 >= 0\n";
-    sql += "      THEN v * POW(10.0, LEAST(" + digits + " - 1 - e0, 300)) * POW(10.0, " + digits +
-           " - 1 - e0 - LEAST(" + digits + " - 1 - e0, 300))\n";
-    sql += "      ELSE v / POW(10.0, e0 - " + digits + " + 1) END, " + keep + ") AS s0\n";
+    sql += "    CAST(FLOOR(CASE WHEN e0 >= -290 THEN v / POW(10.0, e0 - " + digits + " + 1)\n";
+    sql += "      ELSE (v * 1e300) / POW(10.0, e0 + 300 - " + digits + " + 1) END * " + unit + ".0 + 0.5) AS BIGINT) AS r0\n";
     sql += "  FROM magnitudes\n";
     sql += "),\n";
     sql += "normalized AS (\n";
     sql += "  SELECT\n";
-    sql += "    CASE WHEN s0 >= " + upper + " THEN ROUND(s0 / 10.0, " + keep + ")\n";
-    sql += "         WHEN s0 < " + lower + " THEN ROUND(s0 * 10.0, " + keep + ")\n";
-    sql += "         ELSE s0 END AS s,\n";
-    sql += "    CASE WHEN s0 >= " + upper + " THEN k0 - 1 WHEN s0 < " + lower + " THEN k0 + 1 ELSE k0 END AS k\n";
+    sql += "    CASE WHEN r0 >= " + upper + " THEN (r0 + 5) // 10 WHEN r0 < " + lower + " THEN r0 * 10 ELSE r0 END AS r,\n";
+    sql += "    CASE WHEN r0 >= " + upper + " THEN k0 - 1 WHEN r0 < " + lower + " THEN k0 + 1 ELSE k0 END AS k\n";
     sql += "  FROM scaled\n";
     sql += "),\n";
-    // The first n significant digits, or '' when the value has fewer: a trailing zero that
+    // The first n significant digits of each value that has that many: a trailing zero that
     // stands after the decimal point of the value is no significant digit (7 has one, 70 two).
+    // Values are counted per digit group first, so only the groups are turned into text.
     sql += "significant AS (\n";
-    sql += "  SELECT\n";
-    sql += "    CASE WHEN k <= 0 OR s <> FLOOR(s) OR CAST(FLOOR(s) AS BIGINT) % 10 <> 0\n";
-    sql += "         THEN CAST(CAST(FLOOR(s) AS BIGINT) AS VARCHAR) ELSE '' END AS sig_digits\n";
-    sql += "  FROM normalized\n";
+    sql += "  SELECT CAST(leading_value AS VARCHAR) AS sig_digits, COUNT(*) AS value_count\n";
+    sql += "  FROM (\n";
+    sql += "    SELECT CASE WHEN k <= 0 OR r % " + unit + " <> 0 OR (r // " + unit + ") % 10 <> 0\n";
+    sql += "                THEN r // " + unit + " END AS leading_value\n";
+    sql += "    FROM normalized\n";
+    sql += "  ) AS digits\n";
+    sql += "  WHERE leading_value IS NOT NULL\n";
+    sql += "  GROUP BY leading_value\n";
     sql += "),\n";
     sql += "valid AS (\n";
     sql += "  SELECT\n";
-    sql += "    CAST(substr(sig_digits, 1, " + digits + ") AS INTEGER) AS leading_digit\n";
+    sql += "    CAST(substr(sig_digits, 1, " + digits + ") AS INTEGER) AS leading_digit,\n";
+    sql += "    value_count\n";
     sql += "  FROM significant\n";
     sql += "  WHERE length(sig_digits) >= " + digits + "\n";
     sql += "),\n";
     sql += "digit_counts AS (\n";
-    sql += "  SELECT leading_digit AS digit, COUNT(*)::BIGINT AS actual_count\n";
+    sql += "  SELECT leading_digit AS digit, SUM(value_count)::BIGINT AS actual_count\n";
     sql += "  FROM valid\n";
     sql += "  WHERE leading_digit BETWEEN " + minDigit + " AND " + maxDigit + "\n";
     sql += "  GROUP BY 1\n";
