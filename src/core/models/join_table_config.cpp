@@ -273,7 +273,13 @@ std::optional<JoinTableConfig> JoinTableConfig::parse(std::string_view raw) {
 std::string JoinTableConfig::serialize() const {
     std::string text = config_text::join(
         {primaryKeys, secondaryKeys, joinType, primaryTaskId, secondaryTaskId, primaryFields, secondaryFields}, "|");
-    if (conditions.empty() && mode == JoinConditionMode::basic) return text;
+    if (mode == JoinConditionMode::basic) {
+        // Basic conditions that are just the key pairs come back from the keys on reading, so
+        // the text ends after the seven parts, as a basic text always was.
+        JoinTableConfig keysOnly = *this;
+        keysOnly.conditions.clear();
+        if (conditions.empty() || conditions == keysOnly.basicEqualityPairs()) return text;
+    }
     Json tail = Json::object();
     tail["mode"] = mode == JoinConditionMode::advanced ? "advanced" : "basic";
     Json list = Json::array();
