@@ -159,6 +159,17 @@ void ResultHasher::appendJsonString(std::string& out, std::string_view text) {
 std::string ResultHasher::formatReal(double value) {
     if (value == 0) return "0.0";
     char buffer[64];
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-6 && magnitude < 1e15) {
+        // Shortest round-trip digits; in this range ECMAScript writes them in plain decimal as well.
+        auto plain = std::to_chars(buffer, buffer + sizeof buffer, value);
+        std::string_view text(buffer, static_cast<size_t>(plain.ptr - buffer));
+        if (text.find('e') == std::string_view::npos) {
+            std::string out(text);
+            if (out.find('.') == std::string::npos) out += ".0";
+            return out;
+        }
+    }
     auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     const std::string scientific(buffer, result.ptr);
     const size_t ePos = scientific.find('e');
