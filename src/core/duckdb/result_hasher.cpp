@@ -1,6 +1,10 @@
 #include "core/duckdb/result_hasher.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -60,6 +64,50 @@ struct ResultHasher::State {
     std::vector<size_t> order;            // column indexes sorted by name
     std::vector<std::string> memberKeys;  // "\"name\":" per sorted position
     const void* columns = nullptr;        // the column list the order was built for
+
+    // Large results: the digest runs on its own thread while the next rows are read and written out.
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::string> pending;
+    bool closing = false;
+
+    void digest(const std::string& bytes) {
+        crypto_hash_sha256_update(&sha, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
+    void hand(std::string bytes) {
+        if (!worker.joinable()) {
+            worker = std::thread([this] {
+                std::unique_lock lock(mutex);
+                while (true) {
+                    ready.wait(lock, [this] { return closing || !pending.empty(); });
+                    if (pending.empty()) return;
+                    std::string next = std::move(pending.front());
+                    pending.pop_front();
+                    lock.unlock();
+                    digest(next);
+                    lock.lock();
+                }
+            });
+        }
+        {
+            std::lock_guard lock(mutex);
+            pending.push_back(std::move(bytes));
+        }
+        ready.notify_one();
+    }
+    // Waits until everything handed over is digested.
+    void drain() {
+        if (!worker.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        ready.notify_one();
+        worker.join();
+        closing = false;
+    }
+    ~State() { drain(); }
 };
 
 ResultHasher::ResultHasher() : state_(std::make_unique<State>()) {
@@ -107,15 +155,17 @@ void ResultHasher::add(const DbRow& row) {
     buffer_ += '}';
     ++rows_;
     if (buffer_.size() >= kFlushBytes) {
-        crypto_hash_sha256_update(&state_->sha, reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size());
-        buffer_.clear();
+        state_->hand(std::move(buffer_));
+        buffer_ = std::string();
+        buffer_.reserve(kFlushBytes + 4096);
     }
 }
 
 std::optional<std::string> ResultHasher::finish() {
     if (rows_ == 0) return std::nullopt;
     buffer_ += ']';
-    crypto_hash_sha256_update(&state_->sha, reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size());
+    state_->drain();
+    state_->digest(buffer_);
     buffer_.clear();
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state_->sha, digest);

@@ -3,6 +3,8 @@
 #include <set>
 #include <thread>
 
+#include <sodium.h>
+
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/sql_logger.h"
 #include "project_fixture.h"
@@ -108,6 +110,24 @@ TEST_F(LoggedCommandTest, HashFollowsRowsNotColumnOrderAndCoversDatesTimesAndDec
     EXPECT_EQ(hashOf("SELECT TIMESTAMP '2026-12-14 04:17:30.123456' AS t, DATE '2026-12-14' AS d, "
                      "12.50::DECIMAL(6,2) AS m"),
               "4141a5d35fa444dfde47aae4f1b671957aac8d1955f3369dade533f4d6c0281d");
+}
+
+TEST_F(LoggedCommandTest, LargeResultHashEqualsTheDigestOfItsWholeText) {
+    std::string canonical = "[";
+    for (int n = 0; n < 50000; ++n) canonical += (n ? ",{\"n\":" : "{\"n\":") + std::to_string(n) + "}";
+    canonical += "]";
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(canonical.data()), canonical.size());
+    std::string expected;
+    for (unsigned char byte : digest) {
+        static const char* hex = "0123456789abcdef";
+        expected += hex[byte >> 4];
+        expected += hex[byte & 15];
+    }
+    const QueryResult result = manager.runLoggedCommand("manual_entry", "SELECT range AS n FROM range(50000)");
+    EXPECT_EQ(result.rowsAffected, 50000);
+    EXPECT_EQ(result.resultHash, expected);
+    EXPECT_EQ(lastLogRow(manager).hash, expected);
 }
 
 TEST_F(LoggedCommandTest, FailedStatementIsLoggedAsErrorAndRethrown) {
