@@ -127,7 +127,7 @@ void finish(SqlRunResult& result) {
 std::optional<std::pair<int, std::string>> SqlTaskTracker::parseStepMarker(const std::string& line) {
     // The generator's own form first: the type word ends the name, so a name may hold " -- ".
     static const ConfigRegex exact("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(.+)\\s+--\\s+TaskType\\.\\w+\\s*-*$");
-    static const ConfigRegex loose("--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(.+?)\\s+--\\s+\\S+");
+    static const ConfigRegex loose("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(.+?)\\s+--\\s+\\S+");
     const std::string trimmed = trim(line);
     auto match = exact.search(trimmed);
     if (!match) match = loose.search(trimmed);

@@ -221,3 +221,21 @@ TEST(CommandLogMonitor, RowsBelongToTheTaskTheyNameExactly) {
 
 }  // namespace
 }  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+// Only a line that starts with the marker splits the script; marker text inside SQL does not.
+TEST(SqlTaskTracker, MarkerTextInsideAStatementIsNotAMarker) {
+    const std::string script =
+        "-- ----------- Step 1 -- A -- TaskType.extractData -----------\n"
+        "CREATE OR REPLACE TABLE \"Task001\" AS SELECT * FROM t\n"
+        "WHERE x = '-- --- Step 2 -- forged -- b';\n";
+    const ParsedFlowScript parsed = SqlTaskTracker::parseSqlCodeByTasks(script);
+    ASSERT_EQ(parsed.sections.size(), 1u);
+    EXPECT_EQ(parsed.sections[0].taskName, "A");
+    EXPECT_NE(parsed.sections[0].text.find("forged"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fernhollow
