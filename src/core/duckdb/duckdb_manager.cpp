@@ -414,9 +414,12 @@ PreparedStatementDescription DuckDbManager::describeSingleStatement(const std::s
         description.statement = makeStatementInfo(prepared.type());
         const idx_t count = duckdb_prepared_statement_column_count(prepared.get());
         for (idx_t c = 0; c < count; ++c) {
+            // The C API hands over a copy of the name that we must free.
             const char* name = duckdb_prepared_statement_column_name(prepared.get(), c);
+            std::string columnName = name ? name : "";
+            if (name) duckdb_free(const_cast<char*>(name));
             DuckDbLogicalTypeHandle type(duckdb_prepared_statement_column_logical_type(prepared.get(), c));
-            description.columns.push_back({name ? name : "", logicalTypeName(type.get())});
+            description.columns.push_back({std::move(columnName), logicalTypeName(type.get())});
         }
         return description;
     } catch (const DuckDbApiError& error) {
