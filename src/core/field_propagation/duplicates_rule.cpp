@@ -10,11 +10,6 @@ using namespace output_rule_support;
 
 namespace {
 
-AclField fieldOrPlaceholder(const FieldList& input, const std::string& name) {
-    const AclField* field = findField(input, name);
-    return field != nullptr ? *field : AclField(name, "", 0, 0);
-}
-
 void addOnce(FieldList& output, std::unordered_set<std::string>& names, const FieldList& input, const std::string& name) {
     if (names.insert(name).second) output.push_back(fieldOrPlaceholder(input, name));
 }

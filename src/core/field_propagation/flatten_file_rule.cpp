@@ -7,9 +7,8 @@ using namespace output_rule_support;
 
 namespace {
 
-AclField fieldOrPlaceholder(const FieldList& input, const std::string& name) {
-    const AclField* field = findField(input, name);
-    return field != nullptr ? *field : madeField(name, "Character", 10, 0);
+AclField keptField(const FieldList& input, const std::string& name) {
+    return fieldOrPlaceholder(input, name, "Character", 10, 0);
 }
 
 }  // namespace
@@ -26,9 +25,9 @@ FieldList calculateFlattenFileOutputFields(const AnalyticsTask& task, const Fiel
 
     FieldList output;
     if (parts.size() > 1) {
-        for (const auto& other : config_text::nonEmptyParts(parts[1])) output.push_back(fieldOrPlaceholder(input, other));
+        for (const auto& other : config_text::nonEmptyParts(parts[1])) output.push_back(keptField(input, other));
     }
-    AclField flattened = fieldOrPlaceholder(input, field);
+    AclField flattened = keptField(input, field);
     output.push_back(flattened);
     output.push_back(renamedCopy(flattened, field + "_Flatten"));
     return output;

@@ -22,8 +22,7 @@ const FieldList& inputListOf(const AnalyticsTask& task, const std::string& sourc
 }
 
 AclField selectedOrPlaceholder(const FieldList& side, const std::string& name) {
-    const AclField* field = findField(side, name);
-    return field != nullptr ? *field : AclField(name, "Unknown", 0, 0, 0);
+    return fieldOrPlaceholder(side, name, "Unknown", 0, 0);
 }
 
 // A join side that is left empty once its table prefix is removed gives no score column.

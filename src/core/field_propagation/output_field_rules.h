@@ -35,6 +35,10 @@ std::vector<std::string> listValue(const nlohmann::ordered_json& configuration, 
 std::string textValue(const nlohmann::ordered_json& configuration, const char* key);
 // The first field of that name, or null.
 const AclField* findField(const FieldList& fields, const std::string& name);
+// The first field of that name, else a placeholder of that name with the given layout (the
+// empty category and length 0 unless a rule says otherwise).
+AclField fieldOrPlaceholder(const FieldList& fields, const std::string& name, const std::string& category = "",
+                            int length = 0, std::optional<int> decimals = std::nullopt);
 // A field made by a rule: start position 0, no ACL type, no formula.
 AclField madeField(const std::string& name, const std::string& category, int length, std::optional<int> decimals);
 // A new record with another name and the source's category, start, length and decimals.

@@ -26,6 +26,12 @@ const AclField* findField(const FieldList& fields, const std::string& name) {
     return nullptr;
 }
 
+AclField fieldOrPlaceholder(const FieldList& fields, const std::string& name, const std::string& category, int length,
+                            std::optional<int> decimals) {
+    const AclField* field = findField(fields, name);
+    return field != nullptr ? *field : AclField(name, category, 0, length, decimals);
+}
+
 AclField madeField(const std::string& name, const std::string& category, int length, std::optional<int> decimals) {
     return AclField(name, category, 0, length, decimals);
 }

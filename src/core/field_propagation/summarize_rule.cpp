@@ -27,11 +27,6 @@ std::vector<std::string> items(const std::vector<std::string>& parts, std::size_
     return index < parts.size() ? config_text::nonBlankParts(parts[index]) : std::vector<std::string>{};
 }
 
-AclField fieldOrPlaceholder(const FieldList& input, const std::string& name) {
-    const AclField* field = findField(input, name);
-    return field != nullptr ? *field : AclField(name, "", 0, 0);
-}
-
 // A group item's output column: the date-part column, or the field itself.
 AclField groupColumn(const FieldList& input, const std::string& item) {
     const auto colon = item.find(':');

@@ -18,8 +18,7 @@ FieldList calculateUnpivotOutputFields(const AnalyticsTask& task, const FieldLis
     std::unordered_set<std::string> names;
     for (const auto& name : config.detailFields) {
         if (!names.insert(name).second) continue;
-        const AclField* field = findField(input, name);
-        output.push_back(field != nullptr ? *field : AclField(name, "", 0, 0));
+        output.push_back(fieldOrPlaceholder(input, name));
     }
     const std::string attribute = config_text::trim(config.attributeColumn);
     if (names.insert(attribute).second) output.push_back(madeField(attribute, "Character", 50, std::nullopt));
