@@ -1,0 +1,114 @@
+// Generated analytic SQL against hand-written DuckDB queries for the same result, side by side,
+// on 10,000,000 synthetic ledger rows; fuzzy duplicates on 100,000 and 1,000,000 vendor names.
+// Run: build/<type>/bench/analytic_generators_bench
+#include <benchmark/benchmark.h>
+#include <duckdb.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "core/models/analytics_task_model.h"
+#include "core/sql_generators/sql_generator_registry.h"
+
+namespace {
+
+using namespace fernhollow;
+
+class BenchDb {
+public:
+    BenchDb() {
+        duckdb_open(nullptr, &db_);
+        duckdb_connect(db_, &con_);
+        run("CREATE TABLE ledger AS SELECT i AS Id, "
+            "((hash(i) % 10000000) / 100.0)::DOUBLE * pow(10, (hash(i * 7) % 5)::INT - 2) AS Amount, "
+            "'R' || (i % 50) AS Region, 'K' || (hash(i * 3) % 4000000) AS DocNo FROM range(10000000) t(i);");
+    }
+    void run(const std::string& sql) {
+        duckdb_result result;
+        if (duckdb_query(con_, sql.c_str(), &result) == DuckDBError) {
+            std::string error = duckdb_result_error(&result);
+            duckdb_destroy_result(&result);
+            throw std::runtime_error(error);
+        }
+        duckdb_destroy_result(&result);
+    }
+    static BenchDb& instance() {
+        static BenchDb db;
+        return db;
+    }
+
+private:
+    duckdb_database db_ = nullptr;
+    duckdb_connection con_ = nullptr;
+};
+
+std::string generated(TaskType type, const std::string& inputData, const std::string& table = "ledger") {
+    TaskModelList tasks;
+    tasks.emplace_back("src", "Task001", TaskType::openTable, std::vector<TaskConnectionModel>{TaskConnectionModel("t")},
+                       table, Point{}, "");
+    tasks.emplace_back("t", "Task002", type, std::vector<TaskConnectionModel>{}, inputData, Point{}, "");
+    GenerationContext context{tasks[1], &tasks[0], tasks, "medium"};
+    return sqlGeneratorFor(type).generate(context);
+}
+
+void runLoop(benchmark::State& state, const std::string& sql) {
+    BenchDb& db = BenchDb::instance();
+    for (auto _ : state) db.run(sql);
+}
+
+void BM_BenfordGenerated(benchmark::State& s) { runLoop(s, generated(TaskType::benfordAnalysis, "Amount|1")); }
+void BM_BenfordHandWritten(benchmark::State& s) {
+    runLoop(s, "CREATE OR REPLACE TABLE h AS WITH c AS (SELECT CAST(FLOOR(v / POW(10.0, FLOOR(LOG10(v)))) AS INTEGER) "
+               "AS digit, COUNT(*) AS n FROM (SELECT TRY_CAST(Amount AS DOUBLE) v FROM ledger) WHERE v > 0 AND "
+               "isfinite(v) GROUP BY 1), t AS (SELECT SUM(n)::DOUBLE AS total FROM c) SELECT d.digit, COALESCE(c.n, 0) "
+               "AS actual_count, ROUND(LOG10(1.0 + 1.0 / d.digit) * 100.0, 4) AS ep, t.total FROM (SELECT "
+               "range::INTEGER AS digit FROM range(1, 10)) d LEFT JOIN c USING (digit) CROSS JOIN t ORDER BY 1;");
+}
+void BM_StatisticsGenerated(benchmark::State& s) { runLoop(s, generated(TaskType::statistics, "Amount")); }
+void BM_StatisticsHandWritten(benchmark::State& s) {
+    runLoop(s, "CREATE OR REPLACE TABLE h AS SELECT COUNT(*), MIN(Amount), MAX(Amount), AVG(Amount), SUM(Amount), "
+               "MEDIAN(Amount), MODE(Amount), STDDEV(Amount), VARIANCE(Amount) FROM ledger;");
+}
+void BM_SummarizeGenerated(benchmark::State& s) { runLoop(s, generated(TaskType::summarize, "Region|Amount||1")); }
+void BM_SummarizeHandWritten(benchmark::State& s) {
+    runLoop(s, "CREATE OR REPLACE TABLE h AS SELECT Region, SUM(Amount) AS Amount, COUNT(*) AS \"COUNT\" FROM ledger "
+               "GROUP BY Region ORDER BY Region;");
+}
+void BM_DuplicatesExactGenerated(benchmark::State& s) {
+    runLoop(s, generated(TaskType::duplicates,
+                         "DocNo|Id|DR|{\"rules\":[{\"field\":\"DocNo\",\"compareType\":\"exact\"}],"
+                         "\"includeFieldMatchScores\":false}"));
+}
+void BM_DuplicatesExactHandWritten(benchmark::State& s) {
+    runLoop(s, "CREATE OR REPLACE TABLE h AS SELECT DENSE_RANK() OVER (ORDER BY DocNo) AS DuplicateGroup, 100.0 AS "
+               "MatchScore, DocNo, Id FROM ledger QUALIFY COUNT(*) OVER (PARTITION BY DocNo) > 1 ORDER BY "
+               "DuplicateGroup, DocNo;");
+}
+
+// Vendor names in families of spelling variants; blocks stay small whatever the row count.
+void BM_FuzzyDuplicates(benchmark::State& state) {
+    BenchDb& db = BenchDb::instance();
+    const std::string table = "vendors_" + std::to_string(state.range(0));
+    db.run("CREATE TABLE IF NOT EXISTS " + table + " AS SELECT i AS Id, CASE i % 4 WHEN 0 THEN 'Vendor ' || (i // 4) "
+           "WHEN 1 THEN 'Vendor  ' || (i // 4) || ' Ltd' WHEN 2 THEN 'Vendr ' || (i // 4) ELSE 'Supplier-' || i END || "
+           "' ' || md5(CAST(i // 4 AS VARCHAR))[1:6] AS Name FROM range(" + std::to_string(state.range(0)) + ") t(i);");
+    const std::string sql = generated(
+        TaskType::duplicates,
+        "Name|Id|DR|{\"rules\":[{\"field\":\"Name\",\"compareType\":\"fuzzy\",\"fuzzy\":{\"minMatchPercent\":90,"
+        "\"ignoreCompanySuffixes\":true}}],\"includeFieldMatchScores\":false}",
+        table);
+    for (auto _ : state) db.run(sql);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_BenfordGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BenfordHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummarizeGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummarizeHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuplicatesExactGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuplicatesExactHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuzzyDuplicates)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
