@@ -19,6 +19,10 @@ public:
     BenchDb() {
         duckdb_open(nullptr, &db_);
         duckdb_connect(db_, &con_);
+    }
+    void ensureLedger() {
+        if (ledgerReady_) return;
+        ledgerReady_ = true;
         run("CREATE TABLE ledger AS SELECT i AS Id, "
             "((hash(i) % 10000000) / 100.0)::DOUBLE * pow(10, (hash(i * 7) % 5)::INT - 2) AS Amount, "
             "'R' || (i % 50) AS Region, 'K' || (hash(i * 3) % 4000000) AS DocNo FROM range(10000000) t(i);");
@@ -40,6 +44,7 @@ public:
 private:
     duckdb_database db_ = nullptr;
     duckdb_connection con_ = nullptr;
+    bool ledgerReady_ = false;
 };
 
 std::string generated(TaskType type, const std::string& inputData, const std::string& table = "ledger") {
@@ -53,6 +58,7 @@ std::string generated(TaskType type, const std::string& inputData, const std::st
 
 void runLoop(benchmark::State& state, const std::string& sql) {
     BenchDb& db = BenchDb::instance();
+    db.ensureLedger();
     for (auto _ : state) db.run(sql);
 }
 
@@ -85,13 +91,18 @@ void BM_DuplicatesExactHandWritten(benchmark::State& s) {
                "DuplicateGroup, DocNo;");
 }
 
-// Vendor names in families of spelling variants; blocks stay small whatever the row count.
+// Vendor names in families of spelling variants, led by a four-letter family code, so that each
+// four-character block holds about one family (fixed block size) whatever the row count.
 void BM_FuzzyDuplicates(benchmark::State& state) {
     BenchDb& db = BenchDb::instance();
     const std::string table = "vendors_" + std::to_string(state.range(0));
-    db.run("CREATE TABLE IF NOT EXISTS " + table + " AS SELECT i AS Id, CASE i % 4 WHEN 0 THEN 'Vendor ' || (i // 4) "
-           "WHEN 1 THEN 'Vendor  ' || (i // 4) || ' Ltd' WHEN 2 THEN 'Vendr ' || (i // 4) ELSE 'Supplier-' || i END || "
-           "' ' || md5(CAST(i // 4 AS VARCHAR))[1:6] AS Name FROM range(" + std::to_string(state.range(0)) + ") t(i);");
+    const std::string family =
+        "(chr((65 + (i // 4) % 26)::INTEGER) || chr((65 + (i // 104) % 26)::INTEGER) || "
+        "chr((65 + (i // 2704) % 26)::INTEGER) || chr((65 + (i // 70304) % 26)::INTEGER) || 'x')";
+    db.run("CREATE TABLE IF NOT EXISTS " + table + " AS SELECT i AS Id, CASE i % 4 WHEN 0 THEN " + family +
+           " || ' Trading' WHEN 1 THEN " + family + " || '  Trading Ltd' WHEN 2 THEN " + family +
+           " || ' Tradng' ELSE md5(CAST(i AS VARCHAR))[1:6] || ' Supplies' END AS Name FROM range(" +
+           std::to_string(state.range(0)) + ") t(i);");
     const std::string sql = generated(
         TaskType::duplicates,
         "Name|Id|DR|{\"rules\":[{\"field\":\"Name\",\"compareType\":\"fuzzy\",\"fuzzy\":{\"minMatchPercent\":90,"
