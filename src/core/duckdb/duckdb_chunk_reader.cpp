@@ -1,5 +1,6 @@
 #include "core/duckdb/duckdb_chunk_reader.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -37,12 +38,37 @@ uint128 fromUHuge(duckdb_uhugeint h) { return (static_cast<uint128>(h.upper) << 
 
 std::string decimalText(int128 unscaled, uint8_t scale) {
     const bool negative = unscaled < 0;
-    std::string digits = negative ? int128Text(unscaled).substr(1) : int128Text(unscaled);
-    if (scale > 0) {
-        if (digits.size() <= scale) digits.insert(0, scale - digits.size() + 1, '0');
-        digits.insert(digits.size() - scale, ".");
+    const uint128 magnitude = negative ? static_cast<uint128>(-(unscaled + 1)) + 1 : static_cast<uint128>(unscaled);
+    // Most decimals fit 64 bits, whose digits need no 128-bit division; the text is built in place.
+    char digits[48];
+    size_t length;
+    if (magnitude <= UINT64_MAX) {
+        length = static_cast<size_t>(
+            std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(magnitude)).ptr - digits);
+    } else {
+        const std::string wide = uint128Text(magnitude);
+        length = wide.size();
+        std::memcpy(digits, wide.data(), length);
     }
-    return negative ? "-" + digits : digits;
+    char out[96];
+    size_t n = 0;
+    if (negative) out[n++] = '-';
+    if (scale == 0) {
+        std::memcpy(out + n, digits, length);
+        return std::string(out, n + length);
+    }
+    if (length <= scale) {
+        out[n++] = '0';
+        out[n++] = '.';
+        for (size_t i = length; i < scale; ++i) out[n++] = '0';
+        std::memcpy(out + n, digits, length);
+        return std::string(out, n + length);
+    }
+    std::memcpy(out + n, digits, length - scale);
+    n += length - scale;
+    out[n++] = '.';
+    std::memcpy(out + n, digits + length - scale, scale);
+    return std::string(out, n + scale);
 }
 
 std::string stringOf(const duckdb_string_t* value) {

@@ -221,8 +221,9 @@ duckdb_connection DuckDbManager::rawConnection() const {
 std::shared_ptr<DuckDbManager::CancelToken> DuckDbManager::beginStatement() {
     auto token = std::make_shared<CancelToken>();
     std::lock_guard state(stateMutex_);
+    // The user's stop request is left for the run to consume: the log writes that follow an interrupted
+    // statement must not wipe it. A later statement gets a fresh token, so the request cannot stop it.
     activeCancelToken_ = token;
-    userCancelRequested_ = false;
     return token;
 }
 

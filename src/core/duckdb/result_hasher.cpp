@@ -9,12 +9,14 @@
 #include <cmath>
 #include <numeric>
 
-#include <sodium.h>
+#include <openssl/evp.h>
+
+#include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
 namespace {
 
-constexpr size_t kFlushBytes = 1 << 16;
+constexpr size_t kFlushBytes = 1 << 20;  // the digest runs in large blocks
 
 std::u16string toUtf16(std::string_view text) {
     std::u16string out;
@@ -57,10 +59,24 @@ void appendInteger(std::string& out, int64_t value) {
     out.append(buffer, result.ptr);
 }
 
+// The common case of formatReal without building a string: plain decimal digits in the range where
+// ECMAScript writes no exponent either. False when the value needs the general form.
+bool appendPlainReal(std::string& out, double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-6 && magnitude < 1e15)) return false;
+    char buffer[64];
+    const auto plain = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, static_cast<size_t>(plain.ptr - buffer));
+    if (text.find('e') != std::string_view::npos) return false;
+    out.append(text);
+    if (text.find('.') == std::string_view::npos) out += ".0";
+    return true;
+}
+
 }  // namespace
 
 struct ResultHasher::State {
-    crypto_hash_sha256_state sha;
+    EVP_MD_CTX* sha = nullptr;            // OpenSSL picks the CPU's SHA instructions where there are any
     std::vector<size_t> order;            // column indexes sorted by name
     std::vector<std::string> memberKeys;  // "\"name\":" per sorted position
     const void* columns = nullptr;        // the column list the order was built for
@@ -70,12 +86,21 @@ struct ResultHasher::State {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<std::string> pending;
+    std::vector<std::string> spare;  // digested buffers, reused so that their memory is not reallocated
     bool closing = false;
 
-    void digest(const std::string& bytes) {
-        crypto_hash_sha256_update(&sha, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    State() : sha(EVP_MD_CTX_new()) {
+        if (!sha) throw FernhollowException("SHA-256 context could not be created");
+        restart();
     }
-    void hand(std::string bytes) {
+    void restart() {
+        if (EVP_DigestInit_ex(sha, EVP_sha256(), nullptr) != 1) throw FernhollowException("SHA-256 could not start");
+    }
+    void digest(const std::string& bytes) {
+        if (!bytes.empty()) EVP_DigestUpdate(sha, bytes.data(), bytes.size());
+    }
+    // Hands a full buffer to the worker and returns an empty one with its capacity kept.
+    std::string hand(std::string bytes) {
         if (!worker.joinable()) {
             worker = std::thread([this] {
                 std::unique_lock lock(mutex);
@@ -86,15 +111,24 @@ struct ResultHasher::State {
                     pending.pop_front();
                     lock.unlock();
                     digest(next);
+                    next.clear();
                     lock.lock();
+                    spare.push_back(std::move(next));
                 }
             });
         }
+        std::string fresh;
         {
             std::lock_guard lock(mutex);
             pending.push_back(std::move(bytes));
+            if (!spare.empty()) {
+                fresh = std::move(spare.back());
+                spare.pop_back();
+            }
         }
         ready.notify_one();
+        if (fresh.capacity() < kFlushBytes) fresh.reserve(kFlushBytes + 4096);
+        return fresh;
     }
     // Waits until everything handed over is digested.
     void drain() {
@@ -107,11 +141,13 @@ struct ResultHasher::State {
         worker.join();
         closing = false;
     }
-    ~State() { drain(); }
+    ~State() {
+        drain();
+        EVP_MD_CTX_free(sha);
+    }
 };
 
 ResultHasher::ResultHasher() : state_(std::make_unique<State>()) {
-    crypto_hash_sha256_init(&state_->sha);
     buffer_.reserve(kFlushBytes + 4096);
 }
 
@@ -155,9 +191,7 @@ void ResultHasher::add(const DbRow& row) {
     buffer_ += '}';
     ++rows_;
     if (buffer_.size() >= kFlushBytes) {
-        state_->hand(std::move(buffer_));
-        buffer_ = std::string();
-        buffer_.reserve(kFlushBytes + 4096);
+        buffer_ = state_->hand(std::move(buffer_));
     }
 }
 
@@ -167,24 +201,31 @@ std::optional<std::string> ResultHasher::finish() {
     state_->drain();
     state_->digest(buffer_);
     buffer_.clear();
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state_->sha, digest);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(state_->sha, digest, &length) != 1 || length != 32) {
+        throw FernhollowException("SHA-256 could not finish");
+    }
     static const char* hex = "0123456789abcdef";
     std::string text;
-    for (unsigned char byte : digest) {
-        text += hex[byte >> 4];
-        text += hex[byte & 15];
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
     }
     rows_ = 0;
-    crypto_hash_sha256_init(&state_->sha);
+    state_->restart();
     return text;
 }
 
 void ResultHasher::appendJsonString(std::string& out, std::string_view text) {
     static const char* hex = "0123456789abcdef";
     out += '"';
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
+    size_t run = 0;  // start of the stretch that needs no escaping, appended in one go
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -194,15 +235,12 @@ void ResultHasher::appendJsonString(std::string& out, std::string_view text) {
         case '\f': out += "\\f"; break;
         case '\r': out += "\\r"; break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
-                out += ch;
-            }
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
         }
     }
+    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 
@@ -259,7 +297,7 @@ void ResultHasher::appendJsonValue(std::string& out, const DbValue& value) {
                 out += "\"NaN\"";
             } else if (std::isinf(v)) {
                 out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-            } else {
+            } else if (!appendPlainReal(out, v)) {
                 out += formatReal(v);
             }
         }

@@ -197,9 +197,11 @@ TEST_F(DuckDbManagerTest, CancelFromAnotherThreadStopsTheQuery) {
     EXPECT_EQ(scalar("SELECT 1 + 1"), "2");  // the project stays open and usable
 }
 
-TEST_F(DuckDbManagerTest, EveryStatementStartClearsAnEarlierStopRequest) {
+TEST_F(DuckDbManagerTest, AStopRequestStopsNoLaterStatementAndWaitsToBeConsumed) {
     manager.cancelActiveOperation();
     EXPECT_EQ(scalar("SELECT 5"), "5");
+    EXPECT_EQ(scalar("SELECT 6"), "6");
+    EXPECT_TRUE(manager.consumeUserCancelRequest());
     EXPECT_FALSE(manager.consumeUserCancelRequest());
 }
 

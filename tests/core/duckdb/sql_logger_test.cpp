@@ -160,6 +160,12 @@ TEST_F(LoggedCommandTest, CancelledStatementIsLoggedWithTheCancelMessage) {
     EXPECT_EQ(log.status, "error");
     EXPECT_EQ(log.error, "Query cancelled by user.");
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending'"), "0");
+    // The log writes after the interrupted statement keep the stop request for the run to consume,
+    // and the request stops nothing that runs later.
+    EXPECT_TRUE(manager.consumeUserCancelRequest());
+    EXPECT_FALSE(manager.consumeUserCancelRequest());
+    EXPECT_EQ(manager.runLoggedCommand("manual_entry", "SELECT 7 AS x").rows.at(0).value(0), DbValue(int64_t{7}));
+    EXPECT_EQ(lastLogRow(manager).status, "success");
 }
 
 TEST_F(LoggedCommandTest, CallersOwnTransactionIsLoggedStatementByStatement) {
