@@ -214,7 +214,10 @@ std::string DefineFieldGenerator::generate(const GenerationContext& context) con
         sql += "SELECT ROW_NUMBER() OVER (ORDER BY rowid) AS _qxj_pos, " + field + " AS _qxj_source_value\n";
         sql += "FROM " + target + ";\n";
     }
-    sql += "CREATE OR REPLACE TABLE " + target + " AS\n";
+    // The rows are computed into a temporary stage first and copied back: the interpreter refuses
+    // a table rebuilt from itself, and the stage vanishes with the connection.
+    const std::string stage = quoteTableName("__qxj_define_field_stage");
+    sql += "CREATE OR REPLACE TEMP TABLE " + stage + " AS\n";
     sql += "SELECT\n";
     sql += "  COLUMNS(c -> lower(c) NOT IN (" + duckDbSqlStringLiteral(lowered) +
            ", 'rowid', '__row_num', '_qxj_pos')),\n";
@@ -236,6 +239,7 @@ std::string DefineFieldGenerator::generate(const GenerationContext& context) con
     }
     sql += ") AS __qxj_rows\n";
     sql += "ORDER BY rowid;\n";
+    sql += "CREATE OR REPLACE TABLE " + target + " AS SELECT * FROM " + stage + ";\n";
     return sql;
 }
 

@@ -227,3 +227,29 @@ TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {
 
 }  // namespace
 }  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+// The analytic kinds run through the same interpreter policy as user SQL: a flow that redefines
+// a source column and derives a new one must pass it and compute from the old values.
+TEST(BatchRun, DefineFieldFlowsPassThePolicyAndComputeFromTheOldValues) {
+    BatchProject project;
+    auto open = task("t1", "Open Table", "Task001", 100, "sales");
+    open.setOutputFields({AclField("id", "Numeric", 0, 8), AclField("amount", "Numeric", 0, 8), AclField("region", "Character", 0, 2)});
+    auto redefine = task("t2", "Define Field", "Task002", 200, "amount|amount * 2");
+    auto derive = task("t3", "Define Field", "Task003", 300, "big|amount > 1000");
+    auto extract = task("t4", "Extract Data", "Task004", 400);
+    extract.filter = "big";
+    project.addFlow("f1", "Derive", flowJson({open, redefine, derive, extract}, {{"t1", "t2"}, {"t2", "t3"}, {"t3", "t4"}}));
+
+    for (int run = 1; run <= 2; ++run) {
+        auto result = project.run({project.path(), "--run-flow", "Derive", "--batch"});
+        ASSERT_EQ(result.exitCode, 0) << "run " << run << "\n" << result.out;
+        EXPECT_EQ(project.scalar("SELECT sum(amount) FROM sales"), "101000") << "run " << run;
+        EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004"), "50") << "run " << run;
+    }
+}
+
+}  // namespace
+}  // namespace fernhollow
