@@ -8,16 +8,19 @@
 #include <string>
 #include <vector>
 
-#include <duckdb.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/acl/acl_field_category.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/models/analytics_task.h"
 #include "core/models/analytics_task_model.h"
 #include "core/models/app_settings.h"
+#include "core/sql_executor/sql_executor.h"
 #include "core/sql_generators/sql_generator.h"
+#include "core/sql_generators/sql_quoting.h"
 #include "core/sql_generators/task_table_names.h"
 #include "support/test_support.h"
 
@@ -26,51 +29,50 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A real project: setup statements run directly, generated scripts through the script
+// interpreter, so every kind's SQL must also pass the interpreter's policy.
 class Database {
 public:
     Database() {
-        if (duckdb_open(nullptr, &db_) != DuckDBSuccess) throw std::runtime_error("cannot open DuckDB");
-        duckdb_connect(db_, &connection_);
+        manager_.openProject((dir_ / "Describe.qxj").string());
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager_);
     }
-    ~Database() {
-        duckdb_disconnect(&connection_);
-        duckdb_close(&db_);
-    }
+    ~Database() { manager_.closeProject(true); }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     // Runs the text (one or more statements); the error text, or empty on success.
     std::string run(const std::string& sql) {
-        duckdb_result result;
-        const bool ok = duckdb_query(connection_, sql.c_str(), &result) == DuckDBSuccess;
-        std::string error = ok ? "" : duckdb_result_error(&result);
-        duckdb_destroy_result(&result);
-        return error;
+        try {
+            manager_.execute(sql);
+            return "";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+
+    // Runs a generated section as a flow run does; the first error, or empty on success.
+    std::string interpret(const std::string& sql) {
+        const SqlRunResult result = SqlExecutor::executeSqlWithOrderedLogging(sql, manager_, "Visual Flow");
+        return result.hasError ? result.firstError.value_or("error") : "";
     }
 
     // (column name, column type) of DESCRIBE "<table>"; empty when the table does not exist.
     std::vector<std::pair<std::string, std::string>> describe(const std::string& table) {
         std::vector<std::pair<std::string, std::string>> columns;
-        std::string quoted = "\"";
-        for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        quoted += "\"";
-        duckdb_result result;
-        if (duckdb_query(connection_, ("DESCRIBE " + quoted).c_str(), &result) == DuckDBSuccess) {
-            for (idx_t row = 0; row < duckdb_row_count(&result); ++row) {
-                char* name = duckdb_value_varchar(&result, 0, row);
-                char* type = duckdb_value_varchar(&result, 1, row);
-                columns.emplace_back(name, type);
-                duckdb_free(name);
-                duckdb_free(type);
+        try {
+            for (const auto& row : manager_.query("DESCRIBE " + quoteTableName(table))) {
+                columns.emplace_back(dbValueText(row.value(0)), dbValueText(row.value(1)));
             }
+        } catch (const std::exception&) {
+            columns.clear();
         }
-        duckdb_destroy_result(&result);
         return columns;
     }
 
 private:
-    duckdb_database db_ = nullptr;
-    duckdb_connection connection_ = nullptr;
+    testing::TempDir dir_;
+    DuckDbManager manager_;
 };
 
 // The page's Open Table loader: the table's columns as fields.
@@ -122,7 +124,7 @@ void runScript(Database& db, const std::string& script) {
         const bool onlyComments = std::all_of(sql.begin(), sql.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }) ||
                                   sql.find_first_not_of(" \n") == std::string::npos;
         if (onlyComments) continue;
-        const std::string error = db.run(sql);
+        const std::string error = db.interpret(sql);
         ASSERT_TRUE(error.empty()) << "section of " << task << " failed: " << error << "\n" << sql;
     }
 }
