@@ -10,6 +10,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/duckdb/result_hasher.h"
 
 namespace {
 
@@ -81,6 +82,22 @@ void LoggedSelectMillion(benchmark::State& state) {
     manager.closeProject(true);
 }
 
+// The hash alone while the rows stream, none of them kept: how much of the logged SELECT is the hash
+// and how much is building the rows it returns.
+void HashOnlySelectMillion(benchmark::State& state) {
+    DuckDbManager manager;
+    manager.openProject(freshFile("hash_big.qxj").string());
+    manager.execute(kBigTable);
+    for (auto _ : state) {
+        fernhollow::ResultHasher hasher;
+        manager.stream("SELECT * FROM big", &hasher, false);
+        if (hasher.rowCount() != kBigRows) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(hasher.finish());
+    }
+    state.SetItemsProcessed(state.iterations() * kBigRows);
+    manager.closeProject(true);
+}
+
 // The same rows read through the C API: every value of every chunk is visited.
 void RawSelectMillion(benchmark::State& state) {
     duckdb_database db;
@@ -122,4 +139,5 @@ void RawSelectMillion(benchmark::State& state) {
 BENCHMARK(LoggedSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LoggedSelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(HashOnlySelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RawSelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -78,7 +78,7 @@ bool appendPlainReal(std::string& out, double value) {
 struct ResultHasher::State {
     EVP_MD_CTX* sha = nullptr;            // OpenSSL picks the CPU's SHA instructions where there are any
     std::vector<size_t> order;            // column indexes sorted by name
-    std::vector<std::string> memberKeys;  // "\"name\":" per sorted position
+    std::vector<std::string> memberKeys;  // "{\"name\":" then ",\"name\":" per sorted position
     const void* columns = nullptr;        // the column list the order was built for
 
     // Large results: the digest runs on its own thread while the next rows are read and written out.
@@ -147,9 +147,8 @@ struct ResultHasher::State {
     }
 };
 
-ResultHasher::ResultHasher() : state_(std::make_unique<State>()) {
-    buffer_.reserve(kFlushBytes + 4096);
-}
+// The buffer grows with the rows: a one-row result should not pay for a full block.
+ResultHasher::ResultHasher() : state_(std::make_unique<State>()) {}
 
 ResultHasher::~ResultHasher() = default;
 
@@ -165,7 +164,7 @@ void ResultHasher::begin(const DbRow::Columns& columns) {
                      [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
     state_->memberKeys.clear();
     for (size_t position = 0; position < count; ++position) {
-        std::string key;
+        std::string key(1, position == 0 ? '{' : ',');  // the member's lead-in, written in one append
         appendJsonString(key, (*columns)[state_->order[position]]);
         key += ':';
         state_->memberKeys.push_back(std::move(key));
@@ -177,9 +176,8 @@ void ResultHasher::row(DbRow&& row) { add(row); }
 void ResultHasher::add(const DbRow& row) {
     if (row.columns().get() != state_->columns) begin(row.columns());
     buffer_ += rows_ == 0 ? '[' : ',';
-    buffer_ += '{';
+    if (state_->order.empty()) buffer_ += '{';
     for (size_t position = 0; position < state_->order.size(); ++position) {
-        if (position) buffer_ += ',';
         buffer_ += state_->memberKeys[position];
         const size_t index = state_->order[position];
         if (index < row.size()) {

@@ -146,6 +146,27 @@ TEST_F(DuckDbManagerTest, ValuesArriveTyped) {
     EXPECT_EQ(dbValueText(row.get("tm")), "01:02:03");
 }
 
+TEST_F(DuckDbManagerTest, DecimalsKeepTheirExactTextAtEveryStorageWidth) {
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"0::DECIMAL(3,1)", "0.0"},
+        {"-0.5::DECIMAL(4,1)", "-0.5"},
+        {"0.007::DECIMAL(9,3)", "0.007"},
+        {"-123456789.25::DECIMAL(18,2)", "-123456789.25"},
+        {"42::DECIMAL(18,0)", "42"},
+        {"18446744073709551615::DECIMAL(38,0)", "18446744073709551615"},       // widest 64-bit magnitude
+        {"-18446744073709551616::DECIMAL(38,0)", "-18446744073709551616"},     // first one past it
+        {"-12345678901234567890123456.789012::DECIMAL(38,6)", "-12345678901234567890123456.789012"},
+        {"-0.00000000000000000000000000000000000001::DECIMAL(38,38)", "-0.00000000000000000000000000000000000001"},
+    };
+    for (const auto& c : cases) {
+        const auto rows = manager.query(std::string("SELECT ") + c.expression);
+        EXPECT_EQ(std::get<DbDecimal>(rows.at(0).value(0)).text, c.text) << c.expression;
+    }
+}
+
 TEST_F(DuckDbManagerTest, FailedStatementLeavesTheConnectionUsable) {
     try {
         manager.execute("SELECT * FROM no_such_table");
