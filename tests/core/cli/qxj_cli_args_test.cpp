@@ -21,6 +21,9 @@ struct ParseCase {
     Opt validationError;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class CliParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(CliParse, ReadsTheFieldsAndValidates) {

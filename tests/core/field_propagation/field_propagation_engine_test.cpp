@@ -123,6 +123,9 @@ struct UpstreamChangeCase {
     bool taken;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const UpstreamChangeCase& c, std::ostream* os) { *os << c.label; }
+
 class UpstreamChange : public ::testing::TestWithParam<UpstreamChangeCase> {};
 
 // A renamed field waits for the user's approval and changes nothing below; a change of type or

@@ -20,6 +20,9 @@ struct SmartSetCase {
     bool accepted;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SmartSetCase& c, std::ostream* os) { *os << c.label; }
+
 class SmartSet : public ::testing::TestWithParam<SmartSetCase> {};
 
 TEST_P(SmartSet, AcceptsUnlessANameChanged) {

@@ -13,6 +13,9 @@ struct SplitCase {
     Statements expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitStatements : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitStatements, YieldsTheStatementsInTextOrder) {

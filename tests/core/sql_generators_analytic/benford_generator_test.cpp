@@ -60,6 +60,9 @@ struct LeadingDigitCase {
     std::optional<int> one, two, three;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LeadingDigitCase& c, std::ostream* os) { *os << c.value; }
+
 class BenfordLeadingDigits : public ::testing::TestWithParam<LeadingDigitCase> {};
 
 TEST_P(BenfordLeadingDigits, CountsTheValueUnderItsArithmeticLeadingDigits) {

@@ -43,6 +43,9 @@ struct CleanseCase {
     TextRows expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CleanseCase& c, std::ostream* os) { *os << c.name; }
+
 class CleanseRows : public ::testing::TestWithParam<CleanseCase> {};
 
 TEST_P(CleanseRows, ProduceTheExpectedTable) {

@@ -41,6 +41,9 @@ struct DefineCase {
     TextRows expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DefineCase& c, std::ostream* os) { *os << c.name; }
+
 class DefineFieldRows : public ::testing::TestWithParam<DefineCase> {};
 
 TEST_P(DefineFieldRows, ComputesTheFieldAndGivesTheSameTableWhenRunAgain) {

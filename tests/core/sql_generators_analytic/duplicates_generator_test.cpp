@@ -31,6 +31,9 @@ struct DuplicatesCase {
     TextRows expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DuplicatesCase& c, std::ostream* os) { *os << c.name; }
+
 class DuplicatesRows : public ::testing::TestWithParam<DuplicatesCase> {};
 
 TEST_P(DuplicatesRows, ProduceTheExpectedGroups) {

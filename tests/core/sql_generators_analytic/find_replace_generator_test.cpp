@@ -42,6 +42,9 @@ struct ReplaceCase {
     std::string expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
 class FindReplaceRows : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(FindReplaceRows, RewritesTheField) {

@@ -41,6 +41,9 @@ struct JoinCase {
     TextRows expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
 class JoinRows : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(JoinRows, JoinsTheTablesBehindPassThroughInputs) {

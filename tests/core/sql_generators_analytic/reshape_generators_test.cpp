@@ -19,6 +19,9 @@ struct RowsCase {
     TextRows expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
 class GeneratedRows : public ::testing::TestWithParam<RowsCase> {};
 
 const char* kLedger =

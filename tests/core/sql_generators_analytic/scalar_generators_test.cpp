@@ -25,6 +25,9 @@ struct VariableCase {
     std::string reference;  // the same figures written by hand over the fixture
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const VariableCase& c, std::ostream* os) { *os << c.name; }
+
 class ScalarVariables : public ::testing::TestWithParam<VariableCase> {};
 
 TEST_P(ScalarVariables, SetsTheVariablesFromTheResultTable) {

@@ -25,6 +25,9 @@ struct ShapeCase {
     TextRows expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
 class ShapeRows : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ShapeRows, ProduceTheExpectedRows) {
