@@ -8,6 +8,7 @@
 #include "core/duckdb/duckdb_chunk_reader.h"
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/result_hasher.h"
+#include "core/duckdb/statement_description.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/duckdb/startup_logger.h"
@@ -406,23 +407,12 @@ PreparedStatementDescription DuckDbManager::describeSingleStatement(const std::s
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
     try {
-        DuckDbExtractedStatements statements(connection_->get(), sql);
-        if (statements.count() != 1) {
+        auto description = describeSingleStatementOn(connection_->get(), sql);
+        if (!description) {
+            DuckDbExtractedStatements statements(connection_->get(), sql);
             throw DuckDbException("Expected exactly one statement, found " + std::to_string(statements.count()));
         }
-        DuckDbPreparedStatement prepared(connection_->get(), statements, 0);
-        PreparedStatementDescription description;
-        description.statement = makeStatementInfo(prepared.type());
-        const idx_t count = duckdb_prepared_statement_column_count(prepared.get());
-        for (idx_t c = 0; c < count; ++c) {
-            // The C API hands over a copy of the name that we must free.
-            const char* name = duckdb_prepared_statement_column_name(prepared.get(), c);
-            std::string columnName = name ? name : "";
-            if (name) duckdb_free(const_cast<char*>(name));
-            DuckDbLogicalTypeHandle type(duckdb_prepared_statement_column_logical_type(prepared.get(), c));
-            description.columns.push_back({std::move(columnName), logicalTypeName(type.get())});
-        }
-        return description;
+        return *description;
     } catch (const DuckDbApiError& error) {
         throw DuckDbException(std::string("Error preparing statement: ") + error.what());
     }

@@ -6,6 +6,7 @@
 
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/statement_description.h"
 #include "core/sql_generators/sql_quoting.h"
 #include "core/variables/variable_data_type.h"
 #include "core/variables/variable_text_utils.h"
@@ -124,20 +125,10 @@ std::string columnForGetVariable(const std::string& name, const std::vector<Task
 std::vector<std::pair<std::string, std::string>> describeInMemory(const std::string& sql) {
     DuckDbDatabaseHandle database(":memory:", {});
     DuckDbConnectionHandle connection(database);
-    DuckDbExtractedStatements statements(connection.get(), sql);
-    if (statements.count() != 1) return {};
-    DuckDbPreparedStatement prepared(connection.get(), statements, 0);
-    if (prepared.type() != DUCKDB_STATEMENT_TYPE_SELECT) return {};
+    const auto description = describeSingleStatementOn(connection.get(), sql);
+    if (!description || description->statement.type != DUCKDB_STATEMENT_TYPE_SELECT) return {};
     std::vector<std::pair<std::string, std::string>> columns;
-    const idx_t count = duckdb_prepared_statement_column_count(prepared.get());
-    for (idx_t c = 0; c < count; ++c) {
-        // The C API hands over a copy of the name that we must free.
-        const char* name = duckdb_prepared_statement_column_name(prepared.get(), c);
-        std::string columnName = name ? name : "";
-        if (name) duckdb_free(const_cast<char*>(name));
-        DuckDbLogicalTypeHandle type(duckdb_prepared_statement_column_logical_type(prepared.get(), c));
-        columns.emplace_back(std::move(columnName), logicalTypeName(type.get()));
-    }
+    for (const auto& column : description->columns) columns.emplace_back(column.name, column.typeName);
     return columns;
 }
 
