@@ -78,7 +78,10 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     sql += "significant AS (\n";
     sql += "  SELECT CAST(leading_value AS VARCHAR) AS sig_digits, COUNT(*) AS value_count\n";
     sql += "  FROM (\n";
-    sql += "    SELECT CASE WHEN k <= 0 OR r % " + unit + " <> 0 OR (r // " + unit + ") % 10 <> 0\n";
+    // With one digit below 10 that digit is never a trailing zero (0 is dropped later anyway):
+    // testing the range first spares the modulo work on almost every row.
+    const std::string oneDigit = n == 1 ? "r < " + upper + " OR " : "";
+    sql += "    SELECT CASE WHEN " + oneDigit + "k <= 0 OR r % " + unit + " <> 0 OR (r // " + unit + ") % 10 <> 0\n";
     sql += "                THEN r // " + unit + " END AS leading_value\n";
     sql += "    FROM normalized\n";
     sql += "  ) AS digits\n";
