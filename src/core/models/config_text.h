@@ -32,6 +32,10 @@ std::vector<std::string> nonBlankParts(std::string_view text, char delimiter = '
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 bool contains(std::string_view text, std::string_view part);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix);
+// Every occurrence of `from` replaced by `to`, left to right, without rescanning inserted text.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 // URI-component encoding: every UTF-8 byte other than ASCII letters, digits and - _ . ! ~ * ' ( )
 // as "%" and two upper-case hex digits.

@@ -4,18 +4,21 @@
 #include <string_view>
 #include <vector>
 
+#include "core/models/config_text.h"
+
 // Small text helpers shared by the executor's files: line splitting and trimming the way the
 // statement splitter and the interpreter see SQL text.
 namespace fernhollow::sql_text {
 
-bool isSpace(char c);
-std::string trim(std::string_view text);
+using config_text::startsWith;
+using config_text::startsWithIgnoreCase;
+using config_text::toLower;
+using config_text::toUpper;
+using config_text::trim;
+
+inline bool isSpace(char c) { return config_text::isBlankChar(c); }
 std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
-std::string toLower(std::string_view text);
-std::string toUpper(std::string_view text);
-bool startsWith(std::string_view text, std::string_view prefix);
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix);
 bool containsIgnoreCase(std::string_view text, std::string_view part);
 
 // Splits at "\n", dropping one "\r" before each line feed: a lone carriage return ends no line.

@@ -89,7 +89,6 @@ std::string quoteKnownFieldNamesInSqlExpression(const std::string& expression, c
     std::string out;
     std::size_t i = 0;
     while (i < expression.size()) {
-        const char c = expression[i];
         if (copySqlQuotedRun(expression, i, out)) continue;
         bool matched = false;
         if (i == 0 || !isIdentChar(expression[i - 1])) {
