@@ -1,0 +1,130 @@
+#include "core/secrets/secret_picker_rows.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/models/config_regex.h"
+#include "core/secrets/secret_resolver.h"
+#include "core/secrets/secrets_repository.h"
+
+namespace fernhollow {
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::optional<std::string> firstPresent(const DbRow& row, std::initializer_list<const char*> columns) {
+    for (const char* column : columns) {
+        const DbValue* value = row.find(column);
+        if (value && !isNull(*value) && !trimmed(dbValueText(*value)).empty()) return dbValueText(*value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> variableName(const DbRow& row) {
+    if (auto name = firstPresent(row, {"name", "variable_name", "varname", "column0"})) return name;
+    if (row.size() > 0 && !isNull(row.value(0)) && !trimmed(dbValueText(row.value(0))).empty())
+        return dbValueText(row.value(0));
+    return std::nullopt;
+}
+
+void addVariables(DuckDbManager& manager, std::vector<SecretPickRow>& rows) {
+    static const ConfigRegex flowQualified("\\.Task\\d+(?:_Task\\d+)*$", true);
+    std::set<std::string> seen;
+    for (const auto& row : manager.query("SELECT * FROM duckdb_variables()")) {
+        auto name = variableName(row);
+        if (!name) continue;
+        const std::string trimmedName = trimmed(*name);
+        if (trimmedName.empty() || flowQualified.matches(trimmedName)) continue;
+        if (!seen.insert(lower(trimmedName)).second) continue;
+        rows.push_back({"{{" + trimmedName + "}}", trimmedName,
+                        firstPresent(row, {"type", "variable_type", "typeof", "column1"}).value_or("variable"),
+                        "Variables"});
+    }
+}
+
+}  // namespace
+
+std::vector<SecretPickRow> SecretPickerRows::load(DuckDbManager& manager, const SecretsRepository& repository) {
+    std::vector<SecretPickRow> rows;
+    try {
+        addVariables(manager, rows);
+    } catch (const std::exception&) {
+        rows.clear();
+    }
+    for (const auto& secret : repository.listSecrets(manager)) {
+        for (const auto& field : SecretPlaceholderFields::pickerFieldsFor(secret)) {
+            const std::string label = "SECRET." + secret.secretName() + "." + field;
+            std::string detail = QxjSecretTypes::label(secret.type());
+            if (secret.requiresReentry()) detail += " \u00b7 requires re-entry";
+            rows.push_back({"{{" + label + "}}", label, detail, "Secrets"});
+        }
+    }
+    sort(rows);
+    return rows;
+}
+
+void SecretPickerRows::sort(std::vector<SecretPickRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const SecretPickRow& a, const SecretPickRow& b) {
+        const bool aVariables = a.group == "Variables";
+        const bool bVariables = b.group == "Variables";
+        if (aVariables != bVariables) return aVariables;
+        if (a.group != b.group) return a.group < b.group;
+        return lower(a.label) < lower(b.label);
+    });
+}
+
+std::vector<SecretPickRow> SecretPickerRows::filter(const std::vector<SecretPickRow>& rows, const std::string& query) {
+    const std::string q = lower(trimmed(query));
+    if (q.empty()) return rows;
+    std::vector<SecretPickRow> shown;
+    for (const auto& row : rows) {
+        for (const std::string* text : {&row.label, &row.detail, &row.insertText, &row.group}) {
+            if (lower(*text).find(q) != std::string::npos) {
+                shown.push_back(row);
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+std::vector<std::string> SecretsReferenceScanner::findReferencersForSecret(DuckDbManager& manager,
+                                                                           const std::string& secretName) {
+    std::string search;
+    for (char c : secretName)
+        if (c != '"') search += c;
+    std::vector<std::string> referrers;
+    struct Source {
+        const char* sql;
+        const char* textColumn;
+        const char* prefix;
+    };
+    const Source sources[] = {{"SELECT name, flow_json FROM qxj_meta.flows", "flow_json", "Flow: "},
+                              {"SELECT name, body FROM qxj_meta.sql_scripts", "body", "SQL Script: "}};
+    for (const auto& source : sources) {
+        try {
+            for (const auto& row : manager.query(source.sql)) {
+                const DbValue& text = row.get(source.textColumn);
+                if (isNull(text) || dbValueText(text).find(search) == std::string::npos) continue;
+                const DbValue& name = row.get("name");
+                referrers.push_back(source.prefix + (isNull(name) ? std::string() : dbValueText(name)));
+            }
+        } catch (const std::exception&) {
+            // A table that cannot be read lists no referrers.
+        }
+    }
+    return referrers;
+}
+
+}  // namespace fernhollow
