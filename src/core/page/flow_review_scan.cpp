@@ -1,0 +1,81 @@
+#include "core/page/flow_review_scan.h"
+
+#include <cctype>
+#include <set>
+
+namespace fernhollow {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kTextKeys[] = {"inputData",       "filter",          "exportFilename",    "printReportJson",
+                                     "excelImportJson", "restApiImportJson", "jsonImportJson", "googleSheetsImportJson",
+                                     "alteryxTextInputJson"};
+
+std::string textAt(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool endsToken(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '\\' || c == ',' ||
+           c == ')' || c == '|' || c == '}';
+}
+
+// Every "<scheme>://..." in the text, the scheme made of letters.
+std::vector<std::string> webAddresses(const std::string& text) {
+    std::vector<std::string> found;
+    for (std::size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
+        std::size_t begin = at;
+        while (begin > 0 && std::isalpha(static_cast<unsigned char>(text[begin - 1]))) --begin;
+        if (begin == at) continue;
+        std::size_t end = at + 3;
+        while (end < text.size() && !endsToken(text[end])) ++end;
+        if (end > at + 3) found.push_back(text.substr(begin, end - begin));
+    }
+    return found;
+}
+
+// Every "{{SECRET.<name>.<field>}}" reference, as "<name>.<field>".
+std::vector<std::string> secretReferences(const std::string& text) {
+    std::vector<std::string> found;
+    const std::string marker = "{{SECRET.";
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const std::size_t begin = at + marker.size();
+        const std::size_t end = text.find("}}", begin);
+        found.push_back(end == std::string::npos ? text.substr(begin) : text.substr(begin, end - begin));
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> FlowReviewScan::scanDocument(const Json& document) {
+    std::vector<std::string> items;
+    std::set<std::string> seen;
+    const auto add = [&](std::string item) {
+        if (seen.insert(item).second) items.push_back(std::move(item));
+    };
+    if (document.is_object()) {
+        const std::string aclProject = textAt(document, "aclProjectPath");
+        if (!aclProject.empty()) add("The flow names the ACL project " + aclProject);
+    }
+    auto tasks = document.is_object() ? document.find("tasks") : document.end();
+    if (!document.is_object() || tasks == document.end() || !tasks->is_array()) return items;
+    for (const auto& task : *tasks) {
+        if (!task.is_object()) continue;
+        std::string name = textAt(task, "name");
+        if (name.empty()) name = textAt(task, "id");
+        const std::string prefix = "Task \"" + name + "\" ";
+        const std::string exportFile = textAt(task, "exportFilename");
+        if (!exportFile.empty()) add(prefix + "writes the file " + exportFile);
+        for (const char* key : kTextKeys) {
+            const std::string text = textAt(task, key);
+            for (const auto& address : webAddresses(text)) add(prefix + "reaches the web address " + address);
+            for (const auto& secret : secretReferences(text)) add(prefix + "reads the secret " + secret);
+        }
+    }
+    return items;
+}
+
+}  // namespace fernhollow
