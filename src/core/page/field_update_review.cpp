@@ -5,16 +5,10 @@
 
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/field_propagation/field_propagation_status.h"
+#include "core/page/task_lookup.h"
 
 namespace fernhollow {
 namespace {
-
-const AnalyticsTask* findTask(const std::vector<AnalyticsTask>& tasks, const std::string& id) {
-    for (const auto& task : tasks) {
-        if (task.id == id) return &task;
-    }
-    return nullptr;
-}
 
 std::set<std::string> namesOf(const FieldList& fields) {
     std::set<std::string> names;
@@ -70,7 +64,7 @@ FieldFlowReview FieldFlowReview::build(const AnalyticsTask& task, const std::vec
     FieldFlowReview review;
     review.current = task.getPrimaryInputFields();
     if (!task.inputConnections.empty()) {
-        if (const AnalyticsTask* source = findTask(tasks, task.inputConnections.front())) {
+        if (const AnalyticsTask* source = findTaskById(tasks, task.inputConnections.front())) {
             review.proposed = source->getOutputFields();
         }
     }
@@ -102,7 +96,7 @@ void FieldFlowReview::accept(AnalyticsTask& task, const FieldList& proposed, std
 TwoInputFieldReview TwoInputFieldReview::build(const AnalyticsTask& task, const std::vector<AnalyticsTask>& tasks) {
     TwoInputFieldReview review;
     for (std::size_t i = 0; i < task.inputConnections.size() && i < 2; ++i) {
-        const AnalyticsTask* upstream = findTask(tasks, task.inputConnections[i]);
+        const AnalyticsTask* upstream = findTaskById(tasks, task.inputConnections[i]);
         // A connected input whose task is gone keeps its title and shows no fields.
         TwoInputSection missing;
         missing.sourceTaskId = task.inputConnections[i];

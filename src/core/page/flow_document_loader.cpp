@@ -9,6 +9,8 @@
 #include "core/models/flow_task_entry.h"
 #include "core/models/join_table_config.h"
 #include "core/models/json_reading.h"
+#include "core/page/flow_review_scan.h"
+#include "core/page/task_lookup.h"
 #include "core/variables/variable_propagation.h"
 
 namespace fernhollow {
@@ -31,12 +33,6 @@ std::vector<AnalyticsTask> readTasks(const Json& document) {
     return tasks;
 }
 
-AnalyticsTask* findTask(std::vector<AnalyticsTask>& tasks, const std::string& id) {
-    for (auto& task : tasks) {
-        if (task.id == id) return &task;
-    }
-    return nullptr;
-}
 
 std::optional<std::string> textEnd(const Json& entry, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
@@ -70,9 +66,9 @@ std::string lastPathPart(const std::string& path) {
 void FlowDocumentLoader::linkConnections(std::vector<AnalyticsTask>& tasks,
                                          const std::vector<TaskConnection>& connectors) {
     for (const auto& connector : connectors) {
-        AnalyticsTask* source = findTask(tasks, connector.sourceTaskId);
+        AnalyticsTask* source = findTaskById(tasks, connector.sourceTaskId);
         if (!source) throw FernhollowException("Source task not found");
-        AnalyticsTask* target = findTask(tasks, connector.targetTaskId);
+        AnalyticsTask* target = findTaskById(tasks, connector.targetTaskId);
         if (!target) throw FernhollowException("Target task not found");
         source->outputConnections.push_back(connector.targetTaskId);
         target->inputConnections.push_back(connector.sourceTaskId);
@@ -136,7 +132,7 @@ LoadedFlow FlowDocumentLoader::loadFile(const std::string& path) {
             const std::string source = entry.is_object() ? textEnd(entry, {"fromTaskId", "sourceTaskId"}).value_or("") : "";
             const std::string target = entry.is_object() ? textEnd(entry, {"toTaskId", "targetTaskId"}).value_or("") : "";
             if (source.empty() || target.empty()) continue;
-            if (!findTask(flow.tasks, source) || !findTask(flow.tasks, target)) {
+            if (!findTaskById(flow.tasks, source) || !findTaskById(flow.tasks, target)) {
                 std::cout << "Skipping connection " << source << " -> " << target << " (task not found)" << std::endl;
                 continue;
             }
@@ -147,6 +143,7 @@ LoadedFlow FlowDocumentLoader::loadFile(const std::string& path) {
         flow.aclProjectPath = acl;
     }
     linkConnections(flow.tasks, flow.connectors);
+    flow.reviewItems = FlowReviewScan::scanDocument(document);
     return flow;
 }
 

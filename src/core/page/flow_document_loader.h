@@ -23,6 +23,9 @@ struct LoadedFlow {
     std::optional<std::string> version;
     // A flow file may name an ACL project; the page asks before it opens it.
     std::optional<std::string> aclProjectPath;
+    // A flow file comes from outside: what it would do beyond the project, for the review
+    // before its first run.
+    std::vector<std::string> reviewItems;
 };
 
 // Builds canvas tasks and connectors from flow documents: the stored ones (project database,

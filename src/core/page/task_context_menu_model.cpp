@@ -16,12 +16,25 @@ std::string TaskContextMenuModel::deleteQuestion(const AnalyticsTask& task) {
     return "Are you sure you want to delete \"" + task.name + "\"?";
 }
 
+namespace {
+
+TaskMenuEntry entry(std::string action, std::string label, std::string icon, bool enabled = true) {
+    TaskMenuEntry made;
+    made.action = std::move(action);
+    made.label = std::move(label);
+    made.icon = std::move(icon);
+    made.enabled = enabled;
+    return made;
+}
+
+}  // namespace
+
 std::vector<TaskMenuEntry> TaskContextMenuModel::entries(const AnalyticsTask& task, const TaskMenuOffer& offer) {
     using Tone = TaskMenuEntry::Tone;
     const bool completed = task.status == TaskStatus::completed;
     std::vector<TaskMenuEntry> entries;
     if (offer.runFromHereOffered) {
-        TaskMenuEntry run{"run_from_here", "Run from here", "play_arrow", offer.canRunFromHere};
+        TaskMenuEntry run = entry("run_from_here", "Run from here", "play_arrow", offer.canRunFromHere);
         if (run.enabled) {
             run.iconTone = Tone::positive;
         } else {
@@ -30,32 +43,36 @@ std::vector<TaskMenuEntry> TaskContextMenuModel::entries(const AnalyticsTask& ta
         }
         entries.push_back(run);
     }
-    entries.push_back({"edit", "Edit Task", "edit"});
-    TaskMenuEntry view{"view_data", "View Data", "table_chart", canViewData(task)};
+    entries.push_back(entry("edit", "Edit Task", "edit"));
+    TaskMenuEntry view = entry("view_data", "View Data", "table_chart", canViewData(task));
     if (!view.enabled) {
         view.tooltip = task.type == "Import Data" ? "Configure import settings first" : "Task must be completed to view data";
         view.iconTone = view.labelTone = Tone::muted;
     }
     entries.push_back(view);
-    TaskMenuEntry live{"preview_live_data", "Preview Live Data", "visibility"};
+    TaskMenuEntry live = entry("preview_live_data", "Preview Live Data", "visibility");
     if (!completed) live.iconTone = Tone::muted;
     entries.push_back(live);
     if (task.type == "Benford Analysis") {
-        TaskMenuEntry results{"view_results", "View Results", "bar_chart", completed && offer.viewResultsAvailable};
+        TaskMenuEntry results = entry("view_results", "View Results", "bar_chart", completed && offer.viewResultsAvailable);
         if (!results.enabled) {
             results.tooltip = "Task must be completed to view Benford results";
             results.iconTone = results.labelTone = Tone::muted;
         }
         entries.push_back(results);
     }
-    entries.push_back({"properties", "Properties", "info_outline"});
+    entries.push_back(entry("properties", "Properties", "info_outline"));
     if (task.isDisabled) {
-        entries.push_back({"toggle_disabled", "Enable task", "toggle_on", true, "", Tone::positive});
+        TaskMenuEntry enable = entry("toggle_disabled", "Enable task", "toggle_on");
+        enable.iconTone = Tone::positive;
+        entries.push_back(enable);
     } else {
-        entries.push_back({"toggle_disabled", "Disable task", "toggle_off"});
+        entries.push_back(entry("toggle_disabled", "Disable task", "toggle_off"));
     }
-    entries.push_back({"duplicate", "Duplicate", "content_copy"});
-    entries.push_back({"delete", "Delete", "delete", true, "", Tone::danger, Tone::danger});
+    entries.push_back(entry("duplicate", "Duplicate", "content_copy"));
+    TaskMenuEntry remove = entry("delete", "Delete", "delete");
+    remove.iconTone = remove.labelTone = Tone::danger;
+    entries.push_back(remove);
     return entries;
 }
 

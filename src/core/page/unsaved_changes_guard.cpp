@@ -69,4 +69,16 @@ std::string UnsavedChangesGuard::toText(GuardAnswer answer) {
     return "cancel";
 }
 
+bool proceedWithProjectSwitch(LoadProjectAnswer answer, const std::function<bool()>& saveFlow) {
+    switch (answer) {
+        case LoadProjectAnswer::cancel:
+            return false;
+        case LoadProjectAnswer::saveAndLoad:
+            return saveFlow && saveFlow();
+        case LoadProjectAnswer::loadAndOverwrite:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace fernhollow

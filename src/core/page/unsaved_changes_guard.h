@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,5 +49,13 @@ public:
     static constexpr const char* kTitle = "Unsaved Changes";
     static std::string toText(GuardAnswer answer);
 };
+
+// "Load New ACL Project?" asked while the canvas has tasks: "Cancel", "Save & Load",
+// "Load & Overwrite".
+enum class LoadProjectAnswer { cancel, saveAndLoad, loadAndOverwrite };
+
+// Whether switching to another ACL project goes on. Cancel (and a dismissed dialog) stops it
+// and keeps the flow; "Save & Load" goes on only when the save succeeded.
+bool proceedWithProjectSwitch(LoadProjectAnswer answer, const std::function<bool()>& saveFlow);
 
 }  // namespace fernhollow

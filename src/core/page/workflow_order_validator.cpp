@@ -3,15 +3,10 @@
 #include <deque>
 #include <map>
 
+#include "core/page/task_lookup.h"
+
 namespace fernhollow {
 namespace {
-
-const AnalyticsTask* findTask(const std::vector<AnalyticsTask>& tasks, const std::string& id) {
-    for (const auto& task : tasks) {
-        if (task.id == id) return &task;
-    }
-    return nullptr;
-}
 
 bool isStartType(const std::string& type) {
     return type == "Open Table" || type == "Import Data" || type == "Do SCRIPT" || type == "Set Variable";
@@ -31,7 +26,7 @@ std::string WorkflowValidator::describe(const AnalyticsTask& task, const std::ve
     std::vector<std::string> inputs;
     for (const auto& connection : connections) {
         if (connection.targetTaskId != task.id) continue;
-        const AnalyticsTask* source = findTask(tasks, connection.sourceTaskId);
+        const AnalyticsTask* source = findTaskById(tasks, connection.sourceTaskId);
         if (!source) continue;
         const bool table = source->type == "Open Table" && !source->inputData.empty();
         inputs.push_back(table ? source->inputData : source->name);
@@ -71,7 +66,7 @@ WorkflowOrderCheck WorkflowValidator::validateWorkflow(const std::vector<TaskCon
     if (!queue.empty()) {
         bool hasStart = false;
         for (const auto& id : queue) {
-            const AnalyticsTask* task = findTask(tasks, id);
+            const AnalyticsTask* task = findTaskById(tasks, id);
             hasStart = hasStart || (task && isStartType(task->type));
         }
         if (!hasStart) {
@@ -89,13 +84,13 @@ WorkflowOrderCheck WorkflowValidator::validateWorkflow(const std::vector<TaskCon
         }
     }
     bool everyIdATask = true;
-    for (const auto& id : order) everyIdATask = everyIdATask && findTask(tasks, id);
+    for (const auto& id : order) everyIdATask = everyIdATask && findTaskById(tasks, id);
     if (order.size() != tasks.size() || !everyIdATask) {
         check.failure = failure(kCycleMessage);
         return check;
     }
     for (std::size_t i = 0; i < order.size(); ++i) {
-        const AnalyticsTask& task = *findTask(tasks, order[i]);
+        const AnalyticsTask& task = *findTaskById(tasks, order[i]);
         check.rows.push_back({static_cast<int>(i + 1), task.id, task.name, describe(task, connections, tasks), task.color});
     }
     return check;

@@ -5,7 +5,7 @@
 #include "core/models/json_reading.h"
 #include "core/page/every_kind_flow.h"
 #include "core/page/flow_document_loader.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace fernhollow {
 namespace {
@@ -55,7 +55,7 @@ TEST(FlowDocumentLoaderTest, JoinInputsArePrimaryFirst) {
 }
 
 TEST(FlowDocumentLoaderTest, BadDocumentsFailWithTheReadsError) {
-    for (const std::string text : {"{" + kTwoTasks + R"(,"taskCounter":"3"})",
+    for (const std::string& text : {"{" + kTwoTasks + R"(,"taskCounter":"3"})",
                                    std::string(R"({"tasks":[{"id":"1","type":"Open Table","name":"T"}]})"),
                                    std::string(R"({"tasks":[{"id":1,"type":"Open Table","name":"T","position":{"x":0,"y":0}}]})"),
                                    "{" + kTwoTasks + R"(,"connections":["x"]})"}) {
@@ -78,6 +78,7 @@ TEST(FlowFileLoaderTest, FilesLoadWithTheirConnectionListsFilled) {
     EXPECT_EQ(flow.tasks[1].inputConnections, std::vector<std::string>{"1"});
     EXPECT_EQ(flow.aclProjectPath, "C:\\Audit\\Year.ACL");
     EXPECT_EQ(FlowDocumentLoader::aclProjectNameFromPath(*flow.aclProjectPath), "Year");
+    EXPECT_EQ(flow.reviewItems, std::vector<std::string>{"The flow names the ACL project C:\\Audit\\Year.ACL"});
     EXPECT_EQ(FlowDocumentLoader::flowNameFromPath("/a/b/Year.qxj.flow"), "Year.flow");
 }
 

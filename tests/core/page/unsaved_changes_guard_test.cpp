@@ -7,6 +7,13 @@ namespace {
 
 using Kind = GuardDecision::Kind;
 
+GuardState stateOf(GuardedView view, bool saved) {
+    GuardState state;
+    state.view = view;
+    state.isSaved = saved;
+    return state;
+}
+
 TEST(UnsavedChangesGuardTest, WhenItAsksAndWhatAbout) {
     struct Case {
         std::string name;
@@ -14,7 +21,7 @@ TEST(UnsavedChangesGuardTest, WhenItAsksAndWhatAbout) {
         Kind kind;
         std::string label;
     };
-    GuardState dirtyFlow{GuardedView::flow, false};
+    GuardState dirtyFlow = stateOf(GuardedView::flow, false);
     GuardState namedFlow = dirtyFlow;
     namedFlow.flowName = "Payables";
     GuardState data = dirtyFlow;
@@ -23,11 +30,11 @@ TEST(UnsavedChangesGuardTest, WhenItAsksAndWhatAbout) {
     blank.view = GuardedView::blank;
     GuardState savedFlow = namedFlow;
     savedFlow.isSaved = true;
-    GuardState sqlScript{GuardedView::code, false};
+    GuardState sqlScript = stateOf(GuardedView::code, false);
     sqlScript.sqlScriptOpen = true;
     GuardState aclScript = sqlScript;
     aclScript.aclScriptName = "Clean";
-    GuardState vizClean{GuardedView::visualization, false};
+    GuardState vizClean = stateOf(GuardedView::visualization, false);
     vizClean.visualizationEditorPresent = true;
     GuardState vizDirty = vizClean;
     vizDirty.isSaved = true;  // the page's flag is not consulted here
@@ -56,13 +63,29 @@ TEST(UnsavedChangesGuardTest, WhenItAsksAndWhatAbout) {
 }
 
 TEST(UnsavedChangesGuardTest, SaveTargetsAndFailedSaves) {
-    GuardState code{GuardedView::code, false};
+    GuardState code = stateOf(GuardedView::code, false);
     EXPECT_EQ(UnsavedChangesGuard::saveTarget(code), GuardSaveTarget::nothing);
     code.sqlScriptOpen = true;
     EXPECT_EQ(UnsavedChangesGuard::saveTarget(code), GuardSaveTarget::script);
-    EXPECT_EQ(UnsavedChangesGuard::saveTarget(GuardState{GuardedView::flow, false}), GuardSaveTarget::flow);
+    EXPECT_EQ(UnsavedChangesGuard::saveTarget(stateOf(GuardedView::flow, false)), GuardSaveTarget::flow);
     EXPECT_EQ(UnsavedChangesGuard::afterSave(false), GuardAnswer::cancel);
     EXPECT_EQ(UnsavedChangesGuard::toText(UnsavedChangesGuard::afterSave(true)), "save");
+}
+
+TEST(ProjectSwitchTest, CancelKeepsTheFlowAndAFailedSaveStops) {
+    int saves = 0;
+    const auto saving = [&](bool result) {
+        return [&saves, result] {
+            ++saves;
+            return result;
+        };
+    };
+    EXPECT_FALSE(proceedWithProjectSwitch(LoadProjectAnswer::cancel, saving(true)));
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(proceedWithProjectSwitch(LoadProjectAnswer::saveAndLoad, saving(true)));
+    EXPECT_FALSE(proceedWithProjectSwitch(LoadProjectAnswer::saveAndLoad, saving(false)));
+    EXPECT_TRUE(proceedWithProjectSwitch(LoadProjectAnswer::loadAndOverwrite, saving(false)));
+    EXPECT_EQ(saves, 2);
 }
 
 }  // namespace
