@@ -36,4 +36,19 @@ AppendInputResolution resolveAppendInputs(const std::string& inputData, const st
     return result;
 }
 
+std::string formatAppendInputData(const AppendInputResolution& resolution) {
+    std::string text;
+    for (std::size_t i = 0; i < resolution.orderedInputTaskIds.size(); ++i) {
+        if (i > 0) text += ',';
+        text += resolution.orderedInputTaskIds[i];
+    }
+    text += '|';
+    if (resolution.includeSourceTable) text += "SOURCETABLE";
+    return text;
+}
+
+std::string syncedAppendInputData(const std::string& inputData, const std::vector<std::string>& connectedIds) {
+    return formatAppendInputData(resolveAppendInputs(inputData, connectedIds));
+}
+
 }  // namespace fernhollow

@@ -17,4 +17,9 @@ AppendInputResolution parseAppendInputData(const std::string& inputData);
 // The stored ids still connected (each once), then the other connected ids in the given order.
 AppendInputResolution resolveAppendInputs(const std::string& inputData, const std::vector<std::string>& connectedIds);
 
+// The ids joined by ",", then "|", then "SOURCETABLE" when the flag is set.
+std::string formatAppendInputData(const AppendInputResolution& resolution);
+// The stored order re-resolved against the live inputs, formatted.
+std::string syncedAppendInputData(const std::string& inputData, const std::vector<std::string>& connectedIds);
+
 }  // namespace fernhollow
