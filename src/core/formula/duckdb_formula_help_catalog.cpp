@@ -1,4 +1,5 @@
 #include "core/formula/duckdb_formula_help_catalog.h"
+#include "core/models/config_text.h"
 
 namespace fernhollow {
 
@@ -77,6 +78,26 @@ const std::vector<DuckDbFormulaHelpEntry>& duckDbFormulaHelpEntries() {
         {"Aggregate", "MAX(expr)", "MAX(columnName)", "Maximum value", "ANY → ANY"},
         {"Multi-row", "Fetch(field, offset[, default])", "Fetch(columnName, rowOffset, defaultValue)", "Value from another row by physical rowid order (positive = ahead, negative = behind, 0 = current). Optional default when the offset is out of range; omit for NULL. Runs as LEAD(...) OVER (ORDER BY rowid).", "ANY, INTEGER[, ANY] → ANY"},
     };
+    return entries;
+}
+
+}  // namespace fernhollow
+
+namespace fernhollow {
+
+std::vector<DuckDbFormulaHelpEntry> filterDuckDbFormulaHelpEntries(const std::string& query,
+                                                                   const std::string& category) {
+    const std::string wanted = config_text::toLower(config_text::trim(query));
+    std::vector<DuckDbFormulaHelpEntry> entries;
+    for (const DuckDbFormulaHelpEntry& entry : duckDbFormulaHelpEntries()) {
+        if (!category.empty() && entry.category != category) continue;
+        bool hit = wanted.empty();
+        for (const std::string* text : {&entry.signature, &entry.templateText, &entry.description, &entry.category,
+                                        &entry.types}) {
+            hit = hit || config_text::contains(config_text::toLower(*text), wanted);
+        }
+        if (hit) entries.push_back(entry);
+    }
     return entries;
 }
 

@@ -22,3 +22,13 @@ const std::vector<std::string>& duckDbFormulaHelpCategories();
 const std::vector<DuckDbFormulaHelpEntry>& duckDbFormulaHelpEntries();
 
 }  // namespace fernhollow
+
+namespace fernhollow {
+
+// The entries the formula help lists for a search text and a category (none: all), in catalogue
+// order: the trimmed, lower-cased query is a substring of the lower-cased signature, template,
+// description, category or types.
+std::vector<DuckDbFormulaHelpEntry> filterDuckDbFormulaHelpEntries(const std::string& query,
+                                                                   const std::string& category = "");
+
+}  // namespace fernhollow

@@ -79,6 +79,44 @@ std::vector<FormulaAutocompleteSuggestion> FormulaAutocompleteSource::buildAllSu
     return suggestions;
 }
 
+SessionVariableRows FormulaAutocompleteSource::splitSessionVariableRows(const DbRows& rows) {
+    SessionVariableRows split;
+    std::unordered_set<std::string> flowKeys;
+    std::unordered_set<std::string> globalKeys;
+    for (const auto& row : rows) {
+        FormulaSessionVariableRow entry;
+        bool hasName = false;
+        for (size_t i = 0; i < row.size(); ++i) {
+            const std::string column = toLower(row.columnName(i));
+            const std::string text = dbValueText(row.value(i));
+            if (column == "name" && !hasName) {
+                hasName = !isNull(row.value(i));
+                entry.name = text;
+            } else if (column == "type") {
+                entry.type = text;
+            } else if (column == "value") {
+                entry.value = text;
+            }
+        }
+        if (!hasName || variable_text::isBlank(entry.name)) continue;
+        entry.name = variable_text::unquoteListedName(trim(entry.name));
+        const std::string key = toLower(entry.name);
+        if (isTaskQualifiedFlowVariableName(entry.name)) {
+            if (flowKeys.insert(key).second) split.flow.push_back(entry);
+        } else if (globalKeys.insert(key).second) {
+            split.global.push_back(entry);
+        }
+    }
+    sortRows(split.flow);
+    sortRows(split.global);
+    return split;
+}
+
+void FormulaAutocompleteSource::setSessionRows(SessionVariableRows rows) {
+    flowRows_ = std::move(rows.flow);
+    globalRows_ = std::move(rows.global);
+}
+
 void FormulaAutocompleteSource::loadSessionVariables() {
     globalRows_.clear();
     flowRows_.clear();
@@ -86,38 +124,7 @@ void FormulaAutocompleteSource::loadSessionVariables() {
     loading_ = true;
     try {
         manager_.ensureOpen(*projectPath_);
-        std::vector<FormulaSessionVariableRow> flow;
-        std::vector<FormulaSessionVariableRow> global;
-        std::unordered_set<std::string> flowKeys;
-        std::unordered_set<std::string> globalKeys;
-        for (const auto& row : manager_.query("SELECT * FROM duckdb_variables()")) {
-            FormulaSessionVariableRow entry;
-            bool hasName = false;
-            for (size_t i = 0; i < row.size(); ++i) {
-                const std::string column = toLower(row.columnName(i));
-                const std::string text = dbValueText(row.value(i));
-                if (column == "name" && !hasName) {
-                    hasName = !isNull(row.value(i));
-                    entry.name = text;
-                } else if (column == "type") {
-                    entry.type = text;
-                } else if (column == "value") {
-                    entry.value = text;
-                }
-            }
-            if (!hasName || variable_text::isBlank(entry.name)) continue;
-            entry.name = variable_text::unquoteListedName(trim(entry.name));
-            const std::string key = toLower(entry.name);
-            if (isTaskQualifiedFlowVariableName(entry.name)) {
-                if (flowKeys.insert(key).second) flow.push_back(entry);
-            } else if (globalKeys.insert(key).second) {
-                global.push_back(entry);
-            }
-        }
-        sortRows(flow);
-        sortRows(global);
-        flowRows_ = std::move(flow);
-        globalRows_ = std::move(global);
+        setSessionRows(splitSessionVariableRows(manager_.query("SELECT * FROM duckdb_variables()")));
     } catch (const std::exception&) {
         flowRows_.clear();
         globalRows_.clear();

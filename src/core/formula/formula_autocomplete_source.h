@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/duckdb/db_value.h"
 #include "core/models/acl_field.h"
 #include "core/variables/task_scalar_variable.h"
 
@@ -25,6 +26,13 @@ struct FormulaSessionVariableRow {
     std::string value;
 };
 
+// Session variables of a project, split into task-qualified (flow) and plain (global) names;
+// names unquoted, each lower-cased name once (the first row wins), sorted for display.
+struct SessionVariableRows {
+    std::vector<FormulaSessionVariableRow> flow;
+    std::vector<FormulaSessionVariableRow> global;
+};
+
 using GroupedFormulaSuggestions = std::vector<std::pair<std::string, std::vector<FormulaAutocompleteSuggestion>>>;
 
 // What the formula field's autocomplete panel offers: function templates, the task's input
@@ -37,6 +45,10 @@ public:
 
     std::vector<FormulaAutocompleteSuggestion> buildAllSuggestions() const;
 
+    // The rows of "SELECT * FROM duckdb_variables()".
+    static SessionVariableRows splitSessionVariableRows(const DbRows& rows);
+    // Rows read elsewhere (the window reads them on its database worker).
+    void setSessionRows(SessionVariableRows rows);
     // Reads duckdb_variables() of the project (left open); without a project path nothing is read.
     void loadSessionVariables();
 

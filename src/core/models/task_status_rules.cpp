@@ -74,7 +74,10 @@ const std::map<std::string, Check>& settingsRules() {
         };
         r["Join Table"] = joinTableCorrect;
         r["Find and Replace"] = [](const AnalyticsTask& t) { return FindReplaceConfig::parse(t.inputData).isComplete(); };
-        r["Export to Excel"] = [](const AnalyticsTask& t) { return !t.exportFilename.empty(); };
+        // The editors keep the export path in inputData's first segment; exportFilename is the older place.
+        r["Export to Excel"] = [](const AnalyticsTask& t) {
+            return !t.exportFilename.empty() || !config_text::isBlank(config_text::split(t.inputData, '|')[0]);
+        };
         r["Export to Delimited"] = r["Export to Excel"];
         r["Export to PNG"] = [](const AnalyticsTask& t) { return !config_text::isBlank(t.inputData); };
         r["Visualization"] = visualizationCorrect;

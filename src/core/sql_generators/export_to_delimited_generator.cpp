@@ -1,5 +1,6 @@
 #include "core/sql_generators/export_to_delimited_generator.h"
 
+#include "core/models/export_delimited_config.h"
 #include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_quoting.h"
@@ -20,16 +21,12 @@ struct DelimitedExportSettings {
 DelimitedExportSettings readSettings(const std::string& inputData) {
     DelimitedExportSettings settings;
     if (inputData.empty()) return settings;
-    const std::vector<std::string> parts = gentext::split(inputData, '|');
-    if (!parts[0].empty()) settings.path = parts[0];
-    settings.includeDateTime = parts.size() >= 3 && parts[2] == "datetime";
-    if (parts.size() >= 4 && !parts[3].empty()) settings.delimiter = parts[3];
-    if (parts.size() >= 5 && !parts[4].empty()) settings.quote = parts[4];
-    if (parts.size() >= 2 && !parts[1].empty()) {
-        for (const std::string& field : gentext::split(parts[1], ',')) {
-            settings.fields.push_back(quoteFieldName(gentext::trim(field)));
-        }
-    }
+    const ExportDelimitedConfig config = ExportDelimitedConfig::parse(inputData);
+    if (!config.path.empty()) settings.path = config.path;
+    settings.includeDateTime = config.includeDateTime;
+    if (!config.delimiter.empty()) settings.delimiter = config.delimiter;
+    if (!config.stringIdentifier.empty()) settings.quote = config.stringIdentifier;
+    for (const std::string& field : config.fields) settings.fields.push_back(quoteFieldName(gentext::trim(field)));
     return settings;
 }
 

@@ -57,11 +57,39 @@ std::string duckDbSingleQuotedPath(const std::string& path) {
     return "'" + gentext::replaceAll(gentext::forwardSlashes(path), "'", "''") + "'";
 }
 
+std::string duckDbPathPartFromVariable(const std::string& placeholder) {
+    const std::string value = "CAST(" + placeholder + " AS VARCHAR)";
+    std::string name = placeholder.size() > 4 ? gentext::trim(placeholder.substr(2, placeholder.size() - 4)) : "";
+    name = gentext::replaceAll(gentext::replaceAll(name, "'", "''"), "{", "(");
+    return "(CASE WHEN regexp_matches(" + value + ", '[/\\\\]|\\.\\.') THEN error('The value of the variable " + name +
+           " cannot be part of an export file name: it holds a folder separator or \"..\".') ELSE " + value + " END)";
+}
+
 std::string duckDbCopyToCsvTarget(const std::string& pathWithoutExtension, bool includeDateTime) {
     const std::string path = gentext::forwardSlashes(pathWithoutExtension);
-    if (!includeDateTime) return duckDbSingleQuotedPath(path + ".csv");
-    return "('" + gentext::replaceAll(path, "'", "''") +
-           "' || ' on ' || strftime(now(), '%Y-%m-%d') || ' at ' || strftime(now(), '%H-%M-%S') || '.csv')";
+    const std::string suffix =
+        includeDateTime ? "' on ' || strftime(now(), '%Y-%m-%d') || ' at ' || strftime(now(), '%H-%M-%S') || '.csv'"
+                        : "'.csv'";
+    if (path.find("{{") == std::string::npos) {
+        if (!includeDateTime) return duckDbSingleQuotedPath(path + ".csv");
+        return "('" + gentext::replaceAll(path, "'", "''") + "' || " + suffix + ")";
+    }
+    // Values of {{variables}} become parts of the name only: a separator or ".." stops the export.
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const std::size_t open = path.find("{{", i);
+        const std::size_t close = open == std::string::npos ? std::string::npos : path.find("}}", open + 2);
+        if (close == std::string::npos) {
+            parts.push_back("'" + gentext::replaceAll(path.substr(i), "'", "''") + "'");
+            break;
+        }
+        if (open > i) parts.push_back("'" + gentext::replaceAll(path.substr(i, open - i), "'", "''") + "'");
+        parts.push_back(duckDbPathPartFromVariable(path.substr(open, close + 2 - open)));
+        i = close + 2;
+    }
+    parts.push_back(suffix);
+    return "(" + gentext::join(parts, " || ") + ")";
 }
 
 std::string summarizeGroupRecordCountColumnName(const std::vector<std::string>& fieldNames) {

@@ -16,7 +16,11 @@ std::string duckDbSingleQuotedPath(const std::string& path);
 
 // The file operand of COPY ... TO for a path without extension: the quoted path + ".csv", or, with
 // the date-and-time flag, an expression that appends " on <date> at <time>.csv" when COPY runs.
+// A {{variable}} in the path becomes a checked part of the name: its value may not hold "/", "\"
+// or "..", so a variable cannot move the write to another folder.
 std::string duckDbCopyToCsvTarget(const std::string& pathWithoutExtension, bool includeDateTime);
+// The SQL of one placeholder's value as a file name part, refused when it holds a separator or "..".
+std::string duckDbPathPartFromVariable(const std::string& placeholder);
 
 // "COUNT", or "COUNT<n>" with the smallest n >= 1 not among the grouped field names (which are
 // compared trimmed and lower-cased) when one of them is "count".

@@ -261,6 +261,22 @@ std::string DuckDbTypeInference::bindExpressionForVirtualSchema(const std::strin
         }
     }
 
+    // A placeholder no variable in scope names reads the session: its name goes into getvariable
+    // as a quoted literal, so no name can add SQL of its own.
+    std::string withSession;
+    for (size_t i = 0; i < bound.size();) {
+        const size_t open = bound.find("{{", i);
+        const size_t close = open == std::string::npos ? std::string::npos : bound.find("}}", open + 2);
+        if (close == std::string::npos) {
+            withSession.append(bound, i, std::string::npos);
+            break;
+        }
+        withSession.append(bound, i, open - i);
+        withSession += "getvariable(" + duckDbSqlStringLiteral(trim(bound.substr(open + 2, close - open - 2))) + ")";
+        i = close + 2;
+    }
+    bound = std::move(withSession);
+
     std::string withColumns;
     for (size_t i = 0; i < bound.size();) {
         if (auto call = getVariableCallAt(bound, i)) {

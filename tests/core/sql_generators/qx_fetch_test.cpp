@@ -83,7 +83,7 @@ TEST(TaskFilter, FirstRecordsOptionInBothForms) {
         {"Amount > 0 FIRSTX:{{n}}", true, "Amount > 0", "{{n}}", false},
         {"FIRSTX:5 Amount > 0", false, "Amount > 0", "5", false},
         {"FIRSTX:5", false, "", "5", false},
-        {"FIRSTX:{{n}}", false, "FIRSTX:{{n}}", "", false},
+        {"FIRSTX:{{n}}", false, "", "{{n}}", false},
         {"Fetch(Amount, 1) > 0 FIRSTX:3", true, "LEAD(\"Amount\", 1) OVER (ORDER BY rowid) > 0", "3", true},
         {"", true, "", "", false},
     };

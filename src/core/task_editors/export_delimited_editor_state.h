@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/acl_field.h"
+#include "core/task_editors/export_field_selection.h"
+
+namespace fernhollow {
+
+// What the Export to Delimited editor changes; the text itself is ExportDelimitedConfig's.
+class ExportDelimitedEditorState {
+public:
+    ExportDelimitedEditorState(const std::string& config, const std::optional<std::string>& defaultFolder);
+
+    std::string path;  // folder and base name as typed, without ".del"
+    std::string delimiter = ",";
+    std::string stringIdentifier = "\"";
+    bool includeDateTime = false;
+    ExportFieldSelection fields;
+
+    // A chosen folder keeps the base name of the current path.
+    void applyChosenFolder(const std::string& folder);
+    std::string toConfig() const;
+};
+
+}  // namespace fernhollow
