@@ -311,9 +311,11 @@ void FieldPropagationManager::clearStaleJoinComparisonFields(AnalyticsTask& task
 void FieldPropagationManager::syncFindReplacePortsAfterConnectionChange(AnalyticsTask& task) {
     try {
         const FindReplaceConfig config = FindReplaceConfig::parse(task.inputData);
-        auto [synced, order] = FindReplaceConfig::syncPortsToLiveConnections(config, task.inputConnections);
+        // Named members, not a structured binding: clang before 16 cannot capture one in a lambda.
+        auto result = FindReplaceConfig::syncPortsToLiveConnections(config, task.inputConnections);
+        const FindReplaceConfig& synced = result.first;
         task.inputData = synced.encode();
-        task.inputConnections = std::move(order);
+        task.inputConnections = std::move(result.second);
         Print::printLazy([&] {
             return "Find and Replace " + task.name + ": synced ports F=" + synced.findTaskId + " R=" + synced.replaceTaskId;
         });
