@@ -4,12 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/sql_generators/sql_quoting.h"
 #include "core/models/config_text.h"
+#include "core/models/config_regex.h"
 
 namespace fernhollow {
 namespace {
@@ -90,11 +90,15 @@ std::string CommandLogViewer::formatTimestamp(const DbValue& value) {
     if (auto ts = std::get_if<DbTimestamp>(&value)) {
         text = formatDbTimestamp(*ts);
     } else if (auto s = std::get_if<std::string>(&value)) {
-        static const std::regex iso("^(\\d{4,})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2}):(\\d{2})(?:[.,]\\d+)?(?:Z|[+-]\\d{2}(?::?\\d{2})?)?$");
-        std::smatch m;
-        if (!std::regex_match(*s, m, iso)) return *s;
-        return std::to_string(std::stoi(m[1])) + "-" + m[2].str() + "-" + m[3].str() + " " + m[4].str() + ":" +
-               m[5].str() + ":" + m[6].str();
+        static const ConfigRegex iso(
+            "(\\d{4,})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2}):(\\d{2})(?:[.,]\\d+)?(?:Z|[+-]\\d{2}(?::?\\d{2})?)?");
+        const auto m = iso.matchWhole(*s);
+        if (!m) return *s;
+        // The year without its leading zeros, as text: a year of any length stays readable.
+        std::string year = *m->group(1);
+        year.erase(0, std::min(year.find_first_not_of('0'), year.size() - 1));
+        return year + "-" + *m->group(2) + "-" + *m->group(3) + " " + *m->group(4) + ":" + *m->group(5) + ":" +
+               *m->group(6);
     } else {
         return dbValueText(value);
     }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_chunk_reader.h"
@@ -13,6 +12,7 @@
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
+#include "core/models/config_regex.h"
 
 namespace fernhollow {
 namespace {
@@ -49,8 +49,8 @@ std::string fileTimeUtcText(const std::filesystem::path& path) {
 
 // Generated task output names: Task001, Task001_Task003 (exact case, no blanks).
 bool isGeneratedTaskTableName(const std::string& name) {
-    static const std::regex pattern("^Task\\d+(?:_Task\\d+)*$");
-    return std::regex_match(name, pattern);
+    static const ConfigRegex pattern("Task\\d+(?:_Task\\d+)*");
+    return pattern.matchWhole(name).has_value();
 }
 
 bool isTaskOutputSource(const std::string& source) {

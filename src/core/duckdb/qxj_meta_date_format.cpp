@@ -1,9 +1,9 @@
 #include "core/duckdb/qxj_meta_date_format.h"
+#include "core/models/config_regex.h"
 #include "core/models/config_text.h"
 
 #include <cstdio>
 #include <ctime>
-#include <regex>
 
 namespace fernhollow {
 namespace {
@@ -37,23 +37,23 @@ std::string formatQxjMetaDateTime(const DbValue& value) {
 std::string formatQxjMetaDateTime(const std::string& input) {
     const std::string text = trim(input);
     if (text.empty()) return "N/A";
-    static const std::regex pattern(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?)?\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$");
-    std::smatch m;
-    if (!std::regex_match(text, m, pattern)) return text.substr(0, 16);
+    static const ConfigRegex pattern(
+        "(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?)?\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?");
+    const auto found = pattern.matchWhole(text);
+    if (!found) return text.substr(0, 16);
     std::tm fields{};
-    fields.tm_year = std::stoi(m[1]) - 1900;
-    fields.tm_mon = std::stoi(m[2]) - 1;
-    fields.tm_mday = std::stoi(m[3]);
-    fields.tm_hour = m[4].matched ? std::stoi(m[4]) : 0;
-    fields.tm_min = m[5].matched ? std::stoi(m[5]) : 0;
-    fields.tm_sec = m[6].matched ? std::stoi(m[6]) : 0;
+    fields.tm_year = std::stoi(*found->group(1)) - 1900;
+    fields.tm_mon = std::stoi(*found->group(2)) - 1;
+    fields.tm_mday = std::stoi(*found->group(3));
+    fields.tm_hour = found->group(4) ? std::stoi(*found->group(4)) : 0;
+    fields.tm_min = found->group(5) ? std::stoi(*found->group(5)) : 0;
+    fields.tm_sec = found->group(6) ? std::stoi(*found->group(6)) : 0;
     if (fields.tm_mon > 11 || fields.tm_mday < 1 || fields.tm_mday > 31 || fields.tm_hour > 23 || fields.tm_min > 59) {
         return text.substr(0, 16);
     }
-    if (!m[7].matched) return formatLocal(fields);  // zone-less text is local time already
+    if (!found->group(7)) return formatLocal(fields);  // zone-less text is local time already
     int64_t offset = 0;
-    const std::string zone = m[7].str();
+    const std::string zone = *found->group(7);
     if (zone != "Z" && zone != "z") {
         std::string digits;
         for (char c : zone) {

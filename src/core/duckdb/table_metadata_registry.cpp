@@ -4,11 +4,11 @@
 #include <cctype>
 #include <ctime>
 #include <map>
-#include <regex>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/sql_generators/sql_quoting.h"
+#include "core/models/config_regex.h"
 #include "core/models/config_text.h"
 
 namespace fernhollow {
@@ -83,17 +83,15 @@ std::optional<std::pair<std::string, std::string>> renamedNames(const std::vecto
     return std::make_pair(*oldName, *newName);
 }
 
-const std::regex& benfordHeaderPattern() {
-    static const std::regex pattern("--\\s*Task:\\s*(.+?)\\s*-\\s*Benford analysis\\s*\\((\\d+)\\s+leading digit",
-                                    std::regex::icase);
+const ConfigRegex& benfordHeaderPattern() {
+    static const ConfigRegex pattern("--\\s*Task:\\s*(.+?)\\s*-\\s*Benford analysis\\s*\\((\\d+)\\s+leading digit", true);
     return pattern;
 }
 
-std::optional<std::string> firstCapturedName(const std::string& sql, const std::regex& pattern) {
-    std::smatch match;
-    if (!std::regex_search(sql, match, pattern)) return std::nullopt;
-    const std::string name = match[1].matched ? match[1].str() : match[2].str();
-    return trim(name);
+std::optional<std::string> firstCapturedName(const std::string& sql, const ConfigRegex& pattern) {
+    const auto match = pattern.search(sql);
+    if (!match) return std::nullopt;
+    return trim(match->group(1).value_or(match->group(2).value_or("")));
 }
 
 int clampDigits(int digits) { return std::clamp(digits, 1, 3); }
@@ -430,22 +428,18 @@ std::optional<BenfordTableInfo> TableMetadataRegistry::tryParseBenfordCreationSq
     if (!looksLikeConfiguredBenfordSql(sql)) return std::nullopt;
     const auto created = parseCreatedTableNames(sql);
     if (created.empty()) return std::nullopt;
-    static const std::regex sourcePattern(
-        "src\\s+AS\\s*\\(\\s*SELECT\\s+\\*\\s+FROM\\s+(?:(?:main|temp)\\.)?(?:\"([^\"]+)\"|([\\w$]+))",
-        std::regex::icase);
-    static const std::regex fieldPattern("TRY_CAST\\s*\\(\\s*(?:\"([^\"]+)\"|([\\w$]+))\\s+AS\\s+DOUBLE\\s*\\)",
-                                         std::regex::icase);
-    static const std::regex substrPattern("substr\\s*\\(\\s*sig_digits\\s*,\\s*1\\s*,\\s*(\\d+)\\s*\\)",
-                                          std::regex::icase);
+    static const ConfigRegex sourcePattern(
+        "src\\s+AS\\s*\\(\\s*SELECT\\s+\\*\\s+FROM\\s+(?:(?:main|temp)\\.)?(?:\"([^\"]+)\"|([\\w$]+))", true);
+    static const ConfigRegex fieldPattern("TRY_CAST\\s*\\(\\s*(?:\"([^\"]+)\"|([\\w$]+))\\s+AS\\s+DOUBLE\\s*\\)", true);
+    static const ConfigRegex substrPattern("substr\\s*\\(\\s*sig_digits\\s*,\\s*1\\s*,\\s*(\\d+)\\s*\\)", true);
     const auto source = firstCapturedName(sql, sourcePattern);
     const auto field = firstCapturedName(sql, fieldPattern);
     if (!source || source->empty() || !field || field->empty()) return std::nullopt;
     int digits = 1;
-    std::smatch match;
-    if (std::regex_search(sql, match, benfordHeaderPattern())) {
-        digits = std::stoi(match[2].str().substr(0, 3));
-    } else if (std::regex_search(sql, match, substrPattern)) {
-        digits = std::stoi(match[1].str().substr(0, 3));
+    if (const auto header = benfordHeaderPattern().search(sql)) {
+        digits = std::stoi(header->group(2)->substr(0, 3));
+    } else if (const auto substr = substrPattern.search(sql)) {
+        digits = std::stoi(substr->group(1)->substr(0, 3));
     }
     return BenfordTableInfo{created.front(), *source, *field, clampDigits(digits)};
 }
@@ -453,36 +447,35 @@ std::optional<BenfordTableInfo> TableMetadataRegistry::tryParseBenfordCreationSq
 bool TableMetadataRegistry::shouldTagBenfordOutputTable(const std::string& sql, const std::string& tableName) {
     const std::string name = trim(tableName);
     if (name.empty()) return false;
-    std::smatch match;
-    if (std::regex_search(sql, match, benfordHeaderPattern())) {
-        const std::string taskName = trim(match[1].str());
+    if (const auto header = benfordHeaderPattern().search(sql)) {
+        const std::string taskName = trim(*header->group(1));
         if (!taskName.empty()) return name != taskName;
     }
-    static const std::regex defaultName("^Task\\d{3}$", std::regex::icase);
-    return !std::regex_match(name, defaultName);
+    static const ConfigRegex defaultName("Task\\d{3}", true);
+    return !defaultName.matchWhole(name);
 }
 
 std::optional<MetadataTime> TableMetadataRegistry::parseMetadataTimestamp(const std::string& input) {
     const std::string text = trim(input);
-    static const std::regex pattern(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?\\s*"
-        "(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$");
-    std::smatch m;
-    if (text.empty() || !std::regex_match(text, m, pattern)) return std::nullopt;
-    const int year = std::stoi(m[1]), month = std::stoi(m[2]), day = std::stoi(m[3]);
-    const int hour = m[4].matched ? std::stoi(m[4]) : 0;
-    const int minute = m[5].matched ? std::stoi(m[5]) : 0;
-    const int second = m[6].matched ? std::stoi(m[6]) : 0;
+    static const ConfigRegex pattern(
+        "(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?\\s*"
+        "(Z|z|[+-]\\d{2}(?::?\\d{2})?)?");
+    const auto found = pattern.matchWhole(text);
+    if (text.empty() || !found) return std::nullopt;
+    const int year = std::stoi(*found->group(1)), month = std::stoi(*found->group(2)), day = std::stoi(*found->group(3));
+    const int hour = found->group(4) ? std::stoi(*found->group(4)) : 0;
+    const int minute = found->group(5) ? std::stoi(*found->group(5)) : 0;
+    const int second = found->group(6) ? std::stoi(*found->group(6)) : 0;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
     int64_t micros = 0;
-    if (m[7].matched) {
-        std::string fraction = m[7].str().substr(0, 6);
+    if (found->group(7)) {
+        std::string fraction = found->group(7)->substr(0, 6);
         fraction.append(6 - fraction.size(), '0');
         micros = std::stoll(fraction);
     }
     int64_t offsetSeconds = 0;
-    if (m[8].matched && m[8].str() != "Z" && m[8].str() != "z") {
-        const std::string zone = m[8].str();
+    if (found->group(8) && *found->group(8) != "Z" && *found->group(8) != "z") {
+        const std::string zone = *found->group(8);
         const int sign = zone[0] == '-' ? -1 : 1;
         std::string digits;
         for (char c : zone.substr(1)) {

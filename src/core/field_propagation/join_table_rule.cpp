@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <regex>
 #include <unordered_set>
 
 #include "core/field_propagation/output_field_rules.h"
@@ -27,8 +26,7 @@ AclField selectedOrPlaceholder(const FieldList& side, const std::string& name) {
 
 // A join side that is left empty once its table prefix is removed gives no score column.
 bool sideIsEmpty(const std::string& expression) {
-    static const std::regex prefixes(R"(\b(Primary|Secondary|p|s)\.)", std::regex::icase);
-    return config_text::trim(std::regex_replace(config_text::trim(expression), prefixes, "")).empty();
+    return config_text::trim(withoutJoinSidePrefixes(config_text::trim(expression))).empty();
 }
 
 }  // namespace

@@ -29,10 +29,34 @@ ConfigRegex::~ConfigRegex() {
 }
 
 std::optional<ConfigRegex::Match> ConfigRegex::search(std::string_view text, std::size_t offset) const {
+    return run(text, offset, 0);
+}
+
+std::optional<ConfigRegex::Match> ConfigRegex::matchWhole(std::string_view text) const {
+    return run(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED);
+}
+
+std::string ConfigRegex::replaceAll(std::string_view text, std::string_view literal) const {
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t offset = 0;
+    while (auto match = run(text, offset, 0)) {
+        out.append(text.substr(copied, match->start - copied));
+        out.append(literal);
+        copied = match->end;
+        // An empty match moves on by one character so the loop always ends.
+        offset = match->end > match->start ? match->end : match->end + 1;
+        if (offset > text.size()) break;
+    }
+    out.append(text.substr(std::min(copied, text.size())));
+    return out;
+}
+
+std::optional<ConfigRegex::Match> ConfigRegex::run(std::string_view text, std::size_t offset, uint32_t options) const {
     if (offset > text.size()) return std::nullopt;
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
     if (data == nullptr) return std::nullopt;
-    const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, 0,
+    const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, options,
                                data, nullptr);
     if (rc < 0) {
         pcre2_match_data_free(data);

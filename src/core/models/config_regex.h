@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,8 +9,11 @@
 
 namespace fernhollow {
 
-// A compiled PCRE2 pattern for the configuration readers. Patterns are constants of the code;
-// one compiled object may be used from several threads.
+// A compiled PCRE2 pattern for every text that comes from outside (configurations, flow files,
+// executed SQL). PCRE2 backtracks on the heap under its match limit, so a long or hostile text
+// costs bounded work and never the stack (std::regex recurses once per character); a text that
+// reaches the limit reads as no match.
+// Patterns are constants of the code; one compiled object may be used from several threads.
 class ConfigRegex {
 public:
     struct Match {
@@ -28,8 +32,13 @@ public:
     // The first match at or after the offset, anywhere in the text.
     std::optional<Match> search(std::string_view text, std::size_t offset = 0) const;
     bool matches(std::string_view text) const { return search(text).has_value(); }
+    // A match of the whole text, or none.
+    std::optional<Match> matchWhole(std::string_view text) const;
+    // Every match, left to right, replaced by the literal text.
+    std::string replaceAll(std::string_view text, std::string_view literal) const;
 
 private:
+    std::optional<Match> run(std::string_view text, std::size_t offset, uint32_t options) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -331,4 +331,9 @@ std::vector<std::string> fuzzyMatchScoreFieldNames(const std::vector<JoinConditi
     return names;
 }
 
+std::string withoutJoinSidePrefixes(const std::string& expression) {
+    static const ConfigRegex prefixes(R"(\b(Primary|Secondary|p|s)\.)", true);
+    return prefixes.replaceAll(expression, "");
+}
+
 }  // namespace fernhollow

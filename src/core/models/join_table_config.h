@@ -98,5 +98,7 @@ struct JoinTableConfig {
 bool joinHasFuzzyWithoutEquality(const std::vector<JoinCondition>& conditions);
 // "MatchScore", "MatchScore2", ... for each fuzzy condition that asks for a score.
 std::vector<std::string> fuzzyMatchScoreFieldNames(const std::vector<JoinCondition>& conditions);
+// The expression without its side prefixes ("Primary.", "Secondary.", "p.", "s.", any case).
+std::string withoutJoinSidePrefixes(const std::string& expression);
 
 }  // namespace fernhollow

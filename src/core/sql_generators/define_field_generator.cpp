@@ -1,8 +1,7 @@
 #include "core/sql_generators/define_field_generator.h"
 
-#include <regex>
-
 #include "core/duckdb/duckdb_manager.h"
+#include "core/models/config_regex.h"
 #include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/qx_fetch_rewrite.h"
 #include "core/sql_generators/sql_comment.h"
@@ -33,11 +32,20 @@ const WordRewrite kConditionRewrites[] = {
     {R"(\bNOT\b)", "NOT"},
 };
 
+struct CompiledRewrite {
+    std::unique_ptr<ConfigRegex> pattern;
+    std::string replacement;
+};
+
 template <size_t N>
-std::string applyRewrites(std::string text, const WordRewrite (&rows)[N]) {
-    for (const WordRewrite& row : rows) {
-        text = std::regex_replace(text, std::regex(row.pattern, std::regex::icase), row.replacement);
-    }
+std::vector<CompiledRewrite> compiled(const WordRewrite (&rows)[N]) {
+    std::vector<CompiledRewrite> out;
+    for (const WordRewrite& row : rows) out.push_back({std::make_unique<ConfigRegex>(row.pattern, true), row.replacement});
+    return out;
+}
+
+std::string applyRewrites(std::string text, const std::vector<CompiledRewrite>& rows) {
+    for (const CompiledRewrite& row : rows) text = row.pattern->replaceAll(text, row.replacement);
     return text;
 }
 
@@ -125,11 +133,13 @@ std::string sqlNameText(const std::string& text) {
 }  // namespace
 
 std::string convertDefineFieldValueToSql(const std::string& formula, const std::vector<std::string>& fieldNames) {
-    return quoteNames(applyRewrites(formula, kValueRewrites), fieldNames);
+    static const std::vector<CompiledRewrite> valueRewrites = compiled(kValueRewrites);
+    return quoteNames(applyRewrites(formula, valueRewrites), fieldNames);
 }
 
 std::string convertDefineFieldConditionToSql(const std::string& condition, const std::vector<std::string>& fieldNames) {
-    return gentext::trim(quoteNames(applyRewrites(condition, kConditionRewrites), fieldNames));
+    static const std::vector<CompiledRewrite> conditionRewrites = compiled(kConditionRewrites);
+    return gentext::trim(quoteNames(applyRewrites(condition, conditionRewrites), fieldNames));
 }
 
 std::string buildDefineFieldSqlExpression(const std::vector<FieldCondition>& conditions,

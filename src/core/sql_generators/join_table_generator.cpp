@@ -1,7 +1,6 @@
 #include "core/sql_generators/join_table_generator.h"
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 #include "core/models/join_table_config.h"
@@ -23,14 +22,39 @@ const AnalyticsTaskModel* findTask(const TaskModelList& tasks, const std::string
     return nullptr;
 }
 
-std::string regexEscape(const std::string& text) {
-    static const std::string special = R"(\^$.|?*+()[]{})";
+bool isWordChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether a word boundary lies before position i: a word character on one side only.
+bool boundaryAt(const std::string& text, std::size_t i) {
+    const bool before = i > 0 && isWordChar(text[i - 1]);
+    const bool after = i < text.size() && isWordChar(text[i]);
+    return before != after;
+}
+
+// Every occurrence of the name with a word boundary on both sides, left to right, replaced.
+std::string replaceWholeName(const std::string& text, const std::string& name, const std::string& replacement) {
     std::string out;
-    for (char c : text) {
-        if (special.find(c) != std::string::npos) out += '\\';
-        out += c;
+    std::size_t copied = 0;
+    std::size_t at = text.find(name);
+    while (at != std::string::npos) {
+        if (boundaryAt(text, at) && boundaryAt(text, at + name.size())) {
+            out.append(text, copied, at - copied);
+            out += replacement;
+            copied = at + name.size();
+            at = text.find(name, copied);
+        } else {
+            at = text.find(name, at + 1);
+        }
     }
+    out.append(text, copied, std::string::npos);
     return out;
+}
+
+bool isPlainIdentifier(const std::string& text) {
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+    return std::all_of(text.begin(), text.end(), isWordChar);
 }
 
 std::vector<std::string> knownNames(const AnalyticsTaskModel* task) {
@@ -53,10 +77,8 @@ std::string qualifyJoinSideExpression(const std::string& expression, const std::
                                       const std::vector<std::string>& known) {
     std::string text = gentext::trim(expression);
     if (text.empty()) return text;
-    static const std::regex prefixes(R"(\b(Primary|Secondary|p|s)\.)", std::regex::icase);
-    text = std::regex_replace(text, prefixes, "");
-    static const std::regex identifier("^[A-Za-z_][A-Za-z0-9_]*$");
-    if (std::regex_match(text, identifier)) return alias + "." + quoteFieldName(text);
+    text = withoutJoinSidePrefixes(text);
+    if (isPlainIdentifier(text)) return alias + "." + quoteFieldName(text);
     if (known.empty()) return text;
     std::vector<std::string> names;
     for (const std::string& name : known) {
@@ -64,11 +86,7 @@ std::string qualifyJoinSideExpression(const std::string& expression, const std::
     }
     std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     for (const std::string& name : names) {
-        const std::regex word("\\b" + regexEscape(name) + "\\b");
-        std::string replacement = alias + "." + quoteFieldName(name);
-        // "$" in a replacement refers to a group; write it literally.
-        replacement = gentext::replaceAll(replacement, "$", "$$");
-        text = std::regex_replace(text, word, replacement);
+        text = replaceWholeName(text, name, alias + "." + quoteFieldName(name));
     }
     return text;
 }

@@ -1,8 +1,8 @@
 #include "core/sql_generators/parquet_import_sql.h"
 
-#include <regex>
 #include <stdexcept>
 
+#include "core/models/config_regex.h"
 #include "core/sql_generators/duckdb_cast_expressions.h"
 #include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_quoting.h"
@@ -95,10 +95,9 @@ std::string parquetTypeKeyFromDuckDbType(const std::string& duckDbType) {
 std::optional<int> parquetDecimalsFromDuckDbType(const std::string& duckDbType) {
     const std::string text = gentext::trim(duckDbType);
     if (text.empty()) return std::nullopt;
-    static const std::regex scale(R"((?:DECIMAL|NUMERIC)\s*\(\s*\d+\s*,\s*(\d+)\s*\))", std::regex::icase);
-    std::smatch match;
-    if (std::regex_search(text, match, scale)) {
-        const std::string digits = match[1].str();
+    static const ConfigRegex scale(R"((?:DECIMAL|NUMERIC)\s*\(\s*\d+\s*,\s*(\d+)\s*\))", true);
+    if (const auto match = scale.search(text)) {
+        const std::string digits = *match->group(1);
         const int value = digits.size() <= 9 ? std::stoi(digits) : 2;
         return clampDecimals(value);
     }

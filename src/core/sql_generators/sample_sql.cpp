@@ -1,7 +1,6 @@
 #include "core/sql_generators/sample_sql.h"
 
 #include <cctype>
-#include <regex>
 
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_quoting.h"
@@ -36,8 +35,8 @@ std::string part(const std::vector<std::string>& parts, size_t index) {
 
 // A whole number, optionally signed, as written by a user.
 bool isWholeNumber(const std::string& text) {
-    static const std::regex pattern("^[+-]?[0-9]+$");
-    return std::regex_match(text, pattern);
+    const std::size_t digits = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
 // Whole number below 1 (compared without overflow: any leading minus, or only zeros).
@@ -243,8 +242,10 @@ std::string sampleIntSqlExpr(const std::string& text) {
     const std::string t = trim(text);
     if (t.empty()) return "0";
     if (isWholeNumber(t)) return plainDecimal(t);
-    static const std::regex placeholderOnly("^\\{\\{([^}]+)\\}\\}$");
-    if (std::regex_match(t, placeholderOnly)) return t;
+    // One placeholder alone, "{{name}}", stays as written.
+    const bool placeholderOnly = t.size() > 4 && t.starts_with("{{") && t.ends_with("}}") &&
+                                 t.find('}') == t.size() - 2;
+    if (placeholderOnly) return t;
     return "(" + t + ")";
 }
 

@@ -16,7 +16,8 @@ std::string sqlCommentText(std::string_view text);
 // "-- " + sqlCommentText(text) + "\n".
 std::string sqlCommentLine(std::string_view text);
 
-// Whether a line reads as a step marker (the pattern the task tracker searches for).
+// Whether a line holds the head of a step marker (a hyphen, "Step", a number and "--" with
+// blanks between): every line the task tracker would read as a marker does.
 bool looksLikeStepMarker(std::string_view line);
 
 // The text with carriage returns and line feeds replaced by spaces.

@@ -1,4 +1,6 @@
 #include "core/duckdb/table_metadata_registry.h"
+#include "core/duckdb/command_log_entry_format.h"
+#include "core/duckdb/qxj_meta_date_format.h"
 #include "project_fixture.h"
 
 namespace fernhollow::testing {
@@ -94,6 +96,23 @@ TEST(MetadataText, TimestampsAndSourceLabels) {
     EXPECT_EQ(TableMetadataRegistry::formatMetadataTimestampLocal(
                   TableMetadataRegistry::parseMetadataTimestamp("2026-12-14T04:17:30.5Z")),
               "2026-12-14 04:17:30");  // tests run with TZ=UTC
+}
+
+// Executed SQL and stored texts of any length are read without a recursive regex (which ran
+// out of stack on long runs of one character).
+TEST(MetadataText, LongTextsAreReadWithoutExhaustingTheStack) {
+    const std::string digits(300000, '7');
+    const std::string longName(300000, 'n');
+    EXPECT_EQ(TableMetadataRegistry::parseMetadataTimestamp("2026-12-14T04:17:30." + digits + "Z")->time_since_epoch().count(),
+              1797221850777777);
+    EXPECT_FALSE(TableMetadataRegistry::parseMetadataTimestamp("2026-12-14T04:17:30" + std::string(300000, ' ') + "x"));
+    const std::string header = "-- Task: " + longName + " - Benford analysis (1 leading digit(s))\n";
+    EXPECT_FALSE(TableMetadataRegistry::shouldTagBenfordOutputTable(header + "CREATE TABLE x AS SELECT 1", longName));
+    EXPECT_TRUE(TableMetadataRegistry::shouldTagBenfordOutputTable("SELECT 1", "Task" + digits));
+    EXPECT_FALSE(TableMetadataRegistry::tryParseBenfordCreationSql("CREATE TABLE t AS SELECT '" + longName + "'"));
+    EXPECT_EQ(formatQxjMetaDateTime("2026-12-14T04:17:30." + digits), "2026-12-14 04:17");
+    EXPECT_EQ(CommandLogViewer::formatTimestamp(DbValue(std::string("0000" + digits + "-12-14T04:17:30"))),
+              digits + "-12-14 04:17:30");
 }
 
 using ProvenanceTest = ProjectFixture;

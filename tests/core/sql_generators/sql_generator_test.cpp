@@ -6,6 +6,7 @@
 #include <ctime>
 #include <regex>
 
+#include "core/sql_executor/sql_task_tracker.h"
 #include "core/sql_generators/script_header_generator.h"
 #include "core/sql_generators/sql_generator_registry.h"
 #include "generator_test_support.h"
@@ -119,6 +120,19 @@ TEST(SqlGeneratorScript, ATaskNameWithALineBreakCannotLeaveTheMarkerLine) {
     const std::string marker = SqlGenerator::stepMarkerLine(1, tasks[0]);
     EXPECT_EQ(marker.find('\n'), std::string::npos);
     EXPECT_EQ(marker, "-- ----------- Step 1 -- Evil DROP TABLE Sales -- TaskType.openTable -----------");
+}
+
+// A stored flow with a long marker look-alike as Open Table input, Comments text and task name
+// once killed the batch run (a recursive regex overflowed the stack).
+TEST(SqlGeneratorScript, LongMarkerLookAlikesKeepOneSectionPerTask) {
+    const std::string lookAlike = "-- - Step 1 -- " + std::string(30000, 'a') + " -- x";
+    const auto tasks = makeFlow({{"A", TaskType::openTable, lookAlike, {"B"}, 0, 0, lookAlike},
+                                 {"B", TaskType::comments, lookAlike, {}, 100, 0, "Note"}});
+    const std::string script = SqlGenerator::generateSqlCode(tasks, "P", AppSettings{}, std::nullopt, std::nullopt, "", 0);
+    const ParsedFlowScript parsed = SqlTaskTracker::parseSqlCodeByTasks(script);
+    ASSERT_EQ(parsed.sections.size(), 2u);
+    EXPECT_EQ(parsed.sections[0].taskName, lookAlike);
+    EXPECT_EQ(parsed.sections[1].taskName, "Note");
 }
 
 TEST(SqlGeneratorScript, EmptyFlowIsTheHeaderAlone) {

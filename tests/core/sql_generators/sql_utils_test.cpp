@@ -81,5 +81,18 @@ TEST(SqlComment, LineBreaksAndMarkerLookAlikes) {
     }
 }
 
+// A marker look-alike with a long name once overflowed the stack (a recursive regex).
+TEST(SqlComment, LongMarkerLookAlikesAreReadInOneScan) {
+    const std::string longName(200000, 'a');
+    const std::string lookAlike = "-- - Step 1 -- " + longName + " -- x";
+    EXPECT_TRUE(looksLikeStepMarker(lookAlike));
+    const std::string line = sqlCommentLine(lookAlike);
+    EXPECT_EQ(line, "-- -- _ Step 1 -- " + longName + " -- x\n");
+    EXPECT_FALSE(looksLikeStepMarker(line));
+    const std::string blanks(200000, ' ');
+    EXPECT_FALSE(looksLikeStepMarker("-" + blanks + "Step 1" + blanks + "-" + blanks));
+    EXPECT_EQ(sqlCommentLine("-" + blanks + "step 2 -- a -- b"), "-- _" + blanks + "step 2 -- a -- b\n");
+}
+
 }  // namespace
 }  // namespace fernhollow
