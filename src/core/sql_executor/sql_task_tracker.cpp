@@ -125,15 +125,17 @@ void finish(SqlRunResult& result) {
 }  // namespace
 
 std::optional<std::pair<int, std::string>> SqlTaskTracker::parseStepMarker(const std::string& line) {
-    // The generator's own form first: the type word ends the name, so a name may hold " -- ".
-    static const ConfigRegex exact("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(.+)\\s+--\\s+TaskType\\.\\w+\\s*-*$");
+    // The generator's own form first: the type word ends the name, so a name may hold " -- ",
+    // and the name may be empty (the loader accepts a task without one).
+    static const ConfigRegex exact("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(?:(.+)\\s+)?--\\s+TaskType\\.\\w+\\s*-*$");
     static const ConfigRegex loose("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(.+?)\\s+--\\s+\\S+");
     const std::string trimmed = trim(line);
     auto match = exact.search(trimmed);
+    const bool generated = match.has_value();
     if (!match) match = loose.search(trimmed);
-    if (!match || !match->group(1) || !match->group(2)) return std::nullopt;
-    const std::string name = trim(*match->group(2));
-    if (name.empty()) return std::nullopt;
+    if (!match || !match->group(1)) return std::nullopt;
+    const std::string name = trim(match->group(2).value_or(""));
+    if (name.empty() && !generated) return std::nullopt;
     int step = 0;
     try {
         step = std::stoi(*match->group(1));

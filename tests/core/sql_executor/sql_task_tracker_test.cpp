@@ -8,6 +8,7 @@
 #include "core/sql_executor/command_log_monitor.h"
 #include "core/sql_executor/executor_project_fixture.h"
 #include "core/sql_executor/sql_task_tracker.h"
+#include "core/sql_generators/sql_generator.h"
 
 namespace fernhollow {
 namespace {
@@ -88,6 +89,35 @@ TEST(SqlTaskTracker, TasksThatShareANameOrHoldTheSeparatorRunTheirOwnSections) {
     EXPECT_EQ(result.successCount, 3);
     for (const char* table : {"first_same", "second_same", "staged"}) EXPECT_TRUE(project.tableExists(table)) << table;
     EXPECT_EQ(flow.statuses(), (std::vector<TaskStatus>{completed, completed, completed}));
+}
+
+TEST(SqlTaskTracker, ATaskWithoutANameRunsItsOwnSection) {
+    ExecutorProject project;
+    TrackedFlow flow({{"", "Extract Data", "CREATE TABLE unnamed AS SELECT 1 AS a;"},
+                      {"  ", "Extract Data", "CREATE TABLE blank_named AS SELECT 2 AS a;"}});
+    auto result = track(project, flow);
+    EXPECT_FALSE(result.hasError) << result.firstError.value_or("");
+    EXPECT_TRUE(project.tableExists("unnamed"));
+    EXPECT_TRUE(project.tableExists("blank_named"));
+    EXPECT_EQ(flow.statuses(), (std::vector<TaskStatus>{completed, completed}));
+}
+
+// Every name the loader accepts reads back from the generator's marker as itself, trimmed.
+TEST(SqlTaskTracker, TheGeneratorsMarkerReadsBackAsItsStepAndName) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"", ""},           {"   ", ""},          {"Sales", "Sales"},        {"  Padded  ", "Padded"},
+        {"a -- b", "a -- b"}, {"--", "--"},       {"x -- TaskType.sortData", "x -- TaskType.sortData"},
+        {"ends with --", "ends with --"},         {"two\nlines", "two lines"},
+    };
+    for (const auto& [name, expected] : names) {
+        AnalyticsTaskModel task("id", name, TaskType::extractData, {}, "", Point{0, 0}, "");
+        const auto marker = SqlTaskTracker::parseStepMarker(SqlGenerator::stepMarkerLine(7, task));
+        ASSERT_TRUE(marker) << name;
+        EXPECT_EQ(marker->first, 7) << name;
+        EXPECT_EQ(marker->second, expected) << name;
+    }
+    // A hand-written marker still needs a name.
+    EXPECT_FALSE(SqlTaskTracker::parseStepMarker("-- --- Step 1 --  -- x"));
 }
 
 TEST(SqlTaskTracker, ATaskWhoseGeneratorRefusedItsConfigurationFails) {
