@@ -13,7 +13,8 @@ class QxFetchRewrite {
 public:
     QxFetchRewrite() = delete;
 
-    // Every rewritable Fetch call replaced, innermost first; malformed calls stay as written.
+    // Every rewritable Fetch call replaced, in one scan linear in the text; a malformed call,
+    // and every call around it, stays as written.
     static std::string rewrite(const std::string& text);
     // Whether the text holds a Fetch call outside literals and quoted identifiers.
     static bool containsFetch(const std::string& text);
@@ -22,13 +23,6 @@ public:
     // after start, outside literals and quoted identifiers; -1 when there is none. Like ACL, no
     // word boundary is required before it.
     static long _findFetchStart(const std::string& text, std::size_t start);
-    // The matching ")" of the "(" at openIndex, or -1.
-    static long _matchingCloseParen(const std::string& text, std::size_t openIndex);
-    // The top-level comma-separated arguments, untrimmed.
-    static std::vector<std::string> _splitArgs(const std::string& argumentText);
-    // "LEAD(<field>, <offset>[, <default>]) OVER (ORDER BY rowid)", or none when the arguments
-    // are not two or three with a non-empty field and offset.
-    static std::optional<std::string> _rewriteFetchArgs(const std::string& argumentText);
     // A plain field name quoted; quoted names, bracketed names and expressions unchanged.
     static std::string _normalizeFieldArg(const std::string& text);
 };

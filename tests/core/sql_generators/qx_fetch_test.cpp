@@ -33,6 +33,12 @@ TEST(QxFetchRewrite, RewritesCallsOutsideLiteralsAndQuotedNames) {
         {"\"O'Brien\" > Fetch(Amount, 1)", "\"O'Brien\" > LEAD(\"Amount\", 1) OVER (ORDER BY rowid)"},
         {"\"Fetch(x, 1)\" > 0", "\"Fetch(x, 1)\" > 0"},
         {"'it''s' = Fetch(Name, 1)", "'it''s' = LEAD(\"Name\", 1) OVER (ORDER BY rowid)"},
+        // A call that stays as written keeps every call around it as written too.
+        {"Fetch(Fetch(a), 1) + Fetch(b, 2)", "Fetch(Fetch(a), 1) + LEAD(\"b\", 2) OVER (ORDER BY rowid)"},
+        {"Fetch((Fetch(a, 1, 2, 3)), 1)", "Fetch((Fetch(a, 1, 2, 3)), 1)"},
+        {"Fetch(  x  ,  1  ,   )", "LEAD(\"x\", 1) OVER (ORDER BY rowid)"},
+        {"Fetch(a, 1", "Fetch(a, 1"},
+        {"Fetch(a, 1)) + (Fetch(b, 1)", "LEAD(\"a\", 1) OVER (ORDER BY rowid)) + (LEAD(\"b\", 1) OVER (ORDER BY rowid)"},
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(QxFetchRewrite::rewrite(c.input), c.expected) << c.input;
@@ -40,6 +46,25 @@ TEST(QxFetchRewrite, RewritesCallsOutsideLiteralsAndQuotedNames) {
     EXPECT_FALSE(QxFetchRewrite::containsFetch("x = 'Fetch(x,1)'"));
     EXPECT_FALSE(QxFetchRewrite::containsFetch("\"Fetch(x\" = 1"));
     EXPECT_TRUE(QxFetchRewrite::containsFetch("Fetch(x, 1)"));
+}
+
+// Nested calls once cost the cube of their number (16 KB of them took minutes): one scan now.
+TEST(QxFetchRewrite, DeeplyNestedCallsAreRewrittenInOneScan) {
+    constexpr int depth = 20000;
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < depth; ++i) {
+        text += "Fetch(";
+        expected += "LEAD(";
+    }
+    text += "Amount";
+    expected += "\"Amount\"";
+    for (int i = 0; i < depth; ++i) {
+        text += ", 1)";
+        expected += ", 1) OVER (ORDER BY rowid)";
+    }
+    EXPECT_EQ(QxFetchRewrite::rewrite(text), expected);
+    EXPECT_EQ(QxFetchRewrite::rewrite("Fetch(" + text + ")"), "Fetch(" + expected + ")");
 }
 
 TEST(QxFetchSql, ConvertsOperatorsOnlyOutsideLiteralsAndQuotedNames) {
