@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/models/benford_analysis_definitions.h"
 #include "core/models/cleanse_fields_config.h"
@@ -486,14 +488,19 @@ FieldRuleTaskType fieldRuleTaskTypeFromDisplayName(std::string_view displayName)
 }
 
 void makeDuckDbColumnNamesDistinct(std::vector<AclField>& fields) {
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
+    // The next suffix to try per repeated name: names are only ever taken, so every smaller
+    // suffix is known to be in use and each one is tried once.
+    std::unordered_map<std::string, int> nextSuffix;
     for (auto& f : fields) {
-        std::string lower = config_text::toLower(f.name);
+        const std::string lower = config_text::toLower(f.name);
         if (taken.insert(lower).second) continue;
-        for (int k = 1;; ++k) {
-            const std::string candidate = f.name + "_" + std::to_string(k);
-            if (taken.insert(config_text::toLower(candidate)).second) {
-                f.name = candidate;
+        int& k = nextSuffix.try_emplace(lower, 1).first->second;
+        for (;; ++k) {
+            const std::string suffix = "_" + std::to_string(k);
+            if (taken.insert(lower + suffix).second) {
+                f.name += suffix;
+                ++k;
                 break;
             }
         }

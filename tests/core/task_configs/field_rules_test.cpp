@@ -149,6 +149,24 @@ TEST(FieldRules, JoinAndDuplicatesPredictTheGeneratedColumns) {
     }
 }
 
+// A name repeated thousands of times once took seconds per Join at flow load (each repeat tried
+// every suffix from _1 again).
+TEST(FieldRules, RepeatedNamesTakeTheNextFreeSuffix) {
+    std::vector<AclField> mixed = {field("a"), field("A"), field("a_1"), field("a"), field("b"), field("a_2")};
+    makeDuckDbColumnNamesDistinct(mixed);
+    EXPECT_EQ(names(mixed), (Names{"a", "A_1", "a_1_1", "a_2", "b", "a_2_1"}));
+
+    std::string selection;
+    for (int i = 0; i < 20000; ++i) selection += (i ? "," : "") + std::string("Name");
+    const InputFieldLists join = {{field("ID"), field("Name")}, {field("ID"), field("Name")}};
+    const Names out = names(run(K::joinTable, join, mapFor("Join Table", "ID|ID|INNER|T1|T2|" + selection + "|ID")));
+    ASSERT_EQ(out.size(), 20001u);
+    EXPECT_EQ(out.front(), "Name");
+    EXPECT_EQ(out[1], "Name_1");
+    EXPECT_EQ(out[19999], "Name_19999");
+    EXPECT_EQ(out.back(), "ID");
+}
+
 TEST(FieldRules, FindReplaceAndCleanseFields) {
     const std::string append =
         R"({"findTaskId":"F","replaceTaskId":"R","findWithinField":"Name","findValueField":"Key","replaceMode":"append",)"
