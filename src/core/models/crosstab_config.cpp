@@ -127,18 +127,31 @@ CrosstabConfig CrosstabConfig::parse(std::string_view text) {
     return config;
 }
 
+namespace {
+
+// The rows and columns parts, the values part, and the sort part only when sorting is off, so
+// texts with sorting on stay as they always were.
+std::string joinParts(const CrosstabConfig& config, const std::string& values) {
+    return config_text::join(config.rowFields, ",") + "|" + config_text::join(config.columnFields, ",") + "|" +
+           values + (config.sortByRowFields ? "" : "|0");
+}
+
+}  // namespace
+
 std::string CrosstabConfig::encode() const {
     std::vector<std::string> values;
     for (const auto& spec : valueSpecs) values.push_back(spec.field);
-    return config_text::join(rowFields, ",") + "|" + config_text::join(columnFields, ",") + "|" +
-           config_text::join(values, ",");
+    return joinParts(*this, config_text::join(values, ","));
 }
 
 std::string CrosstabConfig::encodeWithMethods() const {
     std::vector<std::string> tokens;
     for (const auto& spec : valueSpecs) tokens.push_back(spec.encode());
-    return config_text::join(rowFields, ",") + "|" + config_text::join(columnFields, ",") + "|" +
-           config_text::join(tokens, ";");
+    std::string values = config_text::join(tokens, ";");
+    // A lone token without ";" would be split at its commas: a closing ";" keeps a field
+    // like "a,b" whole (the empty token after it is dropped on reading).
+    if (tokens.size() == 1 && valueSpecs.front().field.find(',') != std::string::npos) values += ";";
+    return joinParts(*this, values);
 }
 
 }  // namespace fernhollow

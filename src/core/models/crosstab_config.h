@@ -24,6 +24,8 @@ struct CrosstabAggSpec {
     std::string encode() const;
     CrosstabAggSpec copyWith(std::optional<CrosstabAggMethod> newMethod,
                              std::optional<std::string> newSeparator = std::nullopt) const;
+
+    bool operator==(const CrosstabAggSpec&) const = default;
 };
 
 // Configuration of a Cross Tab task: rows | columns | values [| sort flag].
@@ -41,6 +43,9 @@ struct CrosstabConfig {
     std::string encode() const;
     // Values as method tokens joined by ";".
     std::string encodeWithMethods() const;
+    // Both writers add the sort part "0" only when sorting is off.
+
+    bool operator==(const CrosstabConfig&) const = default;
 };
 
 }  // namespace fernhollow

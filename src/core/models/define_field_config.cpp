@@ -19,11 +19,20 @@ struct Stripped {
     std::optional<std::string> confirmedType;
 };
 
+// Whether a piece reads as the type marker (the reader compares it trimmed, in any case).
+bool readsAsTypeMarker(const std::string& piece) { return config_text::toUpper(config_text::trim(piece)) == kTypeMarker; }
+
+std::string withTypeTail(const std::string& body, const std::optional<std::string>& category) {
+    const std::string normalised = normalizeAclFieldCategory(config_text::trim(category.value_or("")));
+    if (normalised.empty()) return body;
+    return body + "|" + kTypeMarker + "|" + normalised;
+}
+
 Stripped stripTypeTail(const std::string& text) {
     auto pieces = config_text::split(text, '|');
     bool dropped = false;
     std::string remembered;
-    while (pieces.size() >= 2 && config_text::toUpper(config_text::trim(pieces[pieces.size() - 2])) == kTypeMarker) {
+    while (pieces.size() >= 2 && readsAsTypeMarker(pieces[pieces.size() - 2])) {
         remembered = config_text::trim(pieces.back());
         pieces.resize(pieces.size() - 2);
         dropped = true;
@@ -125,7 +134,7 @@ std::optional<FieldDefinition> FieldDefinition::fromString(const std::optional<s
             std::vector<FieldCondition> conditions;
             for (std::size_t i = 3; i + 1 < pieces.size(); i += 2) {
                 FieldCondition c{config_text::trim(pieces[i]), config_text::trim(pieces[i + 1])};
-                if (config_text::toUpper(c.condition) == kTypeMarker) continue;
+                if (readsAsTypeMarker(c.condition)) continue;
                 conditions.push_back(std::move(c));
             }
             return FieldDefinition(name, formula, true, false, std::nullopt, true, std::move(conditions),
@@ -158,15 +167,19 @@ std::string FieldDefinition::toString() const {
             freeText.insert(freeText.end(), {true, true});
         }
     }
-    bool needsEncoding = pieces.back() == kEncodedMarker;
+    // The reader takes a second-to-last piece "DFTYPE" for the type tail: such a body is encoded,
+    // and an encoded one whose last piece reads "DFTYPE" gets an empty piece after it, which
+    // every form ignores.
+    bool needsEncoding = pieces.back() == kEncodedMarker || readsAsTypeMarker(pieces[pieces.size() - 2]);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (freeText[i] && pieces[i].find('|') != std::string::npos) needsEncoding = true;
     }
     if (needsEncoding) {
         for (auto& p : pieces) p = encodePiece(p);
+        if (readsAsTypeMarker(pieces.back())) pieces.emplace_back("");
         pieces.emplace_back(kEncodedMarker);
     }
-    return withConfirmedAclType(config_text::join(pieces, "|"), confirmedAclType_);
+    return withTypeTail(config_text::join(pieces, "|"), confirmedAclType_);
 }
 
 std::optional<std::string> FieldDefinition::confirmedAclTypeFromConfig(const std::optional<std::string>& text) {
@@ -179,10 +192,7 @@ std::optional<std::string> FieldDefinition::confirmedAclTypeFromConfig(const std
 }
 
 std::string FieldDefinition::withConfirmedAclType(const std::string& text, const std::optional<std::string>& category) {
-    const std::string body = stripTypeTail(text).body;
-    const std::string normalised = normalizeAclFieldCategory(config_text::trim(category.value_or("")));
-    if (normalised.empty()) return body;
-    return body + "|" + kTypeMarker + "|" + normalised;
+    return withTypeTail(stripTypeTail(text).body, category);
 }
 
 std::optional<FieldDefinition::NameAndFormula> FieldDefinition::namePartAndFormulaPart(const std::string& text) {

@@ -29,7 +29,8 @@ struct FieldCondition {
 // Text form: name|formula, name|formula|1|cond|value|..., or name|formula|STATIC|source|1/0,
 // optionally followed by |DFTYPE|<category>. When a name, formula, condition, value or source
 // holds "|" (SQL's || concatenation), every piece is written with "%" as %25 and "|" as %7C and
-// the body ends in the part DFENC; texts without "|" are written exactly as before.
+// the body ends in the part DFENC; texts without "|" are written exactly as before. A body whose
+// second-to-last piece would read as the type marker DFTYPE is written encoded too.
 class FieldDefinition {
 public:
     // Throws FieldDefinitionError with the message of the first check that fails.
@@ -64,6 +65,8 @@ public:
 
     std::string toAclCode() const;
     nlohmann::ordered_json toJson() const;
+
+    bool operator==(const FieldDefinition&) const = default;
 
 private:
     std::string fieldName_;

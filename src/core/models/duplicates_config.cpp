@@ -18,7 +18,8 @@ DuplicatesConfig DuplicatesConfig::parse(std::string_view text) {
     if (config_text::isBlank(text)) return config;
     const auto parts = config_text::split(text, '|');
     std::size_t mainCount = parts.size();
-    const auto marker = std::find(parts.begin(), parts.end(), "DR");
+    // The marker follows the key and additional parts, so a field list "DR" is not one.
+    const auto marker = std::find(parts.begin() + std::min<std::ptrdiff_t>(2, parts.size()), parts.end(), "DR");
     const auto markerIndex = static_cast<std::size_t>(marker - parts.begin());
     if (marker != parts.end() && markerIndex >= 2 && markerIndex + 1 < parts.size()) {
         config.hasRuleSection = true;
@@ -66,7 +67,13 @@ std::string DuplicatesConfig::serialize() const {
     for (const auto& r : effectiveRules()) list.push_back(r.toJson());
     tail["rules"] = std::move(list);
     tail["includeFieldMatchScores"] = includeFieldMatchScores;
-    return config_text::join(ruleFieldNames(), ",") + "|" + config_text::join(additional, ",") + "|DR|" +
+    // The key part only lists the rule fields for a glance; the rules hold them. A name with
+    // "|" would split the text, so it is left out of the list (and kept in its rule).
+    std::vector<std::string> keys;
+    for (const auto& name : ruleFieldNames()) {
+        if (name.find('|') == std::string::npos) keys.push_back(name);
+    }
+    return config_text::join(keys, ",") + "|" + config_text::join(additional, ",") + "|DR|" +
            config_text::dumpCompact(tail);
 }
 

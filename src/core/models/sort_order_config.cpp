@@ -26,7 +26,8 @@ std::vector<SortOrderEntry> parseSortOrderConfig(std::string_view text) {
 
 std::string encodeSortOrderConfig(const std::vector<SortOrderEntry>& entries) {
     std::vector<std::string> parts;
-    for (const auto& e : entries) parts.push_back(e.field + " " + e.direction);
+    // An empty entry (a stray comma) stays an empty part: " ASC" would read back as a field "ASC".
+    for (const auto& e : entries) parts.push_back(e.field.empty() ? std::string() : e.field + " " + e.direction);
     return config_text::join(parts, ",");
 }
 

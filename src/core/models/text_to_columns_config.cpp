@@ -53,8 +53,11 @@ TextToColumnsConfig TextToColumnsConfig::parse(std::string_view text) {
 }
 
 std::string TextToColumnsConfig::encode() const {
-    return config_text::trim(sourceField) + "|" + suffix + "|" + presetName(delimiterPreset) + "|" +
-           config_text::trim(numColumnsRaw) + "|" + config_text::trim(outputNameRoot) + "|" +
+    // An empty count part reads back as 3: a cleared count is written as one blank, which reads
+    // back as the blank (incomplete) count it is.
+    const std::string count = config_text::isBlank(numColumnsRaw) ? " " : config_text::trim(numColumnsRaw);
+    return config_text::trim(sourceField) + "|" + suffix + "|" + presetName(delimiterPreset) + "|" + count + "|" +
+           config_text::trim(outputNameRoot) + "|" +
            config_text::encodeUriComponent(customDelimiter);
 }
 

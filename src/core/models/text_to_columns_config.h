@@ -39,6 +39,8 @@ struct TextToColumnsConfig {
     std::string effectiveNameRoot() const;
     std::vector<std::string> outputColumnNames() const;
     bool isComplete() const;
+
+    bool operator==(const TextToColumnsConfig&) const = default;
 };
 
 }  // namespace fernhollow

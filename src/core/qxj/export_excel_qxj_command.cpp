@@ -88,6 +88,9 @@ std::string buildExportExcelCommand(const ExportExcelOptions& options) {
             if (i) fields += ", ";
             fields += options.selectedFieldNames[i];
         }
+        // A lone field named ALL would read back as every field; the empty name after a comma
+        // is dropped on reading.
+        if (toUpper(fields) == "ALL") fields += ",";
     }
     const std::string groupBy = options.groupingMode == ExportGroupingMode::none
                                     ? std::string("NONE")
@@ -103,7 +106,9 @@ std::string buildExportExcelCommand(const ExportExcelOptions& options) {
 ExportExcelOptions parseExportExcelCommand(const std::string& text) {
     static const qxj_grammar::QxjRegex start("^EXPORT\\s+TO\\s+EXCEL", false);
     static const qxj_grammar::QxjRegex fromLine("^FROM\\s+(.+)$", false);
-    const std::string body = trim(text);
+    std::string body = trim(text);
+    // One ";" ends the statement; a ";" inside a line (a table or field name) is text.
+    if (!body.empty() && body.back() == ';') body.pop_back();
     if (!start.search(body)) throw QxjCommandFormatException("Expected command to start with EXPORT TO EXCEL");
     ExportExcelOptions options;
     options.sourceTableName.clear();
@@ -112,7 +117,6 @@ ExportExcelOptions parseExportExcelCommand(const std::string& text) {
     while (std::getline(in, line)) {
         line = trim(line);
         if (line.empty()) continue;
-        if (line.back() == ';') line = trim(line.substr(0, line.size() - 1));
         const std::string head = toUpper(line);
         if (head == "EXPORT TO EXCEL" || head == "OUTPUT:" || head == "DATA:" || head == "FORMAT:") continue;
         if (auto from = fromLine.search(line)) {

@@ -34,6 +34,23 @@ TEST(ExportExcelCommand, BuiltTextParsesBackToTheSameOptions) {
     EXPECT_EQ(parseExportExcelCommand(buildExportExcelCommand(defaults)), defaults);
 }
 
+// Names ending in ";" once lost it: only the statement's own last ";" ends the command.
+TEST(ExportExcelCommand, NamesEndingInASemicolonOrNamedAllSurvive) {
+    ExportExcelOptions options;
+    options.sourceTableName = "Ledger;";
+    options.outputFolder = "/out";
+    options.fileName = "book;";
+    options.includeAllFields = false;
+    options.selectedFieldNames = {"Amount;", "Memo"};
+    options.groupingMode = ExportGroupingMode::alternatingGroups;
+    options.groupField = "Region;";
+    EXPECT_EQ(parseExportExcelCommand(buildExportExcelCommand(options)), options);
+    options.selectedFieldNames = {"all"};
+    EXPECT_EQ(parseExportExcelCommand(buildExportExcelCommand(options)), options);
+    EXPECT_EQ(parseExportExcelCommand("EXPORT TO EXCEL\nFOLDER = '/x'\nFILE_NAME = 'y'\nFROM Sales;").sourceTableName,
+              "Sales");
+}
+
 TEST(ExportExcelCommand, LinesAreReadByKey) {
     const auto options = parseExportExcelCommand(
         "export to excel\r\nFROM a\r\nFROM b\n  FILE_NAME = 'O''Neil report'\nFOLDER = /x\nINCLUDE_DATETIME = yes\n"
