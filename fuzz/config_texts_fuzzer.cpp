@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& text = input.text;
     // Separators and delimiters are stored URI-encoded, which only UTF-8 survives: other bytes
     // there are checked for crashes alone.
-    const bool utf8 = config_text::isValidUtf8(text);
+    const bool utf8 = fernhollow::fuzz::isUtf8(text);
     switch (input.selector % 5) {
         case 0:
             if (!utf8) {

@@ -21,6 +21,31 @@ inline void expectSame(std::string_view what, const std::string& first, const st
     if (first != second) fail(what, first, second);
 }
 
+// Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF), as the
+// configuration readers' URI decoding demands.
+inline bool isUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        if (extra == 0 || i + extra >= bytes.size()) return false;
+        unsigned int code = c & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr unsigned int smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 // The first byte picks a family member; the rest is the text.
 struct Input {
     std::uint8_t selector = 0;

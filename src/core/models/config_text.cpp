@@ -141,8 +141,6 @@ int hexValue(char c) {
     return -1;
 }
 
-}  // namespace
-
 bool isValidUtf8(const std::string& bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -166,6 +164,8 @@ bool isValidUtf8(const std::string& bytes) {
     }
     return true;
 }
+
+}  // namespace
 
 std::string encodeUriComponent(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";

@@ -42,8 +42,6 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 std::string encodeUriComponent(std::string_view text);
 // The reverse; none when a "%" is not followed by two hex digits or the bytes are not UTF-8.
 std::optional<std::string> decodeUriComponent(std::string_view text);
-// Whether the bytes are well-formed UTF-8.
-bool isValidUtf8(const std::string& bytes);
 
 // Compact JSON as stored in configuration texts: no blanks, keys in insertion order, reals
 // always with a decimal point, non-ASCII characters written as they are.
