@@ -18,9 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)SqlStatementSplitter::splitStatements(text);
     (void)SqlTaskTracker::parseSqlCodeByTasks(text);
 
-    AnalyticsTaskModel task;
-    task.name = text;
-    task.type = static_cast<TaskType>(input.selector % taskTypeCount);
+    const AnalyticsTaskModel task("id", text, static_cast<TaskType>(input.selector % taskTypeCount), {}, "",
+                                  Point{0, 0}, "");
     const int step = 1 + input.selector;
     const std::string marker = SqlGenerator::stepMarkerLine(step, task);
     const auto parsed = SqlTaskTracker::parseStepMarker(marker);
