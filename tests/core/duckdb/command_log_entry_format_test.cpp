@@ -1,4 +1,7 @@
 #include "core/duckdb/command_log_entry_format.h"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_project_lifecycle.h"
 #include "support/test_support.h"

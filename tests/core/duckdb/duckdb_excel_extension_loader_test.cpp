@@ -1,5 +1,8 @@
 #include <zlib.h>
 
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
 #include "core/duckdb/duckdb_excel_extension_loader.h"
 #include "project_fixture.h"
 

@@ -1,4 +1,7 @@
 #include <atomic>
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <chrono>
 #include <thread>
 

@@ -1,5 +1,8 @@
 #include <filesystem>
 
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
 #include "core/duckdb/command_log_query.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_project_lifecycle.h"

@@ -1,4 +1,7 @@
 #include "core/duckdb/table_metadata_registry.h"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/duckdb/qxj_meta_date_format.h"
 #include "project_fixture.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
 #include "core/models/flow_task_entry.h"
 #include "core/models/json_reading.h"
 
