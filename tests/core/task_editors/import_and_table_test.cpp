@@ -160,7 +160,8 @@ TEST(TaskFilter, FirstRecordsCountsOnlyOutsideQuotesAndTakesANumberOrOnePlacehol
 TEST(TypeInferenceProbe, AnUnknownPlaceholderReachesGetVariableQuoted) {
     const std::string bound =
         DuckDbTypeInference::bindExpressionForVirtualSchema("{{rate}} * 2 + {{a'); DROP TABLE t; --}}", {}, {});
-    EXPECT_EQ(bound, "getvariable('rate') * 2 + getvariable('a''); DROP TABLE t; --')");
+    // With no variable in scope the name becomes one quoted column of the probe's schema.
+    EXPECT_EQ(bound, "\"rate\" * 2 + \"a'); DROP TABLE t; --\"");
     // Still one statement: the probe prepares it and gets a type or nothing, never runs two.
     DuckDbManager manager;
     EXPECT_NO_THROW((void)DuckDbTypeInference::inferTypeViaDescribe(std::nullopt, {}, "{{x'); SELECT 1; --}}", {},
