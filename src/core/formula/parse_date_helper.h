@@ -8,7 +8,7 @@
 
 namespace fernhollow::parse_date_helper {
 
-// The expression "Parse to date" inserts: the quoted field read by the spec as a DATE or TIMESTAMP.
+// The expression "Parse to date" inserts: the quoted field read with the given date parse rule as a DATE or TIMESTAMP.
 std::string buildExpression(bool asTimestamp, const std::string& fieldName, const FlexibleDateParseSpec& spec);
 // Up to 80 trimmed, non-empty values of the field, as text.
 std::string sampleSql(const std::string& tableName, const std::string& fieldName);
