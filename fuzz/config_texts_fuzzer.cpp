@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 #include "core/models/crosstab_config.h"
 #include "core/models/define_field_config.h"
 #include "core/models/duplicates_config.h"

@@ -5,8 +5,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/models/flow_task_entry.h"
-#include "core/models/json_reading.h"
 #include "core/sql_executor/sql_text.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 

@@ -7,9 +7,9 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/models/config_text.h"
-#include "core/models/config_regex.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_text.h"
+#include "core/utils/config_regex.h"
 
 namespace fernhollow {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/duckdb/db_value.h"
 #include "core/duckdb/flow_storage.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow {
 

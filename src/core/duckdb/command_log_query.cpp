@@ -4,7 +4,7 @@
 
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 namespace {

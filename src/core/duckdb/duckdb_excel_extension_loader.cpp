@@ -10,7 +10,7 @@
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/app_paths.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
-#include "core/models/config_regex.h"
+#include "core/utils/config_regex.h"
 
 namespace fernhollow {
 namespace {

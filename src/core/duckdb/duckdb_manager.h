@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/duckdb/db_value.h"
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/query_result.h"
 #include "core/duckdb/statement_info.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow {
 

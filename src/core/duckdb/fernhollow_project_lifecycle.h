@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/duckdb/db_value.h"
 #include "core/duckdb/flow_storage.h"
 #include "core/duckdb/qxj_project_open_support.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow {
 

@@ -3,7 +3,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_document.h"
 #include "core/duckdb/sql_logger.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/duckdb/db_value.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow {
 

@@ -1,6 +1,6 @@
 #include "core/duckdb/qxj_meta_date_format.h"
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
 
 #include <cstdio>
 #include <ctime>

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/duckdb/db_value.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow {
 

@@ -10,8 +10,8 @@
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/qxj/import_acl_qxj_command.h"
 #include "core/qxj/import_qxj_qxj_command.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/models/config_text.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/field_propagation/output_field_rules.h"
 #include "core/field_propagation/propagation_diagnostics.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

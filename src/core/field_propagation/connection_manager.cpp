@@ -3,7 +3,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/models/field_rules.h"
 #include "core/field_propagation/field_propagation_engine.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/field_propagation/field_propagation_rules.h"
@@ -13,7 +12,8 @@
 #include "core/field_propagation/propagation_diagnostics.h"
 #include "core/field_propagation/task_rule_groups.h"
 #include "core/models/benford_analysis_definitions.h"
-#include "core/models/config_text.h"
+#include "core/models/field_rules.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -1,8 +1,8 @@
 #include <unordered_set>
 
 #include "core/field_propagation/output_field_rules.h"
-#include "core/models/config_text.h"
 #include "core/models/duplicates_config.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

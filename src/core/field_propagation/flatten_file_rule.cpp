@@ -1,5 +1,5 @@
 #include "core/field_propagation/output_field_rules.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

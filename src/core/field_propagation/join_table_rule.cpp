@@ -2,8 +2,8 @@
 #include <unordered_set>
 
 #include "core/field_propagation/output_field_rules.h"
-#include "core/models/config_text.h"
 #include "core/models/join_table_config.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -1,6 +1,6 @@
 #include "core/field_propagation/output_field_rules.h"
-#include "core/models/config_text.h"
-#include "core/sql_generators/sql_utils.h"
+#include "core/sql_utils/sql_utils.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

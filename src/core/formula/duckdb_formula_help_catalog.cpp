@@ -1,5 +1,5 @@
 #include "core/formula/duckdb_formula_help_catalog.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -7,8 +7,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/formula/duckdb_formula_help_catalog.h"
 #include "core/formula/formula_placeholder_catalog.h"
+#include "core/utils/variable_text_utils.h"
 #include "core/variables/flow_variable_names.h"
-#include "core/variables/variable_text_utils.h"
 
 namespace fernhollow {
 namespace {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/duckdb/db_value.h"
-#include "core/models/acl_field.h"
-#include "core/variables/task_scalar_variable.h"
+#include "core/records/db_value.h"
+#include "core/records/acl_field.h"
+#include "core/records/task_scalar_variable.h"
 
 namespace fernhollow {
 

@@ -1,8 +1,8 @@
 #include "core/formula/parse_date_helper.h"
 
-#include "core/sql_generators/column_type_utils.h"
-#include "core/sql_generators/duckdb_date_formats.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_date_formats.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow::parse_date_helper {
 

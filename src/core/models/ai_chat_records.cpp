@@ -5,8 +5,8 @@
 #include <iomanip>
 #include <sstream>
 
-#include "core/models/config_text.h"
-#include "core/models/json_reading.h"
+#include "core/utils/config_text.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/models/analytics_task_model.h"
 
 #include "core/models/analytics_task.h"
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 

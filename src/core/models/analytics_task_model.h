@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/models/acl_field.h"
 #include "core/models/point.h"
 #include "core/models/task_type.h"
-#include "core/variables/task_scalar_variable.h"
+#include "core/records/acl_field.h"
+#include "core/records/task_scalar_variable.h"
 
 namespace fernhollow {
 

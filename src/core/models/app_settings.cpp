@@ -11,10 +11,10 @@
 #include <sstream>
 #include <vector>
 
-#include "core/models/config_text.h"
-#include "core/models/json_reading.h"
 #include "core/secrets/data_protection.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/config_text.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/models/benford_analysis_definitions.h"
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,10 +4,10 @@
 #include <map>
 #include <set>
 
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
-#include "core/models/json_reading.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/models/acl_field.h"
 #include "core/models/flexible_date_parse_spec.h"
+#include "core/records/acl_field.h"
 
 namespace fernhollow {
 

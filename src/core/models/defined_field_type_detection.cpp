@@ -3,10 +3,10 @@
 #include <map>
 
 #include "core/acl/acl_field_category.h"
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
-#include "core/sql_generators/duckdb_date_formats.h"
-#include "core/variables/duckdb_type_inference.h"
+#include "core/sql_utils/duckdb_date_formats.h"
+#include "core/sql_utils/duckdb_literal_types.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 
@@ -58,7 +58,7 @@ bool isLogicalLiteral(const std::string& f) {
 std::string AclFieldTypeDetector::detectFieldType(const std::string& rawFormula, const std::vector<AclField>& fields) {
     if (rawFormula.empty()) return "Character";
     const std::string formula = config_text::trim(rawFormula);
-    if (const auto obvious = DuckDbTypeInference::syncAclCategoryIfObvious(formula, fields)) return *obvious;
+    if (const auto obvious = DuckDbLiteralTypes::syncAclCategoryIfObvious(formula, fields)) return *obvious;
     if (formula.empty()) return "Character";
     if (isQuotedString(formula)) return "Character";
     if (parseFloatingPointText(formula) && !config_text::isBlankChar(formula.front())) return "Numeric";

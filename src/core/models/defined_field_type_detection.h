@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/models/acl_field.h"
+#include "core/records/acl_field.h"
 
 namespace fernhollow {
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/models/acl_field.h"
-#include "core/sql_generators/duplicate_field_rule.h"
+#include "core/models/duplicate_field_rule.h"
+#include "core/records/acl_field.h"
 
 namespace fernhollow {
 

@@ -7,7 +7,6 @@
 
 #include "core/models/benford_analysis_definitions.h"
 #include "core/models/cleanse_fields_config.h"
-#include "core/models/config_text.h"
 #include "core/models/define_field_config.h"
 #include "core/models/defined_field_type_detection.h"
 #include "core/models/duplicates_config.h"
@@ -16,8 +15,9 @@
 #include "core/models/text_to_columns_config.h"
 #include "core/models/unique_config.h"
 #include "core/models/unpivot_config.h"
-#include "core/sql_generators/sql_utils.h"
-#include "core/variables/duckdb_type_inference.h"
+#include "core/sql_utils/duckdb_literal_types.h"
+#include "core/sql_utils/sql_utils.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 
@@ -307,7 +307,7 @@ OutputFieldsResult defineField(const InputFieldLists& lists, const Json& configu
     if (!parts || parts->name.empty()) return *input;
     std::string category = FieldDefinition::confirmedAclTypeFromConfig(text).value_or("");
     if (category.empty()) {
-        category = DuckDbTypeInference::syncAclCategoryIfObvious(parts->formula, *input)
+        category = DuckDbLiteralTypes::syncAclCategoryIfObvious(parts->formula, *input)
                        .value_or(AclFieldTypeDetector::detectFieldType(parts->formula, *input));
     }
     const std::string lower = config_text::toLower(parts->name);

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/models/acl_field.h"
+#include "core/records/acl_field.h"
 
 namespace fernhollow {
 

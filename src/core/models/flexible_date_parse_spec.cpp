@@ -1,9 +1,9 @@
 #include "core/models/flexible_date_parse_spec.h"
 
-#include "core/models/config_text.h"
-#include "core/sql_generators/duckdb_cast_expressions.h"
-#include "core/sql_generators/duckdb_date_formats.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/sql_utils/duckdb_date_formats.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "core/models/json_reading.h"
 #include "core/models/output_field_list_json.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 namespace {

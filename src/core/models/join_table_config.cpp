@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
-#include "core/models/json_reading.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "core/models/config_text.h"
-#include "core/models/json_reading.h"
+#include "core/utils/config_text.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 namespace {

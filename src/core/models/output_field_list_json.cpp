@@ -1,6 +1,6 @@
 #include "core/models/output_field_list_json.h"
 
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 nlohmann::ordered_json serializeOutputFieldList(const std::vector<AclField>& fields) {

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

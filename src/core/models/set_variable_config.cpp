@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/models/config_text.h"
-#include "core/variables/duckdb_type_inference.h"
+#include "core/sql_utils/duckdb_literal_types.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 
@@ -63,7 +63,7 @@ std::string serializeSetVariableConfig(const std::vector<SetVariableEntry>& entr
 
 std::optional<std::string> guessPropagatedDataTypeFromLiteral(std::string_view value) {
     // One rule for the whole program: the type inference of the variables owns it.
-    return DuckDbTypeInference::guessPropagatedDataTypeFromLiteral(std::string(value));
+    return DuckDbLiteralTypes::guessPropagatedDataTypeFromLiteral(std::string(value));
 }
 
 }  // namespace fernhollow

@@ -1,6 +1,6 @@
 #include "core/models/sort_order_config.h"
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -7,7 +7,6 @@
 #include "core/models/analytics_task.h"
 #include "core/models/analytics_task_model.h"
 #include "core/models/benford_analysis_definitions.h"
-#include "core/models/config_text.h"
 #include "core/models/crosstab_config.h"
 #include "core/models/define_field_config.h"
 #include "core/models/duplicates_config.h"
@@ -16,6 +15,7 @@
 #include "core/models/text_to_columns_config.h"
 #include "core/models/unique_config.h"
 #include "core/models/unpivot_config.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "core/models/analytics_task.h"
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
 #include "core/models/find_replace_config.h"
 #include "core/models/join_table_config.h"
 #include "core/models/python_task_config.h"
 #include "core/models/text_to_columns_config.h"
 #include "core/models/unique_config.h"
 #include "core/models/unpivot_config.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <optional>
 
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

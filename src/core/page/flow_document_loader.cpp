@@ -8,7 +8,7 @@
 #include "core/duckdb/flow_document.h"
 #include "core/models/flow_task_entry.h"
 #include "core/models/join_table_config.h"
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 #include "core/page/flow_review_scan.h"
 #include "core/page/task_lookup.h"
 #include "core/variables/variable_propagation.h"

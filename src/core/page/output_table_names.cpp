@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/page/task_context_menu_model.h"
 
 #include "core/sql_executor/task_disable_state.h"
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

@@ -7,7 +7,7 @@
 
 #include "core/duckdb/sql_logger.h"
 #include "core/field_propagation/field_propagation_status.h"
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 namespace {

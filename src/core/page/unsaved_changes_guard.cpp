@@ -1,6 +1,6 @@
 #include "core/page/unsaved_changes_guard.h"
 
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

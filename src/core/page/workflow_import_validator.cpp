@@ -10,7 +10,7 @@
 
 #include "core/models/join_table_config.h"
 #include "core/page/flow_review_scan.h"
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/qxj/export_excel_options.h"
 
 #include "core/models/export_excel_layout_config.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 namespace {

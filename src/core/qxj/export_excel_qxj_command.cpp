@@ -7,7 +7,7 @@
 
 #include "core/qxj/qxj_command_grammar.h"
 #include "core/qxj/qxj_regex.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 namespace {

@@ -1,5 +1,5 @@
 #include "core/qxj/export_png_options.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 #include <cctype>
 #include <cstdio>

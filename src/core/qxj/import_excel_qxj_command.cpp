@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/qxj/qxj_regex.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 namespace {

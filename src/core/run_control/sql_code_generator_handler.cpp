@@ -7,7 +7,7 @@
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/task_disable_state.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"

@@ -5,7 +5,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/sql_executor.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

@@ -1,7 +1,7 @@
 #include "core/run_control/sql_text_runs.h"
 
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/duckdb/db_value.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/models/config_regex.h"
+#include "core/utils/config_regex.h"
 #include "core/secrets/secret_resolver.h"
 #include "core/secrets/secrets_repository.h"
 

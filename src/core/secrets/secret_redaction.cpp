@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/models/config_regex.h"
+#include "core/utils/config_regex.h"
 
 namespace fernhollow {
 

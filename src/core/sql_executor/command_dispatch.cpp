@@ -6,13 +6,13 @@
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
-#include "core/models/config_regex.h"
 #include "core/qxj/export_excel_options.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/interpreter_policy.h"
 #include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_executor/sql_text.h"
+#include "core/utils/config_regex.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
 
 namespace fernhollow {

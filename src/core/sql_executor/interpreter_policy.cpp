@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/models/config_regex.h"
 #include "core/sql_executor/sql_text.h"
+#include "core/utils/config_regex.h"
 
 namespace fernhollow {
 

@@ -1,9 +1,9 @@
 #include "core/sql_executor/sql_executor.h"
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/models/config_regex.h"
 #include "core/sql_executor/script_interpreter.h"
 #include "core/sql_executor/sql_text.h"
+#include "core/utils/config_regex.h"
 
 namespace fernhollow {
 

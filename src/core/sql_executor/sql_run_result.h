@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/duckdb/db_value.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow {
 

@@ -5,12 +5,12 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
-#include "core/models/config_regex.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_sql_generator.h"
+#include "core/utils/config_regex.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
 
 namespace fernhollow {

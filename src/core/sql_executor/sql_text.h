@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 // Small text helpers shared by the executor's files: line splitting and trimming the way the
 // statement splitter and the interpreter see SQL text.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

@@ -1,7 +1,7 @@
 #include "core/sql_generators/benford_sql.h"
 
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "core/sql_generators/comments_generator.h"
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

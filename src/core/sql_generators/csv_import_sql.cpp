@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/sql_generators/duckdb_cast_expressions.h"
-#include "core/sql_generators/generator_text.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

@@ -1,13 +1,14 @@
 #include "core/sql_generators/define_field_generator.h"
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/models/config_regex.h"
-#include "core/sql_generators/generator_text.h"
+#include "core/utils/config_regex.h"
+#include "core/sql_utils/generator_text.h"
 #include "core/sql_generators/qx_fetch_rewrite.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/sql_generators/sql_utils.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/sql_utils/sql_utils.h"
 #include "core/variables/duckdb_type_inference.h"
 
 namespace fernhollow {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/sql_generators/sql_utils.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/sql_utils/sql_utils.h"
 
 namespace fernhollow {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sql_generators/duplicate_field_rule.h"
+#include "core/models/duplicate_field_rule.h"
 
 namespace fernhollow {
 

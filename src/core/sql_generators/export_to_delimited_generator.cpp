@@ -1,10 +1,11 @@
 #include "core/sql_generators/export_to_delimited_generator.h"
 
 #include "core/models/export_delimited_config.h"
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/sql_generators/sql_utils.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/sql_utils/sql_utils.h"
 
 namespace fernhollow {
 

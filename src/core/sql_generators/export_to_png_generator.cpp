@@ -2,10 +2,10 @@
 
 #include "core/models/benford_analysis_definitions.h"
 #include "core/qxj/export_png_options.h"
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
 #include "core/sql_generators/visualization_chart_service.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

@@ -13,11 +13,11 @@
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/qxj/import_rest_api_qxj_command.h"
 #include "core/sql_generators/csv_import_sql.h"
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/import_data_source.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "core/sql_generators/print_report_json_payload.h"
 #include "core/sql_generators/sql_comment.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "core/sql_generators/csv_import_sql.h"
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/parquet_import_sql.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

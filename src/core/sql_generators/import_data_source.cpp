@@ -1,9 +1,9 @@
 #include "core/sql_generators/import_data_source.h"
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "core/sql_generators/print_report_json_payload.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

@@ -4,11 +4,11 @@
 #include <set>
 
 #include "core/models/join_table_config.h"
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/sql_generators/sql_utils.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/sql_utils/sql_utils.h"
 
 namespace fernhollow {
 

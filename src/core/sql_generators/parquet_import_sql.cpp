@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "core/models/config_regex.h"
-#include "core/sql_generators/duckdb_cast_expressions.h"
-#include "core/sql_generators/generator_text.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/utils/config_regex.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

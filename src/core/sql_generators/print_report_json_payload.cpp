@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

@@ -1,7 +1,7 @@
 #include "core/sql_generators/python_generator.h"
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

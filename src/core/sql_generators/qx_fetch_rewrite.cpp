@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/sql_generators/generator_text.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/sql_generators/sql_scan.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/sql_utils/sql_scan.h"
 
 namespace fernhollow {
 

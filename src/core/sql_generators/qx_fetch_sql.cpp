@@ -1,8 +1,8 @@
 #include "core/sql_generators/qx_fetch_sql.h"
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/qx_fetch_rewrite.h"
-#include "core/sql_generators/sql_scan.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_scan.h"
 
 namespace fernhollow {
 

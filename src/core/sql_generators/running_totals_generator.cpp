@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

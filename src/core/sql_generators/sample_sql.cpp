@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

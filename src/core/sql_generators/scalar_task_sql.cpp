@@ -1,7 +1,7 @@
 #include "core/sql_generators/scalar_task_sql.h"
 
 #include "core/sql_generators/qx_fetch_sql.h"
-#include "core/sql_generators/sql_utils.h"
+#include "core/sql_utils/sql_utils.h"
 
 namespace fernhollow {
 

@@ -1,9 +1,9 @@
 #include "core/sql_generators/sort_data_generator.h"
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

@@ -1,6 +1,6 @@
 #include "core/sql_generators/sql_comment.h"
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

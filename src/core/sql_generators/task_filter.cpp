@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 #include "core/sql_generators/qx_fetch_rewrite.h"
 #include "core/sql_generators/qx_fetch_sql.h"
 #include "core/sql_generators/task_sql_generator.h"

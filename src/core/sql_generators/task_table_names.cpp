@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/import_data_source.h"
 #include "core/sql_generators/sql_generator_registry.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

@@ -1,10 +1,10 @@
 #include "core/sql_generators/text_to_columns_generator.h"
 
 #include "core/models/text_to_columns_config.h"
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

@@ -1,10 +1,10 @@
 #include "core/sql_generators/total_generator.h"
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/scalar_task_sql.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/sql_generators/sql_quoting.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

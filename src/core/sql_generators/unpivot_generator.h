@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/models/acl_field.h"
+#include "core/records/acl_field.h"
 #include "core/sql_generators/task_sql_generator.h"
 
 namespace fernhollow {

@@ -1,8 +1,8 @@
 #include "core/sql_generators/visualization_generator.h"
 
-#include "core/sql_generators/generator_text.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/visualization_chart_service.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
 

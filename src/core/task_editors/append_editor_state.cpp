@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

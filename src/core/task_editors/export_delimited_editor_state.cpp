@@ -1,6 +1,6 @@
 #include "core/task_editors/export_delimited_editor_state.h"
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 #include "core/models/export_delimited_config.h"
 
 namespace fernhollow {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/models/acl_field.h"
+#include "core/records/acl_field.h"
 #include "core/task_editors/export_field_selection.h"
 
 namespace fernhollow {

@@ -1,6 +1,6 @@
 #include "core/task_editors/export_excel_editor_state.h"
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 #include "core/task_editors/export_path.h"
 
 namespace fernhollow {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/acl/acl_field_category.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

@@ -1,7 +1,7 @@
 #include "core/task_editors/export_path.h"
 
-#include "core/models/config_text.h"
-#include "core/sql_generators/generator_text.h"
+#include "core/utils/config_text.h"
+#include "core/sql_utils/generator_text.h"
 
 namespace fernhollow::export_path {
 

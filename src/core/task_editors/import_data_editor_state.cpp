@@ -3,9 +3,9 @@
 #include <map>
 #include <regex>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 #include "core/sql_generators/csv_import_sql.h"
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "core/sql_generators/wizard_import_config.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/models/acl_field.h"
+#include "core/records/acl_field.h"
 #include "core/models/app_mode.h"
 #include "core/task_editors/task_settings_saver.h"
 

@@ -3,8 +3,8 @@
 #include <regex>
 
 #include "core/acl/acl_field_category.h"
-#include "core/models/config_text.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/utils/config_text.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow::open_table_fields {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/duckdb/db_value.h"
-#include "core/models/acl_field.h"
+#include "core/records/db_value.h"
+#include "core/records/acl_field.h"
 
 namespace fernhollow {
 

@@ -1,6 +1,6 @@
 #include "core/task_editors/set_variable_editor_state.h"
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 #include "core/models/set_variable_config.h"
 #include "core/variables/acl_variable_naming.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/acl/acl_field_category.h"
 #include "core/field_propagation/field_propagation_manager.h"
-#include "core/models/config_text.h"
-#include "core/sql_generators/generator_text.h"
+#include "core/utils/config_text.h"
+#include "core/sql_utils/generator_text.h"
 #include "core/sql_generators/print_report_json_payload.h"
 
 namespace fernhollow {

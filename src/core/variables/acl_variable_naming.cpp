@@ -1,6 +1,6 @@
 #include "core/variables/acl_variable_naming.h"
 
-#include "core/variables/variable_text_utils.h"
+#include "core/utils/variable_text_utils.h"
 
 namespace fernhollow {
 

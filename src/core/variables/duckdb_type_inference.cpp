@@ -7,9 +7,9 @@
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/statement_description.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/variables/variable_data_type.h"
-#include "core/variables/variable_text_utils.h"
+#include "core/records/variable_data_type.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/variable_text_utils.h"
 
 namespace fernhollow {
 namespace {
@@ -22,30 +22,9 @@ namespace vdt = variable_data_type;
 
 constexpr const char* kExpressionColumn = "__qxj_expr";
 
-bool isWordChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool isSimpleIdentifier(const std::string& name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    return std::all_of(name.begin(), name.end(), isWordChar);
-}
-
 // Every name of the virtual schema is quoted: DuckDB matches quoted names without regard to
 // case, and a field called Order or Date would otherwise break the whole probe.
 std::string schemaName(const std::string& name) { return "\"" + variable_text::replaceAll(name, "\"", "\"\"") + "\""; }
-
-// INTERVAL holds "INT" but is no integer.
-bool containsIntegerWord(const std::string& upper) { return contains(upper, "INT") && !contains(upper, "INTERVAL"); }
-
-bool isNumericFieldType(const std::string& upper) {
-    static const std::set<std::string> words = {"NUMERIC", "ACL", "PRINT", "DOUBLE", "FLOAT", "REAL", "NUMBER"};
-    return words.count(upper) != 0 || containsIntegerWord(upper) || upper.rfind("DECIMAL", 0) == 0;
-}
-
-bool isDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // Whole-word (ASCII \b), case-insensitive replacement of a name that may start or end with
 // non-word characters, as the regular expression "\b" + name + "\b" would do.
@@ -53,8 +32,8 @@ std::string replaceWholeWordIgnoringCase(const std::string& text, const std::str
                                          const std::string& replacement) {
     if (word.empty()) return text;
     auto boundary = [&](size_t position) {
-        bool before = position > 0 && isWordChar(text[position - 1]);
-        bool after = position < text.size() && isWordChar(text[position]);
+        bool before = position > 0 && DuckDbLiteralTypes::isWordChar(text[position - 1]);
+        bool after = position < text.size() && DuckDbLiteralTypes::isWordChar(text[position]);
         return before != after;
     };
     std::string result;
@@ -379,51 +358,6 @@ std::string DuckDbTypeInference::variableTypedConstant(const std::string& dataTy
         if (type == dataType) return constant;
     }
     return "CAST('default' AS VARCHAR)";
-}
-
-std::optional<std::string> DuckDbTypeInference::syncAclCategoryIfObvious(const std::string& expression,
-                                                                         const std::vector<AclField>& fields) {
-    if (variable_text::isBlank(expression)) return "Character";
-    const std::string trimmed = trim(expression);
-    auto categoryOfField = [&](const std::string& name) -> std::optional<std::string> {
-        for (const auto& field : fields) {
-            if (!variable_text::equalsIgnoreCase(field.name, name)) continue;
-            const std::string t = toUpper(trim(field.type));
-            if (isNumericFieldType(t)) return "Numeric";
-            if (t == "LOGICAL" || t == "BOOLEAN" || t == "BOOL") return "Logical";
-            if (t == "DATE" || t == "DATETIME" || t == "TIMESTAMP") return "Datetime";
-            return "Character";
-        }
-        return std::nullopt;
-    };
-    // "Unit Price" is a field reference in DuckDB, not a text: the field decides before the
-    // literal guess would call it Text.
-    const bool quotedName = trimmed.size() >= 3 && trimmed.front() == '"' && trimmed.back() == '"';
-    if (quotedName) {
-        if (auto category = categoryOfField(trimmed.substr(1, trimmed.size() - 2))) return category;
-    }
-    if (auto literal = guessPropagatedDataTypeFromLiteral(expression)) {
-        if (*literal == vdt::kInteger || *literal == vdt::kDecimal) return "Numeric";
-        if (*literal == vdt::kLogical) return "Logical";
-        return "Character";
-    }
-    if (isSimpleIdentifier(trimmed)) return categoryOfField(trimmed);
-    return std::nullopt;
-}
-
-std::optional<std::string> DuckDbTypeInference::guessPropagatedDataTypeFromLiteral(const std::string& value) {
-    const std::string v = trim(value);
-    if (v.empty()) return std::nullopt;
-    if ((v.front() == '\'' && v.back() == '\'') || (v.front() == '"' && v.back() == '"')) return vdt::kText;
-    std::string_view unsignedPart = v;
-    if (unsignedPart.front() == '-') unsignedPart.remove_prefix(1);
-    if (isDigits(unsignedPart)) return vdt::kInteger;
-    size_t dot = unsignedPart.find('.');
-    if (dot != std::string_view::npos && isDigits(unsignedPart.substr(0, dot)) && isDigits(unsignedPart.substr(dot + 1))) {
-        return vdt::kDecimal;
-    }
-    if (variable_text::equalsIgnoreCase(v, "true") || variable_text::equalsIgnoreCase(v, "false")) return vdt::kLogical;
-    return std::nullopt;
 }
 
 }  // namespace fernhollow

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/models/acl_field.h"
-#include "core/variables/task_scalar_variable.h"
+#include "core/records/acl_field.h"
+#include "core/records/task_scalar_variable.h"
+#include "core/sql_utils/duckdb_literal_types.h"
 
 namespace fernhollow {
 
@@ -16,7 +17,7 @@ class DuckDbManager;
 // variables. Also the mappings between DuckDB type names, ACL categories, column types and
 // variable data types. A projectPath that is absent or blank probes in a throw-away in-memory
 // database; the gateway is a parameter so tests can use their own.
-class DuckDbTypeInference {
+class DuckDbTypeInference : public DuckDbLiteralTypes {
 public:
     using OptionalPath = std::optional<std::string>;
 
@@ -57,13 +58,6 @@ public:
     static std::string duckTypeToPropagatedDataType(const std::string& type);
     static std::string aclFieldToSqlCastType(const AclField& field);
     static std::string variableTypedConstant(const std::string& dataType);
-
-    // A quick ACL category without a database: literals and simple field references.
-    static std::optional<std::string> syncAclCategoryIfObvious(const std::string& expression,
-                                                               const std::vector<AclField>& fields);
-
-    // Text for quoted values, Integer, Decimal, Logical; none for anything else.
-    static std::optional<std::string> guessPropagatedDataTypeFromLiteral(const std::string& value);
 
     // The type of the expression column among (name, type) result columns.
     static std::optional<std::string> typeFromDescribedColumns(

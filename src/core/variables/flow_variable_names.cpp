@@ -5,8 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "core/variables/variable_data_type.h"
-#include "core/variables/variable_text_utils.h"
+#include "core/records/variable_data_type.h"
+#include "core/utils/variable_text_utils.h"
 
 namespace fernhollow {
 namespace {

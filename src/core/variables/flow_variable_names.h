@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/variables/task_scalar_variable.h"
+#include "core/records/task_scalar_variable.h"
 
 namespace fernhollow {
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/variable_text_utils.h"
 #include "core/variables/task_variable_resolution_exception.h"
-#include "core/variables/variable_text_utils.h"
 
 namespace fernhollow {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/duckdb/db_value.h"
+#include "core/records/db_value.h"
 #include "core/variables/placeholder_scanner.h"
 
 namespace fernhollow {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <regex>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 #include "core/variables/flow_variable_names.h"
-#include "core/variables/variable_text_utils.h"
+#include "core/utils/variable_text_utils.h"
 
 namespace fernhollow::session_variables {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/duckdb/db_value.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow {
 

@@ -7,9 +7,9 @@
 #include "core/models/set_variable_config.h"
 #include "core/models/statistics_task_definitions.h"
 #include "core/models/task_type.h"
+#include "core/records/variable_data_type.h"
 #include "core/variables/acl_variable_naming.h"
 #include "core/variables/duckdb_type_inference.h"
-#include "core/variables/variable_data_type.h"
 
 namespace fernhollow {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/variables/task_scalar_variable.h"
-#include "core/variables/variable_text_utils.h"
+#include "core/records/task_scalar_variable.h"
+#include "core/utils/variable_text_utils.h"
 
 namespace fernhollow {
 

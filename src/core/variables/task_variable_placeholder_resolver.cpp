@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/variable_text_utils.h"
 #include "core/variables/builtin_variable_specs.h"
 #include "core/variables/placeholder_scanner.h"
-#include "core/variables/variable_text_utils.h"
 
 namespace fernhollow {
 namespace {

@@ -20,8 +20,8 @@
 #include "core/models/app_settings.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_generators/sql_generator.h"
-#include "core/sql_generators/sql_quoting.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "support/test_support.h"
 
 namespace fernhollow {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/models/acl_field.h"
-#include "core/models/json_reading.h"
+#include "core/records/acl_field.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 namespace {

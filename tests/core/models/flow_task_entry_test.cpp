@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "core/models/flow_task_entry.h"
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 namespace {

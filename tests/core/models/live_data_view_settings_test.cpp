@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/models/json_reading.h"
 #include "core/models/live_data_view_settings.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 namespace {

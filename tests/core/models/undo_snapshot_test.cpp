@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "core/models/json_reading.h"
 #include "core/models/undo_snapshot.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/duckdb/flow_document.h"
 #include "core/models/flow_task_entry.h"
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 #include "core/page/every_kind_flow.h"
 #include "core/page/flow_document_loader.h"
 #include "support/test_support.h"

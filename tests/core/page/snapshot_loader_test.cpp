@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/models/flow_task_entry.h"
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 #include "core/page/every_kind_flow.h"
 #include "core/page/snapshot_loader.h"
 

@@ -1,6 +1,6 @@
-#include "core/sql_generators/duplicate_field_rule.h"
+#include "core/models/duplicate_field_rule.h"
 
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 
 #include <gtest/gtest.h>
 

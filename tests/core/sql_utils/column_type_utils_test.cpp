@@ -1,5 +1,5 @@
-#include "core/sql_generators/column_type_utils.h"
-#include "core/sql_generators/duckdb_cast_expressions.h"
+#include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 
 #include <gtest/gtest.h>
 

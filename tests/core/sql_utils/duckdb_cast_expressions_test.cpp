@@ -1,4 +1,4 @@
-#include "core/sql_generators/duckdb_cast_expressions.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 
 #include <gtest/gtest.h>
 

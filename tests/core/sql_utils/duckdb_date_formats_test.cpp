@@ -1,4 +1,4 @@
-#include "core/sql_generators/duckdb_date_formats.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "core/models/config_text.h"
 #include "core/models/crosstab_config.h"
 #include "core/models/export_excel_layout_config.h"
 #include "core/models/sort_order_config.h"
 #include "core/models/text_to_columns_config.h"
 #include "core/models/unique_config.h"
 #include "core/models/unpivot_config.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 namespace {

@@ -231,7 +231,7 @@ TEST(SessionVariables, PickerEntriesArePlainNamesOnceEach) {
 }  // namespace
 }  // namespace fernhollow
 
-#include "core/sql_generators/sql_utils.h"
+#include "core/sql_utils/sql_utils.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
 
 namespace fernhollow {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/utils/variable_text_utils.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
-#include "core/variables/variable_text_utils.h"
 #include "variables_project_fixture.h"
 
 namespace fernhollow {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/sql_generators/duckdb_date_formats.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 
 namespace fernhollow {
 

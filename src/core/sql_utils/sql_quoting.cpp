@@ -1,4 +1,4 @@
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

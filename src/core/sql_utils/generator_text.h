@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 // Small text helpers of the SQL generators; the plain ones are the configuration readers' own,
 // so both read text the same way.

@@ -1,4 +1,4 @@
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "core/sql_generators/duplicate_field_rule.h"
+#include "core/models/duplicate_field_rule.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/models/join_table_config.h"
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 

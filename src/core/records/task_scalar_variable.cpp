@@ -1,4 +1,4 @@
-#include "core/variables/task_scalar_variable.h"
+#include "core/records/task_scalar_variable.h"
 
 namespace fernhollow {
 

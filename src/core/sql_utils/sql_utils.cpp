@@ -1,13 +1,13 @@
-#include "core/sql_generators/sql_utils.h"
+#include "core/sql_utils/sql_utils.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
 
-#include "core/sql_generators/generator_text.h"
-#include "core/sql_generators/sql_quoting.h"
-#include "core/sql_generators/sql_scan.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/sql_utils/sql_scan.h"
 
 namespace fernhollow {
 

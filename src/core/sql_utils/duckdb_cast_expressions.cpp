@@ -1,9 +1,9 @@
-#include "core/sql_generators/duckdb_cast_expressions.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "core/sql_generators/sql_quoting.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 

@@ -1,4 +1,4 @@
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "core/sql_generators/sql_scan.h"
+#include "core/sql_utils/sql_scan.h"
 
 namespace fernhollow {
 

@@ -1,7 +1,7 @@
-#include "core/models/acl_field.h"
+#include "core/records/acl_field.h"
 
 #include "core/acl/acl_field_category.h"
-#include "core/models/json_reading.h"
+#include "core/utils/json_reading.h"
 
 namespace fernhollow {
 AclField::AclField(std::string name_, const std::string& type_, int startPosition_, int length_,

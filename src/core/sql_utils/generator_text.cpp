@@ -1,8 +1,8 @@
-#include "core/sql_generators/generator_text.h"
+#include "core/sql_utils/generator_text.h"
 
 #include <cctype>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow::gentext {
 

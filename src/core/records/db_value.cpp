@@ -1,4 +1,4 @@
-#include "core/duckdb/db_value.h"
+#include "core/records/db_value.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/models/config_regex.h"
+#include "core/utils/config_regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

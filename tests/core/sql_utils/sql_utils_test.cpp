@@ -1,4 +1,4 @@
-#include "core/sql_generators/sql_utils.h"
+#include "core/sql_utils/sql_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "core/sql_generators/duckdb_date_formats.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

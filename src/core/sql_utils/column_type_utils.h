@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sql_generators/duckdb_date_formats.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 
 namespace fernhollow {
 

@@ -1,11 +1,11 @@
-#include "core/sql_generators/column_type_utils.h"
+#include "core/sql_utils/column_type_utils.h"
 
 #include <algorithm>
 #include <set>
 
-#include "core/models/config_regex.h"
-#include "core/models/config_text.h"
-#include "core/sql_generators/duckdb_cast_expressions.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 

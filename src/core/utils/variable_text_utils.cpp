@@ -1,4 +1,4 @@
-#include "core/variables/variable_text_utils.h"
+#include "core/utils/variable_text_utils.h"
 
 namespace fernhollow::variable_text {
 

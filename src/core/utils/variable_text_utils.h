@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/models/config_text.h"
+#include "core/utils/config_text.h"
 
 // Small ASCII text helpers shared by the variable and placeholder code.
 namespace fernhollow::variable_text {
