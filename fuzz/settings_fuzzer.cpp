@@ -4,7 +4,7 @@
 
 #include "core/models/app_settings.h"
 #include "core/models/live_data_view_settings.h"
-#include "core/secrets/data_protection.h"
+#include "core/utils/data_protection.h"
 #include "fuzz_support.h"
 
 using namespace fernhollow;

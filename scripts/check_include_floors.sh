@@ -7,7 +7,7 @@ core="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src/core}"
 
 # Lowest first; folders on one line share a floor.
 floors=(
-  "utils acl secrets"
+  "utils acl"
   "records"
   "sql_utils"
   "models"
@@ -16,6 +16,7 @@ floors=(
   "variables"
   "formula field_propagation sql_generators"
   "sql_executor"
+  "secrets"
   "cli"
 )
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/secrets/data_protection.h"
+#include "core/utils/data_protection.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/config_text.h"
 #include "core/utils/json_reading.h"

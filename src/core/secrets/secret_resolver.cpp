@@ -5,7 +5,7 @@
 #include <random>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/secrets/data_protection.h"
+#include "core/utils/data_protection.h"
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/variables/placeholder_scanner.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/secrets/data_protection.h"
+#include "core/utils/data_protection.h"
 #include "core/secrets/secret_redaction.h"
 #include "core/sql_executor/sql_text.h"
 

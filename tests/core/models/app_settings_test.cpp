@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/models/app_settings.h"
-#include "core/secrets/data_protection.h"
+#include "core/utils/data_protection.h"
 #include "support/test_support.h"
 
 namespace fernhollow {

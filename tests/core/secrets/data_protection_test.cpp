@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "core/secrets/data_protection.h"
+#include "core/utils/data_protection.h"
 #include "support/test_support.h"
 
 namespace fernhollow {

@@ -5,7 +5,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
-#include "core/secrets/data_protection.h"
+#include "core/utils/data_protection.h"
 #include "core/secrets/qxj_secret.h"
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secret_resolver.h"

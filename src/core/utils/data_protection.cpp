@@ -1,4 +1,4 @@
-#include "core/secrets/data_protection.h"
+#include "core/utils/data_protection.h"
 
 #include <array>
 #include <cerrno>
