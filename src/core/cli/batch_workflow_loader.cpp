@@ -1,28 +1,15 @@
 #include "core/cli/batch_workflow_loader.h"
 
-#include <iostream>
-
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/table_fields_loader.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/models/flow_task_entry.h"
-#include "core/sql_executor/sql_text.h"
 #include "core/utils/json_reading.h"
 
 namespace fernhollow {
 
 std::vector<AclField> BatchWorkflowLoader::loadTableFields(DuckDbManager& manager, const std::string& tableName) {
-    std::vector<AclField> fields;
-    try {
-        const auto rows = manager.query(
-            "SELECT column_name, data_type FROM information_schema.columns WHERE table_schema = 'main' AND "
-            "table_name = '" + sql_text::escapeSingleQuotes(tableName) + "' ORDER BY ordinal_position");
-        for (const auto& row : rows) {
-            fields.emplace_back(dbValueText(row.value(0)), dbValueText(row.value(1)), 0, 0);
-        }
-    } catch (const std::exception& error) {
-        std::cerr << "Could not read the fields of table " << tableName << ": " << error.what() << '\n';
-    }
-    return fields;
+    return TableFieldsLoader::loadTableFields(manager, tableName);
 }
 
 BatchWorkflowLoadResult BatchWorkflowLoader::loadFromFlowJson(DuckDbManager& manager,

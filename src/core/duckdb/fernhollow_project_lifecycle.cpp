@@ -181,6 +181,12 @@ void FernhollowMetadataLoader::sortByName(std::vector<DbRow>& entries) {
 
 void FernhollowMetadataLoader::loadFernhollowMetadata(const std::optional<std::string>& projectPath,
                                                       const Callbacks& callbacks) {
+    loadFernhollowMetadata(DuckDbManager::instance(), projectPath, callbacks);
+}
+
+void FernhollowMetadataLoader::loadFernhollowMetadata(DuckDbManager& gateway,
+                                                      const std::optional<std::string>& projectPath,
+                                                      const Callbacks& callbacks) {
     auto loading = [&callbacks](bool on) {
         if (callbacks.loading) callbacks.loading(on);
     };
@@ -191,7 +197,6 @@ void FernhollowMetadataLoader::loadFernhollowMetadata(const std::optional<std::s
     }
     loading(true);
     try {
-        auto& gateway = DuckDbManager::instance();
         gateway.ensureOpen(*projectPath);
         ProjectSidebarLists lists;
         try {

@@ -11,6 +11,8 @@
 
 namespace fernhollow {
 
+class DuckDbManager;
+
 // Creation of a project file and its metadata schema (the name dialog belongs to the view).
 class FernhollowProjectCreator {
 public:
@@ -64,6 +66,9 @@ public:
         std::function<void(const ProjectSidebarLists& lists)> loaded;
     };
     static void loadFernhollowMetadata(const std::optional<std::string>& projectPath, const Callbacks& callbacks);
+    // The same on a given gateway (the window's database worker owns its own).
+    static void loadFernhollowMetadata(DuckDbManager& gateway, const std::optional<std::string>& projectPath,
+                                       const Callbacks& callbacks);
     // Value under the exact column name, else the first column equal ignoring case, else null.
     static DbValue rowKey(const DbRow& row, const std::string& name);
     static void sortByName(std::vector<DbRow>& entries);

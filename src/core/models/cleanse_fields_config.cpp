@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "core/sql_utils/duckdb_type_map.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -408,37 +409,9 @@ std::string normalizeAclTypeToCleanseType(std::string_view type) {
 }
 
 AclField cleanseTypeToAclFieldMeta(std::string_view type, const AclField& input, const std::string& outputName) {
-    const std::string t = config_text::toUpper(type);
-    auto has = [&t](const char* part) { return t.find(part) != std::string::npos; };
-    std::string category = "Character";
-    int length = input.length > 0 ? input.length : 255;
-    std::optional<int> decimals;
-    if (has("DECIMAL") || has("NUMERIC")) {
-        const auto spec = decimalSpecOf(t);
-        category = "Numeric";
-        length = spec.precision;
-        decimals = spec.scale;
-    } else if (has("BIGINT")) {
-        category = "Numeric";
-        length = 18;
-    } else if (has("INT")) {
-        category = "Numeric";
-        length = 10;
-    } else if (t == "DOUBLE" || t == "REAL" || t == "FLOAT") {
-        category = "Numeric";
-        length = 18;
-        decimals = 4;
-    } else if (t == "BOOLEAN" || t == "BOOL") {
-        category = "Logical";
-        length = 1;
-    } else if (t == "DATE") {
-        category = "Date";
-        length = 8;
-    } else if (has("TIMESTAMP")) {
-        category = "Datetime";
-        length = 20;
-    }
-    return AclField(outputName, category, input.startPosition, length, decimals, input.aclFieldType,
+    const DuckDbFieldShape shape = DuckDbTypeMap::shapeOf(type);
+    const int length = shape.length.value_or(input.length > 0 ? input.length : 255);
+    return AclField(outputName, shape.category, input.startPosition, length, shape.decimals, input.aclFieldType,
                     input.computedFormula);
 }
 

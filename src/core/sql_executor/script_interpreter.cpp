@@ -34,8 +34,10 @@ std::string ScriptInterpreter::callChainLabel(const std::vector<SqlStackFrame>& 
 ScriptLoadOutcome ScriptInterpreter::loadScriptBodyByName(DuckDbManager& manager, const std::string& name) {
     try {
         auto rows = manager.query("SELECT body FROM qxj_meta.sql_scripts WHERE name = '" + escapeSingleQuotes(name) +
-                                  "' LIMIT 1");
+                                  "' LIMIT 2");
         if (rows.empty()) return {true, "", std::nullopt};
+        // Two scripts of one name: running either could be the wrong one.
+        if (rows.size() > 1) return {false, "", "More than one SQL script is named \"" + name + "\". Rename one of them."};
         const DbValue& body = rows.front().get("body");
         return {false, isNull(body) ? std::string() : dbValueText(body), std::nullopt};
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/sql_utils/duckdb_type_map.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
@@ -154,14 +155,11 @@ bool isValidTableColumnName(const std::string& name) {
 
 EditableColumnType editableTypeFromDuckDb(const std::string& duckDbType) {
     using T = EditableColumnType;
-    const std::string t = config_text::trim(config_text::toUpper(duckDbType));
-    if (t == "BOOLEAN" || t == "BOOL") return T::boolean;
-    if (t == "DATE") return T::date;
-    if (config_text::contains(t, "TIMESTAMP") || t == "TIME") return T::dateTime;
-    static const std::set<std::string> numericNames = {"DOUBLE",  "REAL",    "FLOAT",    "INTEGER", "INT",
-                                                       "BIGINT",  "HUGEINT", "SMALLINT", "TINYINT"};
-    if (numericNames.count(t) > 0) return T::numeric;
-    if (config_text::contains(t, "DECIMAL") || config_text::contains(t, "NUMERIC")) return T::numeric;
+    const std::string category = DuckDbTypeMap::categoryOf(duckDbType);
+    if (category == "Logical") return T::boolean;
+    if (category == "Date") return T::date;
+    if (category == "Datetime") return T::dateTime;
+    if (category == "Numeric") return T::numeric;
     return T::string;
 }
 

@@ -8,6 +8,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/statement_description.h"
 #include "core/records/variable_data_type.h"
+#include "core/sql_utils/duckdb_type_map.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/variable_text_utils.h"
 
@@ -298,14 +299,7 @@ std::optional<std::string> DuckDbTypeInference::readSessionVariableDuckType(cons
 }
 
 std::string DuckDbTypeInference::duckTypeToAclCategory(const std::string& type) {
-    const std::string t = toUpper(trim(type));
-    if (contains(t, "BOOL")) return "Logical";
-    if (containsIntegerWord(t) || contains(t, "DOUBLE") || contains(t, "FLOAT") || contains(t, "DECIMAL") ||
-        t == "REAL" || t == "NUMERIC" || contains(t, "HUGE")) {
-        return "Numeric";
-    }
-    if (contains(t, "DATE") || contains(t, "TIME")) return "Datetime";
-    return "Character";
+    return DuckDbTypeMap::categoryOf(type);
 }
 
 std::string DuckDbTypeInference::duckTypeToPropagatedDataType(const std::string& type) {
@@ -342,6 +336,8 @@ std::string DuckDbTypeInference::aclFieldToSqlCastType(const AclField& field) {
     if (t == "LOGICAL" || t == "BOOLEAN" || t == "BOOL") return "BOOLEAN";
     if (t == "DATE") return "DATE";
     if (t == "DATETIME" || t == "TIMESTAMP") return "TIMESTAMP";
+    // A field that still carries its DuckDB DECIMAL type never probes as an integer.
+    if (t.rfind("DECIMAL", 0) == 0 || t.rfind("NUMERIC(", 0) == 0) return "DOUBLE";
     if (isNumericFieldType(t)) return field.decimals && *field.decimals >= 1 ? "DOUBLE" : "BIGINT";
     return field.length < 1 ? "VARCHAR" : "VARCHAR(" + std::to_string(field.length) + ")";
 }

@@ -90,7 +90,7 @@ TEST(ColumnTypeUtils, ValidateColumnNames) {
 
 TEST(ColumnTypeUtils, EditableTypeFromDuckDb) {
     const std::vector<std::pair<std::string, T>> cases = {
-        {"decimal(18,2)", T::numeric}, {"TIMESTAMP WITH TIME ZONE", T::dateTime}, {"UBIGINT", T::string},
+        {"decimal(18,2)", T::numeric}, {"TIMESTAMP WITH TIME ZONE", T::dateTime}, {"UBIGINT", T::numeric},
         {" bool ", T::boolean},        {"DATE", T::date},                         {"TIME", T::dateTime},
         {"INTEGER", T::numeric},       {"VARCHAR", T::string},                    {"INTERVAL", T::string},
     };

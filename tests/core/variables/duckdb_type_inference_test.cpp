@@ -28,7 +28,7 @@ TEST(DuckDbTypeMappings, MapDuckDbTypeNames) {
         {" integer ", "Numeric", "Integer", "BIGINT"},
         {"HUGEINT", "Numeric", "Integer", "HUGEINT"},
         {"TIMESTAMP WITH TIME ZONE", "Datetime", "DateTime", "TIMESTAMP"},
-        {"DATE", "Datetime", "Date", "DATE"},
+        {"DATE", "Date", "Date", "DATE"},
         {"TIME", "Datetime", "DateTime", "TIME"},
         {"BOOLEAN", "Logical", "Logical", "BOOLEAN"},
         {"BLOB", "Character", "Text", "VARCHAR"},

@@ -1,0 +1,183 @@
+#include "core/project_items/sql_script_store.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/project_session.h"
+#include "core/page/task_duplicator.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_text.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+namespace {
+
+std::string literal(const std::string& text) { return duckDbSqlStringLiteral(text); }
+
+std::string literalOrNull(const DbValue& value) {
+    if (isNull(value)) return "NULL";
+    const std::string text = dbValueText(value);
+    return text.empty() ? "NULL" : literal(text);
+}
+
+std::string textOrEmpty(const DbValue& value) { return isNull(value) ? std::string() : dbValueText(value); }
+
+bool idTaken(DuckDbManager& manager, const std::string& id) {
+    return !manager.query("SELECT 1 FROM qxj_meta.sql_scripts WHERE script_id = " + literal(id)).empty();
+}
+
+std::string insertStatement(const std::string& id, const std::string& name, const std::string& description,
+                            const std::string& engine, const std::string& body, const std::string& favorite,
+                            const std::string& tags) {
+    return "INSERT INTO qxj_meta.sql_scripts (script_id, name, description, engine, body, created_at, updated_at, "
+           "is_favorite, tags) VALUES (" +
+           literal(id) + ", " + literal(name) + ", " + description + ", " + engine + ", " + literal(body) +
+           ", now(), now(), " + favorite + ", " + tags + ")";
+}
+
+}  // namespace
+
+std::string SqlScriptStore::newScriptId(DuckDbManager& manager) {
+    int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    while (idTaken(manager, std::to_string(millis))) ++millis;
+    return std::to_string(millis);
+}
+
+std::string SqlScriptStore::checkedName(DuckDbManager& manager, const std::string& name,
+                                        const std::optional<std::string>& exceptScriptId) {
+    const std::string trimmed = config_text::trim(name);
+    if (trimmed.empty()) throw FernhollowException("Enter a script name.");
+    std::string sql = "SELECT 1 FROM qxj_meta.sql_scripts WHERE name = " + literal(trimmed);
+    if (exceptScriptId) sql += " AND script_id <> " + literal(*exceptScriptId);
+    if (!manager.query(sql).empty()) {
+        throw FernhollowException("A SQL script named \"" + trimmed +
+                                  "\" already exists. Choose another name, so that Do SCRIPT tasks and schedules "
+                                  "find one script.");
+    }
+    return trimmed;
+}
+
+std::string SqlScriptStore::createScript(DuckDbManager& manager, const std::string& name, const std::string& body,
+                                         const std::optional<std::string>& description) {
+    const std::string trimmed = checkedName(manager, name);
+    const std::string id = newScriptId(manager);
+    manager.execute(insertStatement(id, trimmed, description ? literal(*description) : "NULL", "'duckdb'", body,
+                                    "FALSE", "NULL"));
+    return id;
+}
+
+std::string SqlScriptStore::renameScript(DuckDbManager& manager, const std::string& scriptId,
+                                         const std::string& newName) {
+    const std::string trimmed = checkedName(manager, newName, scriptId);
+    const auto rows = manager.query("SELECT name FROM qxj_meta.sql_scripts WHERE script_id = " + literal(scriptId));
+    if (rows.empty()) throw FernhollowException("Script not found");
+    const std::string oldName = textOrEmpty(rows.front().value(0));
+    runInTransaction(manager, [&] {
+        manager.execute("UPDATE qxj_meta.sql_scripts SET name = " + literal(trimmed) +
+                        ", updated_at = now() WHERE script_id = " + literal(scriptId));
+        if (oldName != trimmed) renameDoScriptReferences(manager, oldName, trimmed);
+    });
+    return trimmed;
+}
+
+int SqlScriptStore::renameDoScriptReferences(DuckDbManager& manager, const std::string& oldName,
+                                             const std::string& newName) {
+    int changedFlows = 0;
+    const std::string oldTrimmed = config_text::trim(oldName);
+    if (oldTrimmed.empty()) return 0;
+    for (const auto& row : manager.query("SELECT flow_id, flow_json FROM qxj_meta.flows")) {
+        nlohmann::ordered_json document;
+        try {
+            document = nlohmann::ordered_json::parse(textOrEmpty(row.value(1)));
+        } catch (const std::exception&) {
+            continue;  // a flow that cannot be read is left exactly as stored
+        }
+        auto tasks = document.find("tasks");
+        if (!document.is_object() || tasks == document.end() || !tasks->is_array()) continue;
+        bool changed = false;
+        for (auto& task : *tasks) {
+            if (!task.is_object() || task.value("type", "") != "Do SCRIPT") continue;
+            auto input = task.find("inputData");
+            if (input == task.end() || !input->is_string()) continue;
+            if (config_text::trim(input->get<std::string>()) != oldTrimmed) continue;
+            *input = newName;
+            changed = true;
+        }
+        if (!changed) continue;
+        manager.execute("UPDATE qxj_meta.flows SET flow_json = " + literal(document.dump()) +
+                        ", updated_at = now() WHERE flow_id = " + literal(textOrEmpty(row.value(0))));
+        ++changedFlows;
+    }
+    return changedFlows;
+}
+
+std::string SqlScriptStore::duplicateScript(DuckDbManager& manager, const std::string& scriptId,
+                                            const std::string& displayName) {
+    const auto rows = manager.query(
+        "SELECT body, description, engine, is_favorite, tags FROM qxj_meta.sql_scripts WHERE script_id = " +
+        literal(scriptId));
+    if (rows.empty()) throw FernhollowException("Could not read script \"" + displayName + "\"");
+    const DbRow& source = rows.front();
+    const std::string body = textOrEmpty(source.get("body"));
+    if (body.empty()) throw FernhollowException("Script \"" + displayName + "\" has no SQL body");
+    std::vector<std::string> names;
+    for (const auto& row : manager.query("SELECT name FROM qxj_meta.sql_scripts")) {
+        std::string name = textOrEmpty(row.value(0));
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    const std::string copyName = nextQxjVersionedDuplicateName(displayName, names);
+    const DbValue& engine = source.get("engine");
+    const DbValue& favorite = source.get("is_favorite");
+    const bool isFavorite = std::holds_alternative<bool>(favorite) && std::get<bool>(favorite);
+    manager.execute(insertStatement(newScriptId(manager), copyName, literalOrNull(source.get("description")),
+                                    isNull(engine) ? "'duckdb'" : literal(config_text::trim(dbValueText(engine))), body,
+                                    isFavorite ? "true" : "false", literalOrNull(source.get("tags"))));
+    return copyName;
+}
+
+void SqlScriptStore::deleteScript(DuckDbManager& manager, const std::string& scriptId) {
+    manager.execute("DELETE FROM qxj_meta.sql_scripts WHERE script_id = " + literal(scriptId));
+}
+
+std::optional<StoredSqlScript> SqlScriptStore::loadScript(DuckDbManager& manager, const std::string& scriptId) {
+    const auto rows = manager.query("SELECT body, name FROM qxj_meta.sql_scripts WHERE script_id = " + literal(scriptId));
+    if (rows.empty()) return std::nullopt;
+    return StoredSqlScript{scriptId, textOrEmpty(rows.front().get("name")), textOrEmpty(rows.front().get("body"))};
+}
+
+void SqlScriptStore::saveBody(DuckDbManager& manager, const std::string& scriptId, const std::string& text) {
+    manager.execute("UPDATE qxj_meta.sql_scripts SET body = " + literal(config_text::trim(text)) +
+                    ", updated_at = now() WHERE script_id = " + literal(scriptId));
+}
+
+std::optional<SqlScriptPropertiesRecord> SqlScriptStore::loadProperties(DuckDbManager& manager,
+                                                                       const std::string& scriptId) {
+    const auto rows = manager.query(
+        "SELECT name, description, created_at, updated_at FROM qxj_meta.sql_scripts WHERE script_id = " +
+        literal(scriptId));
+    if (rows.empty()) return std::nullopt;
+    const DbRow& row = rows.front();
+    SqlScriptPropertiesRecord record;
+    record.scriptId = scriptId;
+    record.name = isNull(row.get("name")) ? kUnnamed : dbValueText(row.get("name"));
+    if (!isNull(row.get("description"))) record.description = dbValueText(row.get("description"));
+    record.createdAt = row.get("created_at");
+    record.updatedAt = row.get("updated_at");
+    return record;
+}
+
+DbValue SqlScriptStore::saveDescription(DuckDbManager& manager, const std::string& scriptId,
+                                        const std::string& description) {
+    const std::string trimmed = config_text::trim(description);
+    manager.execute("UPDATE qxj_meta.sql_scripts SET description = " + (trimmed.empty() ? "NULL" : literal(trimmed)) +
+                    ", updated_at = now() WHERE script_id = " + literal(scriptId));
+    const auto rows = manager.query("SELECT updated_at FROM qxj_meta.sql_scripts WHERE script_id = " + literal(scriptId));
+    return rows.empty() ? DbValue{} : rows.front().value(0);
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "../duckdb/project_fixture.h"
+#include "core/project_items/sql_script_store.h"
+#include "core/sql_executor/sql_executor.h"
+#include "core/utils/fernhollow_exception.h"
+
+#include <nlohmann/json.hpp>
+
+namespace fernhollow {
+namespace {
+
+using testing::ProjectFixture;
+
+class SqlScriptStoreTest : public ProjectFixture {};
+
+TEST_F(SqlScriptStoreTest, NamesNameOneScriptSoDoFindsTheRightOne) {
+    const std::string id = SqlScriptStore::createScript(manager, " Monthly totals ", "SELECT 1", std::nullopt);
+    EXPECT_EQ(scalar("SELECT name FROM qxj_meta.sql_scripts WHERE script_id = '" + id + "'"), "Monthly totals");
+    EXPECT_ANY_THROW(SqlScriptStore::createScript(manager, "Monthly totals", "", std::nullopt));
+    EXPECT_ANY_THROW(SqlScriptStore::createScript(manager, "   ", "", std::nullopt));
+    const std::string other = SqlScriptStore::createScript(manager, "Other", "SELECT 2", std::nullopt);
+    EXPECT_NE(other, id);
+    EXPECT_ANY_THROW(SqlScriptStore::renameScript(manager, other, "Monthly totals"));
+    EXPECT_EQ(SqlScriptStore::renameScript(manager, id, "Monthly totals"), "Monthly totals");  // its own name is fine
+
+    // A project that already holds two scripts of one name: DO refuses instead of picking one.
+    manager.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, "
+                    "is_favorite) VALUES ('9', 'Other', 'duckdb', 'SELECT 3', now(), now(), false)");
+    const auto result = SqlExecutor::executeSqlCodeUnified("DO Other", manager, "SQL Script");
+    EXPECT_TRUE(result.hasError);
+    EXPECT_NE(result.firstError.value_or("").find("More than one SQL script"), std::string::npos);
+}
+
+TEST_F(SqlScriptStoreTest, RenameCarriesDoScriptTasksOfStoredFlowsAlong) {
+    const std::string id = SqlScriptStore::createScript(manager, "Prep", "SELECT 1", std::nullopt);
+    const std::string flow =
+        R"({"workflowName":"F","tasks":[{"id":"t1","type":"Do SCRIPT","inputData":"Prep"},)"
+        R"({"id":"t2","type":"Do SCRIPT","inputData":"Prepare"},{"id":"t3","type":"Open Table","inputData":"Prep"}]})";
+    manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'F', '" + flow + "')");
+    SqlScriptStore::renameScript(manager, id, "Prep O'Neil");
+    const auto stored = nlohmann::ordered_json::parse(scalar("SELECT flow_json FROM qxj_meta.flows"));
+    EXPECT_EQ(stored["tasks"][0]["inputData"], "Prep O'Neil");
+    EXPECT_EQ(stored["tasks"][1]["inputData"], "Prepare");
+    EXPECT_EQ(stored["tasks"][2]["inputData"], "Prep");  // a table of the same name is no script reference
+}
+
+TEST_F(SqlScriptStoreTest, DuplicateCopiesTheRowUnderTheNextFreeVersionedName) {
+    manager.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, description, engine, body, created_at, "
+                    "updated_at, is_favorite, tags) VALUES ('1', 'Report', 'd', ' duckdb ', 'SELECT 1', now(), now(), "
+                    "true, 'x'), ('2', 'Report v2', NULL, 'duckdb', '', now(), now(), false, ''),"
+                    "('3', 'Report v3', NULL, 'duckdb', 'SELECT 3', now(), now(), false, NULL)");
+    EXPECT_EQ(SqlScriptStore::duplicateScript(manager, "1", "Report"), "Report v4");
+    EXPECT_EQ(scalar("SELECT description || engine || is_favorite || tags || body FROM qxj_meta.sql_scripts "
+                     "WHERE name = 'Report v4'"),
+              "dduckdbtruexSELECT 1");
+    EXPECT_THROW(SqlScriptStore::duplicateScript(manager, "2", "Report v2"), FernhollowException);
+    EXPECT_THROW(SqlScriptStore::duplicateScript(manager, "404", "Gone"), FernhollowException);
+}
+
+TEST_F(SqlScriptStoreTest, BodyAndDescriptionRoundTrip) {
+    const std::string id = SqlScriptStore::createScript(manager, "It's", "", std::nullopt);
+    SqlScriptStore::saveBody(manager, id, "\n  SELECT 'a''b'  \n\n");
+    EXPECT_EQ(SqlScriptStore::loadScript(manager, id)->body, "SELECT 'a''b'");
+    EXPECT_FALSE(SqlScriptStore::loadScript(manager, "nope"));
+    SqlScriptStore::saveDescription(manager, id, "  ");
+    EXPECT_FALSE(SqlScriptStore::loadProperties(manager, id)->description);
+    SqlScriptStore::saveDescription(manager, id, " Quarter end ");
+    EXPECT_EQ(SqlScriptStore::loadProperties(manager, id)->description, std::optional<std::string>("Quarter end"));
+    SqlScriptStore::deleteScript(manager, id);
+    EXPECT_FALSE(SqlScriptStore::loadProperties(manager, id));
+}
+
+}  // namespace
+}  // namespace fernhollow
