@@ -3,10 +3,16 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "core/cli/qxj_cli_args.h"
 #include "core/cli/startup_sequence.h"
 #include "core/duckdb/startup_logger.h"
+#include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
+#include "ui/shell/application_fonts.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/shell_controller.h"
 
 namespace {
 
@@ -15,6 +21,25 @@ std::filesystem::path executablePath(const char* argv0) {
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) return self;
     return std::filesystem::absolute(argv0, ec);
+}
+
+void reportLogFile(fernhollow::StartupLogger& log) {
+    const auto path = log.logFilePath();
+    if (!path) {
+        log.log("WARNING: Log file path is null - logging may not be working");
+        std::cout << "WARNING: Startup logger file path is null\n";
+        return;
+    }
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(*path, ec);
+    log.log("Log file location: " + path->string());
+    log.log(std::string("Log file exists: ") + (exists ? "true" : "false"));
+    const auto size = exists ? std::filesystem::file_size(*path, ec) : 0;
+    if (exists) log.log("Log file size: " + std::to_string(size) + " bytes");
+    std::cout << "=== STARTUP LOG FILE LOCATION ===\nLog file: " << path->string()
+              << "\nFile exists: " << (exists ? "true" : "false") << "\n";
+    if (exists) std::cout << "File size: " << size << " bytes\n";
+    std::cout << std::string(34, '=') << std::endl;
 }
 
 }  // namespace
@@ -33,12 +58,25 @@ int main(int argc, char** argv) {
         std::cout << "ERROR: " << *error << "\n\n" << fernhollow::QxjCliArgs::usageText();
         return 2;
     }
-    log.log("Step 6: No window in this build; printing what the command line can do");
-    std::cout << "Fernhollow " << fernhollow::applicationVersion() << " (DuckDB " << fernhollow::duckDbLibraryVersion()
-              << ")\n"
-              << "The window is not part of this build yet. Saved SQL scripts and flows of a project run unattended:\n\n"
-              << fernhollow::QxjCliArgs::usageText();
-    log.log("Step 6: ✓ Usage printed");
+    // The window toolkit starts only now, so batch runs above never need a display.
+    log.log("Step 1: Initializing Qt Widgets " + std::string(qVersion()));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Fernhollow"));
+    fernhollow::ui::installApplicationFonts();
+    log.log("Step 1: \u2713 Qt Widgets initialized");
+    log.log("Step 2: Initializing window manager...");
+    fernhollow::ui::MainWindow window(fernhollow::DuckDbManager::instance());
+    log.log("Step 2: \u2713 Window manager initialized");
+    log.log("Step 3: Setting window properties...");
+    window.setWindowTitle(QStringLiteral("Fernhollow"));
+    window.setMinimumSize(900, 600);
+    log.log("Step 3: \u2713 Window properties set");
+    log.log("Step 6: Starting the application window");
+    fernhollow::ui::ShellController controller(window, args.projectPath());
+    window.show();
+    controller.start();
+    log.log("Step 6: \u2713 Application window started");
     log.log("=== STARTUP COMPLETE ===");
-    return 0;
+    reportLogFile(log);
+    return app.exec();
 }

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+namespace fernhollow {
+class DuckDbManager;
+}
+
+namespace fernhollow::ui {
+
+// What a failed request hands back: the exception's message (the system's own text) and the
+// exception itself, for callers that tell kinds apart.
+struct DatabaseError {
+    std::string message;
+    std::exception_ptr exception;
+};
+
+// The one thread that talks to the open project's database. Every call into DuckDbManager from the
+// window goes through `post`, so statements run one after another, in the order posted, on this
+// worker's QThread, and the UI thread never waits on one.
+//
+//   worker.post<int64_t>(
+//       [](DuckDbManager& db) { return countRows(db); },      // runs on the worker thread
+//       this,                                                  // context: results go to its thread;
+//                                                              // dropped when it is destroyed
+//       [this](int64_t n) { label->setNum(n); },               // UI thread, on success
+//       [this](const DatabaseError& e) { showError(e.message); });  // UI thread, on failure
+//
+// `work` must not touch widgets. `stop()` interrupts the running statement at once (duckdb_interrupt
+// from the calling thread); the interrupted request then fails with DuckDB's interrupt error, and
+// requests queued behind it still run. `isBusy()` / `busyChanged` tell whether anything is queued or
+// running (the toolbar's Stop follows it).
+class DatabaseWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit DatabaseWorker(DuckDbManager& manager, QObject* parent = nullptr);
+    // Drops requests that have not started, interrupts the running one and joins the thread.
+    ~DatabaseWorker() override;
+
+    DuckDbManager& manager() const { return manager_; }
+
+    template <class R>
+    void post(std::function<R(DuckDbManager&)> work, QObject* context, std::function<void(R)> done,
+              std::function<void(const DatabaseError&)> failed = {});
+    // A request without a result.
+    void post(std::function<void(DuckDbManager&)> work, QObject* context, std::function<void()> done = {},
+              std::function<void(const DatabaseError&)> failed = {});
+
+    // Interrupts the running statement now. Safe from any thread; does nothing when idle.
+    void stop();
+
+    bool isBusy() const { return pending_.load() > 0; }
+    int pendingCount() const { return pending_.load(); }
+    // True when called on the worker thread (for assertions in code that must run there).
+    bool isWorkerThread() const { return QThread::currentThread() == &thread_; }
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    // Runs `job` on the worker thread; `deliver` is then run on `context`'s thread.
+    void enqueue(std::function<std::function<void()>()> job, QObject* context);
+    void finished();
+
+    DuckDbManager& manager_;
+    QThread thread_;
+    QObject* runner_;  // lives on thread_
+    std::atomic<int> pending_{0};
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+template <class R>
+void DatabaseWorker::post(std::function<R(DuckDbManager&)> work, QObject* context, std::function<void(R)> done,
+                          std::function<void(const DatabaseError&)> failed) {
+    static_assert(!std::is_void_v<R>, "use the overload without a result");
+    auto* manager = &manager_;
+    enqueue(
+        [manager, work = std::move(work), done = std::move(done),
+         failed = std::move(failed)]() mutable -> std::function<void()> {
+            try {
+                auto result = std::make_shared<R>(work(*manager));
+                return [done = std::move(done), result] {
+                    if (done) done(std::move(*result));
+                };
+            } catch (const std::exception& e) {
+                DatabaseError error{e.what(), std::current_exception()};
+                return [failed = std::move(failed), error] {
+                    if (failed) failed(error);
+                };
+            } catch (...) {
+                DatabaseError error{"Unknown database error", std::current_exception()};
+                return [failed = std::move(failed), error] {
+                    if (failed) failed(error);
+                };
+            }
+        },
+        context);
+}
+
+}  // namespace fernhollow::ui

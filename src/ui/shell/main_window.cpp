@@ -1,0 +1,69 @@
+#include "ui/shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/shell/main_page_state.h"
+#include "ui/shell/blank_workspace_view.h"
+#include "ui/shell/busy_spinner.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/main_page_view.h"
+#include "ui/shell/new_submenu.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/start_screen.h"
+
+namespace fernhollow::ui {
+
+MainWindow::MainWindow(DuckDbManager& database, QWidget* parent)
+    : QMainWindow(parent),
+      actions_(std::make_unique<ShellActions>()),
+      worker_(std::make_unique<DatabaseWorker>(database)),
+      pageState_(std::make_unique<MainPageState>(AppMode::Fernhollow)) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Fernhollow"));
+    setMinimumSize(900, 600);
+    resize(1280, 800);
+    for (int i = 0; i < kShellCommandCount; ++i) addAction(actions_->action(static_cast<ShellCommand>(i)));
+    actions_->setHandler(ShellCommand::newSubmenu, [this] { showNewSubmenu(this, pageState_->mode(), *actions_); });
+
+    root_ = new QStackedWidget(this);
+    root_->setObjectName(QStringLiteral("rootStack"));
+    waiting_ = new QWidget(root_);
+    waiting_->setObjectName(QStringLiteral("waitingScreen"));
+    auto* waitingLayout = new QVBoxLayout(waiting_);
+    waitingLayout->addWidget(new BusySpinner(36, waiting_), 0, Qt::AlignCenter);
+    root_->addWidget(waiting_);
+    startScreen_ = new StartScreen(*actions_, root_);
+    root_->addWidget(startScreen_);
+    mainPage_ = new MainPageView(*pageState_, *actions_, root_);
+    root_->addWidget(mainPage_);
+    mainPage_->setWorkspaceView(UiViewMode::Blank, new BlankWorkspaceView(*pageState_, *actions_));
+    setCentralWidget(root_);
+    showWaitingScreen();
+}
+
+MainWindow::~MainWindow() {
+    // The views observe the page state: remove them before the state goes.
+    delete takeCentralWidget();
+}
+
+void MainWindow::setSidebarWidget(QWidget* sidebar) { mainPage_->setSidebarWidget(sidebar); }
+
+void MainWindow::setWorkspaceView(UiViewMode view, QWidget* widget) { mainPage_->setWorkspaceView(view, widget); }
+
+void MainWindow::showWaitingScreen() { root_->setCurrentWidget(waiting_); }
+
+void MainWindow::showStartScreen() { root_->setCurrentWidget(startScreen_); }
+
+void MainWindow::showMainPage() { root_->setCurrentWidget(mainPage_); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeGuard_ && !closeGuard_()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace fernhollow::ui

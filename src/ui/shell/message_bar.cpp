@@ -1,0 +1,75 @@
+#include "ui/shell/message_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+MessageBar::MessageBar(QWidget* window) : QFrame(window) {
+    setObjectName(QStringLiteral("messageBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("messageBarText"));
+    label_->setWordWrap(true);
+    row->addWidget(label_);
+    window->installEventFilter(this);
+}
+
+MessageBar* MessageBar::current(QWidget* window) {
+    return window ? window->findChild<MessageBar*>(QStringLiteral("messageBar"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+MessageBar* MessageBar::show(QWidget* window, const QString& text, Kind kind, int durationMs) {
+    if (!window) return nullptr;
+    window = window->window();
+    auto* bar = current(window);
+    if (!bar) bar = new MessageBar(window);
+    bar->kind_ = kind;
+    const auto& theme = Theme::instance();
+    QColor background;
+    switch (kind) {
+        case Kind::success: background = theme.color(ColorRole::success); break;
+        case Kind::error: background = theme.color(ColorRole::error); break;
+        case Kind::warning: background = theme.color(ColorRole::warning); break;
+        case Kind::info: background = theme.color(ColorRole::inverseSurface); break;
+    }
+    const QColor foreground = background.lightness() > 150 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white);
+    bar->setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 8px; } #messageBarText { color: %2; }")
+                           .arg(Theme::css(background), Theme::css(foreground)));
+    bar->label_->setText(text);
+    bar->place();
+    bar->QFrame::show();
+    bar->raise();
+    auto* timer = bar->findChild<QTimer*>(QStringLiteral("messageBarTimer"));
+    if (!timer) {
+        timer = new QTimer(bar);
+        timer->setObjectName(QStringLiteral("messageBarTimer"));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, bar, &QWidget::hide);
+    }
+    timer->start(durationMs);
+    return bar;
+}
+
+QString MessageBar::text() const { return label_->text(); }
+
+void MessageBar::place() {
+    auto* window = parentWidget();
+    const int width = qMin(640, window->width() - 48);
+    setFixedWidth(width);
+    adjustSize();
+    move((window->width() - width) / 2, window->height() - height() - 64);
+}
+
+bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,158 @@
+#include "ui/shell/setup_guide_panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/shell/setup_guide_state.h"
+#include "ui/shell/icon_font.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+namespace {
+
+constexpr int kRightOffset = 12;
+
+QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setIcon(IconFont::icon(icon, Theme::instance().color(ColorRole::onSurface), 18));
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+}  // namespace
+
+SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& actions)
+    : QFrame(host), host_(host), bottomOffset_(bottomOffset), actions_(actions) {
+    setObjectName(QStringLiteral("setupGuide"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    card_ = new QWidget(this);
+    card_->setObjectName(QStringLiteral("setupGuideCard"));
+    card_->setProperty("panel", QStringLiteral("card"));
+    card_->setAttribute(Qt::WA_StyledBackground);
+    card_->setFixedWidth(250);
+    card_->setMaximumHeight(300);
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(14, 10, 10, 12);
+    column->setSpacing(8);
+    auto* title = new QHBoxLayout;
+    auto* heading = new QLabel(QStringLiteral("Setup guide"), card_);
+    QFont bold = Theme::font(TextStyle::titleSmall);
+    bold.setBold(true);
+    heading->setFont(bold);
+    title->addWidget(heading, 1);
+    auto* minimize = iconButton(QStringLiteral("remove"), QStringLiteral("Minimize"), card_);
+    minimize->setObjectName(QStringLiteral("setupGuideMinimize"));
+    close_ = iconButton(QStringLiteral("close"), QStringLiteral("Close"), card_);
+    close_->setObjectName(QStringLiteral("setupGuideClose"));
+    title->addWidget(minimize);
+    title->addWidget(close_);
+    column->addLayout(title);
+    bar_ = new QProgressBar(card_);
+    bar_->setObjectName(QStringLiteral("setupGuideProgress"));
+    bar_->setRange(0, 100);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(4);
+    bar_->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(110,64,170,0.18); border-radius: 2px; }"
+                                       "QProgressBar::chunk { background: #6E40AA; border-radius: 2px; }"));
+    column->addWidget(bar_);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(2);
+    column->addLayout(rows_);
+    stack->addWidget(card_);
+
+    pill_ = new QPushButton(this);
+    pill_->setObjectName(QStringLiteral("setupGuidePill"));
+    static_cast<QPushButton*>(pill_)->setText(QStringLiteral("Setup guide"));
+    static_cast<QPushButton*>(pill_)->setIcon(IconFont::icon(QStringLiteral("menu_book"), Qt::white, 18));
+    pill_->hide();
+    stack->addWidget(pill_);
+
+    connect(minimize, &QToolButton::clicked, this, [this] { setMinimized(true); });
+    connect(static_cast<QPushButton*>(pill_), &QPushButton::clicked, this, [this] { setMinimized(false); });
+    connect(close_, &QToolButton::clicked, this, [this] {
+        if (SetupGuideState::allResolved(settings_)) emit dismissRequested();
+    });
+    connect(&actions_, &ShellActions::availabilityChanged, this, &SetupGuidePanel::rebuild);
+    host_->installEventFilter(this);
+}
+
+void SetupGuidePanel::setSettings(const AppSettings& settings) {
+    settings_ = settings;
+    setVisible(SetupGuideState::isShown(settings_));
+    rebuild();
+}
+
+void SetupGuidePanel::setMinimized(bool minimized) {
+    minimized_ = minimized;
+    card_->setVisible(!minimized_);
+    pill_->setVisible(minimized_);
+    place();
+}
+
+bool SetupGuidePanel::closeOffered() const { return !close_->isHidden(); }
+
+double SetupGuidePanel::progress() const { return bar_->value() / 100.0; }
+
+void SetupGuidePanel::rebuild() {
+    while (auto* item = rows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto& theme = Theme::instance();
+    for (const auto& row : SetupGuideState::rows(settings_)) {
+        const auto command = row.kind == SetupGuideState::RowKind::aiSettings ? ShellCommand::aiSettings
+                                                                              : ShellCommand::aclSettings;
+        auto* action = actions_.action(command);
+        auto* button = new QPushButton(card_);
+        button->setObjectName(QStringLiteral("setupRow_") + QString::fromLatin1(shellCommandInfo(command).key));
+        button->setProperty("flat", true);
+        const QString label = QString::fromStdString(row.label);
+        QString icon = QStringLiteral("radio_button_unchecked");
+        QColor color = theme.color(ColorRole::outlineVariant);
+        if (row.done) {
+            icon = QStringLiteral("check_circle");
+            color = theme.color(ColorRole::success);
+        } else if (row.notNeeded) {
+            icon = QStringLiteral("block");
+            color = theme.color(ColorRole::outline);
+        }
+        button->setIcon(IconFont::icon(icon, color, 18));
+        button->setText(label);
+        QFont f = button->font();
+        f.setStrikeOut(row.notNeeded && !row.done);
+        button->setFont(f);
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; color: %1; }")
+                                  .arg(Theme::css(row.notNeeded ? theme.disabledTextColor() : theme.color(ColorRole::onSurface))));
+        button->setEnabled(action->isEnabled());
+        button->setToolTip(action->isEnabled() ? QString() : action->toolTip());
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        rows_->addWidget(button);
+    }
+    bar_->setValue(static_cast<int>(SetupGuideState::progress(settings_) * 100));
+    close_->setVisible(SetupGuideState::allResolved(settings_));
+    adjustSize();
+    place();
+}
+
+void SetupGuidePanel::place() {
+    adjustSize();
+    move(host_->width() - width() - kRightOffset, host_->height() - height() - bottomOffset_);
+    raise();
+}
+
+bool SetupGuidePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
+    return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace fernhollow::ui

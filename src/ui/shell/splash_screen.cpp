@@ -1,0 +1,90 @@
+#include "ui/shell/splash_screen.h"
+
+#include <iostream>
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/utils/build_info.h"
+#include "ui/shell/start_screen_parts.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+SplashScreen::SplashScreen(QWidget* window, std::function<void()> onDismissed, int timeoutMs)
+    : QWidget(window), onDismissed_(std::move(onDismissed)) {
+    setObjectName(QStringLiteral("splashScreen"));
+    std::cout << "SplashScreen: created" << std::endl;
+    auto* outer = new QVBoxLayout(this);
+    auto* card = new QWidget(this);
+    card->setObjectName(QStringLiteral("splashCard"));
+    card->setFixedSize(400, 620);
+    card->setStyleSheet(QStringLiteral("#splashCard { background: white; border-radius: 16px; } QLabel { color: #212121; }"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(32, 48, 32, 48);
+    column->setSpacing(18);
+    column->addStretch(1);
+    auto* icon = new QLabel(card);
+    icon->setPixmap(brandMark(160, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* name = new QLabel(QStringLiteral("Fernhollow"), card);
+    name->setFont(Theme::font(TextStyle::headlineMedium));
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+    auto* version = new QLabel(QStringLiteral("Version ") + QString::fromStdString(applicationVersion()), card);
+    version->setAlignment(Qt::AlignCenter);
+    column->addWidget(version);
+    column->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), card);
+    ok->setObjectName(QStringLiteral("splashOk"));
+    ok->setStyleSheet(QStringLiteral("QPushButton { background: #43A047; color: white; font-weight: bold; border-radius: 16px; "
+                                     "padding: 8px 32px; }"));
+    column->addWidget(ok, 0, Qt::AlignCenter);
+    outer->addWidget(card, 0, Qt::AlignCenter);
+    connect(ok, &QPushButton::clicked, this, &SplashScreen::dismiss);
+    QPointer<SplashScreen> self(this);
+    QTimer::singleShot(timeoutMs, window, [self] {
+        std::cout << "SplashScreen: timeout" << std::endl;
+        if (self) self->dismiss();
+    });
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    card->installEventFilter(this);
+    raise();
+    show();
+}
+
+void SplashScreen::dismiss() {
+    std::cout << "SplashScreen: dismiss (shown: " << (shown_ ? "true" : "false") << ")" << std::endl;
+    if (!shown_) return;
+    shown_ = false;
+    hide();
+    std::cout << "SplashScreen: calling onDismissed" << std::endl;
+    if (onDismissed_) onDismissed_();
+    std::cout << "SplashScreen: onDismissed done" << std::endl;
+    deleteLater();
+}
+
+void SplashScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 128));
+}
+
+void SplashScreen::mousePressEvent(QMouseEvent*) {
+    std::cout << "SplashScreen: backdrop clicked" << std::endl;
+    dismiss();
+}
+
+bool SplashScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (watched != parentWidget() && event->type() == QEvent::MouseButtonPress) dismiss();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace fernhollow::ui

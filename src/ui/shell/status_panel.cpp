@@ -1,0 +1,82 @@
+#include "ui/shell/status_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextDocument>
+
+#include "core/shell/status_bar_model.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+namespace {
+
+QColor valueColor(StatusBarContent::ValueColor color) {
+    using V = StatusBarContent::ValueColor;
+    const auto& theme = Theme::instance();
+    const bool dark = theme.isDark();
+    switch (color) {
+        case V::purple: return dark ? QColor(0xCE, 0x93, 0xD8) : QColor(0x8E, 0x24, 0xAA);
+        case V::green: return dark ? QColor(0x81, 0xC7, 0x84) : QColor(0x2E, 0x7D, 0x32);
+        case V::blue: return dark ? QColor(0x90, 0xCA, 0xF9) : QColor(0x15, 0x65, 0xC0);
+        case V::orange: return dark ? QColor(0xFF, 0xB7, 0x4D) : QColor(0xEF, 0x6C, 0x00);
+        case V::teal: return QColor::fromRgb(0x00897B);
+        case V::secondary: return theme.color(ColorRole::secondary);
+    }
+    return theme.color(ColorRole::onSurface);
+}
+
+QString span(const QString& text, const QColor& color, int weight) {
+    return QStringLiteral("<span style=\"color:%1; font-weight:%2;\">%3</span>")
+        .arg(color.name(QColor::HexArgb))
+        .arg(weight)
+        .arg(text.toHtmlEscaped());
+}
+
+QString quoted(const std::string& value) { return QStringLiteral("\"") + QString::fromStdString(value) + QStringLiteral("\""); }
+
+}  // namespace
+
+StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("statusPanel"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("statusText"));
+    label_->setTextFormat(Qt::RichText);
+    QFont f = label_->font();
+    f.setPixelSize(13);
+    label_->setFont(f);
+    row->addWidget(label_);
+    row->addStretch(1);
+}
+
+void StatusPanel::showState(const MainPageState& state, const std::optional<std::string>& visualizationName) {
+    const auto& theme = Theme::instance();
+    const auto content = StatusBarModel::content(state, visualizationName);
+    const QColor projectColor = theme.isDark() ? theme.color(ColorRole::onSurface) : QColor(Qt::black);
+    QString html = span(QString::fromStdString(content.projectLabel) + QStringLiteral(": "), projectColor, 700) +
+                   span(quoted(content.projectValue), projectColor, 700);
+    if (content.context) {
+        QColor separator = theme.color(ColorRole::onSurface);
+        separator.setAlphaF(0.35f);
+        html += span(QStringLiteral("  |  "), separator, 400).replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"));
+        const QColor secondary = theme.color(ColorRole::onSurfaceVariant);
+        const QColor value = valueColor(content.context->color);
+        if (content.context->value) {
+            html += span(QString::fromStdString(content.context->label) + QStringLiteral(": "), secondary, 500) +
+                    span(quoted(*content.context->value), value, 600);
+        } else {
+            html += QStringLiteral("<i>") + span(QString::fromStdString(content.context->label), value, 600) +
+                    QStringLiteral("</i>");
+        }
+    }
+    label_->setText(html);
+}
+
+QString StatusPanel::plainText() const {
+    QTextDocument doc;
+    doc.setHtml(label_->text());
+    return doc.toPlainText();
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+class QLabel;
+
+namespace fernhollow {
+class MainPageState;
+}
+
+namespace fernhollow::ui {
+
+// The status bar of the main page (left part): "Fernhollow Name: "<project>"", then the context of
+// the view ("  |  Flow: "<name>"").
+class StatusPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusPanel(QWidget* parent = nullptr);
+    void showState(const MainPageState& state, const std::optional<std::string>& visualizationName = std::nullopt);
+    // The plain text shown (for tests and accessibility).
+    QString plainText() const;
+
+private:
+    QLabel* label_;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,97 @@
+#include "ui/shell/database_worker.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "support/test_support.h"
+
+namespace fernhollow::ui {
+namespace {
+
+class DatabaseWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override { db.openProject((dir / "worker.qxj").string()); }
+    void TearDown() override { db.closeProject(true); }
+    testing::TempDir dir;
+    DuckDbManager db;
+};
+
+TEST_F(DatabaseWorkerTest, RunsRequestsInOrderOffTheUiThreadAndDeliversOnIt) {
+    DatabaseWorker worker(db);
+    QObject context;
+    const auto uiThread = QThread::currentThread();
+    std::vector<int64_t> results;
+    bool ranOnWorker = false;
+    worker.post([](DuckDbManager& m) { m.execute("CREATE TABLE t(x INTEGER)"); }, &context);
+    for (int i = 1; i <= 3; ++i) {
+        worker.post<int64_t>(
+            [i, &ranOnWorker, uiThread](DuckDbManager& m) {
+                ranOnWorker = QThread::currentThread() != uiThread;
+                m.execute("INSERT INTO t VALUES (" + std::to_string(i) + ")");
+                return *dbValueInteger(m.query("SELECT count(*) FROM t").at(0).value(0));
+            },
+            &context, [&results, uiThread](int64_t n) {
+                EXPECT_EQ(QThread::currentThread(), uiThread);
+                results.push_back(n);
+            });
+    }
+    QTRY_COMPARE(results.size(), size_t{3});
+    EXPECT_EQ(results, (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_TRUE(ranOnWorker);
+    QTRY_VERIFY(!worker.isBusy());
+}
+
+TEST_F(DatabaseWorkerTest, FailuresComeBackWithTheDatabaseMessage) {
+    DatabaseWorker worker(db);
+    QObject context;
+    std::optional<DatabaseError> error;
+    worker.post<int>([](DuckDbManager& m) { m.execute("SELECT * FROM missing_table"); return 0; }, &context,
+                     [](int) { FAIL() << "should fail"; }, [&](const DatabaseError& e) { error = e; });
+    QTRY_VERIFY(error.has_value());
+    EXPECT_NE(error->message.find("missing_table"), std::string::npos) << error->message;
+    EXPECT_TRUE(error->exception);
+}
+
+TEST_F(DatabaseWorkerTest, StopInterruptsALongStatementAndTheQueueGoesOn) {
+    DatabaseWorker worker(db);
+    QObject context;
+    QSignalSpy busy(&worker, &DatabaseWorker::busyChanged);
+    std::optional<DatabaseError> error;
+    bool started = false;
+    worker.post<int>(
+        [&started](DuckDbManager& m) {
+            started = true;
+            m.query("SELECT count(*) FROM range(100000000000) a, range(1000) b WHERE a.range + b.range = -1");
+            return 0;
+        },
+        &context, [](int) {}, [&](const DatabaseError& e) { error = e; });
+    bool after = false;
+    worker.post([](DuckDbManager& m) { m.query("SELECT 1"); }, &context, [&] { after = true; });
+    ASSERT_EQ(busy.count(), 1);
+    QTRY_VERIFY(started);
+    QTest::qWait(50);  // let the statement get going inside DuckDB
+    QElapsedTimer clock;
+    clock.start();
+    worker.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 10000);
+    EXPECT_LT(clock.elapsed(), 5000);
+    QTRY_VERIFY(after);
+    QTRY_COMPARE(busy.count(), 2);
+    EXPECT_FALSE(busy.at(1).at(0).toBool());
+}
+
+TEST_F(DatabaseWorkerTest, ResultsForADestroyedContextAreDropped) {
+    DatabaseWorker worker(db);
+    auto* context = new QObject;
+    bool delivered = false;
+    worker.post<int>([](DuckDbManager& m) { m.query("SELECT 1"); return 1; }, context, [&](int) { delivered = true; });
+    delete context;
+    QTRY_VERIFY(!worker.isBusy());
+    EXPECT_FALSE(delivered);
+}
+
+}  // namespace
+}  // namespace fernhollow::ui

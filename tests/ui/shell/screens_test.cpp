@@ -1,0 +1,222 @@
+// The smaller screens of the shell, driven on their own: blank workspace, New Flow dialog, New
+// submenu, setup guide, splash, start-up progress and the start screen's sections.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/shell/main_page_state.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/dialogs/new_flow_name_dialog.h"
+#include "ui/shell/blank_workspace_view.h"
+#include "ui/shell/main_page_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/new_submenu.h"
+#include "ui/shell/setup_guide_panel.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/splash_screen.h"
+#include "ui/shell/start_screen.h"
+#include "ui/shell/start_screen_parts.h"
+#include "ui/shell/startup_progress_dialog.h"
+
+namespace fernhollow::ui {
+namespace {
+
+using testing::saveScreenshot;
+
+TEST(BlankWorkspace, ContentFollowsModeProjectAndTables) {
+    MainPageState state(AppMode::Fernhollow);
+    ShellActions actions;
+    BlankWorkspaceView view(state, actions);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.contentName(), QStringLiteral("generalHint"));
+    saveScreenshot(&view, "shell", "blank_general_hint");
+
+    state.setProject("/p/New.qxj");
+    EXPECT_EQ(view.contentName(), QStringLiteral("emptyProjectWelcome"));
+    EXPECT_TRUE(view.cardsSideBySide());
+    saveScreenshot(&view, "shell", "blank_empty_project");
+    view.resize(560, 700);
+    QTRY_VERIFY(!view.cardsSideBySide());
+    saveScreenshot(&view, "shell", "blank_empty_project_narrow");
+
+    int tables = 0;
+    actions.setHandler(ShellCommand::newTable, [&] { ++tables; });
+    state.setHasProjectTables(true);
+    view.resize(900, 600);
+    EXPECT_EQ(view.contentName(), QStringLiteral("gettingStarted"));
+    auto* link = view.findChild<QLabel*>(QStringLiteral("link_newTable"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->text().contains(QStringLiteral("href")));
+    emit link->linkActivated(QStringLiteral("run"));
+    EXPECT_EQ(tables, 1);
+    auto* noScreen = view.findChild<QLabel*>(QStringLiteral("link_newSqlScript"));
+    EXPECT_FALSE(noScreen->text().contains(QStringLiteral("href")));  // not there yet: plain, with a tooltip
+    EXPECT_TRUE(noScreen->toolTip().startsWith(QStringLiteral("Not available yet")));
+    saveScreenshot(&view, "shell", "blank_getting_started");
+
+    MainPageState aclState(AppMode::ACL_Analytics);
+    aclState.setProject("/p/a.acl");
+    BlankWorkspaceView aclView(aclState, actions);
+    EXPECT_EQ(aclView.contentName(), QStringLiteral("generalHint"));
+}
+
+TEST(NewFlowNameDialog, AcceptsOnlyANonBlankNameTrimmed) {
+    NewFlowNameDialog dialog;
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QTest::keyClicks(dialog.field(), "   ");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("createButton"), Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.field()->clear();
+    QTest::keyClicks(dialog.field(), "  Monthly close ");
+    saveScreenshot(&dialog, "shell", "new_flow_name_dialog");
+    QTest::keyClick(dialog.field(), Qt::Key_Return);
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(dialog.name(), QStringLiteral("Monthly close"));
+}
+
+TEST(NewSubmenu, EntriesByModeAtItsFixedPlace) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShellActions actions;
+    auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (auto* a : menu->actions()) out << a->text();
+        return out;
+    };
+    auto* own = showNewSubmenu(&window, AppMode::Fernhollow, actions);
+    EXPECT_EQ(texts(own), (QStringList{"New Table", "New SQL Script", "New Visual Flow"}));
+    EXPECT_EQ(own->width(), 200);
+    EXPECT_EQ(own->pos(), window.mapToGlobal(QPoint(150, 80)));
+    own->close();
+    auto* acl = showNewSubmenu(&window, AppMode::ACL_Analytics, actions);
+    EXPECT_EQ(texts(acl), (QStringList{"New Table", "New ACL Script", "New Visual Flow"}));
+    acl->close();
+}
+
+TEST(SetupGuide, RowsProgressAndClose) {
+    QWidget host;
+    host.resize(900, 600);
+    ShellActions actions;
+    SetupGuidePanel guide(&host, 12, actions);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    AppSettings settings;
+    settings.aiEnabled = true;
+    settings.aiApiKey = "  ";
+    guide.setSettings(settings);
+    EXPECT_TRUE(guide.isVisible());
+    EXPECT_DOUBLE_EQ(guide.progress(), 0.5);
+    EXPECT_FALSE(guide.closeOffered());
+    EXPECT_EQ(guide.geometry().right(), host.width() - 12 - 1);
+    EXPECT_EQ(guide.geometry().bottom(), host.height() - 12 - 1);
+    saveScreenshot(&host, "shell", "setup_guide_open_row");
+
+    QSignalSpy dismissed(&guide, &SetupGuidePanel::dismissRequested);
+    guide.setSettings(AppSettings{});
+    EXPECT_TRUE(guide.closeOffered());
+    QTest::mouseClick(guide.findChild<QWidget*>("setupGuideClose"), Qt::LeftButton);
+    EXPECT_EQ(dismissed.count(), 1);
+    guide.setMinimized(true);
+    EXPECT_TRUE(guide.findChild<QWidget*>("setupGuidePill")->isVisible());
+
+    AppSettings done;
+    done.startupSetupGuideDismissed = true;
+    guide.setSettings(done);
+    EXPECT_FALSE(guide.isVisible());
+}
+
+TEST(SplashScreen, DismissedOnceByOkOrTimeout) {
+    QWidget window;
+    window.resize(900, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int calls = 0;
+    auto* splash = new SplashScreen(&window, [&] { ++calls; }, 200);
+    saveScreenshot(&window, "shell", "splash");
+    QTest::mouseClick(splash->findChild<QPushButton*>("splashOk"), Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    QTest::qWait(300);  // the timer fires after the splash has gone: nothing happens
+    EXPECT_EQ(calls, 1);
+
+    int timed = 0;
+    new SplashScreen(&window, [&] { ++timed; }, 50);
+    QTRY_COMPARE(timed, 1);
+}
+
+TEST(StartupProgressDialog, CompletesWithTheCheckThenCloses) {
+    StartupProgressDialog dialog;
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.updateMessage(QStringLiteral("Loading settings from disk..."));
+    EXPECT_EQ(dialog.message(), QStringLiteral("Loading settings from disk..."));
+    saveScreenshot(&dialog, "shell", "startup_progress");
+    dialog.complete();
+    EXPECT_EQ(dialog.title(), QStringLiteral("Startup Complete"));
+    EXPECT_TRUE(dialog.isVisible());
+    QTRY_VERIFY(!dialog.isVisible());
+}
+
+TEST(StartScreen, AclSectionRecentColumnsAndResults) {
+    fernhollow::testing::TempDir dir;
+    RecentListStorage::Folders folders{dir / "support", dir / "documents"};
+    for (int i = 0; i < 5; ++i) {
+        const auto path = dir / ("Project " + std::to_string(i) + ".qxj");
+        fernhollow::testing::writeFile(path, "");
+        RecentFernhollowProjectsManager::addRecentProject(path.string(), "p", folders, 1000 + i);
+    }
+    ShellActions actions;
+    StartScreen screen(actions);
+    screen.resize(1100, 820);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    AppSettings settings;
+    settings.aclAnalyticsEnabled = true;
+    screen.present(settings, folders);
+    QTRY_VERIFY(!screen.isLoadingRecents());
+    EXPECT_TRUE(screen.findChild<QWidget*>("aclSection")->isVisible());
+    ASSERT_EQ(screen.recents().size(), 5u);
+    auto* newest = screen.findChild<WelcomeRecentProjectRow*>("recentRow_0");
+    auto* third = screen.findChild<WelcomeRecentProjectRow*>("recentRow_2");
+    auto* fourth = screen.findChild<WelcomeRecentProjectRow*>("recentRow_3");
+    EXPECT_EQ(newest->entry().displayName, "Project 4");
+    EXPECT_EQ(third->x(), newest->x());   // three in the left column
+    EXPECT_GT(fourth->x(), newest->x());  // two in the right one
+    saveScreenshot(&screen, "shell", "start_screen_acl_and_recents");
+
+    QSignalSpy chosen(&screen, &StartScreen::chosen);
+    QTest::mouseClick(screen.findChild<QWidget*>("tileOpenAclProject"), Qt::LeftButton);
+    QTest::mouseClick(newest, Qt::LeftButton);
+    ASSERT_EQ(chosen.count(), 2);
+    const auto acl = chosen.at(0).at(0).value<ModeSelectionResult>();
+    EXPECT_EQ(acl.mode, AppMode::ACL_Analytics);
+    EXPECT_FALSE(acl.createNew);
+    const auto recent = chosen.at(1).at(0).value<ModeSelectionResult>();
+    EXPECT_EQ(recent.path, newest->entry().path);
+
+    screen.resize(700, 820);
+    saveScreenshot(&screen, "shell", "start_screen_narrow");
+}
+
+TEST(StartScreenBackground, SameSeedSamePoints) {
+    const StartScreenBackground::Layer layer{86, 42, 0.65, 105, 1.0};
+    EXPECT_EQ(StartScreenBackground::layerPoints(layer, {800, 600}), StartScreenBackground::layerPoints(layer, {800, 600}));
+    const auto points = StartScreenBackground::layerPoints(layer, {800, 600});
+    ASSERT_EQ(points.size(), 86);
+    for (const auto& p : points) EXPECT_TRUE(p.x() >= 0 && p.x() < 800 && p.y() >= 0 && p.y() < 600);
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
