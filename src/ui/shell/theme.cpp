@@ -54,8 +54,8 @@ constexpr Placeholder kPlaceholders[] = {
 
 // The application style sheet; {role} is replaced by the role's colour of the active theme.
 const char* const kStyleTemplate = R"(
-QMainWindow, QDialog { background: {background}; }
-QDialog[panel="card"] { background: {card}; }
+QMainWindow { background: {background}; }
+QDialog { background: {card}; }
 QWidget[panel="surface"] { background: {surface}; border-radius: 12px; }
 QWidget[panel="surfaceVariant"] { background: {surfaceVariant}; border-radius: 12px; }
 QWidget[panel="card"] { background: {card}; border-radius: 8px; }
