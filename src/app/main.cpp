@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <iostream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ void reportLogFile(fernhollow::StartupLogger& log) {
     std::cout << std::string(34, '=') << std::endl;
 }
 
+// Qt aborts the process when it finds no display; tell the user instead.
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The command line is read before any window toolkit is touched: batch jobs run headless
@@ -59,6 +69,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The window toolkit starts only now, so batch runs above never need a display.
+    if (!hasDisplay()) {
+        log.log("ERROR: No display to open the window on");
+        std::cout << "ERROR: No display to open the window on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are "
+                     "unset). Saved SQL scripts and flows run without one:\n\n"
+                  << fernhollow::QxjCliArgs::usageText();
+        return 1;
+    }
     log.log("Step 1: Initializing Qt Widgets " + std::string(qVersion()));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fernhollow"));

@@ -31,7 +31,7 @@ ChoiceDialog::ChoiceDialog(const QString& title, const QString& text, const std:
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     for (const auto& button : buttons) {
-        auto* b = new QPushButton(button.text, this);
+        auto* b = new QPushButton(QString(button.text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
         b->setObjectName(button.objectName);
         b->setProperty("flat", !button.primary);
         b->setDefault(button.primary);

@@ -89,6 +89,7 @@ QProgressBar { background: {surfaceVariant}; border: none; border-radius: 3px; m
 QProgressBar::chunk { background: {primary}; border-radius: 3px; }
 QSplitter::handle { background: transparent; }
 QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget > QWidget { background: transparent; }
 )";
 
 }  // namespace

@@ -210,9 +210,10 @@ TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {
     EXPECT_EQ(records, 3);
     EXPECT_NE(text.find("] Fernhollow command-line usage:\n\n  fernhollow"), std::string::npos);
 
-    // Without --batch nothing runs and no window is needed either: the usage is printed.
+    // Without --batch the window opens; with no display to open it on, the usage is printed instead of a crash.
     auto plain = project.run({});
-    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_NE(plain.out.find("ERROR: No display to open the window on"), std::string::npos) << plain.out;
     EXPECT_NE(plain.out.find("Fernhollow command-line usage:"), std::string::npos);
 
     bool startupLogFound = false;
