@@ -1,13 +1,13 @@
 #include "core/project_items/sql_script_store.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <nlohmann/json.hpp>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/project_session.h"
 #include "core/page/task_duplicator.h"
+#include "core/project_items/meta_item_rows.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
@@ -25,10 +25,6 @@ std::string literalOrNull(const DbValue& value) {
 
 std::string textOrEmpty(const DbValue& value) { return isNull(value) ? std::string() : dbValueText(value); }
 
-bool idTaken(DuckDbManager& manager, const std::string& id) {
-    return !manager.query("SELECT 1 FROM qxj_meta.sql_scripts WHERE script_id = " + literal(id)).empty();
-}
-
 std::string insertStatement(const std::string& id, const std::string& name, const std::string& description,
                             const std::string& engine, const std::string& body, const std::string& favorite,
                             const std::string& tags) {
@@ -40,13 +36,7 @@ std::string insertStatement(const std::string& id, const std::string& name, cons
 
 }  // namespace
 
-std::string SqlScriptStore::newScriptId(DuckDbManager& manager) {
-    int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    while (idTaken(manager, std::to_string(millis))) ++millis;
-    return std::to_string(millis);
-}
+std::string SqlScriptStore::newScriptId(DuckDbManager& manager) { return MetaItemRows::newId(manager, kSqlScriptItems); }
 
 std::string SqlScriptStore::checkedName(DuckDbManager& manager, const std::string& name,
                                         const std::optional<std::string>& exceptScriptId) {
@@ -78,8 +68,7 @@ std::string SqlScriptStore::renameScript(DuckDbManager& manager, const std::stri
     if (rows.empty()) throw FernhollowException("Script not found");
     const std::string oldName = textOrEmpty(rows.front().value(0));
     runInTransaction(manager, [&] {
-        manager.execute("UPDATE qxj_meta.sql_scripts SET name = " + literal(trimmed) +
-                        ", updated_at = now() WHERE script_id = " + literal(scriptId));
+        MetaItemRows::setName(manager, kSqlScriptItems, scriptId, trimmed);
         if (oldName != trimmed) renameDoScriptReferences(manager, oldName, trimmed);
     });
     return trimmed;
@@ -125,12 +114,7 @@ std::string SqlScriptStore::duplicateScript(DuckDbManager& manager, const std::s
     const DbRow& source = rows.front();
     const std::string body = textOrEmpty(source.get("body"));
     if (body.empty()) throw FernhollowException("Script \"" + displayName + "\" has no SQL body");
-    std::vector<std::string> names;
-    for (const auto& row : manager.query("SELECT name FROM qxj_meta.sql_scripts")) {
-        std::string name = textOrEmpty(row.value(0));
-        if (!name.empty()) names.push_back(std::move(name));
-    }
-    const std::string copyName = nextQxjVersionedDuplicateName(displayName, names);
+    const std::string copyName = nextQxjVersionedDuplicateName(displayName, MetaItemRows::names(manager, kSqlScriptItems));
     const DbValue& engine = source.get("engine");
     const DbValue& favorite = source.get("is_favorite");
     const bool isFavorite = std::holds_alternative<bool>(favorite) && std::get<bool>(favorite);
@@ -141,7 +125,7 @@ std::string SqlScriptStore::duplicateScript(DuckDbManager& manager, const std::s
 }
 
 void SqlScriptStore::deleteScript(DuckDbManager& manager, const std::string& scriptId) {
-    manager.execute("DELETE FROM qxj_meta.sql_scripts WHERE script_id = " + literal(scriptId));
+    MetaItemRows::remove(manager, kSqlScriptItems, scriptId);
 }
 
 std::optional<StoredSqlScript> SqlScriptStore::loadScript(DuckDbManager& manager, const std::string& scriptId) {
@@ -153,31 +137,6 @@ std::optional<StoredSqlScript> SqlScriptStore::loadScript(DuckDbManager& manager
 void SqlScriptStore::saveBody(DuckDbManager& manager, const std::string& scriptId, const std::string& text) {
     manager.execute("UPDATE qxj_meta.sql_scripts SET body = " + literal(config_text::trim(text)) +
                     ", updated_at = now() WHERE script_id = " + literal(scriptId));
-}
-
-std::optional<SqlScriptPropertiesRecord> SqlScriptStore::loadProperties(DuckDbManager& manager,
-                                                                       const std::string& scriptId) {
-    const auto rows = manager.query(
-        "SELECT name, description, created_at, updated_at FROM qxj_meta.sql_scripts WHERE script_id = " +
-        literal(scriptId));
-    if (rows.empty()) return std::nullopt;
-    const DbRow& row = rows.front();
-    SqlScriptPropertiesRecord record;
-    record.scriptId = scriptId;
-    record.name = isNull(row.get("name")) ? kUnnamed : dbValueText(row.get("name"));
-    if (!isNull(row.get("description"))) record.description = dbValueText(row.get("description"));
-    record.createdAt = row.get("created_at");
-    record.updatedAt = row.get("updated_at");
-    return record;
-}
-
-DbValue SqlScriptStore::saveDescription(DuckDbManager& manager, const std::string& scriptId,
-                                        const std::string& description) {
-    const std::string trimmed = config_text::trim(description);
-    manager.execute("UPDATE qxj_meta.sql_scripts SET description = " + (trimmed.empty() ? "NULL" : literal(trimmed)) +
-                    ", updated_at = now() WHERE script_id = " + literal(scriptId));
-    const auto rows = manager.query("SELECT updated_at FROM qxj_meta.sql_scripts WHERE script_id = " + literal(scriptId));
-    return rows.empty() ? DbValue{} : rows.front().value(0);
 }
 
 }  // namespace fernhollow

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/records/db_value.h"
-
 namespace fernhollow {
 
 class DuckDbManager;
@@ -16,22 +14,12 @@ struct StoredSqlScript {
     std::string body;
 };
 
-struct SqlScriptPropertiesRecord {
-    std::string scriptId;
-    std::string name;
-    std::optional<std::string> description;
-    DbValue createdAt;
-    DbValue updatedAt;
-};
-
 // The own-mode SQL scripts in qxj_meta.sql_scripts, on an open project. Do SCRIPT tasks and
 // schedules find a script by its name, so a name names one script: creating, renaming or saving a
 // script under a name another script has is refused, and a rename carries the Do SCRIPT tasks of
 // the stored flows over to the new name.
 class SqlScriptStore {
 public:
-    static constexpr const char* kUnnamed = "Unnamed Script";
-
     // Milliseconds since the epoch as digits; the next free value when that id is taken.
     static std::string newScriptId(DuckDbManager& manager);
 
@@ -46,10 +34,6 @@ public:
 
     static std::optional<StoredSqlScript> loadScript(DuckDbManager& manager, const std::string& scriptId);
     static void saveBody(DuckDbManager& manager, const std::string& scriptId, const std::string& text);
-
-    static std::optional<SqlScriptPropertiesRecord> loadProperties(DuckDbManager& manager, const std::string& scriptId);
-    // Stores the trimmed description (NULL when empty); returns the new updated_at.
-    static DbValue saveDescription(DuckDbManager& manager, const std::string& scriptId, const std::string& description);
 
     // Refuses (with the user's message) a trimmed name that is empty or used by another script.
     static std::string checkedName(DuckDbManager& manager, const std::string& name,

@@ -58,17 +58,4 @@ void TableSchemaApplier::apply(const std::vector<TableSchemaColumnEdit>& columns
     });
 }
 
-std::vector<std::string> TableSchemaApplier::loadTextColumnSamples(DuckDbManager& manager,
-                                                                    const std::string& columnName,
-                                                                    const std::string& tableName) {
-    const std::string column = sqlQuoteIdentifier(columnName);
-    const auto rows = manager.query("SELECT CAST(" + column + " AS VARCHAR) AS v FROM " + sqlQuoteIdentifier(tableName) +
-                                    " WHERE " + column + " IS NOT NULL AND trim(CAST(" + column +
-                                    " AS VARCHAR)) != '' LIMIT 80");
-    std::vector<std::string> samples;
-    samples.reserve(rows.size());
-    for (const auto& row : rows) samples.push_back(isNull(row.get("v")) ? std::string() : dbValueText(row.get("v")));
-    return samples;
-}
-
 }  // namespace fernhollow

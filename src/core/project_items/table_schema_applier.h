@@ -24,10 +24,6 @@ public:
                                                     const std::string& tableName);
     static void apply(const std::vector<TableSchemaColumnEdit>& columns, DuckDbManager& manager,
                       const std::string& tableName);
-
-    // Up to 80 non-blank values of the column as text (the date format is inferred from them).
-    static std::vector<std::string> loadTextColumnSamples(DuckDbManager& manager, const std::string& columnName,
-                                                          const std::string& tableName);
 };
 
 }  // namespace fernhollow

@@ -336,6 +336,8 @@ std::optional<IsoDateTimeFields> readIso8601(std::string_view text) {
                        toNumber(m->group(5)), toNumber(m->group(6)), fractionMicros(m->group(7)), offsetMinutes);
 }
 
+IsoDateTimeFields dateTimeFieldsFromEpochMicros(long long micros) { return carryFields(1970, 1, 1, 0, 0, 0, micros, 0); }
+
 std::optional<double> parseFloatingPointText(std::string_view text) {
     static const ConfigRegex number(R"(^\s*([+-]?)(?:(NaN)|(Infinity)|(\d+\.?\d*(?:[eE][+-]?\d+)?|\.\d+(?:[eE][+-]?\d+)?))\s*$)");
     const auto m = number.search(text);

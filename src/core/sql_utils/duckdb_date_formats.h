@@ -91,6 +91,10 @@ struct IsoDateTimeFields {
 // a zone. Out-of-range fields carry into the next unit. None when the text does not match.
 std::optional<IsoDateTimeFields> readIso8601(std::string_view text);
 
+// The fields of the zone-less date-time `micros` microseconds after 1970-01-01 00:00 (negative
+// counts back), with no daylight-saving gap or fold.
+IsoDateTimeFields dateTimeFieldsFromEpochMicros(long long micros);
+
 // Whole text a floating-point number: optional sign, digits with an optional point (or a point
 // and digits), optional exponent; also NaN and Infinity. Leading and trailing blanks allowed.
 std::optional<double> parseFloatingPointText(std::string_view text);

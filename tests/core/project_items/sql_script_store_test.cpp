@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../duckdb/project_fixture.h"
+#include "core/project_items/meta_item_rows.h"
 #include "core/project_items/sql_script_store.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/utils/fernhollow_exception.h"
@@ -63,12 +64,12 @@ TEST_F(SqlScriptStoreTest, BodyAndDescriptionRoundTrip) {
     SqlScriptStore::saveBody(manager, id, "\n  SELECT 'a''b'  \n\n");
     EXPECT_EQ(SqlScriptStore::loadScript(manager, id)->body, "SELECT 'a''b'");
     EXPECT_FALSE(SqlScriptStore::loadScript(manager, "nope"));
-    SqlScriptStore::saveDescription(manager, id, "  ");
-    EXPECT_FALSE(SqlScriptStore::loadProperties(manager, id)->description);
-    SqlScriptStore::saveDescription(manager, id, " Quarter end ");
-    EXPECT_EQ(SqlScriptStore::loadProperties(manager, id)->description, std::optional<std::string>("Quarter end"));
+    MetaItemRows::saveDescription(manager, kSqlScriptItems, id, "  ");
+    EXPECT_FALSE(MetaItemRows::loadProperties(manager, kSqlScriptItems, id)->description);
+    MetaItemRows::saveDescription(manager, kSqlScriptItems, id, " Quarter end ");
+    EXPECT_EQ(MetaItemRows::loadProperties(manager, kSqlScriptItems, id)->description, std::optional<std::string>("Quarter end"));
     SqlScriptStore::deleteScript(manager, id);
-    EXPECT_FALSE(SqlScriptStore::loadProperties(manager, id));
+    EXPECT_FALSE(MetaItemRows::loadProperties(manager, kSqlScriptItems, id));
 }
 
 }  // namespace

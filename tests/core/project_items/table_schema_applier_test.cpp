@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../duckdb/project_fixture.h"
+#include "core/project_items/column_samples.h"
 #include "core/project_items/table_schema_applier.h"
 #include "core/sql_utils/duckdb_date_formats.h"
 
@@ -24,7 +25,7 @@ TEST_F(TableSchemaApplierTest, RetypesAVarcharDateColumnWithItsInferredFormat) {
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0].oldType, T::string);
     EXPECT_EQ(columns[1].oldType, T::numeric);
-    const auto samples = TableSchemaApplier::loadTextColumnSamples(manager, "Posted", "ledger");
+    const auto samples = ColumnSamples::forTableColumn(manager, "Posted", "ledger");
     EXPECT_EQ(samples.size(), 2u);
     columns[0].newType = T::date;
     columns[0].newName = "Posted On";

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace fernhollow {
+
+class DuckDbManager;
+
+// The sidebar's operations on the own-mode flows in qxj_meta.flows, on an open project. A flow is
+// opened by its id, so two flows may share a name. Properties and descriptions go through
+// MetaItemRows with kFlowItems.
+class FlowItemStore {
+public:
+    // Returns the trimmed new name; an empty one is refused.
+    static std::string renameFlow(DuckDbManager& manager, const std::string& flowId, const std::string& newName);
+    // Only the row goes: the flow's task tables and command-log rows stay.
+    static void deleteFlow(DuckDbManager& manager, const std::string& flowId);
+    // Copies the stored flow document unchanged under "<name> v<n>" and a new id; returns the name.
+    // Throws with the user's message for a missing row or a flow with no saved data.
+    static std::string duplicateFlow(DuckDbManager& manager, const std::string& flowId, const std::string& displayName);
+};
+
+}  // namespace fernhollow
