@@ -14,7 +14,7 @@ ImportPrintReportOptions parseImportPrintReportCommand(const std::string& comman
         "^IMPORT\\s+PRINT\\s+REPORT\\s+INTO\\s+(.+?)\\s+FROM\\s+CONFIG\\s+('(?:[^']|'')*')\\s*$", true);
     static const QxjRegex fromJson(
         "^IMPORT\\s+PRINT\\s+REPORT\\s+INTO\\s+(.+?)\\s+FROM\\s+JSON\\s+('(?:[^']|'')*')\\s*$", true);
-    const std::string normalized = stripTrailingSemicolons(command);
+    const std::string normalized = stripLeadingCommentLines(command);
     auto match = fromConfig.search(normalized);
     if (!match) match = fromJson.search(normalized);
     if (!match) throw QxjCommandFormatException("Expected IMPORT PRINT REPORT INTO ... FROM CONFIG ...");

@@ -13,7 +13,7 @@ struct ImportPrintReportOptions {
 
 // IMPORT PRINT REPORT INTO "<table>" FROM CONFIG '<json>'; (the JSON as prepared for commands)
 std::string buildImportPrintReportSqlCommand(const std::string& printReportJson, const std::string& tableName);
-// Accepts FROM CONFIG and FROM JSON.
+// Accepts FROM CONFIG and FROM JSON, after leading comment lines such as the built one.
 ImportPrintReportOptions parseImportPrintReportCommand(const std::string& command);
 
 }  // namespace fernhollow

@@ -17,7 +17,7 @@ ImportQxjOptions parseImportQxjCommand(const std::string& command) {
     using namespace qxj_grammar;
     static const QxjRegex pattern("^IMPORT\\s+QXJ\\s+INTO\\s+(.+?)\\s+FROM\\s+PROJECT\\s+('(?:[^']|'')*')\\s+SOURCE\\s+(.+?)$",
                                   false);
-    const auto match = pattern.search(collapseWhitespace(command));
+    const auto match = pattern.search(collapseWhitespace(withoutLeadingCommentLines(command)));
     if (!match) {
         throw QxjCommandFormatException(
             "Expected: IMPORT QXJ INTO \"Table\" FROM PROJECT 'path\\to\\file.qxj' SOURCE \"SourceTableName\"");

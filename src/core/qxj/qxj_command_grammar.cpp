@@ -63,11 +63,10 @@ std::string stripTrailingSemicolons(const std::string& text) {
     return out;
 }
 
-std::string stripLeadingCommentLines(const std::string& text) {
-    const std::string body = stripTrailingSemicolons(text);
+std::string withoutLeadingCommentLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
-    std::istringstream in(body);
+    std::istringstream in(text);
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
@@ -84,6 +83,10 @@ std::string stripLeadingCommentLines(const std::string& text) {
         joined += lines[i];
     }
     return trim(joined);
+}
+
+std::string stripLeadingCommentLines(const std::string& text) {
+    return withoutLeadingCommentLines(stripTrailingSemicolons(text));
 }
 
 std::string collapseWhitespace(const std::string& text) {
@@ -120,12 +123,12 @@ std::string pathWithSlashes(const std::string& path) {
 }  // namespace qxj_grammar
 
 namespace config_import_kinds {
-const ConfigImportKind excel{"-- Import Data (Excel) - app-interpreted command", "EXCEL", false};
-const ConfigImportKind json{"-- Import Data (JSON) - app-interpreted command", "JSON", true};
-const ConfigImportKind restApi{"-- Import Data (REST API) - app-interpreted command", "REST API", true};
-const ConfigImportKind googleSheets{"-- Import Data (Google Sheets) - app-interpreted command", "GOOGLE SHEETS", true};
-const ConfigImportKind odbc{"-- ODBC Import Wizard - app-interpreted command", "ODBC", true};
-const ConfigImportKind printReport{"-- Import Data (Print Report) - app-interpreted command", "PRINT REPORT", false};
+const ConfigImportKind excel{"-- Import Data (Excel) - app-interpreted command", "EXCEL"};
+const ConfigImportKind json{"-- Import Data (JSON) - app-interpreted command", "JSON"};
+const ConfigImportKind restApi{"-- Import Data (REST API) - app-interpreted command", "REST API"};
+const ConfigImportKind googleSheets{"-- Import Data (Google Sheets) - app-interpreted command", "GOOGLE SHEETS"};
+const ConfigImportKind odbc{"-- ODBC Import Wizard - app-interpreted command", "ODBC"};
+const ConfigImportKind printReport{"-- Import Data (Print Report) - app-interpreted command", "PRINT REPORT"};
 }  // namespace config_import_kinds
 
 std::string buildConfigImportCommand(const ConfigImportKind& kind, const std::string& tableName,
@@ -135,8 +138,7 @@ std::string buildConfigImportCommand(const ConfigImportKind& kind, const std::st
 }
 
 std::optional<ConfigImportCommand> tryParseConfigImportCommand(const ConfigImportKind& kind, const std::string& text) {
-    const std::string normalized =
-        kind.stripsCommentLines ? qxj_grammar::stripLeadingCommentLines(text) : qxj_grammar::stripTrailingSemicolons(text);
+    const std::string normalized = qxj_grammar::stripLeadingCommentLines(text);
     std::string keywords;
     for (char c : std::string(kind.keywords)) keywords += c == ' ' ? std::string("\\s+") : std::string(1, c);
     const qxj_grammar::QxjRegex pattern(

@@ -23,7 +23,10 @@ std::string parseSingleQuoted(const std::string& captured, const std::string& er
 
 // Trim, then drop trailing semicolons (with white space before them).
 std::string stripTrailingSemicolons(const std::string& text);
-// As above, then drop the leading blank and "--" comment lines.
+// The text without its leading blank and "--" comment lines (such as the comment line every
+// builder writes before its command), trimmed.
+std::string withoutLeadingCommentLines(const std::string& text);
+// stripTrailingSemicolons, then withoutLeadingCommentLines.
 std::string stripLeadingCommentLines(const std::string& text);
 // Trim, one trailing semicolon off, line breaks and runs of white space made one blank.
 std::string collapseWhitespace(const std::string& text);
@@ -43,8 +46,7 @@ struct ConfigImportCommand {
 // The descriptor of one FROM CONFIG kind: its comment line and keywords.
 struct ConfigImportKind {
     const char* commentLine;
-    const char* keywords;        // "EXCEL", "REST API", ...
-    bool stripsCommentLines;     // JSON, REST API, Google Sheets and ODBC accept leading comment lines
+    const char* keywords;  // "EXCEL", "REST API", ...
 };
 
 namespace config_import_kinds {

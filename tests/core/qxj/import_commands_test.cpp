@@ -32,21 +32,19 @@ struct ConfigKindCase {
     std::function<std::string(const std::string&, const std::string&)> build;
     std::function<std::optional<ConfigImportCommand>(const std::string&)> parse;
     const char* commandHead;
-    bool acceptsCommentLines;
 };
 
 const ConfigKindCase kConfigKinds[] = {
     {"excel", [](auto& t, auto& p) { return buildImportExcelSqlCommand(t, p); }, tryParseExcelImportCommand,
-     "-- Import Data (Excel) - app-interpreted command\nIMPORT EXCEL INTO ", false},
+     "-- Import Data (Excel) - app-interpreted command\nIMPORT EXCEL INTO "},
     {"json", [](auto& t, auto& p) { return buildImportJsonSqlCommand(t, p); }, tryParseJsonImportCommand,
-     "-- Import Data (JSON) - app-interpreted command\nIMPORT JSON INTO ", true},
+     "-- Import Data (JSON) - app-interpreted command\nIMPORT JSON INTO "},
     {"rest", [](auto& t, auto& p) { return buildImportRestApiSqlCommand(t, p); }, tryParseRestApiImportCommand,
-     "-- Import Data (REST API) - app-interpreted command\nIMPORT REST API INTO ", true},
+     "-- Import Data (REST API) - app-interpreted command\nIMPORT REST API INTO "},
     {"sheets", [](auto& t, auto& p) { return buildImportGoogleSheetsSqlCommand(t, p); },
-     tryParseGoogleSheetsImportCommand, "-- Import Data (Google Sheets) - app-interpreted command\nIMPORT GOOGLE SHEETS INTO ",
-     true},
+     tryParseGoogleSheetsImportCommand, "-- Import Data (Google Sheets) - app-interpreted command\nIMPORT GOOGLE SHEETS INTO "},
     {"odbc", [](auto& t, auto& p) { return buildImportOdbcSqlCommand(t, p); }, tryParseOdbcImportCommand,
-     "-- ODBC Import Wizard - app-interpreted command\nIMPORT ODBC INTO ", true},
+     "-- ODBC Import Wizard - app-interpreted command\nIMPORT ODBC INTO "},
 };
 
 TEST(ConfigImportCommands, RoundTripQuotesInNamesAndPayloads) {
@@ -62,8 +60,13 @@ TEST(ConfigImportCommands, RoundTripQuotesInNamesAndPayloads) {
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(parsed->tableName, table);
         EXPECT_EQ(parsed->payloadJson, payload);
-        // With its comment line and blank lines first: only the kinds that skip comment lines read it.
-        EXPECT_EQ(kind.parse("\n  \n" + command).has_value(), kind.acceptsCommentLines);
+        // The command as built, comment line included, reads back the same, also after blank lines.
+        for (const std::string& text : {command, "\n  \n" + command}) {
+            const auto again = kind.parse(text);
+            ASSERT_TRUE(again.has_value());
+            EXPECT_EQ(again->tableName, table);
+            EXPECT_EQ(again->payloadJson, payload);
+        }
     }
 }
 
@@ -97,9 +100,12 @@ TEST(PrintReportCommand, AcceptsFromConfigAndFromJson) {
     const std::string built = buildImportPrintReportSqlCommand("{\n  \"a\": \"it's\"\n}", "Report");
     EXPECT_EQ(built, "-- Import Data (Print Report) - app-interpreted command\n"
                      "IMPORT PRINT REPORT INTO \"Report\" FROM CONFIG '{\n  \"a\": \"it''s\"\n}';");
-    const auto options = parseImportPrintReportCommand(built.substr(built.find('\n') + 1));
-    EXPECT_EQ(options.tableName, "Report");
-    EXPECT_EQ(options.configJson, "{\n  \"a\": \"it's\"\n}");
+    // As built, comment line included (the command log holds it so), and without it.
+    for (const std::string& text : {built, built.substr(built.find('\n') + 1)}) {
+        const auto options = parseImportPrintReportCommand(text);
+        EXPECT_EQ(options.tableName, "Report");
+        EXPECT_EQ(options.configJson, "{\n  \"a\": \"it's\"\n}");
+    }
     EXPECT_EQ(parseImportPrintReportCommand("IMPORT PRINT REPORT INTO t FROM JSON '{}'").tableName, "t");
     try {
         parseImportPrintReportCommand("IMPORT PRINT REPORT t");
@@ -117,10 +123,15 @@ TEST(ProjectTableCommands, BuildAndParseAclAndQxjForms) {
     EXPECT_EQ(acl.targetTable, "T");
     EXPECT_EQ(acl.aclProjectPath, "/data/my project.acl");  // runs of blanks become one
     EXPECT_EQ(acl.aclTableName, "Src");
-    const auto qxj = parseImportQxjCommand(buildImportQxjCommand("Copy", "/p/o'k.qxj", "Orig").substr(47));
+    // Both read what their builders write, comment line included.
+    const auto qxj = parseImportQxjCommand(buildImportQxjCommand("Copy", "/p/o'k.qxj", "Orig"));
     EXPECT_EQ(qxj.targetTable, "Copy");
     EXPECT_EQ(qxj.sourceProjectPath, "/p/o'k.qxj");
     EXPECT_EQ(qxj.sourceTable, "Orig");
+    const auto built = parseImportAclCommand(buildImportAclCommand("T \"1\"", "C:\\ACL\\It's.acl", "Src"));
+    EXPECT_EQ(built.targetTable, "T \"1\"");
+    EXPECT_EQ(built.aclProjectPath, "C:/ACL/It's.acl");
+    EXPECT_EQ(built.aclTableName, "Src");
     struct Bad {
         std::function<void()> parse;
         const char* message;
