@@ -35,13 +35,14 @@ bool equal(const T& a, const T& b) {
     return a == b;
 }
 
+// The legacy form is written back as the rule form by design, so whether a rule section was
+// read is not compared: only what the rules do.
 std::string duplicatesState(const DuplicatesConfig& config) {
     std::string out;
     for (const auto& rule : config.effectiveRules()) out += rule.toJson().dump() + "\n";
     for (const auto& name : config.duplicateDetectionFields) out += "key:" + name + "\n";
     for (const auto& name : config.additionalFields) out += "add:" + name + "\n";
     out += config.includeFieldMatchScores ? "scores\n" : "";
-    out += config.hasRuleSection ? "rules\n" : "";
     return out;
 }
 
@@ -61,8 +62,9 @@ using OptionalDefinition = std::optional<FieldDefinition>;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto input = fernhollow::fuzz::Input::split(data, size);
     const std::string& text = input.text;
-    // Separators and delimiters are stored URI-encoded, which only UTF-8 survives: other bytes
-    // there are checked for crashes alone.
+    // Separators and delimiters are stored URI-encoded and Duplicates rules as JSON, which only
+    // UTF-8 survives (the texts live in UTF-8 flow files): other bytes there are checked for
+    // crashes alone.
     const bool utf8 = fernhollow::fuzz::isUtf8(text);
     switch (input.selector % 5) {
         case 0:
@@ -81,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 equal<OptionalDefinition>);
             break;
         case 2:
+            if (!utf8) {  // the rules are JSON, which only UTF-8 is
+                (void)DuplicatesConfig::parse(text).serialize();
+                break;
+            }
             roundTrip<DuplicatesConfig>(
                 "Duplicates", text, [](const std::string& t) { return DuplicatesConfig::parse(t); },
                 [](const DuplicatesConfig& c) { return c.serialize(); },

@@ -1,6 +1,8 @@
 // Scripts and step markers: the statement splitter and the task tracker's parser on any text,
 // and the promises between generator and tracker: a task's marker reads back as its step and
-// name, and a comment line made from any text never reads as a marker.
+// name, looksLikeStepMarker flags every line the tracker reads as a marker, and a comment line
+// made from any text never reads as a marker. The tracker's parser is the judge of that last
+// one: looksLikeStepMarker may flag more (it sees the hyphen of the "-- " prefix, too).
 #include "core/models/analytics_task_model.h"
 #include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_executor/sql_task_tracker.h"
@@ -17,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     (void)SqlStatementSplitter::splitStatements(text);
     (void)SqlTaskTracker::parseSqlCodeByTasks(text);
+    for (const auto& line : sql_text::splitLines(text)) {
+        if (SqlTaskTracker::parseStepMarker(line) && !looksLikeStepMarker(line)) {
+            fernhollow::fuzz::fail("the tracker reads a marker that looksLikeStepMarker misses", line, "");
+        }
+    }
 
     const AnalyticsTaskModel task("id", text, static_cast<TaskType>(input.selector % taskTypeCount), {}, "",
                                   Point{0, 0}, "");
@@ -31,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string comment = sqlCommentLine(text);
     for (const auto& line : sql_text::splitLines(comment)) {
-        if (SqlTaskTracker::parseStepMarker(line) || looksLikeStepMarker(line)) {
+        if (SqlTaskTracker::parseStepMarker(line)) {
             fernhollow::fuzz::fail("a comment line reads as a step marker", text, line);
         }
     }
