@@ -1,6 +1,7 @@
 // Flow documents: a stored flow (JSON) through the loader and the SQL generator, as a batch run
 // takes it. A document may be refused with an exception; it must never crash, and the generated
 // script must cut into exactly one section per task, in order, under the task's own name.
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -25,12 +26,15 @@ namespace {
 // One project for the whole run, with a table the seed flows open.
 DuckDbManager& project() {
     static DuckDbManager* manager = [] {
-        const auto folder = std::filesystem::temp_directory_path() /
-                            ("fernhollow-fuzz-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(folder);
+        // A name of one length on every run (a process id's length varies).
+        std::string pattern = (std::filesystem::temp_directory_path() / "fernhollow-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        const std::filesystem::path folder(pattern);
         auto* made = new DuckDbManager();
         made->openProject((folder / "Fuzz.qxj").string());
         FernhollowSchemaInitializer::initializeFernhollowSchema(*made);
+        // One thread: no worker reaches our code while an input runs, so runs repeat exactly.
+        made->execute("SET threads TO 1");
         made->execute("CREATE TABLE IF NOT EXISTS Sales (Region VARCHAR, Amount DOUBLE, Booked DATE)");
         return made;
     }();

@@ -9,5 +9,6 @@ dir="$root/build/$type"
 "$root/scripts/build.sh" "$type" "$dir"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
-# Smoke check of the fuzz harnesses: a few seconds each, only where clang is installed.
-FUZZ_SEED=1 "$root/scripts/fuzz.sh" 5 3
+# Smoke check of the fuzz harnesses, only where clang is installed: the seeds and regressions,
+# then a fixed number of mutations from a fixed seed, so a commit passes or fails alike everywhere.
+"$root/scripts/fuzz.sh" --smoke 2000 3
