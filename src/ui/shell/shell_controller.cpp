@@ -150,17 +150,10 @@ void ShellController::showModeSelection() {
     log.log("Showing welcome landing screen...");
     window_.showStartScreen();
     window_.startScreen()->present(root_.settings(), recentFolders_);
-    window_.startScreen()->installEventFilter(this);
+    // Once per showing: the start-up benchmark measures up to this line.
+    connect(window_.startScreen(), &StartScreen::painted, this,
+            [] { startupLog().log("Start screen painted"); }, Qt::SingleShotConnection);
     emit startScreenShown();
-}
-
-bool ShellController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.startScreen() && event->type() == QEvent::Paint) {
-        // Once per showing: the start-up benchmark measures up to this line.
-        watched->removeEventFilter(this);
-        startupLog().log("Start screen painted");
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void ShellController::dispatch(const ModeSelectionResult& result) {

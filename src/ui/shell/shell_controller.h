@@ -54,9 +54,6 @@ public:
     void closeAllProjectFiles();
     void exitApplication();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 signals:
     void startScreenShown();
     void mainPageShown();

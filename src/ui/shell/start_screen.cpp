@@ -76,6 +76,7 @@ QToolButton* footerButton(QAction* action, const QString& objectName, const QCol
 StartScreen::StartScreen(ShellActions& actions, QWidget* parent) : QWidget(parent), actions_(actions) {
     setObjectName(QStringLiteral("startScreen"));
     background_ = new StartScreenBackground(this);
+    background_->installEventFilter(this);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("startScreenScroll"));
@@ -269,6 +270,11 @@ void StartScreen::showRecents() {
     grid->setColumnStretch(1, 1);
     recentLayout_->addLayout(grid);
     recentArea_->show();
+}
+
+bool StartScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == background_ && event->type() == QEvent::Paint) emit painted();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StartScreen::resizeEvent(QResizeEvent* event) {

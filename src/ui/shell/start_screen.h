@@ -32,9 +32,12 @@ public:
 signals:
     void chosen(const fernhollow::ModeSelectionResult& result);
     void exitRequested();
+    // Each time the screen is drawn; its own widget is covered by the background and never drawn.
+    void painted();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadRecents(const RecentListStorage::Folders& folders);
