@@ -123,7 +123,8 @@ std::string PlaceholderValueFormatter::sqlLiteral(const PlaceholderValue& value)
     if (isNull(value.value)) return "NULL";
     const std::string type = variable_text::toUpper(variable_text::trim(value.typeName));
     const std::string text = literalText(value.value);
-    if (isNumericTypeName(type) && isPlainNumber(text)) return text;
+    // A negative number in parentheses: after a minus sign, "-3" would make "--", a comment.
+    if (isNumericTypeName(type) && isPlainNumber(text)) return text.front() == '-' ? "(" + text + ")" : text;
     if (contains(type, "DATE") && !contains(type, "TIME")) {
         if (const auto* date = std::get_if<DbDate>(&value.value)) return "DATE '" + formatDbDate(*date) + "'";
         if (std::holds_alternative<DbTimestamp>(value.value)) return "DATE '" + plainText(value.value) + "'";

@@ -30,7 +30,7 @@ public:
     static std::string format(const PlaceholderValue& value, TaskVariableResolveMode mode,
                               PlaceholderContext context, const std::string& name);
 
-    // The typed SQL literal: numbers bare, DATE '...', TIMESTAMP '...', INTERVAL '...', NULL,
+    // The typed SQL literal: numbers bare (negative ones in parentheses), DATE '...', TIMESTAMP '...', INTERVAL '...', NULL,
     // anything else as a quoted text.
     static std::string sqlLiteral(const PlaceholderValue& value);
 

@@ -87,6 +87,10 @@ TEST_F(PlaceholderResolverTest, TypedLiteralsRunAsTheirType) {
     }
     EXPECT_EQ(scalarText(resolve("SELECT {{stamp}} = getvariable('stamp')", Mode::sql)), "true");
     EXPECT_EQ(scalarText(resolve("SELECT DATE '2024-01-01' + {{span}}", Mode::sql)), "2024-01-02 00:00:00");
+    // After a minus sign a negative number must not start a comment that swallows the line.
+    run("SET VARIABLE shift = -3");
+    EXPECT_EQ(resolve("SELECT 10-{{shift}}", Mode::sql), "SELECT 10-(-3)");
+    EXPECT_EQ(scalarText(resolve("SELECT 10-{{shift}} + 1", Mode::sql)), "14");
 }
 
 TEST_F(PlaceholderResolverTest, FailuresCarryTheirMessages) {
