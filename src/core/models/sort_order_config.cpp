@@ -6,7 +6,8 @@ namespace fernhollow {
 
 std::vector<SortOrderEntry> parseSortOrderConfig(std::string_view text) {
     std::vector<SortOrderEntry> entries;
-    if (text.empty()) return entries;
+    // A blank text holds no entry: one blank entry would be written back as nothing.
+    if (config_text::isBlank(text)) return entries;
     for (const auto& raw : config_text::split(text, ',')) {
         const std::string part = config_text::trim(raw);
         SortOrderEntry entry;

@@ -75,10 +75,11 @@ TEST(ConfigRoundTrip, DuplicatesRuleFieldsWithABarAndAFieldListNamedDr) {
 TEST(ConfigRoundTrip, SortOrderEmptyEntriesStayEmpty) {
     const auto read = [](const std::string& t) { return parseSortOrderConfig(t); };
     const auto write = [](const std::vector<SortOrderEntry>& e) { return encodeSortOrderConfig(e); };
-    for (const char* text : {"Amount DESC,", ",", "A,,B DESC", "ASC"}) {
+    for (const char* text : {"Amount DESC,", ",", "A,,B DESC", "ASC", "\t", "  "}) {
         expectRoundTrip<std::vector<SortOrderEntry>>(text, read, write);
     }
     EXPECT_EQ(encodeSortOrderConfig(parseSortOrderConfig("Amount DESC,")), "Amount DESC,");
+    EXPECT_TRUE(parseSortOrderConfig(" \t ").empty());
 }
 
 TEST(ConfigRoundTrip, TextToColumnsBlankCountStaysIncomplete) {
