@@ -8,9 +8,11 @@
 
 #include "core/cli/qxj_cli_args.h"
 #include "core/cli/startup_sequence.h"
+#include "core/flow_canvas/flow_model.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
+#include "ui/canvas/flow_workspace_view.h"
 #include "ui/shell/application_fonts.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_controller.h"
@@ -82,7 +84,10 @@ int main(int argc, char** argv) {
     fernhollow::ui::installApplicationFonts();
     log.log("Step 1: \u2713 Qt Widgets initialized");
     log.log("Step 2: Initializing window manager...");
+    // The open flow outlives the window that shows it.
+    fernhollow::FlowModel flow;
     fernhollow::ui::MainWindow window(fernhollow::DuckDbManager::instance());
+    fernhollow::ui::FlowWorkspaceView::install(window, flow);
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 3: Setting window properties...");
     window.setWindowTitle(QStringLiteral("Fernhollow"));

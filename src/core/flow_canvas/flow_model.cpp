@@ -184,6 +184,12 @@ void FlowModel::restore(const FlowState& next) {
     publishChangedFaces();
 }
 
+void FlowModel::replaceFlow(const FlowState& next, const std::string& label) {
+    Scope scope(*this, label);
+    restore(next);
+    markChanged();
+}
+
 // --- tasks -------------------------------------------------------------------------------
 
 std::string FlowModel::generateTaskName() {
@@ -294,6 +300,13 @@ void FlowModel::editTask(const std::string& id, const std::function<void(Analyti
     edit(*target);
     markChanged();
     if (!(target->position == before)) notifyObservers([&](FlowModelObserver& o) { o.taskMoved(id); });
+}
+
+void FlowModel::setTaskStatus(const std::string& id, TaskStatus status) {
+    AnalyticsTask* target = mutableTask(id);
+    if (!target || target->status == status) return;
+    target->status = status;
+    publishChangedFaces();
 }
 
 std::vector<std::string> FlowModel::downstreamOf(const std::string& id) const {

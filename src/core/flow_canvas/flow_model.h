@@ -117,6 +117,9 @@ public:
     void applyStep(const FlowStep& step) { restore(step.after); }
     // Replaces the whole flow (undo, redo, loading); records no step.
     void restore(const FlowState& state);
+    // Replaces the whole flow as one recorded step: page operations that rebuild the lists
+    // (duplicating a task, accepting a field review).
+    void replaceFlow(const FlowState& next, const std::string& label);
 
     // --- tasks ---------------------------------------------------------------------------
     // The name the next task gets ("Task" + at least three digits); advances the counter past
@@ -139,6 +142,9 @@ public:
     void setTaskPosition(const std::string& id, Point position);
     // Changes a task in place through `edit` (editors, dialogs); the views follow.
     void editTask(const std::string& id, const std::function<void(AnalyticsTask&)>& edit);
+    // A run reports a task's status: the tile repaints, but no undo step is recorded and the flow
+    // does not count as edited.
+    void setTaskStatus(const std::string& id, TaskStatus status);
     // Deletes tasks and their connectors, bridging each surviving upstream task to the surviving
     // tasks below the deleted chain where the rules and the input capacity allow. Reports
     // "1 task deleted" / "<n> tasks deleted". Returns the number of ids given.

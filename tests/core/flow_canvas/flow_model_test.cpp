@@ -7,6 +7,7 @@ namespace fernhollow {
 namespace {
 
 using testing::RecordingModel;
+using testing::makeTask;
 using Names = std::vector<std::pair<std::string, std::string>>;
 
 TEST(FlowModelNamingTest, NamesSkipEveryTaskNumberInUse) {
@@ -262,6 +263,38 @@ TEST(FlowModelEventsTest, ObserversHearEachChangeOnce) {
     log.events.clear();
     flow.model.revertStep(flow.steps[2]);  // back before the connector
     EXPECT_EQ(log.events, (std::vector<std::string>{"-link 1000>1001", "move 1001", "change 1001"}));
+    flow.model.removeObserver(&log);
+}
+
+TEST(FlowModelStepTest, ReplacingTheFlowIsOneStep) {
+    RecordingModel flow;
+    const std::string a = flow.add("Open Table");
+    FlowState next = flow.model.state();
+    next.tasks[0].name = "Vendors";
+    next.tasks.push_back(makeTask("2000", "Sort Data", {300, 0}));
+    const std::size_t steps = flow.steps.size();
+    flow.model.replaceFlow(next, "Duplicate task");
+    ASSERT_EQ(flow.steps.size(), steps + 1);
+    EXPECT_EQ(flow.steps.back().label, "Duplicate task");
+    EXPECT_EQ(flow.task(a).name, "Vendors");
+    ASSERT_NE(flow.model.task("2000"), nullptr);
+    flow.model.revertStep(flow.steps.back());
+    EXPECT_EQ(flow.task(a).name, "Task001");
+    EXPECT_EQ(flow.model.task("2000"), nullptr);
+}
+
+TEST(FlowModelEventsTest, RunStatusesRepaintWithoutAStep) {
+    RecordingModel flow;
+    EventLog log;
+    const std::string a = flow.add("Open Table");
+    flow.model.addObserver(&log);
+    const std::size_t steps = flow.steps.size();
+    flow.model.setTaskStatus(a, TaskStatus::inProgress);
+    flow.model.setTaskStatus(a, TaskStatus::inProgress);  // unchanged: no repaint
+    flow.model.setTaskStatus("missing", TaskStatus::failed);
+    EXPECT_EQ(flow.task(a).status, TaskStatus::inProgress);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"change 1000"}));
+    EXPECT_EQ(flow.steps.size(), steps);
     flow.model.removeObserver(&log);
 }
 

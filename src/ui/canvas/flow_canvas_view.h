@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QGraphicsView>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include "core/flow_canvas/flow_model.h"
+#include "ui/canvas/connection_picker.h"
+#include "ui/canvas/flow_canvas_scene.h"
+
+class QLabel;
+
+namespace fernhollow::ui {
+
+class DragPrompt;
+
+// The scrollable flow canvas: shows a FlowCanvasScene, takes drops from the ribbon and the
+// sidebar (placing, or inserting on the connector under the drop), opens the connection picker,
+// deletes the selection with Delete or Backspace after asking, runs the auto layout animation and
+// shows the model's notices in the window's message bar.
+class FlowCanvasView : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit FlowCanvasView(FlowModel& model, QWidget* parent = nullptr);
+    ~FlowCanvasView() override;
+
+    FlowCanvasScene* canvasScene() const { return scene_; }
+    FlowModel& model() { return model_; }
+    // The project a new Open Table's editor needs before it opens by itself.
+    void setProjectOpen(bool open) { projectOpen_ = open; }
+
+    ConnectionPickerOverlay* pickerOverlay() const { return picker_; }
+    // Rearranges every task, gliding there in 800 ms; one undo step when it lands.
+    void autoLayout();
+    bool isLayoutAnimating() const { return layoutAnimation_ != nullptr; }
+    // Asks before deleting the selection (Delete / Backspace); the dialog is left open for tests.
+    void confirmAndDeleteSelection();
+
+signals:
+    // A new task whose editor should open by itself (after what placed it is done).
+    void taskEditorRequested(const QString& taskId);
+    void noticeShown(const fernhollow::FlowNotice& notice);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void openPicker();
+    void closePicker();
+    void completePicker(const PaletteEntry& entry);
+    void dropPayload(const nlohmann::ordered_json& payload, QPointF scenePoint);
+    void requestEditor(const std::string& taskId, bool skipAutoEditor);
+    void stopPulse();
+    void updatePrompt();
+    void showNotice(const FlowNotice& notice);
+
+    FlowModel& model_;
+    FlowCanvasScene* scene_;
+    QPointer<ConnectionPickerOverlay> picker_;
+    DragPrompt* prompt_;
+    QLabel* hint_;
+    QVariantAnimation pulse_;
+    QVariantAnimation* layoutAnimation_ = nullptr;
+    std::optional<QPointF> payloadPoint_;
+    bool projectOpen_ = false;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,76 @@
+#include "ui/canvas/flow_workspace_view.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/shell/main_page_state.h"
+#include "core/shell/shell_command.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/task_ribbon.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+FlowWorkspaceView::FlowWorkspaceView(FlowModel& model, MainPageState& state, ShellActions& actions, QWidget* parent)
+    : QWidget(parent), model_(model), state_(state), actions_(actions) {
+    setObjectName(QStringLiteral("flowWorkspace"));
+    model_.setMode(state_.mode());
+
+    strip_ = new QFrame(this);
+    strip_->setObjectName(QStringLiteral("taskRibbonStrip"));
+    strip_->setFixedHeight(58);
+    auto* stripLayout = new QHBoxLayout(strip_);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    ribbon_ = new TaskRibbon(state_.mode(), strip_);
+    stripLayout->addWidget(ribbon_, 1);
+
+    canvas_ = new FlowCanvasView(model_, this);
+    canvas_->setProjectOpen(state_.projectDbPath().has_value());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->addWidget(strip_);
+    layout->addWidget(canvas_, 1);
+
+    auto restyle = [this] {
+        // Surface in the light theme, surface variant in the dark one; the divider below.
+        const Theme& theme = Theme::instance();
+        const QColor fill = theme.color(theme.isDark() ? ColorRole::surfaceVariant : ColorRole::surface);
+        strip_->setStyleSheet(QStringLiteral("QFrame#taskRibbonStrip { background: %1; border-radius: 12px;"
+                                             " border-bottom: 1px solid %2; }")
+                                  .arg(Theme::css(fill), Theme::css(theme.color(ColorRole::outlineVariant))));
+    };
+    restyle();
+    connect(&Theme::instance(), &Theme::changed, this, restyle);
+
+    // Every recorded step is an edit of the flow: the page turns unsaved.
+    model_.hooks().stepRecorded = [this](const FlowStep&) { state_.setSaved(false); };
+    actions_.setHandler(ShellCommand::autoLayout, [this] { canvas_->autoLayout(); });
+    listenerId_ = state_.addListener([this] { followState(); });
+}
+
+FlowWorkspaceView::~FlowWorkspaceView() {
+    state_.removeListener(listenerId_);
+    actions_.clearHandler(ShellCommand::autoLayout);
+    model_.hooks().stepRecorded = nullptr;
+}
+
+FlowWorkspaceView* FlowWorkspaceView::install(MainWindow& window, FlowModel& model) {
+    auto* view = new FlowWorkspaceView(model, window.pageState(), window.actions());
+    window.setWorkspaceView(UiViewMode::ViewFlow, view);
+    return view;
+}
+
+void FlowWorkspaceView::followState() {
+    if (model_.mode() != state_.mode()) {
+        model_.setMode(state_.mode());
+        ribbon_->setMode(state_.mode());
+    }
+    canvas_->setProjectOpen(state_.projectDbPath().has_value());
+}
+
+}  // namespace fernhollow::ui

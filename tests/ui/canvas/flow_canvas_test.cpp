@@ -1,0 +1,325 @@
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/flow_canvas/connector_curve.h"
+#include "core/flow_canvas/flow_geometry.h"
+#include "core/flow_canvas/task_palette.h"
+#include "support/ui_screenshots.h"
+#include "ui/canvas/connection_picker.h"
+#include "ui/canvas/flow_canvas_scene.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_payload.h"
+#include "ui/canvas/task_ribbon.h"
+#include "ui/canvas/task_tile_item.h"
+
+namespace fernhollow::ui {
+namespace {
+
+namespace geo = flow_geometry;
+using Names = std::vector<std::pair<std::string, std::string>>;
+
+// A window holding the ribbon and the canvas over a model whose ids count up from 1000.
+class FlowCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.setClock([this] { return now; });
+        model.hooks().stepRecorded = [this](const FlowStep& step) { steps.push_back(step); };
+        window.resize(1280, 820);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new TaskRibbon(AppMode::Fernhollow, &window));
+        view = new FlowCanvasView(model, &window);
+        layout->addWidget(view, 1);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    FlowCanvasScene& scene() { return *view->canvasScene(); }
+    QWidget* viewport() { return view->viewport(); }
+    QPoint at(Point p) { return view->mapFromScene(QPointF(p.x, p.y)); }
+    QPoint at(double x, double y) { return at(Point{x, y}); }
+    std::string add(const std::string& type, Point position) {
+        return model.addTask(*TaskPalette::find(type), position);
+    }
+    const AnalyticsTask& task(const std::string& id) { return *model.task(id); }
+    Names connectorNames() {
+        Names names;
+        for (const auto& c : model.connections()) names.emplace_back(task(c.sourceTaskId).name, task(c.targetTaskId).name);
+        return names;
+    }
+    // Press on the output point of `source`, move in steps, release at `target` (canvas points).
+    void dragConnection(const std::string& source, Point target) {
+        const QPoint start = at(geo::outputPointCentre(task(source).position));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+        const QPoint end = at(target);
+        for (int i = 1; i <= 6; ++i) QTest::mouseMove(viewport(), start + (end - start) * i / 6);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, end);
+    }
+    void dragTile(const std::string& id, QPoint by, Qt::KeyboardModifiers modifiers = {}) {
+        const Point p = task(id).position;
+        const QPoint start = at(p.x + 70, p.y + 40);
+        QTest::mousePress(viewport(), Qt::LeftButton, modifiers, start);
+        for (int i = 1; i <= 8; ++i) QTest::mouseMove(viewport(), start + by * i / 8);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, modifiers, start + by);
+    }
+    void sendDrop(const nlohmann::ordered_json& payload, Point canvasPoint) {
+        std::unique_ptr<QMimeData> mime(FlowPayload::toMime(payload, QPoint(0, 0)));
+        const QPoint pos = at(canvasPoint);
+        QDragEnterEvent enter(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport(), &move);
+        QDropEvent drop(QPointF(pos), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport(), &drop);
+    }
+    void shot(const QString& name) { fernhollow::testing::saveScreenshot(&window, QStringLiteral("canvas"), name); }
+
+    long long now = 1000;
+    FlowModel model;
+    std::vector<FlowStep> steps;
+    QWidget window;
+    FlowCanvasView* view = nullptr;
+};
+
+TEST_F(FlowCanvasTest, RibbonDropsPlaceTasksAndSidebarTablesConfigureThem) {
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("dragPrompt"))->isVisible());
+    shot(QStringLiteral("empty_canvas"));
+    sendDrop(TaskRibbon::payloadFor(*TaskPalette::find("Sort Data")), {300, 200});
+    ASSERT_EQ(model.tasks().size(), 1u);
+    EXPECT_EQ(model.tasks()[0].type, "Sort Data");
+    EXPECT_EQ(model.tasks()[0].position, (Point{300, 200}));
+    EXPECT_TRUE(scene().tileFor(model.tasks()[0].id)->isVisible());
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("dragPrompt"))->isVisible());
+
+    sendDrop({{"type", "Open Table"}, {"tableName", "Vendors"}}, {40, 500});
+    ASSERT_EQ(model.tasks().size(), 2u);
+    EXPECT_EQ(model.tasks()[1].inputData, "Vendors");
+    sendDrop({{"type", "Visual Flow"}, {"flowName", "Year end"}}, {600, 500});
+    EXPECT_EQ(model.tasks().size(), 2u);  // flows are refused
+    EXPECT_EQ(steps.size(), 2u);
+}
+
+TEST_F(FlowCanvasTest, ConnectingFollowsTheRulesAndRefusesCycles) {
+    const std::string a = add("Open Table", {40, 60}), b = add("Sort Data", {340, 60}), c = add("Extract Data", {640, 60});
+    dragConnection(a, {400, 120});
+    dragConnection(b, {700, 120});
+    EXPECT_EQ(connectorNames(), (Names{{"Task001", "Task002"}, {"Task002", "Task003"}}));
+    EXPECT_EQ(scene().connectorCount(), 2u);
+
+    // C -> A would close a cycle: A is never a target, so the release does nothing.
+    const std::size_t before = steps.size();
+    const QPoint start = at(geo::outputPointCentre(task(c).position));
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport(), at(300, 200));
+    QTest::mouseMove(viewport(), at(100, 120));
+    EXPECT_TRUE(scene().isConnecting());
+    EXPECT_FALSE(scene().hoveredTask().has_value());
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at(100, 120));
+    EXPECT_EQ(model.connections().size(), 2u);
+    EXPECT_EQ(steps.size(), before);
+    EXPECT_FALSE(scene().isConnecting());
+    EXPECT_FALSE(scene().pendingDrop().has_value());
+
+    // A release back over the source (its buffer zone) ends the drag quietly.
+    dragConnection(b, {400, 100});
+    EXPECT_FALSE(scene().pendingDrop().has_value());
+    EXPECT_EQ(model.connections().size(), 2u);
+}
+
+TEST_F(FlowCanvasTest, ReleaseOnEmptyCanvasOpensThePickerAndAddsAConnectedTask) {
+    const std::string a = add("Open Table", {40, 60});
+    dragConnection(a, {500, 300});
+    ASSERT_TRUE(scene().pendingDrop().has_value());
+    ConnectionPickerOverlay* overlay = view->pickerOverlay();
+    ASSERT_NE(overlay, nullptr);
+    ConnectionPicker* picker = overlay->picker();
+    QTRY_VERIFY(picker->searchField()->hasFocus());
+    QTest::keyClicks(picker->searchField(), QStringLiteral("SORT"));
+    ASSERT_EQ(picker->filteredEntries().size(), 1u);
+    EXPECT_EQ(picker->filteredEntries()[0].name, "Sort Data");
+    QTest::keyClicks(picker->searchField(), QStringLiteral("zzz"));
+    EXPECT_TRUE(picker->filteredEntries().empty());
+    EXPECT_FALSE(picker->findChild<QWidget*>(QStringLiteral("pickerEmpty"))->isHidden());
+    picker->searchField()->clear();
+    QTest::keyClicks(picker->searchField(), QStringLiteral("e"));
+    EXPECT_TRUE(picker->findChild<QWidget*>(QStringLiteral("pickerEmpty"))->isHidden());
+    // Every row keeps its full height; the list scrolls instead of squeezing them.
+    QWidget* sortRow = picker->findChild<QWidget*>(QStringLiteral("pickerRow_Sort Data"));
+    ASSERT_NE(sortRow, nullptr);
+    QTRY_COMPARE(sortRow->height(), 40);
+    QTRY_VERIFY(picker->findChild<QWidget*>(QStringLiteral("pickerRow_Open Table"))->isVisible());
+    shot(QStringLiteral("picker_open"));
+    picker->searchField()->setText(QStringLiteral("sort"));
+    QTRY_VERIFY(sortRow->isVisible());
+    const std::size_t before = steps.size();
+    QTest::mouseClick(sortRow, Qt::LeftButton, {}, QPoint(100, 20));
+    QTRY_VERIFY(view->pickerOverlay() == nullptr);
+    ASSERT_EQ(model.tasks().size(), 2u);
+    const AnalyticsTask& added = model.tasks()[1];
+    EXPECT_EQ(added.type, "Sort Data");
+    EXPECT_EQ(added.position, geo::taskPositionForTargetAnchor({500, 300}));
+    EXPECT_EQ(connectorNames(), (Names{{"Task001", "Task002"}}));
+    EXPECT_EQ(steps.size(), before + 1);  // one gesture, one step
+}
+
+TEST_F(FlowCanvasTest, PickerKeysWrapAndEscapeCancels) {
+    const std::string a = add("Do SCRIPT", {40, 60});
+    dragConnection(a, {500, 300});
+    ConnectionPicker* picker = view->pickerOverlay()->picker();
+    ASSERT_EQ(picker->filteredEntries().size(), 4u);
+    QTest::keyClick(picker->searchField(), Qt::Key_Up);
+    EXPECT_EQ(picker->highlightedIndex(), 3);
+    QTest::keyClick(picker->searchField(), Qt::Key_Down);
+    EXPECT_EQ(picker->highlightedIndex(), 0);
+    QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+    QTRY_VERIFY(view->pickerOverlay() == nullptr);
+    EXPECT_EQ(model.tasks().size(), 1u);
+    EXPECT_FALSE(scene().pendingDrop().has_value());
+
+    // Enter adds the highlighted kind.
+    dragConnection(a, {500, 300});
+    picker = view->pickerOverlay()->picker();
+    QTest::keyClick(picker->searchField(), Qt::Key_Down);
+    const std::string second = picker->filteredEntries()[1].name;
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    QTRY_VERIFY(view->pickerOverlay() == nullptr);
+    ASSERT_EQ(model.tasks().size(), 2u);
+    EXPECT_EQ(model.tasks()[1].type, second);
+    EXPECT_EQ(connectorNames(), (Names{{"Task001", "Task002"}}));
+}
+
+TEST_F(FlowCanvasTest, DroppingOnAConnectorInsertsTheTask) {
+    const std::string a = add("Open Table", {40, 60}), b = add("Export to Excel", {640, 60});
+    model.connectTasks(a, b);
+    const ConnectorCurve curve(geo::outputAnchor(task(a).position), geo::inputAnchor(task(b).position));
+    sendDrop(TaskRibbon::payloadFor(*TaskPalette::find("Sort Data")), curve.midpoint());
+    EXPECT_EQ(connectorNames(), (Names{{"Task001", "Task003"}, {"Task003", "Task002"}}));
+    EXPECT_EQ(scene().connectorCount(), 2u);
+}
+
+TEST_F(FlowCanvasTest, DeleteKeyAsksThenDeletesAndBridges) {
+    const std::string a = add("Open Table", {40, 60}), b = add("Sort Data", {340, 60}), c = add("Extract Data", {640, 60});
+    model.connectTasks(a, b);
+    model.connectTasks(b, c);
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, at(400, 100));
+    EXPECT_EQ(scene().selection(), std::vector<std::string>{b});
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Delete);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = view->findChild<QMessageBox*>(QStringLiteral("deleteTasksDialog"))) != nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Are you sure you want to delete 1 task from the flow?"));
+    box->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
+    EXPECT_EQ(connectorNames(), (Names{{"Task001", "Task003"}}));
+    EXPECT_EQ(scene().tileCount(), 2u);
+    EXPECT_EQ(scene().connectorCount(), 1u);
+    EXPECT_TRUE(scene().selection().empty());
+}
+
+TEST_F(FlowCanvasTest, MarqueeSelectsAndDragMovesTheSelection) {
+    const std::string a = add("Open Table", {100, 100}), b = add("Sort Data", {400, 100}), c = add("Sort Data", {700, 400});
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, at(60, 40));
+    QTest::mouseMove(viewport(), at(300, 200));
+    QTest::mouseMove(viewport(), at(600, 300));
+    EXPECT_TRUE(scene().marqueeActive());
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at(600, 300));
+    EXPECT_EQ(scene().selection(), (std::vector<std::string>{a, b}));
+
+    const std::size_t before = steps.size();
+    dragTile(a, QPoint(50, 30));
+    EXPECT_EQ(task(a).position, (Point{150, 130}));
+    EXPECT_EQ(task(b).position, (Point{450, 130}));
+    EXPECT_EQ(task(c).position, (Point{700, 400}));
+    EXPECT_EQ(steps.size(), before + 1);  // a whole drag is one step
+    EXPECT_EQ(scene().selection().size(), 2u);
+
+    // Dragging an unselected task clears the selection and moves it alone.
+    dragTile(c, QPoint(-20, 0));
+    EXPECT_TRUE(scene().selection().empty());
+    EXPECT_EQ(task(c).position, (Point{680, 400}));
+}
+
+TEST_F(FlowCanvasTest, SnappedDragKeepsTheTileOnTheGrid) {
+    CanvasSettings settings = scene().settings();
+    settings.snapToGrid = true;
+    scene().setSettings(settings);
+    const std::string a = add("Sort Data", {58, 74});
+    const std::string source = add("Open Table", {18, 434}), target = add("Export to Excel", {618, 274});
+    model.connectTasks(source, a);
+    model.connectTasks(a, target);
+    const Point p = task(a).position;
+    const QPoint start = at(p.x + 70, p.y + 40);
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 10; ++i) QTest::mouseMove(viewport(), start + QPoint(13 * i, 9 * i));
+    EXPECT_TRUE(scene().isDraggingTask());
+    shot(QStringLiteral("drag_in_progress"));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, start + QPoint(130, 90));
+    EXPECT_EQ(task(a).position, (Point{178, 154}));
+}
+
+TEST_F(FlowCanvasTest, AutoLayoutGlidesToTheGridAsOneStep) {
+    const std::string a = add("Open Table", {500, 400}), b = add("Sort Data", {90, 20}), c = add("Extract Data", {300, 600});
+    model.connectTasks(a, b);
+    model.connectTasks(b, c);
+    const std::size_t before = steps.size();
+    view->autoLayout();
+    EXPECT_TRUE(view->isLayoutAnimating());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLayoutAnimating(), 5000);
+    EXPECT_EQ(task(a).position, (Point{18, 34}));
+    EXPECT_EQ(task(b).position, (Point{218, 34}));
+    EXPECT_EQ(task(c).position, (Point{418, 34}));
+    EXPECT_EQ(steps.size(), before + 1);
+    model.revertStep(steps.back());
+    EXPECT_EQ(task(a).position, (Point{500, 400}));
+}
+
+TEST_F(FlowCanvasTest, TwelveTasksShowEveryTileState) {
+    CanvasSettings settings = scene().settings();
+    settings.showOutputName = true;
+    settings.snapToGrid = true;
+    scene().setSettings(settings);
+    // Laid out so that no connector runs behind a tile.
+    auto place = [&](const char* type, double col, double row) { return add(type, {18 + col * 200, 34 + row * 200}); };
+    const std::string open = place("Open Table", 0, 0), open2 = place("Open Table", 0, 1), script = place("Do SCRIPT", 0, 2);
+    const std::string extract = place("Extract Data", 1, 0), join = place("Join Table", 2, 1), sort = place("Sort Data", 1, 1);
+    const std::string append = place("Append", 4, 1), excel = place("Export to Excel", 5, 1), benford = place("Benford Analysis", 3, 0);
+    const std::string png = place("Export to PNG", 4, 0), dupes = place("Duplicates", 2, 2), summary = place("Summarize", 3, 2);
+    for (auto [s, t] : std::vector<std::pair<std::string, std::string>>{{open, extract}, {open2, sort}, {extract, join},
+                                                                         {sort, join}, {join, append}, {extract, benford},
+                                                                         {summary, append}, {benford, png}, {append, excel},
+                                                                         {sort, dupes}, {dupes, summary}}) {
+        model.connectTasks(s, t);
+    }
+    auto edit = [&](const std::string& id, std::function<void(AnalyticsTask&)> change) { model.editTask(id, change); };
+    edit(open, [](AnalyticsTask& t) { t.inputData = t.outputTableName = "Vendors"; t.status = TaskStatus::completed; t.fieldPropagationStatus = kStatusComplete; });
+    edit(open2, [](AnalyticsTask& t) { t.inputData = t.outputTableName = "Ledger_2025"; t.status = TaskStatus::completed; t.fieldPropagationStatus = kStatusComplete; });
+    edit(extract, [](AnalyticsTask& t) { t.filter = "AMOUNT > 10000"; t.status = TaskStatus::inProgress; t.fieldPropagationStatus = kStatusComplete; });
+    edit(sort, [](AnalyticsTask& t) { t.status = TaskStatus::completed; t.fieldPropagationStatus = kStatusComplete; });
+    edit(join, [](AnalyticsTask& t) { t.status = TaskStatus::failed; });
+    edit(script, [](AnalyticsTask& t) { t.inputData = "monthly_checks.sql"; t.fieldPropagationStatus = kStatusComplete; });
+    edit(excel, [](AnalyticsTask& t) { t.exportFilename = "vendor_payments.xlsx"; });
+    edit(png, [](AnalyticsTask& t) { t.inputData = " C:\\out\\charts\\benford.png "; });
+    edit(dupes, [](AnalyticsTask& t) { t.isDisabled = true; t.status = TaskStatus::completed; });
+    settings.liveFollowedTaskId = sort;
+    scene().setSettings(settings);
+    scene().setSelection({benford});
+    view->resize(view->width(), view->height());
+    QTest::mouseMove(viewport(), at(task(append).position.x + 60, task(append).position.y + 40));
+    EXPECT_EQ(scene().tileCount(), 12u);
+    EXPECT_EQ(scene().connectorCount(), 11u);
+    EXPECT_TRUE(scene().tileFor(dupes)->look().userDisabled);
+    EXPECT_EQ(scene().tileFor(summary)->look().runStatus, TaskStatus::notProcessed);
+    EXPECT_FALSE(scene().tileFor(join)->look().showInputPoint);
+    EXPECT_TRUE(scene().tileFor(append)->look().showInputPoint);
+    EXPECT_EQ(scene().tileFor(png)->look().details, QStringList{QStringLiteral("benford.png")});
+    shot(QStringLiteral("twelve_task_flow"));
+}
+
+}  // namespace
+}  // namespace fernhollow::ui

@@ -1,0 +1,81 @@
+#include "ui/canvas/flow_workspace_view.h"
+
+#include <QAction>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/flow_canvas/task_palette.h"
+#include "core/shell/main_page_state.h"
+#include "support/ui_screenshots.h"
+#include "ui/canvas/flow_canvas_scene.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/task_ribbon.h"
+#include "ui/shell/main_page_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/shell_actions.h"
+
+namespace fernhollow::ui {
+namespace {
+
+// The flow view installed in a real main window, as the application does.
+TEST(FlowWorkspaceTest, TheFlowViewShowsTheRibbonAndCanvasAndTakesAutoLayout) {
+    DuckDbManager db;
+    FlowModel model;
+    MainWindow window(db);
+    window.resize(1280, 820);
+    FlowWorkspaceView* flow = FlowWorkspaceView::install(window, model);
+    window.showMainPage();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAction* layout = window.actions().action(ShellCommand::autoLayout);
+    EXPECT_TRUE(layout->isEnabled());
+
+    window.pageState().setCurrentFlow(std::string("1"), std::string("Year end"));
+    window.pageState().setViewMode(UiViewMode::ViewFlow);
+    QTRY_COMPARE(window.mainPage()->workspace()->currentWidget(), flow);
+    EXPECT_TRUE(flow->ribbon()->isVisible());
+    EXPECT_TRUE(flow->canvas()->isVisible());
+    EXPECT_GT(flow->canvas()->viewport()->height(), 300);
+    // The ribbon's tiles are shown whole: nothing cuts them at the top or bottom.
+    TaskRibbon* ribbon = flow->ribbon();
+    const QWidget* tile = ribbon->findChild<QWidget*>(QStringLiteral("ribbonTile_Sort Data"));
+    ASSERT_NE(tile, nullptr);
+    const QRect inViewport(tile->mapTo(ribbon->viewport(), QPoint(0, 0)), tile->size());
+    EXPECT_TRUE(ribbon->viewport()->rect().contains(inViewport));
+    EXPECT_TRUE(flow->strip()->rect().contains(QRect(ribbon->mapTo(flow->strip(), QPoint(0, 0)), ribbon->size())));
+    // The row is wider than the strip: the arrow buttons reach the tiles beyond it.
+    const QWidget* last = ribbon->findChild<QWidget*>(QStringLiteral("ribbonTile_Visualization"));
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(ribbon->forwardButton()->isVisible());
+    EXPECT_FALSE(ribbon->backButton()->isEnabled());
+    for (int i = 0; i < 10 && ribbon->forwardButton()->isEnabled(); ++i) {
+        QTest::mouseClick(ribbon->forwardButton(), Qt::LeftButton);
+    }
+    EXPECT_FALSE(ribbon->forwardButton()->isEnabled());
+    EXPECT_TRUE(ribbon->backButton()->isEnabled());
+    EXPECT_TRUE(ribbon->viewport()->rect().contains(QRect(last->mapTo(ribbon->viewport(), QPoint(0, 0)), last->size())));
+    fernhollow::testing::saveScreenshot(&window, QStringLiteral("canvas"), QStringLiteral("main_page_ribbon_end"));
+    QTest::mouseClick(ribbon->backButton(), Qt::LeftButton);
+    for (int i = 0; i < 10 && ribbon->backButton()->isEnabled(); ++i) QTest::mouseClick(ribbon->backButton(), Qt::LeftButton);
+    fernhollow::testing::saveScreenshot(&window, QStringLiteral("canvas"), QStringLiteral("main_page_empty_flow"));
+
+    const std::string a = model.addTask(*TaskPalette::find("Open Table"), {400, 300});
+    const std::string b = model.addTask(*TaskPalette::find("Sort Data"), {60, 500});
+    model.connectTasks(a, b);
+    window.pageState().setSaved(true);
+    layout->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!flow->canvas()->isLayoutAnimating(), 5000);
+    EXPECT_EQ(model.task(a)->position, (Point{18, 34}));
+    EXPECT_EQ(model.task(b)->position, (Point{218, 34}));
+    EXPECT_FALSE(window.pageState().isSaved());  // the layout was an edit
+    fernhollow::testing::saveScreenshot(&window, QStringLiteral("canvas"), QStringLiteral("main_page_flow"));
+
+    window.setWorkspaceView(UiViewMode::ViewFlow, nullptr);
+    EXPECT_FALSE(layout->isEnabled());
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
