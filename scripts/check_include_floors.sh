@@ -14,9 +14,9 @@ floors=(
   "qxj"
   "duckdb"
   "variables"
+  "secrets"
   "formula field_propagation sql_generators"
   "sql_executor"
-  "secrets"
   "cli"
 )
 

@@ -478,6 +478,14 @@ bool DuckDbManager::excelExtensionLoaded() const { return excelExtensionLoaded_;
 
 namespace {
 
+const std::string& loggedText(const std::string& sql, const LoggedCommandOptions& options) {
+    return options.loggedSql ? *options.loggedSql : sql;
+}
+
+std::string loggedError(const std::exception& error, const LoggedCommandOptions& options) {
+    return options.redactError ? options.redactError(error.what()) : std::string(error.what());
+}
+
 // Statements that may share one transaction with their two log writes: one commit instead of three.
 bool fitsInOneTransaction(const std::vector<StatementInfo>& statements) {
     if (statements.empty()) return false;
@@ -521,7 +529,7 @@ std::optional<QueryResult> DuckDbManager::runLoggedInOneTransaction(const std::s
     }
     int64_t logId = -1;
     try {
-        logId = logger_->logBefore(source, sql, options.flowId, options.stepId);
+        logId = logger_->logBefore(source, loggedText(sql, options), options.flowId, options.stepId);
     } catch (const std::exception&) {
     }
     if (logId < 0) {
@@ -544,8 +552,8 @@ std::optional<QueryResult> DuckDbManager::runLoggedInOneTransaction(const std::s
         rollback();
         // The failed statement left nothing behind; its log row is written on its own.
         try {
-            const int64_t errorId = logger_->logBefore(source, sql, options.flowId, options.stepId);
-            logger_->logAfter(elapsedMs, errorId, std::nullopt, std::nullopt, "error", std::string(error.what()));
+            const int64_t errorId = logger_->logBefore(source, loggedText(sql, options), options.flowId, options.stepId);
+            logger_->logAfter(elapsedMs, errorId, std::nullopt, std::nullopt, "error", loggedError(error, options));
         } catch (const std::exception& logError) {
             consolePrint(std::string("Warning: Failed to log error: ") + logError.what());
         }
@@ -577,7 +585,7 @@ std::optional<QueryResult> DuckDbManager::runLoggedInOneTransaction(const std::s
         return std::nullopt;
     }
     try {
-        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source, sql,
+        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source, loggedText(sql, options),
                                                   outcome.statements);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
@@ -593,7 +601,7 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     int64_t logId = -1;
     if (logger_) {
         try {
-            logId = logger_->logBefore(source, sql, options.flowId, options.stepId);
+            logId = logger_->logBefore(source, loggedText(sql, options), options.flowId, options.stepId);
         } catch (const std::exception& error) {
             consolePrint(std::string("Warning: Failed to log before command: ") + error.what());
             logId = -1;
@@ -617,7 +625,7 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
         const int64_t elapsedMs = elapsed();
         if (logId >= 0 && logger_) {
             try {
-                logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", std::string(error.what()));
+                logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", loggedError(error, options));
             } catch (const std::exception& logError) {
                 consolePrint(std::string("Warning: Failed to log error: ") + logError.what());
             }
@@ -646,7 +654,7 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
         }
     }
     try {
-        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source, sql,
+        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source, loggedText(sql, options),
                                                   outcome.statements);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());

@@ -5,7 +5,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/data_protection.h"
 #include "core/secrets/secret_redaction.h"
-#include "core/sql_executor/sql_text.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 
@@ -15,7 +15,7 @@ constexpr const char* kColumns =
     "secret_id, secret_name, secret_type, username, encrypted_secret, description, created_at, updated_at, "
     "last_tested_at, last_test_status, dpapi_scope, requires_reentry";
 
-std::string literal(const std::string& text) { return "'" + sql_text::escapeSingleQuotes(text) + "'"; }
+std::string literal(const std::string& text) { return duckDbSqlStringLiteral(text); }
 
 std::string literalOrNull(const std::optional<std::string>& text) { return text ? literal(*text) : "NULL"; }
 

@@ -7,6 +7,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/qxj/export_excel_options.h"
+#include "core/secrets/secret_redaction.h"
+#include "core/secrets/secret_resolver.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/interpreter_policy.h"
@@ -21,7 +23,8 @@ using namespace sql_text;
 
 namespace {
 
-void trace(const std::string& line) { std::cerr << line << '\n'; }
+// Console lines never show a secret value that a statement of this process resolved.
+void trace(const std::string& line) { std::cerr << ResolvedSecretValues::mask(line) << '\n'; }
 
 std::string statementPrefix(int n) { return "Statement " + std::to_string(n) + ": "; }
 std::string tracePrefix(int n) { return "  [Statement " + std::to_string(n) + "] "; }
@@ -135,17 +138,48 @@ StatementOutcome runAppCommand(const AppCommandDescriptor& descriptor, const std
     }
 }
 
+// A statement with its placeholders resolved: what runs, and what the log and messages keep (the
+// secret placeholders as written, never their values).
+struct StagedStatement {
+    std::string executed;
+    std::string logged;
+    std::vector<std::string> secretValues;
+};
+
+StagedStatement stageStatement(const std::string& statement, DuckDbManager& manager, int n) {
+    auto resolveVariables = [&manager, n](const std::string& text) {
+        return CommandDispatch::resolveTaskVariableText(manager, "DuckDB SQL", TaskVariableResolveMode::sql, n, text);
+    };
+    if (!SecretPlaceholderResolver::containsSecretPlaceholder(statement)) {
+        std::string resolved = resolveVariables(statement);
+        return {resolved, resolved, {}};
+    }
+    auto staged = SecretPlaceholderResolver::stage(statement, manager, SecretDestination::sql, resolveVariables);
+    return {std::move(staged.executedText), std::move(staged.loggedText), std::move(staged.values)};
+}
+
+StatementOutcome runStagedStatement(const std::string& statement, const StagedStatement& staged,
+                                    DuckDbManager& manager, const RunIds& ids, const std::string& source, int n);
+
 StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager& manager, const RunIds& ids,
                                     const std::string& source, int n) {
-    std::string resolved;
+    StagedStatement staged;
     try {
-        resolved = CommandDispatch::resolveTaskVariableText(manager, "DuckDB SQL", TaskVariableResolveMode::sql, n,
-                                                            statement);
+        staged = stageStatement(statement, manager, n);
     } catch (const std::exception& error) {
         const std::string text = failureText(error);
         trace(tracePrefix(n) + text);
         return failed(text);
     }
+    StatementOutcome outcome = runStagedStatement(statement, staged, manager, ids, source, n);
+    if (outcome.error && !staged.secretValues.empty())
+        outcome.error = ResolvedSecretValues::mask(*outcome.error, staged.secretValues);
+    return outcome;
+}
+
+StatementOutcome runStagedStatement(const std::string& statement, const StagedStatement& staged,
+                                    DuckDbManager& manager, const RunIds& ids, const std::string& source, int n) {
+    const std::string& resolved = staged.executed;
     // The statement itself passed the policy already; only a resolved text needs a second look.
     const bool changed = resolved != statement;
     if (auto refusal = changed ? InterpreterPolicy::interpreterCommandPolicyError(resolved, statementTypeProbe(manager))
@@ -156,13 +190,20 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
     const std::string upper = toUpper(resolved);
     const bool recognised = isRecognisedSql(upper);
     if (recognised) {
-        trace(tracePrefix(n) + "Executing command: " + oneLinePreview(resolved, 80) + "...");
+        trace(tracePrefix(n) + "Executing command: " + oneLinePreview(staged.logged, 80) + "...");
     } else {
         trace(tracePrefix(n) + "WARNING: Command does not match known SQL patterns, but attempting to execute anyway: " +
-              oneLinePreview(resolved, 100) + "...");
+              oneLinePreview(staged.logged, 100) + "...");
+    }
+    LoggedCommandOptions options{ids.flowId, ids.scriptId, ids.stepId, std::nullopt, nullptr};
+    if (!staged.secretValues.empty()) {
+        options.loggedSql = staged.logged;
+        options.redactError = [&staged](const std::string& text) {
+            return ResolvedSecretValues::mask(text, staged.secretValues);
+        };
     }
     try {
-        QueryResult result = manager.runLoggedCommand(source, resolved, {ids.flowId, ids.scriptId, ids.stepId});
+        QueryResult result = manager.runLoggedCommand(source, resolved, options);
         if (!result.rows.empty()) {
             trace(tracePrefix(n) + "Query returned " + std::to_string(result.rows.size()) + " rows (" +
                   std::to_string(result.elapsedMs) + "ms)");
@@ -171,7 +212,7 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
                   " rows affected, " + std::to_string(result.elapsedMs) + "ms)");
         }
         if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos)
-            verifyCreatedTable(manager, resolved, n);
+            verifyCreatedTable(manager, staged.logged, n);
         StatementOutcome outcome{true, std::nullopt, std::nullopt};
         if (!result.rows.empty()) outcome.queryRows = std::move(result.rows);
         return outcome;
