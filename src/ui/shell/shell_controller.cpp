@@ -12,6 +12,8 @@
 #include "core/duckdb/fernhollow_project_lifecycle.h"
 #include "core/duckdb/qxj_project_open_support.h"
 #include "core/duckdb/startup_logger.h"
+#include "core/secrets/secret_redaction.h"
+#include "core/secrets/secrets_repository.h"
 #include "core/shell/main_page_state.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/dialogs/closing_cleanup_dialog.h"
@@ -296,13 +298,19 @@ void ShellController::openMainPage() {
 }
 
 void ShellController::openProjectOnPage(const std::string& path, bool announce) {
-    window_.databaseWorker().post<bool>(
+    window_.databaseWorker().post<int>(
         [path](DuckDbManager& db) {
             db.ensureOpen(path);
-            return true;
+            // Secrets this user can no longer read are marked now, not at their first use in a run.
+            try {
+                return SecretsImportValidator::validateOnProjectOpen(db, path);
+            } catch (const std::exception& error) {
+                logSecretSafe(std::string("Secrets check on project open failed: ") + error.what());
+                return 0;
+            }
         },
         this,
-        [this, path, announce](bool) {
+        [this, path, announce](int secretsToReenter) {
             window_.pageState().setProject(path);
             RecentFernhollowProjectsManager::addRecentProject(path, FernhollowProjectOpener::projectNameFor(path),
                                                               recentFolders_);
@@ -310,6 +318,10 @@ void ShellController::openProjectOnPage(const std::string& path, bool announce) 
                 MessageBar::show(&window_, QStringLiteral("Fernhollow project loaded: ") +
                                                q(FernhollowProjectOpener::projectNameFor(path)),
                                  MessageBar::Kind::success);
+            }
+            if (secretsToReenter > 0) {
+                MessageBar::show(&window_, q(SecretsImportValidator::reentryMessage(secretsToReenter)),
+                                 MessageBar::Kind::warning, 8000);
             }
             emit projectOpened(q(path));
         },

@@ -13,7 +13,9 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/secrets/secrets_repository.h"
 #include "core/shell/main_page_state.h"
+#include "core/utils/data_protection.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/dialogs/choice_dialog.h"
@@ -181,6 +183,33 @@ TEST_F(ShellFlowTest, DamagedLogGoesThroughTheRecoveryDialogAndKeepsTheCheckpoin
     QTRY_VERIFY_WITH_TIMEOUT(window->pageState().projectDbPath() == path, 10000);
     EXPECT_FALSE(fs::exists(path + ".wal"));
     EXPECT_EQ(scalar("SELECT count(*) FROM kept"), "100");
+}
+
+TEST_F(ShellFlowTest, OpeningAProjectMarksTheSecretsThisUserCannotReadAndSaysSo) {
+    const std::string path = (dir / "Shared.qxj").string();
+    gateway().ensureOpen(path);
+    FernhollowSchemaInitializer::initializeFernhollowSchema(gateway());
+    SecretsRepository(DpapiSecretEncryption::instance())
+        .addSecret(gateway(), "mine", QxjSecretType::password, "readable", {}, {});
+    testing::TempDir otherUser;
+    gateway().execute("INSERT INTO qxj_meta.secrets (secret_id, secret_name, secret_type, encrypted_secret) VALUES "
+                      "('sec_x', 'theirs', 'Password', '" +
+                      DpapiSecretEncryption(otherUser.path()).encryptSecret("x") + "')");
+    gateway().closeProject();
+    RecentFernhollowProjectsManager::addRecentProject(path, "Shared", {dir / "support", dir / "documents"});
+    startAtStartScreen();
+
+    click(child("recentRow_0"));
+    QTRY_VERIFY_WITH_TIMEOUT(MessageBar::current(window.get()) &&
+                                 MessageBar::current(window.get())->text().startsWith(QStringLiteral("One secret")),
+                             10000);
+    EXPECT_EQ(MessageBar::current(window.get())->text(),
+              QString::fromStdString(SecretsImportValidator::reentryMessage(1)));
+    EXPECT_EQ(window->pageState().projectDbPath(), path);
+    EXPECT_EQ(scalar("SELECT string_agg(secret_name || '=' || requires_reentry::VARCHAR, ',' ORDER BY secret_name) "
+                     "FROM qxj_meta.secrets"),
+              "mine=false,theirs=true");
+    saveScreenshot(window.get(), "shell", "main_page_secrets_need_reentry");
 }
 
 TEST_F(ShellFlowTest, MissingRecentProjectShowsTheNotFoundDialog) {
