@@ -34,6 +34,8 @@ SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& 
     setObjectName(QStringLiteral("setupGuide"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
+    // The panel floats over its host without a layout of the host's: it follows its own rows.
+    stack->setSizeConstraint(QLayout::SetFixedSize);
 
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("setupGuideCard"));
@@ -140,12 +142,15 @@ void SetupGuidePanel::rebuild() {
     }
     bar_->setValue(static_cast<int>(SetupGuideState::progress(settings_) * 100));
     close_->setVisible(SetupGuideState::allResolved(settings_));
-    adjustSize();
+    place();
+}
+
+void SetupGuidePanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
     place();
 }
 
 void SetupGuidePanel::place() {
-    adjustSize();
     move(host_->width() - width() - kRightOffset, host_->height() - height() - bottomOffset_);
     raise();
 }
