@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -102,7 +104,11 @@ TEST_F(FlowRunJobTest, StopEndsALongTaskAndPutsItBack) {
 
     FlowRunJob job(page.snapshot(project.path()), *request);
     FlowRunReport report;
-    std::thread worker([&] { report = job.run(project.manager(), page.listener(), [](const std::string&) {}); });
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        report = job.run(project.manager(), page.listener(), [](const std::string&) {});
+        finished = true;
+    });
     {
         std::unique_lock lock(page.mutex);
         page.changed.wait(lock, [&] { return byId(page.tasks, "Slow").status == TaskStatus::inProgress; });
@@ -112,7 +118,12 @@ TEST_F(FlowRunJobTest, StopEndsALongTaskAndPutsItBack) {
         page.control.requestStop(page.tasks, {});
     }
     job.requestStop();
-    project.manager().cancelActiveOperation();
+    // The task shows in progress just before its statement starts; an interrupt sent in between
+    // finds nothing to stop, so it is sent again, as a user presses Stop again, until the run ends.
+    while (!finished) {
+        project.manager().cancelActiveOperation();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     worker.join();
     page.control.endRun();
 
