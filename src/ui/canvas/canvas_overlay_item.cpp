@@ -16,7 +16,7 @@ void CanvasOverlayItem::refreshBounds() {
     if (line_) {
         const ConnectorCurve curve(Point{line_->start.x(), line_->start.y()}, Point{line_->end.x(), line_->end.y()});
         bounds = ConnectorPainter::paintBounds(curve);
-        if (line_->target) bounds |= QRectF(line_->target->x - 4, line_->target->y - 4, 144, 126);
+        if (line_->target) bounds |= QRectF(line_->target->x + 10, line_->target->y - 3, 136, 126);
     }
     if (marquee_) bounds |= marquee_->adjusted(-2, -2, 2, 2);
     if (bounds != bounds_) {

@@ -169,7 +169,8 @@ void ConnectorPainter::paintDragLine(QPainter& painter, QPointF start, QPointF e
     if (length > 0) paintArrowHead(painter, end + QPointF(16, 0), end - QPointF(20, 0), color);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(withAlpha(sourceColor, 0.5), 4));
-    painter.drawRect(QRectF(target->x, target->y, 136, 118));
+    // Framed around the card itself (x + 18 .. x + 138, y + 5 .. y + 115), 4 outside it.
+    painter.drawRoundedRect(QRectF(target->x + 14, target->y + 1, 128, 118), 10, 10);
 }
 
 }  // namespace fernhollow::ui

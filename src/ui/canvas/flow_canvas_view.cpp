@@ -266,27 +266,43 @@ void FlowCanvasView::keyPressEvent(QKeyEvent* event) {
     QGraphicsView::keyPressEvent(event);
 }
 
+void FlowCanvasView::confirm(const QString& name, const QString& title, const QString& question,
+                             const QString& action, std::function<void()> confirmed) {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, question, QMessageBox::NoButton, this);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* accept = box->addButton(action, QMessageBox::AcceptRole);
+    accept->setObjectName(QStringLiteral("confirmAction"));
+    // Text buttons; the destructive one in red.
+    cancel->setFlat(true);
+    accept->setFlat(true);
+    accept->setStyleSheet(QStringLiteral("color: ") + Theme::css(Theme::instance().color(ColorRole::error)));
+    connect(box, &QMessageBox::buttonClicked, this, [accept, confirmed](QAbstractButton* button) {
+        if (button == accept) confirmed();
+    });
+    box->open();
+}
+
 void FlowCanvasView::confirmAndDeleteSelection() {
     const std::size_t count = scene_->selection().size();
     if (count == 0) return;
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Delete tasks"),
-                                QStringLiteral("Are you sure you want to delete %1 task%2 from the flow?")
-                                    .arg(count)
-                                    .arg(count == 1 ? "" : "s"),
-                                QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("deleteTasksDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::AcceptRole);
-    remove->setObjectName(QStringLiteral("confirmDelete"));
-    remove->setStyleSheet(QStringLiteral("color: ") + Theme::css(Theme::instance().color(ColorRole::error)));
     const std::vector<std::string> ids = scene_->selection();
-    connect(box, &QMessageBox::buttonClicked, this, [this, box, remove, ids](QAbstractButton* button) {
-        if (button != remove) return;
-        model_.deleteTasks(ids);
-        scene_->clearSelection();
-    });
-    box->open();
+    confirm(QStringLiteral("deleteTasksDialog"), QStringLiteral("Delete tasks"),
+            QStringLiteral("Are you sure you want to delete %1 task%2 from the flow?").arg(count).arg(count == 1 ? "" : "s"),
+            QStringLiteral("Delete"), [this, ids] {
+                model_.deleteTasks(ids);
+                scene_->clearSelection();
+            });
+}
+
+void FlowCanvasView::confirmAndDeleteAll(std::function<void()> deleted) {
+    confirm(QStringLiteral("deleteAllDialog"), QStringLiteral("Delete All Tasks"),
+            QStringLiteral("Are you sure you want to delete all tasks and connections? This action cannot be undone."),
+            QStringLiteral("Delete All"), [this, deleted] {
+                model_.deleteAll();
+                if (deleted) deleted();
+            });
 }
 
 // --- auto layout --------------------------------------------------------------------------------

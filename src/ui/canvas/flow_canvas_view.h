@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <functional>
 #include <QPointer>
 #include <QVariantAnimation>
 
@@ -35,6 +36,8 @@ public:
     bool isLayoutAnimating() const { return layoutAnimation_ != nullptr; }
     // Asks before deleting the selection (Delete / Backspace); the dialog is left open for tests.
     void confirmAndDeleteSelection();
+    // Asks before emptying the flow; `deleted` runs once it is empty (the page's part).
+    void confirmAndDeleteAll(std::function<void()> deleted);
 
 signals:
     // A new task whose editor should open by itself (after what placed it is done).
@@ -51,6 +54,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void confirm(const QString& name, const QString& title, const QString& question, const QString& action,
+                 std::function<void()> confirmed);
     void openPicker();
     void closePicker();
     void completePicker(const PaletteEntry& entry);

@@ -9,6 +9,7 @@
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/task_ribbon.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/theme.h"
 
@@ -50,12 +51,22 @@ FlowWorkspaceView::FlowWorkspaceView(FlowModel& model, MainPageState& state, She
     // Every recorded step is an edit of the flow: the page turns unsaved.
     model_.hooks().stepRecorded = [this](const FlowStep&) { state_.setSaved(false); };
     actions_.setHandler(ShellCommand::autoLayout, [this] { canvas_->autoLayout(); });
+    actions_.setHandler(ShellCommand::deleteAll, [this] {
+        canvas_->confirmAndDeleteAll([this] {
+            // The flow keeps its id but loses its name; the history restarted in the model.
+            state_.setCurrentFlow(state_.currentFlowId(), std::nullopt);
+            state_.setSaved(false);
+            MessageBar::show(window(), QStringLiteral("All tasks and connections deleted. ACL project \"None\" remains connected."),
+                             MessageBar::Kind::warning, 4000);
+        });
+    });
     listenerId_ = state_.addListener([this] { followState(); });
 }
 
 FlowWorkspaceView::~FlowWorkspaceView() {
     state_.removeListener(listenerId_);
     actions_.clearHandler(ShellCommand::autoLayout);
+    actions_.clearHandler(ShellCommand::deleteAll);
     model_.hooks().stepRecorded = nullptr;
 }
 

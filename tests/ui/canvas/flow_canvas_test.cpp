@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -108,7 +109,18 @@ TEST_F(FlowCanvasTest, RibbonDropsPlaceTasksAndSidebarTablesConfigureThem) {
 
 TEST_F(FlowCanvasTest, ConnectingFollowsTheRulesAndRefusesCycles) {
     const std::string a = add("Open Table", {40, 60}), b = add("Sort Data", {340, 60}), c = add("Extract Data", {640, 60});
-    dragConnection(a, {400, 120});
+    // Over a valid target the hint names it and the line ends on its input.
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, at(geo::outputPointCentre(task(a).position)));
+    QTest::mouseMove(viewport(), at(250, 200));
+    QTest::mouseMove(viewport(), at(400, 120));
+    EXPECT_EQ(scene().hoveredTask(), std::optional<std::string>(b));
+    QLabel* hint = view->findChild<QLabel*>(QStringLiteral("connectionHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("Release to connect to Task002"));
+    shot(QStringLiteral("connecting"));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at(400, 120));
+    EXPECT_FALSE(hint->isVisible());
     dragConnection(b, {700, 120});
     EXPECT_EQ(connectorNames(), (Names{{"Task001", "Task002"}, {"Task002", "Task003"}}));
     EXPECT_EQ(scene().connectorCount(), 2u);
@@ -215,7 +227,9 @@ TEST_F(FlowCanvasTest, DeleteKeyAsksThenDeletesAndBridges) {
     QMessageBox* box = nullptr;
     QTRY_VERIFY((box = view->findChild<QMessageBox*>(QStringLiteral("deleteTasksDialog"))) != nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Are you sure you want to delete 1 task from the flow?"));
-    box->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
+    QTRY_VERIFY(box->isVisible());
+    fernhollow::testing::saveScreenshot(box, QStringLiteral("canvas"), QStringLiteral("delete_confirmation"));
+    box->findChild<QPushButton*>(QStringLiteral("confirmAction"))->click();
     EXPECT_EQ(connectorNames(), (Names{{"Task001", "Task003"}}));
     EXPECT_EQ(scene().tileCount(), 2u);
     EXPECT_EQ(scene().connectorCount(), 1u);

@@ -1,6 +1,8 @@
 #include "ui/canvas/flow_workspace_view.h"
 
 #include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -15,6 +17,7 @@
 #include "ui/canvas/task_ribbon.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 
 namespace fernhollow::ui {
@@ -73,8 +76,27 @@ TEST(FlowWorkspaceTest, TheFlowViewShowsTheRibbonAndCanvasAndTakesAutoLayout) {
     EXPECT_FALSE(window.pageState().isSaved());  // the layout was an edit
     fernhollow::testing::saveScreenshot(&window, QStringLiteral("canvas"), QStringLiteral("main_page_flow"));
 
+    // Delete all asks first, then empties the flow; the flow keeps its id but not its name.
+    window.pageState().setSaved(true);
+    window.actions().action(ShellCommand::deleteAll)->trigger();
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = flow->findChild<QMessageBox*>(QStringLiteral("deleteAllDialog"))) != nullptr);
+    QTRY_VERIFY(box->isVisible());
+    fernhollow::testing::saveScreenshot(box, QStringLiteral("canvas"), QStringLiteral("delete_all_confirmation"));
+    box->findChild<QPushButton*>(QStringLiteral("confirmAction"))->click();
+    EXPECT_TRUE(model.tasks().empty());
+    EXPECT_TRUE(model.connections().empty());
+    EXPECT_EQ(model.taskCounter(), 1);
+    EXPECT_EQ(window.pageState().currentFlowId(), std::optional<std::string>("1"));
+    EXPECT_FALSE(window.pageState().currentFlowName().has_value());
+    EXPECT_FALSE(window.pageState().isSaved());
+    ASSERT_NE(MessageBar::current(&window), nullptr);
+    EXPECT_EQ(MessageBar::current(&window)->text(),
+              QStringLiteral("All tasks and connections deleted. ACL project \"None\" remains connected."));
+
     window.setWorkspaceView(UiViewMode::ViewFlow, nullptr);
     EXPECT_FALSE(layout->isEnabled());
+    EXPECT_FALSE(window.actions().action(ShellCommand::deleteAll)->isEnabled());
 }
 
 }  // namespace
