@@ -1,0 +1,189 @@
+#include "ui/runs/flow_run_controller.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include "core/run_control/flow_run_job.h"
+#include "core/run_control/run_from_here.h"
+#include "core/shell/main_page_state.h"
+#include "ui/runs/flow_run_host.h"
+#include "ui/runs/message_bar.h"
+#include "ui/runs/run_dialogs.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/main_page_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/shell_actions.h"
+
+namespace fernhollow::ui {
+namespace {
+
+UserMessageKind barKind(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::success:
+            return UserMessageKind::success;
+        case RunOutcome::stopped:
+            return UserMessageKind::warning;
+        case RunOutcome::error:
+            break;
+    }
+    return UserMessageKind::error;
+}
+
+}  // namespace
+
+FlowRunController::FlowRunController(MainWindow& window, FlowRunHost& host, QObject* parent)
+    : QObject(parent), window_(window), host_(host) {
+    auto& actions = window_.actions();
+    actions.setHandler(ShellCommand::runFlow, [this] { run(); });
+    actions.setHandler(ShellCommand::continueRun, [this] { continueRun(); });
+    actions.setHandler(ShellCommand::stopRun, [this] { stop(); });
+    actions.setHandler(ShellCommand::clearTaskStatus, [this] { clearTaskStatus(); });
+    listenerId_ = window_.pageState().addListener([this] {
+        control_.appMode = window_.pageState().mode();
+        control_.viewMode = window_.pageState().viewMode();
+    });
+    refreshToolbar();
+}
+
+FlowRunController::~FlowRunController() {
+    if (job_) job_->requestStop();
+    window_.pageState().removeListener(listenerId_);
+    auto& actions = window_.actions();
+    for (auto command : {ShellCommand::runFlow, ShellCommand::continueRun, ShellCommand::stopRun,
+                         ShellCommand::clearTaskStatus})
+        actions.clearHandler(command);
+}
+
+void FlowRunController::syncPageState() {
+    auto& state = window_.pageState();
+    state.setFlowRunning(control_.flags().flowRunning);
+    state.setScriptRunning(control_.flags().scriptRunning);
+    state.setStopRequested(control_.flags().stopRequested);
+    state.setHasIncompleteRunnableTasks(
+        PageRunControl::hasIncompleteRunnableTasks(host_.flowTasks(), host_.flowConnections()));
+}
+
+void FlowRunController::refreshToolbar() {
+    control_.appMode = window_.pageState().mode();
+    control_.viewMode = window_.pageState().viewMode();
+    syncPageState();
+}
+
+void FlowRunController::run() {
+    control_.viewMode = window_.pageState().viewMode();
+    auto request = control_.beginRun();
+    if (!request) return;
+    start(*request, Kind::full);
+}
+
+void FlowRunController::continueRun(bool skipFileExports) {
+    control_.viewMode = window_.pageState().viewMode();
+    auto request = control_.beginContinue(host_.flowTasks(), host_.flowConnections(), skipFileExports);
+    if (!request) return;
+    start(*request, Kind::selective);
+}
+
+bool FlowRunController::canRunFromHere(const std::string& taskId) const {
+    const auto tasks = host_.flowTasks();
+    for (const auto& task : tasks) {
+        if (task.id == taskId) return RunFromHere::canRunFromHere(control_, task, tasks, host_.flowConnections());
+    }
+    return false;
+}
+
+void FlowRunController::runFromHere(const std::string& taskId) {
+    control_.viewMode = window_.pageState().viewMode();
+    auto tasks = host_.flowTasks();
+    const auto connections = host_.flowConnections();
+    const AnalyticsTask* chosen = nullptr;
+    for (const auto& task : tasks) {
+        if (task.id == taskId) chosen = &task;
+    }
+    if (!chosen) return;
+    auto plan = RunFromHere::plan(control_, *chosen, tasks, connections);
+    if (!plan) return;
+    if (!plan->validation.isValid) {
+        openTextDialog(window_.mainPage() ? static_cast<QWidget*>(window_.mainPage()) : &window_, "cannotRunFromHereDialog",
+                       RunFromHere::kRefusedTitle, {}, QString::fromStdString(plan->validation.message));
+        return;
+    }
+    auto request = control_.beginRunFromHere(tasks, plan->taskIds, [this](AnalyticsTask& task, TaskStatus status) {
+        task.status = status;
+        host_.showTaskStatus(task.id, status);
+    });
+    if (!request) return;
+    start(*request, Kind::selective);
+}
+
+void FlowRunController::start(const PageRunRequest& request, Kind kind) {
+    const auto& state = window_.pageState();
+    FlowRunSnapshot snapshot;
+    snapshot.tasks = host_.flowTasks();
+    snapshot.connections = host_.flowConnections();
+    snapshot.ownProjectMode = state.mode() == AppMode::Fernhollow;
+    snapshot.flowViewShowing = state.viewMode() == UiViewMode::ViewFlow;
+    snapshot.projectDatabasePath = state.projectDbPath();
+    snapshot.flowFilePath = host_.flowFilePath();
+    snapshot.flowId = state.currentFlowId();
+    snapshot.projectName = state.projectName();
+    snapshot.settings = settings;
+    job_ = std::make_shared<FlowRunJob>(std::move(snapshot), request);
+    syncPageState();
+    emit runStarted();
+
+    QPointer<FlowRunController> self(this);
+    auto job = job_;
+    window_.databaseWorker().post<FlowRunReport>(
+        [job, self](DuckDbManager& manager) {
+            return job->run(manager, [self](const std::string& id, TaskStatus status) {
+                if (!self) return;
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, id, status] {
+                        if (self) self->host_.showTaskStatus(id, status);
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        this, [this, kind](FlowRunReport report) { finish(report, kind); },
+        [this, kind](const DatabaseError& error) {
+            FlowRunReport report;
+            report.outcome = RunOutcome::error;
+            report.message = "Error running SQL code: " + error.message;
+            finish(report, kind);
+        });
+}
+
+void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
+    job_.reset();
+    if (kind == Kind::full) control_.endRun();
+    else control_.endSelectiveRun();
+    syncPageState();
+    host_.reloadAfterRun();
+    QWidget* where = window_.mainPage() ? static_cast<QWidget*>(window_.mainPage()) : &window_;
+    MessageBar::show(where, barKind(report.outcome), QString::fromStdString(report.message));
+    emit runFinished(QString::fromStdString(report.message), static_cast<int>(report.outcome));
+}
+
+void FlowRunController::stop() {
+    auto tasks = host_.flowTasks();
+    if (!control_.requestStop(tasks, [this](AnalyticsTask& task, TaskStatus status) {
+            task.status = status;
+            host_.showTaskStatus(task.id, status);
+        }))
+        return;
+    if (job_) job_->requestStop();
+    window_.databaseWorker().stop();
+    syncPageState();
+}
+
+void FlowRunController::clearTaskStatus() {
+    auto tasks = host_.flowTasks();
+    control_.clearTaskStatus(tasks, [this](AnalyticsTask& task, TaskStatus status) {
+        task.status = status;
+        host_.showTaskStatus(task.id, status);
+    });
+    syncPageState();
+}
+
+}  // namespace fernhollow::ui

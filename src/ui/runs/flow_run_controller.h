@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+#include "core/models/app_settings.h"
+#include "core/run_control/page_run_control.h"
+#include "core/sql_executor/sql_run_result.h"
+
+namespace fernhollow {
+class FlowRunJob;
+struct FlowRunReport;
+}
+
+namespace fernhollow::ui {
+
+class FlowRunHost;
+class MainWindow;
+
+// The toolbar's Run, Continue, Run from here and Stop on the open flow. A run goes to the
+// database worker as a copy of the flow; every status it reports comes back to the page on the UI
+// thread, so the window never waits and Stop always answers.
+class FlowRunController : public QObject {
+    Q_OBJECT
+public:
+    FlowRunController(MainWindow& window, FlowRunHost& host, QObject* parent = nullptr);
+    ~FlowRunController() override;
+
+    void run();
+    void continueRun(bool skipFileExports = false);
+    void runFromHere(const std::string& taskId);
+    bool canRunFromHere(const std::string& taskId) const;
+    void stop();
+    void clearTaskStatus();
+
+    const PageRunControl& control() const { return control_; }
+    bool isRunning() const { return control_.isRunning(); }
+    AppSettings settings;
+
+    // Repaints the toolbar from the run flags and the flow's statuses.
+    void refreshToolbar();
+
+signals:
+    void runStarted();
+    // The core's message, word for word, once the run has ended.
+    void runFinished(const QString& message, int outcome);
+
+private:
+    enum class Kind { full, selective };
+    void start(const PageRunRequest& request, Kind kind);
+    void finish(const FlowRunReport& report, Kind kind);
+    void syncPageState();
+
+    MainWindow& window_;
+    FlowRunHost& host_;
+    PageRunControl control_;
+    std::shared_ptr<FlowRunJob> job_;
+    int listenerId_ = 0;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/analytics_task.h"
+
+namespace fernhollow::ui {
+
+// What a run needs of the open flow: its lists as they stand, a way to show a task's status
+// (a repaint, never an undo step) and where the flow came from.
+class FlowRunHost {
+public:
+    virtual ~FlowRunHost() = default;
+    virtual std::vector<AnalyticsTask> flowTasks() const = 0;
+    virtual std::vector<TaskConnection> flowConnections() const = 0;
+    virtual void showTaskStatus(const std::string& taskId, TaskStatus status) = 0;
+    virtual std::optional<std::string> flowFilePath() const { return std::nullopt; }
+    // After a run: the sidebar's tables and the project's lists.
+    virtual void reloadAfterRun() {}
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/run_control/run_control_fixture.h"
+#include "core/sql_executor/sql_executor.h"
+#include "support/ui_screenshots.h"
+#include "ui/runs/command_log_dialog.h"
+#include "ui/runs/command_log_table_model.h"
+#include "ui/runs/manual_sql_dialog.h"
+#include "ui/runs/message_bar.h"
+#include "ui/runs/runs_fixture.h"
+#include "ui/runs/sql_code_dialog.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/main_page_view.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::chainFlow;
+using testing::chainLinks;
+using testing::RunsWindow;
+
+template <class T>
+T* waitFor(const char* name) {
+    T* found = nullptr;
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT((found = [&]() -> T* {
+                                     for (QWidget* top : QApplication::topLevelWidgets()) {
+                                         if (top->isVisible() && top->objectName() == name) return qobject_cast<T*>(top);
+                                         if (auto* child = top->findChild<T*>(name); child && child->isVisible()) return child;
+                                     }
+                                     return nullptr;
+                                 }()) != nullptr,
+                                 10000);
+    }();
+    return found;
+}
+
+QString barText(RunsWindow& ui) {
+    auto* bar = ui::MessageBar::of(ui.window.get());
+    return bar && bar->isVisible() ? bar->text() : QString();
+}
+
+std::string scalar(const std::string& sql) {
+    auto rows = DuckDbManager::instance().query(sql);
+    return rows.empty() ? "" : dbValueText(rows.front().value(0));
+}
+
+TEST(RunsDialogs, CommandLogShowsNewestFirstAndASavedSelectionRunsAgain) {
+    RunsWindow ui;
+    auto& manager = DuckDbManager::instance();
+    const std::string statements[] = {"CREATE TABLE base AS SELECT range AS v FROM range(6)",
+                                      "SELECT 'DuckDB says hi' AS greeting",
+                                      "CREATE TABLE derived AS SELECT v * 2 AS w FROM base WHERE v > 2"};
+    for (const auto& sql : statements) SqlExecutor::executeSqlCodeUnified(sql, manager, "manual_entry");
+
+    ui::CommandLogDialog* dialog = nullptr;
+    ui::CommandLogDialog::show(ui.window->databaseWorker(), ui.window->mainPage(), ui.path(), {},
+                               [&](ui::CommandLogDialog* opened) { dialog = opened; });
+    QTRY_VERIFY_WITH_TIMEOUT(dialog != nullptr, 10000);
+    auto* model = dialog->model();
+    ASSERT_GE(model->rowCount(), 3);
+    EXPECT_EQ(dialog->commandText(0).toStdString(), statements[2]) << "newest first";
+    EXPECT_EQ(dialog->commandText(1).toStdString(), statements[1]);
+    EXPECT_EQ(model->index(1, ui::CommandLogTableModel::command).data().toString().toStdString(), statements[1])
+        << "the shown SQL is the stored text";
+    dialog->table()->setCurrentIndex(model->index(1, ui::CommandLogTableModel::command));
+    QTest::keySequence(dialog, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), statements[1]);
+    testing::saveScreenshot(dialog, "runs", "command_log_dialog");
+
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(dialog->findChild<QLabel*>("commandLogSelected")->text(), "2 selected");
+    EXPECT_EQ(dialog->tickAllBox()->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    auto* name = waitFor<QLineEdit>("saveScriptName");
+    QTest::keyClicks(name, "Rebuild derived");
+    QTest::mouseClick(waitFor<QPushButton>("saveScriptSave"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(barText(ui), QString("SQL script \"Rebuild derived\" saved successfully"), 10000);
+
+    const std::string body = scalar("SELECT body FROM qxj_meta.sql_scripts WHERE name = 'Rebuild derived'");
+    EXPECT_EQ(body, statements[0] + ";\n\n" + statements[2] + ";");
+    const std::string before = scalar("SELECT string_agg(w::VARCHAR, ',' ORDER BY w) FROM derived");
+    manager.execute("DROP TABLE derived; DROP TABLE base;");
+    auto rerun = SqlExecutor::executeSqlCodeUnified(body, manager, "SQL Script");
+    EXPECT_FALSE(rerun.hasError);
+    EXPECT_EQ(scalar("SELECT string_agg(w::VARCHAR, ',' ORDER BY w) FROM derived"), before);
+}
+
+TEST(RunsDialogs, CodeViewShowsTheScriptAndAFailedWriteSaysWhy) {
+    RunsWindow ui;
+    SqlCodeGenerationInput input;
+    input.tasks = chainFlow(3);
+    input.connections = chainLinks(input.tasks);
+    input.projectDatabasePath = ui.path();
+    ui::SqlCodeSaveContext context;
+    context.ownProjectMode = false;  // no project to keep it in: it goes to a file
+    const std::string blocked = (ui.dir_ / "no-such-folder" / "runs_script.sql").string();
+    QString suggested;
+    context.chooseFile = [&](QWidget*, const QString& name) {
+        suggested = name;
+        return QString::fromStdString(blocked);
+    };
+    ui::SqlCodeDialog::generateAndShow(ui.window->databaseWorker(), ui.window->mainPage(), input, context);
+    auto* dialog = waitFor<ui::SqlCodeDialog>("sqlCodeDialog");
+    const QString script = dialog->scriptView()->toPlainText();
+    EXPECT_TRUE(script.contains("-- ----------- Step 3 -- Task003 --"));
+    EXPECT_TRUE(script.contains("CREATE OR REPLACE TABLE \"Task002\""));
+    testing::saveScreenshot(dialog, "runs", "code_view");
+
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(suggested, "runs_script.sql");
+    QTRY_VERIFY(barText(ui).startsWith(QString::fromStdString("Could not save SQL code to " + blocked)));
+    EXPECT_EQ(ui::MessageBar::of(ui.window.get())->kind(), UserMessageKind::error);
+}
+
+TEST(RunsDialogs, ManualSqlShowsItsResults) {
+    RunsWindow ui;
+    auto* dialog = ui::ManualSqlRunner::showDialog(ui.window->databaseWorker(), ui.window->mainPage(),
+                                                   ui::ManualSqlContext{ui.path(), std::nullopt, {}});
+    QTest::mouseClick(dialog->findChild<QPushButton*>("manualSqlExecute"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible()) << "Execute with blank SQL does nothing";
+    QTest::keyClicks(dialog->editor(), "CREATE TABLE t AS SELECT 1 AS a, 'x' AS b;\nSELECT * FROM t;\nSELECT nope;");
+    testing::saveScreenshot(dialog, "runs", "manual_sql_dialog");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("manualSqlExecute"), Qt::LeftButton);
+
+    auto* failed = waitFor<QDialog>("scriptFailedDialog");
+    EXPECT_EQ(failed->findChild<QLabel*>("scriptFailedHeading")->text(), "Script failed at statement 3");
+    QTest::mouseClick(failed->findChild<QPushButton*>("scriptFailedDialogOk"), Qt::LeftButton);
+
+    auto* results = waitFor<QDialog>("manualSqlResultsDialog");
+    QStringList lines;
+    for (auto* label : results->findChildren<QLabel*>("manualSqlResultLine")) lines << label->text();
+    EXPECT_TRUE(lines.contains("Statements executed: 2"));
+    EXPECT_TRUE(lines.contains("Errors: 1"));
+    EXPECT_TRUE(lines.contains("Statement 2: 1 rows"));
+    EXPECT_TRUE(lines.contains("Columns: a, b"));
+    testing::saveScreenshot(results, "runs", "manual_sql_results");
+    QTest::mouseClick(results->findChild<QPushButton*>("manualSqlResultsDialogOk"), Qt::LeftButton);
+    EXPECT_NE(barText(ui), QString("SQL executed successfully! Database: ") + QString::fromStdString(ui.path()));
+}
+
+}  // namespace
+}  // namespace fernhollow
