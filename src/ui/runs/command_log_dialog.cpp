@@ -17,7 +17,7 @@
 #include "core/duckdb/command_log_entry_format.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/manual_sql_dialog.h"
-#include "ui/runs/message_bar.h"
+#include "ui/runs/run_message.h"
 #include "ui/runs/save_script_dialog.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
@@ -224,7 +224,7 @@ void CommandLogDialog::saveSelection() {
                 if (outcome.saved && self->callbacks_.metadataReload) self->callbacks_.metadataReload();
                 QWidget* where = self->parentWidget() ? self->parentWidget() : self.data();
                 if (outcome.message)
-                    MessageBar::show(where, outcome.message->first, QString::fromStdString(outcome.message->second),
+                    showRunMessage(where, outcome.message->first, QString::fromStdString(outcome.message->second),
                                      outcome.message->first == UserMessageKind::error ? 5000 : 3000);
                 if (outcome.saved) self->accept();
             });
@@ -244,7 +244,7 @@ void CommandLogDialog::show(DatabaseWorker& worker, QWidget* parent, std::option
             using State = CommandLogDialogData::State;
             switch (data.state) {
                 case State::noProject:
-                    MessageBar::show(guard, UserMessageKind::warning, QString::fromUtf8(CommandLogDialogData::kNoProject),
+                    showRunMessage(guard, UserMessageKind::warning, QString::fromUtf8(CommandLogDialogData::kNoProject),
                                      4000);
                     if (callbacks.setViewMode) callbacks.setViewMode(UiViewMode::ViewFlow);
                     return;
@@ -256,7 +256,7 @@ void CommandLogDialog::show(DatabaseWorker& worker, QWidget* parent, std::option
                     return;
                 }
                 case State::queryFailed:
-                    MessageBar::show(guard, UserMessageKind::error, QString::fromStdString(data.message), 5000);
+                    showRunMessage(guard, UserMessageKind::error, QString::fromStdString(data.message), 5000);
                     return;
                 case State::loaded:
                     break;
@@ -267,7 +267,7 @@ void CommandLogDialog::show(DatabaseWorker& worker, QWidget* parent, std::option
         },
         [guard](const DatabaseError& error) {
             if (guard)
-                MessageBar::show(guard, UserMessageKind::error,
+                showRunMessage(guard, UserMessageKind::error,
                                  QString::fromStdString("Error loading command log: " + error.message), 5000);
         });
 }

@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 
-#include "core/duckdb/db_value.h"
+#include "core/records/db_value.h"
 
 namespace fernhollow::ui {
 

@@ -7,7 +7,7 @@
 #include "core/run_control/run_from_here.h"
 #include "core/shell/main_page_state.h"
 #include "ui/runs/flow_run_host.h"
-#include "ui/runs/message_bar.h"
+#include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_page_view.h"
@@ -161,7 +161,7 @@ void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     syncPageState();
     host_.reloadAfterRun();
     QWidget* where = window_.mainPage() ? static_cast<QWidget*>(window_.mainPage()) : &window_;
-    MessageBar::show(where, barKind(report.outcome), QString::fromStdString(report.message));
+    showRunMessage(where, barKind(report.outcome), QString::fromStdString(report.message));
     emit runFinished(QString::fromStdString(report.message), static_cast<int>(report.outcome));
 }
 

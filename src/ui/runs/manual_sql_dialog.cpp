@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/run_control/manual_sql_run.h"
-#include "ui/runs/message_bar.h"
+#include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
 #include "ui/runs/unified_sql_run.h"
 #include "ui/shell/database_worker.h"
@@ -115,7 +115,7 @@ void ManualSqlRunner::execute(DatabaseWorker& worker, QWidget* parent, const std
         auto after = [guard, outcome, finished] {
             if (guard) {
                 if (auto success = ManualSqlRun::successMessage(*outcome))
-                    MessageBar::show(guard, UserMessageKind::success, qs(*success), 3000);
+                    showRunMessage(guard, UserMessageKind::success, qs(*success), 3000);
             }
             if (finished) finished();
         };

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/runs/message_bar.h"
+#include "ui/runs/run_message.h"
 #include "ui/runs/save_script_dialog.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
@@ -21,7 +21,7 @@ QString defaultChooseFile(QWidget* parent, const QString& suggested) {
 }
 
 void showBar(QWidget* where, const std::pair<UserMessageKind, std::string>& message) {
-    MessageBar::show(where, message.first, QString::fromStdString(message.second));
+    showRunMessage(where, message.first, QString::fromStdString(message.second));
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void SqlCodeDialog::generateAndShow(DatabaseWorker& worker, QWidget* parent, Sql
         [guard, workerPtr, context](SqlCodeGenerationResult result) mutable {
             if (!guard) return;
             if (!result.script) {
-                MessageBar::show(guard, UserMessageKind::error, QString::fromStdString(result.errorMessage), 5000);
+                showRunMessage(guard, UserMessageKind::error, QString::fromStdString(result.errorMessage), 5000);
                 return;
             }
             context.projectName = result.projectName;

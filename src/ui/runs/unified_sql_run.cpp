@@ -4,7 +4,7 @@
 
 #include "core/run_control/unified_run_presentation.h"
 #include "ui/runs/execution_progress_dialog.h"
-#include "ui/runs/message_bar.h"
+#include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
 #include "ui/shell/database_worker.h"
 
@@ -41,7 +41,7 @@ void UnifiedSqlRun::start(DatabaseWorker& worker, QWidget* parent, Work work, Op
                                            });
                     return;
                 case UnifiedRunPresentation::Kind::stoppedMessage:
-                    MessageBar::show(guard, UserMessageKind::warning, UnifiedRunPresentation::kStoppedMessage, 2000);
+                    showRunMessage(guard, UserMessageKind::warning, UnifiedRunPresentation::kStoppedMessage, 2000);
                     break;
                 case UnifiedRunPresentation::Kind::nothing:
                     break;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,7 @@
 #include "ui/runs/command_log_dialog.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/manual_sql_dialog.h"
-#include "ui/runs/message_bar.h"
+#include "ui/shell/message_bar.h"
 #include "ui/runs/runs_fixture.h"
 #include "ui/runs/sql_code_dialog.h"
 #include "ui/shell/database_worker.h"
@@ -46,7 +47,7 @@ T* waitFor(const char* name) {
 }
 
 QString barText(RunsWindow& ui) {
-    auto* bar = ui::MessageBar::of(ui.window.get());
+    auto* bar = ui::MessageBar::current(ui.window.get());
     return bar && bar->isVisible() ? bar->text() : QString();
 }
 
@@ -122,7 +123,7 @@ TEST(RunsDialogs, CodeViewShowsTheScriptAndAFailedWriteSaysWhy) {
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     EXPECT_EQ(suggested, "runs_script.sql");
     QTRY_VERIFY(barText(ui).startsWith(QString::fromStdString("Could not save SQL code to " + blocked)));
-    EXPECT_EQ(ui::MessageBar::of(ui.window.get())->kind(), UserMessageKind::error);
+    EXPECT_EQ(ui::MessageBar::current(ui.window.get())->kind(), ui::MessageBar::Kind::error);
 }
 
 TEST(RunsDialogs, ManualSqlShowsItsResults) {
@@ -131,7 +132,10 @@ TEST(RunsDialogs, ManualSqlShowsItsResults) {
                                                    ui::ManualSqlContext{ui.path(), std::nullopt, {}});
     QTest::mouseClick(dialog->findChild<QPushButton*>("manualSqlExecute"), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible()) << "Execute with blank SQL does nothing";
-    QTest::keyClicks(dialog->editor(), "CREATE TABLE t AS SELECT 1 AS a, 'x' AS b;\nSELECT * FROM t;\nSELECT nope;");
+    for (const char* line : {"CREATE TABLE t AS SELECT 1 AS a, 'x' AS b;", "SELECT * FROM t;", "SELECT nope;"}) {
+        QTest::keyClicks(dialog->editor(), line);
+        QTest::keyClick(dialog->editor(), Qt::Key_Return);
+    }
     testing::saveScreenshot(dialog, "runs", "manual_sql_dialog");
     QTest::mouseClick(dialog->findChild<QPushButton*>("manualSqlExecute"), Qt::LeftButton);
 

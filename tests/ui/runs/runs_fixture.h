@@ -70,7 +70,7 @@ public:
         controller = std::make_unique<ui::FlowRunController>(*window, *host);
         window->showMainPage();
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     ~RunsWindow() {
         controller.reset();

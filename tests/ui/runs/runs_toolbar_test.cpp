@@ -7,7 +7,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "support/ui_screenshots.h"
 #include "core/run_control/run_control_fixture.h"
-#include "ui/runs/message_bar.h"
+#include "ui/shell/message_bar.h"
 #include "ui/runs/runs_fixture.h"
 
 namespace fernhollow {
@@ -29,7 +29,7 @@ void click(QToolButton* button) {
 }
 
 QString barText(RunsWindow& ui) {
-    auto* bar = ui::MessageBar::of(ui.window.get());
+    auto* bar = ui::MessageBar::current(ui.window.get());
     return bar && bar->isVisible() ? bar->text() : QString();
 }
 
@@ -80,7 +80,7 @@ TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
     QSignalSpy finished(ui.controller.get(), &ui::FlowRunController::runFinished);
 
     click(pill(ui, "pill_runFlow"));
-    QTRY_COMPARE_WITH_TIMEOUT(ui.host->statusOf("Slow"), TaskStatus::inProgress, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.host->statusOf("Slow") == TaskStatus::inProgress, 10000);
     EXPECT_FALSE(pill(ui, "pill_runFlow")->isEnabled());
     testing::saveScreenshot(ui.window.get(), "runs", "run_in_progress");
     click(pill(ui, "pill_stopRun"));
@@ -99,7 +99,7 @@ TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
     EXPECT_EQ(finished.last().first().toString(),
               "SQL execution stopped at task \"Slow\" due to an error. Downstream tasks were not run.");
 
-    manager.execute("UPDATE qxj_meta.sql_scripts SET body = 'CREATE OR REPLACE TABLE slow_out AS SELECT 1 AS c;' "
+    manager.execute("UPDATE qxj_meta.sql_scripts SET body = 'CREATE OR REPLACE TABLE \"Slow\" AS SELECT * FROM \"Task002\";' "
                     "WHERE script_id = 'slow'");
     ui.host->shown.clear();
     click(pill(ui, "pill_continueRun"));
