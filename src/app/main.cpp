@@ -13,6 +13,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
 #include "ui/canvas/flow_workspace_view.h"
+#include "ui/runs/flow_model_run_host.h"
+#include "ui/runs/flow_run_controller.h"
 #include "ui/shell/application_fonts.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_controller.h"
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
     fernhollow::FlowModel flow;
     fernhollow::ui::MainWindow window(fernhollow::DuckDbManager::instance());
     fernhollow::ui::FlowWorkspaceView::install(window, flow);
+    fernhollow::ui::FlowModelRunHost runHost(flow);
+    fernhollow::ui::FlowRunController runs(window, runHost);
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 3: Setting window properties...");
     window.setWindowTitle(QStringLiteral("Fernhollow"));

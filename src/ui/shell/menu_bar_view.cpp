@@ -112,8 +112,14 @@ void MenuBarView::rebuildMenus() {
 }
 
 void MenuBarView::rebuildToolbar() {
+    // A pill may be rebuilt from inside its own click (Run starts a run): it goes once the event
+    // is over, nameless so nothing finds it meanwhile.
     while (auto* item = toolbarLayout_->takeAt(0)) {
-        delete item->widget();
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->setObjectName(QString());
+            widget->deleteLater();
+        }
         delete item;
     }
     const auto pills = MenuBarModel::pills(context_);

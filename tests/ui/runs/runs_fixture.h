@@ -4,52 +4,40 @@
 #include <string>
 #include <vector>
 
-#include <QListWidget>
 #include <QTest>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/task_palette.h"
 #include "core/models/task_type.h"
 #include "core/shell/main_page_state.h"
 #include "support/test_support.h"
 #include "ui/runs/flow_run_controller.h"
-#include "ui/runs/flow_run_host.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/runs/flow_model_run_host.h"
 #include "ui/shell/main_window.h"
 
 namespace fernhollow::testing {
 
-// A flow the tests own, shown as a list of "<name>: <status>" lines in the flow view.
-class ListFlowHost : public ui::FlowRunHost {
+// The canvas's flow model as the run host, with every status it was shown recorded in order.
+class RecordingHost : public ui::FlowModelRunHost {
 public:
-    explicit ListFlowHost(QListWidget* list) : list_(list) {}
-    std::vector<AnalyticsTask> tasks;
-    std::vector<TaskConnection> links;
+    explicit RecordingHost(FlowModel& model) : FlowModelRunHost(model), model_(model) {}
     // Every status shown, in order: "<id>=<status>".
     std::vector<std::string> shown;
 
-    std::vector<AnalyticsTask> flowTasks() const override { return tasks; }
-    std::vector<TaskConnection> flowConnections() const override { return links; }
     void showTaskStatus(const std::string& id, TaskStatus status) override {
-        for (auto& task : tasks) {
-            if (task.id == id) task.status = status;
-        }
         const std::string entry = id + "=" + toString(status);
         if (shown.empty() || shown.back() != entry) shown.push_back(entry);
-        repaint();
-    }
-    void repaint() {
-        list_->clear();
-        for (const auto& task : tasks)
-            list_->addItem(QString::fromStdString(task.name + " (" + task.type + "): " + toString(task.status)));
+        FlowModelRunHost::showTaskStatus(id, status);
     }
     TaskStatus statusOf(const std::string& id) const {
-        for (const auto& task : tasks)
-            if (task.id == id) return task.status;
-        return TaskStatus::notProcessed;
+        const AnalyticsTask* task = model_.task(id);
+        return task ? task->status : TaskStatus::notProcessed;
     }
 
 private:
-    QListWidget* list_;
+    FlowModel& model_;
 };
 
 // A main window on a fresh project with the run controller installed in the flow view.
@@ -61,11 +49,9 @@ public:
         FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
         manager.execute("CREATE TABLE sales AS SELECT range AS amount FROM range(10)");
         window = std::make_unique<ui::MainWindow>(manager);
-        list = new QListWidget();
-        list->setObjectName("flowList");
-        host = std::make_unique<ListFlowHost>(list);
-        window->setWorkspaceView(UiViewMode::ViewFlow, list);
         window->pageState().setProject(path_);
+        ui::FlowWorkspaceView::install(*window, model);
+        host = std::make_unique<RecordingHost>(model);
         window->pageState().setViewMode(UiViewMode::ViewFlow);
         controller = std::make_unique<ui::FlowRunController>(*window, *host);
         window->showMainPage();
@@ -78,12 +64,26 @@ public:
         DuckDbManager::instance().closeProject();
     }
     const std::string& path() const { return path_; }
+    // Shows `tasks` joined by `links` on the canvas (not an undo step), with their kinds' icons and
+    // colours, five to a row.
+    void setFlow(std::vector<AnalyticsTask> tasks, std::vector<TaskConnection> links) {
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            if (const auto* entry = TaskPalette::find(tasks[i].type)) {
+                tasks[i].icon = entry->icon;
+                tasks[i].color = entry->color;
+            }
+            tasks[i].position = Point{60.0 + 190.0 * static_cast<double>(i % 5), 60.0 + 200.0 * static_cast<double>(i / 5)};
+        }
+        int counter = static_cast<int>(tasks.size()) + 1;
+        model.restore(FlowState{std::move(tasks), std::move(links), counter});
+        controller->refreshToolbar();
+    }
 
     TempDir dir_;
     std::string path_;
+    FlowModel model;  // outlives the window that shows it
     std::unique_ptr<ui::MainWindow> window;
-    QListWidget* list = nullptr;
-    std::unique_ptr<ListFlowHost> host;
+    std::unique_ptr<RecordingHost> host;
     std::unique_ptr<ui::FlowRunController> controller;
 };
 

@@ -35,10 +35,8 @@ QString barText(RunsWindow& ui) {
 
 TEST(RunsToolbar, RunsTenTasksInOrderFromTheToolbar) {
     RunsWindow ui;
-    ui.host->tasks = chainFlow(10);
-    ui.host->links = chainLinks(ui.host->tasks);
-    ui.host->repaint();
-    ui.controller->refreshToolbar();
+    const auto tasks = chainFlow(10);
+    ui.setFlow(tasks, chainLinks(tasks));
     QSignalSpy finished(ui.controller.get(), &ui::FlowRunController::runFinished);
 
     click(pill(ui, "pill_runFlow"));
@@ -56,11 +54,12 @@ TEST(RunsToolbar, RunsTenTasksInOrderFromTheToolbar) {
     }
     ASSERT_EQ(started.size(), 10u);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(started[i], ui.host->tasks[i].id);
-        EXPECT_EQ(ui.host->tasks[i].status, TaskStatus::completed);
+        EXPECT_EQ(started[i], tasks[i].id);
+        EXPECT_EQ(ui.host->statusOf(tasks[i].id), TaskStatus::completed);
     }
     EXPECT_FALSE(ui.window->pageState().isRunning());
     EXPECT_FALSE(pill(ui, "pill_continueRun")->isEnabled()) << "nothing left to continue";
+    testing::saveScreenshot(ui.window.get(), "runs", "run_completed");
 }
 
 TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
@@ -70,13 +69,10 @@ TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
         "INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('slow', 'slow', 'CREATE OR REPLACE TABLE "
         "slow_out AS SELECT count(*) AS c FROM range(300000) a, range(300000) b WHERE (a.range * 7 + b.range) % "
         "1000003 = 0;')");
-    ui.host->tasks = chainFlow(4);
-    ui.host->links = chainLinks(ui.host->tasks);
-    ui.host->tasks[2] = flowTask("Slow", "Do SCRIPT", 300);
-    ui.host->tasks[2].inputData = "slow";
-    ui.host->links = {{"Task001", "Task002", 0}, {"Task002", "Slow", 0}, {"Slow", "Task004", 0}};
-    ui.host->repaint();
-    ui.controller->refreshToolbar();
+    auto tasks = chainFlow(4);
+    tasks[2] = flowTask("Slow", "Do SCRIPT", 300);
+    tasks[2].inputData = "slow";
+    ui.setFlow(tasks, {{"Task001", "Task002", 0}, {"Task002", "Slow", 0}, {"Slow", "Task004", 0}});
     QSignalSpy finished(ui.controller.get(), &ui::FlowRunController::runFinished);
 
     click(pill(ui, "pill_runFlow"));
@@ -110,7 +106,7 @@ TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
         EXPECT_FALSE(entry.starts_with("Task001=")) << "completed tasks stay";
     }
 
-    ui.host->tasks[3].filter = "amount > 6";
+    ui.model.editTask("Task004", [](AnalyticsTask& task) { task.filter = "amount > 6"; });
     ui.host->shown.clear();
     ASSERT_TRUE(ui.controller->canRunFromHere("Task004"));
     ui.controller->runFromHere("Task004");
