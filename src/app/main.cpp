@@ -15,6 +15,7 @@
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
+#include "ui/secrets/secrets_manager_command.h"
 #include "ui/shell/application_fonts.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_controller.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     fernhollow::ui::FlowWorkspaceView::install(window, flow);
     fernhollow::ui::FlowModelRunHost runHost(flow);
     fernhollow::ui::FlowRunController runs(window, runHost);
+    fernhollow::ui::installSecretsManagerCommand(window);
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 3: Setting window properties...");
     window.setWindowTitle(QStringLiteral("Fernhollow"));

@@ -127,4 +127,13 @@ std::vector<std::string> SecretsReferenceScanner::findReferencersForSecret(DuckD
     return referrers;
 }
 
+std::string SecretsReferenceScanner::deletionQuestion(const std::string& secretName,
+                                                      const std::vector<std::string>& referrers) {
+    const std::string quoted = "\"" + secretName + "\"";
+    if (referrers.empty()) return "Delete secret " + quoted + "?";
+    std::string text = "Secret " + quoted + " is referenced by:\n\n";
+    for (const auto& referrer : referrers) text += "\u2022 " + referrer + "\n";
+    return text + "\nDelete anyway?";
+}
+
 }  // namespace fernhollow

@@ -32,6 +32,8 @@ public:
 class SecretsReferenceScanner {
 public:
     static std::vector<std::string> findReferencersForSecret(DuckDbManager& manager, const std::string& secretName);
+    // The question before a secret is deleted, listing its referrers when there are any.
+    static std::string deletionQuestion(const std::string& secretName, const std::vector<std::string>& referrers);
 };
 
 }  // namespace fernhollow
