@@ -179,6 +179,7 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     userCancelRequested_ = false;
     excelExtensionLoaded_ = false;
     callerTransactionOpen_ = false;
+    forgetProjectState();
     if (!skipCheckpoint && connection_) {
         DuckDbResultHandle result;
         if (duckdb_query(connection_->get(), "CHECKPOINT", result.out()) != DuckDBSuccess) {
@@ -264,6 +265,7 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
             std::string word = head.empty() ? "" : head.front().text;
             for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             callerTransactionOpen_ = word == "BEGIN" || word == "START";
+            if (word == "ROLLBACK" || word == "ABORT") ensuredKeys_.clear();
         }
         const bool hasRows = duckdb_result_return_type(result.get()) == DUCKDB_RESULT_TYPE_QUERY_RESULT;
         const bool streamRows = last && sink && hasRows && (info.returnsRows || collectRowsOfAnyStatement);
@@ -390,6 +392,7 @@ DbRows DuckDbManager::queryEphemeral(const std::string& sql) {
 std::vector<StatementInfo> DuckDbManager::statementTypes(const std::string& sql) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
+    if (!lastKinds_.empty() && lastKindsText_ == sql) return lastKinds_;
     std::vector<StatementInfo> infos;
     try {
         DuckDbExtractedStatements statements(connection_->get(), sql);
@@ -400,6 +403,8 @@ std::vector<StatementInfo> DuckDbManager::statementTypes(const std::string& sql)
     } catch (const DuckDbApiError& error) {
         throw DuckDbException(std::string("Error preparing statement: ") + error.what());
     }
+    lastKindsText_ = sql;
+    lastKinds_ = infos;
     return infos;
 }
 
@@ -473,6 +478,19 @@ int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shoul
     }
 }
 
+void DuckDbManager::ensureOncePerProject(const std::string& key, const std::function<void()>& create) {
+    std::lock_guard lock(statementMutex_);
+    if (ensuredKeys_.contains(key)) return;
+    create();
+    ensuredKeys_.insert(key);
+}
+
+void DuckDbManager::forgetProjectState() {
+    lastKindsText_.clear();
+    lastKinds_.clear();
+    ensuredKeys_.clear();
+}
+
 void DuckDbManager::markExcelExtensionLoaded() { excelExtensionLoaded_ = true; }
 bool DuckDbManager::excelExtensionLoaded() const { return excelExtensionLoaded_; }
 
@@ -486,125 +504,68 @@ std::string loggedError(const std::exception& error, const LoggedCommandOptions&
     return options.redactError ? options.redactError(error.what()) : std::string(error.what());
 }
 
-// Statements that may share one transaction with their two log writes: one commit instead of three.
-bool fitsInOneTransaction(const std::vector<StatementInfo>& statements) {
-    if (statements.empty()) return false;
-    for (const auto& statement : statements) {
-        switch (statement.type) {
-        case DUCKDB_STATEMENT_TYPE_SELECT:
-        case DUCKDB_STATEMENT_TYPE_INSERT:
-        case DUCKDB_STATEMENT_TYPE_UPDATE:
-        case DUCKDB_STATEMENT_TYPE_DELETE:
-        case DUCKDB_STATEMENT_TYPE_CREATE:
-        case DUCKDB_STATEMENT_TYPE_DROP:
-        case DUCKDB_STATEMENT_TYPE_ALTER:
-        case DUCKDB_STATEMENT_TYPE_EXPLAIN: break;
-        default: return false;
-        }
-    }
-    return true;
-}
+// Statements that may share one transaction with their final log row: one commit instead of two.
+constexpr duckdb_statement_type kTransactionalKinds[] = {
+    DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_INSERT, DUCKDB_STATEMENT_TYPE_UPDATE,
+    DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE, DUCKDB_STATEMENT_TYPE_DROP,
+    DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN,
+};
 
 }  // namespace
-
-std::optional<QueryResult> DuckDbManager::runLoggedInOneTransaction(const std::string& source, const std::string& sql,
-                                                                    const LoggedCommandOptions& options) {
-    std::vector<StatementInfo> kinds;
-    try {
-        kinds = statementTypes(sql);
-    } catch (const std::exception&) {
-        return std::nullopt;  // e.g. a later statement needs an earlier one to have run
-    }
-    if (!logger_ || callerTransactionOpen_ || !fitsInOneTransaction(kinds)) return std::nullopt;
-    auto rollback = [this] {
-        try {
-            execute("ROLLBACK");
-        } catch (const std::exception&) {
-        }
-    };
-    try {
-        execute("BEGIN TRANSACTION");
-    } catch (const std::exception&) {
-        return std::nullopt;  // a transaction of the caller's own is open
-    }
-    int64_t logId = -1;
-    try {
-        logId = logger_->logBefore(source, loggedText(sql, options), options.flowId, options.stepId);
-    } catch (const std::exception&) {
-    }
-    if (logId < 0) {
-        rollback();
-        return std::nullopt;
-    }
-    const auto started = std::chrono::steady_clock::now();
-    ResultHasher hasher;
-    CollectingSink sink(&hasher);
-    StreamOutcome outcome;
-    auto token = beginStatement();
-    try {
-        outcome = mapStatementErrors("Error executing logged command: ",
-                                     [&] { return runText(sql, &sink, false, token); });
-        endStatement(token);
-    } catch (const std::exception& error) {
-        endStatement(token);
-        const int64_t elapsedMs = static_cast<int64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-        rollback();
-        // The failed statement left nothing behind; its log row is written on its own.
-        try {
-            const int64_t errorId = logger_->logBefore(source, loggedText(sql, options), options.flowId, options.stepId);
-            logger_->logAfter(elapsedMs, errorId, std::nullopt, std::nullopt, "error", loggedError(error, options));
-        } catch (const std::exception& logError) {
-            consolePrint(std::string("Warning: Failed to log error: ") + logError.what());
-        }
-        throw;
-    }
-    QueryResult result;
-    result.elapsedMs = static_cast<int64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-    const bool isQuery = outcome.lastStatement.returnsRows;
-    if (isQuery) {
-        result.rows = std::move(sink.rows);
-        result.rowsAffected = static_cast<int64_t>(result.rows.size());
-        result.resultHash = hasher.finish();
-    }
-    const auto summary = SqlLogger::generateResultSummary(isQuery ? &result.rows : nullptr, result.rowsAffected);
-    try {
-        // The row was inserted by this transaction, so its completion cannot collide with anything.
-        execute("UPDATE qxj_meta.command_log SET status = 'success', result_summary = " +
-                (summary ? "'" + *summary + "'" : std::string("NULL")) +
-                ", rows_affected = " + std::to_string(result.rowsAffected) +
-                ", duration_ms = " + std::to_string(result.elapsedMs) + ", error_message = NULL, hash_of_result = " +
-                (result.resultHash ? "'" + *result.resultHash + "'" : std::string("NULL")) +
-                " WHERE log_id = " + std::to_string(logId));
-        execute("COMMIT");
-    } catch (const std::exception& error) {
-        // Nothing was committed: run the statement again the slower way so that its effects happen once.
-        consolePrint(std::string("Warning: Failed to log after command: ") + error.what());
-        rollback();
-        return std::nullopt;
-    }
-    try {
-        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source, loggedText(sql, options),
-                                                  outcome.statements);
-    } catch (const std::exception& error) {
-        consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
-    }
-    return result;
-}
 
 QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std::string& sql,
                                             const LoggedCommandOptions& options) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
-    if (auto result = runLoggedInOneTransaction(source, sql, options)) return std::move(*result);
+    // The pending row commits on its own before the statement runs: a crash mid-statement leaves it behind.
     int64_t logId = -1;
     if (logger_) {
         try {
             logId = logger_->logBefore(source, loggedText(sql, options), options.flowId, options.stepId);
         } catch (const std::exception& error) {
             consolePrint(std::string("Warning: Failed to log before command: ") + error.what());
-            logId = -1;
+        }
+    }
+    const bool oneTransaction = logId >= 0 && !callerTransactionOpen_ && fitsInOneTransaction(sql);
+    auto attempt = runLoggedStatement(sql, options, logId, oneTransaction);
+    // A final row that could not be written undid the statement with it: run it again on its own.
+    if (!attempt) attempt = runLoggedStatement(sql, options, logId, false);
+    try {
+        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source,
+                                                  loggedText(sql, options), attempt->statements);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
+    }
+    return std::move(attempt->result);
+}
+
+bool DuckDbManager::fitsInOneTransaction(const std::string& sql) {
+    std::vector<StatementInfo> kinds;
+    try {
+        kinds = statementTypes(sql);
+    } catch (const std::exception&) {
+        return false;  // e.g. a later statement needs an earlier one to have run
+    }
+    return !kinds.empty() && std::all_of(kinds.begin(), kinds.end(), [](const StatementInfo& statement) {
+        return std::find(std::begin(kTransactionalKinds), std::end(kTransactionalKinds), statement.type) !=
+               std::end(kTransactionalKinds);
+    });
+}
+
+std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(const std::string& sql,
+                                                                             const LoggedCommandOptions& options,
+                                                                             int64_t logId, bool oneTransaction) {
+    auto rollback = [this] {
+        try {
+            execute("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+    };
+    if (oneTransaction) {
+        try {
+            execute("BEGIN TRANSACTION");
+        } catch (const std::exception&) {
+            oneTransaction = false;  // a transaction of the caller's own is open
         }
     }
     const auto started = std::chrono::steady_clock::now();
@@ -623,16 +584,15 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     } catch (const std::exception& error) {
         endStatement(token);
         const int64_t elapsedMs = elapsed();
+        if (oneTransaction) rollback();
         if (logId >= 0 && logger_) {
-            try {
-                logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", loggedError(error, options));
-            } catch (const std::exception& logError) {
-                consolePrint(std::string("Warning: Failed to log error: ") + logError.what());
-            }
+            logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", loggedError(error, options));
         }
         throw;
     }
-    QueryResult result;
+    LoggedAttempt attempt;
+    attempt.statements = std::move(outcome.statements);
+    QueryResult& result = attempt.result;
     result.elapsedMs = elapsed();
     const bool isQuery = outcome.lastStatement.returnsRows;
     if (isQuery) {
@@ -644,22 +604,23 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
             consolePrint(std::string("Warning: Failed to hash results: ") + error.what());
         }
     }
-    if (logId >= 0 && logger_) {
-        try {
-            const auto summary = SqlLogger::generateResultSummary(isQuery ? &result.rows : nullptr, result.rowsAffected);
-            logger_->logAfter(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
-                              result.resultHash);
-        } catch (const std::exception& error) {
-            consolePrint(std::string("Warning: Failed to log after command: ") + error.what());
-        }
+    if (logId < 0 || !logger_) return attempt;
+    const auto summary = SqlLogger::generateResultSummary(isQuery ? &result.rows : nullptr, result.rowsAffected);
+    if (!oneTransaction) {
+        logger_->logAfter(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
+                          result.resultHash);
+        return attempt;
     }
     try {
-        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source, loggedText(sql, options),
-                                                  outcome.statements);
+        logger_->completeEntry(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
+                               result.resultHash);
+        execute("COMMIT");
     } catch (const std::exception& error) {
-        consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
+        consolePrint(std::string("Warning: Failed to log after command: ") + error.what());
+        rollback();
+        return std::nullopt;
     }
-    return result;
+    return attempt;
 }
 
 }  // namespace fernhollow

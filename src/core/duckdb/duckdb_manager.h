@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,8 @@ public:
     // A throw-away in-memory database; DuckDB's own errors pass through unchanged (DuckDbApiError).
     static DbRows queryEphemeral(const std::string& sql);
 
-    // Statement kinds of every statement of the text (no execution).
+    // Statement kinds of every statement of the text (no execution). The kinds of the last text asked are
+    // kept: the parser alone decides them, and a statement is usually asked about twice before it runs.
     std::vector<StatementInfo> statementTypes(const std::string& sql);
     // Result columns of the text, which must hold exactly one statement (prepared, never run).
     PreparedStatementDescription describeSingleStatement(const std::string& sql);
@@ -95,6 +97,10 @@ public:
     // Drops the task output tables of this application (generated TaskNNN names that provenance records
     // as flow or View Tables outputs). Returns the number dropped; never fails.
     int cleanupTemporaryTaskTables(const std::function<bool()>& shouldAbort);
+
+    // Runs create (idempotent DDL of a helper's own tables) the first time the key is asked for in the
+    // open project; a rolled back transaction of the caller's own forgets every key.
+    void ensureOncePerProject(const std::string& key, const std::function<void()>& create);
 
     void markExcelExtensionLoaded();
     bool excelExtensionLoaded() const;
@@ -114,8 +120,16 @@ private:
 
     StreamOutcome runText(const std::string& sql, DbRowSink* sink, bool collectRowsOfAnyStatement,
                           const std::shared_ptr<CancelToken>& token);
-    std::optional<QueryResult> runLoggedInOneTransaction(const std::string& source, const std::string& sql,
-                                                         const LoggedCommandOptions& options);
+    struct LoggedAttempt {
+        QueryResult result;
+        std::vector<StatementInfo> statements;
+    };
+    bool fitsInOneTransaction(const std::string& sql);
+    // The statement and its final log row; with oneTransaction they commit together, and nullopt says that
+    // the final row failed and took the statement back with it.
+    std::optional<LoggedAttempt> runLoggedStatement(const std::string& sql, const LoggedCommandOptions& options,
+                                                    int64_t logId, bool oneTransaction);
+    void forgetProjectState();
     std::shared_ptr<CancelToken> beginStatement();
     void endStatement(const std::shared_ptr<CancelToken>& token);
 
@@ -129,6 +143,9 @@ private:
     std::atomic<bool> userCancelRequested_{false};
     std::atomic<bool> excelExtensionLoaded_{false};
     bool callerTransactionOpen_ = false;  // a BEGIN of the caller's own awaits its COMMIT or ROLLBACK
+    std::string lastKindsText_;
+    std::vector<StatementInfo> lastKinds_;
+    std::set<std::string> ensuredKeys_;
 };
 
 }  // namespace fernhollow

@@ -91,16 +91,23 @@ void SqlLogger::logAfter(int64_t durationMs, int64_t logId, const std::optional<
                          const std::optional<std::string>& resultHash) {
     if (!manager_.isOpen() || logId < 0) return;
     try {
-        manager_.execute("UPDATE qxj_meta.command_log SET status = " + duckDbSqlStringLiteral(status) +
-                         ", result_summary = " + literalOrNull(resultSummary) +
-                         ", rows_affected = " + integerOrNull(rowsAffected) +
-                         ", duration_ms = " + std::to_string(durationMs) +
-                         ", error_message = " + literalOrNull(errorMessage) +
-                         ", hash_of_result = " + literalOrNull(resultHash) + " WHERE log_id = " + std::to_string(logId));
-        consolePrint("Successfully updated log entry " + std::to_string(logId) + " with status=" + status);
+        completeEntry(durationMs, logId, resultSummary, rowsAffected, status, errorMessage, resultHash);
     } catch (const std::exception& error) {
         consolePrint("Warning: Failed to log after command (logId=" + std::to_string(logId) + "): " + error.what());
     }
+}
+
+void SqlLogger::completeEntry(int64_t durationMs, int64_t logId, const std::optional<std::string>& resultSummary,
+                              std::optional<int64_t> rowsAffected, const std::string& status,
+                              const std::optional<std::string>& errorMessage,
+                              const std::optional<std::string>& resultHash) {
+    manager_.execute("UPDATE qxj_meta.command_log SET status = " + duckDbSqlStringLiteral(status) +
+                     ", result_summary = " + literalOrNull(resultSummary) +
+                     ", rows_affected = " + integerOrNull(rowsAffected) +
+                     ", duration_ms = " + std::to_string(durationMs) +
+                     ", error_message = " + literalOrNull(errorMessage) +
+                     ", hash_of_result = " + literalOrNull(resultHash) + " WHERE log_id = " + std::to_string(logId));
+    consolePrint("Successfully updated log entry " + std::to_string(logId) + " with status=" + status);
 }
 
 std::optional<std::string> SqlLogger::generateResultSummary(const DbRows* rows, std::optional<int64_t> rowsAffected) {

@@ -32,6 +32,12 @@ public:
                   const std::optional<std::string>& errorMessage = std::nullopt,
                   const std::optional<std::string>& resultHash = std::nullopt);
 
+    // logAfter's update alone: throws when the row could not be completed.
+    void completeEntry(int64_t durationMs, int64_t logId, const std::optional<std::string>& resultSummary,
+                       std::optional<int64_t> rowsAffected, const std::string& status,
+                       const std::optional<std::string>& errorMessage = std::nullopt,
+                       const std::optional<std::string>& resultHash = std::nullopt);
+
     static std::optional<std::string> generateResultSummary(const DbRows* rows, std::optional<int64_t> rowsAffected);
     static std::optional<std::string> hashResults(const DbRows* rows);
 

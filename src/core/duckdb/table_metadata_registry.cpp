@@ -184,7 +184,9 @@ void TableMetadataRegistry::ensureSchema(DuckDbManager& gateway) {
         "ALTER TABLE qxj_meta.table_metadata ADD COLUMN IF NOT EXISTS benford_analyzed_field TEXT;",
         "ALTER TABLE qxj_meta.table_metadata ADD COLUMN IF NOT EXISTS benford_leading_digits INTEGER;",
     };
-    for (const char* statement : statements) gateway.execute(statement);
+    gateway.ensureOncePerProject("table_metadata", [&gateway] {
+        for (const char* statement : statements) gateway.execute(statement);
+    });
 }
 
 std::vector<TableStatementEffect> TableMetadataRegistry::parseStatementEffects(

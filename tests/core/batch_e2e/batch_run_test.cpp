@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <thread>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -85,10 +95,35 @@ public:
         return result;
     }
 
+    // The binary started in the background, its output discarded; -1 when it could not start.
+    pid_t start(const std::vector<std::string>& args) const {
+        std::vector<std::string> words = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                          "QT_QPA_PLATFORM", "XDG_DATA_HOME=" + (dir_ / "home").string(),
+                                          std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
 private:
     TempDir dir_;
     std::string path_;
 };
+
+bool fileContains(const std::string& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return content.find(text) != std::string::npos;
+}
 
 AnalyticsTask task(const std::string& id, const std::string& type, const std::string& name, double y,
                    const std::string& inputData = "") {
@@ -250,6 +285,39 @@ TEST(BatchRun, DefineFieldFlowsPassThePolicyAndComputeFromTheOldValues) {
         EXPECT_EQ(project.scalar("SELECT sum(amount) FROM sales"), "101000") << "run " << run;
         EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004"), "50") << "run " << run;
     }
+}
+
+}  // namespace
+}  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+// An audit trail shows what was running when the program died: the pending row is on disk before
+// the statement starts, so a run killed mid-statement leaves it behind.
+TEST(BatchRun, AKilledRunLeavesThePendingRowOfItsRunningStatement) {
+    BatchProject project;
+    const std::string marker = "killed_mid_statement_7f3a";
+    project.addScript("s1", "Endless", "CREATE TABLE before_kill AS SELECT 1 AS a;\n"
+                                       "INSERT INTO before_kill SELECT count(*) FROM (SELECT sum(i * i) AS s, '" + marker +
+                                           "' AS m FROM range(200000000000) r(i));");
+    const pid_t pid = project.start({project.path(), "--run-script", "Endless", "--batch"});
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = fileContains(project.path() + ".wal", marker);
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(seen) << "the pending row never reached the write-ahead log";
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending' AND command_text "
+                             "LIKE '%" + marker + "%'"),
+              "1");
+    EXPECT_EQ(project.scalar("SELECT status FROM qxj_meta.command_log WHERE command_text LIKE 'CREATE TABLE before_kill%'"),
+              "success");
 }
 
 }  // namespace

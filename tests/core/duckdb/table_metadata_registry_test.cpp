@@ -182,6 +182,9 @@ TEST_F(ProvenanceTest, OldTableGainsTheLaterColumns) {
     manager.execute("CREATE TABLE qxj_meta.table_metadata (table_name TEXT PRIMARY KEY, created_at TIMESTAMP NOT NULL "
                     "DEFAULT now(), created_source TEXT NOT NULL, creation_sql TEXT NOT NULL)");
     manager.execute("INSERT INTO qxj_meta.table_metadata VALUES ('Legacy', now(), 'csv_import', 'x')");
+    // The provenance table of an older project, opened again.
+    manager.closeProject();
+    manager.openProject(path);
     const auto legacy = TableMetadataRegistry::load(manager, "Legacy");
     ASSERT_TRUE(legacy.has_value());
     EXPECT_FALSE(legacy->tableKind.has_value());
