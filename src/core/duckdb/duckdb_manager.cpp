@@ -225,7 +225,8 @@ std::shared_ptr<DuckDbManager::CancelToken> DuckDbManager::beginStatement() {
     std::lock_guard state(stateMutex_);
     // The user's stop request is left for the run to consume: the log writes that follow an interrupted
     // statement must not wipe it. A later statement gets a fresh token, so the request cannot stop it.
-    activeCancelToken_ = token;
+    // The log's own writes around a statement publish none: a stop cannot leave a row half written.
+    activeCancelToken_ = logWritesRunning_ ? nullptr : token;
     return token;
 }
 
@@ -426,7 +427,12 @@ PreparedStatementDescription DuckDbManager::describeSingleStatement(const std::s
 void DuckDbManager::cancelActiveOperation() {
     userCancelRequested_ = true;
     std::lock_guard state(stateMutex_);
-    if (activeCancelToken_) activeCancelToken_->cancelled = true;
+    if (!activeCancelToken_) {
+        // Arrived while the log wrote its rows: the statement they wrap stops before it starts.
+        if (logWritesRunning_) stopDuringLogWrites_ = true;
+        return;
+    }
+    activeCancelToken_->cancelled = true;
     if (connection_) duckdb_interrupt(connection_->get());
 }
 
@@ -513,13 +519,32 @@ constexpr duckdb_statement_type kTransactionalKinds[] = {
 
 }  // namespace
 
+namespace {
+
+// Marks the log's own writes (and the transaction around a statement) as beyond a stop request.
+class LogWritesScope {
+public:
+    explicit LogWritesScope(std::atomic<bool>& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+    ~LogWritesScope() { flag_ = previous_; }
+    LogWritesScope(const LogWritesScope&) = delete;
+    LogWritesScope& operator=(const LogWritesScope&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+    bool previous_;
+};
+
+}  // namespace
+
 QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std::string& sql,
                                             const LoggedCommandOptions& options) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
     // The pending row commits on its own before the statement runs: a crash mid-statement leaves it behind.
+    stopDuringLogWrites_ = false;
     int64_t logId = -1;
     if (logger_) {
+        LogWritesScope scope(logWritesRunning_);
         try {
             logId = logger_->logBefore(source, loggedText(sql, options), options.flowId, options.stepId);
         } catch (const std::exception& error) {
@@ -556,12 +581,14 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
                                                                              const LoggedCommandOptions& options,
                                                                              int64_t logId, bool oneTransaction) {
     auto rollback = [this] {
+        LogWritesScope scope(logWritesRunning_);
         try {
             execute("ROLLBACK");
         } catch (const std::exception&) {
         }
     };
     if (oneTransaction) {
+        LogWritesScope scope(logWritesRunning_);
         try {
             execute("BEGIN TRANSACTION");
         } catch (const std::exception&) {
@@ -577,6 +604,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     CollectingSink sink(&hasher);
     StreamOutcome outcome;
     auto token = beginStatement();
+    if (stopDuringLogWrites_.exchange(false)) token->cancelled = true;
     try {
         outcome = mapStatementErrors("Error executing logged command: ",
                                      [&] { return runText(sql, &sink, false, token); });
@@ -586,6 +614,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
         const int64_t elapsedMs = elapsed();
         if (oneTransaction) rollback();
         if (logId >= 0 && logger_) {
+            LogWritesScope scope(logWritesRunning_);
             logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", loggedError(error, options));
         }
         throw;
@@ -605,6 +634,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
         }
     }
     if (logId < 0 || !logger_) return attempt;
+    LogWritesScope scope(logWritesRunning_);
     const auto summary = SqlLogger::generateResultSummary(isQuery ? &result.rows : nullptr, result.rowsAffected);
     if (!oneTransaction) {
         logger_->logAfter(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,

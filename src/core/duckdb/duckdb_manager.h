@@ -143,6 +143,8 @@ private:
     std::atomic<bool> userCancelRequested_{false};
     std::atomic<bool> excelExtensionLoaded_{false};
     bool callerTransactionOpen_ = false;  // a BEGIN of the caller's own awaits its COMMIT or ROLLBACK
+    std::atomic<bool> logWritesRunning_{false};  // the log's own writes around a statement: a stop leaves them alone
+    std::atomic<bool> stopDuringLogWrites_{false};
     std::string lastKindsText_;
     std::vector<StatementInfo> lastKinds_;
     std::set<std::string> ensuredKeys_;
