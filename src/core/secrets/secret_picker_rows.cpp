@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/utils/config_text.h"
 #include "core/utils/config_regex.h"
 #include "core/secrets/secret_resolver.h"
 #include "core/secrets/secrets_repository.h"
@@ -12,28 +13,17 @@ namespace fernhollow {
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::optional<std::string> firstPresent(const DbRow& row, std::initializer_list<const char*> columns) {
     for (const char* column : columns) {
         const DbValue* value = row.find(column);
-        if (value && !isNull(*value) && !trimmed(dbValueText(*value)).empty()) return dbValueText(*value);
+        if (value && !isNull(*value) && !config_text::trim(dbValueText(*value)).empty()) return dbValueText(*value);
     }
     return std::nullopt;
 }
 
 std::optional<std::string> variableName(const DbRow& row) {
     if (auto name = firstPresent(row, {"name", "variable_name", "varname", "column0"})) return name;
-    if (row.size() > 0 && !isNull(row.value(0)) && !trimmed(dbValueText(row.value(0))).empty())
+    if (row.size() > 0 && !isNull(row.value(0)) && !config_text::trim(dbValueText(row.value(0))).empty())
         return dbValueText(row.value(0));
     return std::nullopt;
 }
@@ -44,9 +34,9 @@ void addVariables(DuckDbManager& manager, std::vector<SecretPickRow>& rows) {
     for (const auto& row : manager.query("SELECT * FROM duckdb_variables()")) {
         auto name = variableName(row);
         if (!name) continue;
-        const std::string trimmedName = trimmed(*name);
+        const std::string trimmedName = config_text::trim(*name);
         if (trimmedName.empty() || flowQualified.matches(trimmedName)) continue;
-        if (!seen.insert(lower(trimmedName)).second) continue;
+        if (!seen.insert(config_text::toLower(trimmedName)).second) continue;
         rows.push_back({"{{" + trimmedName + "}}", trimmedName,
                         firstPresent(row, {"type", "variable_type", "typeof", "column1"}).value_or("variable"),
                         "Variables"});
@@ -80,17 +70,17 @@ void SecretPickerRows::sort(std::vector<SecretPickRow>& rows) {
         const bool bVariables = b.group == "Variables";
         if (aVariables != bVariables) return aVariables;
         if (a.group != b.group) return a.group < b.group;
-        return lower(a.label) < lower(b.label);
+        return config_text::toLower(a.label) < config_text::toLower(b.label);
     });
 }
 
 std::vector<SecretPickRow> SecretPickerRows::filter(const std::vector<SecretPickRow>& rows, const std::string& query) {
-    const std::string q = lower(trimmed(query));
+    const std::string q = config_text::toLower(config_text::trim(query));
     if (q.empty()) return rows;
     std::vector<SecretPickRow> shown;
     for (const auto& row : rows) {
         for (const std::string* text : {&row.label, &row.detail, &row.insertText, &row.group}) {
-            if (lower(*text).find(q) != std::string::npos) {
+            if (config_text::toLower(*text).find(q) != std::string::npos) {
                 shown.push_back(row);
                 break;
             }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/utils/config_text.h"
 #include "core/utils/data_protection.h"
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secrets_repository.h"
@@ -18,23 +19,6 @@ namespace {
 
 constexpr const char* kCannotDecrypt =
     "This secret cannot be decrypted by this Windows user. Please re-enter the password/token in Secrets Manager.";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 std::vector<std::string> splitDots(const std::string& text) {
     std::vector<std::string> parts;
@@ -89,7 +73,7 @@ std::vector<Found> resolveAll(const std::string& text, DuckDbManager& manager) {
     const SecretResolver resolver(repository, DpapiSecretEncryption::instance());
     std::map<std::string, ResolvedSecret> cache;
     for (auto& occurrence : scanPlaceholders(text)) {
-        auto reference = SecretPlaceholderResolver::tryParse(trimmed(occurrence.innerText));
+        auto reference = SecretPlaceholderResolver::tryParse(config_text::trim(occurrence.innerText));
         if (!reference) continue;
         auto cached = cache.find(reference->name);
         if (cached == cache.end()) {
@@ -111,11 +95,13 @@ std::vector<Found> resolveAll(const std::string& text, DuckDbManager& manager) {
 
 }  // namespace
 
-bool SecretPlaceholderFields::isUsernameField(const std::string& word) { return lower(trimmed(word)) == "username"; }
+bool SecretPlaceholderFields::isUsernameField(const std::string& word) {
+    return config_text::toLower(config_text::trim(word)) == "username";
+}
 
 bool SecretPlaceholderFields::isSecretValueField(const std::string& word) {
     static const char* const words[] = {"password", "api", "token", "value", "secret"};
-    const std::string w = lower(trimmed(word));
+    const std::string w = config_text::toLower(config_text::trim(word));
     return std::any_of(std::begin(words), std::end(words), [&](const char* known) { return w == known; });
 }
 
@@ -125,8 +111,8 @@ bool SecretPlaceholderFields::isKnownField(const std::string& word) {
 
 std::vector<std::string> SecretPlaceholderFields::pickerFieldsFor(const QxjSecret& secret) {
     std::vector<std::string> fields;
-    if (secret.username() && !trimmed(*secret.username()).empty()) fields.emplace_back("Username");
-    if (!trimmed(secret.encryptedSecret()).empty())
+    if (secret.username() && !config_text::trim(*secret.username()).empty()) fields.emplace_back("Username");
+    if (!config_text::trim(secret.encryptedSecret()).empty())
         fields.emplace_back(secret.type() == QxjSecretType::apiToken ? "API" : "Password");
     return fields;
 }
@@ -154,8 +140,8 @@ std::string SecretResolver::resolvePasswordForConnection(DuckDbManager& manager,
 std::optional<SecretPlaceholderResolver::Reference> SecretPlaceholderResolver::tryParse(const std::string& inner) {
     const auto parts = splitDots(inner);
     if (parts.size() != 3) return std::nullopt;
-    if (upper(trimmed(parts[0])) != "SECRET") return std::nullopt;
-    Reference reference{trimmed(parts[1]), lower(trimmed(parts[2]))};
+    if (config_text::toUpper(config_text::trim(parts[0])) != "SECRET") return std::nullopt;
+    Reference reference{config_text::trim(parts[1]), config_text::toLower(config_text::trim(parts[2]))};
     if (reference.name.empty() || !SecretPlaceholderFields::isKnownField(reference.field)) return std::nullopt;
     return reference;
 }
@@ -163,7 +149,7 @@ std::optional<SecretPlaceholderResolver::Reference> SecretPlaceholderResolver::t
 bool SecretPlaceholderResolver::containsSecretPlaceholder(const std::string& text) {
     if (!containsPlaceholderPattern(text)) return false;
     for (const auto& occurrence : scanPlaceholders(text))
-        if (tryParse(trimmed(occurrence.innerText))) return true;
+        if (tryParse(config_text::trim(occurrence.innerText))) return true;
     return false;
 }
 
