@@ -21,6 +21,31 @@ void checkOccurrences(const std::string& text, const std::vector<PlaceholderOccu
     }
 }
 
+// A value at the start of a quoted literal can hide the "{" that made the literal read as JSON.
+// The resolver writes later values for the original reading, JSON-escaped and then SQL-escaped,
+// which stays one value in a plain literal too.
+bool sameOrSafer(PlaceholderContext before, PlaceholderContext after) {
+    if (before == after) return true;
+    return after == PlaceholderContext::singleQuoted && (before == PlaceholderContext::jsonStringInSingleQuoted ||
+                                                         before == PlaceholderContext::jsonValueInSingleQuoted);
+}
+
+// The value as one of the types a variable can hold; the text's bytes give the number.
+PlaceholderValue typedValue(const std::string& text, unsigned kind) {
+    std::uint64_t bits = 0;
+    for (unsigned char c : text) bits = bits * 131 + c;
+    const auto number = static_cast<std::int64_t>(bits);
+    switch (kind % 8) {
+        case 1: return {DbValue(number), "BIGINT"};
+        case 2: return {DbValue(static_cast<double>(number) / 1000.0), "DOUBLE"};
+        case 3: return {DbValue(text), "DATE"};
+        case 4: return {DbValue(text), "TIMESTAMP"};
+        case 5: return {DbValue(text), "INTERVAL"};
+        case 6: return {DbValue((number & 1) != 0), "BOOLEAN"};
+        default: return {DbValue(text), "VARCHAR"};
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t nul = input.text.find('\0');
     const std::string text = input.text.substr(0, nul);
     const std::string value = nul == std::string::npos ? std::string() : input.text.substr(nul + 1);
-    const PlaceholderScanOptions options{(input.selector & 1) != 0};
     const auto mode = (input.selector & 2) != 0 ? TaskVariableResolveMode::plain : TaskVariableResolveMode::sql;
+    // The resolver reads top-level JSON in plain mode only.
+    const PlaceholderScanOptions options{mode == TaskVariableResolveMode::plain};
     const auto found = scanPlaceholders(text, options);
     checkOccurrences(text, found);
     if (!found.empty() && !containsPlaceholderPattern(text)) {
@@ -39,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (found.empty() || value.find_first_of("{}") != std::string::npos) return 0;
     std::string written;
     try {
-        written = PlaceholderValueFormatter::format(PlaceholderValue{DbValue(value), "VARCHAR"}, mode, found[0].context,
+        written = PlaceholderValueFormatter::format(typedValue(value, input.selector >> 2), mode, found[0].context,
                                                     found[0].innerText);
     } catch (const std::exception&) {
         return 0;  // refused: the value cannot stand there safely
@@ -57,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool opensComment = around.find("--") != std::string::npos || around.find("/*") != std::string::npos;
     if (mode == TaskVariableResolveMode::plain && found[0].context == PlaceholderContext::bare && opensComment) return 0;
     for (std::size_t i = 0; i < after.size(); ++i) {
-        if (after[i].context != found[i + 1].context || after[i].innerText != found[i + 1].innerText) {
+        if (!sameOrSafer(found[i + 1].context, after[i].context) || after[i].innerText != found[i + 1].innerText) {
             fernhollow::fuzz::fail("a written value changed the context after it", text, substituted);
         }
     }

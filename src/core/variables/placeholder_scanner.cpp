@@ -109,8 +109,13 @@ private:
                 if (c == '\n') state_ = State::top;
                 return i + 1;
             case State::blockComment:
+                // DuckDB nests block comments: "/* a /* b */" is still a comment.
+                if (at(i, "/*")) {
+                    ++commentDepth_;
+                    return i + 2;
+                }
                 if (at(i, "*/")) {
-                    state_ = State::top;
+                    if (--commentDepth_ == 0) state_ = State::top;
                     return i + 2;
                 }
                 return i + 1;
@@ -147,6 +152,7 @@ private:
         }
         if (at(i, "/*")) {
             state_ = State::blockComment;
+            commentDepth_ = 1;
             return i + 2;
         }
         if (c == '\'') {
@@ -165,6 +171,7 @@ private:
     const std::string& text_;
     PlaceholderScanOptions options_;
     State state_ = State::top;
+    int commentDepth_ = 0;
     JsonTracker quotedJson_;
     JsonTracker topJson_;
 };

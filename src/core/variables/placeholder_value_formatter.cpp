@@ -94,6 +94,16 @@ void refuseLineBreaks(const std::string& text, const std::string& name) {
     if (hasLineBreak(text)) refuse(name, "the value holds a line break");
 }
 
+// Block comments nest, so a value may neither open nor close one. A "/" or "*" at either end
+// could pair with the text beside the placeholder; a space keeps them apart.
+std::string blockCommentText(const std::string& text, const std::string& name) {
+    if (contains(text, "*/")) refuse(name, "the value would end the comment");
+    if (contains(text, "/*")) refuse(name, "the value would open a comment inside the comment");
+    auto pairs = [](char c) { return c == '/' || c == '*'; };
+    if (text.empty()) return text;
+    return (pairs(text.front()) ? " " : "") + text + (pairs(text.back()) ? " " : "");
+}
+
 }  // namespace
 
 std::string toString(TaskVariableResolveMode mode) {
@@ -152,8 +162,7 @@ std::string PlaceholderValueFormatter::format(const PlaceholderValue& value, Tas
             refuseLineBreaks(text, name);
             return text;
         case PlaceholderContext::blockComment:
-            if (contains(text, "*/")) refuse(name, "the value would end the comment");
-            return text;
+            return blockCommentText(text, name);
         case PlaceholderContext::singleQuoted:
             if (!sql) refuseLineBreaks(text, name);
             return sanitizeForDuckDbSqlLiteral(text);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/utils/variable_text_utils.h"
+#include "core/variables/placeholder_scanner.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
 #include "variables_project_fixture.h"
 
@@ -150,6 +151,30 @@ TEST_F(PlaceholderResolverTest, SqlModeKeepsQuotedValuesInsideTheirLiteral) {
     EXPECT_THROW(resolve("SELECT 1 -- note {{v}}", Mode::sql), TaskVariableResolutionException);
     setText("v", "*/ SELECT 2 /*");
     EXPECT_THROW(resolve("SELECT 1 /* note {{v}} */", Mode::sql), TaskVariableResolutionException);
+}
+
+// DuckDB nests block comments, so a value in one must neither open nor close a comment, alone
+// or together with the "/" or "*" written beside its placeholder.
+TEST_F(PlaceholderResolverTest, BlockCommentValuesStayInTheirComment) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"x*", "SELECT 1 /* note {{v}}/ SELECT 2 */"},   {"/x", "SELECT 1 /* note *{{v}} SELECT 2 */"},
+        {"x/", "SELECT 1 /* note {{v}}* SELECT 2 */"},   {"*x", "SELECT 1 /* note /{{v}} SELECT 2 */"},
+        {"2024/01", "SELECT 1 /* period {{v}} */"},       {"*", "SELECT 1 /*{{v}}*/"},
+    };
+    for (const auto& [value, text] : cases) {
+        setText("v", value);
+        const std::string sql = resolve(text, Mode::sql);
+        EXPECT_EQ(scalarText(sql), "1") << sql;
+        EXPECT_NE(sql.find(value), std::string::npos) << sql;
+    }
+    for (const std::string value : {"/* x", "a /*"}) {
+        setText("v", value);
+        EXPECT_THROW(resolve("SELECT 1 /* note {{v}} */", Mode::sql), TaskVariableResolutionException) << value;
+    }
+    // After a nested comment the text is still comment: a later placeholder is written for it.
+    setText("v", "1; SELECT 2");
+    EXPECT_EQ(scanPlaceholders("/* a /* b */ ' {{v}} */ SELECT 1").front().context, PlaceholderContext::blockComment);
+    EXPECT_EQ(scalarText(resolve("/* a /* b */ ' {{v}} */ SELECT 1", Mode::sql)), "1");
 }
 
 // The single-quoted payload of a command, with its doubled quotes made single.
