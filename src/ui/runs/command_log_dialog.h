@@ -47,9 +47,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeOverWorkspace();
+    void fitCommandColumn();
     void updateFooter();
     void saveSelection();
     void editRow(int row);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 #include "core/records/db_value.h"
 
@@ -41,6 +42,7 @@ signals:
 private:
     DbRows entries_;
     std::set<std::string> ticked_;
+    QIcon editIcon_, editBlankIcon_, successIcon_, errorIcon_;
 };
 
 }  // namespace fernhollow::ui

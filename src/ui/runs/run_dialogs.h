@@ -5,10 +5,17 @@
 #include <QDialog>
 #include <QString>
 
+class QVBoxLayout;
+
 namespace fernhollow::ui {
 
-// A plain modal dialog over `parent`: the title, a scrollable selectable text (a bold heading
-// first when given) and "OK". Opened without blocking; `closed` runs when it is dismissed.
+// A modal dialog over `parent`: the title, scrollable left-aligned content filled by `fill` and
+// "OK". It opens as tall as its content, within the window, so nothing starts cut off; opened
+// without blocking, `closed` runs when it is dismissed.
+QDialog* openContentDialog(QWidget* parent, const QString& objectName, const QString& title,
+                           const std::function<void(QVBoxLayout*, QWidget*)>& fill, std::function<void()> closed = {});
+
+// The same with a scrollable selectable text (a bold heading first when given).
 QDialog* openTextDialog(QWidget* parent, const QString& objectName, const QString& title, const QString& heading,
                         const QString& text, std::function<void()> closed = {});
 
