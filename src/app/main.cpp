@@ -13,6 +13,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
 #include "ui/canvas/flow_workspace_view.h"
+#include "ui/page/flow_page.h"
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/secrets/secrets_manager_command.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     log.log("Step 3: \u2713 Window properties set");
     log.log("Step 6: Starting the application window");
     fernhollow::ui::ShellController controller(window, args.projectPath());
+    fernhollow::ui::FlowPage::install(window, controller, flow, runs);
     window.show();
     controller.start();
     log.log("Step 6: \u2713 Application window started");

@@ -53,8 +53,8 @@ FlowWorkspaceView::FlowWorkspaceView(FlowModel& model, MainPageState& state, She
     actions_.setHandler(ShellCommand::autoLayout, [this] { canvas_->autoLayout(); });
     actions_.setHandler(ShellCommand::deleteAll, [this] {
         canvas_->confirmAndDeleteAll([this] {
-            // The flow keeps its id but loses its name; the history restarted in the model.
-            state_.setCurrentFlow(state_.currentFlowId(), std::nullopt);
+            // The flow keeps its id and its name, so the next save updates the stored flow under
+            // its own name; the history restarted in the model.
             state_.setSaved(false);
             MessageBar::show(window(), QStringLiteral("All tasks and connections deleted. ACL project \"None\" remains connected."),
                              MessageBar::Kind::warning, 4000);

@@ -44,7 +44,9 @@ MainWindow::MainWindow(DuckDbManager& database, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // The views observe the page state: remove them before the state goes.
+    // The views observe the page state: remove them before the state goes. Views that clear their
+    // commands while going must not make the others rebuild inside a window being torn down.
+    actions_->blockSignals(true);
     delete takeCentralWidget();
 }
 

@@ -76,7 +76,8 @@ TEST(FlowWorkspaceTest, TheFlowViewShowsTheRibbonAndCanvasAndTakesAutoLayout) {
     EXPECT_FALSE(window.pageState().isSaved());  // the layout was an edit
     fernhollow::testing::saveScreenshot(&window, QStringLiteral("canvas"), QStringLiteral("main_page_flow"));
 
-    // Delete all asks first, then empties the flow; the flow keeps its id but not its name.
+    // Delete all asks first, then empties the flow; the flow keeps its id and its name, so the next
+    // save updates the stored flow under its name.
     window.pageState().setSaved(true);
     window.actions().action(ShellCommand::deleteAll)->trigger();
     QMessageBox* box = nullptr;
@@ -88,7 +89,7 @@ TEST(FlowWorkspaceTest, TheFlowViewShowsTheRibbonAndCanvasAndTakesAutoLayout) {
     EXPECT_TRUE(model.connections().empty());
     EXPECT_EQ(model.taskCounter(), 1);
     EXPECT_EQ(window.pageState().currentFlowId(), std::optional<std::string>("1"));
-    EXPECT_FALSE(window.pageState().currentFlowName().has_value());
+    EXPECT_EQ(window.pageState().currentFlowName(), std::optional<std::string>("Year end"));
     EXPECT_FALSE(window.pageState().isSaved());
     ASSERT_NE(MessageBar::current(&window), nullptr);
     EXPECT_EQ(MessageBar::current(&window)->text(),

@@ -1,0 +1,399 @@
+#include "ui/page/flow_file_controller.h"
+
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include <QWidget>
+
+#include "core/cli/batch_workflow_loader.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/flow_document.h"
+#include "core/duckdb/flow_storage.h"
+#include "core/field_propagation/field_propagation_manager.h"
+#include "core/page/output_table_names.h"
+#include "core/shell/main_page_state.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "ui/dialogs/new_flow_name_dialog.h"
+#include "ui/page/page_dialog_parts.h"
+#include "ui/page/page_dialogs.h"
+#include "ui/page/page_undo_stack.h"
+#include "ui/shell/database_worker.h"
+
+namespace fernhollow::ui {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The fields of every table an Open Table task of the flow reads, fetched on the worker.
+using TableFields = std::map<std::string, FieldList>;
+
+TableFields readTableFields(DuckDbManager& manager, const std::vector<std::string>& tables) {
+    TableFields fields;
+    for (const auto& table : tables) fields[table] = BatchWorkflowLoader::loadTableFields(manager, table);
+    return fields;
+}
+
+std::vector<std::string> openTableNames(const std::vector<AnalyticsTask>& tasks) {
+    std::vector<std::string> tables;
+    for (const auto& task : tasks) {
+        if (task.type == "Open Table" && !task.inputData.empty()) tables.push_back(task.inputData);
+    }
+    return tables;
+}
+
+FieldPropagationManager::OpenTableFieldLoader loaderFrom(const TableFields& fields) {
+    return [fields](AnalyticsTask& task) {
+        auto it = fields.find(task.inputData);
+        if (it != fields.end() && !it->second.empty()) task.setOutputFields(it->second);
+    };
+}
+
+GuardedView guardedView(UiViewMode view) {
+    switch (view) {
+        case UiViewMode::Blank:
+            return GuardedView::blank;
+        case UiViewMode::ViewFlow:
+            return GuardedView::flow;
+        case UiViewMode::ViewCode:
+            return GuardedView::code;
+        case UiViewMode::ViewVisualization:
+            return GuardedView::visualization;
+        default:
+            return GuardedView::dataLogOrExplorer;
+    }
+}
+
+NoticeLevel levelOf(UserMessageKind kind) {
+    switch (kind) {
+        case UserMessageKind::error:
+            return NoticeLevel::error;
+        case UserMessageKind::warning:
+            return NoticeLevel::warning;
+        case UserMessageKind::success:
+            break;
+    }
+    return NoticeLevel::success;
+}
+
+constexpr const char* kNoProject = "No Fernhollow project is open. Please open or create a project first.";
+
+}  // namespace
+
+FlowFileController::FlowFileController(FlowModel& model, MainPageState& state, PageUndoStack& history,
+                                       DatabaseWorker* worker, QWidget* dialogParent, QObject* parent)
+    : QObject(parent), model_(model), state_(state), history_(history), worker_(worker), dialogParent_(dialogParent) {}
+
+void FlowFileController::notice(NoticeLevel level, const std::string& text, int durationMs) {
+    emit noticeShown(FlowNotice{level, text, durationMs});
+}
+
+bool FlowFileController::blockIfBusy(const std::string& activity) {
+    if (!(state_.mode() == AppMode::Fernhollow && state_.isRunning())) return false;
+    notice(NoticeLevel::warning, "A flow or SQL script is still running. Stop it before " + activity + ".");
+    return true;
+}
+
+// --- saving ---------------------------------------------------------------------------------
+
+Json FlowFileController::currentDocument() const {
+    return FlowDocument::build(model_.tasks(), model_.connections(), model_.taskCounter(), liveDataView_.toJson());
+}
+
+void FlowFileController::saveFlow(std::function<void(bool)> done) {
+    save(SaveRequest{state_.currentFlowId(), state_.currentFlowName()}, std::move(done));
+}
+
+void FlowFileController::saveFlowAs() {
+    if (!state_.projectDbPath() || state_.projectDbPath()->empty()) {
+        notice(NoticeLevel::error, kNoProject);
+        return;
+    }
+    const QString initial = QString::fromStdString(state_.currentFlowName().value_or(""));
+    auto* dialog = new FlowNameDialog({QStringLiteral("Save Workflow As"), QStringLiteral("Enter a name for the workflow:"),
+                                       QStringLiteral("Workflow Name"), initial, QStringLiteral("Save"), std::nullopt},
+                                      dialogParent_);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        // A new row under the new name; the flow that was open keeps its stored content.
+        save(SaveRequest{std::nullopt, dialog->name().toStdString()}, {});
+    });
+    page_parts::openDialog(dialog);
+    emit dialogOpened(dialog);
+}
+
+void FlowFileController::save(const SaveRequest& request, std::function<void(bool)> done) {
+    lastSaveError_.clear();
+    const auto finish = [this, done](bool saved) {
+        if (!saved && lastSaveError_.empty()) lastSaveError_ = "The flow was not saved.";
+        emit flowSaved(saved);
+        if (done) done(saved);
+    };
+    if (model_.mode() != AppMode::Fernhollow) {
+        lastSaveError_ = "No ACL project is open. Please link to an ACL project first.";
+        notice(NoticeLevel::error, lastSaveError_);
+        return finish(false);
+    }
+    if (!worker_) return finish(false);
+    struct Outcome {
+        bool saved = false;
+        std::optional<std::pair<std::string, std::string>> newRow;
+        std::vector<std::pair<UserMessageKind, std::string>> messages;
+    };
+    FernhollowWorkflowSaver::SaveInput input{state_.projectDbPath(), request.flowId, request.flowName, currentDocument()};
+    worker_->post<Outcome>(
+        [input](DuckDbManager&) {
+            Outcome outcome;
+            FernhollowWorkflowSaver::Callbacks callbacks;
+            callbacks.flowSaved = [&outcome](const std::string& id, const std::string& name) {
+                outcome.newRow = std::make_pair(id, name);
+            };
+            callbacks.messages = [&outcome](UserMessageKind kind, const std::string& text) {
+                outcome.messages.emplace_back(kind, text);
+            };
+            outcome.saved = FernhollowWorkflowSaver::saveWorkflowFernhollow(input, callbacks);
+            return outcome;
+        },
+        this,
+        [this, finish, input](Outcome outcome) {
+            if (outcome.newRow) state_.setCurrentFlow(outcome.newRow->first, outcome.newRow->second);
+            if (outcome.saved) {
+                if (!outcome.newRow && !input.flowName) state_.setCurrentFlow(input.flowId, FlowDocument::kUntitledWorkflow);
+                // An edit made while the save ran is not in the stored flow: it stays unsaved.
+                if (currentDocument()["tasks"] == input.document["tasks"] &&
+                    currentDocument()["connections"] == input.document["connections"]) {
+                    history_.reset();
+                    state_.setSaved(true);
+                }
+            }
+            for (const auto& [kind, text] : outcome.messages) {
+                if (kind == UserMessageKind::error) lastSaveError_ = text;
+                notice(levelOf(kind), text);
+            }
+            finish(outcome.saved);
+        },
+        [this, finish](const DatabaseError& error) {
+            lastSaveError_ = "Error saving workflow: " + error.message;
+            notice(NoticeLevel::error, lastSaveError_);
+            finish(false);
+        });
+}
+
+// --- a new flow -----------------------------------------------------------------------------
+
+void FlowFileController::newFlow() {
+    if (blockIfBusy("starting a new flow")) return;
+    checkUnsavedChangesBeforeSwitch([this](GuardAnswer answer) {
+        if (answer == GuardAnswer::cancel) return;
+        auto* dialog = new NewFlowNameDialog(dialogParent_);
+        connect(dialog, &QDialog::accepted, this, [this, dialog] { startNewFlow(dialog->name().toStdString()); });
+        page_parts::openDialog(dialog);
+        emit dialogOpened(dialog);
+    });
+}
+
+void FlowFileController::startNewFlow(const std::string& name) {
+    if (model_.mode() != AppMode::Fernhollow) {
+        // The ACL variant keeps the flow on the page only; its first save asks for the file name.
+        flowSource_.reset();
+        pendingReview_.clear();
+        liveDataView_ = LiveDataViewSettings{};
+        model_.restore(FlowState{});
+        history_.reset();
+        state_.setCurrentFlow(std::nullopt, name);
+        state_.setViewMode(UiViewMode::ViewFlow);
+        state_.setSaved(false);
+        return;
+    }
+    if (!state_.projectDbPath() || state_.projectDbPath()->empty() || !worker_) {
+        notice(NoticeLevel::warning, "Open a Fernhollow project before creating a flow.");
+        return;
+    }
+    const std::string path = *state_.projectDbPath();
+    worker_->post<std::string>(
+        [name, path](DuckDbManager&) { return FernhollowWorkflowSaver::insertNewEmptyFlow(name, path); }, this,
+        [this, name](std::string flowId) {
+            flowSource_.reset();
+            pendingReview_.clear();
+            model_.restore(FlowState{});
+            history_.reset();
+            state_.setCurrentFlow(flowId, name);
+            state_.setViewMode(UiViewMode::ViewFlow);
+            state_.setSaved(true);
+            emit flowLoaded();
+            notice(NoticeLevel::success, "Flow \"" + name + "\" created");
+        },
+        [this](const DatabaseError& error) { notice(NoticeLevel::error, "Could not create flow: " + error.message); });
+}
+
+// --- loading --------------------------------------------------------------------------------
+
+void FlowFileController::applyLoadedFlow(LoadedFlow flow, std::function<void()> done) {
+    const std::vector<std::string> tables = openTableNames(flow.tasks);
+    OutputTableNames::updateAll(flow.tasks);
+    liveDataView_ = flow.liveDataView;
+    auto loaded = std::make_shared<LoadedFlow>(std::move(flow));
+    const auto refresh = [this, loaded, done](const TableFields& fields) {
+        try {
+            FlowDocumentLoader::refreshFields(loaded->tasks, loaded->connectors, loaderFrom(fields));
+        } catch (const std::exception& error) {
+            notice(NoticeLevel::error, std::string("Error refreshing field propagation: ") + error.what());
+        }
+        model_.restore(FlowState{std::move(loaded->tasks), std::move(loaded->connectors), loaded->taskCounter});
+        history_.reset();
+        state_.setSaved(true);
+        emit flowLoaded();
+        if (done) done();
+    };
+    if (!worker_ || !state_.projectDbPath() || tables.empty()) return refresh(TableFields{});
+    const std::string path = *state_.projectDbPath();
+    worker_->post<TableFields>(
+        [path, tables](DuckDbManager& manager) {
+            const bool opened = manager.ensureOpen(path);
+            TableFields fields = readTableFields(manager, tables);
+            if (opened) manager.closeProject();
+            return fields;
+        },
+        this, refresh, [refresh](const DatabaseError&) { refresh(TableFields{}); });
+}
+
+void FlowFileController::openFlowFromProject(const std::string& flowId) {
+    if (blockIfBusy("opening another flow")) return;
+    checkUnsavedChangesBeforeSwitch([this, flowId](GuardAnswer answer) {
+        if (answer != GuardAnswer::cancel) loadFlowFromProject(flowId);
+    });
+}
+
+void FlowFileController::loadFlowFromProject(const std::string& flowId, std::function<void(bool)> done) {
+    if (!worker_ || !state_.projectDbPath()) {
+        notice(NoticeLevel::error, kNoProject);
+        if (done) done(false);
+        return;
+    }
+    struct Stored {
+        bool found = false;
+        std::string name;
+        std::string json;
+    };
+    const std::string path = *state_.projectDbPath();
+    worker_->post<Stored>(
+        [path, flowId](DuckDbManager& manager) {
+            const bool opened = manager.ensureOpen(path);
+            const auto rows = manager.query("SELECT name, flow_json FROM qxj_meta.flows WHERE flow_id = " +
+                                            duckDbSqlStringLiteral(flowId));
+            if (opened) manager.closeProject();
+            Stored stored;
+            if (rows.empty()) return stored;
+            stored.found = true;
+            const DbValue& name = rows.front().value(0);
+            stored.name = isNull(name) ? FlowDocument::kUntitledWorkflow : dbValueText(name);
+            stored.json = dbValueText(rows.front().value(1));
+            return stored;
+        },
+        this,
+        [this, flowId, done](Stored stored) {
+            if (!stored.found) {
+                notice(NoticeLevel::error, "Error: Flow not found in database");
+                if (done) done(false);
+                return;
+            }
+            LoadedFlow flow;
+            try {
+                flow = FlowDocumentLoader::loadDocument(FlowDocument::decode(stored.json));
+            } catch (const std::exception& error) {
+                // Nothing of the open flow changes: not its canvas, not its id, not its name.
+                notice(NoticeLevel::error, std::string("Error loading workflow: ") + error.what());
+                if (done) done(false);
+                return;
+            }
+            flowSource_.reset();
+            pendingReview_.clear();
+            state_.setCurrentFlow(flowId, stored.name);
+            state_.setViewedTableName(std::nullopt);
+            state_.setViewMode(UiViewMode::ViewFlow);
+            applyLoadedFlow(std::move(flow), [done] {
+                if (done) done(true);
+            });
+        },
+        [this, done](const DatabaseError& error) {
+            notice(NoticeLevel::error, "Error loading workflow: " + error.message);
+            if (done) done(false);
+        });
+}
+
+bool FlowFileController::loadFlowFile(const std::string& path) {
+    LoadedFlow flow;
+    try {
+        flow = FlowDocumentLoader::loadFile(path);
+    } catch (const std::exception& error) {
+        std::cout << "ERROR loading workflow from file: " << error.what() << std::endl;
+        notice(NoticeLevel::error, error.what());
+        return false;
+    }
+    // The flow file's ACL project is only named, never opened behind the user's back.
+    if (flow.aclProjectPath) {
+        notice(NoticeLevel::warning,
+               "The flow file names the ACL project " + *flow.aclProjectPath +
+                   "; it was not opened. Open it from the ACL project menu if wanted.",
+               6000);
+    }
+    flowSource_ = path;
+    pendingReview_ = flow.reviewItems;
+    // A file's flow is not a row of the project yet: its first save makes one.
+    state_.setCurrentFlow(std::nullopt, flow.flowName);
+    state_.setViewMode(UiViewMode::ViewFlow);
+    applyLoadedFlow(std::move(flow));
+    return true;
+}
+
+void FlowFileController::confirmReviewBeforeRun(std::function<void(bool)> done) {
+    if (pendingReview_.empty()) return done(true);
+    auto* dialog = new FlowReviewDialog(pendingReview_, dialogParent_);
+    connect(dialog, &QDialog::finished, this, [this, done](int result) {
+        if (result == QDialog::Accepted) pendingReview_.clear();
+        done(result == QDialog::Accepted);
+    });
+    page_parts::openDialog(dialog);
+    emit dialogOpened(dialog);
+}
+
+// --- the unsaved-changes guard --------------------------------------------------------------
+
+GuardState FlowFileController::guardState() const {
+    GuardState guard;
+    guard.view = guardedView(state_.viewMode());
+    guard.isSaved = state_.isSaved();
+    guard.flowName = state_.currentFlowName();
+    if (state_.currentSqlScript()) {
+        guard.sqlScriptOpen = true;
+        guard.sqlScriptName = state_.currentSqlScript()->name;
+    }
+    return guard;
+}
+
+void FlowFileController::checkUnsavedChangesBeforeSwitch(std::function<void(GuardAnswer)> done) {
+    const GuardState guard = guardState();
+    const GuardDecision decision = UnsavedChangesGuard::decide(guard);
+    if (decision.kind != GuardDecision::Kind::ask) {
+        if (decision.kind == GuardDecision::Kind::proceedMarkSaved) state_.setSaved(true);
+        return done(GuardAnswer::discard);
+    }
+    auto* dialog = new UnsavedChangesDialog(QString::fromStdString(decision.question), dialogParent_);
+    connect(dialog, &QDialog::finished, this, [this, dialog, guard, done](int) {
+        const GuardAnswer answer = dialog->answer();
+        if (answer == GuardAnswer::cancel) return done(GuardAnswer::cancel);
+        if (answer == GuardAnswer::discard) {
+            state_.setSaved(true);
+            return done(GuardAnswer::discard);
+        }
+        if (UnsavedChangesGuard::saveTarget(guard) != GuardSaveTarget::flow) {
+            // Scripts and visualizations save in their own views; claiming a save here would lose them.
+            notice(NoticeLevel::error, "Save the open script or visualization in its own view first.");
+            return done(GuardAnswer::cancel);
+        }
+        saveFlow([done](bool saved) { done(UnsavedChangesGuard::afterSave(saved)); });
+    });
+    page_parts::openDialog(dialog);
+    emit dialogOpened(dialog);
+}
+
+}  // namespace fernhollow::ui

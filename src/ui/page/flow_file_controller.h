@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
+#include "core/flow_canvas/flow_model.h"
+#include "core/models/live_data_view_settings.h"
+#include "core/page/flow_document_loader.h"
+#include "core/page/unsaved_changes_guard.h"
+
+class QWidget;
+
+namespace fernhollow {
+class MainPageState;
+}
+
+namespace fernhollow::ui {
+
+class DatabaseWorker;
+class PageUndoStack;
+
+// The open flow and the project: saving it (also under a new name), starting a new flow, loading
+// a stored flow or a flow file, and the unsaved-changes guard every workspace switch asks first.
+// A loaded flow is built off the canvas and swapped in whole, so a failed load changes nothing.
+// Statements run on the database worker; dialogs open without blocking (open()).
+class FlowFileController : public QObject {
+    Q_OBJECT
+public:
+    FlowFileController(FlowModel& model, MainPageState& state, PageUndoStack& history, DatabaseWorker* worker,
+                       QWidget* dialogParent, QObject* parent = nullptr);
+
+    // Saves into the open project (a new row for a flow without id); `done` gets the outcome.
+    void saveFlow(std::function<void(bool)> done = {});
+    // "Save Workflow As": asks the name, then saves the canvas as a new flow row.
+    void saveFlowAs();
+    // "New Visual Flow": busy check, guard, "New Flow" name, an empty flow row, an empty canvas.
+    void newFlow();
+    // A stored flow chosen by the user: busy check and guard first.
+    void openFlowFromProject(const std::string& flowId);
+    // Loads a stored flow by its id without asking.
+    void loadFlowFromProject(const std::string& flowId, std::function<void(bool)> done = {});
+    // A flow file named on the command line; a failure leaves the open flow as it was.
+    bool loadFlowFile(const std::string& path);
+    // Puts a loaded flow on the canvas, then refreshes its fields and makes it the only undo state.
+    void applyLoadedFlow(LoadedFlow flow, std::function<void()> done = {});
+
+    // The guard: `done` gets "cancel" (stop), "discard" or "save" (go on). Asks with the
+    // "Unsaved Changes" dialog when the page holds unsaved work; "Save" saves the flow first and
+    // turns into "cancel" when that save fails.
+    void checkUnsavedChangesBeforeSwitch(std::function<void(GuardAnswer)> done);
+    // True (after the orange message) while a flow or script runs: the caller stops.
+    bool blockIfBusy(const std::string& activity);
+
+    const LiveDataViewSettings& liveDataView() const { return liveDataView_; }
+    const std::optional<std::string>& flowSource() const { return flowSource_; }
+    // What a flow from outside would do beyond the project; confirmed before its first run.
+    const std::vector<std::string>& pendingReview() const { return pendingReview_; }
+    // Asks for the review when one is pending; `done(true)` when the run may go ahead.
+    void confirmReviewBeforeRun(std::function<void(bool)> done);
+
+    // The message of the last save that failed.
+    const std::string& lastSaveError() const { return lastSaveError_; }
+
+    // The document the next save writes.
+    nlohmann::ordered_json currentDocument() const;
+
+signals:
+    void noticeShown(const fernhollow::FlowNotice& notice);
+    void flowSaved(bool saved);
+    void flowLoaded();
+    void dialogOpened(QWidget* dialog);
+
+private:
+    struct SaveRequest {
+        std::optional<std::string> flowId;
+        std::optional<std::string> flowName;
+    };
+    void save(const SaveRequest& request, std::function<void(bool)> done);
+    void startNewFlow(const std::string& name);
+    void notice(NoticeLevel level, const std::string& text, int durationMs = 4000);
+    GuardState guardState() const;
+
+    FlowModel& model_;
+    MainPageState& state_;
+    PageUndoStack& history_;
+    QPointer<DatabaseWorker> worker_;
+    QPointer<QWidget> dialogParent_;
+    LiveDataViewSettings liveDataView_;
+    std::optional<std::string> flowSource_;
+    std::vector<std::string> pendingReview_;
+    std::string lastSaveError_;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,139 @@
+#include "ui/page/page_undo_stack.h"
+
+#include <algorithm>
+
+#include <QUndoCommand>
+
+#include "core/models/undo_snapshot.h"
+
+namespace fernhollow::ui {
+namespace {
+
+bool sameCanvas(const FlowState& a, const FlowState& b) {
+    return Snapshot::fromAppState(a.connections, a.tasks) == Snapshot::fromAppState(b.connections, b.tasks);
+}
+
+// Drags of the canvas: the steps that wait for the debounce.
+bool isDrag(const FlowStep& step) {
+    return step.label == "Move tasks";
+}
+
+// One step on the stack. Its first redo is the edit the user already made, so it does nothing.
+class FlowStepCommand : public QUndoCommand {
+public:
+    FlowStepCommand(FlowStep step, std::function<void(const FlowState&)> restore)
+        : QUndoCommand(QString::fromStdString(step.label)), step_(std::move(step)), restore_(std::move(restore)) {}
+
+    void undo() override { restore_(step_.before); }
+    void redo() override {
+        if (first_) {
+            first_ = false;
+            return;
+        }
+        restore_(step_.after);
+    }
+
+private:
+    FlowStep step_;
+    std::function<void(const FlowState&)> restore_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+PageUndoStack::PageUndoStack(FlowModel& model, QObject* parent) : QObject(parent), model_(model) {
+    stack_.setUndoLimit(kStates - 1);
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(kDebounceMs);
+    connect(&debounce_, &QTimer::timeout, this, &PageUndoStack::flushPending);
+    connect(&stack_, &QUndoStack::indexChanged, this, &PageUndoStack::changed);
+}
+
+void PageUndoStack::record(const FlowStep& step) {
+    // A gesture that changed nothing (a drag back to where it began, an edit saved unchanged)
+    // adds no state.
+    if (sameCanvas(step.before, step.after)) return;
+    if (isDrag(step)) {
+        // A drag right after a drag joins it: the state before the first, after the last.
+        if (pending_) {
+            pending_->after = step.after;
+        } else {
+            pending_ = step;
+        }
+        debounce_.start();
+        emit stepRecorded();
+        emit changed();
+        return;
+    }
+    flushPending();
+    push(step);
+    emit stepRecorded();
+}
+
+void PageUndoStack::push(FlowStep step) {
+    auto* command = new FlowStepCommand(std::move(step), [this](const FlowState& state) { restore(state); });
+    stack_.push(command);
+    emit changed();
+}
+
+void PageUndoStack::flushPending() {
+    debounce_.stop();
+    if (!pending_) return;
+    FlowStep step = std::move(*pending_);
+    pending_.reset();
+    if (!sameCanvas(step.before, step.after)) push(std::move(step));
+}
+
+void PageUndoStack::restore(const FlowState& state) {
+    // Undo never hands back a task number: new tasks keep counting from where the flow is.
+    FlowState next = state;
+    next.taskCounter = std::max(state.taskCounter, model_.taskCounter());
+    for (auto& task : next.tasks) {
+        task.status = TaskStatus::notProcessed;
+        task.scalarVariables.clear();
+        task.inputRecordCount.reset();
+        task.outputRecordCount.reset();
+    }
+    model_.restore(next);
+}
+
+void PageUndoStack::undo() {
+    flushPending();
+    if (!stack_.canUndo()) return;
+    stack_.undo();
+    emit stateRestored(atBaseline());
+}
+
+void PageUndoStack::redo() {
+    flushPending();
+    if (!stack_.canRedo()) return;
+    stack_.redo();
+    emit stateRestored(atBaseline());
+}
+
+void PageUndoStack::reset() {
+    debounce_.stop();
+    pending_.reset();
+    stack_.clear();
+    emit changed();
+}
+
+bool PageUndoStack::canUndo() const {
+    return stack_.canUndo() || pending_.has_value();
+}
+
+bool PageUndoStack::canRedo() const {
+    return !pending_ && stack_.canRedo();
+}
+
+QString PageUndoStack::describe() const {
+    const int size = stack_.count() + 1 + (pending_ ? 1 : 0);
+    const int cursor = stack_.index() + (pending_ ? 1 : 0);
+    return QStringLiteral("HistoryManager(cursor: %1, size: %2, canUndo: %3, canRedo: %4)")
+        .arg(cursor)
+        .arg(size)
+        .arg(canUndo() ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(canRedo() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,209 @@
+// The page wired into a real main window as the application does: Undo and Redo from the menu,
+// toolbar and keyboard, Save Flow into the project, New Visual Flow behind the unsaved-changes
+// guard, and the task context menu on the canvas.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/task_palette.h"
+#include "core/shell/main_page_state.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/canvas/flow_canvas_scene.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/dialogs/new_flow_name_dialog.h"
+#include "ui/page/flow_file_controller.h"
+#include "ui/page/flow_page.h"
+#include "ui/page/flow_page_controller.h"
+#include "ui/page/page_dialogs.h"
+#include "ui/page/page_undo_stack.h"
+#include "ui/runs/flow_model_run_host.h"
+#include "ui/runs/flow_run_controller.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/shell_controller.h"
+
+namespace fernhollow {
+namespace {
+
+const QString kSuite = QStringLiteral("page");
+
+std::string scalar(const std::string& query) {
+    DuckDbManager& manager = DuckDbManager::instance();
+    const auto rows = manager.query(query);
+    return rows.empty() ? "" : dbValueText(rows.front().value(0));
+}
+
+// A main window on a fresh project with the canvas, the run controls, the shell and the page.
+class PageWindowTest : public ::testing::Test {
+protected:
+    PageWindowTest() : path((dir / "Audit.qxj").string()) {
+        DuckDbManager& manager = DuckDbManager::instance();
+        manager.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        manager.execute("CREATE TABLE sales AS SELECT i AS id, i * 10 AS amount FROM range(1, 21) r(i)");
+        window = std::make_unique<ui::MainWindow>(manager);
+        window->resize(1280, 820);
+        window->pageState().setProject(path);
+        flowView = ui::FlowWorkspaceView::install(*window, model);
+        host = std::make_unique<ui::FlowModelRunHost>(model);
+        runs = std::make_unique<ui::FlowRunController>(*window, *host);
+        shell = std::make_unique<ui::ShellController>(*window, std::nullopt);
+        page = ui::FlowPage::install(*window, *shell, model, *runs);
+        window->pageState().setCurrentFlow(std::nullopt, std::string("Payables"));
+        window->pageState().setViewMode(UiViewMode::ViewFlow);
+        window->showMainPage();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    ~PageWindowTest() override {
+        shell.reset();
+        runs.reset();
+        window.reset();
+        if (DuckDbManager::instance().isOpen()) DuckDbManager::instance().closeProject();
+    }
+    QAction* action(ShellCommand command) { return window->actions().action(command); }
+    ui::FlowCanvasScene* scene() { return flowView->canvas()->canvasScene(); }
+    // The visible top-level widget of a kind and name (dialogs and menus open without blocking).
+    template <class W>
+    W* shown(const QString& name) {
+        for (W* widget : window->findChildren<W*>(name)) {
+            if (widget->isVisible()) return widget;
+        }
+        return nullptr;
+    }
+    std::string add(const std::string& type, Point at) { return model.addTask(*TaskPalette::find(type), at); }
+
+    testing::TempDir dir;
+    std::string path;
+    FlowModel model;
+    std::unique_ptr<ui::MainWindow> window;
+    ui::FlowWorkspaceView* flowView = nullptr;
+    std::unique_ptr<ui::FlowModelRunHost> host;
+    std::unique_ptr<ui::FlowRunController> runs;
+    std::unique_ptr<ui::ShellController> shell;
+    ui::FlowPage* page = nullptr;
+};
+
+TEST_F(PageWindowTest, UndoAndRedoFromTheMenuToolbarAndKeyboard) {
+    QAction* undo = action(ShellCommand::undo);
+    QAction* redo = action(ShellCommand::redo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    const std::string open = add("Open Table", {18, 34});
+    const std::string sort = add("Sort Data", {218, 34});
+    model.connectTasks(open, sort);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo (Ctrl+Z)"));
+    EXPECT_FALSE(window->pageState().isSaved());
+
+    auto* undoButton = window->findChild<QToolButton*>(QStringLiteral("toolButton_undo"));
+    ASSERT_TRUE(undoButton);
+    QTest::mouseClick(undoButton, Qt::LeftButton);
+    EXPECT_TRUE(model.connections().empty());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model.tasks().size(), 1u);
+    EXPECT_TRUE(redo->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(model.tasks().size(), 2u);
+    redo->trigger();
+    EXPECT_TRUE(model.hasConnector({open, sort}));
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(scene()->tileCount(), 2u);
+    EXPECT_EQ(scene()->connectorCount(), 1u);
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("main_page_after_redo"));
+}
+
+TEST_F(PageWindowTest, SaveFlowWritesTheProjectAndNewFlowAsksFirst) {
+    const std::string open = add("Open Table", {18, 34});
+    model.editTask(open, [](AnalyticsTask& task) { task.inputData = "sales"; });
+    QAction* save = action(ShellCommand::saveFlow);
+    ASSERT_TRUE(save->isEnabled());
+    save->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(window->pageState().isSaved(), 10000);
+    ASSERT_TRUE(window->pageState().currentFlowId().has_value());
+    EXPECT_EQ(scalar("SELECT name FROM qxj_meta.flows"), "Payables");
+    EXPECT_FALSE(action(ShellCommand::undo)->isEnabled());  // a save restarts the history
+
+    // An unsaved edit: New Visual Flow asks first; Cancel keeps everything.
+    add("Sort Data", {218, 34});
+    action(ShellCommand::newVisualFlow)->trigger();
+    ui::UnsavedChangesDialog* question = nullptr;
+    QTRY_VERIFY((question = shown<ui::UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog"))) != nullptr);
+    testing::saveScreenshot(question, kSuite, QStringLiteral("new_flow_unsaved_changes"));
+    question->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    EXPECT_EQ(model.tasks().size(), 2u);
+    EXPECT_FALSE(window->pageState().isSaved());
+
+    // "Save" saves the flow, then the name of the new flow is asked; the canvas starts empty.
+    action(ShellCommand::newVisualFlow)->trigger();
+    QTRY_VERIFY((question = shown<ui::UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog"))) != nullptr);
+    question->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    ui::NewFlowNameDialog* name = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((name = shown<ui::NewFlowNameDialog>(QString())) != nullptr, 10000);
+    EXPECT_NE(scalar("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Payables'").find("Sort Data"), std::string::npos);
+    QTest::keyClicks(name->field(), QStringLiteral("Receivables"));
+    testing::saveScreenshot(name, kSuite, QStringLiteral("new_flow_name"));
+    QTest::keyClick(name->field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(window->pageState().currentFlowName(), std::optional<std::string>("Receivables"), 10000);
+    EXPECT_TRUE(model.tasks().empty());
+    EXPECT_TRUE(window->pageState().isSaved());
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), "2");
+    EXPECT_EQ(scalar("SELECT flow_id FROM qxj_meta.flows WHERE name = 'Receivables'"),
+              *window->pageState().currentFlowId());
+}
+
+TEST_F(PageWindowTest, TheTaskMenuDuplicatesRunsFromHereAndDeletesAfterAsking) {
+    const std::string open = add("Open Table", {18, 34});
+    model.editTask(open, [](AnalyticsTask& task) { task.inputData = "sales"; });
+    const std::string extract = add("Extract Data", {218, 34});
+    model.connectTasks(open, extract);
+
+    emit scene()->taskContextMenuRequested(QString::fromStdString(extract), window->mapToGlobal(QPoint(420, 220)));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = shown<QMenu>(QStringLiteral("taskContextMenu"))) != nullptr);
+    testing::saveScreenshot(menu, kSuite, QStringLiteral("canvas_task_menu"));
+    QAction* duplicate = nullptr;
+    for (QAction* entry : menu->actions()) {
+        if (entry->objectName() == QStringLiteral("duplicate")) duplicate = entry;
+    }
+    ASSERT_TRUE(duplicate);
+    duplicate->trigger();
+    menu->close();
+    ASSERT_EQ(model.tasks().size(), 3u);
+    const AnalyticsTask copy = model.tasks().back();
+    EXPECT_TRUE(model.hasConnector({open, copy.id}));
+    action(ShellCommand::undo)->trigger();
+    EXPECT_EQ(model.tasks().size(), 2u);
+
+    // Run from here: the upstream task has not run, so the run starts at the flow's start.
+    ASSERT_TRUE(runs->canRunFromHere(open));
+    page->operations().runTaskAction("run_from_here", open);
+    QTRY_VERIFY_WITH_TIMEOUT(model.task(extract)->status == TaskStatus::completed, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->pageState().isRunning(), 20000);
+
+    // Delete asks first.
+    page->operations().runTaskAction("delete", extract);
+    QDialog* ask = nullptr;
+    QTRY_VERIFY((ask = shown<QDialog>(QStringLiteral("deleteTaskDialog"))) != nullptr);
+    testing::saveScreenshot(ask, kSuite, QStringLiteral("delete_task_question"));
+    ask->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    EXPECT_EQ(model.task(extract), nullptr);
+
+    // Edit goes to the editors' opener.
+    std::string opened;
+    page->setTaskOpener([&](const std::string& id) { opened = id; });
+    page->operations().runTaskAction("edit", open);
+    EXPECT_EQ(opened, open);
+}
+
+}  // namespace
+}  // namespace fernhollow
