@@ -227,24 +227,10 @@ void FlowFileController::startNewFlow(const std::string& name) {
 
 // --- loading --------------------------------------------------------------------------------
 
-void FlowFileController::applyLoadedFlow(LoadedFlow flow, std::function<void()> done) {
-    const std::vector<std::string> tables = openTableNames(flow.tasks);
-    OutputTableNames::updateAll(flow.tasks);
-    liveDataView_ = flow.liveDataView;
-    auto loaded = std::make_shared<LoadedFlow>(std::move(flow));
-    const auto refresh = [this, loaded, done](const TableFields& fields) {
-        try {
-            FlowDocumentLoader::refreshFields(loaded->tasks, loaded->connectors, loaderFrom(fields));
-        } catch (const std::exception& error) {
-            notice(NoticeLevel::error, std::string("Error refreshing field propagation: ") + error.what());
-        }
-        model_.restore(FlowState{std::move(loaded->tasks), std::move(loaded->connectors), loaded->taskCounter});
-        history_.reset();
-        state_.setSaved(true);
-        emit flowLoaded();
-        if (done) done();
-    };
-    if (!worker_ || !state_.projectDbPath() || tables.empty()) return refresh(TableFields{});
+void FlowFileController::withOpenTableFields(const std::vector<AnalyticsTask>& tasks,
+                                             std::function<void(std::function<void(AnalyticsTask&)>)> ready) {
+    const std::vector<std::string> tables = openTableNames(tasks);
+    if (!worker_ || !state_.projectDbPath() || tables.empty()) return ready(loaderFrom(TableFields{}));
     const std::string path = *state_.projectDbPath();
     worker_->post<TableFields>(
         [path, tables](DuckDbManager& manager) {
@@ -253,7 +239,26 @@ void FlowFileController::applyLoadedFlow(LoadedFlow flow, std::function<void()> 
             if (opened) manager.closeProject();
             return fields;
         },
-        this, refresh, [refresh](const DatabaseError&) { refresh(TableFields{}); });
+        this, [ready](TableFields fields) { ready(loaderFrom(fields)); },
+        [ready](const DatabaseError&) { ready(loaderFrom(TableFields{})); });
+}
+
+void FlowFileController::applyLoadedFlow(LoadedFlow flow, std::function<void()> done) {
+    OutputTableNames::updateAll(flow.tasks);
+    liveDataView_ = flow.liveDataView;
+    auto loaded = std::make_shared<LoadedFlow>(std::move(flow));
+    withOpenTableFields(loaded->tasks, [this, loaded, done](std::function<void(AnalyticsTask&)> loader) {
+        try {
+            FlowDocumentLoader::refreshFields(loaded->tasks, loaded->connectors, loader);
+        } catch (const std::exception& error) {
+            notice(NoticeLevel::error, std::string("Error refreshing field propagation: ") + error.what());
+        }
+        model_.restore(FlowState{std::move(loaded->tasks), std::move(loaded->connectors), loaded->taskCounter});
+        history_.reset();
+        state_.setSaved(true);
+        emit flowLoaded();
+        if (done) done();
+    });
 }
 
 void FlowFileController::openFlowFromProject(const std::string& flowId) {

@@ -51,6 +51,11 @@ public:
     // Puts a loaded flow on the canvas, then refreshes its fields and makes it the only undo state.
     void applyLoadedFlow(LoadedFlow flow, std::function<void()> done = {});
 
+    // Reads, on the worker, the fields of the tables the flow's Open Table tasks read, then hands
+    // `ready` a loader that sets them (a loader that does nothing when there is no project).
+    void withOpenTableFields(const std::vector<AnalyticsTask>& tasks,
+                             std::function<void(std::function<void(AnalyticsTask&)> loader)> ready);
+
     // The guard: `done` gets "cancel" (stop), "discard" or "save" (go on). Asks with the
     // "Unsaved Changes" dialog when the page holds unsaved work; "Save" saves the flow first and
     // turns into "cancel" when that save fails.

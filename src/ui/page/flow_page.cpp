@@ -5,6 +5,7 @@
 #include "core/shell/shell_command.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
+#include "ui/page/field_error_badge.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/page/page_undo_stack.h"
@@ -14,6 +15,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/shell/status_panel.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -50,6 +52,12 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
     if (auto* view = qobject_cast<FlowWorkspaceView*>(window.mainPage()->workspaceView(UiViewMode::ViewFlow))) {
         operations_->attachCanvas(view->canvas()->canvasScene());
     }
+    operations_->setOpenTableFields([this](const std::vector<AnalyticsTask>& tasks,
+                                           std::function<void(FlowPageController::FieldLoader)> ready) {
+        files_->withOpenTableFields(tasks, std::move(ready));
+    });
+    window.mainPage()->statusPanel()->addTrailingWidget(
+        new FieldErrorBadge(model, state, [this] { operations_->showClearFieldErrors(); }));
     const auto show = [this](const FlowNotice& notice) {
         MessageBar::show(&window_, QString::fromStdString(notice.text), barKind(notice.level), notice.durationMs);
     };

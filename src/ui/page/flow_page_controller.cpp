@@ -214,7 +214,7 @@ void FlowPageController::showConnectionDetails(const std::string& sourceId, cons
 
 // --- fields on the page ---------------------------------------------------------------------
 
-void FlowPageController::showUpdateFieldFlow(const std::string& taskId) {
+void FlowPageController::showUpdateFieldFlow(const std::string& taskId, std::function<void()> onFieldsUpdated) {
     const AnalyticsTask* task = model_.task(taskId);
     if (!task) return;
     const std::vector<AnalyticsTask>& tasks = model_.tasks();
@@ -222,7 +222,7 @@ void FlowPageController::showUpdateFieldFlow(const std::string& taskId) {
         const TwoInputFieldReview review = TwoInputFieldReview::build(*task, tasks);
         openDialog(new JoinFieldUpdateDialog(
             task->name, review, model_.mode() == AppMode::Fernhollow,
-            [this, taskId] {
+            [this, taskId, onFieldsUpdated] {
                 FlowState next = model_.state();
                 for (auto& candidate : next.tasks) {
                     if (candidate.id != taskId) continue;
@@ -230,6 +230,7 @@ void FlowPageController::showUpdateFieldFlow(const std::string& taskId) {
                     candidate.updateSettingsStatus();
                 }
                 replaceFlow(std::move(next), "Accept field changes");
+                if (onFieldsUpdated) onFieldsUpdated();
             },
             dialogParent_));
         return;
@@ -237,12 +238,13 @@ void FlowPageController::showUpdateFieldFlow(const std::string& taskId) {
     const FieldFlowReview review = FieldFlowReview::build(*task, tasks);
     openDialog(new FieldFlowUpdateDialog(
         review,
-        [this, taskId, proposed = review.proposed] {
+        [this, taskId, onFieldsUpdated, proposed = review.proposed] {
             FlowState next = model_.state();
             for (auto& candidate : next.tasks) {
                 if (candidate.id == taskId) FieldFlowReview::accept(candidate, proposed, next.tasks, next.connections);
             }
             replaceFlow(std::move(next), "Update field flow");
+            if (onFieldsUpdated) onFieldsUpdated();
         },
         dialogParent_));
 }
@@ -252,6 +254,17 @@ void FlowPageController::showClearFieldErrors() {
     if (count == 0) return;
     auto* dialog = new ClearFieldErrorsDialog(FieldPropagationErrorManager::clearFieldErrorsPrompt(count), dialogParent_);
     connect(dialog, &QDialog::accepted, this, [this] {
+        if (fetchFields_) {
+            fetchFields_(model_.tasks(), [this](FieldLoader loader) { clearFieldErrors(loader); });
+        } else {
+            clearFieldErrors({});
+        }
+    });
+    openDialog(dialog);
+}
+
+void FlowPageController::clearFieldErrors(const FieldLoader& loader) {
+    {
         FlowState next = model_.state();
         FieldPropagationErrorManager::ClearingContext context{
             [] { return true; },
@@ -261,11 +274,10 @@ void FlowPageController::showClearFieldErrors() {
                                                                                 : NoticeLevel::success;
                 notice(level, bar.text, bar.seconds * 1000);
             }};
-        FieldPropagationErrorManager::clearAllFieldPropagationErrors(context, next.tasks, next.connections, {}, {});
+        FieldPropagationErrorManager::clearAllFieldPropagationErrors(context, next.tasks, next.connections, loader, {});
         // The clearing is one undo step, also when it reported a failure.
         replaceFlow(std::move(next), "Clear field errors");
-    });
-    openDialog(dialog);
+    }
 }
 
 void FlowPageController::recalculateFieldPropagationFromStart() {

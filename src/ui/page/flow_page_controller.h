@@ -47,12 +47,19 @@ public:
     void showConnectionDetails(const std::string& sourceId, const std::string& targetId);
 
     // --- fields on the page -------------------------------------------------------------
-    void showUpdateFieldFlow(const std::string& taskId);
+    // The Update Field Flow dialog (the editors' "Update Field Flow"); Join Table and Find and
+    // Replace get the two-input review. `onFieldsUpdated` runs once the user took the fields.
+    void showUpdateFieldFlow(const std::string& taskId, std::function<void()> onFieldsUpdated = {});
+    // The status bar's field-error chip: asks, then reconciles the flow as after a load.
     void showClearFieldErrors();
     void recalculateFieldPropagationFromStart();
     void confirmOrder();
 
     // --- hooks the rest of the window sets ---------------------------------------------
+    // Reads the project's fields for the flow's Open Table tasks, then calls back with a loader.
+    using FieldLoader = std::function<void(AnalyticsTask&)>;
+    using FieldsFetcher = std::function<void(const std::vector<AnalyticsTask>&, std::function<void(FieldLoader)>)>;
+    void setOpenTableFields(FieldsFetcher fetcher) { fetchFields_ = std::move(fetcher); }
     // Opens a task's editor ("Edit" in the menu); the editors set it. Unset: a dialog says the editor
     // is not part of this version.
     void setTaskOpener(std::function<void(const std::string& taskId)> opener) { taskOpener_ = std::move(opener); }
@@ -70,6 +77,7 @@ signals:
 private:
     void notice(NoticeLevel level, const std::string& text, int durationMs = 4000);
     void afterRestore(bool atBaseline);
+    void clearFieldErrors(const FieldLoader& loader);
     // The whole flow replaced as one undo step (a computed gesture).
     void replaceFlow(FlowState next, const std::string& label);
     void openDialog(QWidget* dialog);
@@ -79,6 +87,7 @@ private:
     QPointer<QWidget> dialogParent_;
     PageUndoStack* history_;
     QPointer<FlowCanvasScene> scene_;
+    FieldsFetcher fetchFields_;
     std::function<void(const std::string&)> taskOpener_;
     std::function<bool(const std::string&)> canRunFromHere_;
     std::function<void(const std::string&)> runFromHere_;

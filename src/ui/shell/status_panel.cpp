@@ -73,6 +73,11 @@ void StatusPanel::showState(const MainPageState& state, const std::optional<std:
     label_->setText(html);
 }
 
+void StatusPanel::addTrailingWidget(QWidget* widget) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->count() - 1, widget, 0, Qt::AlignVCenter);  // before the stretch
+}
+
 QString StatusPanel::plainText() const {
     QTextDocument doc;
     doc.setHtml(label_->text());

@@ -22,6 +22,8 @@ public:
     void showState(const MainPageState& state, const std::optional<std::string>& visualizationName = std::nullopt);
     // The plain text shown (for tests and accessibility).
     QString plainText() const;
+    // A widget of another screen shown right after the text (the flow's field-error badge).
+    void addTrailingWidget(QWidget* widget);
 
 private:
     QLabel* label_;

@@ -14,12 +14,14 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
+#include "core/page/every_kind_flow.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/dialogs/new_flow_name_dialog.h"
+#include "ui/page/field_error_badge.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
@@ -30,6 +32,8 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/shell/main_page_view.h"
+#include "ui/shell/status_panel.h"
 
 namespace fernhollow {
 namespace {
@@ -203,6 +207,51 @@ TEST_F(PageWindowTest, TheTaskMenuDuplicatesRunsFromHereAndDeletesAfterAsking) {
     page->setTaskOpener([&](const std::string& id) { opened = id; });
     page->operations().runTaskAction("edit", open);
     EXPECT_EQ(opened, open);
+}
+
+TEST_F(PageWindowTest, TheFieldErrorChipClearsErrorsWithTheProjectsFields) {
+    AnalyticsTask open = testing::placedTask("1", TaskType::openTable, "Task001", {18, 34});
+    open.inputData = "sales";
+    AnalyticsTask sort = testing::placedTask("2", TaskType::sortData, "Task002", {218, 34});
+    sort.inputConnections = {"1"};
+    sort.setPrimaryInputFields({AclField("stale", "Character", 1, 10)});
+    model.restore(FlowState{{open, sort}, {TaskConnection("1", "2", 0)}, 3});
+
+    auto* badge = window->findChild<ui::FieldErrorBadge*>(QStringLiteral("fieldErrorBadge"));
+    ASSERT_TRUE(badge);
+    QTRY_VERIFY(badge->isVisible());
+    EXPECT_EQ(badge->chip()->text(), QStringLiteral(" 2 Field Errors"));
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("main_page_field_errors"));
+
+    QTest::mouseClick(badge->chip(), Qt::LeftButton);
+    ui::ClearFieldErrorsDialog* ask = nullptr;
+    QTRY_VERIFY((ask = shown<ui::ClearFieldErrorsDialog>(QStringLiteral("clearFieldErrorsDialog"))) != nullptr);
+    ask->findChild<QPushButton*>(QStringLiteral("clearButton"))->click();
+    // The Open Table's fields come from the project; the Sort task takes them as its input.
+    QTRY_VERIFY_WITH_TIMEOUT(model.task("1")->getOutputFields().size() == 2u, 10000);
+    ASSERT_EQ(model.task("2")->getPrimaryInputFields().size(), 2u);
+    EXPECT_EQ(model.task("2")->getPrimaryInputFields()[1].name, "amount");
+    EXPECT_TRUE(action(ShellCommand::undo)->isEnabled());  // one undo step
+    EXPECT_FALSE(window->pageState().isSaved());
+}
+
+TEST_F(PageWindowTest, UpdateFieldFlowTakesTheUpstreamFields) {
+    AnalyticsTask open = testing::placedTask("1", TaskType::openTable, "Task001", {18, 34});
+    open.inputData = "sales";
+    open.setOutputFields({AclField("id", "Numeric", 1, 8), AclField("amount", "Numeric", 9, 12, 2)});
+    AnalyticsTask sort = testing::placedTask("2", TaskType::sortData, "Task002", {218, 34});
+    sort.inputConnections = {"1"};
+    sort.setPrimaryInputFields({AclField("id", "Numeric", 1, 8)});
+    model.restore(FlowState{{open, sort}, {TaskConnection("1", "2", 0)}, 3});
+    bool updated = false;
+    page->operations().showUpdateFieldFlow("2", [&] { updated = true; });
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = shown<QDialog>(QStringLiteral("fieldFlowUpdateDialog"))) != nullptr);
+    dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    EXPECT_TRUE(updated);
+    EXPECT_EQ(model.task("2")->getPrimaryInputFields().size(), 2u);
+    EXPECT_TRUE(action(ShellCommand::undo)->isEnabled());  // one undo step
+    EXPECT_FALSE(window->pageState().isSaved());
 }
 
 }  // namespace
