@@ -72,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string substituted = text.substr(0, found[0].start) + written + text.substr(found[0].start + found[0].length);
     const auto after = scanPlaceholders(substituted, options);
+    // An empty value lets the text on both sides meet: "{{a}" and "}" make a new "{{a}}". The
+    // resolver never reads its own output again, so that text stays as written.
+    const std::size_t seam = found[0].start;
+    for (const auto& occurrence : after) {
+        if (written.empty() && occurrence.start < seam && occurrence.start + occurrence.length > seam) return 0;
+    }
     if (after.size() != found.size() - 1) {
         fernhollow::fuzz::fail("a written value changed the placeholders after it", text, substituted);
     }

@@ -68,7 +68,8 @@ std::string withoutLeadingCommentLines(const std::string& text) {
     std::string line;
     std::istringstream in(text);
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Every carriage return before the line feed is line end, so a second reading changes nothing.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
     size_t first = 0;

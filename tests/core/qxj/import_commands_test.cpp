@@ -107,6 +107,12 @@ TEST(PrintReportCommand, AcceptsFromConfigAndFromJson) {
         EXPECT_EQ(options.configJson, "{\n  \"a\": \"it's\"\n}");
     }
     EXPECT_EQ(parseImportPrintReportCommand("IMPORT PRINT REPORT INTO t FROM JSON '{}'").tableName, "t");
+    // Line ends written on Windows, and a run of carriage returns, read as one line feed: a rebuilt
+    // command reads back the same.
+    const auto windows = parseImportPrintReportCommand("-- note\r\nIMPORT PRINT REPORT INTO t FROM CONFIG '{\r\r\n}'");
+    EXPECT_EQ(windows.configJson, "{\n}");
+    EXPECT_EQ(parseImportPrintReportCommand(buildImportPrintReportSqlCommand(windows.configJson, "t")).configJson,
+              windows.configJson);
     try {
         parseImportPrintReportCommand("IMPORT PRINT REPORT t");
         FAIL();
