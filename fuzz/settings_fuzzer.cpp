@@ -5,6 +5,7 @@
 #include "core/models/app_settings.h"
 #include "core/models/live_data_view_settings.h"
 #include "core/utils/data_protection.h"
+#include "core/utils/json_reading.h"
 #include "fuzz_support.h"
 
 using namespace fernhollow;
@@ -31,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             AppSettings::fromJson(nlohmann::ordered_json::parse(first), secrets).toJson(secrets).dump();
         expectSame("settings: write(read(write(read(d)))) differs from write(read(d))", first, second);
     }
-    const std::string view = LiveDataViewSettings::fromJson(document).toJson().dump();
+    // A key of the wrong type is refused with its name, as a flow load reports it.
+    std::string view;
+    try {
+        view = LiveDataViewSettings::fromJson(document).toJson().dump();
+    } catch (const JsonTypeError&) {
+        return 0;
+    }
     const std::string viewAgain = LiveDataViewSettings::fromJson(nlohmann::ordered_json::parse(view)).toJson().dump();
     expectSame("live data view settings: round trip", view, viewAgain);
     return 0;
