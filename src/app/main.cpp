@@ -13,6 +13,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
 #include "ui/canvas/flow_workspace_view.h"
+#include "ui/editors/task_editor_opener.h"
 #include "ui/page/flow_page.h"
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     // The open flow outlives the window that shows it.
     fernhollow::FlowModel flow;
     fernhollow::ui::MainWindow window(fernhollow::DuckDbManager::instance());
-    fernhollow::ui::FlowWorkspaceView::install(window, flow);
+    auto* workspace = fernhollow::ui::FlowWorkspaceView::install(window, flow);
+    auto* editors = fernhollow::ui::TaskEditorOpener::install(window, flow, *workspace);
     fernhollow::ui::FlowModelRunHost runHost(flow);
     fernhollow::ui::FlowRunController runs(window, runHost);
     fernhollow::ui::installSecretsManagerCommand(window);
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     log.log("Step 3: \u2713 Window properties set");
     log.log("Step 6: Starting the application window");
     fernhollow::ui::ShellController controller(window, args.projectPath());
-    fernhollow::ui::FlowPage::install(window, controller, flow, runs);
+    auto* page = fernhollow::ui::FlowPage::install(window, controller, flow, runs);
+    page->setTaskOpener([editors](const std::string& taskId) { editors->open(taskId); });
     window.show();
     controller.start();
     log.log("Step 6: \u2713 Application window started");

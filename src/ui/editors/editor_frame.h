@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+
+#include <QDialog>
+#include <QString>
+
+#include "core/models/task_type.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+namespace fernhollow::ui {
+
+// The buttons an editor's action row shows besides Cancel and Save.
+struct EditorActions {
+    std::function<void()> onDelete;           // none: no Delete button
+    std::function<void()> onUpdateFieldFlow;  // shown only with the flag below
+    bool showUpdateFieldFlowButton = false;
+};
+
+// The colour of a transient message: red refusals, orange missing prerequisites, green success.
+enum class EditorMessageKind { error, warning, success };
+
+// The one frame of every task editor: a modal dialog at most `maxWidth` wide and
+// `maxHeightRatio` of the window high, 16 inside its border, the kind's header at the top, the
+// editor's body scrolling below it, a transient message bar and the action row ("Delete" in red
+// at the left, "Update Field Flow" in orange, "Cancel" and the save button at the right).
+//
+// An editor builds its body, puts it in with setBody, connects saveRequested and calls accept()
+// once it has handed its result on; Cancel, Escape or closing the window reject without a call.
+//
+//   auto* frame = new EditorFrame(parent, {TaskType::sortData, name, 600});
+//   frame->setBody(view);
+//   frame->setActions({onDelete, onUpdateFieldFlow, showUpdateButton});
+//   QObject::connect(frame, &EditorFrame::saveRequested, view, [=] { ...; frame->accept(); });
+//   frame->open();
+class EditorFrame : public QDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        TaskType taskType = TaskType::openTable;
+        QString title;               // the task name
+        int maxWidth = 600;
+        double maxHeightRatio = 0.8;  // of the parent window's height
+        bool showHeader = true;
+    };
+    EditorFrame(QWidget* parent, const Options& options);
+
+    // Takes ownership; the body scrolls vertically when the dialog is too low for it.
+    void setBody(QWidget* body);
+    QWidget* body() const { return body_; }
+    void setActions(const EditorActions& actions);
+    // Hides Cancel, Save and Delete (an editor embedded in another screen).
+    void hideActionRow();
+
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* updateFieldFlowButton() const { return updateFieldFlow_; }
+    void setSaveLabel(const QString& label);
+
+    // Shown over the action row for 4 seconds.
+    void showMessage(const QString& text, EditorMessageKind kind = EditorMessageKind::error);
+    QString currentMessage() const;
+    // While busy the action buttons are disabled and Save shows that work is going on.
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+
+signals:
+    void saveRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitToWindow();
+
+    QVBoxLayout* layout_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
+    QLabel* message_ = nullptr;
+    QTimer* messageTimer_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QPushButton* updateFieldFlow_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QWidget* actionRow_ = nullptr;
+    Options options_;
+    bool busy_ = false;
+    bool refitPending_ = false;
+    QString saveLabel_ = "Save";
+};
+
+// The "Delete Task" question: "Are you sure you want to delete "<name>"?" with "Cancel" and
+// "Delete". Opened without blocking; `onDelete` runs after Delete, once the question has closed.
+void askToDeleteTask(QWidget* parent, const QString& taskName, std::function<void()> onDelete);
+
+// A dialog with one text and an "OK" button (the editors' help texts).
+void showEditorHelp(QWidget* parent, const QString& title, const QString& text);
+
+}  // namespace fernhollow::ui

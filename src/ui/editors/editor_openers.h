@@ -1,0 +1,22 @@
+#pragma once
+
+class QDialog;
+
+namespace fernhollow::ui {
+
+class TaskOpening;
+
+// Each opener builds its editor for the opening's task, hands it the opening's values and
+// callbacks, and returns the dialog (not yet shown). One per editor file.
+QDialog* openOpenTableEditor(TaskOpening& opening);
+QDialog* openImportDataEditor(TaskOpening& opening);
+QDialog* openAppendEditor(TaskOpening& opening);
+QDialog* openExportExcelEditor(TaskOpening& opening);
+QDialog* openExportDelimitedEditor(TaskOpening& opening);
+QDialog* openExportPngEditor(TaskOpening& opening);
+QDialog* openCommentsEditor(TaskOpening& opening);
+QDialog* openSetVariableEditor(TaskOpening& opening);
+QDialog* openDoScriptEditor(TaskOpening& opening);
+QDialog* openGenericTaskDialog(TaskOpening& opening);
+
+}  // namespace fernhollow::ui

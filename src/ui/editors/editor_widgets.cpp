@@ -1,0 +1,45 @@
+#include "ui/editors/editor_widgets.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+QLabel* boldLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* noteLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet("color: gray; font-size: 12px; font-style: italic;");
+    return label;
+}
+
+QLabel* errorLabel(const char* objectName) {
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(QString("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::error))));
+    label->hide();
+    return label;
+}
+
+QVBoxLayout* framedBox(QVBoxLayout* into, const QString& title, const char* objectName) {
+    auto* box = new QFrame;
+    box->setObjectName(objectName);
+    box->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(box);
+    column->addWidget(boldLabel(title));
+    into->addWidget(box);
+    return column;
+}
+
+}  // namespace fernhollow::ui

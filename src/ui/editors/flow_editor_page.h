@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/flow_canvas/flow_model.h"
+#include "ui/editors/task_editor_page.h"
+
+namespace fernhollow::ui {
+
+// The flow page as the task editors see it, over the canvas's FlowModel. The editors work on a
+// copy of the flow (`working()`), taken when an editor opens and again before each change; a
+// change is put back into the model as one undo step, so the canvas redraws and Undo reverts
+// a save as a whole.
+class FlowEditorPage : public TaskEditorPage {
+public:
+    struct Hooks {
+        std::function<bool()> isRunning;                   // a run is under way: statuses stay
+        std::function<void(const std::string&)> reopen;  // the task details dialog for a task id
+    };
+    FlowEditorPage(FlowModel& model, Hooks hooks);
+
+    FlowModel& model() const { return model_; }
+    // The copy the editors read and change; `sync` takes it from the model again.
+    FlowState& working() { return working_; }
+    void sync() { working_ = model_.state(); }
+
+    void deleteTask(AnalyticsTask& task) override;
+    void pushSnapshotAfterTaskEdit() override {}
+    void resetTaskAndDownstreamStatuses(AnalyticsTask& task) override;
+    void showTaskEditor(AnalyticsTask& task) override;
+    void loadTableFields(AnalyticsTask& task) override;
+    void replaceConnections(std::vector<TaskConnection> connections) override;
+    void showMessage(const std::string& text) override;
+    void applyPageStateChange(const std::function<void()>& change) override;
+
+private:
+    FlowModel& model_;
+    Hooks hooks_;
+    FlowState working_;
+    bool changedModelDirectly_ = false;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,240 @@
+// The Open Table editor: picks the project table the task reads and shows its fields. Tables
+// and fields are read on the database worker; a stored table that is gone is shown as missing.
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <QHBoxLayout>
+#include <QTimer>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/field_propagation/field_propagation_manager.h"
+#include "core/task_editors/open_table_fields.h"
+#include "ui/editors/editor_frame.h"
+#include "ui/editors/editor_openers.h"
+#include "ui/editors/editor_widgets.h"
+#include "ui/editors/stored_choice_box.h"
+#include "ui/editors/task_opening.h"
+#include "ui/shell/busy_spinner.h"
+#include "ui/shell/database_worker.h"
+
+namespace fernhollow::ui {
+
+namespace {
+
+QString fieldLine(const AclField& field) {
+    QString text = QString::fromStdString(field.name) + " (" + QString::fromStdString(field.type);
+    if (field.decimals) text += ", " + QString::number(*field.decimals) + " decimals";
+    return text + ")";
+}
+
+// The editor's working copy and its view.
+class OpenTableView : public QWidget {
+public:
+    OpenTableView(TaskOpening& opening, QWidget* parent = nullptr) : QWidget(parent), opening_(opening) {
+        own_ = opening.ownMode();
+        selected_ = opening.taskRef().inputData;
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        tablesSpinner_ = new BusySpinner(28);
+        layout->addWidget(tablesSpinner_, 0, Qt::AlignHCenter);
+        error_ = errorLabel("openTableError");
+        layout->addWidget(error_);
+        caption_ = new QLabel("Select Table:");
+        layout->addWidget(caption_);
+        boxLabel_ = new QLabel(own_ ? "DuckDB Table" : "ACL Table");
+        boxLabel_->setStyleSheet("color: gray; font-size: 12px;");
+        layout->addWidget(boxLabel_);
+        box_ = new StoredChoiceBox;
+        box_->setObjectName("tableChoice");
+        layout->addWidget(box_);
+        empty_ = new QLabel(own_ ? "No tables available in the analytics engine database."
+                                 : "No tables available in the selected ACL project.");
+        empty_->setObjectName("openTableEmpty");
+        empty_->setStyleSheet("font-style: italic;");
+        layout->addWidget(empty_);
+        fieldsSpinner_ = new QLabel("Loading table fields...");
+        fieldsSpinner_->setObjectName("loadingFields");
+        layout->addWidget(fieldsSpinner_);
+        auto* header = new QHBoxLayout;
+        fieldsCaption_ = boldLabel("Table Fields:");
+        fieldsCount_ = new QLabel;
+        fieldsCount_->setObjectName("fieldCount");
+        fieldsCount_->setStyleSheet("color: gray; font-size: 12px;");
+        header->addWidget(fieldsCaption_);
+        header->addStretch(1);
+        header->addWidget(fieldsCount_);
+        layout->addLayout(header);
+        fieldList_ = new QListWidget;
+        fieldList_->setObjectName("tableFields");
+        fieldList_->setFixedHeight(150);
+        fieldList_->setMinimumWidth(420);
+        layout->addWidget(fieldList_);
+        layout->addStretch(1);
+        connect(box_, &StoredChoiceBox::chosen, this, [this](const QString& name) {
+            selected_ = name.toStdString();
+            loadFields();
+        });
+        loadTables();
+    }
+
+    const std::string& selected() const { return selected_; }
+    const FieldList& fields() const { return fields_; }
+    bool loading() const { return loadingTables_ || loadingFields_; }
+
+private:
+    void refresh() {
+        tablesSpinner_->setVisible(loadingTables_);
+        error_->setVisible(!error_->text().isEmpty());
+        const bool chooser = !loadingTables_ && error_->text().isEmpty();
+        const bool hasTables = !tables_.empty() || box_->choice().selectedIsMissing();
+        caption_->setVisible(chooser && hasTables);
+        boxLabel_->setVisible(chooser && hasTables);
+        box_->setVisible(chooser && hasTables);
+        empty_->setVisible(chooser && !hasTables);
+        fieldsSpinner_->setVisible(loadingFields_);
+        const bool showFields = !loadingFields_ && !fields_.empty();
+        fieldsCaption_->setVisible(showFields);
+        fieldsCount_->setVisible(showFields);
+        fieldList_->setVisible(showFields);
+        fieldList_->clear();
+        for (const AclField& field : fields_) fieldList_->addItem(fieldLine(field));
+        fieldsCount_->setText(QString::number(fields_.size()) + " fields");
+    }
+
+    void fail(const QString& message) {
+        error_->setText(message);
+        tables_.clear();
+        fields_.clear();
+        loadingTables_ = false;
+        refresh();
+    }
+
+    void loadTables() {
+        if (!own_) {
+            // The ACL project reader is not part of this window yet.
+            fail(opening_.request().aclProjectPath && !opening_.request().aclProjectPath->empty()
+                     ? "Error loading tables: ACL projects cannot be read here yet."
+                     : "No ACL project file selected. Please select an ACL project file first.");
+            return;
+        }
+        const auto& path = opening_.request().projectDatabasePath;
+        if (!path || path->empty() || !opening_.database()) {
+            fail("No Fernhollow project open. Please open a Fernhollow project first.");
+            return;
+        }
+        loadingTables_ = true;
+        error_->clear();
+        refresh();
+        const std::string project = *path;
+        opening_.database()->post<std::vector<std::string>>(
+            [project](DuckDbManager& manager) {
+                manager.ensureOpen(project);
+                return open_table_fields::tableNamesFromRows(manager.query("SHOW TABLES"));
+            },
+            this,
+            [this](std::vector<std::string> names) {
+                loadingTables_ = false;
+                tables_ = std::move(names);
+                box_->setChoice(StoredChoice(selected_, tables_));
+                selected_ = box_->choice().selected();
+                refresh();
+                loadFields();
+            },
+            [this](const DatabaseError& error) { fail("Error loading tables: " + QString::fromStdString(error.message)); });
+    }
+
+    void loadFields() {
+        if (selected_.empty()) return;
+        loadingFields_ = true;
+        fields_.clear();
+        refresh();
+        const std::string project = *opening_.request().projectDatabasePath;
+        const std::string table = selected_;
+        const int generation = ++generation_;
+        opening_.database()->post<FieldList>(
+            [project, table](DuckDbManager& manager) {
+                manager.ensureOpen(project);
+                try {
+                    return open_table_fields::fieldsFromDescribeRows(manager.query(open_table_fields::describeSql(table)));
+                } catch (const std::exception&) {
+                    return FieldList{};  // a table that is gone has no fields
+                }
+            },
+            this,
+            [this, generation](FieldList fields) {
+                if (generation != generation_) return;  // a later choice is loading
+                loadingFields_ = false;
+                fields_ = std::move(fields);
+                refresh();
+            },
+            [this, generation](const DatabaseError& error) {
+                if (generation != generation_) return;
+                loadingFields_ = false;
+                error_->setText("Error loading fields: " + QString::fromStdString(error.message));
+                refresh();
+            });
+    }
+
+    TaskOpening& opening_;
+    bool own_ = true;
+    std::string selected_;
+    std::vector<std::string> tables_;
+    FieldList fields_;
+    bool loadingTables_ = false;
+    bool loadingFields_ = false;
+    int generation_ = 0;
+    BusySpinner* tablesSpinner_;
+    QLabel* error_;
+    QLabel* caption_;
+    QLabel* boxLabel_;
+    StoredChoiceBox* box_;
+    QLabel* empty_;
+    QLabel* fieldsSpinner_;
+    QLabel* fieldsCaption_;
+    QLabel* fieldsCount_;
+    QListWidget* fieldList_;
+};
+
+}  // namespace
+
+QDialog* openOpenTableEditor(TaskOpening& opening) {
+    AnalyticsTask& task = opening.taskRef();
+    auto* frame = new EditorFrame(opening.context(), {TaskType::openTable, QString::fromStdString(task.name), 720});
+    auto* view = new OpenTableView(opening);
+    frame->setBody(view);
+    opening.setEditor(frame);
+    frame->setActions(opening.actions(DeleteKind::confirmGuarded, false));
+    const std::string taskName = task.name;
+    QObject::connect(frame, &EditorFrame::saveRequested, frame, [frame, view, &opening, taskName] {
+        const std::string table = view->selected();
+        const FieldList fields = view->fields();
+        OpenTableSaveOutcome outcome;
+        opening.save([&](TaskSettingsSaver& saver, AnalyticsTask& current) {
+            outcome = saver.saveOpenTable(current, taskName, table, fields);
+        });
+        TaskEditorPage* page = opening.request().page;
+        std::vector<AnalyticsTask>* tasks = opening.request().tasks;
+        std::vector<TaskConnection>* connections = opening.request().connections;
+        const std::string id = opening.request().taskId;
+        if (AnalyticsTask* current = opening.task(); current && outcome.loadTableFields) page->loadTableFields(*current);
+        if (outcome.propagateAfterFrame) {
+            // After the page redrew; dropped with the editor (and so with the page it belongs to).
+            QTimer::singleShot(0, frame, [page, tasks, connections, id] {
+                page->applyPageStateChange([&] {
+                    for (AnalyticsTask& candidate : *tasks) {
+                        if (candidate.id != id) continue;
+                        FieldPropagationManager::propagateFieldsToConnectedTasksRespectingModifiers(candidate, *tasks,
+                                                                                                    *connections);
+                        return;
+                    }
+                });
+            });
+        }
+        frame->accept();
+    });
+    return frame;
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,47 @@
+#include "ui/editors/task_editor_opener.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include "core/shell/main_page_state.h"
+#include "ui/canvas/flow_canvas_scene.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/editors/task_details_dialog.h"
+#include "ui/shell/main_window.h"
+
+namespace fernhollow::ui {
+
+TaskEditorOpener::TaskEditorOpener(FlowModel& model, MainPageState& state, DatabaseWorker* database, QWidget* context,
+                                   QObject* parent)
+    : QObject(parent),
+      model_(model),
+      state_(state),
+      database_(database),
+      context_(context),
+      page_(model, {[this] { return state_.isRunning(); },
+                    // After the editor that asked has closed.
+                    [this](const std::string& id) { QTimer::singleShot(0, this, [this, id] { open(id); }); }}) {}
+
+QDialog* TaskEditorOpener::open(const std::string& taskId) {
+    page_.sync();
+    TaskDetailsRequest request;
+    request.context = context_;
+    request.mode = state_.mode();
+    request.projectDatabasePath = state_.projectDbPath();
+    request.tasks = &page_.working().tasks;
+    request.connections = &page_.working().connections;
+    request.taskId = taskId;
+    request.page = &page_;
+    request.database = database_;
+    return TaskDetailsDialogHandler::showTaskDetailsDialog(request);
+}
+
+TaskEditorOpener* TaskEditorOpener::install(MainWindow& window, FlowModel& model, FlowWorkspaceView& workspace) {
+    auto* opener = new TaskEditorOpener(model, window.pageState(), &window.databaseWorker(), &window, &window);
+    connect(workspace.canvas()->canvasScene(), &FlowCanvasScene::taskActivated, opener,
+            [opener](const QString& id) { opener->open(id.toStdString()); });
+    return opener;
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/models/analytics_task.h"
+
+class QWidget;
+
+namespace fernhollow::ui {
+
+// What the flow page does for the task details dialog. The page implements it; the dialog and
+// its editors change the flow only through these calls and the task settings saver.
+class TaskEditorPage {
+public:
+    virtual ~TaskEditorPage() = default;
+
+    // Removes the task and its connectors, bridges around it, records an undo step.
+    virtual void deleteTask(AnalyticsTask& task) = 0;
+    // Records an undo snapshot and marks the flow as changed.
+    virtual void pushSnapshotAfterTaskEdit() = 0;
+    // The task and everything downstream back to notProcessed (unless a selective run is going on).
+    virtual void resetTaskAndDownstreamStatuses(AnalyticsTask& task) = 0;
+    // A paused run may continue, or the live data view follow the task.
+    virtual void maybeAutoContinueAfterTaskSave(AnalyticsTask& /*task*/) {}
+    // Opens the task details dialog anew for the task.
+    virtual void showTaskEditor(AnalyticsTask& task) = 0;
+    // Loads an Open Table task's fields into it and propagates them (not awaited).
+    virtual void loadTableFields(AnalyticsTask& /*task*/) {}
+    // The Update Field Flow dialog; `onFieldsUpdated` only when the user took over the fields.
+    virtual void openUpdateFieldFlowDialog(QWidget* /*context*/, AnalyticsTask& /*task*/,
+                                           std::function<void()> /*onFieldsUpdated*/) {}
+    // The page's connectors replaced by a copy, so it redraws them.
+    virtual void replaceConnections(std::vector<TaskConnection> /*connections*/) {}
+    // A transient message on the page (4 seconds).
+    virtual void showMessage(const std::string& /*text*/) {}
+    // Runs the change and redraws the page once.
+    virtual void applyPageStateChange(const std::function<void()>& change) { change(); }
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,340 @@
+#include "ui/formula/duckdb_variables_dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/utils/config_text.h"
+#include "ui/formula/text_field_access.h"
+#include "ui/shell/busy_spinner.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/icon_font.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+DbRows readVariables(DuckDbManager& manager, const std::string& path) {
+    manager.ensureOpen(path);
+    return manager.query("SELECT * FROM duckdb_variables()");
+}
+
+}  // namespace
+
+DuckDbVariableInsertPicker::DuckDbVariableInsertPicker(DatabaseWorker& database, const std::string& projectPath,
+                                                       QWidget* parent)
+    : QDialog(parent) {
+    setObjectName("duckDbVariableInsertPicker");
+    setWindowTitle("Insert variable");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    resize(480, 440);
+    auto* layout = new QVBoxLayout(this);
+    search_ = new QLineEdit;
+    search_->setObjectName("variableSearch");
+    search_->setPlaceholderText("Search\u2026");
+    layout->addWidget(search_);
+    list_ = new QListWidget;
+    list_->setObjectName("variableList");
+    layout->addWidget(list_, 1);
+    message_ = new QLabel;
+    message_->setObjectName("variableMessage");
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    layout->addWidget(message_, 1);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    connect(search_, &QLineEdit::textChanged, this, &DuckDbVariableInsertPicker::rebuild);
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { pickRow(list_->row(item)); });
+    search_->setFocus();
+    rebuild();
+    database.post<DbRows>(
+        [projectPath](DuckDbManager& manager) { return readVariables(manager, projectPath); }, this,
+        [this](DbRows rows) {
+            entries_ = session_variables::pickerEntries(rows);
+            loading_ = false;
+            rebuild();
+        },
+        [this](const DatabaseError& error) {
+            error_ = q(error.message);
+            loading_ = false;
+            rebuild();
+        });
+}
+
+void DuckDbVariableInsertPicker::rebuild() {
+    list_->clear();
+    shown_.clear();
+    const std::string query = config_text::toLower(search_->text().trimmed().toStdString());
+    for (const auto& entry : entries_) {
+        const bool hit = query.empty() || config_text::contains(config_text::toLower(entry.name), query) ||
+                         config_text::contains(config_text::toLower(entry.type), query) ||
+                         config_text::contains(config_text::toLower(entry.value), query);
+        if (!hit) continue;
+        shown_.push_back(entry);
+        const std::string subtitle = session_variables::pickerSubtitle(entry);
+        list_->addItem(q(entry.name) + (subtitle.empty() ? QString() : "\n" + q(subtitle)));
+    }
+    QString message;
+    if (loading_) {
+        message = "Loading\u2026";
+    } else if (!error_.isEmpty()) {
+        message = "Could not load variables:\n" + error_;
+        message_->setStyleSheet(QString("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::error))));
+    } else if (entries_.empty()) {
+        message = "No variables in this session (duckdb_variables() is empty).";
+    } else if (shown_.empty()) {
+        message = query.empty() ? "No variables." : "No matches.";
+    }
+    search_->setVisible(error_.isEmpty());
+    list_->setVisible(message.isEmpty());
+    message_->setVisible(!message.isEmpty());
+    message_->setText(message);
+}
+
+void DuckDbVariableInsertPicker::pickRow(int row) {
+    if (row < 0 || row >= static_cast<int>(shown_.size())) return;
+    emit picked("{{" + q(shown_[static_cast<std::size_t>(row)].name) + "}}");
+    accept();
+}
+
+DuckDbVariableF2Scope::DuckDbVariableF2Scope(QWidget* field, DatabaseWorker* database, std::string projectPath)
+    : QObject(field), field_(field), database_(database), projectPath_(config_text::trim(projectPath)) {
+    field->installEventFilter(this);
+}
+
+void DuckDbVariableF2Scope::open() {
+    if (projectPath_.empty() || !database_) return;
+    auto* picker = new DuckDbVariableInsertPicker(*database_, projectPath_, field_->window());
+    QPointer<QWidget> field = field_;
+    connect(picker, &DuckDbVariableInsertPicker::picked, this, [field](const QString& text) {
+        if (field && !text.isEmpty()) insertAtCursor(TextFieldAccess(field), text);
+    });
+    picker->open();
+}
+
+bool DuckDbVariableF2Scope::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_ || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat()) return false;
+    if (key->key() == Qt::Key_F2) {
+        open();
+        return true;
+    }
+    if (consumeOpeningVariableBraceTrigger(TextFieldAccess(field_), key)) {
+        open();
+        return true;
+    }
+    return false;
+}
+
+DuckDbVariablesDialog::DuckDbVariablesDialog(DatabaseWorker& database, std::string projectPath,
+                                             std::vector<session_variables::DisplayRow> rows, Options options,
+                                             QWidget* parent)
+    : QDialog(parent), database_(database), projectPath_(std::move(projectPath)), rows_(std::move(rows)),
+      options_(std::move(options)) {
+    setObjectName("duckDbVariablesDialog");
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(760, 560);
+    bool anyMatch = false;
+    for (const auto& row : rows_) anyMatch = anyMatch || session_variables::matchesFeatured(row.name, options_.featured);
+    const bool featuredShown = options_.preferFeaturedOnly && !options_.featured.empty() && anyMatch;
+    showAll_ = options_.featured.empty() || !featuredShown;
+    setWindowTitle(featuredShown ? "Variables from this run" : "System variables");
+    auto* layout = new QVBoxLayout(this);
+    if (!options_.featured.empty()) {
+        QStringList names;
+        for (const auto& name : options_.featured) names << q(name);
+        QString line = names.mid(0, 6).join(", ");
+        if (names.size() > 6) line += " \u2026 (+" + QString::number(names.size() - 6) + " more)";
+        auto* featured = new QLabel(line);
+        featured->setStyleSheet("font-size: 12px;");
+        layout->addWidget(featured);
+        if (options_.preferFeaturedOnly && !anyMatch && !rows_.empty()) {
+            auto* notice = new QLabel("Could not find any of the expected variable names in duckdb_variables() (they may "
+                                      "use a different spelling). Showing the full session list instead.");
+            notice->setObjectName("fallbackNotice");
+            notice->setWordWrap(true);
+            notice->setFrameShape(QFrame::StyledPanel);
+            layout->addWidget(notice);
+        }
+        if (!options_.contextHint.isEmpty()) layout->addWidget(new QLabel(options_.contextHint));
+    }
+    body_ = new QVBoxLayout;
+    layout->addLayout(body_, 1);
+    auto* actions = new QHBoxLayout;
+    deleteAll_ = new QPushButton(IconFont::icon("delete", Theme::instance().color(ColorRole::error), 18), "Delete all");
+    deleteAll_->setObjectName("deleteAllVariables");
+    deleteAll_->setStyleSheet(QString("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::error))));
+    close_ = new QPushButton("Close");
+    close_->setObjectName("closeVariables");
+    actions->addWidget(deleteAll_);
+    actions->addStretch(1);
+    actions->addWidget(close_);
+    layout->addLayout(actions);
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(deleteAll_, &QPushButton::clicked, this, [this] {
+        auto* ask = new QMessageBox(QMessageBox::NoIcon, "Delete all session variables?",
+                                    "This runs RESET VARIABLE for each variable listed in this dialog (plain session "
+                                    "names only; flow names like vAvg.Task002 are left unchanged). This cannot be undone.",
+                                    QMessageBox::NoButton, this);
+        ask->setObjectName("deleteAllQuestion");
+        ask->setAttribute(Qt::WA_DeleteOnClose);
+        ask->addButton("Cancel", QMessageBox::RejectRole);
+        QPushButton* yes = ask->addButton("Delete all", QMessageBox::DestructiveRole);
+        connect(ask, &QMessageBox::buttonClicked, this, [this, yes](QAbstractButton* clicked) {
+            if (clicked == yes) resetAll();
+        });
+        ask->open();
+    });
+    rebuild();
+}
+
+void DuckDbVariablesDialog::setBusy(bool busy) {
+    deleteAll_->setEnabled(!busy && !rows_.empty());
+    close_->setEnabled(!busy);
+}
+
+void DuckDbVariablesDialog::resetAll() {
+    if (rows_.empty()) return;
+    setBusy(true);
+    const std::string path = projectPath_;
+    database_.post<std::pair<std::vector<std::string>, DbRows>>(
+        [path](DuckDbManager& manager) {
+            std::vector<std::string> failures;
+            std::set<std::string> done;
+            for (const auto& row : session_variables::plainRows(readVariables(manager, path))) {
+                if (!done.insert(config_text::toLower(row.name)).second) continue;
+                try {
+                    manager.execute(session_variables::resetVariableSql(row.name));
+                } catch (const std::exception& error) {
+                    failures.push_back(row.name + ": " + error.what());
+                }
+            }
+            return std::make_pair(failures, readVariables(manager, path));
+        },
+        this,
+        [this](std::pair<std::vector<std::string>, DbRows> result) {
+            rows_ = session_variables::plainRows(result.second);
+            setBusy(false);
+            rebuild();
+            if (!result.first.empty()) {
+                QStringList first;
+                for (std::size_t i = 0; i < result.first.size() && i < 3; ++i) first << q(result.first[i]);
+                QString text = "Some variables could not be reset: " + first.join("; ");
+                if (result.first.size() > 3) text += " (+" + QString::number(result.first.size() - 3) + " more)";
+                QMessageBox::warning(this, "Delete all", text);
+            }
+        },
+        [this](const DatabaseError& error) {
+            setBusy(false);
+            QMessageBox::critical(this, "Delete all", "Could not reset variables: " + q(error.message));
+        });
+}
+
+void DuckDbVariablesDialog::rebuild() {
+    while (QLayoutItem* item = body_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    table_ = nullptr;
+    setBusy(false);
+    if (rows_.empty()) {
+        auto* none = new QLabel("No variables initiated during this session");
+        none->setObjectName("noVariables");
+        none->setAlignment(Qt::AlignCenter);
+        body_->addWidget(none, 1);
+        return;
+    }
+    std::vector<const session_variables::DisplayRow*> shown;
+    for (const auto& row : rows_) {
+        if (showAll_ || session_variables::matchesFeatured(row.name, options_.featured)) shown.push_back(&row);
+    }
+    if (!options_.featured.empty()) {
+        body_->addWidget(new QLabel(showAll_ ? "Variables from this run are highlighted."
+                                             : "Showing only variables from this run. Rows with a tinted background "
+                                               "match the names below; open \"Show all session variables\" to see everything."));
+        if (!showAll_ && shown.size() < rows_.size()) {
+            auto* expand = new QPushButton("Show all session variables");
+            expand->setObjectName("showAllVariables");
+            connect(expand, &QPushButton::clicked, this, [this] {
+                showAll_ = true;
+                QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+            });
+            body_->addWidget(expand);
+        }
+    }
+    table_ = new QTableWidget(static_cast<int>(shown.size()), 3);
+    table_->setObjectName("variablesTable");
+    table_->setHorizontalHeaderLabels({"Variable", "Value", "Data Type"});
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table_->setColumnWidth(0, 230);
+    table_->setColumnWidth(1, 330);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    QColor tint = Theme::instance().color(ColorRole::primaryContainer);
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        const auto& row = *shown[static_cast<std::size_t>(r)];
+        const bool featured = session_variables::matchesFeatured(row.name, options_.featured);
+        auto* name = new QTableWidgetItem(q(row.name));
+        auto* value = new QTableWidgetItem(q(session_variables::formatValueWithThousandsSeparators(row.value)));
+        value->setData(Qt::UserRole, q(row.value));
+        auto* type = new QTableWidgetItem(q(row.type));
+        for (QTableWidgetItem* item : {name, value, type}) {
+            if (featured) item->setBackground(tint);
+        }
+        if (featured) {
+            QFont bold = name->font();
+            bold.setBold(true);
+            name->setFont(bold);
+        }
+        name->setToolTip("Copy variable name (double-click)");
+        value->setToolTip("Copy value (double-click)");
+        table_->setItem(r, 0, name);
+        table_->setItem(r, 1, value);
+        table_->setItem(r, 2, type);
+    }
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        QTableWidgetItem* item = table_->item(row, column);
+        if (!item || column > 1) return;
+        const QString text = column == 0 ? item->text() : item->data(Qt::UserRole).toString();
+        if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+    });
+    body_->addWidget(table_, 1);
+}
+
+void showDuckDbVariablesDialog(QWidget* parent, DatabaseWorker& database, const std::string& projectPath,
+                               DuckDbVariablesDialog::Options options, std::function<void(const QString&)> onError) {
+    if (projectPath.empty()) return;
+    QPointer<QWidget> owner = parent;
+    database.post<DbRows>(
+        [projectPath](DuckDbManager& manager) { return readVariables(manager, projectPath); }, parent,
+        [owner, &database, projectPath, options](DbRows rows) {
+            if (!owner) return;
+            auto* dialog = new DuckDbVariablesDialog(database, projectPath, session_variables::plainRows(rows), options, owner);
+            dialog->open();
+        },
+        [onError](const DatabaseError& error) {
+            if (onError) onError("Could not load variables: " + q(error.message));
+        });
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "core/project_items/sql_script_store.h"
+#include "editor_test_flow.h"
+#include "ui/editors/editor_frame.h"
+#include "ui/editors/export_fields_panel.h"
+
+namespace fernhollow::ui::testing {
+namespace {
+
+const QString kSuite = "editors";
+
+template <class T>
+T* child(QWidget* dialog, const char* name) {
+    T* found = dialog->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void clickSave(QDialog* dialog) {
+    QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
+}
+
+void retype(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// Picks a folder in the open "Select Export Folder" chooser.
+void chooseFolder(QWidget* dialog, const QString& folder) {
+    QTest::mouseClick(child<QWidget>(dialog, "browseFolder"), Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    ASSERT_SOON((chooser = findVisible<QFileDialog>("selectExportFolder")) != nullptr);
+    chooser->setDirectory(folder);
+    chooser->selectFile(folder);
+    static_cast<QDialog*>(chooser)->accept();  // QFileDialog's own accept is protected
+}
+
+TEST(CommentsEditor, SavesTheTextExactlyAndTheStatusFollows) {
+    EditorFlow flow("Comments");
+    flow.setup("t2").settingsStatus = "stale";
+    flow.setup("t3").status = TaskStatus::completed;
+    QDialog* dialog = flow.open("t2");
+    ASSERT_NE(dialog, nullptr);
+    auto* text = child<QPlainTextEdit>(dialog, "commentText");
+    text->setFocus();
+    QTest::keyClicks(text, "  First line ");
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "Third");
+    shoot(dialog, kSuite, "comments");
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    const AnalyticsTask& task = flow.task("t2");
+    EXPECT_EQ(task.inputData, "  First line \n\nThird");
+    EXPECT_EQ(task.settingsStatus, task.determineSettingsStatus());
+    EXPECT_EQ(flow.steps, 1);  // one undo step for the save
+    EXPECT_EQ(flow.task("t3").status, TaskStatus::notProcessed);  // downstream must run again
+}
+
+TEST(CommentsEditor, CancelChangesNothing) {
+    EditorFlow flow("Comments");
+    flow.setup("t2").inputData = "keep";
+    QDialog* dialog = flow.open("t2");
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "commentText"), " more");
+    QTest::mouseClick(child<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, "keep");
+    EXPECT_EQ(flow.steps, 0);
+}
+
+TEST(ExportDelimitedEditor, EveryControlReachesTheStoredTextAndAPipeReadsBack) {
+    EditorFlow flow("Export to Delimited");
+    fernhollow::testing::TempDir out;
+    QDialog* dialog = flow.open("t2");
+    retype(child<QLineEdit>(dialog, "delimitedPath"), "Vendors.DEL");
+    EXPECT_EQ(child<QLineEdit>(dialog, "delimitedPath")->text(), "Vendors");
+    chooseFolder(dialog, QString::fromStdString(out.path().string()));
+    ASSERT_SOON(child<QLineEdit>(dialog, "delimitedPath")->text() == QString::fromStdString(out.path().string() + "/Vendors"));
+    retype(child<QLineEdit>(dialog, "delimiterCharacter"), "|");
+    retype(child<QLineEdit>(dialog, "stringIdentifier"), "'");
+    child<QCheckBox>(dialog, "includeDateTime")->click();
+    child<QCheckBox>(dialog, "includeAllFields")->click();
+    auto* panel = dialog->findChild<ExportFieldsPanel*>();
+    panel->addAvailableAt(2);  // Posted
+    panel->addAvailableAt(0);  // Amount
+    shoot(dialog, kSuite, "export_delimited");
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, out.path().string() + "/Vendors|Posted,Amount|datetime|%7C|'");
+
+    QDialog* again = flow.open("t2");
+    EXPECT_EQ(child<QLineEdit>(again, "delimiterCharacter")->text(), "|");
+    EXPECT_FALSE(child<QCheckBox>(again, "includeAllFields")->isChecked());
+    again->reject();
+}
+
+TEST(ExportExcelEditor, RefusesWithoutAFolderThenSavesEveryControl) {
+    EditorFlow flow("Export to Excel");
+    QDialog* dialog = flow.open("t2");
+    auto* frame = qobject_cast<EditorFrame*>(dialog);
+    clickSave(dialog);
+    EXPECT_EQ(frame->currentMessage(), "Select a folder for the Excel export");
+    EXPECT_TRUE(dialog->isVisible());
+
+    retype(child<QLineEdit>(dialog, "excelFileName"), "Q1.xlsx");
+    EXPECT_EQ(child<QLineEdit>(dialog, "excelFileName")->text(), "Q1");
+    fernhollow::testing::TempDir out;
+    chooseFolder(dialog, QString::fromStdString(out.path().string()));
+    child<QCheckBox>(dialog, "includeDateTime")->click();
+    child<QCheckBox>(dialog, "tableNameAsSheet")->click();
+    child<QCheckBox>(dialog, "freezeTopRow")->click();
+    child<QCheckBox>(dialog, "autoFitColumns")->click();
+    child<QComboBox>(dialog, "groupRowsBy")->setCurrentIndex(1);
+    child<QComboBox>(dialog, "groupOnField")->setCurrentIndex(1);
+    child<QCheckBox>(dialog, "includeAllFields")->click();
+    QTest::mouseClick(child<QPushButton>(dialog, "selectAllFields"), Qt::LeftButton);
+    shoot(dialog, kSuite, "export_excel");
+    ASSERT_SOON(frame->currentMessage() == QString("Select a folder for the Excel export"));
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData,
+              out.path().string() + "/Q1|Amount,Vendor,Posted|datetime|sheet1|1|0|alternating|Vendor|1|0");
+    EXPECT_EQ(flow.task("t2").settingsStatus, kStatusCorrect);
+}
+
+TEST(ExportPngEditor, KeepsTheNameAndStoresPathAndSwitches) {
+    EditorFlow flow("Export to PNG", "Chart export");
+    flow.setup("t2").inputData = "C:\\Charts\\Sales.PNG||datetime|";
+    QDialog* dialog = flow.open("t2");
+    EXPECT_EQ(child<QLineEdit>(dialog, "pngFileName")->text(), "Sales");
+    retype(child<QLineEdit>(dialog, "pngFileName"), "Ledger.png");
+    child<QCheckBox>(dialog, "includeDateTime")->click();
+    EXPECT_EQ(child<QLabel>(dialog, "pngPreview")->text(), "Preview: Ledger.png");
+    child<QCheckBox>(dialog, "includeFooter")->click();
+    shoot(dialog, kSuite, "export_png");
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, "C:/Charts/Ledger|||footer");
+    EXPECT_EQ(flow.task("t2").name, "Chart export");
+}
+
+TEST(ExportPngEditor, OpensOnlyInTheOwnMode) {
+    EditorFlow flow("Export to PNG");
+    EXPECT_EQ(flow.open("t2", AppMode::ACL_Analytics), nullptr);
+    EXPECT_EQ(flow.notices, std::vector<std::string>{"Export to PNG tasks are available in Fernhollow mode."});
+}
+
+TEST(AppendEditor, ReorderedInputsAndSourceTableReachTheTaskAndTheTaskBelowAsksForReview) {
+    EditorFlow flow("Append");
+    flow.tasks.push_back(makeTask("Open Table", "t4", "Other"));
+    flow.tasks.back().outputTableName = "Archive";
+    flow.tasks.back().setOutputFields({AclField("Amount", "Numeric", 1, 10), AclField("Region", "Character", 11, 5)});
+    flow.connect(3, 1);
+    QDialog* dialog = flow.open("t2");
+    auto* list = child<QListWidget>(dialog, "appendTables");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "Sales");
+    EXPECT_EQ(list->item(1)->text(), "Archive");
+    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+    child<QCheckBox>(dialog, "includeSourceTable")->click();
+    shoot(dialog, kSuite, "append");
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    const AnalyticsTask& append = flow.task("t2");
+    EXPECT_EQ(append.inputData, "t4,t1|SOURCETABLE");
+    EXPECT_EQ(append.inputConnections, (std::vector<std::string>{"t4", "t1"}));
+    ASSERT_EQ(append.outputFieldList.size(), 5u);
+    EXPECT_EQ(append.outputFieldList.back().name, "SOURCETABLE");
+    // The task below had its fields already: it asks for a review of the new field list.
+    EXPECT_EQ(flow.task("t3").fieldPropagationStatus, kStatusNeedsAttention);
+}
+
+TEST(AppendEditor, DeleteAsksAndThenRemovesTheTask) {
+    EditorFlow flow("Append");
+    QDialog* dialog = flow.open("t2");
+    QTest::mouseClick(child<QPushButton>(dialog, "deleteButton"), Qt::LeftButton);
+    QMessageBox* question = nullptr;
+    ASSERT_SOON((question = findVisible<QMessageBox>("deleteTaskConfirmation")) != nullptr);
+    EXPECT_EQ(question->text(), "Are you sure you want to delete \"Middle\"?");
+    shoot(question, kSuite, "delete_confirmation");
+    QTest::mouseClick(question->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
+    ASSERT_SOON(flow.model.task("t2") == nullptr);
+    EXPECT_FALSE(flow.model.hasConnector({"t1", "t2"}));
+    ASSERT_SOON(findVisible<EditorFrame>() == nullptr);
+}
+
+TEST(OpenTableEditor, AStoredTableThatIsGoneIsShownAsMissingUntilAnotherIsChosen) {
+    EditorProject project;
+    EditorFlow flow("Sort Data");
+    flow.setup("t1").inputData = "Gone";
+    QDialog* dialog = flow.open("t1", AppMode::Fernhollow, project.worker.get(), project.path);
+    auto* box = child<QComboBox>(dialog, "tableChoice");
+    ASSERT_SOON(box->count() == 3);
+    EXPECT_EQ(box->itemText(0), "Gone (missing)");
+    EXPECT_EQ(box->itemText(1), "Sales");
+    EXPECT_EQ(box->itemText(2), "Vendor List");  // Task001 is a flow table and never listed
+    EXPECT_EQ(box->currentIndex(), 0);
+    shoot(dialog, kSuite, "open_table_missing");
+    box->setCurrentIndex(2);
+    auto* fields = child<QListWidget>(dialog, "tableFields");
+    ASSERT_SOON(fields->count() == 3);
+    EXPECT_EQ(fields->item(0)->text(), "Id (Numeric)");
+    EXPECT_EQ(fields->item(1)->text(), "Name (Character)");
+    EXPECT_EQ(child<QLabel>(dialog, "fieldCount")->text(), "3 fields");
+    shoot(dialog, kSuite, "open_table");
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    const AnalyticsTask& source = flow.task("t1");
+    EXPECT_EQ(source.inputData, "Vendor List");
+    EXPECT_EQ(source.outputTableName, "Vendor List");
+    ASSERT_EQ(source.outputFieldList.size(), 3u);
+    EXPECT_EQ(source.outputFieldList[0].length, 10);
+    // The fields reach the next task once the page redrew.
+    ASSERT_SOON(flow.task("t2").getPrimaryInputFields().size() == 3u);
+}
+
+TEST(DoScriptEditor, AMissingScriptStaysUntilTheUserChooses) {
+    EditorProject project;
+    SqlScriptStore::createScript(project.manager, "Monthly close", "SELECT 1", std::nullopt);
+    SqlScriptStore::createScript(project.manager, "Cleanup", "SELECT 2", std::nullopt);
+    EditorFlow flow("Do SCRIPT");
+    flow.setup("t2").inputData = " Old script ";
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow, project.worker.get(), project.path);
+    auto* box = child<QComboBox>(dialog, "scriptChoice");
+    ASSERT_SOON(box->count() == 3);
+    EXPECT_EQ(box->currentText(), "Old script (missing)");
+    shoot(dialog, kSuite, "do_script");
+    box->setCurrentIndex(box->findText("Cleanup"));
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, "Cleanup");
+}
+
+TEST(SetVariableEditor, TypesComeFromDuckDbAndTheListIsStoredAsJson) {
+    EditorProject project;
+    EditorFlow flow("Set Variable");
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow, project.worker.get(), project.path);
+    auto* frame = qobject_cast<EditorFrame*>(dialog);
+    auto names = dialog->findChildren<QLineEdit*>("variableName");
+    ASSERT_EQ(names.size(), 1);
+    QTest::keyClicks(names[0], "vLimit");
+    QTest::keyClicks(dialog->findChildren<QLineEdit*>("variableValue")[0], " 1000 ");
+    QTest::mouseClick(child<QPushButton>(dialog, "addVariable"), Qt::LeftButton);
+    ASSERT_SOON(dialog->findChildren<QLineEdit*>("variableName").size() == 2);
+    QTest::keyClicks(dialog->findChildren<QLineEdit*>("variableValue")[1], "'abc'");
+    clickSave(dialog);
+    EXPECT_EQ(frame->currentMessage(), "Enter a variable name before saving.");
+    QTest::keyClicks(dialog->findChildren<QLineEdit*>("variableName")[1], "vName");
+    QTest::mouseClick(child<QPushButton>(dialog, "addVariable"), Qt::LeftButton);
+    ASSERT_SOON(dialog->findChildren<QLineEdit*>("variableName").size() == 3);
+    shoot(dialog, kSuite, "set_variable");
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData,
+              R"([{"name":"vLimit","value":"1000","dataType":"Integer"},{"name":"vName","value":"'abc'","dataType":"Text"}])");
+}
+
+TEST(ImportDataEditor, CsvSettingsDetectFieldsAndTheSaveNamesTheTable) {
+    EditorFlow flow("Sort Data");
+    flow.tasks.push_back(makeTask("Import Data", "t9", "Ledger import"));
+    fernhollow::testing::TempDir dir;
+    const std::string csv = (dir / "ledger 2024.csv").string();
+    fernhollow::testing::writeFile(csv, "skip me\nId;Amount;\"Memo; long\";Posted\n1;12;a;2024-01-31\n2;7.5;b;n/a\n3;;c;\n");
+    QDialog* dialog = flow.open("t9");
+    EXPECT_FALSE(child<QPushButton>(dialog, "saveButton")->isEnabled());
+    EXPECT_EQ(child<QLabel>(dialog, "importSummary")->text(), "No file chosen. Click Settings to set file and delimiter.");
+    shoot(dialog, kSuite, "import_data_new");
+    QTest::mouseClick(child<QPushButton>(dialog, "importSettings"), Qt::LeftButton);
+    QDialog* settings = nullptr;
+    ASSERT_SOON((settings = findVisible<QDialog>("fileImportSettings")) != nullptr);
+    settings->findChild<QLineEdit*>("importFilePath")->setText(QString::fromStdString(csv));
+    settings->findChild<QLineEdit*>("importDelimiter")->setText(";");
+    settings->findChild<QSpinBox*>("importLinesToIgnore")->setValue(1);
+    shoot(settings, kSuite, "import_data_file_settings");
+    settings->accept();
+    auto* fields = child<QListWidget>(dialog, "importFields");
+    ASSERT_SOON(fields->count() == 4);
+    EXPECT_EQ(fields->item(1)->text(), "Amount (Numeric, 2 decimals)");
+    EXPECT_EQ(fields->item(2)->text(), "Memo; long (Character)");
+    EXPECT_EQ(fields->item(3)->text(), "Posted (Date)");
+    EXPECT_TRUE(child<QPushButton>(dialog, "saveButton")->isEnabled());
+    shoot(dialog, kSuite, "import_data_csv");
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    const AnalyticsTask& task = flow.task("t9");
+    EXPECT_EQ(task.inputData, "CSV|" + csv + "|;|ignoreRows=1");
+    EXPECT_EQ(task.outputTableName, "ledger 2024");
+    EXPECT_EQ(task.outputFieldList.size(), 4u);
+    EXPECT_EQ(task.settingsStatus, task.determineSettingsStatus());
+}
+
+TEST(GenericTaskDialog, RenamesATaskOfAnOlderKindAndNothingElse) {
+    EditorFlow flow("Cross Tab");
+    flow.setup("t2").inputData = "cfg";
+    QDialog* dialog = flow.open("t2");
+    EXPECT_EQ(child<QLabel>(dialog, "genericTitle")->text(), "Edit Cross Tab Task");
+    retype(child<QLineEdit>(dialog, "genericTaskName"), "Pivot");
+    shoot(dialog, kSuite, "generic");
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").name, "Pivot");
+    EXPECT_EQ(flow.task("t2").inputData, "cfg");
+    EXPECT_EQ(flow.steps, 1);
+}
+
+TEST(TaskDetailsDialog, PythonOpensNothingAndShowsNothing) {
+    EditorFlow flow("Python");
+    EXPECT_EQ(flow.open("t2"), nullptr);
+    EXPECT_TRUE(flow.notices.empty());
+}
+
+}  // namespace
+}  // namespace fernhollow::ui::testing

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "../editors/editor_test_flow.h"
+#include "ui/formula/field_variable_picker_dialog.h"
+#include "ui/formula/formula_expression_field.h"
+#include "ui/formula/formula_rich_field.h"
+#include "ui/formula/date_format_picker_panel.h"
+#include "ui/formula/define_field_condition_dialog.h"
+#include "ui/formula/duckdb_variables_dialogs.h"
+#include "ui/formula/formula_help_dialog.h"
+#include "ui/formula/overflow_label.h"
+#include "ui/formula/parse_to_date_dialog.h"
+#include "ui/formula/task_settings_panels.h"
+#include "ui/formula/text_field_access.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QComboBox>
+
+namespace fernhollow::ui::testing {
+namespace {
+
+const QString kSuite = "formula";
+
+FieldVariableContext scope(DatabaseWorker* worker = nullptr, std::optional<std::string> path = std::nullopt) {
+    TaskScalarVariable count;
+    count.baseVariableName = "vCount";
+    count.qualifiedName = "vCount.Task003";
+    count.sourceTaskId = "Task003";
+    count.dataType = "Integer";
+    return {{AclField("Amount", "Numeric", 1, 10, 2), AclField("Vendor", "Character", 11, 30)}, {count}, path, false, worker};
+}
+
+struct Host {
+    QWidget window;
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+    Host() {
+        window.resize(640, 360);
+        window.show();
+    }
+};
+
+FieldVariablePickerDialog* openPicker() {
+    FieldVariablePickerDialog* picker = nullptr;
+    QTest::qWaitFor([&] { return (picker = findVisible<FieldVariablePickerDialog>()) != nullptr; }, 5000);
+    return picker;
+}
+
+TEST(BraceTrigger, TwoOpeningBracesOfferTheVariablesInScopeAndInsertAtTheCursor) {
+    EditorProject project;
+    Host host;
+    auto* field = new QLineEdit("a > ");
+    host.layout->addWidget(field);
+    new FieldVariableF2Scope(field, scope(project.worker.get(), project.path), false, true);
+    field->setFocus();
+    field->end(false);
+    QTest::keyClick(field, '{');
+    QTest::keyClick(field, '{');
+    FieldVariablePickerDialog* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), "Insert variable");
+    EXPECT_EQ(field->text(), "a > ");  // neither brace is typed
+    // The propagated variable and the project's session variable; no fields.
+    ASSERT_SOON(picker->shownInsertTexts() == (QStringList{"{{vCount.Task003}}", "{{rate}}"}));
+    shoot(picker, kSuite, "insert_variable_picker");
+    QTest::keyClicks(picker->searchField(), "rat");
+    EXPECT_EQ(picker->shownInsertTexts(), QStringList{"{{rate}}"});
+    picker->pickShown(0);
+    EXPECT_EQ(field->text(), "a > {{rate}}");
+    EXPECT_EQ(field->cursorPosition(), field->text().size());
+}
+
+TEST(BraceTrigger, CancellingLeavesNeitherBraceAndOtherBracesAreTyped) {
+    Host host;
+    auto* field = new QLineEdit("x");
+    host.layout->addWidget(field);
+    new FieldVariableF2Scope(field, scope(), false, true);
+    field->setFocus();
+    field->end(false);
+    QTest::keyClick(field, '{');
+    QTest::keyClick(field, 'y');
+    QTest::keyClick(field, '{');
+    EXPECT_EQ(field->text(), "x{y{");
+    QTest::keyClick(field, '{');
+    FieldVariablePickerDialog* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    picker->reject();
+    EXPECT_EQ(field->text(), "x{y");
+}
+
+TEST(F2Picker, InsertsAFieldAtTheCursorReplacingTheSelection) {
+    Host host;
+    auto* field = new QPlainTextEdit("SUM() > 0");
+    host.layout->addWidget(field);
+    new FieldVariableF2Scope(field, scope(), false, true);
+    field->setFocus();
+    QTextCursor caret = field->textCursor();
+    caret.setPosition(4);
+    field->setTextCursor(caret);
+    QTest::keyClick(field, Qt::Key_F2);
+    FieldVariablePickerDialog* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), "Insert field or variable");
+    EXPECT_EQ(picker->shownInsertTexts(), (QStringList{"Amount", "Vendor", "{{vCount.Task003}}"}));
+    shoot(picker, kSuite, "field_variable_picker");
+    QTest::keyClicks(picker->searchField(), "numeric");  // fields are found by their type too
+    EXPECT_EQ(picker->shownInsertTexts(), QStringList{"Amount"});
+    picker->pickShown(0);
+    EXPECT_EQ(field->toPlainText(), "SUM(Amount) > 0");
+    EXPECT_EQ(field->textCursor().position(), 10);
+
+    TextFieldAccess access(field);
+    access.select(4, 10);
+    insertAtCursor(access, "Vendor");
+    EXPECT_EQ(field->toPlainText(), "SUM(Vendor) > 0");
+}
+
+TEST(F2Picker, NothingMatchesSaysSo) {
+    Host host;
+    FieldVariableContext none;
+    auto* picker = new FieldVariablePickerDialog(none, true, &host.window);
+    picker->open();
+    EXPECT_EQ(picker->findChild<QLabel*>("pickerEmpty")->text(), "No variables.");
+    QTest::keyClicks(picker->searchField(), "zz");
+    EXPECT_EQ(picker->findChild<QLabel*>("pickerEmpty")->text(), "No matches.");
+    picker->reject();
+}
+
+TEST(PlaceholderPills, APillDeletesAsOneUnit) {
+    Host host;
+    auto* rich = new FormulaRichField(scope(), {});
+    host.layout->addWidget(rich);
+    FormulaTextEdit* edit = rich->editor();
+    edit->setFocus();
+    rich->setText("UPPER(stringToConvert) || LOWER('stringToConvert')");
+    ASSERT_EQ(edit->placeholderRanges().size(), 1u);  // the quoted word is plain text
+    shoot(&host.window, kSuite, "formula_pills");
+    QTextCursor caret = edit->textCursor();
+    caret.setPosition(21);  // just after the word
+    edit->setTextCursor(caret);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(rich->text(), "UPPER() || LOWER('stringToConvert')");
+
+    rich->setText("TRIM(stringToConvert)");
+    caret = edit->textCursor();
+    caret.setPosition(5);
+    edit->setTextCursor(caret);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(rich->text(), "TRIM()");
+    QTest::keyClick(edit, Qt::Key_Backspace);  // no pill: one character
+    EXPECT_EQ(rich->text(), "TRIM)");
+}
+
+TEST(PlaceholderPills, AClickSelectsTheWholeWordSoTypingReplacesIt) {
+    Host host;
+    auto* rich = new FormulaRichField(scope(), {});
+    host.layout->addWidget(rich);
+    FormulaTextEdit* edit = rich->editor();
+    rich->setText("LENGTH(stringToMeasure)");
+    QApplication::processEvents();
+    QTextCursor inside(edit->document());
+    inside.setPosition(10);
+    const QPoint point = edit->cursorRect(inside).center();
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(edit->textCursor().selectedText(), "stringToMeasure");
+    QTest::keyClicks(edit, "Vendor");
+    EXPECT_EQ(rich->text(), "LENGTH(Vendor)");
+}
+
+TEST(FormulaRichField, SuggestionsFollowTheWordBeforeTheCaretAndTabInserts) {
+    Host host;
+    auto* rich = new FormulaRichField(scope(), {});
+    host.layout->addWidget(rich);
+    FormulaTextEdit* edit = rich->editor();
+    edit->setFocus();
+    QTest::keyClicks(edit, "amo");
+    ASSERT_TRUE(rich->panelVisible());
+    const auto shown = rich->shownSuggestions();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& s) { return s.insertText == "Amount"; }));
+    shoot(&host.window, kSuite, "formula_suggestions");
+    // Arrow up from the first entry wraps to the last.
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(rich->highlight(), static_cast<int>(shown.size()) - 1);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(rich->highlight(), 0);
+    rich->setText("");
+    QTest::keyClicks(edit, "Vendo");
+    ASSERT_TRUE(rich->panelVisible());
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(rich->text(), "Vendor");
+    EXPECT_FALSE(rich->panelVisible());  // a complete name closes the panel
+}
+
+TEST(TaskFilterExpressionSection, RichWithAProjectPlainWithoutAndRefusesTwoStatements) {
+    Host host;
+    auto* plain = new TaskFilterExpressionSection("Filter (optional):", "", scope());
+    auto* rich = new TaskFilterExpressionSection("Filter Expression:", "", scope(nullptr, std::string("/p.qxj")));
+    auto* blank = new TaskFilterExpressionSection("Filter:", "", scope(nullptr, std::string("  ")));
+    host.layout->addWidget(plain);
+    host.layout->addWidget(rich);
+    EXPECT_FALSE(plain->field()->isRich());
+    EXPECT_TRUE(rich->field()->isRich());
+    EXPECT_FALSE(blank->field()->isRich());
+    EXPECT_EQ(plain->field()->textWidget()->placeholderText(),
+              "Enter a filter expression (e.g., AMOUNT > 1000). Press F2 to insert fields or variables.");
+    shoot(&host.window, kSuite, "filter_sections");
+    plain->field()->setText("Amount > 0; DROP TABLE Sales");
+    EXPECT_EQ(plain->problem(),
+              std::optional<std::string>("The filter must be one expression: \";\" would end the statement (at position 11)."));
+    plain->field()->setText("Amount > 0 AND Vendor = 'a;b'");
+    EXPECT_FALSE(plain->problem().has_value());
+    delete blank;
+}
+
+
+TEST(DefineFieldConditionDialog, RefusesBlankTextsAndReturnsTheTrimmedPair) {
+    Host host;
+    auto* dialog = new DefineFieldConditionDialog(std::nullopt, scope(), false, &host.window);
+    dialog->open();
+    EXPECT_EQ(dialog->windowTitle(), "Add a Condition and Value");
+    QSignalSpy confirmed(dialog, &DefineFieldConditionDialog::confirmed);
+    dialog->conditionField()->setText("  Amount > 1000 ");
+    dialog->valueField()->setText("   ");
+    EXPECT_FALSE(dialog->confirm());
+    dialog->valueField()->setText(" 'High value' ");
+    shoot(dialog, kSuite, "define_field_condition");
+    EXPECT_TRUE(dialog->confirm());
+    ASSERT_EQ(confirmed.count(), 1);
+    const auto pair = confirmed.at(0).at(0).value<FieldCondition>();
+    EXPECT_EQ(pair.condition, "Amount > 1000");
+    EXPECT_EQ(pair.value, "'High value'");
+}
+
+TEST(DateFormatPickerPanel, CustomStartsFromTheDefaultPatternAndSuggestedIsMarked) {
+    Host host;
+    DateFormatPickerPanel::Options options;
+    options.suggestedKey = "iso_ymd";
+    options.statusText = "Suggested: YYYY-MM-DD";
+    options.onSuggest = [] {};
+    auto* panel = new DateFormatPickerPanel(FlexibleDateParseSpec{}, options);
+    host.layout->addWidget(panel);
+    QSignalSpy changed(panel, &DateFormatPickerPanel::specChanged);
+    panel->applyKey("custom");
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(panel->spec().customPattern, std::optional<std::string>("%Y-%m-%d"));
+    EXPECT_EQ(panel->customField()->text(), "%Y-%m-%d");
+    shoot(&host.window, kSuite, "date_format_picker");
+    panel->setSpec(FlexibleDateParseSpec::preset("iso_ymd"));
+    EXPECT_TRUE(panel->customField()->text().isEmpty());
+    EXPECT_EQ(DateFormatPickerPanel::optionsFor(false).size(), 13u);
+    EXPECT_EQ(DateFormatPickerPanel::optionsFor(true).size(), 8u);
+}
+
+TEST(FormulaHelpDialog, FiltersByTextAndCategoryAndReturnsTheSpacedTemplate) {
+    Host host;
+    auto* help = new FormulaHelpDialog(&host.window);
+    help->open();
+    QSignalSpy picked(help, &FormulaHelpDialog::picked);
+    QTest::keyClicks(help->searchField(), "upper");
+    EXPECT_EQ(help->table()->rowCount(), 1);
+    shoot(help, kSuite, "formula_help");
+    help->searchField()->clear();
+    help->setCategory("Multi-row");
+    EXPECT_EQ(help->table()->rowCount(), 1);
+    help->setCategory("");
+    QTest::keyClick(help->searchField(), Qt::Key_Up);
+    EXPECT_EQ(help->highlight(), help->table()->rowCount() - 1);
+    help->setCategory("String");
+    QTest::keyClick(help->searchField(), Qt::Key_Return);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), "UPPER( stringToConvert )");
+}
+
+TEST(ParseToDateDialog, SuggestsFromSamplesAndPreviewsTheExpression) {
+    EditorProject project;
+    project.manager.execute("CREATE TABLE Dates AS SELECT '2024-01-31' AS d UNION ALL SELECT '2023-12-01'");
+    Host host;
+    auto* dialog = new ParseToDateDialog({AclField("d", "Character", 1, 10)}, project.worker.get(), project.path,
+                                         std::string("Dates"), &host.window);
+    dialog->open();
+    ASSERT_SOON(dialog->statusText() == QString("Suggested: YYYY-MM-DD (\u2192). Select it or choose another format."));
+    dialog->panel()->applyKey("iso_ymd");
+    EXPECT_EQ(dialog->statusText(), "Using suggested format.");
+    EXPECT_TRUE(dialog->insertButton()->isEnabled());
+    EXPECT_TRUE(dialog->preview().contains("\"d\""));
+    shoot(dialog, kSuite, "parse_to_date");
+    dialog->reject();
+}
+
+TEST(DuckDbVariables, InsertPickerAndDialogListPlainSessionVariables) {
+    EditorProject project;
+    project.manager.execute("SET VARIABLE \"vAvg.Task002\" = 3");
+    Host host;
+    auto* field = new QLineEdit;
+    host.layout->addWidget(field);
+    new DuckDbVariableF2Scope(field, project.worker.get(), project.path);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F2);
+    DuckDbVariableInsertPicker* picker = nullptr;
+    ASSERT_SOON((picker = findVisible<DuckDbVariableInsertPicker>()) != nullptr);
+    ASSERT_SOON(picker->list()->count() == 1);  // rate; the flow name is left out
+    shoot(picker, kSuite, "duckdb_variable_insert_picker");
+    picker->pickRow(0);
+    EXPECT_EQ(field->text(), "{{rate}}");
+
+    showDuckDbVariablesDialog(&host.window, *project.worker, project.path);
+    DuckDbVariablesDialog* dialog = nullptr;
+    ASSERT_SOON((dialog = findVisible<DuckDbVariablesDialog>()) != nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "System variables");
+    ASSERT_NE(dialog->table(), nullptr);
+    EXPECT_EQ(dialog->table()->rowCount(), 1);
+    shoot(dialog, kSuite, "duckdb_variables");
+    dialog->resetAll();
+    ASSERT_SOON(dialog->findChild<QLabel*>("noVariables") != nullptr);
+    dialog->accept();
+}
+
+TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {
+    Host host;
+    const std::vector<AclField> fields{AclField("REGION", "Character", 1, 5), AclField("AMOUNT", "Numeric", 6, 10)};
+    auto* sort = new SortFieldsPanel(fields, "AMOUNT");
+    auto* total = new RunningTotalsPanel(fields, "AMOUNT");
+    host.layout->addWidget(sort);
+    host.layout->addWidget(total);
+    host.layout->addWidget(buildFieldSection("Matching fields (2)", fields, QColor("#E8F5E9"), QColor("#2E7D32"), "check_circle"));
+    auto* label = new OverflowLabel("A very long table name that does not fit in a narrow sidebar");
+    label->setFixedWidth(120);
+    host.layout->addWidget(label);
+    QSignalSpy changed(sort, &SortFieldsPanel::changed);
+    sort->add("REGION", "DESC");
+    sort->add("REGION", "ASC");
+    EXPECT_EQ(changed.last().at(0).toString(), "AMOUNT ASC,REGION DESC,REGION ASC");
+    shoot(&host.window, kSuite, "settings_panels");
+    sort->remove(0);
+    sort->remove(0);
+    sort->remove(0);
+    EXPECT_EQ(changed.last().at(0).toString(), "");
+    EXPECT_EQ(total->fieldBox()->count(), 1);
+    EXPECT_TRUE(label->isElided());
+    EXPECT_EQ(label->toolTip(), label->fullText());
+}
+
+}  // namespace
+}  // namespace fernhollow::ui::testing
