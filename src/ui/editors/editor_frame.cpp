@@ -170,9 +170,11 @@ void EditorFrame::fitToWindow() {
     layout_->activate();
     // The scroll area shows the whole body while the dialog fits in its share of the window.
     const int chrome = sizeHint().height() - scroll_->sizeHint().height();
-    const int bodyHeight = body_->sizeHint().height();
+    // A body's size hint may be below the minimum it asks for.
+    const QSize bodySize = body_->sizeHint().expandedTo(body_->minimumSizeHint()).expandedTo(body_->minimumSize());
+    const int bodyHeight = bodySize.height();
     scroll_->setMinimumHeight(std::max(0, std::min(bodyHeight, maxHeight - chrome)));
-    const int wanted = body_->sizeHint().width() + 32 + scroll_->verticalScrollBar()->sizeHint().width();
+    const int wanted = bodySize.width() + 32 + scroll_->verticalScrollBar()->sizeHint().width();
     resize(std::min(options_.maxWidth, std::max(wanted, 420)), std::min(maxHeight, chrome + bodyHeight));
 }
 

@@ -19,6 +19,7 @@
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
+#include "ui/formula/layout_rows.h"
 
 namespace fernhollow::ui {
 
@@ -135,10 +136,7 @@ private:
     }
 
     void rebuildRows() {
-        while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-            if (item->widget()) item->widget()->deleteLater();
-            delete item;
-        }
+        clearLayoutRows(rowsLayout_);
         const FieldVariableContext context{opening_.primaryInputFields(), opening_.propagatedVariables(),
                                            opening_.trimmedDatabasePath(), opening_.aclMode(), opening_.database()};
         const QString suffix = QString::fromStdString(state_.aclSuffix());

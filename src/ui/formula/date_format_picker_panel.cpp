@@ -12,6 +12,7 @@
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
+#include "ui/formula/layout_rows.h"
 
 namespace fernhollow::ui {
 
@@ -125,10 +126,7 @@ void DateFormatPickerPanel::rebuild() {
     busyMark_->setVisible(options_.busy);
     suggest_->setVisible(!options_.busy && static_cast<bool>(options_.onSuggest));
     suggest_->setEnabled(options_.enabled);
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayoutRows(rows_);
     const std::string selected = selectedKey(spec_);
     const QColor primary = Theme::instance().color(ColorRole::primary);
     for (const auto& [key, label] : optionsFor(options_.dateTime)) {

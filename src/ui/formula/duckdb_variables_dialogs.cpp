@@ -20,6 +20,7 @@
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
+#include "ui/formula/layout_rows.h"
 
 namespace fernhollow::ui {
 
@@ -250,10 +251,7 @@ void DuckDbVariablesDialog::resetAll() {
 }
 
 void DuckDbVariablesDialog::rebuild() {
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayoutRows(body_);
     table_ = nullptr;
     setBusy(false);
     if (rows_.empty()) {

@@ -12,6 +12,7 @@
 
 #include "core/utils/config_text.h"
 #include "ui/shell/icon_font.h"
+#include "ui/formula/layout_rows.h"
 
 namespace fernhollow::ui {
 
@@ -120,10 +121,7 @@ void SortFieldsPanel::report() {
 }
 
 void SortFieldsPanel::rebuild() {
-    while (QLayoutItem* item = entryRows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayoutRows(entryRows_);
     if (entries_.empty()) {
         entryRows_->addWidget(italic("No sort fields selected"));
         return;
