@@ -136,6 +136,14 @@ LoadedFlow FlowDocumentLoader::loadFile(const std::string& path) {
                 std::cout << "Skipping connection " << source << " -> " << target << " (task not found)" << std::endl;
                 continue;
             }
+            // A canvas holds one connector per pair; a repeated one would link the inputs twice.
+            const bool repeated = std::any_of(flow.connectors.begin(), flow.connectors.end(), [&](const TaskConnection& c) {
+                return c.sourceTaskId == source && c.targetTaskId == target;
+            });
+            if (repeated) {
+                std::cout << "Skipping repeated connection " << source << " -> " << target << std::endl;
+                continue;
+            }
             flow.connectors.emplace_back(source, target, kFileConnectorColor);
         }
     }

@@ -172,8 +172,7 @@ JoinFieldUpdateDialog::JoinFieldUpdateDialog(const std::string& taskName, const 
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QPushButton* accept = buttons->addButton(QStringLiteral("Accept Changes"), QDialogButtonBox::AcceptRole);
     accept->setObjectName(QStringLiteral("acceptButton"));
-    accept->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 4px 14px; }")
-                              .arg(Theme::css(roleColor(ColorRole::primary)), Theme::css(roleColor(ColorRole::onPrimary))));
+    accept->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(accept, &QPushButton::clicked, this, [this] {
         if (onAccept_) onAccept_();

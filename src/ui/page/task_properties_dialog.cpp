@@ -28,7 +28,7 @@ QString memberName(TaskStatus status) {
 void addRow(QGridLayout* grid, const QString& label, const QString& value) {
     const int row = grid->rowCount();
     QLabel* name = textLabel(label + QStringLiteral(":"), TextStyle::bodyMedium, true);
-    name->setFixedWidth(110);
+    name->setMinimumWidth(110);  // wider where a label needs it: the grid column takes the widest
     name->setWordWrap(false);
     QLabel* text = new QLabel(value);
     text->setObjectName(QStringLiteral("property_") + QString(label).remove(' '));

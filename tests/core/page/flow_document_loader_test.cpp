@@ -67,12 +67,13 @@ TEST(FlowFileLoaderTest, FilesLoadWithTheirConnectionListsFilled) {
     testing::TempDir dir;
     const auto path = dir / "Sales.json";
     testing::writeFile(path, "{\"version\":\"1.0.0\",\"taskCounter\":50," + kTwoTasks +
-                                 R"(,"connections":[{"fromTaskId":"1","toTaskId":"2"},{"from":"1","to":"2"},
+                                 R"(,"connections":[{"fromTaskId":"1","toTaskId":"2"},{"from":"1","to":"2"},{"sourceTaskId":"1","targetTaskId":"2"},
                                  {"sourceTaskId":"1","targetTaskId":"gone"}],"aclProjectPath":"C:\\Audit\\Year.ACL"})");
     const LoadedFlow flow = FlowDocumentLoader::loadFile(path.string());
     EXPECT_EQ(flow.flowName, "Sales.json");
     EXPECT_EQ(flow.taskCounter, 1);
-    ASSERT_EQ(flow.connectors.size(), 1u);  // "from"/"to" are not read from files; ends must be tasks
+    // "from"/"to" are not read from files; ends must be tasks; a repeated connector is dropped.
+    ASSERT_EQ(flow.connectors.size(), 1u);
     EXPECT_EQ(flow.connectors[0].color, FlowDocumentLoader::kFileConnectorColor);
     EXPECT_EQ(flow.tasks[0].outputConnections, std::vector<std::string>{"2"});
     EXPECT_EQ(flow.tasks[1].inputConnections, std::vector<std::string>{"1"});

@@ -165,6 +165,27 @@ TEST_F(PageWindowTest, SaveFlowWritesTheProjectAndNewFlowAsksFirst) {
               *window->pageState().currentFlowId());
 }
 
+TEST_F(PageWindowTest, SaveFlowAsMakesANewRowAndKeepsTheOldOne) {
+    add("Open Table", {18, 34});
+    action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(window->pageState().isSaved(), 10000);
+    const auto firstId = window->pageState().currentFlowId();
+    add("Sort Data", {218, 34});
+    action(ShellCommand::saveFlowAs)->trigger();
+    ui::FlowNameDialog* name = nullptr;
+    QTRY_VERIFY((name = shown<ui::FlowNameDialog>(QStringLiteral("flowNameDialog"))) != nullptr);
+    EXPECT_EQ(name->field()->text(), QStringLiteral("Payables"));
+    name->field()->setText(QStringLiteral("Payables 2"));
+    testing::saveScreenshot(name, kSuite, QStringLiteral("save_flow_as"));
+    QTest::keyClick(name->field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(window->pageState().currentFlowName(), std::optional<std::string>("Payables 2"), 10000);
+    EXPECT_NE(window->pageState().currentFlowId(), firstId);
+    EXPECT_TRUE(window->pageState().isSaved());
+    // The flow that was open keeps what it had stored.
+    EXPECT_EQ(scalar("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Payables'").find("Sort Data"), std::string::npos);
+    EXPECT_NE(scalar("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Payables 2'").find("Sort Data"), std::string::npos);
+}
+
 TEST_F(PageWindowTest, TheTaskMenuDuplicatesRunsFromHereAndDeletesAfterAsking) {
     const std::string open = add("Open Table", {18, 34});
     model.editTask(open, [](AnalyticsTask& task) { task.inputData = "sales"; });
