@@ -21,6 +21,7 @@
 #include "ui/shell/application_fonts.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/sidebar/sidebar_controller.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     fernhollow::ui::FlowModelRunHost runHost(flow);
     fernhollow::ui::FlowRunController runs(window, runHost);
     fernhollow::ui::installSecretsManagerCommand(window);
+    fernhollow::ui::SidebarController::install(window);
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 3: Setting window properties...");
     window.setWindowTitle(QStringLiteral("Fernhollow"));

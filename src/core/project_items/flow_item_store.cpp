@@ -25,10 +25,10 @@ std::string FlowItemStore::duplicateFlow(DuckDbManager& manager, const std::stri
     const std::string name = config_text::trim(displayName);
     const auto rows = manager.query("SELECT flow_json, description FROM qxj_meta.flows WHERE flow_id = " +
                                     duckDbSqlStringLiteral(flowId));
-    if (rows.empty()) throw FernhollowException("Could not read flow \"" + name + "\"");
+    if (rows.empty()) throw FlowNotCopyable("Could not read flow \"" + name + "\"");
     const DbValue& document = rows.front().get("flow_json");
     if (isNull(document) || dbValueText(document).empty()) {
-        throw FernhollowException("Flow \"" + name + "\" has no saved data");
+        throw FlowNotCopyable("Flow \"" + name + "\" has no saved data");
     }
     const DbValue& description = rows.front().get("description");
     const bool hasDescription = !isNull(description) && !dbValueText(description).empty();

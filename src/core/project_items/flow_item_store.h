@@ -2,9 +2,17 @@
 
 #include <string>
 
+#include "core/utils/fernhollow_exception.h"
+
 namespace fernhollow {
 
 class DuckDbManager;
+
+// A stored flow that cannot be copied; its message is the user's whole text.
+class FlowNotCopyable : public FernhollowException {
+public:
+    using FernhollowException::FernhollowException;
+};
 
 // The sidebar's operations on the own-mode flows in qxj_meta.flows, on an open project. A flow is
 // opened by its id, so two flows may share a name. Properties and descriptions go through
@@ -16,7 +24,7 @@ public:
     // Only the row goes: the flow's task tables and command-log rows stay.
     static void deleteFlow(DuckDbManager& manager, const std::string& flowId);
     // Copies the stored flow document unchanged under "<name> v<n>" and a new id; returns the name.
-    // Throws with the user's message for a missing row or a flow with no saved data.
+    // Throws FlowNotCopyable for a missing row or a flow with no saved data.
     static std::string duplicateFlow(DuckDbManager& manager, const std::string& flowId, const std::string& displayName);
 };
 

@@ -1,7 +1,5 @@
 #include "ui/runs/command_log_dialog.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -33,11 +31,6 @@ QLabel* iconLabel(const QString& name, ColorRole role, int size, QWidget* parent
     label->setPixmap(IconFont::pixmap(name, Theme::instance().color(role), size, parent->devicePixelRatioF()));
     return label;
 }
-
-// Tick, edit, time, source, duration, command, status. The command column takes what the others
-// leave, never less than its floor; below that the table scrolls sideways.
-constexpr int kColumnWidths[] = {40, 52, 150, 220, 100, 900, 200};
-constexpr int kCommandFloor = 280;
 
 struct SaveOutcome {
     bool saved = false;
@@ -119,20 +112,11 @@ CommandLogDialog::CommandLogDialog(DatabaseWorker& worker, CommandLogDialogData 
         table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         table_->setShowGrid(false);
-        table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        // A light selection keeps the row's text and its icons readable.
-        QPalette palette = table_->palette();
-        QColor selection = Theme::instance().color(ColorRole::primary);
-        selection.setAlphaF(0.18);
-        palette.setColor(QPalette::Highlight, selection);
-        palette.setColor(QPalette::HighlightedText, Theme::instance().color(ColorRole::onSurface));
-        table_->setPalette(palette);
         table_->setContextMenuPolicy(Qt::CustomContextMenu);
+        const int widths[] = {40, 52, 150, 220, 100, 900, 200};
         for (int column = 0; column < CommandLogTableModel::columnCount_; ++column)
-            table_->setColumnWidth(column, kColumnWidths[column]);
-        table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-        table_->horizontalHeader()->setStretchLastSection(false);
-        table_->viewport()->installEventFilter(this);
+            table_->setColumnWidth(column, widths[column]);
+        table_->horizontalHeader()->setStretchLastSection(true);
         connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
             if (index.column() == CommandLogTableModel::edit) editRow(index.row());
         });
@@ -184,18 +168,6 @@ void CommandLogDialog::placeOverWorkspace() {
     // Beside the sidebar, below the menu bar, above the status bar.
     const QRect frame = host->geometry();
     setGeometry(frame.x() + 180, frame.y() + 108, std::max(600, frame.width() - 180), std::max(400, frame.height() - 152));
-}
-
-bool CommandLogDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize) fitCommandColumn();
-    return QDialog::eventFilter(watched, event);
-}
-
-void CommandLogDialog::fitCommandColumn() {
-    int others = 0;
-    for (int column = 0; column < CommandLogTableModel::columnCount_; ++column)
-        if (column != CommandLogTableModel::command) others += table_->columnWidth(column);
-    table_->setColumnWidth(CommandLogTableModel::command, std::max(kCommandFloor, table_->viewport()->width() - others));
 }
 
 void CommandLogDialog::updateFooter() {

@@ -47,11 +47,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeOverWorkspace();
-    void fitCommandColumn();
     void updateFooter();
     void saveSelection();
     void editRow(int row);

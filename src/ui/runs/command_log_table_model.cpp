@@ -4,7 +4,6 @@
 #include <QColor>
 
 #include "core/duckdb/command_log_entry_format.h"
-#include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -26,15 +25,7 @@ QString preview(const std::string& command) {
 
 }  // namespace
 
-CommandLogTableModel::CommandLogTableModel(QObject* parent) : QAbstractTableModel(parent) {
-    const auto& theme = Theme::instance();
-    QColor faint = theme.color(ColorRole::onSurfaceVariant);
-    faint.setAlphaF(0.38);
-    editIcon_ = IconFont::icon("edit", theme.color(ColorRole::primary), 18);
-    editBlankIcon_ = IconFont::icon("edit", faint, 18);
-    successIcon_ = IconFont::icon("check", theme.color(ColorRole::primary), 18);
-    errorIcon_ = IconFont::icon("error", theme.color(ColorRole::error), 16);
-}
+CommandLogTableModel::CommandLogTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void CommandLogTableModel::setEntries(DbRows entries) {
     beginResetModel();
@@ -93,15 +84,9 @@ QVariant CommandLogTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole && error && column >= time)
         return QBrush(Theme::instance().color(ColorRole::error));
-    // One vertical alignment for the whole row, so a short command lines up with its time.
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(column == edit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    if (role == Qt::DecorationRole) {
-        if (column == edit)
-            return QString::fromStdString(CommandLogViewer::commandTextOf(row)).trimmed().isEmpty() ? editBlankIcon_
-                                                                                                     : editIcon_;
-        if (column == status) return error ? errorIcon_ : successIcon_;
-    }
+        return QVariant::fromValue(column == command || column == status ? Qt::AlignLeft | Qt::AlignTop
+                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::FontRole && column == command) {
         QFont mono("monospace");
         mono.setStyleHint(QFont::Monospace);
@@ -122,7 +107,7 @@ QVariant CommandLogTableModel::data(const QModelIndex& index, int role) const {
             case command:
                 return preview(CommandLogViewer::commandTextOf(row));
             case status: {
-                if (!error) return QString();
+                if (!error) return QString::fromUtf8("\u2713");
                 const DbValue message = CommandLogViewer::entryValue(row, 11);
                 return qs(isNull(message) ? std::string("Error") : CommandLogViewer::replaceEngineName(dbValueText(message)));
             }

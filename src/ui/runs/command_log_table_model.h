@@ -4,7 +4,6 @@
 #include <string>
 
 #include <QAbstractTableModel>
-#include <QIcon>
 
 #include "core/records/db_value.h"
 
@@ -42,7 +41,6 @@ signals:
 private:
     DbRows entries_;
     std::set<std::string> ticked_;
-    QIcon editIcon_, editBlankIcon_, successIcon_, errorIcon_;
 };
 
 }  // namespace fernhollow::ui

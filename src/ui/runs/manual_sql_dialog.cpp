@@ -23,30 +23,35 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QDialog* openResultsDialog(QWidget* parent, const ManualSqlOutcome& outcome, std::function<void()> closed) {
     using Style = ManualSqlResultLine::Style;
+    QStringList lines;
+    auto* dialog = openTextDialog(parent, "manualSqlResultsDialog", ManualSqlRun::kResultsTitle, {}, {}, std::move(closed));
+    auto* text = dialog->findChild<QLabel*>("manualSqlResultsDialogText");
+    auto* layout = qobject_cast<QVBoxLayout*>(text->parentWidget()->layout());
+    const int at = layout->indexOf(text);
     const QColor error = Theme::instance().color(ColorRole::error);
-    const auto lines = ManualSqlRun::resultLines(outcome);
-    auto fill = [&](QVBoxLayout* layout, QWidget* content) {
-        for (const auto& line : lines) {
-            if (line.gapAbove > 0) layout->addSpacing(line.gapAbove);
-            auto* label = new QLabel(qs(line.text), content);
-            label->setObjectName("manualSqlResultLine");
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            QFont font = Theme::font(TextStyle::bodyMedium);
-            if (line.style == Style::bold) font.setBold(true);
-            if (line.style == Style::errorDetail) font.setPixelSize(12);
-            if (line.style == Style::columns) {
-                font.setItalic(true);
-                font.setPixelSize(11);
-            }
-            label->setFont(font);
-            if (line.style == Style::error || line.style == Style::errorDetail)
-                label->setStyleSheet(QString("color: %1;").arg(Theme::css(error)));
-            layout->addWidget(label);
+    int index = at;
+    for (const auto& line : ManualSqlRun::resultLines(outcome)) {
+        if (line.gapAbove > 0) layout->insertSpacing(++index, line.gapAbove);
+        auto* label = new QLabel(qs(line.text), text->parentWidget());
+        label->setObjectName("manualSqlResultLine");
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont font = Theme::font(TextStyle::bodyMedium);
+        if (line.style == Style::bold) font.setBold(true);
+        if (line.style == Style::errorDetail) font.setPixelSize(12);
+        if (line.style == Style::columns) {
+            font.setItalic(true);
+            font.setPixelSize(11);
         }
-    };
-    return openContentDialog(parent, "manualSqlResultsDialog", ManualSqlRun::kResultsTitle, fill, std::move(closed));
+        label->setFont(font);
+        if (line.style == Style::error || line.style == Style::errorDetail)
+            label->setStyleSheet(QString("color: %1;").arg(Theme::css(error)));
+        layout->insertWidget(++index, label);
+    }
+    text->hide();
+    dialog->resize(560, 420);
+    return dialog;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "ui/runs/run_dialogs.h"
 
-#include <algorithm>
-
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -23,36 +21,14 @@ QLabel* selectableLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// Wide enough for a line of SQL or a path; as tall as the content, within the window.
-constexpr int kDialogWidth = 640;
-constexpr int kMinimumHeight = 240;
-
-void fitToContent(QDialog* dialog, QWidget* content, QWidget* parent) {
-    dialog->setMinimumSize(480, kMinimumHeight);
-    dialog->resize(kDialogWidth, kMinimumHeight);
-    const int contentWidth = kDialogWidth - dialog->layout()->contentsMargins().left() -
-                             dialog->layout()->contentsMargins().right();
-    const int contentHeight = content->layout()->hasHeightForWidth()
-                                  ? content->layout()->totalHeightForWidth(contentWidth)
-                                  : content->sizeHint().height();
-    const int chrome = dialog->sizeHint().height() - dialog->layout()->itemAt(1)->sizeHint().height();
-    const QWidget* window = parent ? parent->window() : nullptr;
-    const int ceiling = window ? std::max(kMinimumHeight, window->height() * 85 / 100) : 720;
-    dialog->resize(kDialogWidth, std::clamp(chrome + contentHeight + 8, kMinimumHeight, ceiling));
-}
-
-}  // namespace
-
-QDialog* openContentDialog(QWidget* parent, const QString& objectName, const QString& title,
-                           const std::function<void(QVBoxLayout*, QWidget*)>& fill, std::function<void()> closed) {
+QDialog* openDialog(QWidget* parent, const QString& objectName, const QString& title,
+                    const std::function<void(QVBoxLayout*, QWidget*)>& fill, std::function<void()> closed) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
     auto* titleLabel = new QLabel(title, dialog);
     titleLabel->setFont(Theme::font(TextStyle::titleLarge));
     layout->addWidget(titleLabel);
@@ -62,7 +38,6 @@ QDialog* openContentDialog(QWidget* parent, const QString& objectName, const QSt
     auto* content = new QWidget(scroll);
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
     fill(contentLayout, content);
     contentLayout->addStretch(1);
     scroll->setWidget(content);
@@ -71,15 +46,17 @@ QDialog* openContentDialog(QWidget* parent, const QString& objectName, const QSt
     buttons->button(QDialogButtonBox::Ok)->setObjectName(objectName + "Ok");
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     layout->addWidget(buttons);
-    fitToContent(dialog, content, parent);
+    dialog->resize(560, 320);
     if (closed) QObject::connect(dialog, &QDialog::finished, dialog, [closed](int) { closed(); });
     dialog->open();
     return dialog;
 }
 
+}  // namespace
+
 QDialog* openTextDialog(QWidget* parent, const QString& objectName, const QString& title, const QString& heading,
                         const QString& text, std::function<void()> closed) {
-    return openContentDialog(
+    return openDialog(
         parent, objectName, title,
         [&](QVBoxLayout* layout, QWidget* content) {
             if (!heading.isEmpty()) {
@@ -96,7 +73,7 @@ QDialog* openTextDialog(QWidget* parent, const QString& objectName, const QStrin
 
 QDialog* openScriptFailedDialog(QWidget* parent, const QString& heading, const QString& errorText,
                                 std::function<void()> closed) {
-    return openContentDialog(
+    return openDialog(
         parent, "scriptFailedDialog", UnifiedRunPresentation::kDialogTitle,
         [&](QVBoxLayout* layout, QWidget* content) {
             auto* head = selectableLabel(heading, content);

@@ -5,17 +5,10 @@
 #include <QDialog>
 #include <QString>
 
-class QVBoxLayout;
-
 namespace fernhollow::ui {
 
-// A modal dialog over `parent`: the title, scrollable left-aligned content filled by `fill` and
-// "OK". It opens as tall as its content, within the window, so nothing starts cut off; opened
-// without blocking, `closed` runs when it is dismissed.
-QDialog* openContentDialog(QWidget* parent, const QString& objectName, const QString& title,
-                           const std::function<void(QVBoxLayout*, QWidget*)>& fill, std::function<void()> closed = {});
-
-// The same with a scrollable selectable text (a bold heading first when given).
+// A plain modal dialog over `parent`: the title, a scrollable selectable text (a bold heading
+// first when given) and "OK". Opened without blocking; `closed` runs when it is dismissed.
 QDialog* openTextDialog(QWidget* parent, const QString& objectName, const QString& title, const QString& heading,
                         const QString& text, std::function<void()> closed = {});
 

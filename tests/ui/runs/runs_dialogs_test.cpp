@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -79,14 +77,6 @@ TEST(RunsDialogs, CommandLogShowsNewestFirstAndASavedSelectionRunsAgain) {
     dialog->table()->setCurrentIndex(model->index(1, ui::CommandLogTableModel::command));
     QTest::keySequence(dialog, QKeySequence::Copy);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), statements[1]);
-    // Every column in view: the command column takes the room left, nothing scrolled sideways.
-    auto* table = dialog->table();
-    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
-    EXPECT_LE(table->columnViewportPosition(ui::CommandLogTableModel::status) +
-                  table->columnWidth(ui::CommandLogTableModel::status),
-              table->viewport()->width());
-    EXPECT_FALSE(model->index(0, ui::CommandLogTableModel::edit).data(Qt::DecorationRole).value<QIcon>().isNull())
-        << "the edit cell shows its button's icon";
     testing::saveScreenshot(dialog, "runs", "command_log_dialog");
 
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
@@ -160,9 +150,6 @@ TEST(RunsDialogs, ManualSqlShowsItsResults) {
     EXPECT_TRUE(lines.contains("Errors: 1"));
     EXPECT_TRUE(lines.contains("Statement 2: 1 rows"));
     EXPECT_TRUE(lines.contains("Columns: a, b"));
-    auto* scroll = results->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the results open whole, nothing cut off";
     testing::saveScreenshot(results, "runs", "manual_sql_results");
     QTest::mouseClick(results->findChild<QPushButton*>("manualSqlResultsDialogOk"), Qt::LeftButton);
     EXPECT_NE(barText(ui), QString("SQL executed successfully! Database: ") + QString::fromStdString(ui.path()));

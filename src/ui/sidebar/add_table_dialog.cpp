@@ -1,0 +1,103 @@
+#include "ui/sidebar/add_table_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/shell/icon_font.h"
+
+namespace fernhollow::ui {
+namespace {
+
+struct Choice {
+    const char* section;
+    const char* key;
+    const char* label;
+    const char* glyph;
+};
+
+constexpr Choice kChoices[] = {
+    {"Spreadsheets & data files", "excel", "Excel", "grid_on"},
+    {"Spreadsheets & data files", "google_sheets", "Google Sheets", "cloud"},
+    {"Spreadsheets & data files", "csv", "CSV", "description"},
+    {"Spreadsheets & data files", "parquet", "Parquet", "view_column"},
+    {"Spreadsheets & data files", "json", "JSON", "data_object"},
+    {"Reports", "print_report", "Print Report", "print"},
+    {"Reports", "pdf_report", "PDF Report", "picture_as_pdf"},
+    {"Other sources", "import_qxj", "QXJ project", "folder"},
+    {"Other sources", "import_acl", "ACL project", "folder_open"},
+    {"Other sources", "import_arbutus", "Arbutus tables", "folder_special"},
+    {"Beta", "rest_api", "REST API", "api"},
+    {"Beta", "odbc", "ODBC\nWindows DSN", "storage"},
+};
+
+std::map<std::string, std::function<void(QWidget*)>>& importers() {
+    static std::map<std::string, std::function<void(QWidget*)>> registry;
+    return registry;
+}
+
+}  // namespace
+
+void AddTableDialog::registerImporter(const std::string& key, std::function<void(QWidget*)> open) {
+    importers()[key] = std::move(open);
+}
+
+void AddTableDialog::unregisterImporter(const std::string& key) { importers().erase(key); }
+
+AddTableDialog::AddTableDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("addTableDialog"));
+    setWindowTitle(QStringLiteral("Add Table"));
+    auto* layout = new QVBoxLayout(this);
+    QString section;
+    QGridLayout* grid = nullptr;
+    int column = 0;
+    for (const auto& choice : kChoices) {
+        if (section != QLatin1String(choice.section)) {
+            section = QString::fromLatin1(choice.section);
+            auto* heading = new QLabel(section, this);
+            QFont font = heading->font();
+            font.setBold(true);
+            heading->setFont(font);
+            layout->addWidget(heading);
+            grid = new QGridLayout;
+            layout->addLayout(grid);
+            column = 0;
+        }
+        auto* tile = new QToolButton(this);
+        tile->setObjectName(QStringLiteral("addTableChoice_") + QString::fromLatin1(choice.key));
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tile->setIcon(IconFont::icon(QString::fromLatin1(choice.glyph), QColor(0xFF1E88E5), 28));
+        tile->setIconSize(QSize(28, 28));
+        tile->setText(QString::fromUtf8(choice.label));
+        tile->setFixedSize(112, 76);
+        const auto found = importers().find(choice.key);
+        if (found == importers().end()) {
+            tile->setEnabled(false);
+            tile->setToolTip(QStringLiteral("This importer is not available yet."));
+        } else {
+            auto open = found->second;
+            connect(tile, &QToolButton::clicked, this, [this, open] {
+                QWidget* owner = parentWidget();
+                accept();
+                open(owner);
+            });
+        }
+        grid->addWidget(tile, column / 4, column % 4);
+        ++column;
+        tiles_[choice.key] = tile;
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QToolButton* AddTableDialog::tile(const std::string& key) const {
+    const auto found = tiles_.find(key);
+    return found == tiles_.end() ? nullptr : found->second;
+}
+
+}  // namespace fernhollow::ui

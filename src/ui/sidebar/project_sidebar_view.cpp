@@ -1,0 +1,186 @@
+#include "ui/sidebar/project_sidebar_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/shell/busy_spinner.h"
+#include "ui/shell/icon_font.h"
+#include "ui/sidebar/sidebar_tile_list.h"
+
+namespace fernhollow::ui {
+namespace {
+
+QLabel* greyLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: #808080;"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* centredState(QWidget* icon, const QString& title, const QString& subtitle, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* heading = greyLabel(title, 14, true, page);
+    heading->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(heading);
+    if (!subtitle.isEmpty()) {
+        auto* detail = greyLabel(subtitle, 12, false, page);
+        detail->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(detail);
+    }
+    layout->addStretch();
+    return page;
+}
+
+const std::vector<SidebarItem>& itemsOf(const SidebarContents& contents, SidebarItemKind kind) {
+    switch (kind) {
+        case SidebarItemKind::table: return contents.tables;
+        case SidebarItemKind::flow: return contents.flows;
+        case SidebarItemKind::script: return contents.scripts;
+        case SidebarItemKind::visualization: return contents.visualizations;
+        case SidebarItemKind::log: return contents.logs;
+    }
+    return contents.tables;
+}
+
+}  // namespace
+
+ProjectSidebarView::ProjectSidebarView(QWidget* parent) : QWidget(parent), pages_(new QStackedWidget(this)) {
+    setObjectName(QStringLiteral("projectSidebar"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pages_);
+
+    auto* storage = new QLabel(this);
+    storage->setPixmap(IconFont::pixmap(QStringLiteral("storage"), QColor(0xFF9E9E9E), 48, devicePixelRatioF()));
+    emptyPage_ = centredState(storage, QStringLiteral("No Fernhollow Project Loaded"),
+                              QStringLiteral("Create or open a Fernhollow project to view tables"), pages_);
+    emptyPage_->setObjectName(QStringLiteral("sidebarEmptyState"));
+    loadingPage_ = centredState(new BusySpinner(32, this), QStringLiteral("Loading Fernhollow data..."), QString(), pages_);
+    loadingPage_->setObjectName(QStringLiteral("sidebarLoadingState"));
+
+    scroll_ = new QScrollArea(pages_);
+    scroll_->setObjectName(QStringLiteral("sidebarScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget(scroll_);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(0);
+    addSection(column, SidebarItemKind::table, QStringLiteral("Tables"), QStringLiteral("Import table (e.g. print report)"),
+               QStringLiteral("No tables available"));
+    addSection(column, SidebarItemKind::flow, QStringLiteral("Visual Flows"), QStringLiteral("New Flow"),
+               QStringLiteral("No visual flows available"));
+    addSection(column, SidebarItemKind::script, QStringLiteral("SQL Scripts"), QStringLiteral("New SQL Script"),
+               QStringLiteral("No SQL scripts available"));
+    addSection(column, SidebarItemKind::visualization, QStringLiteral("Visualizations"),
+               QStringLiteral("Create Visualization"), QStringLiteral("No visualizations available"));
+    addSection(column, SidebarItemKind::log, QStringLiteral("Logs"), QString(), QStringLiteral("No logs available"));
+    column->addStretch();
+    scroll_->setWidget(content);
+
+    pages_->addWidget(emptyPage_);
+    pages_->addWidget(loadingPage_);
+    pages_->addWidget(scroll_);
+    refreshPage();
+}
+
+void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, const QString& title,
+                                    const QString& addTooltip, const QString& emptyText) {
+    auto* parent = column->parentWidget();
+    if (!lists_.empty()) column->addSpacing(16);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 4);
+    auto* label = new QLabel(title, parent);
+    QFont font = label->font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    label->setFont(font);
+    header->addWidget(label, 1);
+    if (!addTooltip.isEmpty()) {
+        auto* add = new QToolButton(parent);
+        add->setAutoRaise(true);
+        const QColor color = kind == SidebarItemKind::flow ? QColor(0xFF8E24AA) : QColor(0xFF43A047);
+        add->setIcon(IconFont::icon(QStringLiteral("add"), color, 18));
+        add->setIconSize(QSize(18, 18));
+        add->setToolTip(addTooltip);
+        add->setCursor(Qt::PointingHandCursor);
+        add->setObjectName(QStringLiteral("sidebarAdd_") + title.simplified().remove(' '));
+        connect(add, &QToolButton::clicked, this, [this, kind] { emit addRequested(kind); });
+        header->addWidget(add);
+        addButtons_[kind] = add;
+    }
+    column->addLayout(header);
+    auto* list = new SidebarTileList(parent);
+    list->setObjectName(QStringLiteral("sidebarList_") + title.simplified().remove(' '));
+    connect(list, &SidebarTileList::itemActivated, this, &ProjectSidebarView::itemActivated);
+    connect(list, &SidebarTileList::itemMenuRequested, this, &ProjectSidebarView::itemMenuRequested);
+    column->addWidget(list);
+    auto* empty = greyLabel(emptyText, 12, false, parent);
+    empty->setContentsMargins(8, 0, 0, 0);
+    column->addWidget(empty);
+    lists_[kind] = list;
+    emptyLabels_[kind] = empty;
+}
+
+QToolButton* ProjectSidebarView::addButton(SidebarItemKind kind) const {
+    const auto found = addButtons_.find(kind);
+    return found == addButtons_.end() ? nullptr : found->second;
+}
+
+void ProjectSidebarView::setProjectOpen(bool open) {
+    projectOpen_ = open;
+    refreshPage();
+}
+
+void ProjectSidebarView::setContents(const SidebarContents& contents) {
+    const bool wasLoading = loading_;
+    loading_ = contents.tablesLoading || contents.metadataLoading;
+    for (auto& [kind, list] : lists_) {
+        const auto& items = itemsOf(contents, kind);
+        list->setItems(items);
+        list->setVisible(!items.empty());
+        emptyLabels_[kind]->setVisible(items.empty());
+    }
+    setActiveItem(active_);
+    // A list that comes back after loading starts at the top.
+    if (wasLoading && !loading_) scroll_->verticalScrollBar()->setValue(0);
+    refreshPage();
+}
+
+void ProjectSidebarView::setActiveItem(const std::optional<SidebarActiveItem>& active) {
+    active_ = active;
+    for (auto& [kind, list] : lists_) {
+        int row = -1;
+        if (active && active->kind == kind) {
+            const auto& items = list->tileModel()->items();
+            for (size_t i = 0; i < items.size(); ++i) {
+                const bool byName = kind == SidebarItemKind::table || kind == SidebarItemKind::log;
+                if ((byName ? items[i].name : items[i].id) == active->key) {
+                    row = static_cast<int>(i);
+                    break;
+                }
+            }
+        }
+        list->tileModel()->setActiveRow(row);
+    }
+}
+
+void ProjectSidebarView::refreshPage() {
+    pages_->setCurrentWidget(!projectOpen_ ? emptyPage_ : loading_ ? loadingPage_ : static_cast<QWidget*>(scroll_));
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,505 @@
+#include "ui/sidebar/sidebar_controller.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_project_lifecycle.h"
+#include "core/duckdb/project_session.h"
+#include "core/project_items/sidebar_table_loader.h"
+#include "core/project_items/sql_script_store.h"
+#include "core/project_items/table_operations.h"
+#include "core/project_items/table_reload.h"
+#include "core/shell/main_page_state.h"
+#include "core/sql_executor/sql_executor.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/icon_font.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/sidebar/add_table_dialog.h"
+#include "ui/sidebar/project_sidebar_view.h"
+#include "ui/sidebar/sidebar_dialogs.h"
+#include "ui/sidebar/sidebar_menu_entry.h"
+#include "ui/sidebar/sql_script_editor_view.h"
+#include "ui/sidebar/table_properties_dialog.h"
+
+namespace fernhollow::ui {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr const char* kCommandLog = "Command Log";
+constexpr const char* kNoProject = "No database project loaded";
+
+}  // namespace
+
+SidebarController::SidebarController(MainWindow& window)
+    : window_(window),
+      view_(new ProjectSidebarView),
+      editor_(new SqlScriptEditorView(window.databaseWorker())),
+      flows_(new SidebarFlowActions(*this, window)) {
+    window_.setSidebarWidget(view_);
+    // Owned by the sidebar, which the window deletes before its page state: the listener goes first.
+    setParent(view_);
+    window_.setWorkspaceView(UiViewMode::ViewCode, editor_);
+    connect(view_, &ProjectSidebarView::itemActivated, this, &SidebarController::openItem);
+    connect(view_, &ProjectSidebarView::itemMenuRequested, this, &SidebarController::showItemMenu);
+    connect(view_, &ProjectSidebarView::addRequested, this, [this](SidebarItemKind kind) {
+        if (kind == SidebarItemKind::table) showAddTableOptions();
+        if (kind == SidebarItemKind::script) newSqlScript();
+        if (kind == SidebarItemKind::flow) window_.actions().action(ShellCommand::newVisualFlow)->trigger();
+    });
+    auto& state = window_.pageState();
+    connect(editor_, &SqlScriptEditorView::closeRequested, this, [&state] {
+        state.setCurrentSqlScript(std::nullopt);
+        state.setViewMode(UiViewMode::Blank);
+    });
+    connect(editor_, &SqlScriptEditorView::unsavedChanges, this, [&state] { state.setSaved(false); });
+    connect(editor_, &SqlScriptEditorView::saved, this, [&state] { state.setSaved(true); });
+    connect(editor_, &SqlScriptEditorView::metadataChanged, this, [this] { reload(); });
+    connect(editor_, &SqlScriptEditorView::savedAs, this, [this](const QString& id, const QString& name) {
+        openScript(id.toStdString(), name.toStdString());
+    });
+    connect(editor_, &SqlScriptEditorView::runRequested, this,
+            [this](const QString& id, const QString& name, const QString& sql) {
+                runScript(id.toStdString(), name.toStdString(), sql.toStdString());
+            });
+    auto& actions = window_.actions();
+    actions.setHandler(ShellCommand::refreshSidebar, [this] {
+        if (!window_.pageState().projectDbPath()) {
+            message(QStringLiteral("Please open a Fernhollow project first"), 2);
+            return;
+        }
+        reload([this] { message(QStringLiteral("Sidebar refreshed successfully"), 1); });
+    });
+    actions.setHandler(ShellCommand::newSqlScript, [this] { newSqlScript(); });
+    actions.setHandler(ShellCommand::newTable, [this] { showAddTableOptions(); });
+    actions.setHandler(ShellCommand::saveScript, [this] {
+        if (window_.pageState().viewMode() == UiViewMode::ViewCode) editor_->save();
+    });
+    actions.setHandler(ShellCommand::saveScriptAs, [this] {
+        if (window_.pageState().viewMode() == UiViewMode::ViewCode) editor_->saveAs();
+    });
+    listenerId_ = state.addListener([this] { onStateChanged(); });
+    onStateChanged();
+}
+
+SidebarController::~SidebarController() { window_.pageState().removeListener(listenerId_); }
+
+SidebarController* SidebarController::install(MainWindow& window) { return new SidebarController(window); }
+
+void SidebarController::message(const QString& text, int kind) {
+    static constexpr MessageBar::Kind kinds[] = {MessageBar::Kind::error, MessageBar::Kind::success,
+                                                 MessageBar::Kind::warning, MessageBar::Kind::info};
+    MessageBar::show(&window_, text, kinds[kind]);
+}
+
+bool SidebarController::requireProject() {
+    if (window_.pageState().projectDbPath()) return true;
+    message(QString::fromLatin1(kNoProject), 2);
+    return false;
+}
+
+void SidebarController::onStateChanged() {
+    const auto& state = window_.pageState();
+    if (state.projectDbPath() != loadedProject_) {
+        loadedProject_ = state.projectDbPath();
+        view_->setProjectOpen(loadedProject_.has_value());
+        reload();
+    }
+    if (const auto& script = state.currentSqlScript()) editor_->openScript(script->scriptId, script->name, state.projectDbPath());
+    updateActive();
+}
+
+void SidebarController::updateActive() {
+    const auto& state = window_.pageState();
+    std::optional<SidebarActiveItem> active;
+    switch (state.viewMode()) {
+        case UiViewMode::ViewData:
+            if (state.viewedTableName()) active = SidebarActiveItem{SidebarItemKind::table, *state.viewedTableName()};
+            break;
+        case UiViewMode::ViewCode:
+            if (state.currentSqlScript()) active = SidebarActiveItem{SidebarItemKind::script, state.currentSqlScript()->scriptId};
+            break;
+        case UiViewMode::ViewFlow:
+            if (state.currentFlowId()) active = SidebarActiveItem{SidebarItemKind::flow, *state.currentFlowId()};
+            break;
+        case UiViewMode::ViewLog:
+            if (state.viewedLogName()) active = SidebarActiveItem{SidebarItemKind::log, *state.viewedLogName()};
+            break;
+        default: break;
+    }
+    view_->setActiveItem(active);
+}
+
+void SidebarController::reload(std::function<void()> done) {
+    const auto path = window_.pageState().projectDbPath();
+    const int generation = ++reloadGeneration_;
+    if (!path) {
+        contents_ = {};
+        view_->setContents(contents_);
+        if (done) done();
+        return;
+    }
+    contents_.tablesLoading = true;
+    view_->setContents(contents_);
+    auto finish = [this, generation, done](SidebarContents loaded) {
+        if (generation != reloadGeneration_) return;  // a later reload wins
+        contents_ = std::move(loaded);
+        view_->setContents(contents_);
+        updateActive();
+        emit reloaded();
+        if (done) done();
+    };
+    window_.databaseWorker().post<SidebarContents>(
+        [path](DuckDbManager& db) {
+            SidebarContents loaded;
+            const SidebarTables tables = SidebarTableLoader::loadSidebarTables(db, *path);
+            loaded.tables = SidebarItems::tableItems(tables.tables, tables.benfordTables);
+            FernhollowMetadataLoader::Callbacks callbacks;
+            callbacks.loaded = [&loaded](const ProjectSidebarLists& lists) {
+                loaded.scripts = SidebarItems::recordItems(SidebarItemKind::script, lists.scripts);
+                loaded.flows = SidebarItems::recordItems(SidebarItemKind::flow, lists.flows);
+                loaded.visualizations = SidebarItems::recordItems(SidebarItemKind::visualization, lists.visualizations);
+            };
+            FernhollowMetadataLoader::loadFernhollowMetadata(db, path, callbacks);
+            SidebarItem log;
+            log.kind = SidebarItemKind::log;
+            log.name = kCommandLog;
+            loaded.logs.push_back(log);
+            return loaded;
+        },
+        this, finish, [finish](const DatabaseError&) { finish({}); });
+}
+
+void SidebarController::openItem(const SidebarItem& item) {
+    auto& state = window_.pageState();
+    switch (item.kind) {
+        case SidebarItemKind::table:
+            state.setViewedTableName(item.name);
+            state.setViewMode(UiViewMode::ViewData);
+            break;
+        case SidebarItemKind::script: openScript(item.id, item.name); break;
+        case SidebarItemKind::flow: flows_->openFlow(item); break;
+        case SidebarItemKind::visualization:
+            if (openVisualization_) openVisualization_(item);
+            break;
+        case SidebarItemKind::log:
+            state.setViewedLogName(item.name);
+            state.setViewMode(UiViewMode::ViewLog);
+            break;
+    }
+}
+
+void SidebarController::showItemMenu(const SidebarItem& item, const QPoint& globalPosition) {
+    auto* menu = new QMenu(view_);
+    menu->setObjectName(QStringLiteral("sidebarItemMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (item.kind == SidebarItemKind::table) {
+        const std::string name = item.name;
+        addSidebarMenuEntry(*menu, this, QStringLiteral("View Data"), QStringLiteral("table_chart"), QStringLiteral("menuViewData"),
+                 [this, item] { openItem(item); });
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Rename"), QStringLiteral("drive_file_rename_outline"), QStringLiteral("menuRename"),
+                 [this, name] { renameTable(name); });
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Duplicate"), QStringLiteral("content_copy"), QStringLiteral("menuDuplicate"),
+                 [this, name] { duplicateTable(name); });
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Properties"), QStringLiteral("info"), QStringLiteral("menuProperties"),
+                 [this, name] { showTableProperties(name); });
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Delete"), QStringLiteral("delete"), QStringLiteral("menuDelete"),
+                 [this, name] { deleteTable(name); }, true);
+    } else if (item.kind == SidebarItemKind::script) {
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Run"), QStringLiteral("play_arrow"), QStringLiteral("menuRun"),
+                 [this, item] { runScript(item.id, item.name); });
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Rename"), QStringLiteral("drive_file_rename_outline"), QStringLiteral("menuRename"),
+                 [this, item] { renameScript(item); });
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Duplicate"), QStringLiteral("content_copy"), QStringLiteral("menuDuplicate"),
+                 [this, item] { duplicateScript(item); });
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Delete"), QStringLiteral("delete"), QStringLiteral("menuDelete"),
+                 [this, item] { deleteScript(item); }, true);
+    } else if (item.kind == SidebarItemKind::flow) {
+        flows_->fillMenu(*menu, item);
+    } else {
+        delete menu;
+        return;
+    }
+    menu->popup(globalPosition);
+}
+
+// ---- tables ----
+
+void SidebarController::renameTable(const std::string& table) {
+    if (!requireProject()) return;
+    NameDialog::ask(view_->window(), QStringLiteral("Rename Table"), QString(), QStringLiteral("New Table Name"), q(table),
+                    QStringLiteral("Rename"), [this, table](const QString& newName) {
+                        runProjectOperation({[table, newName = newName.toStdString()](DuckDbManager& db) {
+                                                 return TableOperations::renameTable(db, table, newName);
+                                             },
+                                             QStringLiteral("Error renaming table: "),
+                                             [](const std::string& used) {
+                                                 return QStringLiteral("Table renamed to \"%1\"").arg(q(used));
+                                             }});
+                    });
+}
+
+void SidebarController::duplicateTable(const std::string& table) {
+    if (!requireProject()) return;
+    runProjectOperation({[table](DuckDbManager& db) { return TableOperations::duplicateTable(db, table); },
+                         QStringLiteral("Error duplicating table: "),
+                         [](const std::string& copy) { return QStringLiteral("Table duplicated as \"%1\"").arg(q(copy)); }});
+}
+
+void SidebarController::deleteTable(const std::string& table) {
+    if (!requireProject()) return;
+    ConfirmDialog::ask(
+        view_->window(), QStringLiteral("Delete Table"),
+        QStringLiteral("Are you sure you want to delete the table \"%1\"?\n\nThis action cannot be undone.").arg(q(table)),
+        QStringLiteral("Delete"), true, [this, table] {
+            runProjectOperation({[table](DuckDbManager& db) {
+                                     TableOperations::deleteTable(db, table);
+                                     return table;
+                                 },
+                                 QStringLiteral("Error deleting table: "),
+                                 [](const std::string& gone) { return QStringLiteral("Table \"%1\" deleted").arg(q(gone)); },
+                                 [this](const std::string& gone) {
+                                     auto& state = window_.pageState();
+                                     if (state.viewedTableName() == gone) {
+                                         state.setViewedTableName(std::nullopt);
+                                         state.setViewMode(UiViewMode::Blank);
+                                     }
+                                 }});
+        });
+}
+
+void SidebarController::runProjectOperation(ProjectOperation operation) {
+    const auto path = window_.pageState().projectDbPath();
+    if (!path) return;
+    auto shared = std::make_shared<ProjectOperation>(std::move(operation));
+    window_.databaseWorker().post<std::string>(
+        [path = *path, shared](DuckDbManager& db) {
+            ProjectSession session(db, path);
+            return shared->work(db);
+        },
+        this,
+        [this, shared](const std::string& result) {
+            if (shared->applied) shared->applied(result);
+            reload([this, shared, result] {
+                if (shared->success) message(shared->success(result), 1);
+            });
+        },
+        [this, shared](const DatabaseError& e) {
+            message(shared->errorText ? shared->errorText(e) : shared->errorPrefix + q(e.message), 0);
+        });
+}
+
+void SidebarController::showTableProperties(const std::string& table) {
+    if (!requireProject()) return;
+    const auto path = *window_.pageState().projectDbPath();
+    window_.databaseWorker().post<TablePropertiesData>(
+        [path, table](DuckDbManager& db) {
+            ProjectSession session(db, path);
+            return TablePropertiesDialog::load(db, table);
+        },
+        this,
+        [this, path](TablePropertiesData data) {
+            auto* dialog = new TablePropertiesDialog(std::move(data), path, window_.databaseWorker(), view_->window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &TablePropertiesDialog::tableChanged, this, [this] { reload(); });
+            connect(dialog, &TablePropertiesDialog::openScriptRequested, this,
+                    [this](const QString& id, const QString& name) { openScript(id.toStdString(), name.toStdString()); });
+            connect(dialog, &TablePropertiesDialog::openFlowRequested, this, [this](const QString& id, const QString& name) {
+                SidebarItem flow;
+                flow.kind = SidebarItemKind::flow;
+                flow.id = id.toStdString();
+                flow.name = name.toStdString();
+                flows_->openFlow(flow);
+            });
+            connect(dialog, &TablePropertiesDialog::reloadRequested, this,
+                    [this](const TableCreationMetadata& record, const QString& name) { reloadTable(record, name.toStdString()); });
+            dialog->open();
+        },
+        [this](const DatabaseError& e) { message(QStringLiteral("Error loading table properties: ") + q(e.message), 0); });
+}
+
+void SidebarController::reloadTable(const TableCreationMetadata& record, const std::string& table) {
+    if (const auto why = TableReload::refusal(record, table)) {
+        message(q(*why), 2);
+        return;
+    }
+    // The stored statement is shown before it runs again.
+    ConfirmDialog::ask(view_->window(), QStringLiteral("Reload table data?"), q(TableReload::confirmationText(table)),
+                       QStringLiteral("Reload data"), false,
+                       [this, record, table] {
+                           const auto path = window_.pageState().projectDbPath();
+                           if (!path) return;
+                           window_.databaseWorker().post<TableReload::Outcome>(
+                               [path, record, table](DuckDbManager& db) {
+                                   db.ensureOpen(*path);
+                                   return TableReload::reload(db, record, table);
+                               },
+                               this,
+                               [this](const TableReload::Outcome& outcome) {
+                                   const int kind = outcome.level == TableReload::Level::success   ? 1
+                                                    : outcome.level == TableReload::Level::warning ? 2
+                                                                                                   : 0;
+                                   reload([this, outcome, kind] { message(q(outcome.message), kind); });
+                               },
+                               [this](const DatabaseError& e) {
+                                   message(QStringLiteral("Error reloading table: ") + q(e.message), 0);
+                               });
+                       },
+                       q(record.creationSql));
+}
+
+void SidebarController::showAddTableOptions() {
+    auto* dialog = new AddTableDialog(view_->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+// ---- scripts ----
+
+void SidebarController::newSqlScript() {
+    if (!window_.pageState().projectDbPath()) {
+        message(QStringLiteral("Please open a Fernhollow project first"), 2);
+        return;
+    }
+    NameDialog::ask(view_->window(), QStringLiteral("New SQL Script"), QStringLiteral("Enter a name for the new SQL script:"),
+                    QStringLiteral("Script Name"), QString(), QStringLiteral("Create"),
+                    [this](const QString& name) {
+                        // The editor opens once the lists show the new script.
+                        auto created = std::make_shared<std::string>();
+                        runProjectOperation({[name = name.toStdString(), created](DuckDbManager& db) {
+                                                 *created = SqlScriptStore::createScript(db, name, "", std::nullopt);
+                                                 return name;
+                                             },
+                                             QStringLiteral("Error creating SQL script: "),
+                                             [this, created](const std::string& used) {
+                                                 openScript(*created, used);
+                                                 return QStringLiteral("SQL script \"%1\" created successfully").arg(q(used));
+                                             }});
+                    },
+                    QStringLiteral("e.g., My Query"));
+}
+
+void SidebarController::openScript(const std::string& scriptId, const std::string& name) {
+    auto& state = window_.pageState();
+    if (state.isRunning()) {
+        message(QStringLiteral("A flow or SQL script is still running. Stop it before opening a script."), 2);
+        return;
+    }
+    auto open = [this, scriptId, name] {
+        auto& s = window_.pageState();
+        s.setCurrentSqlScript(MainPageState::SqlScriptRef{scriptId, name});
+        s.setViewedTableName(std::nullopt);
+        s.setViewedLogName(std::nullopt);
+        s.setViewMode(UiViewMode::ViewCode);
+        s.setSaved(true);
+    };
+    if (state.viewMode() == UiViewMode::ViewCode && editor_->hasUnsavedChanges() && editor_->scriptId() != scriptId) {
+        ConfirmDialog::ask(view_->window(), QStringLiteral("Unsaved changes"),
+                           QStringLiteral("The script on view has unsaved changes. Save them before opening another?"),
+                           QStringLiteral("Save"), false, [this, open] {
+                               editor_->save([open](bool ok) {
+                                   if (ok) open();
+                               });
+                           });
+        return;
+    }
+    open();
+}
+
+void SidebarController::runScript(const std::string& scriptId, const std::string& name, const std::string& sql) {
+    auto& state = window_.pageState();
+    if (state.isRunning() || !requireProject()) return;
+    state.setScriptRunning(true);
+    const auto path = *state.projectDbPath();
+    window_.databaseWorker().post<SqlRunResult>(
+        [path, scriptId, sql](DuckDbManager& db) {
+            db.ensureOpen(path);
+            std::string text = sql;
+            if (text.empty()) {
+                const auto stored = SqlScriptStore::loadScript(db, scriptId);
+                text = stored ? stored->body : std::string();
+            }
+            SqlRunOptions options;
+            options.scriptId = scriptId;
+            return SqlExecutor::executeSqlCodeUnified(text, db, "SQL Script", options);
+        },
+        this,
+        [this, name](const SqlRunResult& result) {
+            window_.pageState().setScriptRunning(false);
+            const bool ok = classifyRunOutcome(result) == RunOutcome::success;
+            reload([this, ok, result, name] {
+                if (ok) {
+                    message(QStringLiteral("Script \"%1\" ran successfully").arg(q(name)), 1);
+                } else {
+                    message(QStringLiteral("Error running script: ") +
+                                q(SqlExecutor::formatErrorForDialog(result.firstError.value_or("unknown error"))),
+                            0);
+                }
+                emit scriptRunFinished(ok);
+            });
+        },
+        [this](const DatabaseError& e) {
+            window_.pageState().setScriptRunning(false);
+            message(QStringLiteral("Error running script: ") + q(e.message), 0);
+            emit scriptRunFinished(false);
+        });
+}
+
+void SidebarController::renameScript(const SidebarItem& script) {
+    if (script.id.empty() || !requireProject()) return;
+    NameDialog::ask(view_->window(), QStringLiteral("Rename SQL Script"), QString(), QStringLiteral("New Script Name"),
+                    q(script.name), QStringLiteral("Rename"), [this, script](const QString& newName) {
+                        runProjectOperation({[id = script.id, newName = newName.toStdString()](DuckDbManager& db) {
+                                                 return SqlScriptStore::renameScript(db, id, newName);
+                                             },
+                                             QStringLiteral("Error renaming script: "),
+                                             [](const std::string& used) {
+                                                 return QStringLiteral("Script renamed to \"%1\"").arg(q(used));
+                                             },
+                                             [this, script](const std::string& used) {
+                                                 auto& state = window_.pageState();
+                                                 if (state.currentSqlScript() && state.currentSqlScript()->scriptId == script.id) {
+                                                     state.setCurrentSqlScript(MainPageState::SqlScriptRef{script.id, used});
+                                                 }
+                                             }});
+                    });
+}
+
+void SidebarController::duplicateScript(const SidebarItem& script) {
+    if (script.id.empty()) return;
+    if (!window_.pageState().projectDbPath()) {
+        message(QStringLiteral("No Fernhollow project is open"), 2);
+        return;
+    }
+    runProjectOperation({[script](DuckDbManager& db) { return SqlScriptStore::duplicateScript(db, script.id, script.name); },
+                         QStringLiteral("Error duplicating script: "),
+                         [](const std::string& copy) { return QStringLiteral("Duplicate created: \"%1\"").arg(q(copy)); }});
+}
+
+void SidebarController::deleteScript(const SidebarItem& script) {
+    if (script.id.empty() || !requireProject()) return;
+    ConfirmDialog::ask(
+        view_->window(), QStringLiteral("Delete SQL Script"),
+        QStringLiteral("Are you sure you want to delete the script \"%1\"?\n\nThis action cannot be undone.").arg(q(script.name)),
+        QStringLiteral("Delete"), true, [this, script] {
+            runProjectOperation({[script](DuckDbManager& db) {
+                                     SqlScriptStore::deleteScript(db, script.id);
+                                     return script.name;
+                                 },
+                                 QStringLiteral("Error deleting script: "),
+                                 [](const std::string& gone) { return QStringLiteral("Script \"%1\" deleted").arg(q(gone)); },
+                                 [this, script](const std::string&) {
+                                     auto& state = window_.pageState();
+                                     if (state.currentSqlScript() && state.currentSqlScript()->scriptId == script.id) {
+                                         state.setCurrentSqlScript(std::nullopt);
+                                         state.setViewMode(UiViewMode::Blank);
+                                     }
+                                 }});
+        });
+}
+
+}  // namespace fernhollow::ui

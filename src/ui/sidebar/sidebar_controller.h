@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/project_items/sidebar_items.h"
+#include "ui/sidebar/sidebar_flow_actions.h"
+
+namespace fernhollow {
+class DuckDbManager;
+}
+
+namespace fernhollow::ui {
+
+struct DatabaseError;
+class MainWindow;
+class ProjectSidebarView;
+class SqlScriptEditorView;
+class TablePropertiesDialog;
+
+// Puts the project sidebar into the window's sidebar frame and the SQL script editor into the code
+// view, and carries out what the sidebar asks: loading the lists, opening items, and the table and
+// script operations. Every statement runs on the window's database worker.
+class SidebarController : public QObject {
+    Q_OBJECT
+public:
+    explicit SidebarController(MainWindow& window);
+    ~SidebarController() override;
+    // Puts the sidebar and the script editor into the window; the sidebar view owns the controller.
+    static SidebarController* install(MainWindow& window);
+
+    ProjectSidebarView* view() const { return view_; }
+    SqlScriptEditorView* scriptEditor() const { return editor_; }
+    const SidebarContents& contents() const { return contents_; }
+
+    // Reloads the table list, then the lists of scripts, flows and visualizations.
+    void reload(std::function<void()> done = {});
+
+    void openItem(const SidebarItem& item);
+    void showItemMenu(const SidebarItem& item, const QPoint& globalPosition);
+
+    // Table operations of the context menu.
+    void renameTable(const std::string& table);
+    void duplicateTable(const std::string& table);
+    void deleteTable(const std::string& table);
+    void showTableProperties(const std::string& table);
+    void reloadTable(const TableCreationMetadata& record, const std::string& table);
+    // Script operations.
+    void newSqlScript();
+    void openScript(const std::string& scriptId, const std::string& name);
+    void runScript(const std::string& scriptId, const std::string& name, const std::string& sql = {});
+    void renameScript(const SidebarItem& script);
+    void duplicateScript(const SidebarItem& script);
+    void deleteScript(const SidebarItem& script);
+    void showAddTableOptions();
+
+    // Loading and running flows and the visualization editor belong to other screens; they register here.
+    void setFlowHooks(SidebarFlowHooks hooks) { flows_->setHooks(std::move(hooks)); }
+    SidebarFlowActions& flowActions() const { return *flows_; }
+    void setVisualizationOpener(std::function<void(const SidebarItem&)> opener) { openVisualization_ = std::move(opener); }
+
+    // One change to the open project's items: `work` runs on the database worker inside a project
+    // session and returns the name it used; then `applied` runs, the lists reload and `success`
+    // is shown. A failure shows `errorPrefix` and the error (or `errorText` when given).
+    struct ProjectOperation {
+        std::function<std::string(DuckDbManager&)> work = {};
+        QString errorPrefix = {};
+        std::function<QString(const std::string&)> success = {};
+        std::function<void(const std::string&)> applied = {};
+        std::function<QString(const DatabaseError&)> errorText = {};
+    };
+    void runProjectOperation(ProjectOperation operation);
+
+    // A message bar over the window: kind 0 error, 1 success, 2 warning, 3 info.
+    void message(const QString& text, int kind);
+    // Warns "No database project loaded" without a project.
+    bool requireProject();
+
+signals:
+    void reloaded();
+    void scriptRunFinished(bool success);
+
+private:
+    void onStateChanged();
+    void updateActive();
+
+    MainWindow& window_;
+    ProjectSidebarView* view_;
+    SqlScriptEditorView* editor_;
+    SidebarContents contents_;
+    int listenerId_ = 0;
+    std::optional<std::string> loadedProject_;
+    SidebarFlowActions* flows_;
+    std::function<void(const SidebarItem&)> openVisualization_;
+    int reloadGeneration_ = 0;
+};
+
+}  // namespace fernhollow::ui

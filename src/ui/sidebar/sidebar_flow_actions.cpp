@@ -1,0 +1,146 @@
+#include "ui/sidebar/sidebar_flow_actions.h"
+
+#include <QMenu>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/project_session.h"
+#include "core/project_items/flow_item_store.h"
+#include "core/project_items/meta_item_rows.h"
+#include "core/shell/main_page_state.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/main_window.h"
+#include "ui/sidebar/item_properties_dialog.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_dialogs.h"
+#include "ui/sidebar/sidebar_menu_entry.h"
+
+namespace fernhollow::ui {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string shownName(const SidebarItem& flow) {
+    return flow.name.empty() ? SidebarItems::unnamedLabel(SidebarItemKind::flow) : flow.name;
+}
+
+}  // namespace
+
+SidebarFlowActions::SidebarFlowActions(SidebarController& controller, MainWindow& window)
+    : QObject(&controller), controller_(controller), window_(window) {}
+
+void SidebarFlowActions::fillMenu(QMenu& menu, const SidebarItem& flow) {
+    if (hooks_.run) {
+        addSidebarMenuEntry(menu, this, QStringLiteral("Run"), QStringLiteral("play_arrow"), QStringLiteral("menuRun"),
+                            [this, flow] { hooks_.run(flow); });
+    }
+    addSidebarMenuEntry(menu, this, QStringLiteral("Rename"), QStringLiteral("drive_file_rename_outline"),
+                        QStringLiteral("menuRename"), [this, flow] { renameFlow(flow); });
+    addSidebarMenuEntry(menu, this, QStringLiteral("Duplicate"), QStringLiteral("content_copy"),
+                        QStringLiteral("menuDuplicate"), [this, flow] { duplicateFlow(flow); });
+    addSidebarMenuEntry(menu, this, QStringLiteral("Properties"), QStringLiteral("info"), QStringLiteral("menuProperties"),
+                        [this, flow] { showFlowProperties(flow); });
+    addSidebarMenuEntry(menu, this, QStringLiteral("Delete"), QStringLiteral("delete"), QStringLiteral("menuDelete"),
+                        [this, flow] { deleteFlow(flow); }, true);
+}
+
+void SidebarFlowActions::openFlow(const SidebarItem& flow) {
+    if (hooks_.open) {
+        hooks_.open(flow);
+        return;
+    }
+    controller_.message(QStringLiteral("Opening a stored flow is not available in this build yet"), 3);
+}
+
+void SidebarFlowActions::renameFlow(const SidebarItem& flow) {
+    if (flow.id.empty() || !controller_.requireProject()) return;
+    auto* dialog = NameDialog::ask(
+        window_.window(), QStringLiteral("Rename Flow"), QString(), QStringLiteral("New Flow Name"), q(shownName(flow)),
+        QStringLiteral("Rename"), [this, flow](const QString& newName) {
+            controller_.runProjectOperation(
+                {[id = flow.id, newName = newName.toStdString()](DuckDbManager& db) {
+                     return FlowItemStore::renameFlow(db, id, newName);
+                 },
+                 QStringLiteral("Error renaming flow: "),
+                 [](const std::string& used) { return QStringLiteral("Flow renamed to \"%1\"").arg(q(used)); },
+                 [this, flow](const std::string& used) {
+                     auto& state = window_.pageState();
+                     if (state.currentFlowId() == flow.id) state.setCurrentFlow(flow.id, used);
+                 }});
+        });
+    dialog->setSubmitOnEnter(false);
+}
+
+void SidebarFlowActions::duplicateFlow(const SidebarItem& flow) {
+    if (flow.id.empty()) return;
+    if (!window_.pageState().projectDbPath()) {
+        controller_.message(QStringLiteral("No Fernhollow project is open"), 2);
+        return;
+    }
+    controller_.runProjectOperation(
+        {[flow](DuckDbManager& db) { return FlowItemStore::duplicateFlow(db, flow.id, flow.name); },
+         QStringLiteral("Error duplicating flow: "),
+         [](const std::string& copy) { return QStringLiteral("Duplicate created: \"%1\"").arg(q(copy)); }, {},
+         [](const DatabaseError& e) {
+             try {
+                 if (e.exception) std::rethrow_exception(e.exception);
+             } catch (const FlowNotCopyable& notCopyable) {
+                 return q(notCopyable.what());  // the whole text for a flow that cannot be copied
+             } catch (...) {
+             }
+             return QStringLiteral("Error duplicating flow: ") + q(e.message);
+         }});
+}
+
+void SidebarFlowActions::deleteFlow(const SidebarItem& flow) {
+    if (flow.id.empty() || !controller_.requireProject()) return;
+    const std::string name = shownName(flow);
+    ConfirmDialog::ask(
+        window_.window(), QStringLiteral("Delete Flow"),
+        QStringLiteral("Are you sure you want to delete the flow \"%1\"?\n\nThis action cannot be undone.").arg(q(name)),
+        QStringLiteral("Delete"), true, [this, flow, name] {
+            controller_.runProjectOperation(
+                {[id = flow.id, name](DuckDbManager& db) {
+                     FlowItemStore::deleteFlow(db, id);
+                     return name;
+                 },
+                 QStringLiteral("Error deleting flow: "),
+                 [](const std::string& gone) { return QStringLiteral("Flow \"%1\" deleted").arg(q(gone)); },
+                 [this, flow](const std::string&) {
+                     auto& state = window_.pageState();
+                     if (state.currentFlowId() != flow.id) return;
+                     if (hooks_.clearOpenFlow) hooks_.clearOpenFlow();
+                     state.setCurrentFlow(std::nullopt, std::nullopt);
+                     state.setViewedTableName(std::nullopt);
+                     state.setViewedLogName(std::nullopt);
+                     state.setCurrentSqlScript(std::nullopt);
+                     state.setViewMode(UiViewMode::Blank);
+                 }});
+        });
+}
+
+void SidebarFlowActions::showFlowProperties(const SidebarItem& flow) {
+    if (flow.id.empty() || !controller_.requireProject()) return;
+    const auto path = *window_.pageState().projectDbPath();
+    window_.databaseWorker().post<std::optional<MetaItemProperties>>(
+        [path, id = flow.id](DuckDbManager& db) {
+            ProjectSession session(db, path);
+            return MetaItemRows::loadProperties(db, kFlowItems, id);
+        },
+        this,
+        [this, path](std::optional<MetaItemProperties> properties) {
+            if (!properties) {
+                controller_.message(QStringLiteral("Flow not found"), 0);
+                return;
+            }
+            auto* dialog = new ItemPropertiesDialog(QStringLiteral("Flow Properties"), kFlowItems, std::move(*properties), path,
+                                                    window_.databaseWorker(), window_.window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &ItemPropertiesDialog::failed, this, [this](const QString& text) { controller_.message(text, 0); });
+            dialog->open();
+        },
+        [this](const DatabaseError& e) {
+            controller_.message(QStringLiteral("Error loading flow properties: ") + q(e.message), 0);
+        });
+}
+
+}  // namespace fernhollow::ui

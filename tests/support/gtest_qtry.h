@@ -1,0 +1,24 @@
+#pragma once
+
+// QTest's QTRY_* macros report a failure only to a QTest run: under GoogleTest a condition that
+// never comes true returns from the test silently and the test passes. Including this header after
+// <QTest> makes them wait the same way and then fail the GoogleTest test (ASSERT semantics: they
+// return from the enclosing void function).
+#include <QTest>
+#include <gtest/gtest.h>
+
+#undef QTRY_VERIFY_WITH_TIMEOUT
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                   \
+    do {                                                                                          \
+        if (!QTest::qWaitFor([&]() -> bool { return static_cast<bool>(expr); }, timeout)) {       \
+            GTEST_FAIL() << "timed out after " << (timeout) << " ms waiting for: " #expr;         \
+        }                                                                                         \
+    } while (false)
+
+#undef QTRY_COMPARE_WITH_TIMEOUT
+#define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                        \
+    do {                                                                                          \
+        if (!QTest::qWaitFor([&]() -> bool { return (expr) == (expected); }, timeout)) {          \
+            ASSERT_EQ((expr), (expected)) << "timed out after " << (timeout) << " ms";            \
+        }                                                                                         \
+    } while (false)

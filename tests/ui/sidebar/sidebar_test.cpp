@@ -1,0 +1,344 @@
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/shell/main_page_state.h"
+#include "support/gtest_qtry.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/sidebar/add_table_dialog.h"
+#include "ui/sidebar/edit_column_dialog.h"
+#include "ui/sidebar/item_properties_dialog.h"
+#include "ui/sidebar/project_sidebar_view.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_dialogs.h"
+#include "ui/sidebar/sidebar_tile_list.h"
+#include "ui/sidebar/sql_script_editor_view.h"
+#include "ui/sidebar/table_properties_dialog.h"
+
+namespace fernhollow::ui {
+namespace {
+
+using testing::saveScreenshot;
+
+const QString kSuite = QStringLiteral("sidebar");
+
+// A small audit project: a ledger with a text date column made by a logged script, a vendor list,
+// flow intermediates the sidebar hides, two scripts and a flow.
+class SidebarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = (dir / "Audit 2024.qxj").string();
+        db.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+        db.runLoggedCommand("SQL Script",
+                            "CREATE OR REPLACE TABLE Ledger AS SELECT range AS id, 'ACC-' || (range % 7) AS account, "
+                            "CAST(range * 10.25 AS DECIMAL(12,2)) AS amount, "
+                            "strftime(DATE '2024-01-01' + CAST(range AS INTEGER), '%m/%d/%Y') AS posted FROM range(40)");
+        db.execute("CREATE TABLE \"Vendor Master\" (vendor VARCHAR, country VARCHAR); CREATE TABLE Task001 (a INT);"
+                   "CREATE TABLE \"Payments O'Brien\" (amount DOUBLE)");
+        db.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, is_favorite) "
+                   "VALUES ('100', 'Monthly totals', 'duckdb', 'SELECT 1', now(), now(), false),"
+                   "('101', 'Vendor checks with a long descriptive name', 'duckdb', 'SELECT 2', now(), now(), false)");
+        db.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('7', 'Year-end review', '{\"tasks\":[]}')");
+        window = std::make_unique<MainWindow>(db);
+        controller = new SidebarController(*window);
+        window->resize(1100, 720);
+        window->showMainPage();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QSignalSpy reloaded(controller, &SidebarController::reloaded);
+        window->pageState().setProject(path);
+        ASSERT_TRUE(reloaded.wait(5000));
+    }
+    void TearDown() override {
+        window.reset();
+        db.closeProject();
+    }
+
+    QStringList names(SidebarItemKind kind) {
+        QStringList out;
+        for (const auto& item : controller->view()->list(kind)->tileModel()->items()) out << QString::fromStdString(item.name);
+        return out;
+    }
+    int rowOf(SidebarItemKind kind, const QString& name) { return static_cast<int>(names(kind).indexOf(name)); }
+    // Right-clicks the tile and picks the menu entry.
+    void chooseFromMenu(SidebarItemKind kind, const QString& name, const QString& entry) {
+        auto* list = controller->view()->list(kind);
+        const int row = rowOf(kind, name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        const QPoint at = list->tileRect(row).center();
+        // A mouse context-menu event goes to the viewport; the scroll area itself ignores it.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = controller->view()->findChild<QMenu*>(QStringLiteral("sidebarItemMenu"))) != nullptr);
+        QAction* action = menu->findChild<QAction*>(entry);
+        ASSERT_NE(action, nullptr) << entry.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << entry.toStdString();
+        QSignalSpy triggered(action, &QAction::triggered);
+        action->trigger();
+        ASSERT_EQ(triggered.count(), 1) << entry.toStdString();
+        menu->close();
+    }
+    template <class Dialog>
+    Dialog* waitForDialog(const QString& objectName) {
+        Dialog* dialog = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            dialog = window->findChild<Dialog*>(objectName);
+            return dialog != nullptr && dialog->isVisible();
+        });
+        if (!shown) ADD_FAILURE() << "no dialog " << objectName.toStdString();
+        return shown ? dialog : nullptr;
+    }
+    bool reloadedAfter(const std::function<void()>& action) {
+        QSignalSpy reloaded(controller, &SidebarController::reloaded);
+        action();
+        return reloaded.wait(5000);
+    }
+    QString scalar(const std::string& sql) {
+        const auto rows = db.query(sql);
+        return rows.empty() ? QString() : QString::fromStdString(dbValueText(rows.front().value(0)));
+    }
+
+    testing::TempDir dir;
+    std::string path;
+    DuckDbManager db;
+    std::unique_ptr<MainWindow> window;
+    SidebarController* controller = nullptr;
+};
+
+TEST_F(SidebarTest, ListsTheProjectAndCarriesDragData) {
+    EXPECT_EQ(names(SidebarItemKind::table),
+              (QStringList{"Ledger", "Payments O'Brien", "Vendor Master"}));  // Task001 is a flow intermediate
+    EXPECT_EQ(names(SidebarItemKind::script),
+              (QStringList{"Monthly totals", "Vendor checks with a long descriptive name"}));
+    EXPECT_EQ(names(SidebarItemKind::flow), QStringList{"Year-end review"});
+    EXPECT_EQ(names(SidebarItemKind::log), QStringList{"Command Log"});
+    auto* model = controller->view()->list(SidebarItemKind::table)->tileModel();
+    std::unique_ptr<QMimeData> mime(model->mimeData({model->index(rowOf(SidebarItemKind::table, "Payments O'Brien"))}));
+    EXPECT_EQ(mime->data(SidebarTileModel::kMimeType), QByteArray(R"({"type":"Open Table","tableName":"Payments O'Brien"})"));
+    EXPECT_FALSE(controller->view()->list(SidebarItemKind::log)->tileModel()->flags(
+                     controller->view()->list(SidebarItemKind::log)->tileModel()->index(0)) &
+                 Qt::ItemIsDragEnabled);
+
+    // Double-click opens the table in the data view and draws it active.
+    auto* tables = controller->view()->list(SidebarItemKind::table);
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(0).center());
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::ViewData);
+    EXPECT_EQ(window->pageState().viewedTableName(), std::optional<std::string>("Ledger"));
+    EXPECT_TRUE(tables->tileModel()->data(tables->tileModel()->index(0), SidebarTileModel::activeRole).toBool());
+    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("sidebar_of_a_project")).isEmpty());
+
+    // The add-table choices exist, disabled until their importers are built.
+    QTest::mouseClick(controller->view()->addButton(SidebarItemKind::table), Qt::LeftButton);
+    auto* add = waitForDialog<AddTableDialog>(QStringLiteral("addTableDialog"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->tile("csv")->isEnabled());
+    EXPECT_EQ(add->tile("csv")->toolTip(), QStringLiteral("This importer is not available yet."));
+    EXPECT_FALSE(saveScreenshot(add, kSuite, QStringLiteral("add_table_choices")).isEmpty());
+    add->reject();
+}
+
+TEST_F(SidebarTest, RenameDuplicateAndDeleteATableWithItsProvenance) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::table, "Ledger", "menuRename"));
+    auto* rename = waitForDialog<NameDialog>(QStringLiteral("nameDialog"));
+    ASSERT_NE(rename, nullptr);
+    rename->field()->setText(QStringLiteral("   "));
+    QTest::mouseClick(rename->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(rename->isVisible());  // a blank name keeps the dialog open
+    rename->field()->setText(QStringLiteral(" Ledger 2024 "));
+    ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(rename->confirmButton(), Qt::LeftButton); }));
+    QTRY_VERIFY(names(SidebarItemKind::table).contains("Ledger 2024"));
+    EXPECT_FALSE(names(SidebarItemKind::table).contains("Ledger"));
+    const auto renamed = TableMetadataRegistry::load(db, "Ledger 2024");
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->createdSource, "SQL Script");
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::table, "Ledger 2024", "menuDuplicate"));
+    QTRY_VERIFY(names(SidebarItemKind::table).contains("Ledger 2024_1"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM \"Ledger 2024_1\""), QStringLiteral("40"));
+    EXPECT_EQ(TableMetadataRegistry::load(db, "Ledger 2024_1")->createdSource, "Table Context Menu");
+
+    window->pageState().setViewedTableName(std::string("Ledger 2024_1"));
+    window->pageState().setViewMode(UiViewMode::ViewData);
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::table, "Ledger 2024_1", "menuDelete"));
+    auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(saveScreenshot(confirm, kSuite, QStringLiteral("delete_table_confirmation")).isEmpty());
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!names(SidebarItemKind::table).contains("Ledger 2024_1"));
+    EXPECT_FALSE(TableMetadataRegistry::load(db, "Ledger 2024_1"));
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::Blank);  // the deleted table was on view
+    QTRY_VERIFY(MessageBar::current(window.get()) != nullptr &&
+                MessageBar::current(window.get())->text() == QStringLiteral("Table \"Ledger 2024_1\" deleted"));
+}
+
+TEST_F(SidebarTest, PropertiesDialogRetypesAVarcharDateColumn) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::table, "Ledger", "menuProperties"));
+    auto* dialog = waitForDialog<TablePropertiesDialog>(QStringLiteral("tablePropertiesDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Table Properties — Ledger"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("rowCountValue"))->text(), QStringLiteral("40"));
+    EXPECT_TRUE(dialog->findChild<QPlainTextEdit*>(QStringLiteral("creationSqlBox"))->toPlainText().startsWith("CREATE OR REPLACE TABLE Ledger"));
+    EXPECT_NE(dialog->reloadButton(), nullptr);
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("table_properties")).isEmpty());
+
+    const int posted = 3;
+    ASSERT_EQ(dialog->schemaGrid()->item(posted, 0)->text(), QStringLiteral("posted"));
+    dialog->editColumn(posted);
+    auto* edit = waitForDialog<EditColumnDialog>(QStringLiteral("editColumnDialog"));
+    ASSERT_NE(edit, nullptr);
+    edit->typeBox()->setCurrentIndex(2);
+    emit edit->typeBox()->activated(2);  // Date
+    QTRY_VERIFY(!edit->isInferring());
+    EXPECT_EQ(edit->dateFormatBox()->currentText().toStdString(), TextDateFormat(TextDateFormat::usMdySlash).label());
+    EXPECT_FALSE(saveScreenshot(edit, kSuite, QStringLiteral("edit_field")).isEmpty());
+    QTest::mouseClick(edit->okButton(), Qt::LeftButton);
+    QTRY_VERIFY(dialog->saveButton()->isEnabled());
+    EXPECT_EQ(dialog->schemaGrid()->item(posted, 1)->text(),
+              QStringLiteral("Date (%1)").arg(QString::fromStdString(TextDateFormat(TextDateFormat::usMdySlash).label())));
+    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("schema_editor")).isEmpty());
+
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    if (auto* confirm = window->findChild<ConfirmDialog*>(QStringLiteral("confirmDialog")); confirm && confirm->isVisible()) {
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    }
+    QTRY_COMPARE(scalar("SELECT data_type FROM information_schema.columns WHERE table_name = 'Ledger' AND column_name = "
+                        "'posted'"),
+                 QStringLiteral("DATE"));
+    EXPECT_EQ(scalar("SELECT CAST(max(posted) AS VARCHAR) FROM Ledger"), QStringLiteral("2024-02-09"));
+    QTRY_VERIFY(!dialog->saveButton()->isEnabled());  // the saved schema is the new loaded state
+    EXPECT_TRUE(TableMetadataRegistry::load(db, "Ledger"));
+}
+
+TEST_F(SidebarTest, ReloadShowsTheStoredStatementBeforeRunningIt) {
+    db.execute("DELETE FROM Ledger WHERE id >= 10");
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::table, "Ledger", "menuProperties"));
+    auto* dialog = waitForDialog<TablePropertiesDialog>(QStringLiteral("tablePropertiesDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->reloadButton(), Qt::LeftButton);
+    auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->findChild<QPlainTextEdit*>(QStringLiteral("confirmDetail"))->toPlainText().startsWith("CREATE OR REPLACE TABLE Ledger"));
+    EXPECT_FALSE(saveScreenshot(confirm, kSuite, QStringLiteral("reload_confirmation")).isEmpty());
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(scalar("SELECT count(*) FROM Ledger"), QStringLiteral("40"));
+    EXPECT_EQ(TableMetadataRegistry::load(db, "Ledger")->createdSource, "table_reload");
+}
+
+TEST_F(SidebarTest, RunsAScriptFromTheEditor) {
+    auto* scripts = controller->view()->list(SidebarItemKind::script);
+    QTest::mouseDClick(scripts->viewport(), Qt::LeftButton, {}, scripts->tileRect(0).center());
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::ViewCode);
+    auto* editor = controller->scriptEditor();
+    QTRY_VERIFY(!editor->isLoading());
+    EXPECT_EQ(editor->titleLabel()->text(), QStringLiteral("Edit SQL Script: Monthly totals"));
+    EXPECT_EQ(editor->textEdit()->toPlainText(), QStringLiteral("SELECT 1"));
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+
+    editor->textEdit()->selectAll();
+    QTest::keyClicks(editor->textEdit(), "CREATE OR REPLACE TABLE monthly AS SELECT account, sum(amount) AS total "
+                                         "FROM Ledger GROUP BY account;");
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+    EXPECT_FALSE(window->pageState().isSaved());
+    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("script_editor")).isEmpty());
+
+    QSignalSpy finished(controller, &SidebarController::scriptRunFinished);
+    QTest::mouseClick(editor->saveAndRunButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.front().front().toBool());
+    EXPECT_EQ(scalar("SELECT count(*) FROM monthly"), QStringLiteral("7"));
+    EXPECT_TRUE(scalar("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '100'").startsWith("CREATE OR REPLACE"));
+    EXPECT_EQ(scalar("SELECT status FROM qxj_meta.command_log WHERE source = 'SQL Script' AND command_text LIKE "
+                     "'CREATE OR REPLACE TABLE monthly%'"),
+              QStringLiteral("success"));
+    const auto made = TableMetadataRegistry::load(db, "monthly");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->createdScriptId, std::optional<std::string>("100"));
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    QTRY_VERIFY(names(SidebarItemKind::table).contains("monthly"));
+}
+
+TEST_F(SidebarTest, ScriptNamesStayUnique) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::script, "Monthly totals", "menuRename"));
+    auto* rename = waitForDialog<NameDialog>(QStringLiteral("nameDialog"));
+    ASSERT_NE(rename, nullptr);
+    rename->field()->setText(QStringLiteral("Vendor checks with a long descriptive name"));
+    QTest::mouseClick(rename->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(window.get()) != nullptr &&
+                MessageBar::current(window.get())->text().startsWith("Error renaming script: A SQL script named"));
+    EXPECT_EQ(scalar("SELECT name FROM qxj_meta.sql_scripts WHERE script_id = '100'"), QStringLiteral("Monthly totals"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::script, "Monthly totals", "menuDuplicate"));
+    QTRY_VERIFY(names(SidebarItemKind::script).contains("Monthly totals v2"));
+}
+
+TEST_F(SidebarTest, StoredFlowsAreRenamedDuplicatedDescribedAndDeleted) {
+    // Without the page's loader a double-click says so instead of doing nothing.
+    auto* flows = controller->view()->list(SidebarItemKind::flow);
+    QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {}, flows->tileRect(0).center());
+    QTRY_VERIFY(MessageBar::current(window.get()) != nullptr &&
+                MessageBar::current(window.get())->text().startsWith("Opening a stored flow is not available"));
+    std::vector<std::string> opened;
+    bool cleared = false;
+    controller->setFlowHooks({[&](const SidebarItem& flow) { opened.push_back(flow.id); }, {}, [&] { cleared = true; }});
+    QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {}, flows->tileRect(0).center());
+    EXPECT_EQ(opened, std::vector<std::string>{"7"});
+    window->pageState().setCurrentFlow(std::string("7"), std::string("Year-end review"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::flow, "Year-end review", "menuRename"));
+    auto* rename = waitForDialog<NameDialog>(QStringLiteral("nameDialog"));
+    ASSERT_NE(rename, nullptr);
+    rename->field()->setText(QStringLiteral("Year's end"));
+    QTest::keyClick(rename->field(), Qt::Key_Return);
+    EXPECT_TRUE(rename->isVisible());  // Enter does not submit this dialog
+    ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(rename->confirmButton(), Qt::LeftButton); }));
+    QTRY_COMPARE(window->pageState().currentFlowName(), std::optional<std::string>("Year's end"));
+    EXPECT_EQ(scalar("SELECT name FROM qxj_meta.flows WHERE flow_id = '7'"), QStringLiteral("Year's end"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::flow, "Year's end", "menuDuplicate"));
+    QTRY_VERIFY(names(SidebarItemKind::flow).contains("Year's end v2"));
+    EXPECT_EQ(scalar("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Year''s end v2'"), QStringLiteral("{\"tasks\":[]}"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::flow, "Year's end", "menuProperties"));
+    auto* properties = waitForDialog<ItemPropertiesDialog>(QStringLiteral("itemPropertiesDialog"));
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(properties->windowTitle(), QStringLiteral("Flow Properties — Year's end"));
+    properties->descriptionEdit()->setPlainText(QStringLiteral("  Cut-off tests for December  "));
+    EXPECT_FALSE(saveScreenshot(properties, kSuite, QStringLiteral("flow_properties")).isEmpty());
+    QTest::mouseClick(properties->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(scalar("SELECT description FROM qxj_meta.flows WHERE flow_id = '7'"),
+                 QStringLiteral("Cut-off tests for December"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::flow, "Year's end", "menuDelete"));
+    auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!names(SidebarItemKind::flow).contains("Year's end"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), QStringLiteral("1"));
+    EXPECT_TRUE(cleared);  // the open flow was the deleted one
+    EXPECT_EQ(window->pageState().currentFlowId(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
