@@ -63,6 +63,21 @@ void BM_CompactionRebuild(benchmark::State& state) {
     state.counters["bytes_after"] = static_cast<double>(fs::file_size(project().path));
 }
 
+// What "Compact Database" costs as a whole: CHECKPOINT, VACUUM, CHECKPOINT, the size figures and,
+// since the vacuum gives nothing back here, the rebuild.
+void BM_CompactDatabase(benchmark::State& state) {
+    bool rebuilt = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        project().reset();
+        DuckDbManager manager;
+        state.ResumeTiming();
+        const auto before = DatabaseSizeStatsReader::load(manager, project().path);
+        rebuilt = ProjectCompactor::compact(manager, project().path, before).rebuilt;
+    }
+    state.counters["rebuilt"] = rebuilt ? 1 : 0;
+}
+
 void BM_PlainCopyFromDatabase(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -78,6 +93,7 @@ void BM_PlainCopyFromDatabase(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CompactionRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompactDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainCopyFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

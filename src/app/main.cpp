@@ -22,6 +22,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_page_link.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     fernhollow::ui::FlowModelRunHost runHost(flow);
     fernhollow::ui::FlowRunController runs(window, runHost);
     fernhollow::ui::installSecretsManagerCommand(window);
-    fernhollow::ui::SidebarController::install(window);
+    auto* sidebar = fernhollow::ui::SidebarController::install(window);
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 3: Setting window properties...");
     window.setWindowTitle(QStringLiteral("Fernhollow"));
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     fernhollow::ui::ShellController controller(window, args.projectPath());
     auto* page = fernhollow::ui::FlowPage::install(window, controller, flow, runs);
     page->setTaskOpener([editors](const std::string& taskId) { editors->open(taskId); });
+    fernhollow::ui::linkSidebarToFlowPage(*sidebar, *page, runs);
     window.show();
     controller.start();
     log.log("Step 6: \u2713 Application window started");

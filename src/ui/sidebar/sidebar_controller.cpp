@@ -1,5 +1,7 @@
 #include "ui/sidebar/sidebar_controller.h"
 
+#include <filesystem>
+
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "core/project_items/sql_script_store.h"
 #include "core/project_items/table_operations.h"
 #include "core/project_items/table_reload.h"
+#include "core/page/unsaved_changes_guard.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_executor/sql_executor.h"
 #include "ui/shell/database_worker.h"
@@ -18,7 +21,10 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/page/page_dialogs.h"
 #include "ui/sidebar/add_table_dialog.h"
+#include "ui/sidebar/item_properties_dialog.h"
+#include "ui/sidebar/project_properties_dialog.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_dialogs.h"
 #include "ui/sidebar/sidebar_menu_entry.h"
@@ -75,6 +81,7 @@ SidebarController::SidebarController(MainWindow& window)
         reload([this] { message(QStringLiteral("Sidebar refreshed successfully"), 1); });
     });
     actions.setHandler(ShellCommand::newSqlScript, [this] { newSqlScript(); });
+    actions.setHandler(ShellCommand::projectProperties, [this] { showProjectProperties(); });
     actions.setHandler(ShellCommand::newTable, [this] { showAddTableOptions(); });
     actions.setHandler(ShellCommand::saveScript, [this] {
         if (window_.pageState().viewMode() == UiViewMode::ViewCode) editor_->save();
@@ -174,12 +181,58 @@ void SidebarController::reload(std::function<void()> done) {
         this, finish, [finish](const DatabaseError&) { finish({}); });
 }
 
-void SidebarController::openItem(const SidebarItem& item) {
+void SidebarController::switchWorkspace(const std::string& activity, std::function<void()> proceed) {
     auto& state = window_.pageState();
+    // The page's question cannot save a script; the editor on view answers for itself.
+    if (state.viewMode() == UiViewMode::ViewCode && editor_->hasUnsavedChanges()) {
+        if (state.isRunning()) {
+            message(QStringLiteral("A flow or SQL script is still running. Stop it before %1.").arg(q(activity)), 2);
+            return;
+        }
+        GuardState guard;
+        guard.view = GuardedView::code;
+        guard.isSaved = false;
+        guard.sqlScriptOpen = true;
+        guard.sqlScriptName = editor_->scriptName();
+        auto* dialog = new UnsavedChangesDialog(q(UnsavedChangesGuard::decide(guard).question), view_->window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this, dialog, proceed](int) {
+            switch (dialog->answer()) {
+                case GuardAnswer::cancel: return;
+                case GuardAnswer::discard:
+                    editor_->discardChanges();
+                    window_.pageState().setSaved(true);
+                    proceed();
+                    return;
+                case GuardAnswer::save:
+                    editor_->save([proceed](bool saved) {
+                        if (saved) proceed();
+                    });
+                    return;
+            }
+        });
+        dialog->open();
+        return;
+    }
+    if (const auto& guard = flows_->hooks().beforeSwitch) {
+        guard(activity, std::move(proceed));
+        return;
+    }
+    if (window_.pageState().isRunning()) {
+        message(QStringLiteral("A flow or SQL script is still running. Stop it before %1.").arg(q(activity)), 2);
+        return;
+    }
+    proceed();
+}
+
+void SidebarController::openItem(const SidebarItem& item) {
     switch (item.kind) {
         case SidebarItemKind::table:
-            state.setViewedTableName(item.name);
-            state.setViewMode(UiViewMode::ViewData);
+            switchWorkspace("opening another table", [this, name = item.name] {
+                auto& state = window_.pageState();
+                state.setViewedTableName(name);
+                state.setViewMode(UiViewMode::ViewData);
+            });
             break;
         case SidebarItemKind::script: openScript(item.id, item.name); break;
         case SidebarItemKind::flow: flows_->openFlow(item); break;
@@ -187,8 +240,11 @@ void SidebarController::openItem(const SidebarItem& item) {
             if (openVisualization_) openVisualization_(item);
             break;
         case SidebarItemKind::log:
-            state.setViewedLogName(item.name);
-            state.setViewMode(UiViewMode::ViewLog);
+            switchWorkspace("opening the log", [this, name = item.name] {
+                auto& state = window_.pageState();
+                state.setViewedLogName(name);
+                state.setViewMode(UiViewMode::ViewLog);
+            });
             break;
     }
 }
@@ -216,6 +272,11 @@ void SidebarController::showItemMenu(const SidebarItem& item, const QPoint& glob
                  [this, item] { renameScript(item); });
         addSidebarMenuEntry(*menu, this, QStringLiteral("Duplicate"), QStringLiteral("content_copy"), QStringLiteral("menuDuplicate"),
                  [this, item] { duplicateScript(item); });
+        addSidebarMenuEntry(*menu, this, QStringLiteral("Properties"), QStringLiteral("info"), QStringLiteral("menuProperties"),
+                 [this, item] {
+                     showItemProperties(kSqlScriptItems, item, QStringLiteral("Script Properties"),
+                                        QStringLiteral("Script not found"), QStringLiteral("Error loading script properties: "));
+                 });
         addSidebarMenuEntry(*menu, this, QStringLiteral("Delete"), QStringLiteral("delete"), QStringLiteral("menuDelete"),
                  [this, item] { deleteScript(item); }, true);
     } else if (item.kind == SidebarItemKind::flow) {
@@ -352,6 +413,49 @@ void SidebarController::reloadTable(const TableCreationMetadata& record, const s
                        q(record.creationSql));
 }
 
+void SidebarController::showItemProperties(const MetaItemKind& kind, const SidebarItem& item, const QString& title,
+                                           const QString& notFound, const QString& loadErrorPrefix) {
+    if (item.id.empty() || !requireProject()) return;
+    const auto path = *window_.pageState().projectDbPath();
+    window_.databaseWorker().post<std::optional<MetaItemProperties>>(
+        [path, kind, id = item.id](DuckDbManager& db) {
+            ProjectSession session(db, path);
+            return MetaItemRows::loadProperties(db, kind, id);
+        },
+        this,
+        [this, path, kind, title, notFound](std::optional<MetaItemProperties> properties) {
+            if (!properties) {
+                message(notFound, 0);
+                return;
+            }
+            auto* dialog = new ItemPropertiesDialog(title, kind, std::move(*properties), path, window_.databaseWorker(),
+                                                    view_->window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &ItemPropertiesDialog::failed, this, [this](const QString& text) { message(text, 0); });
+            dialog->open();
+        },
+        [this, loadErrorPrefix](const DatabaseError& e) { message(loadErrorPrefix + q(e.message), 0); });
+}
+
+void SidebarController::showProjectProperties() {
+    const auto& state = window_.pageState();
+    if (state.mode() != AppMode::Fernhollow || state.isRunning()) return;
+    if (!state.projectDbPath()) {
+        message(QStringLiteral("Please open a Fernhollow project first"), 2);
+        return;
+    }
+    const std::string path = *state.projectDbPath();
+    const std::string name = state.projectName().value_or(std::filesystem::path(path).filename().string());
+    const ProjectPropertiesDialog::Counts counts{static_cast<int>(contents_.tables.size()),
+                                                 static_cast<int>(contents_.scripts.size()),
+                                                 static_cast<int>(contents_.flows.size())};
+    auto* dialog = new ProjectPropertiesDialog(name, path, counts, window_.databaseWorker(), view_->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ProjectPropertiesDialog::notice, this, [this](const QString& text, int kind) { message(text, kind); });
+    connect(dialog, &ProjectPropertiesDialog::compactionFinished, this, [this](bool) { reload(); });
+    dialog->open();
+}
+
 void SidebarController::showAddTableOptions() {
     auto* dialog = new AddTableDialog(view_->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -384,30 +488,17 @@ void SidebarController::newSqlScript() {
 }
 
 void SidebarController::openScript(const std::string& scriptId, const std::string& name) {
-    auto& state = window_.pageState();
-    if (state.isRunning()) {
-        message(QStringLiteral("A flow or SQL script is still running. Stop it before opening a script."), 2);
-        return;
-    }
     auto open = [this, scriptId, name] {
         auto& s = window_.pageState();
         s.setCurrentSqlScript(MainPageState::SqlScriptRef{scriptId, name});
         s.setViewedTableName(std::nullopt);
         s.setViewedLogName(std::nullopt);
         s.setViewMode(UiViewMode::ViewCode);
-        s.setSaved(true);
+        s.setSaved(!editor_->hasUnsavedChanges() || editor_->scriptId() != scriptId);
     };
-    if (state.viewMode() == UiViewMode::ViewCode && editor_->hasUnsavedChanges() && editor_->scriptId() != scriptId) {
-        ConfirmDialog::ask(view_->window(), QStringLiteral("Unsaved changes"),
-                           QStringLiteral("The script on view has unsaved changes. Save them before opening another?"),
-                           QStringLiteral("Save"), false, [this, open] {
-                               editor_->save([open](bool ok) {
-                                   if (ok) open();
-                               });
-                           });
-        return;
-    }
-    open();
+    const auto& state = window_.pageState();
+    if (state.viewMode() == UiViewMode::ViewCode && editor_->scriptId() == scriptId) return open();
+    switchWorkspace("opening a script", open);
 }
 
 void SidebarController::runScript(const std::string& scriptId, const std::string& name, const std::string& sql) {

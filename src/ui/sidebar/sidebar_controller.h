@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "core/duckdb/table_metadata_registry.h"
+#include "core/project_items/meta_item_rows.h"
 #include "core/project_items/sidebar_items.h"
 #include "ui/sidebar/sidebar_flow_actions.h"
 
@@ -58,9 +59,14 @@ public:
     void duplicateScript(const SidebarItem& script);
     void deleteScript(const SidebarItem& script);
     void showAddTableOptions();
+    // The description dialog of a stored flow or script.
+    void showItemProperties(const MetaItemKind& kind, const SidebarItem& item, const QString& title,
+                            const QString& notFound, const QString& loadErrorPrefix);
+    // "Project properties": sizes, counts and compaction of the open project.
+    void showProjectProperties();
 
     // Loading and running flows and the visualization editor belong to other screens; they register here.
-    void setFlowHooks(SidebarFlowHooks hooks) { flows_->setHooks(std::move(hooks)); }
+    void setPageHooks(SidebarPageHooks hooks) { flows_->setHooks(std::move(hooks)); }
     SidebarFlowActions& flowActions() const { return *flows_; }
     void setVisualizationOpener(std::function<void(const SidebarItem&)> opener) { openVisualization_ = std::move(opener); }
 
@@ -86,6 +92,8 @@ signals:
     void scriptRunFinished(bool success);
 
 private:
+    // Runs `proceed` once the page agrees to leave what the workspace shows.
+    void switchWorkspace(const std::string& activity, std::function<void()> proceed);
     void onStateChanged();
     void updateActive();
 

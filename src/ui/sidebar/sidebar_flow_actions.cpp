@@ -9,7 +9,6 @@
 #include "core/shell/main_page_state.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
-#include "ui/sidebar/item_properties_dialog.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_dialogs.h"
 #include "ui/sidebar/sidebar_menu_entry.h"
@@ -29,9 +28,9 @@ SidebarFlowActions::SidebarFlowActions(SidebarController& controller, MainWindow
     : QObject(&controller), controller_(controller), window_(window) {}
 
 void SidebarFlowActions::fillMenu(QMenu& menu, const SidebarItem& flow) {
-    if (hooks_.run) {
+    if (hooks_.runFlow) {
         addSidebarMenuEntry(menu, this, QStringLiteral("Run"), QStringLiteral("play_arrow"), QStringLiteral("menuRun"),
-                            [this, flow] { hooks_.run(flow); });
+                            [this, flow] { hooks_.runFlow(flow); });
     }
     addSidebarMenuEntry(menu, this, QStringLiteral("Rename"), QStringLiteral("drive_file_rename_outline"),
                         QStringLiteral("menuRename"), [this, flow] { renameFlow(flow); });
@@ -44,8 +43,8 @@ void SidebarFlowActions::fillMenu(QMenu& menu, const SidebarItem& flow) {
 }
 
 void SidebarFlowActions::openFlow(const SidebarItem& flow) {
-    if (hooks_.open) {
-        hooks_.open(flow);
+    if (hooks_.openFlow) {
+        hooks_.openFlow(flow);
         return;
     }
     controller_.message(QStringLiteral("Opening a stored flow is not available in this build yet"), 3);
@@ -119,28 +118,8 @@ void SidebarFlowActions::deleteFlow(const SidebarItem& flow) {
 }
 
 void SidebarFlowActions::showFlowProperties(const SidebarItem& flow) {
-    if (flow.id.empty() || !controller_.requireProject()) return;
-    const auto path = *window_.pageState().projectDbPath();
-    window_.databaseWorker().post<std::optional<MetaItemProperties>>(
-        [path, id = flow.id](DuckDbManager& db) {
-            ProjectSession session(db, path);
-            return MetaItemRows::loadProperties(db, kFlowItems, id);
-        },
-        this,
-        [this, path](std::optional<MetaItemProperties> properties) {
-            if (!properties) {
-                controller_.message(QStringLiteral("Flow not found"), 0);
-                return;
-            }
-            auto* dialog = new ItemPropertiesDialog(QStringLiteral("Flow Properties"), kFlowItems, std::move(*properties), path,
-                                                    window_.databaseWorker(), window_.window());
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &ItemPropertiesDialog::failed, this, [this](const QString& text) { controller_.message(text, 0); });
-            dialog->open();
-        },
-        [this](const DatabaseError& e) {
-            controller_.message(QStringLiteral("Error loading flow properties: ") + q(e.message), 0);
-        });
+    controller_.showItemProperties(kFlowItems, flow, QStringLiteral("Flow Properties"), QStringLiteral("Flow not found"),
+                                   QStringLiteral("Error loading flow properties: "));
 }
 
 }  // namespace fernhollow::ui

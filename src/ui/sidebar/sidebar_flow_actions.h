@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QObject>
 
@@ -13,14 +14,17 @@ namespace fernhollow::ui {
 class MainWindow;
 class SidebarController;
 
-// What the page does with a stored flow; the sidebar never loads a flow itself. `open` puts the
-// flow on the canvas after the page's unsaved-changes question; `run` loads and runs it;
-// `clearOpenFlow` empties the canvas when the open flow has been deleted. Unset hooks leave their
-// entries out of the menu (open reports that loading is not available).
-struct SidebarFlowHooks {
-    std::function<void(const SidebarItem&)> open;
-    std::function<void(const SidebarItem&)> run;
+// What the page does for the sidebar; the sidebar never loads a flow itself. `openFlow` puts a
+// stored flow on the canvas after the page's busy check and unsaved-changes question; `runFlow`
+// loads and runs it; `clearOpenFlow` empties the canvas when the open flow has been deleted;
+// `beforeSwitch` asks the page's busy check and question before the workspace shows a table, a
+// log or a script, and calls `proceed` when it may. Unset, Run is left out of the flow menu,
+// opening a flow says it is not available, and a switch goes ahead at once.
+struct SidebarPageHooks {
+    std::function<void(const SidebarItem&)> openFlow;
+    std::function<void(const SidebarItem&)> runFlow;
     std::function<void()> clearOpenFlow;
+    std::function<void(const std::string& activity, std::function<void()> proceed)> beforeSwitch;
 };
 
 // The stored flows' menu and operations: run, rename, duplicate, properties and delete, on the
@@ -30,7 +34,8 @@ class SidebarFlowActions : public QObject {
 public:
     SidebarFlowActions(SidebarController& controller, MainWindow& window);
 
-    void setHooks(SidebarFlowHooks hooks) { hooks_ = std::move(hooks); }
+    void setHooks(SidebarPageHooks hooks) { hooks_ = std::move(hooks); }
+    const SidebarPageHooks& hooks() const { return hooks_; }
     void fillMenu(QMenu& menu, const SidebarItem& flow);
 
     void openFlow(const SidebarItem& flow);
@@ -42,7 +47,7 @@ public:
 private:
     SidebarController& controller_;
     MainWindow& window_;
-    SidebarFlowHooks hooks_;
+    SidebarPageHooks hooks_;
 };
 
 }  // namespace fernhollow::ui

@@ -31,6 +31,11 @@ public:
     void save(std::function<void(bool)> done = {});
     void saveAs();
     void saveAndRun();
+    // "Don't Save": the stored text is loaded again.
+    void discardChanges() {
+        if (hasUnsavedChanges_) load();
+    }
+    const std::string& scriptName() const { return scriptName_; }
 
     QPlainTextEdit* textEdit() const { return text_; }
     QPushButton* saveButton() const { return save_; }

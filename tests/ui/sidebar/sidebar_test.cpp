@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -24,9 +25,11 @@
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
+#include "ui/shell/shell_actions.h"
 #include "ui/sidebar/add_table_dialog.h"
 #include "ui/sidebar/edit_column_dialog.h"
 #include "ui/sidebar/item_properties_dialog.h"
+#include "ui/sidebar/project_properties_dialog.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_dialogs.h"
@@ -291,6 +294,17 @@ TEST_F(SidebarTest, ScriptNamesStayUnique) {
 
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::script, "Monthly totals", "menuDuplicate"));
     QTRY_VERIFY(names(SidebarItemKind::script).contains("Monthly totals v2"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::script, "Monthly totals", "menuProperties"));
+    auto* properties = waitForDialog<ItemPropertiesDialog>(QStringLiteral("itemPropertiesDialog"));
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(properties->windowTitle(), QStringLiteral("Script Properties — Monthly totals"));
+    properties->descriptionEdit()->setPlainText(QStringLiteral("   "));
+    QPointer<ItemPropertiesDialog> open(properties);  // deleted once closed
+    QTest::mouseClick(properties->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(open.isNull() || !open->isVisible());
+    EXPECT_EQ(scalar("SELECT coalesce(description, '<null>') FROM qxj_meta.sql_scripts WHERE script_id = '100'"),
+              QStringLiteral("<null>"));  // a blank description is stored as NULL
 }
 
 TEST_F(SidebarTest, StoredFlowsAreRenamedDuplicatedDescribedAndDeleted) {
@@ -301,7 +315,7 @@ TEST_F(SidebarTest, StoredFlowsAreRenamedDuplicatedDescribedAndDeleted) {
                 MessageBar::current(window.get())->text().startsWith("Opening a stored flow is not available"));
     std::vector<std::string> opened;
     bool cleared = false;
-    controller->setFlowHooks({[&](const SidebarItem& flow) { opened.push_back(flow.id); }, {}, [&] { cleared = true; }});
+    controller->setPageHooks({[&](const SidebarItem& flow) { opened.push_back(flow.id); }, {}, [&] { cleared = true; }, {}});
     QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {}, flows->tileRect(0).center());
     EXPECT_EQ(opened, std::vector<std::string>{"7"});
     window->pageState().setCurrentFlow(std::string("7"), std::string("Year-end review"));
@@ -338,6 +352,76 @@ TEST_F(SidebarTest, StoredFlowsAreRenamedDuplicatedDescribedAndDeleted) {
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), QStringLiteral("1"));
     EXPECT_TRUE(cleared);  // the open flow was the deleted one
     EXPECT_EQ(window->pageState().currentFlowId(), std::nullopt);
+}
+
+TEST_F(SidebarTest, SwitchesAskThePageFirstAndAnUnsavedScriptAsksItself) {
+    std::vector<std::string> asked;
+    std::function<void()> pending;
+    SidebarPageHooks hooks;
+    hooks.beforeSwitch = [&](const std::string& activity, std::function<void()> proceed) {
+        asked.push_back(activity);
+        pending = std::move(proceed);
+    };
+    controller->setPageHooks(hooks);
+    auto* tables = controller->view()->list(SidebarItemKind::table);
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(0).center());
+    EXPECT_EQ(asked, std::vector<std::string>{"opening another table"});
+    EXPECT_NE(window->pageState().viewMode(), UiViewMode::ViewData);  // not before the page agrees
+    pending();
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::ViewData);
+
+    auto* scripts = controller->view()->list(SidebarItemKind::script);
+    QTest::mouseDClick(scripts->viewport(), Qt::LeftButton, {}, scripts->tileRect(0).center());
+    ASSERT_EQ(asked.back(), "opening a script");
+    pending();
+    ASSERT_EQ(window->pageState().viewMode(), UiViewMode::ViewCode);
+    auto* editor = controller->scriptEditor();
+    QTRY_VERIFY(!editor->isLoading());
+    QTest::keyClicks(editor->textEdit(), " -- edited");
+    ASSERT_TRUE(editor->hasUnsavedChanges());
+
+    // The page cannot save a script, so the editor's own question comes instead of the page's.
+    asked.clear();
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(1).center());
+    auto* question = waitForDialog<QDialog>(QStringLiteral("unsavedChangesDialog"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(saveScreenshot(question, kSuite, QStringLiteral("unsaved_script_question")).isEmpty());
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("discardButton")), Qt::LeftButton);
+    QTRY_COMPARE(window->pageState().viewedTableName(), std::optional<std::string>("Payments O'Brien"));
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::ViewData);
+    EXPECT_TRUE(window->pageState().isSaved());
+    EXPECT_EQ(scalar("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '100'"), QStringLiteral("SELECT 1"));
+}
+
+TEST_F(SidebarTest, ProjectPropertiesShowTheSizesAndCompact) {
+    db.execute("CREATE TABLE scratch AS SELECT range AS n, repeat('x', 200) AS pad FROM range(200000)");
+    db.execute("DROP TABLE scratch");
+    db.execute("CHECKPOINT");
+    window->actions().action(ShellCommand::projectProperties)->trigger();
+    auto* dialog = waitForDialog<ProjectPropertiesDialog>(QStringLiteral("projectPropertiesDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY(!dialog->isLoading());
+    EXPECT_GT(dialog->stats().totalBytes, 0);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("projectNameLabel"))->text(), QStringLiteral("Name of project: Audit 2024"));
+    EXPECT_TRUE(dialog->compactButton()->isEnabled());
+    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("project_properties")).isEmpty());
+
+    const int64_t before = dialog->stats().totalBytes;
+    QSignalSpy finished(dialog, &ProjectPropertiesDialog::compactionFinished);
+    QTest::mouseClick(dialog->compactButton(), Qt::LeftButton);
+    auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->okButton()->isEnabled());  // nothing can be pressed while compacting
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(finished.front().front().toBool());
+    QTRY_VERIFY(MessageBar::current(window.get()) != nullptr &&
+                MessageBar::current(window.get())->text().startsWith("Compaction completed. "));
+    EXPECT_TRUE(dialog->okButton()->isEnabled());
+    EXPECT_LT(dialog->stats().totalBytes, before);  // the dropped table's blocks are given back
+    EXPECT_EQ(scalar("SELECT count(*) FROM Ledger"), QStringLiteral("40"));
+    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("project_properties_after_compaction")).isEmpty());
 }
 
 }  // namespace
