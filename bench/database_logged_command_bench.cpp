@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/duckdb/result_hasher.h"
+#include "bench_ratios.h"
 
 namespace {
 
@@ -68,14 +70,17 @@ void RawSmallStatements(benchmark::State& state) {
     duckdb_close(&db);
 }
 
+// The logged SELECT keeping its rows (state.range(0) == 1) or only hashing and counting them.
 void LoggedSelectMillion(benchmark::State& state) {
     DuckDbManager manager;
     manager.openProject(freshFile("logged_big.qxj").string());
     fernhollow::FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
     manager.execute(kBigTable);
+    fernhollow::LoggedCommandOptions options;
+    options.keepRows = state.range(0) == 1;
     for (auto _ : state) {
-        auto result = manager.runLoggedCommand("manual_entry", "SELECT * FROM big");
-        benchmark::DoNotOptimize(result.rows.data());
+        auto result = manager.runLoggedCommand("manual_entry", "SELECT * FROM big", options);
+        benchmark::DoNotOptimize(result.rows.size());
         if (result.rowsAffected != kBigRows) state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(state.iterations() * kBigRows);
@@ -134,10 +139,45 @@ void RawSelectMillion(benchmark::State& state) {
     duckdb_close(&db);
 }
 
+// The raw read keeping every chunk until the end, as a caller that keeps the rows does: DuckDB allocates
+// fresh memory for each kept chunk instead of reusing the last one.
+void RawSelectMillionKept(benchmark::State& state) {
+    duckdb_database db;
+    duckdb_connection con;
+    duckdb_open(freshFile("raw_kept.qxj").string().c_str(), &db);
+    duckdb_connect(db, &con);
+    duckdb_query(con, kBigTable, nullptr);
+    for (auto _ : state) {
+        duckdb_result result;
+        duckdb_query(con, "SELECT * FROM big", &result);
+        std::vector<duckdb_data_chunk> kept;
+        int64_t rows = 0;
+        while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result)) {
+            rows += static_cast<int64_t>(duckdb_data_chunk_get_size(chunk));
+            kept.push_back(chunk);
+        }
+        for (duckdb_data_chunk& chunk : kept) duckdb_destroy_data_chunk(&chunk);
+        duckdb_destroy_result(&result);
+        if (rows != kBigRows) state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kBigRows);
+    duckdb_disconnect(&con);
+    duckdb_close(&db);
+}
+
 }  // namespace
 
 BENCHMARK(LoggedSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LoggedSelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LoggedSelectMillion)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(HashOnlySelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RawSelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RawSelectMillionKept)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    return bench_ratios::run(argc, argv,
+                             {{"LoggedSelectMillion/1", "RawSelectMillion", 1.5},
+                              {"LoggedSelectMillion/1", "RawSelectMillionKept", 1.5},
+                              {"LoggedSelectMillion/0", "RawSelectMillion", 1.5},
+                              {"LoggedSmallStatements", "RawSmallStatements", 1.0, kSmallStatements}});
+}

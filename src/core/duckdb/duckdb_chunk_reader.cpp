@@ -1,5 +1,6 @@
 #include "core/duckdb/duckdb_chunk_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -126,21 +127,18 @@ void appendQuotedNested(std::string& out, const std::string& text) { out += "'" 
 
 }  // namespace
 
-struct DuckDbChunkReader::Column {
+// What a column's values are, read once per result from its logical type.
+struct DuckDbColumnType {
     duckdb_logical_type type = nullptr;  // owned
     duckdb_type id = DUCKDB_TYPE_INVALID;
     uint8_t scale = 0;
     duckdb_type internal = DUCKDB_TYPE_INVALID;
     std::vector<std::string> enumValues;
-    std::vector<std::unique_ptr<Column>> children;  // LIST/ARRAY: 1, STRUCT/MAP: n
+    std::vector<std::unique_ptr<DuckDbColumnType>> children;  // LIST/ARRAY: 1, STRUCT/MAP: n
     std::vector<std::string> childNames;
     idx_t arraySize = 0;
-    // bound per chunk
-    duckdb_vector vector = nullptr;
-    void* data = nullptr;
-    uint64_t* validity = nullptr;
 
-    explicit Column(duckdb_logical_type owned)
+    explicit DuckDbColumnType(duckdb_logical_type owned)
         : type(owned), id(owned ? duckdb_get_type_id(owned) : DUCKDB_TYPE_INVALID) {
         switch (id) {
         case DUCKDB_TYPE_DECIMAL:
@@ -158,11 +156,11 @@ struct DuckDbChunkReader::Column {
             break;
         }
         case DUCKDB_TYPE_LIST:
-            children.push_back(std::make_unique<Column>(duckdb_list_type_child_type(type)));
+            children.push_back(std::make_unique<DuckDbColumnType>(duckdb_list_type_child_type(type)));
             break;
         case DUCKDB_TYPE_ARRAY:
             arraySize = duckdb_array_type_array_size(type);
-            children.push_back(std::make_unique<Column>(duckdb_array_type_child_type(type)));
+            children.push_back(std::make_unique<DuckDbColumnType>(duckdb_array_type_child_type(type)));
             break;
         case DUCKDB_TYPE_STRUCT: {
             const idx_t count = duckdb_struct_type_child_count(type);
@@ -170,7 +168,7 @@ struct DuckDbChunkReader::Column {
                 char* name = duckdb_struct_type_child_name(type, i);
                 childNames.emplace_back(name ? name : "");
                 if (name) duckdb_free(name);
-                children.push_back(std::make_unique<Column>(duckdb_struct_type_child_type(type, i)));
+                children.push_back(std::make_unique<DuckDbColumnType>(duckdb_struct_type_child_type(type, i)));
             }
             break;
         }
@@ -179,28 +177,44 @@ struct DuckDbChunkReader::Column {
         }
         if (id == DUCKDB_TYPE_MAP) {
             // A MAP is a LIST of STRUCT(key, value).
-            auto entry = std::make_unique<Column>(nullptr);
+            auto entry = std::make_unique<DuckDbColumnType>(nullptr);
             entry->id = DUCKDB_TYPE_STRUCT;
             entry->childNames = {"key", "value"};
-            entry->children.push_back(std::make_unique<Column>(duckdb_map_type_key_type(type)));
-            entry->children.push_back(std::make_unique<Column>(duckdb_map_type_value_type(type)));
+            entry->children.push_back(std::make_unique<DuckDbColumnType>(duckdb_map_type_key_type(type)));
+            entry->children.push_back(std::make_unique<DuckDbColumnType>(duckdb_map_type_value_type(type)));
             children.push_back(std::move(entry));
         }
     }
-    ~Column() {
+    ~DuckDbColumnType() {
         if (type) duckdb_destroy_logical_type(&type);
+    }
+    DuckDbColumnType(const DuckDbColumnType&) = delete;
+    DuckDbColumnType& operator=(const DuckDbColumnType&) = delete;
+};
+
+// One column of one chunk: its type and the chunk's vector, read in place.
+struct DuckDbBoundColumn {
+    const DuckDbColumnType* type;
+    duckdb_vector vector = nullptr;
+    void* data = nullptr;
+    uint64_t* validity = nullptr;
+    std::vector<DuckDbBoundColumn> children;
+
+    explicit DuckDbBoundColumn(const DuckDbColumnType& columnType) : type(&columnType) {
+        children.reserve(columnType.children.size());
+        for (const auto& child : columnType.children) children.emplace_back(*child);
     }
 
     void bind(duckdb_vector v) {
         vector = v;
         data = duckdb_vector_get_data(v);
         validity = duckdb_vector_get_validity(v);
-        if (id == DUCKDB_TYPE_LIST || id == DUCKDB_TYPE_MAP) {
-            children[0]->bind(duckdb_list_vector_get_child(v));
-        } else if (id == DUCKDB_TYPE_ARRAY) {
-            children[0]->bind(duckdb_array_vector_get_child(v));
-        } else if (id == DUCKDB_TYPE_STRUCT) {
-            for (idx_t i = 0; i < children.size(); ++i) children[i]->bind(duckdb_struct_vector_get_child(v, i));
+        if (type->id == DUCKDB_TYPE_LIST || type->id == DUCKDB_TYPE_MAP) {
+            children[0].bind(duckdb_list_vector_get_child(v));
+        } else if (type->id == DUCKDB_TYPE_ARRAY) {
+            children[0].bind(duckdb_array_vector_get_child(v));
+        } else if (type->id == DUCKDB_TYPE_STRUCT) {
+            for (idx_t i = 0; i < children.size(); ++i) children[i].bind(duckdb_struct_vector_get_child(v, i));
         }
     }
 
@@ -212,7 +226,7 @@ struct DuckDbChunkReader::Column {
     }
 
     int128 unscaledDecimal(idx_t row) const {
-        switch (internal) {
+        switch (type->internal) {
         case DUCKDB_TYPE_SMALLINT: return at<int16_t>(row);
         case DUCKDB_TYPE_INTEGER: return at<int32_t>(row);
         case DUCKDB_TYPE_BIGINT: return at<int64_t>(row);
@@ -221,7 +235,7 @@ struct DuckDbChunkReader::Column {
     }
 
     uint64_t enumIndex(idx_t row) const {
-        switch (internal) {
+        switch (type->internal) {
         case DUCKDB_TYPE_UTINYINT: return at<uint8_t>(row);
         case DUCKDB_TYPE_USMALLINT: return at<uint16_t>(row);
         default: return at<uint32_t>(row);
@@ -230,7 +244,7 @@ struct DuckDbChunkReader::Column {
 
     DbValue value(idx_t row) const {
         if (!valid(row)) return std::monostate{};
-        switch (id) {
+        switch (type->id) {
         case DUCKDB_TYPE_BOOLEAN: return at<bool>(row);
         case DUCKDB_TYPE_TINYINT: return static_cast<int64_t>(at<int8_t>(row));
         case DUCKDB_TYPE_SMALLINT: return static_cast<int64_t>(at<int16_t>(row));
@@ -248,7 +262,7 @@ struct DuckDbChunkReader::Column {
         }
         case DUCKDB_TYPE_FLOAT: return static_cast<double>(at<float>(row));
         case DUCKDB_TYPE_DOUBLE: return at<double>(row);
-        case DUCKDB_TYPE_DECIMAL: return DbDecimal{decimalText(unscaledDecimal(row), scale)};
+        case DUCKDB_TYPE_DECIMAL: return DbDecimal{decimalText(unscaledDecimal(row), type->scale)};
         case DUCKDB_TYPE_VARCHAR: return stringOf(&at<duckdb_string_t>(row));
         case DUCKDB_TYPE_BLOB: {
             duckdb_string_t copy = at<duckdb_string_t>(row);
@@ -269,7 +283,7 @@ struct DuckDbChunkReader::Column {
     // DuckDB-like text of any value; nested values quote their strings.
     std::string text(idx_t row, bool nested) const {
         if (!valid(row)) return nested ? "NULL" : "";
-        switch (id) {
+        switch (type->id) {
         case DUCKDB_TYPE_TIME: return timeText(at<duckdb_time>(row).micros);
         case DUCKDB_TYPE_TIME_NS: return timeText(at<duckdb_time_ns>(row).nanos / 1000);
         case DUCKDB_TYPE_TIME_TZ: {
@@ -291,7 +305,7 @@ struct DuckDbChunkReader::Column {
         case DUCKDB_TYPE_UUID: return uuidText(at<duckdb_hugeint>(row));
         case DUCKDB_TYPE_ENUM: {
             const uint64_t index = enumIndex(row);
-            const std::string value = index < enumValues.size() ? enumValues[index] : "";
+            const std::string value = index < type->enumValues.size() ? type->enumValues[index] : "";
             if (!nested) return value;
             std::string out;
             appendQuotedNested(out, value);
@@ -300,24 +314,24 @@ struct DuckDbChunkReader::Column {
         case DUCKDB_TYPE_LIST:
         case DUCKDB_TYPE_MAP: {
             const duckdb_list_entry entry = at<duckdb_list_entry>(row);
-            std::string out = id == DUCKDB_TYPE_LIST ? "[" : "{";
+            std::string out = type->id == DUCKDB_TYPE_LIST ? "[" : "{";
             for (idx_t i = 0; i < entry.length; ++i) {
                 if (i) out += ", ";
-                if (id == DUCKDB_TYPE_MAP) {
-                    const Column& pair = *children[0];
-                    out += pair.children[0]->text(entry.offset + i, true) + "=" +
-                           pair.children[1]->text(entry.offset + i, true);
+                if (type->id == DUCKDB_TYPE_MAP) {
+                    const DuckDbBoundColumn& pair = children[0];
+                    out += pair.children[0].text(entry.offset + i, true) + "=" +
+                           pair.children[1].text(entry.offset + i, true);
                 } else {
-                    out += children[0]->text(entry.offset + i, true);
+                    out += children[0].text(entry.offset + i, true);
                 }
             }
-            return out + (id == DUCKDB_TYPE_LIST ? "]" : "}");
+            return out + (type->id == DUCKDB_TYPE_LIST ? "]" : "}");
         }
         case DUCKDB_TYPE_ARRAY: {
             std::string out = "[";
-            for (idx_t i = 0; i < arraySize; ++i) {
+            for (idx_t i = 0; i < type->arraySize; ++i) {
                 if (i) out += ", ";
-                out += children[0]->text(row * arraySize + i, true);
+                out += children[0].text(row * type->arraySize + i, true);
             }
             return out + "]";
         }
@@ -325,7 +339,7 @@ struct DuckDbChunkReader::Column {
             std::string out = "{";
             for (idx_t i = 0; i < children.size(); ++i) {
                 if (i) out += ", ";
-                out += "'" + childNames[i] + "': " + children[i]->text(row, true);
+                out += "'" + type->childNames[i] + "': " + children[i].text(row, true);
             }
             return out + "}";
         }
@@ -333,37 +347,117 @@ struct DuckDbChunkReader::Column {
         }
         const DbValue v = value(row);
         if (std::holds_alternative<std::string>(v) && !nested) return std::get<std::string>(v);
-        if (id == DUCKDB_TYPE_VARCHAR || id == DUCKDB_TYPE_DATE || id == DUCKDB_TYPE_TIMESTAMP ||
-            id == DUCKDB_TYPE_TIMESTAMP_TZ || id == DUCKDB_TYPE_BLOB) {
+        if (type->id == DUCKDB_TYPE_VARCHAR || type->id == DUCKDB_TYPE_DATE || type->id == DUCKDB_TYPE_TIMESTAMP ||
+            type->id == DUCKDB_TYPE_TIMESTAMP_TZ || type->id == DUCKDB_TYPE_BLOB) {
             std::string out;
             appendQuotedNested(out, dbValueText(v));
             return out;
         }
-        if (id == DUCKDB_TYPE_BIT || id == DUCKDB_TYPE_BIGNUM || id == DUCKDB_TYPE_UNION) {
-            return "<" + logicalTypeName(type) + ">";
+        if (type->id == DUCKDB_TYPE_BIT || type->id == DUCKDB_TYPE_BIGNUM || type->id == DUCKDB_TYPE_UNION) {
+            return "<" + logicalTypeName(type->type) + ">";
         }
         return dbValueText(v);
     }
 };
 
+// Names and types of a result's columns, shared by every block read from it.
+struct DuckDbResultLayout {
+    DbRow::Columns names;
+    std::vector<std::unique_ptr<DuckDbColumnType>> types;
+};
+
+struct DbRowBlock::Data {
+    std::shared_ptr<const DuckDbResultLayout> layout;
+    DuckDbChunkHandle chunk;
+    std::vector<DuckDbBoundColumn> columns;
+    size_t rows = 0;
+
+    Data(std::shared_ptr<const DuckDbResultLayout> resultLayout, duckdb_data_chunk owned)
+        : layout(std::move(resultLayout)), chunk(owned), rows(duckdb_data_chunk_get_size(owned)) {
+        columns.reserve(layout->types.size());
+        for (idx_t c = 0; c < layout->types.size(); ++c) {
+            columns.emplace_back(*layout->types[c]);
+            columns.back().bind(duckdb_data_chunk_get_vector(owned, c));
+        }
+    }
+};
+
 DuckDbChunkReader::DuckDbChunkReader(duckdb_result& result) {
-    columnCount_ = duckdb_column_count(&result);
+    auto layout = std::make_shared<DuckDbResultLayout>();
+    const idx_t count = duckdb_column_count(&result);
     auto names = std::make_shared<std::vector<std::string>>();
-    names->reserve(columnCount_);
-    for (idx_t c = 0; c < columnCount_; ++c) {
+    names->reserve(count);
+    for (idx_t c = 0; c < count; ++c) {
         const char* name = duckdb_column_name(&result, c);
         names->emplace_back(name ? name : "");
-        readers_.push_back(std::make_unique<Column>(duckdb_column_logical_type(&result, c)));
+        layout->types.push_back(std::make_unique<DuckDbColumnType>(duckdb_column_logical_type(&result, c)));
     }
-    columns_ = std::move(names);
+    layout->names = std::move(names);
+    layout_ = std::move(layout);
 }
 
 DuckDbChunkReader::~DuckDbChunkReader() = default;
 
-void DuckDbChunkReader::bind(duckdb_data_chunk chunk) {
-    for (idx_t c = 0; c < columnCount_; ++c) readers_[c]->bind(duckdb_data_chunk_get_vector(chunk, c));
+const DbRow::Columns& DuckDbChunkReader::columns() const { return layout_->names; }
+
+DbRowBlock DuckDbChunkReader::block(duckdb_data_chunk chunk) const {
+    return DbRowBlock(std::make_shared<const DbRowBlock::Data>(layout_, chunk));
 }
 
-DbValue DuckDbChunkReader::valueAt(idx_t column, idx_t row) const { return readers_[column]->value(row); }
+namespace {
+const DbRow::Columns kNoColumns;
+}
+
+size_t DbRowBlock::rowCount() const { return data_ ? data_->rows : 0; }
+size_t DbRowBlock::columnCount() const { return data_ ? data_->columns.size() : 0; }
+const DbRow::Columns& DbRowBlock::columns() const { return data_ ? data_->layout->names : kNoColumns; }
+DbValue DbRowBlock::value(size_t column, size_t row) const { return data_->columns[column].value(row); }
+
+DbRow DbRowBlock::row(size_t row) const {
+    std::vector<DbValue> values;
+    values.reserve(data_->columns.size());
+    for (const DuckDbBoundColumn& column : data_->columns) values.push_back(column.value(row));
+    return DbRow(data_->layout->names, std::move(values));
+}
+
+duckdb_type DbRowBlock::columnTypeId(size_t column) const { return data_->columns[column].type->id; }
+const void* DbRowBlock::columnData(size_t column) const { return data_->columns[column].data; }
+bool DbRowBlock::isValid(size_t column, size_t row) const { return data_->columns[column].valid(row); }
+
+std::string_view DbRowBlock::varcharAt(size_t column, size_t row) const {
+    auto* value = &static_cast<duckdb_string_t*>(data_->columns[column].data)[row];
+    return {duckdb_string_t_data(value), duckdb_string_t_length(*value)};
+}
+
+duckdb_data_chunk DbRowBlock::chunk() const { return data_ ? data_->chunk.get() : nullptr; }
+
+DbBlockRows::const_iterator& DbBlockRows::const_iterator::operator++() {
+    if (++row_ >= (*blocks_)[block_].rowCount()) {
+        ++block_;
+        row_ = 0;
+    }
+    return *this;
+}
+
+void DbBlockRows::append(DbRowBlock block) {
+    if (block.rowCount() == 0) return;
+    ends_.push_back(size() + block.rowCount());
+    blocks_.push_back(std::move(block));
+}
+
+DbRow DbBlockRows::at(size_t index) const {
+    if (index >= size()) throw std::out_of_range("row " + std::to_string(index) + " of " + std::to_string(size()));
+    const size_t block = static_cast<size_t>(std::upper_bound(ends_.begin(), ends_.end(), index) - ends_.begin());
+    return blocks_[block].row(index - (block == 0 ? 0 : ends_[block - 1]));
+}
+
+DbRows DbBlockRows::toRows() const {
+    DbRows rows;
+    rows.reserve(size());
+    for (const DbRowBlock& block : blocks_) {
+        for (size_t r = 0; r < block.rowCount(); ++r) rows.push_back(block.row(r));
+    }
+    return rows;
+}
 
 }  // namespace fernhollow

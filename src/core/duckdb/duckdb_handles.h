@@ -88,6 +88,7 @@ public:
     DuckDbChunkHandle(const DuckDbChunkHandle&) = delete;
     DuckDbChunkHandle& operator=(const DuckDbChunkHandle&) = delete;
     duckdb_data_chunk get() const { return chunk_; }
+    duckdb_data_chunk release() { return std::exchange(chunk_, nullptr); }
     explicit operator bool() const { return chunk_ != nullptr; }
 
 private:

@@ -20,21 +20,31 @@ namespace {
 constexpr const char* kNoConnectionExecute = "No database open or connection is invalid. Call openProject() first.";
 constexpr const char* kNoConnectionQuery = "No database open. Call openProject() first.";
 
-// Collects the rows of a query while they stream, feeding the hasher as they come.
+// Collects the rows of a query while they stream.
 class CollectingSink : public DbRowSink {
 public:
-    explicit CollectingSink(ResultHasher* hasher = nullptr) : hasher_(hasher) {}
+    void begin(const DbRow::Columns&) override {}
+    void row(DbRow&& row) override { rows.push_back(std::move(row)); }
+    DbRows rows;
+};
+
+// Keeps the chunks of a query as they stream (when asked to), feeding the hasher chunk by chunk.
+class BlockSink : public DbRowSink {
+public:
+    explicit BlockSink(ResultHasher* hasher = nullptr, bool keep = true) : hasher_(hasher), keep_(keep) {}
     void begin(const DbRow::Columns& columns) override {
         if (hasher_) hasher_->begin(columns);
     }
-    void row(DbRow&& row) override {
-        if (hasher_) hasher_->add(row);
-        rows.push_back(std::move(row));
+    void row(DbRow&&) override {}
+    void block(const DbRowBlock& block) override {
+        if (hasher_) hasher_->block(block);
+        if (keep_) rows.append(block);
     }
-    DbRows rows;
+    DbBlockRows rows;
 
 private:
     ResultHasher* hasher_;
+    bool keep_;
 };
 
 std::string fileTimeUtcText(const std::filesystem::path& path) {
@@ -288,10 +298,9 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
             }
             failIfCancelled();
             if (!reader) continue;
-            reader->readChunk(chunk.get(), [&](std::vector<DbValue>&& values) {
-                sink->row(DbRow(reader->columns(), std::move(values)));
-                ++outcome.rowsStreamed;
-            });
+            const DbRowBlock block = reader->block(chunk.release());
+            sink->block(block);
+            outcome.rowsStreamed += static_cast<int64_t>(block.rowCount());
         }
     }
     return outcome;
@@ -346,6 +355,12 @@ DbRows DuckDbManager::query(const std::string& sql) {
     return std::move(sink.rows);
 }
 
+DbBlockRows DuckDbManager::queryBlocks(const std::string& sql) {
+    BlockSink sink;
+    stream(sql, &sink, true);
+    return std::move(sink.rows);
+}
+
 DuckDbManager::StreamOutcome DuckDbManager::stream(const std::string& sql, DbRowSink* sink,
                                                    bool collectRowsOfAnyStatement) {
     std::lock_guard lock(statementMutex_);
@@ -381,11 +396,7 @@ DbRows DuckDbManager::queryEphemeral(const std::string& sql) {
         }
         DuckDbChunkReader reader(result.get());
         sink.begin(reader.columns());
-        while (DuckDbChunkHandle chunk{duckdb_fetch_chunk(result.get())}) {
-            reader.readChunk(chunk.get(), [&](std::vector<DbValue>&& values) {
-                sink.row(DbRow(reader.columns(), std::move(values)));
-            });
-        }
+        while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result.get())) sink.block(reader.block(chunk));
     }
     return std::move(sink.rows);
 }
@@ -601,7 +612,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
     ResultHasher hasher;
-    CollectingSink sink(&hasher);
+    BlockSink sink(&hasher, options.keepRows);
     StreamOutcome outcome;
     auto token = beginStatement();
     if (stopDuringLogWrites_.exchange(false)) token->cancelled = true;
@@ -626,7 +637,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     const bool isQuery = outcome.lastStatement.returnsRows;
     if (isQuery) {
         result.rows = std::move(sink.rows);
-        result.rowsAffected = static_cast<int64_t>(result.rows.size());
+        result.rowsAffected = outcome.rowsStreamed;
         try {
             result.resultHash = hasher.finish();
         } catch (const std::exception& error) {
@@ -635,7 +646,8 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     }
     if (logId < 0 || !logger_) return attempt;
     LogWritesScope scope(logWritesRunning_);
-    const auto summary = SqlLogger::generateResultSummary(isQuery ? &result.rows : nullptr, result.rowsAffected);
+    const auto summary = SqlLogger::generateResultSummary(
+        isQuery ? std::optional<int64_t>(outcome.rowsStreamed) : std::nullopt, result.rowsAffected);
     if (!oneTransaction) {
         logger_->logAfter(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
                           result.resultHash);

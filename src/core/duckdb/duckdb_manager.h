@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/duckdb/db_row_block.h"
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/query_result.h"
 #include "core/duckdb/statement_info.h"
@@ -28,6 +29,10 @@ public:
     virtual ~DbRowSink() = default;
     virtual void begin(const DbRow::Columns& columns) = 0;
     virtual void row(DbRow&& row) = 0;
+    // One chunk as DuckDB delivered it; by default its rows one by one. Keeping a copy keeps the chunk.
+    virtual void block(const DbRowBlock& block) {
+        for (size_t r = 0; r < block.rowCount(); ++r) row(block.row(r));
+    }
 };
 
 struct LoggedCommandOptions {
@@ -38,6 +43,8 @@ struct LoggedCommandOptions {
     std::optional<std::string> loggedSql;
     // Masks secret values in an error text before the command log keeps it.
     std::function<std::string(const std::string&)> redactError;
+    // False: a query's rows are hashed and counted while they stream, and none is kept.
+    bool keepRows = true;
 };
 
 // The single gateway to the open project's DuckDB database: the only owner of the database and its one
@@ -71,6 +78,9 @@ public:
     int execute(const std::string& sql);
     // Runs the statements of the text in order and returns the rows of the last one.
     DbRows query(const std::string& sql);
+    // Runs the statements of the text in order and returns the rows of the last one in DuckDB's chunks,
+    // none copied (for paging through large tables).
+    DbBlockRows queryBlocks(const std::string& sql);
     // Runs the text, streaming the last statement's rows into the sink. Returns the statement kind of the
     // last statement and, for statements that do not return rows, DuckDB's changed-row count.
     struct StreamOutcome {

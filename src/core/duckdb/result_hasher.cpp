@@ -73,6 +73,16 @@ bool appendPlainReal(std::string& out, double value) {
     return true;
 }
 
+void appendReal(std::string& out, double v) {
+    if (std::isnan(v)) {
+        out += "\"NaN\"";
+    } else if (std::isinf(v)) {
+        out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    } else if (!appendPlainReal(out, v)) {
+        out += ResultHasher::formatReal(v);
+    }
+}
+
 }  // namespace
 
 struct ResultHasher::State {
@@ -173,10 +183,22 @@ void ResultHasher::begin(const DbRow::Columns& columns) {
 
 void ResultHasher::row(DbRow&& row) { add(row); }
 
-void ResultHasher::add(const DbRow& row) {
-    if (row.columns().get() != state_->columns) begin(row.columns());
+void ResultHasher::startRow() {
     buffer_ += rows_ == 0 ? '[' : ',';
     if (state_->order.empty()) buffer_ += '{';
+}
+
+void ResultHasher::endRow() {
+    buffer_ += '}';
+    ++rows_;
+    if (buffer_.size() >= kFlushBytes) {
+        buffer_ = state_->hand(std::move(buffer_));
+    }
+}
+
+void ResultHasher::add(const DbRow& row) {
+    if (row.columns().get() != state_->columns) begin(row.columns());
+    startRow();
     for (size_t position = 0; position < state_->order.size(); ++position) {
         buffer_ += state_->memberKeys[position];
         const size_t index = state_->order[position];
@@ -186,10 +208,64 @@ void ResultHasher::add(const DbRow& row) {
             buffer_ += "null";
         }
     }
-    buffer_ += '}';
-    ++rows_;
-    if (buffer_.size() >= kFlushBytes) {
-        buffer_ = state_->hand(std::move(buffer_));
+    endRow();
+}
+
+void ResultHasher::block(const DbRowBlock& block) {
+    if (block.columns().get() != state_->columns) begin(block.columns());
+    // The common column types are written straight from DuckDB's vectors; the rest as their DbValue.
+    enum class Kind { Boolean, Int8, Int16, Int32, Int64, UInt8, UInt16, UInt32, Float, Double, Varchar, Other };
+    struct Column {
+        Kind kind;
+        size_t index;
+        const void* data;
+    };
+    std::vector<Column> columns;
+    columns.reserve(state_->order.size());
+    for (const size_t index : state_->order) {
+        Kind kind = Kind::Other;
+        switch (block.columnTypeId(index)) {
+        case DUCKDB_TYPE_BOOLEAN: kind = Kind::Boolean; break;
+        case DUCKDB_TYPE_TINYINT: kind = Kind::Int8; break;
+        case DUCKDB_TYPE_SMALLINT: kind = Kind::Int16; break;
+        case DUCKDB_TYPE_INTEGER: kind = Kind::Int32; break;
+        case DUCKDB_TYPE_BIGINT: kind = Kind::Int64; break;
+        case DUCKDB_TYPE_UTINYINT: kind = Kind::UInt8; break;
+        case DUCKDB_TYPE_USMALLINT: kind = Kind::UInt16; break;
+        case DUCKDB_TYPE_UINTEGER: kind = Kind::UInt32; break;
+        case DUCKDB_TYPE_FLOAT: kind = Kind::Float; break;
+        case DUCKDB_TYPE_DOUBLE: kind = Kind::Double; break;
+        case DUCKDB_TYPE_VARCHAR: kind = Kind::Varchar; break;
+        default: break;
+        }
+        columns.push_back({kind, index, block.columnData(index)});
+    }
+    const size_t rowCount = block.rowCount();
+    for (size_t r = 0; r < rowCount; ++r) {
+        startRow();
+        for (size_t position = 0; position < columns.size(); ++position) {
+            buffer_ += state_->memberKeys[position];
+            const Column& column = columns[position];
+            if (!block.isValid(column.index, r)) {
+                buffer_ += "null";
+                continue;
+            }
+            switch (column.kind) {
+            case Kind::Boolean: buffer_ += static_cast<const bool*>(column.data)[r] ? "true" : "false"; break;
+            case Kind::Int8: appendInteger(buffer_, static_cast<const int8_t*>(column.data)[r]); break;
+            case Kind::Int16: appendInteger(buffer_, static_cast<const int16_t*>(column.data)[r]); break;
+            case Kind::Int32: appendInteger(buffer_, static_cast<const int32_t*>(column.data)[r]); break;
+            case Kind::Int64: appendInteger(buffer_, static_cast<const int64_t*>(column.data)[r]); break;
+            case Kind::UInt8: appendInteger(buffer_, static_cast<const uint8_t*>(column.data)[r]); break;
+            case Kind::UInt16: appendInteger(buffer_, static_cast<const uint16_t*>(column.data)[r]); break;
+            case Kind::UInt32: appendInteger(buffer_, static_cast<const uint32_t*>(column.data)[r]); break;
+            case Kind::Float: appendReal(buffer_, static_cast<const float*>(column.data)[r]); break;
+            case Kind::Double: appendReal(buffer_, static_cast<const double*>(column.data)[r]); break;
+            case Kind::Varchar: appendJsonString(buffer_, block.varcharAt(column.index, r)); break;
+            case Kind::Other: appendJsonValue(buffer_, block.value(column.index, r)); break;
+            }
+        }
+        endRow();
     }
 }
 
@@ -290,15 +366,7 @@ void ResultHasher::appendJsonValue(std::string& out, const DbValue& value) {
         void operator()(bool v) const { out += v ? "true" : "false"; }
         void operator()(int64_t v) const { appendInteger(out, v); }
         void operator()(const DbBigInteger& v) const { out += v.digits; }
-        void operator()(double v) const {
-            if (std::isnan(v)) {
-                out += "\"NaN\"";
-            } else if (std::isinf(v)) {
-                out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-            } else if (!appendPlainReal(out, v)) {
-                out += formatReal(v);
-            }
-        }
+        void operator()(double v) const { appendReal(out, v); }
         void operator()(const DbDecimal& v) const { out += v.text; }
         void operator()(const std::string& v) const { appendJsonString(out, v); }
         void operator()(DbDate v) const {

@@ -22,6 +22,8 @@ public:
 
     void begin(const DbRow::Columns& columns) override;
     void row(DbRow&& row) override;
+    // A whole chunk, read from its vectors in place: the same text as its rows fed one by one.
+    void block(const DbRowBlock& block) override;
     void add(const DbRow& row);
 
     int64_t rowCount() const { return rows_; }
@@ -35,6 +37,8 @@ public:
     static std::string formatReal(double value);
 
 private:
+    void startRow();
+    void endRow();
     struct State;
     std::unique_ptr<State> state_;
     int64_t rows_ = 0;

@@ -111,10 +111,15 @@ void SqlLogger::completeEntry(int64_t durationMs, int64_t logId, const std::opti
 }
 
 std::optional<std::string> SqlLogger::generateResultSummary(const DbRows* rows, std::optional<int64_t> rowsAffected) {
+    return generateResultSummary(rows ? std::optional<int64_t>(static_cast<int64_t>(rows->size())) : std::nullopt,
+                                 rowsAffected);
+}
+
+std::optional<std::string> SqlLogger::generateResultSummary(std::optional<int64_t> rowsReturned,
+                                                            std::optional<int64_t> rowsAffected) {
     if (rowsAffected && *rowsAffected > 0) return std::to_string(*rowsAffected) + " rows affected";
-    if (!rows) return std::nullopt;
-    if (rows->empty()) return "0 rows returned";
-    return std::to_string(rows->size()) + " rows returned";
+    if (!rowsReturned) return std::nullopt;
+    return std::to_string(*rowsReturned) + " rows returned";
 }
 
 std::optional<std::string> SqlLogger::hashResults(const DbRows* rows) {

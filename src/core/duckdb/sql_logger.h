@@ -39,6 +39,9 @@ public:
                        const std::optional<std::string>& resultHash = std::nullopt);
 
     static std::optional<std::string> generateResultSummary(const DbRows* rows, std::optional<int64_t> rowsAffected);
+    // The same from the count of rows a query returned (none for other statements).
+    static std::optional<std::string> generateResultSummary(std::optional<int64_t> rowsReturned,
+                                                            std::optional<int64_t> rowsAffected);
     static std::optional<std::string> hashResults(const DbRows* rows);
 
     // Import loggers: the command text is the replayable command of the import (see the qxj/ builders;

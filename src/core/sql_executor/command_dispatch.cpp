@@ -214,7 +214,7 @@ StatementOutcome runStagedStatement(const std::string& statement, const StagedSt
         if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos)
             verifyCreatedTable(manager, staged.logged, n);
         StatementOutcome outcome{true, std::nullopt, std::nullopt};
-        if (!result.rows.empty()) outcome.queryRows = std::move(result.rows);
+        if (!result.rows.empty()) outcome.queryRows = result.rows.toRows();
         return outcome;
     } catch (const DuckDbException& error) {
         if (!recognised) {
