@@ -31,6 +31,8 @@ public:
     bool isValid(size_t column, size_t row) const;
     // The text of a VARCHAR value in place (valid while the block lives).
     std::string_view varcharAt(size_t column, size_t row) const;
+    // The exact text of a present DECIMAL value, appended.
+    void appendDecimal(size_t column, size_t row, std::string& out) const;
     // DuckDB's own chunk, owned by the block.
     duckdb_data_chunk chunk() const;
 

@@ -37,10 +37,10 @@ DbValue bigOrSmall(int128 value) {
 int128 fromHuge(duckdb_hugeint h) { return (static_cast<int128>(h.upper) << 64) | static_cast<int128>(h.lower); }
 uint128 fromUHuge(duckdb_uhugeint h) { return (static_cast<uint128>(h.upper) << 64) | h.lower; }
 
-std::string decimalText(int128 unscaled, uint8_t scale) {
+// Exact text of a decimal, appended in place: most decimals fit 64 bits, whose digits need no 128-bit division.
+void appendDecimalText(std::string& out, int128 unscaled, uint8_t scale) {
     const bool negative = unscaled < 0;
     const uint128 magnitude = negative ? static_cast<uint128>(-(unscaled + 1)) + 1 : static_cast<uint128>(unscaled);
-    // Most decimals fit 64 bits, whose digits need no 128-bit division; the text is built in place.
     char digits[48];
     size_t length;
     if (magnitude <= UINT64_MAX) {
@@ -51,25 +51,24 @@ std::string decimalText(int128 unscaled, uint8_t scale) {
         length = wide.size();
         std::memcpy(digits, wide.data(), length);
     }
-    char out[96];
-    size_t n = 0;
-    if (negative) out[n++] = '-';
+    if (negative) out += '-';
     if (scale == 0) {
-        std::memcpy(out + n, digits, length);
-        return std::string(out, n + length);
+        out.append(digits, length);
+    } else if (length <= scale) {
+        out += "0.";
+        out.append(scale - length, '0');
+        out.append(digits, length);
+    } else {
+        out.append(digits, length - scale);
+        out += '.';
+        out.append(digits + length - scale, scale);
     }
-    if (length <= scale) {
-        out[n++] = '0';
-        out[n++] = '.';
-        for (size_t i = length; i < scale; ++i) out[n++] = '0';
-        std::memcpy(out + n, digits, length);
-        return std::string(out, n + length);
-    }
-    std::memcpy(out + n, digits, length - scale);
-    n += length - scale;
-    out[n++] = '.';
-    std::memcpy(out + n, digits + length - scale, scale);
-    return std::string(out, n + scale);
+}
+
+std::string decimalText(int128 unscaled, uint8_t scale) {
+    std::string text;
+    appendDecimalText(text, unscaled, scale);
+    return text;
 }
 
 std::string stringOf(const duckdb_string_t* value) {
@@ -427,6 +426,11 @@ bool DbRowBlock::isValid(size_t column, size_t row) const { return data_->column
 std::string_view DbRowBlock::varcharAt(size_t column, size_t row) const {
     auto* value = &static_cast<duckdb_string_t*>(data_->columns[column].data)[row];
     return {duckdb_string_t_data(value), duckdb_string_t_length(*value)};
+}
+
+void DbRowBlock::appendDecimal(size_t column, size_t row, std::string& out) const {
+    const DuckDbBoundColumn& bound = data_->columns[column];
+    appendDecimalText(out, bound.unscaledDecimal(row), bound.type->scale);
 }
 
 duckdb_data_chunk DbRowBlock::chunk() const { return data_ ? data_->chunk.get() : nullptr; }

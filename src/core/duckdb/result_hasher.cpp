@@ -214,7 +214,7 @@ void ResultHasher::add(const DbRow& row) {
 void ResultHasher::block(const DbRowBlock& block) {
     if (block.columns().get() != state_->columns) begin(block.columns());
     // The common column types are written straight from DuckDB's vectors; the rest as their DbValue.
-    enum class Kind { Boolean, Int8, Int16, Int32, Int64, UInt8, UInt16, UInt32, Float, Double, Varchar, Other };
+    enum class Kind { Boolean, Int8, Int16, Int32, Int64, UInt8, UInt16, UInt32, Float, Double, Decimal, Varchar, Other };
     struct Column {
         Kind kind;
         size_t index;
@@ -235,6 +235,7 @@ void ResultHasher::block(const DbRowBlock& block) {
         case DUCKDB_TYPE_UINTEGER: kind = Kind::UInt32; break;
         case DUCKDB_TYPE_FLOAT: kind = Kind::Float; break;
         case DUCKDB_TYPE_DOUBLE: kind = Kind::Double; break;
+        case DUCKDB_TYPE_DECIMAL: kind = Kind::Decimal; break;
         case DUCKDB_TYPE_VARCHAR: kind = Kind::Varchar; break;
         default: break;
         }
@@ -261,6 +262,7 @@ void ResultHasher::block(const DbRowBlock& block) {
             case Kind::UInt32: appendInteger(buffer_, static_cast<const uint32_t*>(column.data)[r]); break;
             case Kind::Float: appendReal(buffer_, static_cast<const float*>(column.data)[r]); break;
             case Kind::Double: appendReal(buffer_, static_cast<const double*>(column.data)[r]); break;
+            case Kind::Decimal: block.appendDecimal(column.index, r, buffer_); break;
             case Kind::Varchar: appendJsonString(buffer_, block.varcharAt(column.index, r)); break;
             case Kind::Other: appendJsonValue(buffer_, block.value(column.index, r)); break;
             }

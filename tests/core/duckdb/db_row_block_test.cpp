@@ -28,7 +28,7 @@ constexpr const char* kMixedRows =
     "(range / 7.0)::FLOAT AS f, CASE range % 5 WHEN 0 THEN NULL WHEN 1 THEN 'nan'::DOUBLE WHEN 2 THEN "
     "'-inf'::DOUBLE ELSE range * 1e-7 END AS d, "
     "CASE WHEN range % 4 = 0 THEN NULL ELSE 'label \"' || range || E'\\n\u00e9 long enough to leave the inline form' "
-    "END AS label, (range * 1.25)::DECIMAL(12,2) AS m, DATE '2026-01-01' + range::INTEGER AS day, "
+    "END AS label, (range * 1.25 - 7)::DECIMAL(12,2) AS m, (range * -1.5)::DECIMAL(38,3) AS wide, DATE '2026-01-01' + range::INTEGER AS day, "
     "[range, NULL] AS list, 18446744073709551615::UBIGINT - range AS big FROM range(3000) ORDER BY id";
 
 TEST_F(RowBlocksTest, TheRowViewReadsWhatTheRowsReadAndTheChunksOutliveTheirTable) {
