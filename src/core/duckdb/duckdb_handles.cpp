@@ -66,6 +66,15 @@ DuckDbPreparedStatement::DuckDbPreparedStatement(duckdb_connection connection,
     }
 }
 
+DuckDbPreparedStatement::DuckDbPreparedStatement(duckdb_connection connection, const std::string& sql) {
+    if (duckdb_prepare(connection, sql.c_str(), &prepared_) != DuckDBSuccess) {
+        const char* error = prepared_ ? duckdb_prepare_error(prepared_) : nullptr;
+        std::string message = error ? error : "could not prepare the statement";
+        if (prepared_) duckdb_destroy_prepare(&prepared_);
+        throw DuckDbApiError(message, false);
+    }
+}
+
 DuckDbPreparedStatement::~DuckDbPreparedStatement() {
     if (prepared_) duckdb_destroy_prepare(&prepared_);
 }

@@ -54,6 +54,8 @@ class DuckDbPreparedStatement {
 public:
     // Prepares statement `index` of the extracted set; throws DuckDbException with DuckDB's message.
     DuckDbPreparedStatement(duckdb_connection connection, const DuckDbExtractedStatements& statements, idx_t index);
+    // Prepares a text that holds one statement.
+    DuckDbPreparedStatement(duckdb_connection connection, const std::string& sql);
     ~DuckDbPreparedStatement();
     DuckDbPreparedStatement(const DuckDbPreparedStatement&) = delete;
     DuckDbPreparedStatement& operator=(const DuckDbPreparedStatement&) = delete;

@@ -401,6 +401,48 @@ DbRows DuckDbManager::queryEphemeral(const std::string& sql) {
     return std::move(sink.rows);
 }
 
+namespace {
+
+void bindParameter(duckdb_prepared_statement prepared, idx_t index, const DbValue& value) {
+    duckdb_state state;
+    if (const auto* integer = std::get_if<int64_t>(&value)) {
+        state = duckdb_bind_int64(prepared, index, *integer);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        state = duckdb_bind_varchar_length(prepared, index, text->data(), text->size());
+    } else if (isNull(value)) {
+        state = duckdb_bind_null(prepared, index);
+    } else {
+        throw DuckDbApiError("parameter " + std::to_string(index) + " has a type that is not bound", false);
+    }
+    if (state != DuckDBSuccess) throw DuckDbApiError("parameter " + std::to_string(index) + " could not be bound", false);
+}
+
+}  // namespace
+
+int64_t DuckDbManager::executeParameterized(const std::string& key, const std::string& sql,
+                                            const std::vector<DbValue>& parameters) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_) throw DuckDbException(kNoConnectionExecute);
+    // A statement prepared before its table changed may fail once: it is prepared afresh and tried again.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto& prepared = preparedStatements_[key];
+            if (!prepared) prepared = std::make_unique<DuckDbPreparedStatement>(connection_->get(), sql);
+            duckdb_clear_bindings(prepared->get());
+            for (idx_t i = 0; i < parameters.size(); ++i) bindParameter(prepared->get(), i + 1, parameters[i]);
+            DuckDbResultHandle result;
+            if (duckdb_execute_prepared(prepared->get(), result.out()) != DuckDBSuccess) {
+                const char* error = duckdb_result_error(result.out());
+                throw DuckDbApiError(error ? error : "unknown error", false);
+            }
+            return static_cast<int64_t>(duckdb_rows_changed(result.out()));
+        } catch (const DuckDbApiError& error) {
+            preparedStatements_.erase(key);
+            if (attempt > 0) throw DuckDbException(std::string("Error executing statement: ") + error.what());
+        }
+    }
+}
+
 std::vector<StatementInfo> DuckDbManager::statementTypes(const std::string& sql) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
@@ -503,6 +545,7 @@ void DuckDbManager::ensureOncePerProject(const std::string& key, const std::func
 }
 
 void DuckDbManager::forgetProjectState() {
+    preparedStatements_.clear();  // before the connection they belong to closes
     lastKindsText_.clear();
     lastKinds_.clear();
     ensuredKeys_.clear();

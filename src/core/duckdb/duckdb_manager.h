@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@ namespace fernhollow {
 class SqlLogger;
 class DuckDbDatabaseHandle;
 class DuckDbConnectionHandle;
+class DuckDbPreparedStatement;
 
 // Receives the rows of a statement chunk by chunk while they stream (used for hashing and counting
 // without a second pass). Called with the gateway's lock held: do not call back into the gateway.
@@ -94,6 +96,10 @@ public:
     // A throw-away in-memory database; DuckDB's own errors pass through unchanged (DuckDbApiError).
     static DbRows queryEphemeral(const std::string& sql);
 
+    // One statement of the gateway's own with its parameters ($1, $2, ...: null, integer or text values),
+    // prepared the first time the key is used in the open project. Returns DuckDB's changed-row count.
+    int64_t executeParameterized(const std::string& key, const std::string& sql, const std::vector<DbValue>& parameters);
+
     // Statement kinds of every statement of the text (no execution). The kinds of the last text asked are
     // kept: the parser alone decides them, and a statement is usually asked about twice before it runs.
     std::vector<StatementInfo> statementTypes(const std::string& sql);
@@ -158,6 +164,7 @@ private:
     std::string lastKindsText_;
     std::vector<StatementInfo> lastKinds_;
     std::set<std::string> ensuredKeys_;
+    std::map<std::string, std::unique_ptr<DuckDbPreparedStatement>> preparedStatements_;
 };
 
 }  // namespace fernhollow

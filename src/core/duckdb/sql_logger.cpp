@@ -37,7 +37,7 @@ std::string literalOrNull(const std::optional<std::string>& text) {
     return text ? duckDbSqlStringLiteral(*text) : "NULL";
 }
 
-std::string integerOrNull(std::optional<int64_t> value) { return value ? std::to_string(*value) : "NULL"; }
+DbValue textOrNull(const std::optional<std::string>& text) { return text ? DbValue(*text) : DbValue(); }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -69,13 +69,13 @@ int64_t SqlLogger::logBefore(const std::string& source, const std::string& comma
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int64_t logId = base + attempt;
         try {
-            manager_.execute(
+            manager_.executeParameterized(
+                "command_log pending row",
                 "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
                 "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
-                "hash_of_result) VALUES (" +
-                std::to_string(logId) + ", now(), NULL, NULL, " + literalOrNull(flowId) + ", " + literalOrNull(stepId) +
-                ", 'duckdb', " + duckDbSqlStringLiteral(commandText) + ", " + duckDbSqlStringLiteral(source) +
-                ", 'pending', NULL, NULL, NULL, NULL, NULL)");
+                "hash_of_result) VALUES ($1, now(), NULL, NULL, $2, $3, 'duckdb', $4, $5, 'pending', NULL, NULL, NULL, "
+                "NULL, NULL)",
+                {logId, textOrNull(flowId), textOrNull(stepId), commandText, source});
             return logId;
         } catch (const std::exception& error) {
             lastError = error.what();
@@ -101,12 +101,12 @@ void SqlLogger::completeEntry(int64_t durationMs, int64_t logId, const std::opti
                               std::optional<int64_t> rowsAffected, const std::string& status,
                               const std::optional<std::string>& errorMessage,
                               const std::optional<std::string>& resultHash) {
-    manager_.execute("UPDATE qxj_meta.command_log SET status = " + duckDbSqlStringLiteral(status) +
-                     ", result_summary = " + literalOrNull(resultSummary) +
-                     ", rows_affected = " + integerOrNull(rowsAffected) +
-                     ", duration_ms = " + std::to_string(durationMs) +
-                     ", error_message = " + literalOrNull(errorMessage) +
-                     ", hash_of_result = " + literalOrNull(resultHash) + " WHERE log_id = " + std::to_string(logId));
+    manager_.executeParameterized(
+        "command_log final row",
+        "UPDATE qxj_meta.command_log SET status = $1, result_summary = $2, rows_affected = $3, duration_ms = $4, "
+        "error_message = $5, hash_of_result = $6 WHERE log_id = $7",
+        {status, textOrNull(resultSummary), rowsAffected ? DbValue(*rowsAffected) : DbValue(), durationMs,
+         textOrNull(errorMessage), textOrNull(resultHash), logId});
     consolePrint("Successfully updated log entry " + std::to_string(logId) + " with status=" + status);
 }
 
