@@ -9,6 +9,7 @@
 
 #include "core/models/analytics_task_model.h"
 #include "core/sql_generators/sql_generator_registry.h"
+#include "bench_ratios.h"
 
 namespace {
 
@@ -123,3 +124,9 @@ BENCHMARK(BM_DuplicatesExactHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FuzzyDuplicates)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return bench_ratios::run(argc, argv,
+                             {{"BM_StatisticsGenerated", "BM_StatisticsHandWritten", 1.5},
+                              {"BM_BenfordGenerated", "BM_BenfordHandWritten", 1.2}});
+}

@@ -38,10 +38,12 @@ const char* kBigTable =
     "CREATE TABLE big AS SELECT range AS id, range * 1.5 AS amount, 'name ' || (range % 1000) AS label "
     "FROM range(1000000)";
 
+// With state.range(0) == 1 the command log's `status` index is dropped first: what that index costs.
 void LoggedSmallStatements(benchmark::State& state) {
     DuckDbManager manager;
     manager.openProject(freshFile("logged_small.qxj").string());
     fernhollow::FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+    if (state.range(0) == 1) manager.execute("DROP INDEX qxj_meta.idx_command_log_status");
     manager.execute("CREATE TABLE t (x INTEGER)");
     for (auto _ : state) {
         for (int i = 0; i < kSmallStatements; ++i) {
@@ -167,7 +169,7 @@ void RawSelectMillionKept(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LoggedSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoggedSmallStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LoggedSelectMillion)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(HashOnlySelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -179,5 +181,6 @@ int main(int argc, char** argv) {
                              {{"LoggedSelectMillion/1", "RawSelectMillion", 1.5},
                               {"LoggedSelectMillion/1", "RawSelectMillionKept", 1.5},
                               {"LoggedSelectMillion/0", "RawSelectMillion", 1.5},
-                              {"LoggedSmallStatements", "RawSmallStatements", 1.0, kSmallStatements}});
+                              {"LoggedSmallStatements/0", "RawSmallStatements", 1.0, kSmallStatements},
+                              {"LoggedSmallStatements/1", "RawSmallStatements", 1.0, kSmallStatements}});
 }

@@ -13,6 +13,7 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/sql_executor/sql_text.h"
+#include "bench_ratios.h"
 
 namespace {
 
@@ -93,3 +94,9 @@ void RawRunScript(benchmark::State& state) {
 
 BENCHMARK(BatchRunScript)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100)->Arg(1000);
 BENCHMARK(RawRunScript)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100)->Arg(1000)->Arg(10000);
+
+int main(int argc, char** argv) {
+    return bench_ratios::run(argc, argv,
+                             {{"BatchRunScript/100", "RawRunScript/100", 1.0, 100},
+                              {"BatchRunScript/1000", "RawRunScript/1000", 1.0, 1000}});
+}
