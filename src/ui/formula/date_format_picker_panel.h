@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace fernhollow::ui {
 
 // How text values are read as dates (or date-times): "auto", the offered preset formats and a
-// custom strptime pattern. The owner holds the spec and calls setSpec after each change; the
+// custom strptime pattern. The owner holds the FlexibleDateParseSpec and calls setSpec after each change; the
 // option the owner suggests from samples is marked with an arrow.
 class DateFormatPickerPanel : public QWidget {
     Q_OBJECT
