@@ -14,6 +14,8 @@ nlohmann::ordered_json serializeOutputFieldList(const std::vector<AclField>& fie
         if (field.decimals) {
             json["decimals"] = *field.decimals;
         }
+        // The Parquet wizard's per-field marks ("parquet_keep:<type>", "parquet_ignore").
+        if (field.aclFieldType) json["aclFieldType"] = *field.aclFieldType;
         list.push_back(std::move(json));
     }
     return list;
@@ -25,7 +27,8 @@ AclField outputFieldsFromWorkflowJson(const nlohmann::ordered_json& object) {
     const std::string type = requireString(object, "type");
     const int startPosition = requireInt(object, "startPosition");
     const int length = requireInt(object, "length");
-    return AclField(std::move(name), type, startPosition, length, optionalInt(object, "decimals"));
+    return AclField(std::move(name), type, startPosition, length, optionalInt(object, "decimals"),
+                    optionalString(object, "aclFieldType"));
 }
 
 }  // namespace fernhollow

@@ -1,10 +1,15 @@
 #include "core/sql_generators/csv_import_sql.h"
 
+#include <algorithm>
+#include <fstream>
+#include <set>
 #include <stdexcept>
 
+#include "core/sql_generators/file_path_literal.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/utils/utf8_text.h"
 
 namespace fernhollow {
 
@@ -37,30 +42,101 @@ std::string castExprForCsvColumn(const std::string& column, const CsvColumnImpor
     return "CAST(" + column + " AS VARCHAR)";
 }
 
+// ", names=[...]" by file position when every column has a distinct position, else "".
+std::string readerNamesOption(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names) {
+    int width = 0;
+    for (const CsvColumnImportSpec& spec : columns) {
+        if (!spec.position || *spec.position < 1 || *spec.position > 100000) return "";
+        width = std::max(width, *spec.position);
+    }
+    std::vector<std::optional<std::string>> byPosition(static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        auto& slot = byPosition[static_cast<std::size_t>(*columns[i].position - 1)];
+        if (slot) return "";
+        slot = names[i];
+    }
+    std::set<std::string> taken;
+    for (const std::string& name : names) taken.insert(gentext::toLower(name));
+    std::string list;
+    for (std::size_t p = 0; p < byPosition.size(); ++p) {
+        std::string name = byPosition[p].value_or("");
+        for (int n = 0; name.empty(); ++n) {
+            const std::string candidate = "unnamed_" + std::to_string(p + 1) + (n ? "_" + std::to_string(n) : "");
+            if (taken.insert(gentext::toLower(candidate)).second) name = candidate;
+        }
+        list += (p ? ", " : "") + duckDbSqlStringLiteral(name);
+    }
+    return ", names=[" + list + "]";
+}
+
 }  // namespace
 
 std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
                                                 const std::string& delimiter, const std::string& path,
-                                                int ignoreRows, const std::string& tableName) {
+                                                int ignoreRows, const std::string& tableName,
+                                                const std::optional<std::string>& encoding) {
     const std::string table = sqlIdentifier(tableName);
-    const std::string pathLiteral = duckDbSqlStringLiteral(path);
+    const std::string pathLiteral = duckDbFileReaderPathLiteral(path);
     const std::string delimiterLiteral = duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter));
-    const std::string skip = ignoreRows >= 1 ? ", skip=" + std::to_string(ignoreRows) : "";
+    std::string options = ignoreRows >= 1 ? ", skip=" + std::to_string(ignoreRows) : "";
+    if (encoding && gentext::toLower(*encoding) != "utf-8") options += ", encoding=" + duckDbSqlStringLiteral(*encoding);
     if (!columns || columns->empty()) {
         return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" + pathLiteral +
-               ", delim=" + delimiterLiteral + ", header=true" + skip + ")";
+               ", delim=" + delimiterLiteral + ", header=true" + options + ")";
     }
+    std::vector<std::string> given;
+    for (const CsvColumnImportSpec& spec : *columns) given.push_back(spec.name);
+    const std::vector<std::string> names = uniqueCsvColumnNames(given);
     std::vector<std::string> lines;
-    for (const CsvColumnImportSpec& spec : *columns) {
+    for (std::size_t i = 0; i < columns->size(); ++i) {
+        const CsvColumnImportSpec& spec = (*columns)[i];
         if (gentext::toLower(spec.typeKey) == "ignore") continue;
-        const std::string column = sqlIdentifier(spec.name);
+        const std::string column = sqlIdentifier(names[i]);
         lines.push_back("  " + castExprForCsvColumn(column, spec) + " AS " + column);
     }
+    const std::string nameOption = readerNamesOption(*columns, names);
     if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     std::string sql = "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n";
     for (std::size_t i = 0; i < lines.size(); ++i) sql += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
-    sql += "FROM read_csv(" + pathLiteral + ", delim=" + delimiterLiteral + ", header=true, all_varchar=true" + skip + ")";
+    sql += "FROM read_csv(" + pathLiteral + ", delim=" + delimiterLiteral + ", header=true, all_varchar=true" +
+           options + nameOption + ")";
     return sql;
+}
+
+std::vector<std::string> uniqueCsvColumnNames(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        out.push_back(names[i].empty() ? "Column " + std::to_string(i + 1) : names[i]);
+    }
+    std::set<std::string> taken;
+    for (const std::string& name : out) taken.insert(gentext::toLower(name));
+    std::set<std::string> used;
+    for (std::string& name : out) {
+        const std::string key = gentext::toLower(name);
+        if (used.insert(key).second) continue;
+        for (int n = 2;; ++n) {
+            const std::string candidate = name + "_" + std::to_string(n);
+            const std::string candidateKey = gentext::toLower(candidate);
+            if (taken.count(candidateKey)) continue;
+            taken.insert(candidateKey);
+            used.insert(candidateKey);
+            name = candidate;
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> detectCsvFileEncoding(const std::string& path) {
+    constexpr std::size_t kHead = 1 << 20;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string head(kHead, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(kHead));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const bool cut = head.size() == kHead;
+    return isValidUtf8(head, cut) ? "utf-8" : "latin-1";
 }
 
 std::string normalizeCsvDelimiterForSql(const std::string& delimiter) {

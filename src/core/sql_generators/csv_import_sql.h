@@ -13,15 +13,31 @@ struct CsvColumnImportSpec {
     std::optional<std::string> dateFormatId;
     std::optional<std::string> dateTimeFormatId;
     int decimals = 2;
+    std::optional<int> position;  // 1-based column of the file; see the builder
 };
 
 // The CREATE OR REPLACE TABLE statement that imports a CSV file, without the final ";".
 // No columns (none or empty): read_csv_auto lets DuckDB detect the columns. Otherwise one typed
-// expression per column not of key "ignore", read with all_varchar. Throws std::invalid_argument
-// "CSV import has no columns to import (all columns are Ignore)." when every column is ignored.
+// expression per column not of key "ignore", read with all_varchar. When every column carries its
+// file position, the names (made unique) are handed to the reader by position as names=[...], so
+// the table's names are the ones the user saw, not DuckDB's own renaming of empty, padded or
+// repeated headers; positions no column claims get filler names. Throws std::invalid_argument "CSV import has no columns to
+// import (all columns are Ignore)." when every column is ignored. An encoding other than UTF-8
+// ("latin-1") is passed to the reader.
 std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
                                                 const std::string& delimiter, const std::string& path,
-                                                int ignoreRows, const std::string& tableName);
+                                                int ignoreRows, const std::string& tableName,
+                                                const std::optional<std::string>& encoding = std::nullopt);
+
+// Names made unique the way the table will have them: DuckDB compares names without regard to
+// case, so a repeat gets the first free "_2", "_3", ... suffix, never the name of a later column
+// (a, a, a_2 gives a, a_3, a_2). An empty name becomes "Column <n>" (n its 1-based position).
+std::vector<std::string> uniqueCsvColumnNames(const std::vector<std::string>& names);
+
+// The encoding the preview and the import both read a CSV file with: "utf-8" when the head of
+// the file (its first 1 MiB, the part a preview can show) is valid UTF-8, else "latin-1".
+// None when the file cannot be read.
+std::optional<std::string> detectCsvFileEncoding(const std::string& path);
 
 // "\t" (backslash, t) becomes one tab character; anything else is unchanged.
 std::string normalizeCsvDelimiterForSql(const std::string& delimiter);

@@ -109,8 +109,10 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
             throw SqlGenerationException("CSV import has no columns to import (all columns are Ignore).");
         }
     }
+    // The import reads the file the way its preview did.
     out += buildCreateOrReplaceTableFromCsvSql(specs, source.csv.delimiter, gentext::forwardSlashes(source.path),
-                                               source.csv.linesToSkip, source.tableName) +
+                                               source.csv.linesToSkip, source.tableName,
+                                               detectCsvFileEncoding(source.path)) +
            ";\n";
     if (context.isHighDetail()) {
         out += "\n-- Field definitions from CSV:\n";

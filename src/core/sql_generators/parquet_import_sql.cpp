@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/utils/config_regex.h"
+#include "core/sql_generators/file_path_literal.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/sql_utils/duckdb_type_map.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_utils/sql_quoting.h"
 
@@ -15,16 +16,9 @@ std::string sqlIdentifier(const std::string& name) {
     return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\"";
 }
 
-std::string pathLiteral(const std::string& path) { return duckDbSqlStringLiteral(gentext::forwardSlashes(path)); }
+std::string pathLiteral(const std::string& path) { return duckDbFileReaderPathLiteral(gentext::forwardSlashes(path)); }
 
 int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
-
-bool containsAny(const std::string& text, std::initializer_list<const char*> parts) {
-    for (const char* part : parts) {
-        if (text.find(part) != std::string::npos) return true;
-    }
-    return false;
-}
 
 std::string castExprForParquetColumn(const ParquetColumnImportSpec& spec) {
     const std::string column = sqlIdentifier(spec.name);
@@ -80,34 +74,29 @@ std::string buildParquetPreviewSql(const std::string& path) {
     return "SELECT * FROM read_parquet(" + pathLiteral(path) + ") LIMIT 100";
 }
 
+// Through the program's one type map: an integer or decimal kind is numeric, nested types
+// (STRUCT, MAP, lists) and INTERVAL keep the file's own type whatever their text mentions.
 std::string parquetTypeKeyFromDuckDbType(const std::string& duckDbType) {
     const std::string upper = gentext::toUpper(gentext::trim(duckDbType));
     if (upper.empty()) return "keep";
-    if (upper.find("TIMESTAMP") != std::string::npos || upper == "DATETIME") return "datetime";
-    if (upper == "DATE") return "date";
-    if (containsAny(upper, {"INT", "DOUBLE", "FLOAT", "DECIMAL", "NUMERIC"}) || upper == "HUGEINT" ||
-        upper == "UBIGINT" || upper == "REAL") {
-        return "numeric";
-    }
+    // A time of day is no point in time: it keeps its own type.
+    if (upper == "TIME" || gentext::startsWith(upper, "TIME WITH")) return "keep";
+    const std::string category = DuckDbTypeMap::categoryOf(gentext::trim(duckDbType));
+    if (category == "Numeric") return "numeric";
+    if (category == "Date") return "date";
+    if (category == "Datetime") return "datetime";
     return "keep";
 }
 
+// Integers 0, floating point 2, DECIMAL its own scale clamped to 0..8; none for other types.
 std::optional<int> parquetDecimalsFromDuckDbType(const std::string& duckDbType) {
     const std::string text = gentext::trim(duckDbType);
     if (text.empty()) return std::nullopt;
-    static const ConfigRegex scale(R"((?:DECIMAL|NUMERIC)\s*\(\s*\d+\s*,\s*(\d+)\s*\))", true);
-    if (const auto match = scale.search(text)) {
-        const std::string digits = *match->group(1);
-        const int value = digits.size() <= 9 ? std::stoi(digits) : 2;
-        return clampDecimals(value);
-    }
-    const std::string upper = gentext::toUpper(text);
-    if (upper.find("INT") != std::string::npos && upper.find("INTERVAL") == std::string::npos &&
-        upper.find("POINT") == std::string::npos) {
-        return 0;
-    }
-    if (containsAny(upper, {"DOUBLE", "FLOAT", "DECIMAL", "NUMERIC"}) || upper == "REAL") return 2;
-    return std::nullopt;
+    const DuckDbFieldShape shape = DuckDbTypeMap::shapeOf(text);
+    if (shape.category != "Numeric") return std::nullopt;
+    if (shape.exactDecimal) return clampDecimals(shape.decimals.value_or(2));
+    if (shape.decimals) return 2;  // floating point
+    return 0;
 }
 
 std::string aclTypeFromParquetTypeKey(const std::string& typeKey) {

@@ -78,13 +78,16 @@ TEST(FlowTaskEntry, MissingNullAndEmptyOutputFieldListsAllLoadEmpty) {
     }
 }
 
-TEST(FlowTaskEntry, OutputFieldElementsAreNormalisedAndLoseExtraKeys) {
+TEST(FlowTaskEntry, OutputFieldElementsAreNormalisedAndKeepTheirParquetMark) {
     const AnalyticsTask task = FlowTaskEntry::fromJson(Json::parse(
         R"({"id":"a","type":"Sort Data","name":"N","position":{"x":0,"y":0},"outputFieldList":[)"
         R"({"name":"A","type":"varchar","startPosition":1,"length":5,"decimals":null,"aclFieldType":"X"}]})"));
     ASSERT_EQ(task.outputFieldList.size(), 1u);
     EXPECT_EQ(task.outputFieldList[0].type, "Character");
-    EXPECT_FALSE(task.outputFieldList[0].aclFieldType.has_value());
+    EXPECT_EQ(task.outputFieldList[0].aclFieldType, "X");
+    EXPECT_FALSE(task.outputFieldList[0].computedFormula.has_value());
+    const std::string saved = FlowTaskEntry::toJson(task).dump();
+    EXPECT_NE(saved.find(R"("length":5,"aclFieldType":"X"})"), std::string::npos) << saved;
 }
 
 TEST(FlowTaskEntry, BrokenEntriesFailTheLoad) {

@@ -24,8 +24,29 @@ TEST(CsvImportSql, StatementShapes) {
               "CREATE OR REPLACE TABLE main.\"T\" AS\nSELECT\n"
               "  TRY_CAST(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DOUBLE) AS DECIMAL(18, 8)) AS \"Amount\",\n"
               "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM read_csv('a.csv', delim=',', header=true, all_varchar=true)");
+    // Glob characters name the one file; a Latin-1 file is read as Latin-1.
+    EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", "/d/x[1]*?.csv", 0, "T", "latin-1"),
+              "CREATE OR REPLACE TABLE main.\"T\" AS SELECT * FROM read_csv_auto('/d/x[[]1][*][?].csv', delim=',', "
+              "header=true, encoding='latin-1')");
+    EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", "a.csv", 0, "T", "utf-8"),
+              buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", "a.csv", 0, "T"));
     EXPECT_THROW(buildCreateOrReplaceTableFromCsvSql(std::vector<CsvColumnImportSpec>{{"A", "ignore"}}, ",", "a", 0, "T"),
                  std::invalid_argument);
+}
+
+TEST(CsvImportSql, ColumnNamesAreMadeUniqueWithoutTakingALaterName) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(uniqueCsvColumnNames({"a", "a", "a_2"}), (Names{"a", "a_3", "a_2"}));
+    EXPECT_EQ(uniqueCsvColumnNames({"Id", "ID", "", "x"}), (Names{"Id", "ID_2", "Column 3", "x"}));
+    // Names go to the reader by file position; a position no column claims gets a filler name.
+    const std::vector<CsvColumnImportSpec> columns = {{"a", "string", std::nullopt, std::nullopt, 2, 1},
+                                                      {"A", "string", std::nullopt, std::nullopt, 2, 3}};
+    const std::string sql = buildCreateOrReplaceTableFromCsvSql(columns, ",", "a.csv", 0, "T");
+    EXPECT_NE(sql.find("CAST(\"A_2\" AS VARCHAR) AS \"A_2\""), std::string::npos) << sql;
+    EXPECT_NE(sql.find("names=['a', 'unnamed_2', 'A_2'])"), std::string::npos) << sql;
+    std::vector<CsvColumnImportSpec> clash = columns;
+    clash[1].position = 1;
+    EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(clash, ",", "a.csv", 0, "T").find("names="), std::string::npos);
 }
 
 TEST(CsvImportSql, TaskEncodingRoundTripsAndDecodesOldForms) {
@@ -90,7 +111,8 @@ TEST(ParquetImportSql, StatementShapes) {
 
 TEST(ParquetImportSql, TypeMappingsAndEncoding) {
     const std::vector<std::pair<std::string, std::string>> keys = {
-        {"TIMESTAMP WITH TIME ZONE", "datetime"}, {"date", "date"}, {"TIME", "keep"}, {"INTERVAL", "numeric"},
+        {"TIMESTAMP WITH TIME ZONE", "datetime"}, {"date", "date"}, {"TIME", "keep"}, {"INTERVAL", "keep"}, {"STRUCT(a INTEGER)", "keep"},
+        {"INTEGER[]", "keep"}, {"UBIGINT", "numeric"}, {"HUGEINT", "numeric"},
         {"VARCHAR", "keep"}, {"DECIMAL(18,4)", "numeric"}, {"", "keep"}};
     for (const auto& [type, key] : keys) EXPECT_EQ(parquetTypeKeyFromDuckDbType(type), key) << type;
     EXPECT_EQ(parquetDecimalsFromDuckDbType("DECIMAL(18,4)"), 4);

@@ -1,0 +1,116 @@
+#include "core/importers/excel_import_config.h"
+
+#include <algorithm>
+
+#include "core/importers/import_config_json.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/utils/json_reading.h"
+
+namespace fernhollow {
+
+using namespace import_config_json;
+
+ExcelImportConfig ExcelImportConfig::make(std::vector<std::string> columnNames, std::vector<std::string> columnTypes,
+                                          std::string filePath, int ignoreFirstRows, std::string sheetName,
+                                          std::string tableName, bool useFirstRowAsHeader) {
+    ExcelImportConfig config;
+    config.columnDateFormats.assign(columnNames.size(), "");
+    config.columnDateTimeFormats.assign(columnNames.size(), "");
+    config.columnDecimals = defaultColumnDecimals(columnNames, columnTypes);
+    config.columnNames = std::move(columnNames);
+    config.columnTypes = std::move(columnTypes);
+    config.filePath = std::move(filePath);
+    config.ignoreFirstRows = ignoreFirstRows;
+    config.sheetName = std::move(sheetName);
+    config.tableName = std::move(tableName);
+    config.useFirstRowAsHeader = useFirstRowAsHeader;
+    return config;
+}
+
+nlohmann::ordered_json ExcelImportConfig::toJson() const {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["version"] = version;
+    json["filePath"] = filePath;
+    json["sheetName"] = sheetName;
+    json["tableName"] = tableName;
+    json["useFirstRowAsHeader"] = useFirstRowAsHeader;
+    json["ignoreFirstRows"] = ignoreFirstRows;
+    json["columnNames"] = columnNames;
+    json["columnTypes"] = columnTypes;
+    json["columnDateFormats"] = columnDateFormats;
+    json["columnDateTimeFormats"] = columnDateTimeFormats;
+    json["columnDecimals"] = columnDecimals;
+    return json;
+}
+
+std::string ExcelImportConfig::toJsonString() const { return toJson().dump(); }
+
+nlohmann::ordered_json ExcelImportConfig::toCommandLogJson() const {
+    nlohmann::ordered_json json = toJson();
+    json.erase("tableName");
+    return json;
+}
+
+std::string ExcelImportConfig::toCommandLogJsonString() const { return toCommandLogJson().dump(); }
+
+ExcelImportConfig ExcelImportConfig::fromJson(const nlohmann::ordered_json& object) {
+    using namespace json_reading;
+    if (!object.is_object()) throw JsonTypeError("The Excel import configuration is not a JSON object");
+    ExcelImportConfig config;
+    readColumnLists(config, object);
+    config.filePath = requireString(object, "filePath");
+    config.sheetName = requireString(object, "sheetName");
+    config.tableName = optionalString(object, "tableName").value_or("");
+    config.useFirstRowAsHeader = optionalBool(object, "useFirstRowAsHeader").value_or(false);
+    config.ignoreFirstRows = truncatedInt(object, "ignoreFirstRows").value_or(0);
+    config.version = truncatedInt(object, "version").value_or(1);
+    return config;
+}
+
+ExcelImportConfig ExcelImportConfig::fromJsonString(const std::string& text) {
+    return fromJson(parseConfigObject(text, "Excel"));
+}
+
+ExcelImportConfig ExcelImportConfig::copyWith(const std::string& newTableName) const {
+    ExcelImportConfig copy = *this;
+    copy.tableName = newTableName;
+    return copy;
+}
+
+RawSheetRows rowsAfterSkip(const RawSheetRows& rows, int n) {
+    if (rows.empty()) return rows;
+    const std::size_t skip = n < 0 ? 0 : static_cast<std::size_t>(n);  // a negative count skips nothing
+    if (skip >= rows.size()) return {};
+    return RawSheetRows(rows.begin() + static_cast<std::ptrdiff_t>(skip), rows.end());
+}
+
+std::vector<std::string> previewColumnHeadersForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader) {
+    if (rows.empty()) return {};
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row.size());
+    std::vector<std::string> headers;
+    for (std::size_t i = 0; i < width; ++i) {
+        std::string header;
+        if (useFirstRowAsHeader && i < rows.front().size()) header = gentext::trim(rows.front()[i]);
+        headers.push_back(header.empty() ? "Column " + std::to_string(i + 1) : header);
+    }
+    return headers;
+}
+
+RawSheetRows previewDataRowsForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader) {
+    if (rows.empty() || !useFirstRowAsHeader) return rows;
+    return RawSheetRows(rows.begin() + 1, rows.end());
+}
+
+int excelColumnCountForOptions(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader) {
+    return static_cast<int>(previewColumnHeadersForRaw(rowsAfterSkip(rows, ignoreFirstRows), useFirstRowAsHeader).size());
+}
+
+RawSheetRows excelDataRowsForImport(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader,
+                                    int columnCount) {
+    RawSheetRows out = previewDataRowsForRaw(rowsAfterSkip(rows, ignoreFirstRows), useFirstRowAsHeader);
+    for (auto& row : out) row.resize(static_cast<std::size_t>(std::max(columnCount, 0)));
+    return out;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fernhollow {
+
+// The saved description of one Excel import: workbook, sheet, table, how the top of the sheet is
+// read, and every column's name, type key, formats and decimals. Stored in Import Data tasks and
+// as the payload of IMPORT EXCEL ... FROM CONFIG (without the table name).
+struct ExcelImportConfig {
+    int version = 1;
+    std::string filePath;
+    std::string sheetName;
+    std::string tableName;
+    bool useFirstRowAsHeader = false;
+    int ignoreFirstRows = 0;
+    std::vector<std::string> columnNames;
+    std::vector<std::string> columnTypes;
+    std::vector<std::string> columnDateFormats;
+    std::vector<std::string> columnDateTimeFormats;
+    std::vector<int> columnDecimals;
+    bool columnDecimalsExplicit = false;
+
+    // The constructor's defaults for the optional lists: "" per column for the formats, 2 for a
+    // "numeric" column and 0 otherwise for the decimals.
+    static ExcelImportConfig make(std::vector<std::string> columnNames, std::vector<std::string> columnTypes,
+                                  std::string filePath, int ignoreFirstRows, std::string sheetName,
+                                  std::string tableName, bool useFirstRowAsHeader);
+
+    nlohmann::ordered_json toJson() const;
+    std::string toJsonString() const;
+    nlohmann::ordered_json toCommandLogJson() const;  // without "tableName"
+    std::string toCommandLogJsonString() const;
+    // Throws JsonTypeError (or the JSON reader's error) for text that is not such an object.
+    static ExcelImportConfig fromJson(const nlohmann::ordered_json& object);
+    static ExcelImportConfig fromJsonString(const std::string& text);
+    ExcelImportConfig copyWith(const std::string& newTableName) const;
+};
+
+// Raw sheet rows (lists of cell texts, of any length) to headers and data rows.
+using RawSheetRows = std::vector<std::vector<std::string>>;
+RawSheetRows rowsAfterSkip(const RawSheetRows& rows, int n);
+std::vector<std::string> previewColumnHeadersForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
+RawSheetRows previewDataRowsForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
+int excelColumnCountForOptions(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader);
+RawSheetRows excelDataRowsForImport(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader,
+                                    int columnCount);
+
+}  // namespace fernhollow

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/analytics_task.h"
+#include "core/records/acl_field.h"
+
+namespace fernhollow {
+
+// An Import Data task's output fields derived from its saved settings, for a loaded flow that
+// carries none. True when it set the task's fields (and its settings status). Reading a CSV
+// header can throw (an unreadable file, a first line that is not UTF-8); the task then stays.
+bool restoreImportDataOutputFieldsIfNeeded(AnalyticsTask& task);
+
+// One field per configured column of a wizard configuration (Excel, REST API, JSON, Google
+// Sheets: the same columnNames / columnTypes / columnDecimals members); empty when the text does
+// not read.
+std::vector<AclField> aclFieldsFromExcelImportJson(const std::string& json);
+std::vector<AclField> aclFieldsFromJsonImportJson(const std::string& json);
+std::vector<AclField> aclFieldsFromRestApiImportJson(const std::string& json);
+std::vector<AclField> aclFieldsFromGoogleSheetsImportJson(const std::string& json);
+// Character fields of length 50 named by the pieces of the file's first line; empty for a
+// missing file or one without lines. "\t" (backslash, t) stands for a tab.
+std::vector<AclField> aclFieldsFromCsvPath(const std::string& path, const std::string& delimiter);
+
+// The fields of column i of a wizard configuration by its type word.
+AclField wizardColumnField(const std::string& name, int position, const std::string& typeWord,
+                           std::optional<int> decimals);
+
+// What the canvas shows of an Import Data task: the kind of source and a table or file name.
+struct ImportDataFlowDisplay {
+    std::string kind;  // "CSV", "Parquet", "Excel", "JSON", "REST API", "Google Sheets", "Print Report", "PDF Report"
+    std::string name;
+    bool isConfigured() const { return !kind.empty() && !name.empty(); }
+};
+
+struct ImportDataWizardTexts {
+    std::optional<std::string> printReportJson;
+    std::optional<std::string> excelImportJson;
+    std::optional<std::string> restApiImportJson;
+    std::optional<std::string> jsonImportJson;
+    std::optional<std::string> googleSheetsImportJson;
+};
+
+ImportDataFlowDisplay importDataFlowDisplay(const std::string& inputData, const std::string& outputTableName,
+                                            const std::string& taskName, const ImportDataWizardTexts& texts = {});
+
+}  // namespace fernhollow

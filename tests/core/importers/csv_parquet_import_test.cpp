@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/parquet_import_sql.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+class CsvParquetImport : public ::testing::Test {
+protected:
+    void SetUp() override { manager_.openProject((dir_ / "p.qxj").string()); }
+    void TearDown() override { manager_.closeProject(); }
+
+    std::string rowsOf(const std::string& query) {
+        std::string out;
+        for (const auto& row : manager_.query(query)) {
+            for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + dbValueText(row.value(i));
+            out += "\n";
+        }
+        return out;
+    }
+    std::string columnsOf(const std::string& table) {
+        return rowsOf("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
+                      "WHERE table_name = '" + table + "'");
+    }
+
+    TempDir dir_;
+    DuckDbManager manager_;
+};
+
+TEST_F(CsvParquetImport, HeadersTheUserSawNameTheTableColumns) {
+    // Repeated, blank and padded headers; a quoted delimiter; a thousands separator.
+    writeFile(dir_ / "h.csv", "a;a;a_2; ;  b  \n1;\"x;y\";\"1,234.5\";z;2024-01-31\n");
+    const std::vector<CsvColumnImportSpec> columns = {{"a", "numeric", std::nullopt, std::nullopt, 0, 1},
+                                                      {"a", "string", std::nullopt, std::nullopt, 2, 2},
+                                                      {"a_2", "numeric", std::nullopt, std::nullopt, 2, 3},
+                                                      {"", "ignore", std::nullopt, std::nullopt, 2, 4},
+                                                      {"b", "date", "iso_ymd", std::nullopt, 2, 5}};
+    manager_.execute(buildCreateOrReplaceTableFromCsvSql(columns, ";", (dir_ / "h.csv").string(), 0, "T"));
+    EXPECT_EQ(columnsOf("T"), "a,a_3,a_2,b\n");
+    EXPECT_EQ(rowsOf("SELECT * FROM T"), "1|x;y|1234.50|2024-01-31\n");
+}
+
+TEST_F(CsvParquetImport, Latin1FileImportsAsItPreviews) {
+    writeFile(dir_ / "l.csv", "name,city\nJos\xE9,M\xFCnchen\n");
+    const std::string path = (dir_ / "l.csv").string();
+    const auto encoding = detectCsvFileEncoding(path);
+    ASSERT_EQ(encoding, "latin-1");
+    manager_.execute(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", path, 0, "L", encoding));
+    EXPECT_EQ(rowsOf("SELECT * FROM L"), "Jos\xC3\xA9|M\xC3\xBCnchen\n");
+    writeFile(dir_ / "u.csv", "name\nJos\xC3\xA9\n");
+    EXPECT_EQ(detectCsvFileEncoding((dir_ / "u.csv").string()), "utf-8");
+    EXPECT_EQ(detectCsvFileEncoding((dir_ / "none.csv").string()), std::nullopt);
+}
+
+TEST_F(CsvParquetImport, GlobCharactersNameOnlyTheOneFile) {
+    std::filesystem::create_directories(dir_ / "d[1]");
+    writeFile(dir_ / "d[1]" / "x1.csv", "v\nother\n");
+    writeFile(dir_ / "d[1]" / "x[1]*.csv", "v\nmine\n");
+    manager_.execute(
+        buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", (dir_ / "d[1]" / "x[1]*.csv").string(), 0, "G"));
+    EXPECT_EQ(rowsOf("SELECT * FROM G"), "mine\n");
+    // A missing file is an error, never a read of the files its name would match as a pattern.
+    EXPECT_ANY_THROW(
+        manager_.execute(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", (dir_ / "d[1]" / "x?.csv").string(), 0, "G2")));
+
+    manager_.execute("COPY (SELECT 1 AS id, 12345678901234567 AS big) TO '" + (dir_ / "d[1]" / "p?.parquet").string() +
+                     "' (FORMAT parquet)");
+    manager_.execute(buildCreateOrReplaceTableFromParquetSql(std::nullopt, (dir_ / "d[1]" / "p?.parquet").string(), "P"));
+    EXPECT_EQ(rowsOf("SELECT * FROM P"), "1|12345678901234567\n");
+}
+
+}  // namespace
+}  // namespace fernhollow

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "core/importers/import_data_output_fields.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+AnalyticsTask importTask(const std::string& inputData, const std::string& name = "Import Data 1") {
+    AnalyticsTask task("t1", "Import Data", "", 0, name, Point{});
+    task.inputData = inputData;
+    return task;
+}
+
+std::string describe(const std::vector<AclField>& fields) {
+    std::string out;
+    for (const auto& f : fields) {
+        out += f.name + ":" + f.type + ":" + std::to_string(f.startPosition) + ":" + std::to_string(f.length) +
+               (f.decimals ? ":" + std::to_string(*f.decimals) : "") + ";";
+    }
+    return out;
+}
+
+TEST(ImportDataOutputFields, WizardConfigurationsGiveOneFieldPerColumn) {
+    const std::string excel =
+        R"({"filePath":"a","sheetName":"s","columnNames":["A","B","C","D"],"columnTypes":["numeric","ignore","datetime"],)"
+        R"("columnDecimals":[12,0,0]})";
+    EXPECT_EQ(describe(aclFieldsFromExcelImportJson(excel)),
+              "A:Numeric:1:24:8;B:Ignore:2:0;C:Datetime:3:20;D:Character:4:255;");
+    const std::string rest = R"({"columnNames":["x","y"],"columnTypes":["numeric","date"],"tableName":"R"})";
+    EXPECT_EQ(describe(aclFieldsFromRestApiImportJson(rest)), "x:Numeric:1:24:2;y:Date:2:10;");
+    EXPECT_TRUE(aclFieldsFromJsonImportJson("{broken").empty());
+
+    AnalyticsTask blank = importTask("EXCEL");
+    blank.excelImportJson = "  ";
+    blank.jsonImportJson = R"({"filePath":"f","tableName":"T","columnNames":["a"],"columnTypes":["string"]})";
+    EXPECT_FALSE(restoreImportDataOutputFieldsIfNeeded(blank));  // a blank Excel text does not fall through
+
+    AnalyticsTask json = importTask("JSON");
+    json.jsonImportJson = blank.jsonImportJson;
+    json.setOutputFields({AclField("old", "Ignore", 1, 0)});  // only ignored fields count as none
+    EXPECT_TRUE(restoreImportDataOutputFieldsIfNeeded(json));
+    EXPECT_EQ(describe(json.outputFieldList), "a:Character:1:255;");
+    EXPECT_FALSE(restoreImportDataOutputFieldsIfNeeded(json));
+}
+
+TEST(ImportDataOutputFields, CsvHeaderLineGivesCharacterFields) {
+    TempDir dir;
+    writeFile(dir / "h.csv", "id;\"name;full\";amount\r\n1;2;3\n");
+    writeFile(dir / "t.tsv", "a\tb\n");
+    writeFile(dir / "empty.csv", "\n");
+    EXPECT_EQ(describe(aclFieldsFromCsvPath((dir / "h.csv").string(), ";")),
+              "id:Character:1:50;name;full:Character:2:50;amount:Character:3:50;");
+    EXPECT_EQ(describe(aclFieldsFromCsvPath((dir / "t.tsv").string(), "\\t")), "a:Character:1:50;b:Character:2:50;");
+    EXPECT_EQ(describe(aclFieldsFromCsvPath((dir / "empty.csv").string(), ",")), ":Character:1:50;");
+    EXPECT_TRUE(aclFieldsFromCsvPath((dir / "missing.csv").string(), ",").empty());
+
+    AnalyticsTask task = importTask("CSV|" + (dir / "h.csv").string() + "|;");
+    EXPECT_TRUE(restoreImportDataOutputFieldsIfNeeded(task));
+    EXPECT_EQ(task.outputFieldList.size(), 3u);
+    AnalyticsTask parquet = importTask("PARQUET|" + (dir / "h.csv").string());
+    EXPECT_FALSE(restoreImportDataOutputFieldsIfNeeded(parquet));
+
+    writeFile(dir / "latin.csv", "caf\xE9,b\n");
+    AnalyticsTask latin = importTask((dir / "latin.csv").string());
+    EXPECT_ANY_THROW(restoreImportDataOutputFieldsIfNeeded(latin));
+    EXPECT_TRUE(latin.outputFieldList.empty());
+}
+
+TEST(ImportDataOutputFields, FlowDisplay) {
+    struct Case {
+        std::string inputData, outputTable, taskName;
+        ImportDataWizardTexts texts;
+        std::string kind, name;
+    };
+    const std::string excel = R"({"filePath":"/d/Q1 Sales.xlsx","sheetName":"s","tableName":"","columnNames":[],"columnTypes":[]})";
+    const std::string excelNamed = R"({"filePath":"/d/Q1.xlsx","sheetName":"s","tableName":"Sales","columnNames":[],"columnTypes":[]})";
+    const std::vector<Case> cases = {
+        {"PARQUET| /d/sales.2024.parquet ", "", "Import", {}, "Parquet", "sales.2024"},
+        {"PARQUET|/d/sales.parquet", "Mine", "Import", {}, "Parquet", "Mine"},
+        {"CSV|C:\\data\\ledger.csv|;", "Import_1", "Import 1", {}, "CSV", "ledger"},
+        {"EXCEL", "Import 1", "Import 1", {std::nullopt, excelNamed}, "Excel", "Sales"},
+        {"EXCEL", "Import 1", "Import 1", {std::nullopt, excel}, "Excel", "Q1 Sales"},
+        {"REST_API", "Task003", "Task003", {}, "REST API", "Task003"},
+        {"PRINT_REPORT", "", "P", {}, "Print Report", ""},
+        {"", "", "P", {}, "", ""},
+        {"x", "", "P", {R"({"import":{"fromFile":"/r/Report.PDF","toTable":"Rep"}})"}, "PDF Report", "Rep"},
+    };
+    for (const Case& c : cases) {
+        const auto display = importDataFlowDisplay(c.inputData, c.outputTable, c.taskName, c.texts);
+        EXPECT_EQ(display.kind, c.kind) << c.inputData;
+        EXPECT_EQ(display.name, c.name) << c.inputData;
+    }
+}
+
+}  // namespace
+}  // namespace fernhollow
