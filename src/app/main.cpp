@@ -9,6 +9,7 @@
 #include "core/cli/qxj_cli_args.h"
 #include "core/cli/startup_sequence.h"
 #include "core/flow_canvas/flow_model.h"
+#include "core/importers/file_importer_registration.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
@@ -67,6 +68,7 @@ bool hasDisplay() {
 // (cron, CI) and end the process with the runner's exit code.
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    fernhollow::registerFileImporters();  // before any run, batch runs included
     auto& log = fernhollow::StartupLogger::instance();
     const auto exe = executablePath(argv[0]);
     if (auto code = fernhollow::StartupSequence::runUntilWindow(arguments, exe, log, std::cerr)) return *code;

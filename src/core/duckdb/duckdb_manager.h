@@ -109,6 +109,9 @@ public:
     // Stop request from any thread: interrupts the running statement.
     void cancelActiveOperation();
     bool consumeUserCancelRequest();
+    // Whether a Stop is pending, without consuming it: long work outside a statement (the
+    // appender-based importers) polls it between chunks.
+    bool isUserCancelRequested() const { return userCancelRequested_.load(); }
 
     // Drops the task output tables of this application (generated TaskNNN names that provenance records
     // as flow or View Tables outputs). Returns the number dropped; never fails.

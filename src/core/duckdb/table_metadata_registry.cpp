@@ -8,6 +8,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/utils/civil_date.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
@@ -102,16 +103,6 @@ std::optional<std::string> optionalText(const DbValue& value) {
 }
 
 MetadataTime fromMicros(int64_t micros) { return MetadataTime(std::chrono::microseconds(micros)); }
-
-// Days from civil (Howard Hinnant).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
 
 std::string isoUtcNow() {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(

@@ -37,11 +37,11 @@ struct ImportDataFlowDisplay {
 };
 
 struct ImportDataWizardTexts {
-    std::optional<std::string> printReportJson;
-    std::optional<std::string> excelImportJson;
-    std::optional<std::string> restApiImportJson;
-    std::optional<std::string> jsonImportJson;
-    std::optional<std::string> googleSheetsImportJson;
+    std::optional<std::string> printReportJson = std::nullopt;
+    std::optional<std::string> excelImportJson = std::nullopt;
+    std::optional<std::string> restApiImportJson = std::nullopt;
+    std::optional<std::string> jsonImportJson = std::nullopt;
+    std::optional<std::string> googleSheetsImportJson = std::nullopt;
 };
 
 ImportDataFlowDisplay importDataFlowDisplay(const std::string& inputData, const std::string& outputTableName,

@@ -3,6 +3,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/parquet_import_sql.h"
+#include "query_text.h"
 #include "support/test_support.h"
 
 namespace fernhollow {
@@ -16,14 +17,7 @@ protected:
     void SetUp() override { manager_.openProject((dir_ / "p.qxj").string()); }
     void TearDown() override { manager_.closeProject(); }
 
-    std::string rowsOf(const std::string& query) {
-        std::string out;
-        for (const auto& row : manager_.query(query)) {
-            for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + dbValueText(row.value(i));
-            out += "\n";
-        }
-        return out;
-    }
+    std::string rowsOf(const std::string& query) { return testing::queryText(manager_, query); }
     std::string columnsOf(const std::string& table) {
         return rowsOf("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
                       "WHERE table_name = '" + table + "'");

@@ -1,0 +1,142 @@
+#include "core/importers/excel/excel_duckdb_importer.h"
+
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <string_view>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/importers/excel/excel_workbook_loader.h"
+#include "core/importers/excel/xlsx_archive.h"
+#include "core/importers/excel/xlsx_sheet_reader.h"
+#include "core/importers/excel/xlsx_workbook_parts.h"
+#include "core/importers/import_column_names.h"
+#include "core/importers/import_table_writer.h"
+#include "core/qxj/import_excel_qxj_command.h"
+#include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+
+namespace {
+
+constexpr const char* kNotOpen = "No DuckDB project is currently open.";
+
+template <class T>
+T at(const std::vector<T>& list, std::size_t i, T fallback) {
+    return i < list.size() ? list[i] : fallback;
+}
+
+void recordProvenance(DuckDbManager& manager, const ExcelImportConfig& config, const std::string& logSource,
+                      const std::optional<std::string>& flowId, const std::optional<std::string>& scriptId) {
+    const bool flow = logSource == "Visual Flow" || logSource == "Flow";
+    try {
+        TableMetadataRegistry::recordCreation(logSource, buildImportExcelSqlCommand(config), manager, config.tableName,
+                                              flow ? flowId : std::nullopt,
+                                              logSource == "SQL Script" ? scriptId : std::nullopt);
+    } catch (const std::exception& error) {
+        std::cerr << "Warning: Failed to record Excel import table metadata: " << error.what() << '\n';
+    }
+}
+
+}  // namespace
+
+int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, const ExcelImportConfig& config,
+                                                       const std::string& logSource,
+                                                       const std::optional<std::string>& originFlowId,
+                                                       const std::optional<std::string>& originScriptId,
+                                                       bool writeCommandLog) {
+    if (!manager.isOpen()) throw FernhollowException(kNotOpen);
+    std::vector<ImportColumn> columns;
+    std::vector<std::size_t> positions;  // sheet column of each imported column
+    for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
+        const std::string type = at<std::string>(config.columnTypes, i, "string");
+        if (type == "ignore") continue;
+        columns.push_back({config.columnNames[i], type, at<std::string>(config.columnDateFormats, i, ""),
+                           at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
+        positions.push_back(i);
+    }
+    if (columns.empty()) throw FernhollowException("Excel import has no columns to import (all columns are Ignore).");
+    std::error_code ec;
+    if (!std::filesystem::exists(config.filePath, ec)) throw FernhollowException("Excel file not found: " + config.filePath);
+
+    const XlsxArchive archive = XlsxArchive::openFile(config.filePath);
+    const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
+    const auto sheet = index.sheetPaths.find(config.sheetName);
+    if (sheet == index.sheetPaths.end() || !archive.findEntry(sheet->second))
+        throw FernhollowException("Sheet not found: " + config.sheetName);
+    const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
+    const std::vector<std::string> shared =
+        readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
+
+    ImportTableWriter writer(manager, config.tableName, columns);
+    const long long firstDataRow =
+        static_cast<long long>(std::max(config.ignoreFirstRows, 0)) + (config.useFirstRowAsHeader ? 1 : 0);
+    const int width = static_cast<int>(config.columnNames.size());
+    long long nextRow = firstDataRow;
+    std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));
+    std::vector<std::string_view> cells(columns.size());
+    const std::vector<std::string_view> blank(columns.size());
+    XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
+                            [&](long long row, std::vector<XlsxCell>& sheetCells) {
+                                if (row < firstDataRow || sheetCells.empty()) return true;
+                                // Blank rows between rows with values are rows of the sheet too.
+                                for (; nextRow < row; ++nextRow) writer.appendRow(blank);
+                                std::fill(byColumn.begin(), byColumn.end(), std::string_view());
+                                for (const XlsxCell& cell : sheetCells) {
+                                    if (cell.column >= width) continue;
+                                    std::string_view& slot = byColumn[static_cast<std::size_t>(cell.column)];
+                                    if (cell.sharedIndex < 0) {
+                                        slot = cell.text;
+                                    } else if (cell.sharedIndex < static_cast<long long>(shared.size())) {
+                                        slot = shared[static_cast<std::size_t>(cell.sharedIndex)];
+                                    }
+                                }
+                                for (std::size_t k = 0; k < positions.size(); ++k) cells[k] = byColumn[positions[k]];
+                                writer.appendRow(cells);
+                                nextRow = row + 1;
+                                return true;
+                            });
+    const int64_t count = writer.commit();
+
+    recordProvenance(manager, config, logSource, originFlowId, originScriptId);
+    if (writeCommandLog && manager.logger()) {
+        manager.logger()->logExcelImport(config.tableName, buildImportExcelSqlCommand(config), count, logSource);
+    }
+    return count;
+}
+
+int64_t ExcelDuckDbImporter::importExcelPseudoSqlToDuckDb(DuckDbManager& manager, const std::string& filePath,
+                                                          int ignoreRows, const std::string& logSource,
+                                                          const std::optional<std::string>& originFlowId,
+                                                          const std::optional<std::string>& originScriptId,
+                                                          const std::string& sheetName, const std::string& tableName,
+                                                          bool header) {
+    if (!manager.isOpen()) throw FernhollowException(kNotOpen);
+    constexpr int kSampleRows = 200;  // enough rows for the 80 samples per column of the inference
+    const ExcelWorkbookData workbook = ExcelWorkbookLoader::load(filePath, std::max(ignoreRows, 0) + 1 + kSampleRows);
+    if (workbook.hasError()) throw FernhollowException(*workbook.error);
+    const auto sheet = workbook.sheets.find(sheetName);
+    if (sheet == workbook.sheets.end()) throw FernhollowException("Sheet not found: " + sheetName);
+    const RawSheetRows rows = rowsAfterSkip(sheet->second, ignoreRows);
+    const std::vector<std::string> headers = previewColumnHeadersForRaw(rows, header);
+    const RawSheetRows data = previewDataRowsForRaw(rows, header);
+    std::vector<std::string> types;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        std::vector<std::string> samples;
+        for (const auto& row : data) {
+            if (i < row.size() && !gentext::trim(row[i]).empty()) samples.push_back(gentext::trim(row[i]));
+            if (samples.size() == 80) break;
+        }
+        static const char* keys[] = {"string", "numeric", "date", "datetime"};
+        types.push_back(samples.empty() ? "string" : keys[static_cast<int>(inferTextColumnKind(samples))]);
+    }
+    const ExcelImportConfig config = ExcelImportConfig::make(sanitizeImportColumnNames(headers, true), types, filePath,
+                                                             ignoreRows, sheetName, tableName, header);
+    return importExcelConfigToDuckDb(manager, config, logSource, originFlowId, originScriptId, true);
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,166 @@
+#include "core/importers/excel/excel_workbook_loader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+
+#include "core/importers/excel/xlsx_archive.h"
+#include "core/importers/excel/xlsx_sheet_reader.h"
+#include "core/importers/excel/xlsx_workbook_parts.h"
+#include "core/sql_utils/generator_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+constexpr const char* kXlsMessage =
+    "Excel 97–2003 (.xls) files are not supported for preview. Please save the file as .xlsx and try again.";
+
+void excelLog(const std::string& message) { std::cerr << "[ExcelImport] " << message << '\n'; }
+
+bool isLegacyXls(const std::string& path) {
+    const std::string lower = gentext::toLower(path);
+    return config_text::endsWith(lower, ".xls") && !config_text::endsWith(lower, ".xlsx");
+}
+
+// Rows of sparse cells into a grid as wide as the rightmost value and as long as the last row
+// with one; shared strings resolved.
+class GridBuilder {
+public:
+    void add(long long rowIndex, std::vector<XlsxCell>& cells) {
+        if (cells.empty() || rowIndex < 0) return;
+        for (XlsxCell& cell : cells) {
+            maxColumn_ = std::max(maxColumn_, cell.column);
+            if (cell.sharedIndex >= 0) maxShared_ = std::max(maxShared_, cell.sharedIndex);
+            rows_[rowIndex].push_back(std::move(cell));
+        }
+    }
+    long long maxSharedIndex() const { return maxShared_; }
+    RawSheetRows build(const std::vector<std::string>& shared) const {
+        if (rows_.empty() || maxColumn_ < 0) return {};
+        const long long height = rows_.rbegin()->first + 1;
+        RawSheetRows grid(static_cast<std::size_t>(height), std::vector<std::string>(static_cast<std::size_t>(maxColumn_ + 1)));
+        for (const auto& [row, cells] : rows_) {
+            for (const XlsxCell& cell : cells) {
+                std::string& slot = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(cell.column)];
+                if (cell.sharedIndex < 0) {
+                    slot = cell.text;
+                } else {
+                    slot = cell.sharedIndex < static_cast<long long>(shared.size())
+                               ? shared[static_cast<std::size_t>(cell.sharedIndex)]
+                               : std::string();
+                }
+            }
+        }
+        return grid;
+    }
+
+private:
+    std::map<long long, std::vector<XlsxCell>> rows_;
+    int maxColumn_ = -1;
+    long long maxShared_ = -1;
+};
+
+// Rows of one sheet into a grid; stops after `maxRowElements` row elements or at row `maxRowIndex`.
+RawSheetRows readGrid(const XlsxArchive& archive, const XlsxWorkbookIndex& index, const std::string& sheetPath,
+                      long long maxRowElements, long long maxRowIndex) {
+    const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
+    GridBuilder grid;
+    long long seen = 0;
+    XlsxSheetReader::stream(archive, sheetPath, styles, index.date1904,
+                            [&](long long row, std::vector<XlsxCell>& cells) {
+                                if (row >= maxRowIndex) return false;
+                                grid.add(row, cells);
+                                return ++seen < maxRowElements;
+                            });
+    return grid.build(readSharedStrings(archive, index.sharedStringsPath, grid.maxSharedIndex()));
+}
+
+}  // namespace
+
+ExcelOoxmlSheetIndex ExcelOoxmlPreviewLoader::readSheetIndex(const std::string& path) {
+    try {
+        const XlsxArchive archive = XlsxArchive::openFile(path);
+        return {XlsxWorkbookIndex::read(archive).sheetNames, std::nullopt};
+    } catch (const std::exception& error) {
+        excelLog(std::string("readSheetIndex failed: ") + error.what());
+        return {{}, std::string("Could not read workbook: ") + error.what()};
+    }
+}
+
+RawSheetRows ExcelOoxmlPreviewLoader::readSheetPreview(const std::string& path, const std::string& sheetName) {
+    const XlsxArchive archive = XlsxArchive::openFile(path);
+    const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
+    auto found = index.sheetPaths.find(sheetName);
+    if (found == index.sheetPaths.end() || !archive.findEntry(found->second)) return {};
+    return readGrid(archive, index, found->second, kPreviewRows, std::numeric_limits<long long>::max());
+}
+
+ExcelWorkbookData ExcelWorkbookLoader::loadSheetIndex(const std::string& path) {
+    ExcelWorkbookData data;
+    data.filePath = path;
+    if (isLegacyXls(path)) {
+        data.error = kXlsMessage;
+        return data;
+    }
+    const ExcelOoxmlSheetIndex index = ExcelOoxmlPreviewLoader::readSheetIndex(path);
+    if (index.error) {
+        data.error = index.error;
+        return data;
+    }
+    data.sheetNames = index.sheetNames;
+    for (const std::string& name : data.sheetNames) data.sheets[name] = {};
+    return data;
+}
+
+std::optional<RawSheetRows> ExcelWorkbookLoader::loadSheetPreview(const std::string& path, const std::string& sheetName) {
+    try {
+        return ExcelOoxmlPreviewLoader::readSheetPreview(path, sheetName);
+    } catch (const std::exception& error) {
+        excelLog("loadSheetPreview failed for \"" + sheetName + "\": " + error.what());
+        return std::nullopt;
+    }
+}
+
+ExcelWorkbookData ExcelWorkbookLoader::load(const std::string& path, std::optional<int> maxRowsPerSheet) {
+    ExcelWorkbookData data;
+    data.filePath = path;
+    if (isLegacyXls(path)) {
+        data.error = kXlsMessage;
+        return data;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        data.error = "File not found.";
+        return data;
+    }
+    try {
+        const XlsxArchive archive = XlsxArchive::openFile(path);
+        const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
+        if (index.sheetNames.empty()) {
+            data.error = "No sheets found in this workbook.";
+            return data;
+        }
+        const long long limit =
+            maxRowsPerSheet && *maxRowsPerSheet >= 0 ? *maxRowsPerSheet : std::numeric_limits<long long>::max();
+        for (const std::string& name : index.sheetNames) {
+            data.sheetNames.push_back(name);
+            const std::string& part = index.sheetPaths.at(name);
+            try {
+                data.sheets[name] = archive.findEntry(part)
+                                        ? readGrid(archive, index, part, std::numeric_limits<long long>::max(), limit)
+                                        : RawSheetRows{};
+            } catch (const std::exception& error) {
+                excelLog("sheet \"" + name + "\" at " + part + " failed: " + error.what());
+                data.sheets[name] = {};
+            }
+        }
+        return data;
+    } catch (const std::exception& error) {
+        excelLog(std::string("load() failed: ") + error.what());
+        return ExcelWorkbookData{path, {}, {}, std::string("Could not read Excel file: ") + error.what()};
+    }
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/importers/excel/xlsx_archive.h"
+#include "core/importers/excel/xlsx_workbook_parts.h"
+
+namespace fernhollow {
+
+// One cell with a value. A shared-string cell carries its index; the caller resolves it.
+struct XlsxCell {
+    int column = 0;           // 0-based
+    std::string text;         // the value as text (empty for a shared string)
+    long long sharedIndex = -1;
+};
+
+// Streams one worksheet part: every row element that ends is handed over with the cells that
+// hold a value, in document order; nothing of the sheet is kept. Numbers keep the characters
+// of their stored value, except in cells whose style is a date or time format: those become ISO
+// text (yyyy-mm-dd, yyyy-mm-dd hh:mm:ss[.fff], hh:mm:ss), in the workbook's date system.
+// Booleans read TRUE / FALSE. The callback answers false to stop; a part cut off in the middle of
+// markup keeps what was read before. Throws for invalid deflate data or malformed XML.
+class XlsxSheetReader {
+public:
+    using RowSink = std::function<bool(long long rowIndex, std::vector<XlsxCell>& cells)>;
+    static void stream(const XlsxArchive& archive, const std::string& sheetPath, const XlsxCellStyles& styles,
+                       bool date1904, const RowSink& onRow);
+
+    // "B2" -> 1 (column), case-insensitive; -1 when the reference has no valid column letters.
+    static int columnOfReference(std::string_view reference);
+    // The ISO text of a serial day number of the given kind; none when it is out of range.
+    static std::optional<std::string> serialToIsoText(double serial, XlsxCellStyles::Kind kind, bool date1904);
+};
+
+// The Excel column letters of a 0-based index: 0 A, 25 Z, 26 AA, 16383 XFD.
+std::string excelColumnLetter(int index);
+
+}  // namespace fernhollow

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace fernhollow {
+
+// Registers the file importers with the executor (IMPORT EXCEL and IMPORT JSON commands replayed
+// from the command log and in scripts) and with the flow runner (Import Data tasks with an Excel
+// or JSON configuration). Called once at start, before any run; calling it again is harmless.
+void registerFileImporters();
+
+}  // namespace fernhollow

@@ -1,0 +1,147 @@
+#include "core/importers/import_cell_values.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/sql_utils/duckdb_date_formats.h"
+#include "core/utils/civil_date.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+constexpr int64_t kDecimal18Limit = 1000000000000000000LL;  // 10^18
+constexpr int64_t kMicrosPerDay = 86400000000LL;
+constexpr int64_t kSerialEpochDays = -25569;  // 1899-12-30
+
+std::optional<double> serialNumber(std::string_view text) {
+    std::string cleaned;
+    for (char c : text) {
+        if (c != ',') cleaned += c;
+    }
+    auto value = parseFloatingPointText(cleaned);
+    if (!value || !(*value >= 1 && *value < 6000000)) return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> microsOfFields(const IsoDateTimeFields& f) {
+    if (f.year < -290000 || f.year > 290000) return std::nullopt;
+    const int64_t days = daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day));
+    return days * kMicrosPerDay + (static_cast<int64_t>(f.hour) * 3600 + f.minute * 60 + f.second) * 1000000LL +
+           static_cast<int64_t>(f.millisecond) * 1000 + f.microsecond;
+}
+
+std::optional<int32_t> daysOfIsoText(const std::optional<std::string>& iso) {
+    if (!iso) return std::nullopt;
+    auto fields = readIso8601(*iso);
+    if (!fields) return std::nullopt;
+    return static_cast<int32_t>(daysFromCivil(fields->year, static_cast<unsigned>(fields->month),
+                                              static_cast<unsigned>(fields->day)));
+}
+
+std::optional<int64_t> microsOfIsoText(const std::optional<std::string>& iso) {
+    if (!iso) return std::nullopt;
+    auto fields = readIso8601(*iso);
+    return fields ? microsOfFields(*fields) : std::nullopt;
+}
+
+// The layouts tried without a format, in the order of the import statements' automatic reading.
+const std::vector<TextDateFormat>& automaticDateFormats() {
+    static const std::vector<TextDateFormat> formats = {
+        TextDateFormat::isoYmd,     TextDateFormat::isoYmdSlash, TextDateFormat::ymdCompact, TextDateFormat::usMdySlash,
+        TextDateFormat::usMdySlash2, TextDateFormat::euDmySlash, TextDateFormat::euDmyDash,  TextDateFormat::usMdyDash};
+    return formats;
+}
+
+}  // namespace
+
+std::optional<int64_t> decimalCellValue(std::string_view raw, int decimals) {
+    decimals = decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals);
+    std::string text;
+    for (char c : config_text::trim(raw)) {
+        if (c != ',') text += c;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::string digits;  // all significant digits, the point removed
+    long long pointAt = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        } else if (c == '.' && pointAt < 0) {
+            pointAt = static_cast<long long>(digits.size());
+        } else {
+            break;
+        }
+    }
+    if (digits.empty()) return std::nullopt;
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+        if (i >= text.size()) return std::nullopt;
+        for (; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            exponent = exponent * 10 + (text[i] - '0');
+            if (exponent > 10000) return std::nullopt;
+        }
+        if (expNegative) exponent = -exponent;
+    }
+    if (i != text.size()) return std::nullopt;
+    if (pointAt < 0) pointAt = static_cast<long long>(digits.size());
+    // The value is 0.digits * 10^(pointAt + exponent); keep `decimals` digits after the point.
+    const long long integerDigits = pointAt + exponent;
+    const long long keep = integerDigits + decimals;  // digits of the scaled integer
+    int64_t scaled = 0;
+    bool roundUp = false;
+    for (long long k = 0; k < keep; ++k) {
+        const int digit = k < static_cast<long long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0;
+        if (scaled > (std::numeric_limits<int64_t>::max() - digit) / 10) return std::nullopt;
+        scaled = scaled * 10 + digit;
+        if (scaled >= kDecimal18Limit) return std::nullopt;
+    }
+    if (keep >= 0 && keep < static_cast<long long>(digits.size())) roundUp = digits[static_cast<std::size_t>(keep)] >= '5';
+    if (roundUp && ++scaled >= kDecimal18Limit) return std::nullopt;
+    return negative ? -scaled : scaled;
+}
+
+std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& dateFormatId) {
+    const std::string text(config_text::trim(raw));
+    if (text.empty()) return std::nullopt;
+    if (auto format = TextDateFormat::fromStorageId(dateFormatId)) {
+        if (auto days = daysOfIsoText(parseTextToIsoDate(text, *format))) return days;
+    } else {
+        if (auto fields = readIso8601(text)) {
+            return static_cast<int32_t>(
+                daysFromCivil(fields->year, static_cast<unsigned>(fields->month), static_cast<unsigned>(fields->day)));
+        }
+        for (TextDateFormat format : automaticDateFormats()) {
+            if (auto days = daysOfIsoText(parseTextToIsoDate(text, format))) return days;
+        }
+    }
+    if (auto serial = serialNumber(text)) return static_cast<int32_t>(kSerialEpochDays + static_cast<int64_t>(std::floor(*serial)));
+    return std::nullopt;
+}
+
+std::optional<int64_t> timestampCellValue(std::string_view raw, const std::string& dateTimeFormatId) {
+    const std::string text(config_text::trim(raw));
+    if (text.empty()) return std::nullopt;
+    if (auto format = TextDateTimeFormat::fromStorageId(dateTimeFormatId)) {
+        return microsOfIsoText(parseTextToIsoDateTime(text, *format));
+    }
+    if (auto fields = readIso8601(text)) return microsOfFields(*fields);
+    for (TextDateTimeFormat format : TextDateTimeFormat::values()) {
+        if (auto micros = microsOfIsoText(parseTextToIsoDateTime(text, format))) return micros;
+    }
+    if (auto serial = serialNumber(text)) {
+        return kSerialEpochDays * kMicrosPerDay + static_cast<int64_t>(std::llround(*serial * 86400000.0)) * 1000;
+    }
+    return std::nullopt;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fernhollow {
+
+// The typed values the appender-based importers (Excel, JSON) write, from a cell's text. None
+// means NULL: a blank cell or a text that does not read as the type.
+
+// A DECIMAL(18, decimals) value scaled by 10^decimals, from the trimmed text with "," removed,
+// read exactly (sign, digits, point, exponent; never through a binary double), rounded half away
+// from zero. None when it does not read or does not fit 18 digits.
+std::optional<int64_t> decimalCellValue(std::string_view text, int decimals);
+
+// Days since 1970-01-01. With a format id: that format, then a serial day number. Without one:
+// ISO text first, then the common text layouts (year first, then US, then day first), then a
+// serial day number (1 to 6,000,000, days after 1899-12-30, fraction dropped).
+std::optional<int32_t> dateCellValue(std::string_view text, const std::string& dateFormatId);
+
+// Microseconds since 1970-01-01 00:00. With a format id: that format; without one: ISO date or
+// date-time text, then the offered date-time layouts, then a serial day number with its fraction
+// as the time of day.
+std::optional<int64_t> timestampCellValue(std::string_view text, const std::string& dateTimeFormatId);
+
+}  // namespace fernhollow

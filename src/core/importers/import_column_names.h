@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fernhollow {
+
+// Table column names from headers: trimmed, runs outside [A-Za-z0-9_] made one "_", runs of "_"
+// collapsed, "_" trimmed from both ends, "Column_<n>" for what is left empty, "c_" before a
+// leading digit; a repeat becomes "<name>_<m>" for its m-th use. The JSON importer counts repeats
+// without regard to case (DuckDB's own rule for names); the older Excel command form with it.
+std::vector<std::string> sanitizeImportColumnNames(const std::vector<std::string>& names, bool caseSensitive = false);
+
+}  // namespace fernhollow

@@ -1,0 +1,196 @@
+#include "core/importers/import_table_writer.h"
+
+#include <mutex>
+#include <random>
+#include <stdexcept>
+
+#include <duckdb.h>
+
+#include "core/duckdb/duckdb_exception.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/importers/import_cell_values.h"
+#include "core/sql_utils/column_type_utils.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+int clampDecimals(int d) { return d < 0 ? 0 : (d > 8 ? 8 : d); }
+
+std::string asideTableName() {
+    std::random_device device;
+    std::mt19937_64 random(device());
+    static const char* hex = "0123456789abcdef";
+    std::string name = "__fernhollow_import_";
+    for (int i = 0; i < 16; ++i) name += hex[random() % 16];
+    return name;
+}
+
+enum class Kind { text, decimal, date, timestamp };
+
+Kind kindOf(const std::string& typeKey) {
+    if (typeKey == "numeric") return Kind::decimal;
+    if (typeKey == "date") return Kind::date;
+    if (typeKey == "datetime") return Kind::timestamp;
+    return Kind::text;
+}
+
+}  // namespace
+
+std::string importColumnDuckDbType(const std::string& typeKey, int decimals) {
+    switch (kindOf(typeKey)) {
+        case Kind::decimal:
+            return "DECIMAL(18, " + std::to_string(clampDecimals(decimals)) + ")";
+        case Kind::date:
+            return "DATE";
+        case Kind::timestamp:
+            return "TIMESTAMP";
+        default:
+            return "VARCHAR";
+    }
+}
+
+struct ImportTableWriter::Impl {
+    DuckDbManager& manager;
+    std::unique_lock<std::recursive_mutex> lock;
+    std::string target;
+    std::string aside;
+    std::vector<ImportColumn> columns;
+    std::vector<Kind> kinds;
+    duckdb_appender appender = nullptr;
+    duckdb_data_chunk chunk = nullptr;
+    idx_t capacity = 0;
+    idx_t filled = 0;
+    bool created = false;
+    bool committed = false;
+
+    Impl(DuckDbManager& m, std::string t, std::vector<ImportColumn> c)
+        : manager(m), lock(m.statementMutex()), target(std::move(t)), aside(asideTableName()), columns(std::move(c)) {}
+
+    std::string quoted(const std::string& name) const { return sqlQuoteIdentifier(name); }
+
+    void flushChunk() {
+        if (filled == 0) return;
+        duckdb_data_chunk_set_size(chunk, filled);
+        if (duckdb_append_data_chunk(appender, chunk) == DuckDBError) {
+            throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender));
+        }
+        duckdb_data_chunk_reset(chunk);
+        filled = 0;
+        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+    }
+
+    void close() {
+        if (chunk) duckdb_destroy_data_chunk(&chunk);
+        if (appender) duckdb_appender_destroy(&appender);
+        chunk = nullptr;
+        appender = nullptr;
+    }
+};
+
+ImportTableWriter::ImportTableWriter(DuckDbManager& manager, std::string targetTable, std::vector<ImportColumn> columns)
+    : impl_(std::make_unique<Impl>(manager, std::move(targetTable), std::move(columns))) {
+    Impl& s = *impl_;
+    std::string definitions;
+    for (const ImportColumn& column : s.columns) {
+        definitions += (definitions.empty() ? "" : ", ") + s.quoted(column.name) + " " +
+                       importColumnDuckDbType(column.typeKey, column.decimals);
+        s.kinds.push_back(kindOf(column.typeKey));
+    }
+    manager.execute("CREATE TABLE main." + s.quoted(s.aside) + " (" + definitions + ")");
+    s.created = true;
+    duckdb_connection connection = manager.rawConnection();
+    if (duckdb_appender_create(connection, "main", s.aside.c_str(), &s.appender) == DuckDBError) {
+        const std::string error = s.appender ? duckdb_appender_error(s.appender) : "unknown error";
+        throw DuckDbException("Error opening the appender: " + error);
+    }
+    std::vector<duckdb_logical_type> types;
+    for (idx_t i = 0; i < s.columns.size(); ++i) types.push_back(duckdb_appender_column_type(s.appender, i));
+    s.chunk = duckdb_create_data_chunk(types.data(), types.size());
+    for (auto& type : types) duckdb_destroy_logical_type(&type);
+    s.capacity = duckdb_vector_size();
+}
+
+ImportTableWriter::~ImportTableWriter() {
+    Impl& s = *impl_;
+    s.close();
+    if (s.created && !s.committed) {
+        try {
+            s.manager.execute("DROP TABLE IF EXISTS main." + s.quoted(s.aside));
+        } catch (const std::exception&) {
+            // The project stays usable; the leftover table holds no user data that was promised.
+        }
+    }
+}
+
+void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
+    Impl& s = *impl_;
+    const idx_t row = s.filled;
+    for (idx_t c = 0; c < s.columns.size(); ++c) {
+        duckdb_vector vector = duckdb_data_chunk_get_vector(s.chunk, c);
+        const std::string_view cell = c < cells.size() ? cells[c] : std::string_view();
+        const ImportColumn& column = s.columns[c];
+        bool valid = !config_text::trim(cell).empty();
+        if (valid) {
+            switch (s.kinds[c]) {
+                case Kind::text:
+                    duckdb_vector_assign_string_element_len(vector, row, cell.data(), cell.size());
+                    break;
+                case Kind::decimal:
+                    if (auto value = decimalCellValue(cell, column.decimals)) {
+                        static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
+                    } else {
+                        valid = false;
+                    }
+                    break;
+                case Kind::date:
+                    if (auto value = dateCellValue(cell, column.dateFormatId)) {
+                        static_cast<int32_t*>(duckdb_vector_get_data(vector))[row] = *value;
+                    } else {
+                        valid = false;
+                    }
+                    break;
+                case Kind::timestamp:
+                    if (auto value = timestampCellValue(cell, column.dateTimeFormatId)) {
+                        static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
+                    } else {
+                        valid = false;
+                    }
+                    break;
+            }
+        }
+        if (!valid) {
+            duckdb_vector_ensure_validity_writable(vector);
+            duckdb_validity_set_row_invalid(duckdb_vector_get_validity(vector), row);
+        }
+    }
+    ++rows_;
+    if (++s.filled == s.capacity) s.flushChunk();
+}
+
+int64_t ImportTableWriter::commit() {
+    Impl& s = *impl_;
+    s.flushChunk();
+    if (duckdb_appender_close(s.appender) == DuckDBError) {
+        throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(s.appender));
+    }
+    s.close();
+    const std::string target = "main." + s.quoted(s.target);
+    s.manager.execute("BEGIN TRANSACTION");
+    try {
+        s.manager.execute("DROP TABLE IF EXISTS " + target);
+        s.manager.execute("ALTER TABLE main." + s.quoted(s.aside) + " RENAME TO " + s.quoted(s.target));
+        s.manager.execute("COMMIT");
+    } catch (...) {
+        try {
+            s.manager.execute("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    s.committed = true;
+    return rows_;
+}
+
+}  // namespace fernhollow

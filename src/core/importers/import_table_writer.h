@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fernhollow {
+
+class DuckDbManager;
+
+// One imported column: its table name and how its cell texts are typed.
+struct ImportColumn {
+    std::string name;
+    std::string typeKey;  // "numeric", "date", "datetime"; anything else is text
+    std::string dateFormatId;
+    std::string dateTimeFormatId;
+    int decimals = 2;
+};
+
+// "DECIMAL(18, <d>)" (d clamped to 0..8), "DATE", "TIMESTAMP", else "VARCHAR".
+std::string importColumnDuckDbType(const std::string& typeKey, int decimals);
+
+// Writes rows of cell texts into a new table through DuckDB's appender, a data chunk at a time.
+// The table is built aside under a name of its own and takes the target's place only in
+// commit(), in one transaction, so a failed or cancelled import leaves the old table as it was.
+// Holds the gateway's statement lock for its whole life. A Stop of the gateway ends the import
+// with DuckDbCancelledException at the next chunk.
+class ImportTableWriter {
+public:
+    ImportTableWriter(DuckDbManager& manager, std::string targetTable, std::vector<ImportColumn> columns);
+    ~ImportTableWriter();  // drops the table aside when commit() did not run
+    ImportTableWriter(const ImportTableWriter&) = delete;
+    ImportTableWriter& operator=(const ImportTableWriter&) = delete;
+
+    // One cell per column, in column order; a blank cell (after trimming) is NULL.
+    void appendRow(const std::vector<std::string_view>& cells);
+    int64_t rowCount() const { return rows_; }
+    // Flushes and puts the new table in the target's place; returns the row count.
+    int64_t commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int64_t rows_ = 0;
+};
+
+}  // namespace fernhollow

@@ -1,0 +1,308 @@
+#include "core/importers/json/json_tabular_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/importers/json/json_document_reader.h"
+#include "core/sql_utils/generator_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+using Json = JsonTabularParser::Json;
+
+constexpr int kMaxDepth = 6;
+constexpr const char* kNoArray = "No array found in JSON. Use an array of objects, e.g. [{\"col\": \"val\"}, ...].";
+
+void discover(const Json& node, std::vector<std::string>& path, int depth, std::vector<JsonDataPathOption>& out) {
+    if (depth > kMaxDepth) return;
+    if (node.is_array()) {
+        if (node.empty()) return;
+        const std::string label = formatJsonPathLabel(path);
+        if (std::none_of(out.begin(), out.end(), [&](const JsonDataPathOption& o) { return o.label == label; }))
+            out.push_back({label, path});
+        return;
+    }
+    if (!node.is_object()) return;
+    for (const auto& [key, value] : node.items()) {
+        path.push_back(key);
+        discover(value, path, depth + 1, out);
+        path.pop_back();
+    }
+}
+
+const Json* memberIgnoringCase(const Json& object, const std::string& key) {
+    if (!object.is_object()) return nullptr;
+    if (auto exact = object.find(key); exact != object.end()) return &*exact;
+    const std::string lower = gentext::toLower(key);
+    for (const auto& [name, value] : object.items()) {
+        if (gentext::toLower(name) == lower) return &value;
+    }
+    return nullptr;
+}
+
+void flatten(const Json& object, const std::string& prefix, int depth, std::vector<std::pair<std::string, const Json*>>& out,
+             std::vector<std::string>& lowerKeys) {
+    for (const auto& [key, value] : object.items()) {
+        const std::string flat = prefix.empty() ? key : prefix + "." + key;
+        if (value.is_object() && depth < kMaxDepth) {
+            if (!value.empty()) flatten(value, flat, depth + 1, out, lowerKeys);
+            continue;
+        }
+        if (value.is_null()) continue;
+        const std::string lower = gentext::toLower(flat);
+        auto found = std::find(lowerKeys.begin(), lowerKeys.end(), lower);
+        if (found == lowerKeys.end()) {
+            lowerKeys.push_back(lower);
+            out.emplace_back(flat, &value);
+        } else {
+            auto& slot = out[static_cast<std::size_t>(found - lowerKeys.begin())];
+            if (slot.first == flat) slot.second = &value;  // the same key again replaces; another case is dropped
+        }
+    }
+}
+
+std::string doubleText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    const double magnitude = std::fabs(value);
+    char buffer[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
+    std::string text = buffer;
+    if (magnitude != 0 && (magnitude >= 1e21 || magnitude < 1e-6)) {
+        // 1e+21, 1.5e-7: the exponent without leading zeros
+        const std::size_t e = text.find('e');
+        if (e != std::string::npos) {
+            std::string mantissa = text.substr(0, e);
+            std::string exponent = text.substr(e + 1);
+            const char sign = exponent[0];
+            exponent = exponent.substr(1);
+            while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+            return mantissa + "e" + (sign == '-' ? "-" : "+") + exponent;
+        }
+        return text;
+    }
+    // Plain notation, ".0" after a whole value.
+    if (text.find('e') != std::string::npos) {
+        std::snprintf(buffer, sizeof buffer, "%.17f", value);
+        text = buffer;
+        for (int precision = 0; precision <= 17; ++precision) {
+            std::snprintf(buffer, sizeof buffer, "%.*f", precision, value);
+            if (std::strtod(buffer, nullptr) == value) {
+                text = buffer;
+                break;
+            }
+        }
+    }
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+std::vector<JsonPreviewRow> rowsOfObjects(const Json& array, int maxRows, std::vector<std::string>& columns) {
+    std::vector<std::string> lowerColumns;
+    for (const Json& element : array) {
+        if (!element.is_object()) continue;
+        for (const auto& [key, value] : JsonTabularParser::flattenObjectFields(element)) {
+            const std::string lower = gentext::toLower(key);
+            if (std::find(lowerColumns.begin(), lowerColumns.end(), lower) != lowerColumns.end()) continue;
+            lowerColumns.push_back(lower);
+            columns.push_back(key);
+        }
+    }
+    std::vector<JsonPreviewRow> rows;
+    for (const Json& element : array) {
+        if (static_cast<int>(rows.size()) >= maxRows) break;
+        if (!element.is_object()) continue;
+        const auto fields = JsonTabularParser::flattenObjectFields(element);
+        JsonPreviewRow row;
+        for (const std::string& column : columns) {
+            const Json* value = nullptr;
+            for (const auto& [key, v] : fields) {
+                if (key == column) value = v;
+            }
+            if (!value) {
+                const std::string lower = gentext::toLower(column);
+                for (const auto& [key, v] : fields) {
+                    if (gentext::toLower(key) == lower) {
+                        value = v;
+                        break;
+                    }
+                }
+            }
+            row.emplace_back(column, JsonTabularParser::jsonValueToCellString(value));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<JsonPreviewRow> rowsOfArrays(const Json& array, int maxRows, std::vector<std::string>& columns) {
+    std::size_t width = 0;
+    for (const Json& element : array) {
+        if (element.is_array()) width = std::max(width, element.size());
+    }
+    for (std::size_t i = 0; i < width; ++i) columns.push_back("Column_" + std::to_string(i + 1));
+    std::vector<JsonPreviewRow> rows;
+    for (const Json& element : array) {
+        if (static_cast<int>(rows.size()) >= maxRows) break;
+        if (!element.is_array()) continue;
+        JsonPreviewRow row;
+        for (std::size_t j = 0; j < width; ++j) {
+            row.emplace_back(columns[j], j < element.size() ? JsonTabularParser::jsonValueToCellString(&element[j]) : "");
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::string formatJsonPathLabel(const std::vector<std::string>& path) {
+    if (path.empty()) return "$ (root)";
+    std::string label = "$";
+    for (const std::string& key : path) label += "." + key;
+    return label;
+}
+
+std::vector<JsonDataPathOption> JsonTabularParser::discoverDataPaths(const Json& document) {
+    std::vector<JsonDataPathOption> out;
+    std::vector<std::string> path;
+    discover(document, path, 0, out);
+    std::stable_sort(out.begin(), out.end(), [](const JsonDataPathOption& a, const JsonDataPathOption& b) {
+        if (a.path.empty() != b.path.empty()) return a.path.empty();
+        return a.label < b.label;
+    });
+    return out;
+}
+
+const Json* JsonTabularParser::resolveNodeAtPath(const Json& document, const std::vector<std::string>& path) {
+    const Json* node = &document;
+    for (const std::string& key : path) {
+        if (!node->is_object()) return nullptr;
+        auto found = node->find(key);
+        if (found == node->end()) return nullptr;
+        node = &*found;
+    }
+    return node;
+}
+
+const Json* JsonTabularParser::valueAtSourceKey(const Json& record, const std::string& sourceKey) {
+    const std::string key = gentext::trim(sourceKey);
+    if (key.empty()) return nullptr;
+    if (const Json* direct = memberIgnoringCase(record, key)) return direct;
+    if (key.find('.') == std::string::npos) return nullptr;
+    const Json* node = &record;
+    for (const std::string& part : gentext::split(key, '.')) {
+        node = memberIgnoringCase(*node, part);
+        if (!node) return nullptr;
+    }
+    return node;
+}
+
+std::string JsonTabularParser::jsonValueToCellString(const Json* value) {
+    if (!value || value->is_null()) return "";
+    if (value->is_string()) return value->get<std::string>();
+    if (value->is_boolean()) return value->get<bool>() ? "true" : "false";
+    if (value->is_number_integer()) return value->dump();
+    if (value->is_number_float()) return doubleText(value->get<double>());
+    return value->dump();
+}
+
+std::vector<std::pair<std::string, const Json*>> JsonTabularParser::flattenObjectFields(const Json& object) {
+    std::vector<std::pair<std::string, const Json*>> out;
+    std::vector<std::string> lowerKeys;
+    if (object.is_object()) flatten(object, "", 0, out, lowerKeys);
+    return out;
+}
+
+JsonTabularParseResult JsonTabularParser::parseDecoded(const Json& document, const std::vector<std::string>& preferredPath,
+                                                       int previewMaxRows) {
+    JsonTabularParseResult result;
+    result.selectedLabel = formatJsonPathLabel({});
+    result.dataPaths = discoverDataPaths(document);
+    if (result.dataPaths.empty()) {
+        result.error = kNoArray;
+        return result;
+    }
+    const JsonDataPathOption* selected = nullptr;
+    for (const auto& option : result.dataPaths) {
+        if (option.path == preferredPath) {
+            selected = &option;
+            break;
+        }
+    }
+    if (!selected) {
+        for (const auto& option : result.dataPaths) {
+            if (!option.path.empty()) {
+                selected = &option;
+                break;
+            }
+        }
+    }
+    if (!selected) selected = &result.dataPaths.front();
+    result.selectedLabel = selected->label;
+    const Json* node = resolveNodeAtPath(document, selected->path);
+    if (!node || !node->is_array()) {
+        result.error = "Selected path does not point to an array.";
+        return result;
+    }
+    if (node->empty()) return result;
+    const Json& first = node->front();
+    if (first.is_object()) {
+        result.rows = rowsOfObjects(*node, previewMaxRows, result.columns);
+    } else if (first.is_array()) {
+        result.rows = rowsOfArrays(*node, previewMaxRows, result.columns);
+    } else {
+        result.columns = {"value"};
+        for (const Json& element : *node) {
+            if (static_cast<int>(result.rows.size()) >= previewMaxRows) break;
+            result.rows.push_back({{"value", jsonValueToCellString(&element)}});
+        }
+    }
+    return result;
+}
+
+JsonTabularParseResult JsonTabularParser::parseDocument(const std::string& text, const std::vector<std::string>& preferredPath,
+                                                        int previewMaxRows) {
+    try {
+        return parseDecoded(readJsonDocument(text), preferredPath, previewMaxRows);
+    } catch (const JsonSyntaxError& error) {
+        JsonTabularParseResult result;
+        result.selectedLabel = formatJsonPathLabel({});
+        result.error = std::string("Invalid JSON: ") + error.what();
+        return result;
+    } catch (const std::exception& error) {
+        JsonTabularParseResult result;
+        result.selectedLabel = formatJsonPathLabel({});
+        result.error = error.what();
+        return result;
+    }
+}
+
+std::string JsonTabularParser::prettyPrintForPreview(const std::string& text) {
+    constexpr std::size_t kLimit = 12000;
+    std::string shown;
+    try {
+        shown = readJsonDocument(text).dump(2);
+    } catch (const std::exception&) {
+        shown = text;
+    }
+    // Lengths in UTF-16 code units: cut at the unit limit without splitting a character.
+    std::size_t units = 0, i = 0;
+    while (i < shown.size()) {
+        const unsigned char c = static_cast<unsigned char>(shown[i]);
+        const std::size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const std::size_t width = bytes == 4 ? 2 : 1;
+        if (units + width > kLimit) return shown.substr(0, i) + "\n\u2026 (truncated)";
+        units += width;
+        i += bytes;
+    }
+    return shown;
+}
+
+}  // namespace fernhollow

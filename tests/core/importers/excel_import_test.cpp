@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/excel/excel_duckdb_importer.h"
+#include "core/importers/excel/excel_workbook_loader.h"
+#include "core/importers/excel/xlsx_sheet_reader.h"
+#include "core/importers/import_cell_values.h"
+#include "core/utils/civil_date.h"
+#include "query_text.h"
+#include "support/test_support.h"
+#include "xlsx_test_writer.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::TempDir;
+using testing::XlsxTestWriter;
+
+std::string c(const std::string& ref, const std::string& value, const std::string& attrs = "") {
+    return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
+}
+std::string row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+
+// Header with shared strings; an inline rich string; a date-styled serial; a blank row in the
+// middle; a sheet whose dimension claims XFD1048576; merged cells; a chart sheet beside it.
+void writeLedger(const std::string& path) {
+    XlsxTestWriter()
+        .sharedStrings({"<t>Id</t>", "<t>Amount</t>", "<t>Booked</t>", "<t>Note</t>",
+                        "<r><t>al</t></r><r><t>pha</t></r><rPh><t>ALPHA</t></rPh>"})
+        .sheet({"Ledger",
+                row(1, c("A1", "0", " t=\"s\"") + c("B1", "1", " t=\"s\"") + c("C1", "2", " t=\"s\"") +
+                           c("D1", "3", " t=\"s\"")) +
+                    row(2, c("A2", "1") + c("B2", "1234.5") + c("C2", "45306", " s=\"1\"") + c("D2", "4", " t=\"s\"")) +
+                    row(3, c("A3", "2") + c("B3", "12345678901234.56") + c("C3", "2024-02-29", " t=\"str\"") +
+                               "<c r=\"D3\" t=\"inlineStr\"><is><r><t>x</t></r><r><t> y</t></r></is></c>") +
+                    row(5, c("A5", "3") + c("B5", "-0.005") + c("C5", "45000.5", " s=\"2\"") + c("D5", "1", " t=\"b\"")) +
+                    "<row r=\"6\"/>",
+                "<mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>", "A1:XFD1048576"})
+        .sheet({"Chart", "", "", "A1", true})
+        .write(path);
+}
+
+TEST(XlsxReader, IndexAndPreviewFollowTheCellsThatArePresent) {
+    TempDir dir;
+    const std::string path = (dir / "ledger.xlsx").string();
+    writeLedger(path);
+    const auto index = ExcelWorkbookLoader::loadSheetIndex(path);
+    ASSERT_FALSE(index.hasError()) << *index.error;
+    EXPECT_EQ(index.sheetNames, (std::vector<std::string>{"Ledger"}));
+    EXPECT_TRUE(index.sheets.at("Ledger").empty());
+
+    const auto grid = ExcelWorkbookLoader::loadSheetPreview(path, "Ledger");
+    ASSERT_TRUE(grid.has_value());
+    ASSERT_EQ(grid->size(), 5u);  // rows 1 to 5; the empty row 6 adds nothing
+    for (const auto& r : *grid) EXPECT_EQ(r.size(), 4u);
+    EXPECT_EQ((*grid)[0], (std::vector<std::string>{"Id", "Amount", "Booked", "Note"}));
+    EXPECT_EQ((*grid)[1], (std::vector<std::string>{"1", "1234.5", "2024-01-15", "alpha"}));
+    EXPECT_EQ((*grid)[2][3], "x y");
+    EXPECT_EQ((*grid)[3], (std::vector<std::string>{"", "", "", ""}));
+    EXPECT_EQ((*grid)[4], (std::vector<std::string>{"3", "-0.005", "2023-03-15 12:00:00", "TRUE"}));
+    EXPECT_TRUE(ExcelWorkbookLoader::loadSheetPreview(path, "Nope")->empty());
+    EXPECT_EQ(ExcelWorkbookLoader::load(path, 2).sheets.at("Ledger").size(), 2u);
+
+    EXPECT_EQ(ExcelWorkbookLoader::loadSheetIndex((dir / "none.xlsx").string()).error->rfind("Could not read workbook: ", 0), 0u);
+    EXPECT_EQ(ExcelWorkbookLoader::load((dir / "none.xlsx").string()).error, "File not found.");
+    EXPECT_NE(ExcelWorkbookLoader::loadSheetIndex((dir / "old.XLS").string()).error->find(".xls"), std::string::npos);
+    testing::writeFile(dir / "text.xlsx", "not a zip");
+    EXPECT_TRUE(ExcelWorkbookLoader::loadSheetIndex((dir / "text.xlsx").string()).hasError());
+    EXPECT_FALSE(ExcelWorkbookLoader::loadSheetPreview((dir / "text.xlsx").string(), "Ledger").has_value());
+}
+
+TEST(XlsxReader, PreviewStopsAfterFiftyRowsAndReadsReferencesInAnyCase) {
+    TempDir dir;
+    std::string rows;
+    for (int r = 1; r <= 1000; ++r) rows += row(r, "<c r=\"b" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c>");
+    XlsxTestWriter().sheet({"S", rows}).write((dir / "big.xlsx").string());
+    const auto grid = ExcelWorkbookLoader::loadSheetPreview((dir / "big.xlsx").string(), "S");
+    ASSERT_EQ(grid->size(), 50u);
+    EXPECT_EQ((*grid)[49], (std::vector<std::string>{"", "50"}));
+    EXPECT_EQ(XlsxSheetReader::columnOfReference("AA1"), 26);
+    EXPECT_EQ(XlsxSheetReader::columnOfReference("1A"), -1);
+    EXPECT_EQ(excelColumnLetter(16383), "XFD");
+    EXPECT_EQ(excelColumnLetter(51), "AZ");
+}
+
+TEST(ImportCellValues, NumbersDatesAndTimes) {
+    EXPECT_EQ(decimalCellValue(" 1,234.567 ", 2), 123457);
+    EXPECT_EQ(decimalCellValue("-0.005", 2), -1);
+    EXPECT_EQ(decimalCellValue("1.5E-3", 4), 15);
+    EXPECT_EQ(decimalCellValue("123456789012345678", 0), 123456789012345678);  // 18 digits, none lost
+    EXPECT_EQ(decimalCellValue("1234567890123456789", 0), std::nullopt);     // does not fit DECIMAL(18)
+    EXPECT_EQ(decimalCellValue("abc", 2), std::nullopt);
+    EXPECT_EQ(decimalCellValue("1e", 2), std::nullopt);
+    const int64_t jan15 = daysFromCivil(2024, 1, 15);
+    EXPECT_EQ(dateCellValue("2024-01-15", ""), jan15);  // ISO without a format id is read, not NULL
+    EXPECT_EQ(dateCellValue("01/15/2024", ""), jan15);
+    EXPECT_EQ(dateCellValue("45306", ""), jan15);
+    EXPECT_EQ(dateCellValue("15/01/2024", "eu_dmy_slash"), jan15);
+    EXPECT_EQ(dateCellValue("nope", ""), std::nullopt);
+    EXPECT_EQ(timestampCellValue("2023-03-15 12:00:00", ""), daysFromCivil(2023, 3, 15) * 86400000000LL + 43200000000LL);
+    EXPECT_EQ(timestampCellValue("45000.5", ""), timestampCellValue("2023-03-15T12:00:00", ""));
+    EXPECT_EQ(timestampCellValue("2024-01-15", ""), jan15 * 86400000000LL);
+}
+
+class ExcelImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager_.openProject((dir_ / "p.qxj").string());
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager_);
+        path_ = (dir_ / "ledger.xlsx").string();
+        writeLedger(path_);
+    }
+    void TearDown() override { manager_.closeProject(); }
+    std::string rows(const std::string& query) { return testing::queryText(manager_, query); }
+    ExcelImportConfig ledgerConfig() const {
+        ExcelImportConfig config = ExcelImportConfig::make({"Id", "Amount", "Booked", "Note"},
+                                                           {"numeric", "numeric", "date", "string"}, path_, 0,
+                                                           "Ledger", "ledger", true);
+        config.columnDecimals = {0, 2, 0, 0};
+        return config;
+    }
+    TempDir dir_;
+    DuckDbManager manager_;
+    std::string path_;
+};
+
+TEST_F(ExcelImport, TableEqualsTheSheetWithItsBlankRowKept) {
+    const int64_t count = ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, ledgerConfig(), "excel_import");
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(rows("SELECT * FROM ledger"),
+              "1|1234.50|2024-01-15|alpha\n"
+              "2|12345678901234.56|2024-02-29|x y\n"
+              "NULL|NULL|NULL|NULL\n"
+              "3|-0.01|2023-03-15|TRUE\n");
+    EXPECT_EQ(rows("SELECT data_type FROM information_schema.columns WHERE table_name = 'ledger' ORDER BY ordinal_position"),
+              "DECIMAL(18,0)\nDECIMAL(18,2)\nDATE\nVARCHAR\n");
+    EXPECT_EQ(rows("SELECT created_source FROM qxj_meta.table_metadata WHERE table_name = 'ledger'"), "excel_import\n");
+    const std::string logged = rows("SELECT command_text FROM qxj_meta.command_log WHERE source = 'excel_import'");
+    EXPECT_NE(logged.find("IMPORT EXCEL INTO \"ledger\" FROM CONFIG"), std::string::npos) << logged;
+    // Only the new table: nothing left aside.
+    EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name LIKE '__fernhollow_import_%'"), "0\n");
+}
+
+TEST_F(ExcelImport, SkippedRowsIgnoredColumnsAndNoHeader) {
+    ExcelImportConfig config = ExcelImportConfig::make({"A", "B", "C", "D"}, {"string", "ignore", "ignore", "string"},
+                                                       path_, 2, "Ledger", "tail", false);
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 3);
+    EXPECT_EQ(rows("SELECT * FROM tail"), "2|x y\nNULL|NULL\n3|TRUE\n");
+    config.columnTypes = {"ignore", "ignore", "ignore", "ignore"};
+    EXPECT_THROW(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), std::exception);
+}
+
+TEST_F(ExcelImport, AFailedImportLeavesTheOldTableUntouched) {
+    manager_.execute("CREATE TABLE ledger AS SELECT 42 AS old");
+    // A sheet that breaks off into malformed markup after its first rows.
+    const std::string broken = (dir_ / "broken.xlsx").string();
+    std::string good;
+    for (int r = 1; r <= 3000; ++r) good += row(r, c("A" + std::to_string(r), std::to_string(r)));
+    XlsxTestWriter()
+        .sheet({"Ledger", good})
+        .part("xl/worksheets/sheet1.xml",
+              "<worksheet><sheetData>" + good + "<row r=\"3001\"><c r=\"A3001\"><v>1</x></row></sheetData></worksheet>")
+        .write(broken);
+    ExcelImportConfig config = ledgerConfig();
+    config.filePath = broken;
+    EXPECT_ANY_THROW(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"));
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "42\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name LIKE '__fernhollow_import_%'"), "0\n");
+    config.sheetName = "Missing";
+    config.filePath = path_;
+    EXPECT_THROW(
+        try { ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"); } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "Sheet not found: Missing");
+            throw;
+        },
+        std::exception);
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "42\n");
+}
+
+// Two dates and a date-time among three samples are no 70% majority of either kind: text.
+TEST_F(ExcelImport, OlderSheetFormNamesAndTypesColumnsFromTheSheet) {
+    const int64_t count = ExcelDuckDbImporter::importExcelPseudoSqlToDuckDb(manager_, path_, 0, "SQL Script", std::nullopt,
+                                                                           std::nullopt, "Ledger", "old_form", true);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(rows("SELECT column_name || ':' || data_type FROM information_schema.columns WHERE table_name = 'old_form' "
+                   "ORDER BY ordinal_position"),
+              "Id:DECIMAL(18,2)\nAmount:DECIMAL(18,2)\nBooked:VARCHAR\nNote:VARCHAR\n");
+}
+
+}  // namespace
+}  // namespace fernhollow

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/excel_import_config.h"
+#include "core/importers/json_import_config.h"
+#include "core/models/flow_task_entry.h"
+#include "core/qxj/import_excel_qxj_command.h"
+#include "core/qxj/import_json_qxj_command.h"
+#include "core/sql_executor/sql_text.h"
+#include "query_text.h"
+#include "support/test_support.h"
+#include "xlsx_test_writer.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A project with a CSV, a Parquet file, a workbook and a JSON file beside it, run by the real
+// binary in batch mode (no display).
+class ImportBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project_ = (dir_ / "Audit.qxj").string();
+        writeFile(dir_ / "vendors.csv", "id;name\n1;\"Acme; Ltd\"\n2;Bolt\n");
+        testing::XlsxTestWriter()
+            .sharedStrings({"<t>id</t>", "<t>amount</t>"})
+            .sheet({"Sheet1", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+                              "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>10.5</v></c></row>"
+                              "<row r=\"4\"><c r=\"A4\"><v>3</v></c><c r=\"B4\"><v>30</v></c></row>"})
+            .write((dir_ / "ledger.xlsx").string());
+        writeFile(dir_ / "orders.json", R"({"orders": [{"id": 1, "total": 5}, {"id": 2, "total": 7.25}]})");
+        DuckDbManager manager;
+        manager.openProject(project_);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        manager.execute("COPY (SELECT 7 AS k, 'x' AS v) TO '" + (dir_ / "keys.parquet").string() + "' (FORMAT parquet)");
+        manager.closeProject();
+    }
+
+    ExcelImportConfig excelConfig(const std::string& table) const {
+        auto config = ExcelImportConfig::make({"id", "amount"}, {"numeric", "numeric"}, (dir_ / "ledger.xlsx").string(), 0,
+                                              "Sheet1", table, true);
+        config.columnDecimals = {0, 2};
+        return config;
+    }
+    JsonImportConfig jsonConfig(const std::string& table) const {
+        return JsonImportConfig::fromJsonString(
+            R"({"filePath":")" + (dir_ / "orders.json").string() + R"(","recordsPath":["orders"],"tableName":")" + table +
+            R"(","columnNames":["id","total"],"columnTypes":["numeric","numeric"],"columnDecimals":[0,2]})");
+    }
+
+    void sql(const std::string& statement) {
+        DuckDbManager manager;
+        manager.openProject(project_);
+        manager.execute(statement);
+        manager.closeProject();
+    }
+    std::string rows(const std::string& query) {
+        DuckDbManager manager;
+        manager.openProject(project_);
+        std::string out = testing::queryText(manager, query);
+        manager.closeProject();
+        return out;
+    }
+    int run(const std::vector<std::string>& args, std::string* output = nullptr) {
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" +
+                              quoted((dir_ / "home").string()) + " " + quoted(FERNHOLLOW_APP_PATH);
+        for (const auto& arg : args) command += " " + quoted(arg);
+        command += " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        const int status = pclose(pipe);
+        if (output) *output = out;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    TempDir dir_;
+    std::string project_;
+};
+
+TEST_F(ImportBatch, ImportCommandsReplayFromAScript) {
+    const std::string script = buildImportExcelSqlCommand(excelConfig("ledger")) + "\n" +
+                               buildImportJsonSqlCommand(jsonConfig("orders")) + "\nSELECT 1;";
+    sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('s1', 'Replay', '" +
+        sql_text::escapeSingleQuotes(script) + "')");
+    std::string out;
+    EXPECT_EQ(run({project_, "--run-script", "Replay", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "1|10.50\nNULL|NULL\n3|30.00\n");
+    EXPECT_EQ(rows("SELECT * FROM orders"), "1|5.00\n2|7.25\n");
+    EXPECT_EQ(rows("SELECT created_source FROM qxj_meta.table_metadata WHERE table_name = 'orders'"), "SQL Script\n");
+}
+
+TEST_F(ImportBatch, ImportDataTasksOfAllFourKindsRunAndAFailureKeepsTheOldTable) {
+    auto importTask = [](const std::string& id, const std::string& table, double y, const std::string& inputData) {
+        AnalyticsTask task(id, "Import Data", "", 0, table, Point{100, y});
+        task.inputData = inputData;
+        task.outputTableName = table;
+        return task;
+    };
+    auto csv = importTask("t1", "vendors", 100, "CSV|" + (dir_ / "vendors.csv").string() + "|;");
+    auto parquet = importTask("t2", "keys", 200, "PARQUET|" + (dir_ / "keys.parquet").string());
+    auto excel = importTask("t3", "ledger", 300, "EXCEL");
+    excel.excelImportJson = excelConfig("ledger").toJsonString();
+    auto json = importTask("t4", "orders", 400, "JSON");
+    json.jsonImportJson = jsonConfig("orders").toJsonString();
+    nlohmann::ordered_json flow = {{"version", "1.0"}, {"tasks", nlohmann::ordered_json::array()},
+                                   {"connections", nlohmann::ordered_json::array()}};
+    for (const auto& t : {csv, parquet, excel, json}) flow["tasks"].push_back(FlowTaskEntry::toJson(t));
+    sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Imports', '" +
+        sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM vendors"), "1|Acme; Ltd\n2|Bolt\n");
+    EXPECT_EQ(rows("SELECT * FROM keys"), "7|x\n");
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "1|10.50\nNULL|NULL\n3|30.00\n");
+    EXPECT_EQ(rows("SELECT * FROM orders"), "1|5.00\n2|7.25\n");
+    EXPECT_EQ(rows("SELECT created_flow_id FROM qxj_meta.table_metadata WHERE table_name = 'orders'"), "f1\n");
+
+    // The workbook turns unreadable: the run fails and the imported table stays as it was.
+    writeFile(dir_ / "ledger.xlsx", "not a workbook any more");
+    EXPECT_NE(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "1|10.50\nNULL|NULL\n3|30.00\n");
+}
+
+}  // namespace
+}  // namespace fernhollow

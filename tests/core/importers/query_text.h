@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "core/duckdb/duckdb_manager.h"
+
+namespace fernhollow::testing {
+
+// A query's rows as text: cells joined by "|", a line per row, NULL written as NULL.
+inline std::string queryText(DuckDbManager& manager, const std::string& query) {
+    std::string out;
+    for (const auto& row : manager.query(query)) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            out += (i ? "|" : "") + (isNull(row.value(i)) ? std::string("NULL") : dbValueText(row.value(i)));
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace fernhollow::testing
