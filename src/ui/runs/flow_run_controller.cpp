@@ -9,6 +9,7 @@
 #include "ui/runs/flow_run_host.h"
 #include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
+#include "ui/runs/run_tool_commands.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
@@ -42,10 +43,12 @@ FlowRunController::FlowRunController(MainWindow& window, FlowRunHost& host, QObj
         control_.appMode = window_.pageState().mode();
         control_.viewMode = window_.pageState().viewMode();
     });
+    tools_ = std::make_unique<RunToolCommands>(window_, host_, *this);
     refreshToolbar();
 }
 
 FlowRunController::~FlowRunController() {
+    tools_.reset();
     if (job_) job_->requestStop();
     window_.pageState().removeListener(listenerId_);
     auto& actions = window_.actions();

@@ -20,6 +20,7 @@ namespace fernhollow::ui {
 
 class FlowRunHost;
 class MainWindow;
+class RunToolCommands;
 
 // The toolbar's Run, Continue, Run from here and Stop on the open flow. A run goes to the
 // database worker as a copy of the flow; every status it reports comes back to the page on the UI
@@ -60,6 +61,7 @@ private:
     PageRunControl control_;
     std::shared_ptr<FlowRunJob> job_;
     int listenerId_ = 0;
+    std::unique_ptr<RunToolCommands> tools_;
 };
 
 }  // namespace fernhollow::ui

@@ -21,6 +21,7 @@
 #include "ui/runs/runs_fixture.h"
 #include "ui/runs/sql_code_dialog.h"
 #include "ui/shell/database_worker.h"
+#include "ui/shell/shell_actions.h"
 #include "ui/shell/main_page_view.h"
 
 namespace fernhollow {
@@ -153,6 +154,42 @@ TEST(RunsDialogs, ManualSqlShowsItsResults) {
     testing::saveScreenshot(results, "runs", "manual_sql_results");
     QTest::mouseClick(results->findChild<QPushButton*>("manualSqlResultsDialogOk"), Qt::LeftButton);
     EXPECT_NE(barText(ui), QString("SQL executed successfully! Database: ") + QString::fromStdString(ui.path()));
+}
+
+// The menu entries are the shell's shared actions: live once the runs side registers them.
+TEST(RunsDialogs, MenuCommandsOpenTheCodeViewManualSqlAndTheCommandLog) {
+    RunsWindow ui;
+    const auto tasks = chainFlow(2);
+    ui.setFlow(tasks, chainLinks(tasks));
+    auto& actions = ui.window->actions();
+    auto trigger = [&](ShellCommand command) {
+        QAction* action = actions.action(command);
+        ASSERT_TRUE(action->isEnabled()) << shellCommandInfo(command).key;
+        action->trigger();
+    };
+
+    trigger(ShellCommand::generateSqlCode);
+    auto* code = waitFor<ui::SqlCodeDialog>("sqlCodeDialog");
+    EXPECT_TRUE(code->scriptView()->toPlainText().contains("CREATE OR REPLACE TABLE \"Task002\""));
+    code->close();
+    trigger(ShellCommand::generateCode);
+    waitFor<ui::SqlCodeDialog>("sqlCodeDialog")->close();
+
+    trigger(ShellCommand::manualSqlCode);
+    auto* manual = waitFor<ui::ManualSqlDialog>("manualSqlDialog");
+    manual->close();
+
+    trigger(ShellCommand::viewCommandLog);
+    auto* log = waitFor<ui::CommandLogDialog>("commandLogDialog");
+    EXPECT_EQ(ui.window->pageState().viewMode(), UiViewMode::ViewLog);
+    log->reject();
+    EXPECT_EQ(ui.window->pageState().viewMode(), UiViewMode::ViewFlow);
+
+    ui.window->pageState().resetForMode(AppMode::ACL_Analytics);
+    EXPECT_FALSE(actions.action(ShellCommand::generateCode)->isEnabled()) << "ACL code is not written here";
+    // Back to the flow view: the blank view rebuilds itself while the window is torn down.
+    ui.window->pageState().resetForMode(AppMode::Fernhollow);
+    ui.window->pageState().setViewMode(UiViewMode::ViewFlow);
 }
 
 }  // namespace
