@@ -44,10 +44,16 @@ FlowRunController::FlowRunController(MainWindow& window, FlowRunHost& host, QObj
         control_.viewMode = window_.pageState().viewMode();
     });
     tools_ = std::make_unique<RunToolCommands>(window_, host_, *this);
+    // A burst of edits (a run's statuses, a paste) is one toolbar refresh, once the burst is over.
+    flowChangedRefresh_.setSingleShot(true);
+    flowChangedRefresh_.setInterval(0);
+    connect(&flowChangedRefresh_, &QTimer::timeout, this, &FlowRunController::refreshToolbar);
+    host_.setFlowChanged([this] { flowChangedRefresh_.start(); });
     refreshToolbar();
 }
 
 FlowRunController::~FlowRunController() {
+    host_.setFlowChanged({});
     tools_.reset();
     if (job_) job_->requestStop();
     window_.pageState().removeListener(listenerId_);

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "core/models/app_settings.h"
 #include "core/run_control/page_run_control.h"
@@ -62,6 +63,7 @@ private:
     std::shared_ptr<FlowRunJob> job_;
     int listenerId_ = 0;
     std::unique_ptr<RunToolCommands> tools_;
+    QTimer flowChangedRefresh_;
 };
 
 }  // namespace fernhollow::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     virtual std::optional<std::string> flowFilePath() const { return std::nullopt; }
     // After a run: the sidebar's tables and the project's lists.
     virtual void reloadAfterRun() {}
+    // `changed` runs after every change of the flow's tasks or connectors, statuses included.
+    virtual void setFlowChanged(std::function<void()> /*changed*/) {}
 };
 
 }  // namespace fernhollow::ui

@@ -60,6 +60,12 @@ TEST(RunsToolbar, RunsTenTasksInOrderFromTheToolbar) {
     EXPECT_FALSE(ui.window->pageState().isRunning());
     EXPECT_FALSE(pill(ui, "pill_continueRun")->isEnabled()) << "nothing left to continue";
     testing::saveScreenshot(ui.window.get(), "runs", "run_completed");
+
+    // An edit of the flow is enough: a new task not yet run offers Continue, removing it withdraws it.
+    const std::string added = ui.model.addTableTask("sales", Point{60, 460});
+    QTRY_VERIFY(pill(ui, "pill_continueRun")->isEnabled());
+    ui.model.deleteTasks({added});
+    QTRY_VERIFY(!pill(ui, "pill_continueRun")->isEnabled());
 }
 
 TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
