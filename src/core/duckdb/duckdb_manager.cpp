@@ -658,7 +658,9 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     BlockSink sink(&hasher, options.keepRows);
     StreamOutcome outcome;
     auto token = beginStatement();
-    if (stopDuringLogWrites_.exchange(false)) token->cancelled = true;
+    // Asked once the token is published, so a stop that sets the run's flag and then interrupts either
+    // finds this statement or is seen here.
+    if (stopDuringLogWrites_.exchange(false) || (runStopTest_ && runStopTest_())) token->cancelled = true;
     try {
         outcome = mapStatementErrors("Error executing logged command: ",
                                      [&] { return runText(sql, &sink, false, token); });

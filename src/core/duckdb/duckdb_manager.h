@@ -112,6 +112,10 @@ public:
     // Whether a Stop is pending, without consuming it: long work outside a statement (the
     // appender-based importers) polls it between chunks.
     bool isUserCancelRequested() const { return userCancelRequested_.load(); }
+    // A run's own stop test (empty when none), asked as each logged statement starts, after its stop
+    // request can reach it: a stop set before an interrupt that found no statement running still
+    // stops the next one. Set and read on the thread that runs the statements.
+    void setRunStopTest(std::function<bool()> test) { runStopTest_ = std::move(test); }
 
     // Drops the task output tables of this application (generated TaskNNN names that provenance records
     // as flow or View Tables outputs). Returns the number dropped; never fails.
@@ -164,6 +168,7 @@ private:
     bool callerTransactionOpen_ = false;  // a BEGIN of the caller's own awaits its COMMIT or ROLLBACK
     std::atomic<bool> logWritesRunning_{false};  // the log's own writes around a statement: a stop leaves them alone
     std::atomic<bool> stopDuringLogWrites_{false};
+    std::function<bool()> runStopTest_;
     std::string lastKindsText_;
     std::vector<StatementInfo> lastKinds_;
     std::set<std::string> ensuredKeys_;

@@ -3,6 +3,23 @@
 #include "core/duckdb/duckdb_manager.h"
 
 namespace fernhollow {
+namespace {
+
+// The manager asks the run's stop test while the run lasts, and never after.
+class RunStopTestScope {
+public:
+    RunStopTestScope(DuckDbManager& manager, std::function<bool()> test) : manager_(manager) {
+        manager_.setRunStopTest(std::move(test));
+    }
+    ~RunStopTestScope() { manager_.setRunStopTest({}); }
+    RunStopTestScope(const RunStopTestScope&) = delete;
+    RunStopTestScope& operator=(const RunStopTestScope&) = delete;
+
+private:
+    DuckDbManager& manager_;
+};
+
+}  // namespace
 
 FlowRunJob::FlowRunJob(FlowRunSnapshot snapshot, PageRunRequest request)
     : snapshot_(std::move(snapshot)), request_(std::move(request)) {}
@@ -26,7 +43,11 @@ FlowRunReport FlowRunJob::run(DuckDbManager& manager, const StatusListener& onSt
         if (onStatus) onStatus(task.id, status);
     };
     if (trace) flow.progress = trace;
-    FlowRunReport report = VisualFlowSqlRunner::runSqlCode(manager, flow);
+    FlowRunReport report;
+    {
+        RunStopTestScope stopTest(manager, flow.shouldAbort);
+        report = VisualFlowSqlRunner::runSqlCode(manager, flow);
+    }
     // A stop that came between two statements, or too late to interrupt anything, still counts.
     if (stopRequested_ && report.outcome == RunOutcome::error && report.result.statementCancelled) {
         report.outcome = RunOutcome::stopped;

@@ -229,6 +229,23 @@ TEST_F(DuckDbManagerTest, AStopRequestStopsNoLaterStatementAndWaitsToBeConsumed)
     EXPECT_FALSE(manager.consumeUserCancelRequest());
 }
 
+// A stop that set the run's flag while nothing ran (its interrupt found no statement) still stops
+// the run's next logged statement, and its log row says so; without a run nothing changes.
+TEST_F(DuckDbManagerTest, TheRunsStopTestStopsTheNextLoggedStatement) {
+    bool stopped = false;
+    manager.setRunStopTest([&] { return stopped; });
+    manager.runLoggedCommand("Visual Flow", "CREATE TABLE before_stop AS SELECT 1 AS x");
+    stopped = true;
+    manager.cancelActiveOperation();  // nothing is running: the interrupt alone would be lost
+    EXPECT_THROW(manager.runLoggedCommand("Visual Flow", "CREATE TABLE after_stop AS SELECT 1 AS x"),
+                 DuckDbCancelledException);
+    EXPECT_EQ(scalar("SELECT count(*) FROM (SHOW TABLES) WHERE name = 'after_stop'"), "0");
+    EXPECT_EQ(scalar("SELECT status FROM qxj_meta.command_log WHERE command_text LIKE 'CREATE TABLE after_stop%'"), "error");
+    manager.setRunStopTest({});
+    manager.runLoggedCommand("Visual Flow", "CREATE TABLE after_run AS SELECT 1 AS x");
+    EXPECT_EQ(scalar("SELECT count(*) FROM (SHOW TABLES) WHERE name IN ('before_stop', 'after_run')"), "2");
+}
+
 TEST_F(DuckDbManagerTest, CloseDuringARunningStatementWaitsForIt) {
     std::atomic<bool> started{false};
     std::thread worker([&] {

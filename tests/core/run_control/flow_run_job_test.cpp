@@ -90,7 +90,13 @@ TEST_F(FlowRunJobTest, TenTasksGoThroughInProgressToCompletedInOrder) {
     EXPECT_EQ(project.scalar("SELECT count(*) FROM Task010"), "10");
 }
 
-TEST_F(FlowRunJobTest, StopEndsALongTaskAndPutsItBack) {
+// When Stop is pressed: while the long statement runs, or as its task shows in progress, before the
+// statement starts, when the interrupt finds nothing to stop. One Stop ends the run either way.
+enum class StopMoment { whileRunning, asTheTaskStarts };
+
+class FlowRunJobStopTest : public FlowRunJobTest, public ::testing::WithParamInterface<StopMoment> {};
+
+TEST_P(FlowRunJobStopTest, OneStopEndsALongTaskAndPutsItBack) {
     project.addScript("slow", "CREATE OR REPLACE TABLE slow_out AS SELECT count(*) AS c FROM range(300000) a, "
                               "range(300000) b WHERE (a.range * 7 + b.range) % 1000003 = 0;");
     Page page;
@@ -103,26 +109,25 @@ TEST_F(FlowRunJobTest, StopEndsALongTaskAndPutsItBack) {
     const auto request = page.control.beginRun();
 
     FlowRunJob job(page.snapshot(project.path()), *request);
+    auto stop = [&] {
+        job.requestStop();
+        project.manager().cancelActiveOperation();
+    };
+    auto listener = page.listener();
+    const bool beforeStart = GetParam() == StopMoment::asTheTaskStarts;
     FlowRunReport report;
-    std::atomic<bool> finished{false};
     std::thread worker([&] {
-        report = job.run(project.manager(), page.listener(), [](const std::string&) {});
-        finished = true;
+        report = job.run(project.manager(), [&](const std::string& id, TaskStatus status) {
+            listener(id, status);
+            // On the run's own thread, before the task's statement starts: nothing runs yet.
+            if (beforeStart && id == "Slow" && status == TaskStatus::inProgress) stop();
+        });
     });
-    {
+    if (!beforeStart) {
         std::unique_lock lock(page.mutex);
         page.changed.wait(lock, [&] { return byId(page.tasks, "Slow").status == TaskStatus::inProgress; });
-    }
-    {
-        std::lock_guard lock(page.mutex);
-        page.control.requestStop(page.tasks, {});
-    }
-    job.requestStop();
-    // The task shows in progress just before its statement starts; an interrupt sent in between
-    // finds nothing to stop, so it is sent again, as a user presses Stop again, until the run ends.
-    while (!finished) {
-        project.manager().cancelActiveOperation();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lock.unlock();
+        stop();
     }
     worker.join();
     page.control.endRun();
@@ -132,8 +137,13 @@ TEST_F(FlowRunJobTest, StopEndsALongTaskAndPutsItBack) {
     EXPECT_EQ(byId(page.tasks, "Task001").status, TaskStatus::completed);
     EXPECT_EQ(byId(page.tasks, "Slow").status, TaskStatus::notProcessed);
     EXPECT_EQ(byId(page.tasks, "Task003").status, TaskStatus::notProcessed);
+    EXPECT_FALSE(project.tableExists("slow_out"));
     EXPECT_FALSE(project.tableExists("Task003"));
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM range(3)"), "3") << "the next statement runs: the stop was spent";
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, FlowRunJobStopTest,
+                         ::testing::Values(StopMoment::whileRunning, StopMoment::asTheTaskStarts));
 
 TEST_F(FlowRunJobTest, ContinueStartsAtTheFixedTaskAndRunFromHereRunsOnlyBelow) {
     Page page;
