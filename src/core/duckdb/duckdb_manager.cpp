@@ -230,13 +230,15 @@ duckdb_connection DuckDbManager::rawConnection() const {
     return connection_ ? connection_->get() : nullptr;
 }
 
-std::shared_ptr<DuckDbManager::CancelToken> DuckDbManager::beginStatement() {
+std::shared_ptr<DuckDbManager::CancelToken> DuckDbManager::beginStatement(bool loggedStatement) {
     auto token = std::make_shared<CancelToken>();
     std::lock_guard state(stateMutex_);
+    // Until a logged command's statement starts, its probes and log writes publish no token either.
+    if (loggedStatement) awaitingLoggedStatement_ = false;
     // The user's stop request is left for the run to consume: the log writes that follow an interrupted
     // statement must not wipe it. A later statement gets a fresh token, so the request cannot stop it.
     // The log's own writes around a statement publish none: a stop cannot leave a row half written.
-    activeCancelToken_ = logWritesRunning_ ? nullptr : token;
+    activeCancelToken_ = logWritesRunning_ || awaitingLoggedStatement_ ? nullptr : token;
     return token;
 }
 
@@ -481,8 +483,9 @@ void DuckDbManager::cancelActiveOperation() {
     userCancelRequested_ = true;
     std::lock_guard state(stateMutex_);
     if (!activeCancelToken_) {
-        // Arrived while the log wrote its rows: the statement they wrap stops before it starts.
-        if (logWritesRunning_) stopDuringLogWrites_ = true;
+        // Arrived while the log wrote its rows, or before the statement they wrap had started: it stops
+        // before it starts.
+        if (logWritesRunning_ || awaitingLoggedStatement_) stopDuringLogWrites_ = true;
         return;
     }
     activeCancelToken_->cancelled = true;
@@ -588,6 +591,25 @@ private:
     bool previous_;
 };
 
+// A logged command awaits its statement from its start; it never awaits past its end.
+class AwaitingStatementScope {
+public:
+    AwaitingStatementScope(std::mutex& mutex, bool& flag) : mutex_(mutex), flag_(flag) {
+        std::lock_guard state(mutex_);
+        flag_ = true;
+    }
+    ~AwaitingStatementScope() {
+        std::lock_guard state(mutex_);
+        flag_ = false;
+    }
+    AwaitingStatementScope(const AwaitingStatementScope&) = delete;
+    AwaitingStatementScope& operator=(const AwaitingStatementScope&) = delete;
+
+private:
+    std::mutex& mutex_;
+    bool& flag_;
+};
+
 }  // namespace
 
 QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std::string& sql,
@@ -596,6 +618,7 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
     // The pending row commits on its own before the statement runs: a crash mid-statement leaves it behind.
     stopDuringLogWrites_ = false;
+    AwaitingStatementScope awaiting(stateMutex_, awaitingLoggedStatement_);
     int64_t logId = -1;
     if (logger_) {
         LogWritesScope scope(logWritesRunning_);
@@ -657,7 +680,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     ResultHasher hasher;
     BlockSink sink(&hasher, options.keepRows);
     StreamOutcome outcome;
-    auto token = beginStatement();
+    auto token = beginStatement(true);
     // Asked once the token is published, so a stop that sets the run's flag and then interrupts either
     // finds this statement or is seen here.
     if (stopDuringLogWrites_.exchange(false) || (runStopTest_ && runStopTest_())) token->cancelled = true;

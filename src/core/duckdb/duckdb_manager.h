@@ -153,7 +153,8 @@ private:
     std::optional<LoggedAttempt> runLoggedStatement(const std::string& sql, const LoggedCommandOptions& options,
                                                     int64_t logId, bool oneTransaction);
     void forgetProjectState();
-    std::shared_ptr<CancelToken> beginStatement();
+    // `loggedStatement`: the statement a logged command wraps, which takes any stop that arrived before it.
+    std::shared_ptr<CancelToken> beginStatement(bool loggedStatement = false);
     void endStatement(const std::shared_ptr<CancelToken>& token);
 
     mutable std::recursive_mutex statementMutex_;  // serialises every use of the connection
@@ -168,6 +169,8 @@ private:
     bool callerTransactionOpen_ = false;  // a BEGIN of the caller's own awaits its COMMIT or ROLLBACK
     std::atomic<bool> logWritesRunning_{false};  // the log's own writes around a statement: a stop leaves them alone
     std::atomic<bool> stopDuringLogWrites_{false};
+    // From a logged command's start until its statement starts: a stop then is kept for the statement.
+    bool awaitingLoggedStatement_ = false;  // guarded by stateMutex_
     std::function<bool()> runStopTest_;
     std::string lastKindsText_;
     std::vector<StatementInfo> lastKinds_;
