@@ -5,6 +5,7 @@
 
 #include "core/run_control/flow_run_job.h"
 #include "core/run_control/run_from_here.h"
+#include "core/run_control/unified_run_presentation.h"
 #include "core/shell/main_page_state.h"
 #include "ui/runs/flow_run_host.h"
 #include "ui/runs/run_message.h"
@@ -170,8 +171,23 @@ void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     syncPageState();
     host_.reloadAfterRun();
     QWidget* where = window_.mainPage() ? static_cast<QWidget*>(window_.mainPage()) : &window_;
-    showRunMessage(where, barKind(report.outcome), QString::fromStdString(report.message));
-    emit runFinished(QString::fromStdString(report.message), static_cast<int>(report.outcome));
+    QPointer<QWidget> guard(where);
+    const auto barLook = barKind(report.outcome);
+    const QString message = QString::fromStdString(report.message);
+    auto showBar = [guard, barLook, message] {
+        if (guard) showRunMessage(guard, barLook, message);
+    };
+    // A failed task's statement and error first, as the run reported them; the run's own line after.
+    // A stop is reported by the line alone.
+    const auto shown = report.outcome == RunOutcome::error ? UnifiedRunPresentation::of(report.result, true)
+                                                           : UnifiedRunPresentation{};
+    if (shown.kind == UnifiedRunPresentation::Kind::errorDialog) {
+        openScriptFailedDialog(where, QString::fromStdString(shown.heading),
+                               QString::fromStdString(shown.errorText.value_or("")), showBar);
+    } else {
+        showBar();
+    }
+    emit runFinished(message, static_cast<int>(report.outcome));
 }
 
 void FlowRunController::stop() {

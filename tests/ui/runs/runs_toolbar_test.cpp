@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -98,8 +101,19 @@ TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
     click(pill(ui, "pill_continueRun"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 10000);
     EXPECT_EQ(ui.host->statusOf("Slow"), TaskStatus::failed);
-    EXPECT_EQ(finished.last().first().toString(),
-              "SQL execution stopped at task \"Slow\" due to an error. Downstream tasks were not run.");
+    const QString stoppedAt = "SQL execution stopped at task \"Slow\" due to an error. Downstream tasks were not run.";
+    EXPECT_EQ(finished.last().first().toString(), stoppedAt);
+    // The failed statement's dialog comes first, the run's line once it is closed.
+    QDialog* failed = nullptr;
+    QTRY_VERIFY((failed = ui.window->findChild<QDialog*>("scriptFailedDialog")) && failed->isVisible());
+    EXPECT_EQ(failed->findChild<QLabel*>("scriptFailedHeading")->text(), "Script failed at statement 1");
+    const QString error = failed->findChild<QLabel*>("scriptFailedError")->text();
+    EXPECT_TRUE(error.contains("Referenced column \"nope\" not found")) << error.toStdString();
+    EXPECT_FALSE(error.contains("Call stack (")) << "the dialog drops the call-stack line";
+    testing::saveScreenshot(failed, "runs", "task_failed_dialog");
+    EXPECT_NE(barText(ui), stoppedAt);
+    QTest::mouseClick(failed->findChild<QPushButton*>("scriptFailedDialogOk"), Qt::LeftButton);
+    QTRY_COMPARE(barText(ui), stoppedAt);
 
     manager.execute("UPDATE qxj_meta.sql_scripts SET body = 'CREATE OR REPLACE TABLE \"Slow\" AS SELECT * FROM \"Task002\";' "
                     "WHERE script_id = 'slow'");
