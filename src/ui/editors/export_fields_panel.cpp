@@ -117,6 +117,10 @@ QToolButton* addRowButton(QListWidget* list, QListWidgetItem* item, const char* 
     auto* button = new QToolButton;
     button->setObjectName(name);
     button->setIcon(icon);
+    button->setIconSize(QSize(18, 18));
+    button->setStyleSheet("QToolButton { padding: 1px; }");
+    // The row is as tall as the button, so the list does not squeeze its icon.
+    item->setSizeHint(QSize(0, 24));
     button->setToolTip(tip);
     button->setAutoRaise(true);
     auto* cell = new QWidget;
