@@ -28,6 +28,8 @@ public:
     virtual void showTaskEditor(AnalyticsTask& task) = 0;
     // Loads an Open Table task's fields into it and propagates them (not awaited).
     virtual void loadTableFields(AnalyticsTask& /*task*/) {}
+    // Whether the page has the Update Field Flow dialog; without it editors show no such button.
+    virtual bool offersUpdateFieldFlow() const { return false; }
     // The Update Field Flow dialog; `onFieldsUpdated` only when the user took over the fields.
     virtual void openUpdateFieldFlowDialog(QWidget* /*context*/, AnalyticsTask& /*task*/,
                                            std::function<void()> /*onFieldsUpdated*/) {}

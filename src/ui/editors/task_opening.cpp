@@ -44,7 +44,7 @@ std::optional<std::string> TaskOpening::aclProjectFolder() const {
 
 bool TaskOpening::showUpdateFieldFlowButton() const {
     const AnalyticsTask* current = task();
-    return current && current->fieldPropagationStatus == kStatusNeedsAttention;
+    return current && current->fieldPropagationStatus == kStatusNeedsAttention && request_.page->offersUpdateFieldFlow();
 }
 
 FieldList TaskOpening::primaryInputFields() const {

@@ -250,6 +250,8 @@ TEST(SetVariableEditor, TypesComeFromDuckDbAndTheListIsStoredAsJson) {
     EditorFlow flow("Set Variable");
     QDialog* dialog = flow.open("t2", AppMode::Fernhollow, project.worker.get(), project.path);
     auto* frame = qobject_cast<EditorFrame*>(dialog);
+    // The page offers no Update Field Flow dialog yet: no button that would do nothing.
+    EXPECT_FALSE(frame->updateFieldFlowButton()->isVisible());
     auto names = dialog->findChildren<QLineEdit*>("variableName");
     ASSERT_EQ(names.size(), 1);
     QTest::keyClicks(names[0], "vLimit");
