@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/analytics_task.h"
+#include "core/models/app_mode.h"
+
+namespace fernhollow {
+
+// Which table holds a task's output, for the task data viewer, the live data pane and charts.
+class TaskDataViewerHandler {
+public:
+    using OutputTableDetector = std::function<std::optional<std::string>(const AnalyticsTask&)>;
+
+    static std::optional<std::string> resolveOutputTableName(AppMode mode, const AnalyticsTask& task,
+                                                             const OutputTableDetector& onDetectOutputTableName = {});
+
+    // What the user is told in the application's own mode when a task has no table to show.
+    static std::string noTableMessage(const AnalyticsTask& task);
+    static constexpr const char* kNoProjectMessage = "No Fernhollow project loaded";
+};
+
+// Records-in count of a task from the records-out counts of the tasks feeding it (Join Table adds its
+// two inputs, Append all of them, Open Table has none, any other kind takes its first input's). Throws
+// FernhollowException "Input task not found" (or "Input task 1/2 not found" for Join Table).
+class InputRecordCountCalculator {
+public:
+    static void calculateInputRecordCounts(const std::vector<const AnalyticsTask*>& tasks, AnalyticsTask& task);
+};
+
+}  // namespace fernhollow

@@ -1,0 +1,66 @@
+#include "ui/viewer/table_data_view.h"
+
+#include <QVBoxLayout>
+
+#include "core/shell/main_page_state.h"
+#include "ui/shell/main_window.h"
+#include "ui/viewer/unified_table_viewer.h"
+
+namespace fernhollow::ui {
+
+TableDataView::TableDataView(MainWindow& window) : window_(window), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("tableDataView"));
+    setProperty("panel", QStringLiteral("surface"));
+    setAttribute(Qt::WA_StyledBackground);
+    layout_->setContentsMargins(16, 16, 16, 16);
+    listenerId_ = window.pageState().addListener([this] { follow(); });
+    follow();
+}
+
+TableDataView::~TableDataView() { window_.pageState().removeListener(listenerId_); }
+
+TableDataView* TableDataView::install(MainWindow& window) {
+    auto* view = new TableDataView(window);
+    window.setWorkspaceView(UiViewMode::ViewData, view);
+    return view;
+}
+
+std::optional<std::string> TableDataView::keptWhere(const std::string& table) const {
+    const auto it = whereByTable_.find(table);
+    if (it == whereByTable_.end()) return std::nullopt;
+    return it->second;
+}
+
+void TableDataView::follow() {
+    auto& state = window_.pageState();
+    if (state.projectDbPath() != project_) {
+        project_ = state.projectDbPath();
+        whereByTable_.clear();
+    }
+    const auto table = state.projectDbPath() ? state.viewedTableName() : std::nullopt;
+    if (table == shownTable_ && (viewer_ != nullptr) == table.has_value()) return;
+    shownTable_ = table;
+    if (viewer_) {
+        viewer_->deleteLater();
+        viewer_ = nullptr;
+    }
+    if (!table) return;
+    TableViewerOptions options;
+    options.table = *table;
+    options.dbPath = *state.projectDbPath();
+    options.isInline = true;
+    options.initialWhere = keptWhere(*table);
+    options.onClose = [this] {
+        auto& page = window_.pageState();
+        page.setViewedTableName(std::nullopt);
+        page.setViewMode(page.currentFlowId() ? UiViewMode::ViewFlow : UiViewMode::Blank);
+    };
+    options.onWhereChanged = [this](const std::string& name, const std::string& body) {
+        if (body.empty()) whereByTable_.erase(name);
+        else whereByTable_[name] = body;
+    };
+    viewer_ = new UnifiedTableViewer(window_.databaseWorker(), std::move(options), this);
+    layout_->addWidget(viewer_);
+}
+
+}  // namespace fernhollow::ui

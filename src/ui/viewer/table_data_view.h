@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace fernhollow::ui {
+
+class MainWindow;
+class UnifiedTableViewer;
+
+// The page's data view: the embedded table viewer on the table the page views (the sidebar's open
+// table). It keeps each table's WHERE body while the project is open, so a table opened again starts
+// with its filter.
+class TableDataView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TableDataView(MainWindow& window);
+    ~TableDataView() override;
+
+    // Installs the view as the window's data view.
+    static TableDataView* install(MainWindow& window);
+
+    UnifiedTableViewer* viewer() const { return viewer_; }
+    std::optional<std::string> keptWhere(const std::string& table) const;
+
+private:
+    void follow();
+
+    MainWindow& window_;
+    int listenerId_ = 0;
+    QVBoxLayout* layout_;
+    UnifiedTableViewer* viewer_ = nullptr;
+    std::optional<std::string> shownTable_;
+    std::optional<std::string> project_;
+    std::map<std::string, std::string> whereByTable_;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,74 @@
+#include "ui/viewer/table_viewer_dialog.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "core/shell/main_page_state.h"
+#include "core/table_viewer/task_data_table.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/viewer/unified_table_viewer.h"
+
+namespace fernhollow::ui {
+
+TableViewerDialog::TableViewerDialog(MainWindow& window, const std::string& tableName, std::vector<AclField> fields)
+    : QDialog(&window, Qt::FramelessWindowHint | Qt::Dialog), window_(window) {
+    setObjectName(QStringLiteral("tableViewerDialog"));
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("panel", QStringLiteral("surface"));
+    setStyleSheet(QStringLiteral("#tableViewerDialog { border-radius: 12px; }"));
+    TableViewerOptions options;
+    options.table = tableName;
+    options.dbPath = window.pageState().projectDbPath().value_or("");
+    options.fields = std::move(fields);
+    options.onClose = [this] { close(); };
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    viewer_ = new UnifiedTableViewer(window.databaseWorker(), std::move(options), this);
+    layout->addWidget(viewer_);
+}
+
+QRect TableViewerDialog::boxFor(const QSize& window) {
+    return QRect(188, 92, std::max(0, window.width() - 196), std::max(0, window.height() - 144));
+}
+
+void TableViewerDialog::showEvent(QShowEvent* event) {
+    const auto box = boxFor(window_.size());
+    setGeometry(QRect(window_.mapToGlobal(box.topLeft()), box.size()));
+    QDialog::showEvent(event);
+}
+
+void TableViewerDialog::mousePressEvent(QMouseEvent* event) {
+    if (!rect().contains(event->position().toPoint())) {
+        close();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+TableViewerDialog* openTableViewer(MainWindow& window, const std::string& tableName, std::vector<AclField> fields) {
+    if (!window.pageState().projectDbPath()) {
+        MessageBar::show(&window, QString::fromUtf8(TaskDataViewerHandler::kNoProjectMessage), MessageBar::Kind::warning);
+        return nullptr;
+    }
+    auto* dialog = new TableViewerDialog(window, tableName, std::move(fields));
+    dialog->open();
+    return dialog;
+}
+
+TableViewerDialog* openTaskDataViewer(MainWindow& window, const AnalyticsTask& task) {
+    if (!window.pageState().projectDbPath()) {
+        MessageBar::show(&window, QString::fromUtf8(TaskDataViewerHandler::kNoProjectMessage), MessageBar::Kind::warning);
+        return nullptr;
+    }
+    const auto table = TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, task);
+    if (!table) {
+        MessageBar::show(&window, QString::fromStdString(TaskDataViewerHandler::noTableMessage(task)),
+                         MessageBar::Kind::warning);
+        return nullptr;
+    }
+    return openTableViewer(window, *table, task.getOutputFields());
+}
+
+}  // namespace fernhollow::ui

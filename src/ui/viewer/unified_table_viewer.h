@@ -1,0 +1,130 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "core/records/acl_field.h"
+#include "core/table_viewer/table_viewer_state.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSlider;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+
+namespace fernhollow::ui {
+
+class DatabaseWorker;
+class TableViewerModel;
+
+// What the caller gives one viewer; fixed for the viewer's life (show a new viewer for new values).
+struct TableViewerOptions {
+    std::string table;
+    std::string dbPath;                  // the project database
+    bool showFilterBar = true;
+    bool showTableTitle = true;
+    bool showRowCountInViewerHeader = true;
+    bool isInline = false;
+    std::optional<std::string> headerRowCountTextOverride;
+    std::vector<AclField> fields;        // the producing task's fields (number formats)
+    std::optional<std::string> initialWhere;
+    std::function<void()> onClose;
+    std::function<void(const QString&)> onRowCountTextChanged;
+    // Told the trimmed active WHERE body after every load, so the page can keep it per table.
+    std::function<void(const std::string& table, const std::string& body)> onWhereChanged;
+};
+
+// The one grid for table data: header line, filter bar, grid with record numbers, the window
+// navigator of large tables, quick sort from the header menu and cell filters from a cell's menu.
+// Every query runs on the database worker; the viewer only shows what comes back.
+class UnifiedTableViewer : public QWidget {
+    Q_OBJECT
+public:
+    UnifiedTableViewer(DatabaseWorker& worker, TableViewerOptions options, QWidget* parent = nullptr);
+    ~UnifiedTableViewer() override;
+
+    const TableViewerState& state() const { return state_; }
+    const TableViewerOptions& options() const { return options_; }
+    QTableView* grid() const { return grid_; }
+    QString rowCountText() const;
+
+    // Operations the controls call (public for the page and for tests).
+    void reload();
+    void submitFilterBar();
+    void clearFilters();
+    void copyFilterToClipboard();
+    void applyQuickSort(const std::string& column, bool ascending);
+    void clearQuickSort();
+    void navigateUp();
+    void navigateDown();
+    void releaseSliderAt(double value);
+    // The menus of a header (column -1: the record-number header) and of a cell; shown with popup().
+    QMenu* showHeaderMenu(const QPoint& globalPos, int column);
+    void startCellFilter(int row, int column, const QPoint& globalPos);
+
+signals:
+    void loadFinished();
+    void filterRejected(const QString& reason);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader(QWidget* box);
+    void buildFilterBar(QWidget* box);
+    QWidget* buildGrid();
+    void startLoad();
+    void loadWindow(int64_t start, int64_t end);
+    void refresh();
+    void refreshNavigator();
+    void computeColumnWidths();
+    void publishWhere();
+    void setFilterText(const QString& text);
+    void showOperatorMenu(int column, const std::optional<std::string>& cell, TableViewerState::MergeAnswer answer,
+                          const QPoint& globalPos);
+    void applyCellFilter(int column, TableViewerFilterOperator op, const std::optional<std::string>& cell,
+                         TableViewerState::MergeAnswer answer);
+    void updateRecordsPerScreen();
+    void placeCornerLabel();
+    void message(const QString& text, int kind);
+
+    DatabaseWorker& worker_;
+    TableViewerOptions options_;
+    TableViewerState state_;
+    TableViewerModel* model_;
+    QString lastRowCountText_;
+    bool hasRowCountText_ = false;
+    bool suppressFilterText_ = false;
+
+    QFrame* header_ = nullptr;
+    QLabel* title_ = nullptr;
+    QFrame* sortChip_ = nullptr;
+    QLabel* sortChipText_ = nullptr;
+    QLabel* rowCount_ = nullptr;
+    QFrame* filterBar_ = nullptr;
+    QLabel* filterIcon_ = nullptr;
+    QLineEdit* filterEdit_ = nullptr;
+    QToolButton* copyFilter_ = nullptr;
+    QToolButton* clearFilter_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+    QLabel* emptyLabel_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QLabel* corner_ = nullptr;
+    QWidget* navigator_ = nullptr;
+    QToolButton* up_ = nullptr;
+    QToolButton* down_ = nullptr;
+    QSlider* slider_ = nullptr;
+    QLabel* sliderLabel_ = nullptr;
+    QLabel* invalidBand_ = nullptr;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "core/table_viewer/table_viewer_display.h"
+#include "core/table_viewer/table_viewer_navigator.h"
+#include "core/table_viewer/task_data_table.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+namespace {
+
+using Nav = TableViewerNavigator;
+using Window = TableViewerNavigator::Window;
+
+TEST(TableViewerNavigatorTest, RecordsPerScreenFollowTheGridHeight) {
+    EXPECT_EQ(Nav::recordsPerScreen(600), 15);
+    EXPECT_EQ(Nav::recordsPerScreen(100), 3);
+    EXPECT_EQ(Nav::recordsPerScreen(40), 3);
+    EXPECT_EQ(Nav::recordsPerScreen(100000), 200);
+    EXPECT_EQ(Nav::recordsPerScreen(0), std::nullopt);
+    EXPECT_EQ(Nav::recordsPerScreen(std::numeric_limits<double>::infinity()), std::nullopt);
+}
+
+TEST(TableViewerNavigatorTest, StepsAndTheSliderStayInsideTheTable) {
+    EXPECT_EQ(Nav::releaseAt(0.0, 1000, 15), (Window{985, 1000}));
+    EXPECT_EQ(Nav::releaseAt(1.0, 1000, 15), (Window{0, 15}));
+    EXPECT_EQ(Nav::releaseAt(0.5, 1000, 15), (Window{493, 508}));
+    EXPECT_EQ(Nav::recordNumberAt(0.0, 1000, 15), 986);
+    EXPECT_EQ(Nav::up(0, 15, 1000), std::nullopt);
+    EXPECT_EQ(Nav::up(10, 15, 1000), (Window{9, 24}));
+    EXPECT_EQ(Nav::down(985, 15, 1000), std::nullopt);
+    EXPECT_EQ(Nav::down(984, 15, 1000), (Window{985, 1000}));
+    EXPECT_DOUBLE_EQ(Nav::sliderValue(985, 1000, 15), 0.0);
+    EXPECT_DOUBLE_EQ(Nav::sliderValue(0, 10, 15), 1.0);
+}
+
+TEST(TableViewerDisplayTest, CountsAndCellsReadAsAnAuditorExpects) {
+    EXPECT_EQ(TableViewerDisplay::formatRecordNumber(1234567), "1,234,567");
+    EXPECT_EQ(TableViewerDisplay::formatRecordNumber(-1000), "-1,000");
+    EXPECT_EQ(TableViewerDisplay::formatRecordNumber(999), "999");
+    EXPECT_EQ(TableViewerDisplay::rowCountText(std::nullopt, true, 12, 1234567), "Filtered 12 of 1,234,567 rows");
+    EXPECT_EQ(TableViewerDisplay::rowCountText(std::string("Preview max 200 rows"), true, 1, 2), "Preview max 200 rows");
+
+    constexpr int64_t kDay = 86400LL * 1000000;
+    EXPECT_EQ(TableViewerDisplay::formatCell(DbTimestamp{19787 * kDay}, std::nullopt), "2024-03-05");
+    EXPECT_EQ(TableViewerDisplay::formatCell(DbTimestamp{19787 * kDay + 1000000}, std::nullopt), "2024-03-05 00:00:01");
+    EXPECT_EQ(TableViewerDisplay::formatCell(DbTimestamp{-1000000}, std::nullopt), "1969-12-31 23:59:59");
+    EXPECT_EQ(TableViewerDisplay::formatCell(DbDecimal{"12.5"}, 3), "12.500");
+    EXPECT_EQ(TableViewerDisplay::formatCell(DbValue{2.5}, std::nullopt), dbValueText(DbValue{2.5}));
+    EXPECT_EQ(TableViewerDisplay::formatCell(DbValue{}, 2), "");
+    EXPECT_EQ(TableViewerDisplay::formatCell(int64_t{9007199254740993}, 0), "9007199254740993");
+}
+
+TEST(TableViewerDisplayTest, DecimalsComeFromTheTypeThenTheCallersFields) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"DECIMAL(18,3)", 3}, {"DECIMAL(38, 12)", 8}, {"DECIMAL", 2}, {"BIGINT", 0}, {"INTEGER", 0},
+        {"INT", 0},           {"DOUBLE", std::nullopt}, {"INTERVAL", std::nullopt}, {"N (12)", std::nullopt},
+        {"VARCHAR", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [type, decimals] : cases) EXPECT_EQ(TableViewerDisplay::inferDecimalsFromTypeString(type), decimals) << type;
+    const std::vector<AclField> fields = {AclField("Amount", "Numeric", 1, 10, 2), AclField("Code", "Numeric", 11, 4),
+                                          AclField("Label", "Character", 15, 8)};
+    EXPECT_EQ(TableViewerDisplay::decimalsFromFields(fields, "amount"), 2);
+    EXPECT_EQ(TableViewerDisplay::decimalsFromFields(fields, "Code"), 0);
+    EXPECT_EQ(TableViewerDisplay::decimalsFromFields(fields, "Label"), std::nullopt);
+    EXPECT_TRUE(TableViewerDisplay::isNumericType("DOUBLE"));
+    EXPECT_FALSE(TableViewerDisplay::isNumericType("INTERVAL"));
+    EXPECT_FALSE(TableViewerDisplay::isNumericType("VARCHAR"));
+}
+
+AnalyticsTask task(const std::string& type, const std::string& name, const std::string& output = {},
+                   const std::string& exportFile = {}, const std::string& inputData = {}) {
+    AnalyticsTask t("t_" + name, type, "", 0, name, {});
+    t.outputTableName = output;
+    t.exportFilename = exportFile;
+    t.inputData = inputData;
+    return t;
+}
+
+TEST(TaskDataViewerHandlerTest, OwnModeNamesTheTableOfEachKind) {
+    struct Case {
+        AnalyticsTask task;
+        std::optional<std::string> table;
+    };
+    const Case cases[] = {
+        {task("Count", "Task003", "Custom"), "Task003"},
+        {task("Benford Analysis", "Task004", "Benford_out"), "Benford_out"},
+        {task("Benford Analysis", "Task004"), "Task004"},
+        {task("Export to Excel", "Task005", "", "report.xlsx"), "report"},
+        {task("Export to Excel", "Task005", "", "report.final.xlsx"), "report.final"},
+        {task("Export to Excel", "Task005", "", ".xlsx"), std::nullopt},
+        {task("Export to Delimited", "Task006", "out"), "out"},
+        {task("Open Table", "Task001", "x", "", "Sales 2024"), "Sales 2024"},
+        {task("Define Field", "Task007"), std::nullopt},
+        {task("Comments", "Task008"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, c.task), c.table) << c.task.type;
+    EXPECT_EQ(TaskDataViewerHandler::noTableMessage(task("Comments", "x")), "Data viewing is not available for Comments tasks");
+    EXPECT_EQ(TaskDataViewerHandler::noTableMessage(task("Do SCRIPT", "x")),
+              "Do SCRIPT tasks require manual table selection in the data viewer");
+    const auto detector = [](const AnalyticsTask&) { return std::optional<std::string>("DETECTED"); };
+    EXPECT_EQ(TaskDataViewerHandler::resolveOutputTableName(AppMode::ACL_Analytics, task("Sort Data", "T"), detector),
+              "DETECTED");
+}
+
+TEST(InputRecordCountCalculatorTest, InputsAddUpByKind) {
+    auto a = task("Open Table", "A");
+    a.outputRecordCount = 10;
+    auto b = task("Open Table", "B");
+    auto c = task("Open Table", "C");
+    c.outputRecordCount = 4;
+    std::vector<const AnalyticsTask*> all = {&a, &b, &c};
+    auto join = task("Join Table", "J");
+    join.inputConnections = {a.id, b.id};
+    InputRecordCountCalculator::calculateInputRecordCounts(all, join);
+    EXPECT_EQ(join.inputRecordCount, 10);
+    auto append = task("Append", "P");
+    append.inputConnections = {a.id, b.id, c.id};
+    InputRecordCountCalculator::calculateInputRecordCounts(all, append);
+    EXPECT_EQ(append.inputRecordCount, 14);
+    auto sort = task("Sort Data", "S");
+    sort.inputConnections = {b.id};
+    sort.inputRecordCount = 3;
+    InputRecordCountCalculator::calculateInputRecordCounts(all, sort);
+    EXPECT_EQ(sort.inputRecordCount, std::nullopt);
+    sort.inputConnections = {"gone"};
+    EXPECT_THROW(InputRecordCountCalculator::calculateInputRecordCounts(all, sort), FernhollowException);
+}
+
+}  // namespace
+}  // namespace fernhollow

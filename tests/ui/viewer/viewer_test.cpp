@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/shell/main_page_state.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/viewer/table_data_view.h"
+#include "ui/viewer/table_viewer_dialog.h"
+#include "ui/viewer/table_viewer_model.h"
+#include "ui/viewer/unified_table_viewer.h"
+
+namespace fernhollow {
+namespace {
+
+const QString kSuite = QStringLiteral("viewer");
+
+// A window on a fresh project with a 1,000-row table whose name needs quotes and a small people table.
+class ViewerWindow {
+public:
+    ViewerWindow() : path_((dir_ / "viewer.qxj").string()) {
+        auto& manager = DuckDbManager::instance();
+        manager.openProject(path_);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        manager.execute(
+            "CREATE TABLE \"Sales 2024\" AS SELECT range + 1 AS id, 'Customer ' || (range + 1) AS Customer, "
+            "((range * 7919) % 100000 / 100.0)::DECIMAL(18,2) AS Amount, DATE '2024-01-01' + (range % 366)::INTEGER AS "
+            "Posted, TIMESTAMP '2024-01-01 08:30:00' + to_minutes(range * 37) AS Stamp, range % 3 = 0 AS Flagged "
+            "FROM range(1000);"
+            "CREATE TABLE People (Name VARCHAR, City VARCHAR, Age INTEGER);"
+            "INSERT INTO People VALUES ('O''Brien', 'Cork', 41), ('Ann Smith', 'Leeds', 35), ('Bo', NULL, 29);");
+        window = std::make_unique<ui::MainWindow>(manager);
+        window->resize(1600, 900);
+        window->pageState().setProject(path_);
+        dataView = ui::TableDataView::install(*window);
+        window->showMainPage();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    ~ViewerWindow() {
+        window.reset();
+        DuckDbManager::instance().closeProject();
+    }
+
+    testing::TempDir dir_;
+    std::string path_;
+    std::unique_ptr<ui::MainWindow> window;
+    ui::TableDataView* dataView = nullptr;
+};
+
+QString text(ui::UnifiedTableViewer* viewer, const char* name) {
+    auto* label = viewer->findChild<QLabel*>(name);
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+void waitLoaded(ui::UnifiedTableViewer* viewer) { QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading(), 10000); }
+
+QMenu* findMenu(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->objectName() == name && menu->isVisible()) return menu;
+    return nullptr;
+}
+
+QMenu* popupMenu(const char* name) {
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(findMenu(name) != nullptr, 5000); }();
+    return findMenu(name);
+}
+
+void trigger(QMenu* menu, const QString& label) {
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions())
+        if (action->text() == label) {
+            ASSERT_TRUE(action->isEnabled()) << label.toStdString();
+            menu->close();
+            action->trigger();
+            return;
+        }
+    FAIL() << "no action " << label.toStdString();
+}
+
+std::string scalar(const std::string& sql) {
+    auto rows = DuckDbManager::instance().query(sql);
+    return rows.empty() ? "" : dbValueText(rows.front().value(0));
+}
+
+TEST(TableViewerScreen, ADialogPagesALargeTableToItsLastRecords) {
+    ViewerWindow ui;
+    auto* dialog = ui::openTableViewer(*ui.window, "Sales 2024");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(ui::TableViewerDialog::boxFor(QSize(1600, 900)), QRect(188, 92, 1404, 756));
+    auto* viewer = dialog->viewer();
+    waitLoaded(viewer);
+    EXPECT_EQ(text(viewer, "rowCountLabel"), QStringLiteral("1,000 rows"));
+    EXPECT_EQ(text(viewer, "viewerTitle"), QStringLiteral("Table: Sales 2024"));
+    auto* up = viewer->findChild<QToolButton*>("moveUp");
+    auto* down = viewer->findChild<QToolButton*>("moveDown");
+    ASSERT_TRUE(up && down && up->isVisible());
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_TRUE(down->isEnabled());
+    auto* grid = viewer->grid();
+    EXPECT_EQ(grid->model()->rowCount(), 200);
+    EXPECT_EQ(grid->horizontalHeader()->height(), 56);
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        EXPECT_GE(grid->columnWidth(c), 150);
+        EXPECT_LE(grid->columnWidth(c), 750);
+    }
+    // The amount column is right-aligned with its two decimals.
+    EXPECT_EQ(grid->model()->index(1, 2).data().toString(), QStringLiteral("79.19"));
+    EXPECT_TRUE(grid->model()->index(1, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("dialog_first_page"));
+
+    viewer->releaseSliderAt(0.0);
+    waitLoaded(viewer);
+    auto* model = static_cast<ui::TableViewerModel*>(grid->model());
+    const int shown = model->rowCount();
+    const int perScreen = viewer->state().recordsPerScreen();
+    EXPECT_EQ(shown, perScreen);
+    EXPECT_EQ(model->recordNumber(shown - 1), 1000);
+    EXPECT_EQ(model->displayText(0, 0).toLongLong(), model->recordNumber(0));
+    EXPECT_EQ(model->displayText(shown - 1, 0), QStringLiteral("1000"));
+    EXPECT_TRUE(up->isEnabled());
+    EXPECT_FALSE(down->isEnabled());
+    EXPECT_EQ(viewer->findChild<QSlider*>("navigatorSlider")->value(), 0);
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("dialog_last_page"));
+    QTest::mouseClick(up, Qt::LeftButton);
+    waitLoaded(viewer);
+    EXPECT_EQ(model->recordNumber(shown - 1), 999);
+    dialog->close();
+}
+
+TEST(TableViewerScreen, TheFilterBarTakesOneConditionAndRefusesMore) {
+    ViewerWindow ui;
+    auto* dialog = ui::openTableViewer(*ui.window, "Sales 2024");
+    auto* viewer = dialog->viewer();
+    waitLoaded(viewer);
+    auto* edit = viewer->findChild<QLineEdit*>("filterEdit");
+    edit->setFocus();
+    QTest::keyClicks(edit, "id > 990");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 10 of 1,000 rows"), 10000);
+    EXPECT_EQ(viewer->grid()->model()->rowCount(), 10);
+    EXPECT_TRUE(viewer->findChild<QToolButton*>("clearFilter")->isVisible());
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("viewer_with_filter"));
+
+    edit->clear();
+    QTest::keyClicks(edit, "1=1; DROP TABLE \"Sales 2024\"");
+    QTest::keyClick(edit, Qt::Key_Return);
+    auto* band = viewer->findChild<QLabel*>("codeNotValidBand");
+    QTRY_VERIFY_WITH_TIMEOUT(band->isVisible(), 10000);
+    EXPECT_TRUE(band->text().startsWith(QStringLiteral("Code not valid")));
+    EXPECT_TRUE(band->text().contains(QStringLiteral("one condition")));
+    EXPECT_EQ(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 10 of 1,000 rows"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM \"Sales 2024\""), "1000");
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("filter_refused"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_FALSE(band->isVisible());
+
+    QTest::mouseClick(viewer->findChild<QToolButton*>("clearFilter"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("1,000 rows"), 10000);
+    EXPECT_TRUE(edit->text().isEmpty());
+    dialog->close();
+}
+
+TEST(TableViewerScreen, ACellFilterInTheDataViewQuotesTheValueAndIsKeptForTheTable) {
+    ViewerWindow ui;
+    ui.window->pageState().setViewedTableName(std::string("People"));
+    ui.window->pageState().setViewMode(UiViewMode::ViewData);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.dataView->viewer() && ui.dataView->isVisible(), 5000);
+    auto* viewer = ui.dataView->viewer();
+    waitLoaded(viewer);
+    EXPECT_EQ(text(viewer, "rowCountLabel"), QStringLiteral("3 rows"));
+    EXPECT_FALSE(viewer->findChild<QWidget*>("navigator")->isVisible());
+    viewer->startCellFilter(0, 0, viewer->mapToGlobal(QPoint(200, 200)));
+    trigger(popupMenu("filterOperatorMenu"), QStringLiteral("Equal (=)"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 1 of 3 rows"), 10000);
+    EXPECT_EQ(viewer->findChild<QLineEdit*>("filterEdit")->text(), QStringLiteral("(Name = 'O''Brien')"));
+    EXPECT_TRUE(viewer->grid()->model()->headerData(0, Qt::Horizontal).toString().contains(QStringLiteral("=")));
+    // A NULL cell with "Equal" filters IS NULL; added to the existing filter it narrows to nothing.
+    viewer->clearFilters();
+    waitLoaded(viewer);
+    viewer->startCellFilter(2, 1, viewer->mapToGlobal(QPoint(200, 200)));
+    trigger(popupMenu("filterOperatorMenu"), QStringLiteral("Equal (=)"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 1 of 3 rows"), 10000);
+    EXPECT_EQ(viewer->state().activeWhere(), "(City IS NULL)");
+    testing::saveScreenshot(ui.window.get(), kSuite, QStringLiteral("data_view_cell_filter"));
+    EXPECT_EQ(ui.dataView->keptWhere("People"), "(City IS NULL)");
+}
+
+TEST(TableViewerScreen, QuickSortFromTheHeaderMenuOrdersTheWholeTable) {
+    ViewerWindow ui;
+    auto* dialog = ui::openTableViewer(*ui.window, "Sales 2024");
+    auto* viewer = dialog->viewer();
+    waitLoaded(viewer);
+    auto* menu = viewer->showHeaderMenu(viewer->mapToGlobal(QPoint(300, 200)), 2);
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Turn off quicksort")) EXPECT_FALSE(action->isEnabled());
+    trigger(menu, QStringLiteral("Quicksort descending"));
+    waitLoaded(viewer);
+    auto* model = static_cast<ui::TableViewerModel*>(viewer->grid()->model());
+    EXPECT_EQ(model->displayText(0, 2).toStdString(), scalar("SELECT max(Amount)::VARCHAR FROM \"Sales 2024\""));
+    EXPECT_TRUE(model->headerTitle(2).endsWith(QStringLiteral("\u2193")));
+    auto* chip = viewer->findChild<QWidget*>("quickSortChip");
+    EXPECT_TRUE(chip->isVisible());
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("quick_sort"));
+    QTest::mouseClick(viewer->findChild<QToolButton*>("quickSortChipClose"), Qt::LeftButton);
+    waitLoaded(viewer);
+    EXPECT_FALSE(chip->isVisible());
+    EXPECT_EQ(model->displayText(0, 0), QStringLiteral("1"));
+    dialog->close();
+}
+
+TEST(TableViewerScreen, TaskDataOpensTheTaskTableOrSaysWhyNot) {
+    ViewerWindow ui;
+    AnalyticsTask comments("t1", "Comments", "", 0, "Note", {});
+    EXPECT_EQ(ui::openTaskDataViewer(*ui.window, comments), nullptr);
+    auto* bar = ui::MessageBar::current(ui.window.get());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), QStringLiteral("Data viewing is not available for Comments tasks"));
+    DuckDbManager::instance().execute("CREATE TABLE Task002 AS SELECT * FROM People");
+    AnalyticsTask sort("t2", "Sort Data", "", 0, "Task002", {});
+    auto* dialog = ui::openTaskDataViewer(*ui.window, sort);
+    ASSERT_TRUE(dialog);
+    waitLoaded(dialog->viewer());
+    EXPECT_EQ(text(dialog->viewer(), "rowCountLabel"), QStringLiteral("3 rows"));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("task_data_dialog"));
+    dialog->close();
+}
+
+}  // namespace
+}  // namespace fernhollow
