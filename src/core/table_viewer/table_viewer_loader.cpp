@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/duckdb/db_row_block.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/table_viewer/table_viewer_where_check.h"
 #include "core/utils/config_text.h"
@@ -74,7 +75,11 @@ void appendWithoutRowNumber(DbRows&& rows, DbRows& out) {
     }
 }
 
-int64_t firstCount(const DbRows& rows) { return rows.empty() ? 0 : TableViewerLoader::countFromAggregateRow(rows.front()); }
+// DbRows and the logged command's DbBlockRows alike.
+template <class Rows>
+int64_t firstCount(const Rows& rows) {
+    return rows.empty() ? 0 : TableViewerLoader::countFromAggregateRow(rows[0]);
+}
 
 }  // namespace
 
