@@ -27,6 +27,8 @@ const std::set<std::string>& importCodes() {
 const std::map<std::string, TaskSaveSteps>& stepTable() {
     //                                         rules  field  settings propagate variables
     static const std::map<std::string, TaskSaveSteps> table = {
+        {"Extract Data", {true, true, true, true, false}},
+        {"Cleanse Fields", {true, true, true, true, false}},
         {"Sort Data", {true, true, true, true, false}},
         {"Find and Replace", {true, true, true, true, false}},
         {"Join Table", {true, true, true, true, false}},
@@ -138,6 +140,23 @@ void TaskSettingsSaver::saveConfig(AnalyticsTask& task, const std::string& name,
 
 void TaskSettingsSaver::saveConfigKeepingName(AnalyticsTask& task, const std::string& config) {
     task.inputData = config;
+    runSteps(task, stepsFor(task.type));
+}
+
+void TaskSettingsSaver::saveExtractData(AnalyticsTask& task, const std::string& name, const std::string& filter,
+                                        const std::vector<std::string>& fields, const std::string& outputTableName) {
+    task.name = name;
+    task.filter = filter;
+    task.inputData = config_text::join(fields, ",");
+    task.outputTableName = outputTableName.empty() ? name : outputTableName;
+    runSteps(task, stepsFor(task.type));
+}
+
+void TaskSettingsSaver::saveWithOutputTable(AnalyticsTask& task, const std::string& name, const std::string& config,
+                                            const std::string& outputTableName) {
+    task.name = name;
+    task.inputData = config;
+    task.outputTableName = outputTableName.empty() ? name : outputTableName;
     runSteps(task, stepsFor(task.type));
 }
 

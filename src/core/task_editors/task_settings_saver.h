@@ -69,6 +69,12 @@ public:
                          const std::string& reportJson);
     // Inputs follow the configuration's order; ids no task has are left out of the outputs.
     void saveAppend(AnalyticsTask& task, const std::string& name, const std::string& config);
+    // Extract Data: filter and chosen fields; an empty output table name stands for the task's name.
+    void saveExtractData(AnalyticsTask& task, const std::string& name, const std::string& filter,
+                         const std::vector<std::string>& fields, const std::string& outputTableName);
+    // A configuration with its output table (Cleanse Fields); empty: the task's name.
+    void saveWithOutputTable(AnalyticsTask& task, const std::string& name, const std::string& config,
+                             const std::string& outputTableName);
     // The generic dialog: the four texts as they were, the name as edited; no step but the statuses.
     void saveGeneric(AnalyticsTask& task, const std::string& name);
 

@@ -101,10 +101,12 @@ std::string columnForGetVariable(const std::string& name, const std::vector<Task
     return quoteFieldName(name);
 }
 
-// Result columns of the one statement of the text, prepared in a throw-away database.
+// Result columns of the one statement of the text, prepared in an empty in-memory database.
+// Nothing is ever run there, so one per thread serves every probe: opening a database for each
+// keystroke's probe would cost most of its time.
 std::vector<std::pair<std::string, std::string>> describeInMemory(const std::string& sql) {
-    DuckDbDatabaseHandle database(":memory:", {});
-    DuckDbConnectionHandle connection(database);
+    thread_local DuckDbDatabaseHandle database(":memory:", {});
+    thread_local DuckDbConnectionHandle connection(database);
     const auto description = describeSingleStatementOn(connection.get(), sql);
     if (!description || description->statement.type != DUCKDB_STATEMENT_TYPE_SELECT) return {};
     std::vector<std::pair<std::string, std::string>> columns;

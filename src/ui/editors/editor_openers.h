@@ -17,6 +17,10 @@ QDialog* openExportPngEditor(TaskOpening& opening);
 QDialog* openCommentsEditor(TaskOpening& opening);
 QDialog* openSetVariableEditor(TaskOpening& opening);
 QDialog* openDoScriptEditor(TaskOpening& opening);
+// Transform and join editors.
+QDialog* openExtractDataEditor(TaskOpening& opening);
+QDialog* openSortDataEditor(TaskOpening& opening);
+QDialog* openDefineFieldEditor(TaskOpening& opening);
 QDialog* openGenericTaskDialog(TaskOpening& opening);
 
 }  // namespace fernhollow::ui

@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -32,12 +34,21 @@ QLabel* errorLabel(const char* objectName) {
     return label;
 }
 
+QToolButton* iconButton(const char* objectName, const QString& icon, const QColor& color, const QString& tooltip) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setIcon(IconFont::icon(icon, color, 18));
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    return button;
+}
+
 QVBoxLayout* framedBox(QVBoxLayout* into, const QString& title, const char* objectName) {
     auto* box = new QFrame;
     box->setObjectName(objectName);
     box->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(box);
-    column->addWidget(boldLabel(title));
+    if (!title.isEmpty()) column->addWidget(boldLabel(title));
     into->addWidget(box);
     return column;
 }

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QColor;
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace fernhollow::ui {
@@ -13,7 +15,9 @@ QLabel* boldLabel(const QString& text);
 QLabel* noteLabel(const QString& text);
 // A red inline error line, hidden until it has a text.
 QLabel* errorLabel(const char* objectName);
-// A framed box headed by its bold title, added to `into`; returns the box's column.
+// A flat tool button showing one icon of the icon font.
+QToolButton* iconButton(const char* objectName, const QString& icon, const QColor& color, const QString& tooltip);
+// A framed box headed by its bold title (none when empty), added to `into`; returns the box's column.
 QVBoxLayout* framedBox(QVBoxLayout* into, const QString& title, const char* objectName);
 
 }  // namespace fernhollow::ui

@@ -25,6 +25,9 @@ const std::map<std::string, Opener>& openers() {
         {"Comments", &openCommentsEditor},
         {"Set Variable", &openSetVariableEditor},
         {"Do SCRIPT", &openDoScriptEditor},
+        {"Extract Data", &openExtractDataEditor},
+        {"Sort Data", &openSortDataEditor},
+        {"Define Field", &openDefineFieldEditor},
     };
     return table;
 }

@@ -15,6 +15,9 @@ namespace {
 // One line high at first, growing with the text up to `maxLines`.
 void fitPlain(QPlainTextEdit* edit, int maxLines) {
     const int lines = std::clamp(edit->document()->blockCount(), 1, std::max(1, maxLines));
+    // Below its last line the field grows instead of scrolling.
+    edit->setVerticalScrollBarPolicy(edit->document()->blockCount() < maxLines ? Qt::ScrollBarAlwaysOff
+                                                                               : Qt::ScrollBarAsNeeded);
     edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + 2 * 8 + 6);
 }
 

@@ -169,3 +169,31 @@ TEST(TaskSettingsSaver, GenericSaveChangesOnlyTheName) {
 
 }  // namespace
 }  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+TEST(TaskSettingsSaver, ExtractDataStoresFilterFieldsAndTableAndTheFieldsFollowTheSelection) {
+    struct Case {
+        std::vector<std::string> fields;
+        std::string table;
+        std::string inputData, outputTable;
+        std::vector<std::string> outputs;
+    };
+    for (const Case& c : std::vector<Case>{{{"Region", "Amount"}, "Big", "Region,Amount", "Big", {"Region", "Amount"}},
+                                           {{}, "", "", "Renamed", {"Amount", "Region"}}}) {
+        SaveFlow flow("Extract Data");
+        AnalyticsTask& task = flow.tasks[1];
+        flow.saver().saveExtractData(task, "Renamed", "Amount > 1 FIRSTX:5", c.fields, c.table);
+        EXPECT_EQ(task.filter, "Amount > 1 FIRSTX:5");
+        EXPECT_EQ(task.inputData, c.inputData);
+        EXPECT_EQ(task.outputTableName, c.outputTable);
+        std::vector<std::string> names;
+        for (const AclField& f : task.outputFieldList) names.push_back(f.name);
+        EXPECT_EQ(names, c.outputs);
+        EXPECT_EQ(flow.tasks[2].getPrimaryInputFields().size(), c.outputs.size());
+    }
+}
+
+}  // namespace
+}  // namespace fernhollow

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/task_editors/define_field_editor_state.h"
+#include "core/task_editors/define_field_formula_check.h"
+#include "core/task_editors/extract_data_editor_state.h"
+#include "core/task_editors/list_reorder.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+const FieldList kInputs = {AclField("Amount", "Numeric", 1, 10, 2), AclField("Vendor", "Character", 11, 30),
+                           AclField("Posted", "Date", 41, 10)};
+
+TEST(ExtractDataEditorState, FirstCountIsReadFromAnywhereAndWrittenAfterTheExpression) {
+    struct Case {
+        std::string filter;
+        std::string expression;
+        bool allRecords;
+        std::string count;
+        std::string written;  // combinedFilter as opened
+    };
+    for (const Case& c : std::vector<Case>{
+             {"AMOUNT > 1000 FIRSTX:50", "AMOUNT > 1000", false, "50", "AMOUNT > 1000 FIRSTX:50"},
+             {"FIRSTX:5 AMOUNT > 1", "AMOUNT > 1", false, "5", "AMOUNT > 1 FIRSTX:5"},
+             {"FIRSTX:{{vN}}", "", false, "{{vN}}", "FIRSTX:{{vN}}"},
+             {"firstx:50", "firstx:50", true, "100", "firstx:50"},
+             {"FIRSTX: 50", "FIRSTX: 50", true, "100", "FIRSTX: 50"},
+             {"FIRSTX:", "FIRSTX:", true, "100", "FIRSTX:"},
+             {"", "", true, "100", ""}}) {
+        SCOPED_TRACE(c.filter);
+        ExtractDataEditorState state("Task002", c.filter, "", "");
+        EXPECT_EQ(state.expression, c.expression);
+        EXPECT_EQ(state.allRecords, c.allRecords);
+        EXPECT_EQ(state.firstCount, c.count);
+        EXPECT_EQ(state.combinedFilter(), c.written);
+    }
+}
+
+TEST(ExtractDataEditorState, RecordsFieldsAndTableFollowTheSwitches) {
+    ExtractDataEditorState state("Task002", "AMOUNT > 1000", "B,A,B", "Task002");
+    EXPECT_TRUE(state.autoNumber);  // the task's own name is no custom name
+    EXPECT_EQ(state.outputTableNameForSave(), "");
+    EXPECT_EQ(state.selected, (std::vector<std::string>{"B", "A", "B"}));
+    EXPECT_EQ(state.fieldsForSave(), state.selected);
+
+    state.allRecords = false;
+    state.firstCount = "";
+    EXPECT_EQ(state.combinedFilter(), "AMOUNT > 1000");  // no count, no token
+    state.firstCount = "25";
+    EXPECT_EQ(state.combinedFilter(), "AMOUNT > 1000 FIRSTX:25");
+    state.allRecords = true;
+    EXPECT_EQ(state.combinedFilter(), "AMOUNT > 1000");
+
+    state.autoNumber = false;
+    state.customTableName = "  ";
+    EXPECT_EQ(state.saveProblem(true), "Enter an output table name, or turn auto-numbering on.");
+    EXPECT_EQ(state.saveProblem(false), "");
+    state.customTableName = " Big ";
+    EXPECT_EQ(state.outputTableNameForSave(), "Big");
+
+    state.setAllFields(true);
+    EXPECT_TRUE(state.fieldsForSave().empty());
+    state.setAllFields(false);
+    state.addField("Vendor");
+    state.addField("Vendor");
+    state.selectAll(kInputs);
+    state.move(0, 3);  // Amount dropped below the last
+    EXPECT_EQ(state.selected, (std::vector<std::string>{"Vendor", "Posted", "Amount"}));
+    EXPECT_EQ(ExtractDataEditorState::typeOf("Gone", kInputs), "Unknown");
+}
+
+TEST(ListReorder, DropPositionsBetweenRows) {
+    struct Case {
+        std::size_t from, to;
+        std::vector<int> result;
+    };
+    for (const Case& c : std::vector<Case>{{0, 3, {2, 3, 1}}, {2, 0, {3, 1, 2}}, {1, 1, {1, 2, 3}}, {1, 2, {1, 2, 3}},
+                                           {0, 9, {1, 2, 3}}}) {
+        std::vector<int> list = {1, 2, 3};
+        moveListEntry(list, c.from, c.to);
+        EXPECT_EQ(list, c.result) << c.from << "->" << c.to;
+    }
+}
+
+TEST(DefineFieldEditorState, ReadsEveryFormAndWritesItBack) {
+    struct Case {
+        std::string config;
+        std::string fieldName, formula;
+        bool conditional, isStatic;
+        std::optional<std::string> source;
+        std::string written;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", "", "", false, false, std::nullopt, "|"},
+             {"Net|Amount * 2|DFTYPE|Numeric", "Net", "Amount * 2", false, false, std::nullopt, "Net|Amount * 2"},
+             {"Net|", "Net", "", false, false, std::nullopt, "Net|"},
+             {"Band|'low'|1|Amount > 10|'high'", "Band", "'low'", true, false, std::nullopt,
+              "Band|'low'|1|Amount > 10|'high'"},
+             {"Last||STATIC|Gone|1", "Last", "", false, true, "Amount", "Last||STATIC|Amount|1"},
+             {"Last||static|Vendor|1", "Last", "", false, true, "Vendor", "Last||STATIC|Vendor|1"},
+             // "||" in a formula survives: written encoded, read back from both forms.
+             {"Full|Vendor || 'x'", "Full", "Vendor || 'x'", false, false, std::nullopt,
+              "Full|Vendor %7C%7C 'x'|DFENC"},
+             {"Full|Vendor %7C%7C 'x'|DFENC", "Full", "Vendor || 'x'", false, false, std::nullopt,
+              "Full|Vendor %7C%7C 'x'|DFENC"}}) {
+        SCOPED_TRACE(c.config);
+        DefineFieldEditorState state(c.config, kInputs);
+        EXPECT_EQ(state.fieldName, c.fieldName);
+        EXPECT_EQ(state.formula, c.formula);
+        EXPECT_EQ(state.conditional, c.conditional);
+        EXPECT_EQ(state.isStatic, c.isStatic);
+        EXPECT_EQ(state.staticSource, c.source);
+        EXPECT_EQ(state.fieldConfig(), c.written);
+    }
+}
+
+TEST(DefineFieldEditorState, SwitchesExcludeEachOtherAndTheSaveAddsTheType) {
+    DefineFieldEditorState state("", kInputs);
+    state.fieldName = " Band ";
+    state.formula = " 'low' ";
+    state.setConditional(true);
+    EXPECT_EQ(state.fieldConfig(), "Band|'low'|1|");  // no conditions yet: an empty fourth piece
+    state.conditions = {{"Amount > 10", "'mid'"}, {"DFTYPE", "x"}, {"Amount > 100", "'high'"}};
+    EXPECT_EQ(state.configForSave("Character"), "Band|'low'|1|Amount > 10|'mid'|Amount > 100|'high'|DFTYPE|Character");
+    EXPECT_EQ(state.configForSave(""), "Band|'low'|1|Amount > 10|'mid'|Amount > 100|'high'");
+    state.setStatic(true);
+    EXPECT_FALSE(state.conditional);
+    EXPECT_TRUE(state.conditions.empty());
+    EXPECT_EQ(state.staticSource, "Amount");
+    EXPECT_EQ(state.configForSave(state.staticType()), "Band|'low'|STATIC|Amount|1|DFTYPE|Numeric");
+    const auto field = state.newField(state.staticType());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->name, "Band");
+    EXPECT_EQ(field->decimals, 2);
+    state.setConditional(true);
+    EXPECT_FALSE(state.isStatic);
+    EXPECT_FALSE(state.staticSource);
+    state.fieldName = "";
+    EXPECT_FALSE(state.newField("Numeric"));
+}
+
+DefineFieldFormulaCheckResult check(const std::string& formula, std::vector<TaskScalarVariable> variables = {},
+                                    bool conditional = false, std::vector<FieldCondition> conditions = {},
+                                    std::optional<std::string> path = std::nullopt) {
+    DuckDbManager manager;
+    return DefineFieldFormulaCheck::check({std::move(conditions), std::move(path), formula, kInputs, conditional,
+                                           std::move(variables)},
+                                          manager);
+}
+
+TaskScalarVariable variable(const std::string& base, const std::string& qualified, const std::string& type) {
+    return {base, qualified, "Task001", "Task001", "variable_value", type};
+}
+
+TEST(DefineFieldFormulaCheck, DuckDbTypesTheFormulaOrItIsRefused) {
+    struct Case {
+        std::string formula;
+        bool ok;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"   ", false, "Enter a default formula first."},
+             {"Amount * 2", true, "Formula OK. Inferred field type: Numeric (DECIMAL(38,4))."},
+             {"upper(Vendor)", true, "Formula OK. Inferred field type: Character (VARCHAR)."},
+             {"Posted + 1", true, "Formula OK. Inferred field type: Date (DATE)."},
+             {"Amount > 1", true, "Formula OK. Inferred field type: Logical (BOOLEAN)."},
+             {"nosuchfunction(Amount)", false, "Formula not valid."},
+             {"SUBSTRING(stringToConvert, 1, 2)", false, "Replace placeholder: stringToConvert"},
+             {"'stringToConvert'", true, "Formula OK. Inferred field type: Character (VARCHAR)."},
+             // A second statement is never prepared, let alone run.
+             {"1); CREATE TABLE hacked AS SELECT 1; SELECT (1", false, "Formula not valid."}}) {
+        SCOPED_TRACE(c.formula);
+        const auto result = check(c.formula);
+        EXPECT_EQ(result.ok, c.ok);
+        if (c.formula.rfind("Amount * 2", 0) == 0) {
+            EXPECT_EQ(result.aclCategory, "Numeric");
+            EXPECT_TRUE(result.duckDbType);
+        } else {
+            EXPECT_EQ(result.message, c.message);
+        }
+    }
+    EXPECT_EQ(check("'a'", {}, true).message, "Conditional field is on but no conditions have been added.");
+    EXPECT_TRUE(check("'low'", {}, true, {{"Amount > 10", "'high'"}}).ok);
+}
+
+TEST(DefineFieldFormulaCheck, PlaceholdersBecomeTypedConstants) {
+    const std::vector<TaskScalarVariable> vars = {variable("vRate", "vRate.Task001", "Decimal"),
+                                                 variable("vName", "vName.Task001", "Text")};
+    EXPECT_EQ(check("{{vRate.Task001}} + {{vRate}}", vars).aclCategory, "Numeric");
+    EXPECT_EQ(check("{{vName}}", vars).aclCategory, "Character");
+    EXPECT_EQ(check("{{unknown}} + 1", vars).aclCategory, "Numeric");  // an integer stand-in
+
+    // Without DuckDB's answer, placeholders joined by "+" decide by their data types.
+    using C = DefineFieldFormulaCheck;
+    const std::vector<TaskScalarVariable> mixed = {variable("a", "a", "Text"), variable("b", "b", "Integer"),
+                                                  variable("d", "d", "Date"), variable("l", "l", "Logical")};
+    EXPECT_EQ(C::aclCategoryFromPlaceholderOnlyFormula("{{a}} + {{b}}", mixed), "Numeric");
+    EXPECT_EQ(C::aclCategoryFromPlaceholderOnlyFormula("{{d}} + {{l}}", mixed), "Character");
+    EXPECT_EQ(C::aclCategoryFromPlaceholderOnlyFormula("{{d}}", mixed), "Datetime");
+    EXPECT_FALSE(C::aclCategoryFromPlaceholderOnlyFormula("{{a}} * 2", mixed));
+    EXPECT_FALSE(C::aclCategoryFromPlaceholderOnlyFormula("{{zz}}", mixed));
+}
+
+TEST(DefineFieldFormulaCheck, ReadsSessionVariablesOfTheProjectAndNeverWritesToIt) {
+    fernhollow::testing::TempDir dir;
+    const std::string path = (dir / "check.qxj").string();
+    DuckDbManager manager;
+    manager.openProject(path);
+    manager.execute("SET VARIABLE label = 'x'");
+    const auto vars = DefineFieldFormulaCheck::variablesForFormulaCheck(path, "{{label}} || {{other}}", {}, manager);
+    ASSERT_EQ(vars.size(), 2u);
+    EXPECT_EQ(vars[0].dataType, "Text");
+    EXPECT_EQ(vars[1].dataType, "Integer");  // unset: no answer
+    const auto result = DefineFieldFormulaCheck::check(
+        {{}, path, "1); CREATE TABLE hacked AS SELECT 1; SELECT (1", kInputs, false, {}}, manager);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(manager.query("SELECT * FROM duckdb_tables() WHERE table_name = 'hacked'").empty());
+
+    auto cancel = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_EQ(DefineFieldFormulaCheck::check({{}, path, "Amount", kInputs, false, {}}, manager, cancel).message,
+              DefineFieldFormulaCheck::cancelled().message);
+    manager.closeProject();
+}
+
+}  // namespace
+}  // namespace fernhollow

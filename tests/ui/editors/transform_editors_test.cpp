@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include "transform_editor_helpers.h"
+#include "ui/formula/define_field_condition_dialog.h"
+#include "ui/formula/formula_expression_field.h"
+
+namespace fernhollow::ui::testing {
+namespace {
+
+std::vector<std::string> fieldNames(const FieldList& fields) {
+    std::vector<std::string> names;
+    for (const AclField& f : fields) names.push_back(f.name);
+    return names;
+}
+
+TEST(ExtractDataEditor, EveryControlReachesTheTaskAndTheFieldsFollow) {
+    EditorFlow flow("Extract Data", "Task002");
+    flow.setup("t3").status = TaskStatus::completed;
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(named<QCheckBox>(dialog, "allRecords")->isChecked(), true);
+    EXPECT_EQ(named<QLabel>(dialog, "allRecordsSubtitle")->text(), "Every matching record is included.");
+    retypePlain(named<QPlainTextEdit>(dialog, "expressionText"), "Amount > 1000");
+    toggleSwitch(dialog, "allRecords");
+    retypeLine(named<QLineEdit>(dialog, "firstCount"), "25");
+    toggleSwitch(dialog, "allFields");
+    auto* lists = dialog->findChild<FieldPickLists*>();
+    ASSERT_TRUE(clickAdd(lists, "Posted"));
+    ASSERT_TRUE(clickAdd(lists, "Amount"));
+    EXPECT_FALSE(clickAdd(lists, "Posted"));  // chosen fields leave the available box
+    EXPECT_EQ(chosenNames(lists), (QStringList{"Posted", "Amount"}));
+    toggleSwitch(dialog, "autoNumber");
+    EXPECT_EQ(named<QLabel>(dialog, "autoNumberSubtitle")->text(),
+              "Output is extracted to the custom filename / table name below.");
+    // A blank custom name is refused and nothing is stored.
+    saveEditor(dialog);
+    EXPECT_EQ(qobject_cast<EditorFrame*>(dialog)->currentMessage(),
+              "Enter an output table name, or turn auto-numbering on.");
+    EXPECT_TRUE(dialog->isVisible());
+    retypeLine(named<QLineEdit>(dialog, "outputTableName"), " BigOnes ");
+    shoot(dialog, kTransformSuite, "extract_data");
+    saveEditor(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+
+    const AnalyticsTask& task = flow.task("t2");
+    EXPECT_EQ(task.filter, "Amount > 1000 FIRSTX:25");
+    EXPECT_EQ(task.inputData, "Posted,Amount");
+    EXPECT_EQ(task.outputTableName, "BigOnes");
+    EXPECT_EQ(fieldNames(task.outputFieldList), (std::vector<std::string>{"Posted", "Amount"}));
+    // The task below had its fields already: it asks for a review of the new list.
+    EXPECT_EQ(flow.task("t3").fieldPropagationStatus, kStatusNeedsAttention);
+    EXPECT_EQ(task.settingsStatus, task.determineSettingsStatus());
+    EXPECT_EQ(flow.task("t3").status, TaskStatus::notProcessed);
+    EXPECT_EQ(flow.steps, 1);
+
+    // Reopened, the form reads what was stored.
+    QDialog* again = flow.open("t2", AppMode::Fernhollow);
+    EXPECT_EQ(named<QPlainTextEdit>(again, "expressionText")->toPlainText(), "Amount > 1000");
+    EXPECT_EQ(named<QLineEdit>(again, "firstCount")->text(), "25");
+    EXPECT_FALSE(named<QCheckBox>(again, "allFields")->isChecked());
+    EXPECT_EQ(named<QLineEdit>(again, "outputTableName")->text(), "BigOnes");
+    // Back to everything: all fields, all records, auto-numbered.
+    toggleSwitch(again, "allRecords");
+    toggleSwitch(again, "allFields");
+    toggleSwitch(again, "autoNumber");
+    EXPECT_EQ(named<QLabel>(again, "autoNumberSubtitle")->text(),
+              "Output is named \"Task002\" (ACL EXTRACT TO table).");
+    saveEditor(again);
+    ASSERT_SOON(!again->isVisible());
+    EXPECT_EQ(flow.task("t2").filter, "Amount > 1000");
+    EXPECT_EQ(flow.task("t2").inputData, "");
+    EXPECT_EQ(flow.task("t2").outputTableName, "Task002");
+    EXPECT_EQ(flow.task("t2").outputFieldList.size(), 3u);
+}
+
+TEST(ExtractDataEditor, AFilterThatIsNotOneExpressionIsRefusedAtSave) {
+    EditorFlow flow("Extract Data");
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
+    retypePlain(named<QPlainTextEdit>(dialog, "expressionText"), "Amount > 1; DELETE FROM Sales");
+    saveEditor(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(qobject_cast<EditorFrame*>(dialog)->currentMessage().isEmpty());
+    EXPECT_EQ(flow.task("t2").filter, "");
+    dialog->reject();
+}
+
+TEST(SortDataEditor, EntriesAreAddedToggledMovedAndStoredInOrder) {
+    EditorFlow flow("Sort Data", "Task002");
+    flow.setup("t2").inputData = "Amount DESC,Gone";
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
+    auto* lists = dialog->findChild<FieldPickLists*>();
+    EXPECT_EQ(chosenNames(lists), (QStringList{"Amount", "Gone"}));
+    EXPECT_FALSE(clickAdd(lists, "Amount"));  // already sorted on: no add button
+    ASSERT_TRUE(clickAdd(lists, "Vendor"));
+    clickChosen(lists, 0, "toggleEntry");  // Amount back to ascending
+    clickChosen(lists, 2, "toggleEntry");  // Vendor descending
+    moveChosen(lists, 2, 0);
+    EXPECT_EQ(chosenNames(lists), (QStringList{"Vendor", "Amount", "Gone"}));
+    shoot(dialog, kTransformSuite, "sort_data");
+    clickChosen(lists, 2, "removeField");
+    saveEditor(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, "Vendor DESC,Amount ASC");
+    EXPECT_EQ(flow.task("t2").settingsStatus, flow.task("t2").determineSettingsStatus());
+
+    QDialog* again = flow.open("t2", AppMode::Fernhollow);
+    auto* reopened = again->findChild<FieldPickLists*>();
+    EXPECT_EQ(chosenNames(reopened), (QStringList{"Vendor", "Amount"}));
+    clickChosen(reopened, 0, "removeField");
+    clickChosen(reopened, 0, "removeField");
+    EXPECT_TRUE(named<QLabel>(again, "emptyChosen")->isVisible());
+    saveEditor(again);
+    ASSERT_SOON(!again->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, "");
+}
+
+// Types into the Define Field formula (the rich field in the own mode).
+QPlainTextEdit* formulaText(QDialog* dialog) {
+    return named<FormulaExpressionField>(dialog, "formula")->textWidget();
+}
+
+TEST(DefineFieldEditor, DuckDbChecksTheFormulaWhileTypingAndTheSaveStoresItsType) {
+    EditorProject project;
+    EditorFlow flow("Define Field");
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow, project.worker.get(), project.path);
+    auto* result = named<QLabel>(dialog, "formulaCheckResult");
+    EXPECT_FALSE(result->isVisible());  // an empty formula is not checked on opening
+    QTest::keyClicks(named<QLineEdit>(dialog, "fieldName"), "Net");
+    QPlainTextEdit* formula = formulaText(dialog);
+    formula->setFocus();
+    QTest::keyClicks(formula, "Amount * 2");
+    ASSERT_SOON(result->isVisible());
+    EXPECT_EQ(result->text(), "Formula OK: Numeric");
+    QTest::keyClicks(formula, " +");  // an edit hides the old answer until the next one
+    EXPECT_FALSE(result->isVisible());
+    ASSERT_SOON(result->isVisible());
+    EXPECT_EQ(result->text(), "Formula not valid.");
+    // Save checks again and refuses an invalid formula.
+    saveEditor(dialog);
+    ASSERT_SOON(qobject_cast<EditorFrame*>(dialog)->currentMessage() == "Formula not valid.");
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(formula, Qt::Key_Backspace);
+    QTest::keyClick(formula, Qt::Key_Backspace);
+    ASSERT_SOON(result->text() == "Formula OK: Numeric");
+    shoot(dialog, kTransformSuite, "define_field");
+    saveEditor(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    const AnalyticsTask& task = flow.task("t2");
+    EXPECT_EQ(task.inputData, "Net|Amount * 2|DFTYPE|Numeric");
+    ASSERT_EQ(task.outputFieldList.size(), 4u);
+    EXPECT_EQ(task.outputFieldList.back().name, "Net");
+    EXPECT_EQ(task.outputFieldList.back().type, "Numeric");
+    EXPECT_EQ(flow.task("t3").fieldPropagationStatus, kStatusNeedsAttention);
+}
+
+TEST(DefineFieldEditor, ConditionsRoundTripAndTheFlowRunsInBatch) {
+    EditorFlow flow("Define Field", "Task002");
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
+    QTest::keyClicks(named<QLineEdit>(dialog, "fieldName"), "Band");
+    QTest::keyClicks(formulaText(dialog), "'low'");
+    toggleSwitch(dialog, "conditionalField");
+    EXPECT_TRUE(named<QLabel>(dialog, "noConditions")->isVisible());
+    // No condition yet: the check refuses the save.
+    saveEditor(dialog);
+    ASSERT_SOON(qobject_cast<EditorFrame*>(dialog)->currentMessage() ==
+                "Conditional field is on but no conditions have been added.");
+    for (const auto& [condition, value] : {std::pair{"Amount > 100", "'mid'"}, std::pair{"Amount > 1000", "'high'"}}) {
+        clickButton(dialog, "addCondition");
+        DefineFieldConditionDialog* add = nullptr;
+        ASSERT_SOON((add = findVisible<DefineFieldConditionDialog>()) != nullptr);
+        QTest::keyClicks(add->conditionField()->textWidget(), condition);
+        QTest::keyClicks(add->valueField()->textWidget(), value);
+        if (condition == std::string("Amount > 100")) shoot(add, kTransformSuite, "define_field_condition");
+        ASSERT_TRUE(add->confirm());
+        ASSERT_SOON(!add->isVisible());
+    }
+    auto* rows = named<QListWidget>(dialog, "conditionRows");
+    ASSERT_SOON(rows->count() == 2);
+    // The more specific condition goes first: conditions are tried in order.
+    ASSERT_TRUE(rows->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+    ASSERT_SOON(rows->itemWidget(rows->item(0)) &&
+                rows->itemWidget(rows->item(0))->findChild<QLabel*>("conditionText")->text() == "Amount > 1000");
+    shoot(dialog, kTransformSuite, "define_field_conditions");
+    saveEditor(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    const std::string config = "Band|'low'|1|Amount > 1000|'high'|Amount > 100|'mid'|DFTYPE|Character";
+    EXPECT_EQ(flow.task("t2").inputData, config);
+
+    QDialog* again = flow.open("t2", AppMode::Fernhollow);
+    EXPECT_TRUE(named<QCheckBox>(again, "conditionalField")->isChecked());
+    EXPECT_EQ(named<QListWidget>(again, "conditionRows")->count(), 2);
+    saveEditor(again);
+    ASSERT_SOON(!again->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, config);
+
+    BatchProjectFile project({"CREATE TABLE Sales AS SELECT * FROM (VALUES (50.0, 'a', DATE '2024-01-01'), "
+                              "(500.0, 'b', DATE '2024-01-02'), (5000.0, 'c', DATE '2024-01-03')) v(Amount, Vendor, Posted)"});
+    ASSERT_EQ(project.run(flow.model.tasks(), flow.model.connections()), 0);
+    const DbRows rows2 = project.rows("SELECT Band FROM Sales ORDER BY Amount");
+    ASSERT_EQ(rows2.size(), 3u);
+    EXPECT_EQ(dbValueText(rows2[0].value(0)), "low");
+    EXPECT_EQ(dbValueText(rows2[1].value(0)), "mid");
+    EXPECT_EQ(dbValueText(rows2[2].value(0)), "high");
+}
+
+TEST(DefineFieldEditor, AStaticFieldTakesItsSourcesTypeWithoutACheck) {
+    EditorFlow flow("Define Field");
+    flow.setup("t2").inputData = "Last||STATIC|Gone|1";
+    QDialog* dialog = flow.open("t2", AppMode::ACL_Analytics);
+    EXPECT_FALSE(named<FormulaExpressionField>(dialog, "formula")->isVisible());
+    auto* source = named<QComboBox>(dialog, "staticSource");
+    EXPECT_EQ(source->currentText(), "Amount");  // a source no input has falls back to the first field
+    shoot(dialog, kTransformSuite, "define_field_static");
+    saveEditor(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, "Last||STATIC|Amount|1|DFTYPE|Numeric");
+
+    // A name without a formula is refused; an empty name saves without a type.
+    EditorFlow plain("Define Field");
+    QDialog* second = plain.open("t2", AppMode::ACL_Analytics);
+    QTest::keyClicks(named<QLineEdit>(second, "fieldName"), "Net");
+    saveEditor(second);
+    EXPECT_EQ(qobject_cast<EditorFrame*>(second)->currentMessage(), "Enter a formula before saving.");
+    named<QLineEdit>(second, "fieldName")->clear();
+    QTest::keyClicks(formulaText(second), "Amount");
+    saveEditor(second);
+    ASSERT_SOON(!second->isVisible());
+    EXPECT_EQ(plain.task("t2").inputData, "|Amount");
+}
+
+}  // namespace
+}  // namespace fernhollow::ui::testing
