@@ -80,9 +80,8 @@ CrosstabAggSpec CrosstabAggSpec::parseToken(std::string_view raw) {
     spec.method = tryParseCrosstabAggMethod(rest.substr(0, second)).value_or(CrosstabAggMethod::sum);
     if (spec.method == CrosstabAggMethod::concat) {
         const std::string sep = rest.substr(second + 1);
-        if (sep.empty()) {
-            spec.separator = ",";
-        } else if (sep.find('%') != std::string::npos) {
+        // An empty separator part is what the editor writes for an emptied separator.
+        if (sep.find('%') != std::string::npos) {
             spec.separator = config_text::decodeUriComponent(sep).value_or(sep);
         } else {
             spec.separator = sep;

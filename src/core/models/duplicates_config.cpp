@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/sql_utils/duckdb_type_map.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -118,13 +119,7 @@ bool isDuplicateDateFieldType(std::string_view type) {
 }
 
 bool isDuplicateNumericFieldType(std::string_view type) {
-    const std::string t = config_text::toLower(config_text::trim(type));
-    if (t.empty()) return false;
-    static const std::set<std::string> names = {"numeric", "number",   "integer",  "int",      "int2",    "int4",
-                                                "int8",    "smallint", "bigint",   "hugeint",  "utinyint", "usmallint",
-                                                "uinteger", "ubigint", "double",   "real",     "float",   "float4",
-                                                "float8",  "decimal",  "dec"};
-    return names.count(t) > 0 || config_text::startsWith(t, "decimal(") || config_text::startsWith(t, "numeric(");
+    return DuckDbTypeMap::isNumericType(type);
 }
 
 }  // namespace fernhollow

@@ -1,5 +1,6 @@
 #include "core/sql_generators/benford_sql.h"
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_utils/sql_quoting.h"
 
@@ -32,7 +33,7 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
         sql += "SELECT * FROM " + input + ";\n";
         return sql;
     }
-    const std::string f = quoteFieldName(request.field);
+    const std::string f = sqlQuoteIdentifier(request.field);
     const std::string minDigit = std::to_string(powerOfTen(n - 1));
     const std::string maxDigit = std::to_string(powerOfTen(n) - 1);
     const std::string rangeEnd = std::to_string(powerOfTen(n));

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/summarize_generator.h"
 #include "core/sql_generators/task_table_names.h"
@@ -15,7 +16,7 @@ namespace {
 
 std::string quotedList(const std::vector<std::string>& names) {
     std::string out;
-    for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + quoteFieldName(names[i]);
+    for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + sqlQuoteIdentifier(names[i]);
     return out;
 }
 
@@ -59,7 +60,7 @@ std::string crosstabAggAlias(const CrosstabAggSpec& spec) {
 }
 
 std::string crosstabAggregateSql(const CrosstabAggSpec& spec, const std::string& alias) {
-    const std::string f = quoteFieldName(spec.field);
+    const std::string f = sqlQuoteIdentifier(spec.field);
     std::string call;
     if (spec.method == CrosstabAggMethod::concat) {
         call = "string_agg(" + f + ", " + duckDbSqlStringLiteral(spec.separator) + ")";
@@ -68,7 +69,7 @@ std::string crosstabAggregateSql(const CrosstabAggSpec& spec, const std::string&
             if (row.method == spec.method) call = std::string(row.function) + "(" + f + ")";
         }
     }
-    if (!alias.empty()) call += " AS " + quoteFieldName(alias);
+    if (!alias.empty()) call += " AS " + sqlQuoteIdentifier(alias);
     return call;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -129,7 +130,7 @@ BlockKey blockKey(size_t i, const DuplicateFuzzyOptions& options) {
 
 std::string quotedJoin(const std::vector<DuplicateFieldRule>& rules) {
     std::string out;
-    for (size_t i = 0; i < rules.size(); ++i) out += (i ? ", " : "") + quoteFieldName(rules[i].field);
+    for (size_t i = 0; i < rules.size(); ++i) out += (i ? ", " : "") + sqlQuoteIdentifier(rules[i].field);
     return out;
 }
 
@@ -238,7 +239,7 @@ std::string buildFuzzyDuplicatesSql(const DuplicatesSqlPlan& plan) {
     sql += "    b.*\n";
     for (size_t i = 0; i < fuzzy.size(); ++i) {
         const DuplicateFuzzyOptions& o = fuzzy[i].fuzzyOrDefault();
-        const std::string f = quoteFieldName(fuzzy[i].field);
+        const std::string f = sqlQuoteIdentifier(fuzzy[i].field);
         const std::string n = idx(i);
         switch (kindOf(o)) {
             case MethodKind::numericAbs:
@@ -296,11 +297,11 @@ std::string buildFuzzyDuplicatesSql(const DuplicatesSqlPlan& plan) {
         if (kindOf(o) != MethodKind::text) sql += "    , " + passExpression(i, o) + " AS _fz_pass_" + idx(i) + "\n";
     }
     for (size_t i = 0; i < exact.size(); ++i) {
-        const std::string f = quoteFieldName(exact[i].field);
+        const std::string f = sqlQuoteIdentifier(exact[i].field);
         sql += "    , CASE WHEN a." + f + " IS NOT DISTINCT FROM b." + f + " THEN 1.0 ELSE 0.0 END AS _ex_" + idx(i) + "\n";
     }
     for (size_t i = 0; i < noMatch.size(); ++i) {
-        const std::string f = quoteFieldName(noMatch[i].field);
+        const std::string f = sqlQuoteIdentifier(noMatch[i].field);
         sql += "    , CASE WHEN a." + f + " IS DISTINCT FROM b." + f + " THEN 1.0 ELSE 0.0 END AS _nm_" + idx(i) + "\n";
     }
     sql += "  FROM blocked a\n";
@@ -371,12 +372,12 @@ std::string buildFuzzyDuplicatesSql(const DuplicatesSqlPlan& plan) {
         sql += "    , " + fuzzyFieldScoreSql("mem", "ref", i, fuzzy[i].fuzzyOrDefault()) + " AS _fz_" + idx(i) + "\n";
     }
     for (size_t i = 0; i < exact.size(); ++i) {
-        const std::string f = quoteFieldName(exact[i].field);
+        const std::string f = sqlQuoteIdentifier(exact[i].field);
         sql += "    , CASE WHEN mem." + f + " IS NOT DISTINCT FROM ref." + f + " THEN 1.0 ELSE 0.0 END AS _ex_" +
                idx(i) + "\n";
     }
     for (size_t i = 0; i < noMatch.size(); ++i) {
-        const std::string f = quoteFieldName(noMatch[i].field);
+        const std::string f = sqlQuoteIdentifier(noMatch[i].field);
         sql += "    , CASE WHEN mem." + f + " IS DISTINCT FROM ref." + f + " THEN 1.0 ELSE 0.0 END AS _nm_" +
                idx(i) + "\n";
     }
@@ -393,18 +394,18 @@ std::string buildFuzzyDuplicatesSql(const DuplicatesSqlPlan& plan) {
     sql += "SELECT\n";
     sql += "  DENSE_RANK() OVER (ORDER BY s.ref_rid) AS DuplicateGroup,\n";
     sql += "  s.MatchScore\n";
-    for (const std::string& column : plan.outputColumns) sql += "  , mem." + quoteFieldName(column) + "\n";
+    for (const std::string& column : plan.outputColumns) sql += "  , mem." + sqlQuoteIdentifier(column) + "\n";
     if (plan.includeFieldMatchScores) {
         size_t e = 0, z = 0, m = 0;
         for (const auto& rule : plan.rules) {
             const std::string type = DuplicateCompareType::normalize(rule.compareType);
             if (type == "no_match") {
                 sql += "  , CASE WHEN s._nm_" + idx(m++) + " = 1.0 THEN 'Different' ELSE 'Same' END AS " +
-                       quoteFieldName(rule.field + "_Result") + "\n";
+                       sqlQuoteIdentifier(rule.field + "_Result") + "\n";
             } else if (type == "fuzzy") {
-                sql += "  , ROUND(s._fz_" + idx(z++) + " * 100.0, 2) AS " + quoteFieldName(rule.field + "_Score") + "\n";
+                sql += "  , ROUND(s._fz_" + idx(z++) + " * 100.0, 2) AS " + sqlQuoteIdentifier(rule.field + "_Score") + "\n";
             } else {
-                sql += "  , ROUND(s._ex_" + idx(e++) + " * 100.0, 2) AS " + quoteFieldName(rule.field + "_Score") + "\n";
+                sql += "  , ROUND(s._ex_" + idx(e++) + " * 100.0, 2) AS " + sqlQuoteIdentifier(rule.field + "_Score") + "\n";
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/models/duplicates_config.h"
 #include "core/sql_generators/duplicates_fuzzy_sql.h"
 #include "core/sql_generators/sql_comment.h"
@@ -15,7 +16,7 @@ namespace {
 
 std::string quotedFields(const std::vector<std::string>& names) {
     std::string out;
-    for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + quoteFieldName(names[i]);
+    for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + sqlQuoteIdentifier(names[i]);
     return out;
 }
 
@@ -66,7 +67,7 @@ std::string exactGroupsSql(const DuplicatesSqlPlan& plan, const std::vector<std:
     std::string on;
     std::string orderKeys;
     for (size_t i = 0; i < keyFields.size(); ++i) {
-        const std::string key = quoteFieldName(keyFields[i]);
+        const std::string key = sqlQuoteIdentifier(keyFields[i]);
         on += (i ? " AND t." : "t.") + key + " IS NOT DISTINCT FROM g." + key;
         orderKeys += ", t." + key;
     }
@@ -81,9 +82,9 @@ std::string exactGroupsSql(const DuplicatesSqlPlan& plan, const std::vector<std:
     sql += "SELECT\n";
     sql += "  g.DuplicateGroup,\n";
     sql += "  100.0 AS MatchScore\n";
-    for (const std::string& column : plan.outputColumns) sql += "  , t." + quoteFieldName(column) + "\n";
+    for (const std::string& column : plan.outputColumns) sql += "  , t." + sqlQuoteIdentifier(column) + "\n";
     if (plan.includeFieldMatchScores) {
-        for (const auto& rule : plan.rules) sql += "  , 100.0 AS " + quoteFieldName(rule.field + "_Score") + "\n";
+        for (const auto& rule : plan.rules) sql += "  , 100.0 AS " + sqlQuoteIdentifier(rule.field + "_Score") + "\n";
     }
     sql += "FROM " + plan.inputTable + " t\n";
     sql += "JOIN dup_groups g ON " + on + "\n";
@@ -113,7 +114,7 @@ std::string exactNoMatchSql(const DuplicatesSqlPlan& plan) {
     sql += "    t.*,\n";
     sql += "    COUNT(*) OVER (PARTITION BY " + keys + ") AS _grp_cnt\n";
     for (size_t i = 0; i < plan.noMatch.size(); ++i) {
-        sql += "    , COUNT(DISTINCT " + quoteFieldName(plan.noMatch[i].field) + ") OVER (PARTITION BY " + keys +
+        sql += "    , COUNT(DISTINCT " + sqlQuoteIdentifier(plan.noMatch[i].field) + ") OVER (PARTITION BY " + keys +
                ") AS _nm_cnt_" + std::to_string(i) + "\n";
     }
     sql += "  FROM " + input + " t\n";
@@ -127,15 +128,15 @@ std::string exactNoMatchSql(const DuplicatesSqlPlan& plan) {
     sql += "SELECT\n";
     sql += "  DENSE_RANK() OVER (ORDER BY " + keys + ") AS DuplicateGroup,\n";
     sql += "  100.0 AS MatchScore\n";
-    for (const std::string& column : plan.outputColumns) sql += "  , " + quoteFieldName(column) + "\n";
+    for (const std::string& column : plan.outputColumns) sql += "  , " + sqlQuoteIdentifier(column) + "\n";
     if (plan.includeFieldMatchScores) {
         size_t m = 0;
         for (const auto& rule : plan.rules) {
             if (DuplicateCompareType::normalize(rule.compareType) == "no_match") {
                 sql += "  , CASE WHEN _nm_cnt_" + std::to_string(m++) + " > 1 THEN 'Different' ELSE 'Same' END AS " +
-                       quoteFieldName(rule.field + "_Result") + "\n";
+                       sqlQuoteIdentifier(rule.field + "_Result") + "\n";
             } else {
-                sql += "  , 100.0 AS " + quoteFieldName(rule.field + "_Score") + "\n";
+                sql += "  , 100.0 AS " + sqlQuoteIdentifier(rule.field + "_Score") + "\n";
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
 #include "core/sql_utils/generator_text.h"
@@ -74,12 +75,12 @@ void keepKnown(std::vector<T>& items, const std::set<std::string>& known, Name n
 
 std::string quotedList(const std::vector<std::string>& names) {
     std::string out;
-    for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + quoteFieldName(names[i]);
+    for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + sqlQuoteIdentifier(names[i]);
     return out;
 }
 
 std::string quotedFieldWithDir(const SortItem& item) {
-    return quoteFieldName(item.field) + (item.descending ? " DESC" : " ASC");
+    return sqlQuoteIdentifier(item.field) + (item.descending ? " DESC" : " ASC");
 }
 
 }  // namespace
@@ -148,10 +149,10 @@ std::string RunningTotalsGenerator::generate(const GenerationContext& context) c
     sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
     sql += std::string("SELECT ") + (direct ? "*" : "* EXCLUDE (_rt_row_num)");
     for (const std::string& field : config.fields) {
-        sql += ", SUM(" + quoteTableName(field) + ") OVER (";
+        sql += ", SUM(" + sqlQuoteIdentifier(field) + ") OVER (";
         if (!config.breakFields.empty()) sql += "PARTITION BY " + quotedList(config.breakFields) + " ";
         sql += "ORDER BY " + orderList + " ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS " +
-               quoteFieldName("RunningTotal_" + field);
+               sqlQuoteIdentifier("RunningTotal_" + field);
     }
     sql += "\nFROM " + source + "\n";
     sql += "ORDER BY " + orderList + ";\n";

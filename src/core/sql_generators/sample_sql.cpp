@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_utils/sql_quoting.h"
 
@@ -105,7 +106,7 @@ std::string systematic(const std::string& output, const std::string& input, cons
         std::string quoted;
         std::string plain;
         for (size_t i = 0; i < fields.size(); ++i) {
-            quoted += (i ? ", " : "") + quoteFieldName(fields[i]);
+            quoted += (i ? ", " : "") + sqlQuoteIdentifier(fields[i]);
             plain += (i ? ", " : "") + fields[i];
         }
         ordering = "ORDER BY " + quoted;
@@ -153,7 +154,7 @@ std::string monetaryUnit(const std::string& output, const std::string& input, co
         return "-- Monetary Unit Sample: seed must be empty, a valid integer, or a {{variable}}\n";
     }
     const std::string n = sampleIntSqlExpr(size);
-    const std::string qa = quoteFieldName(amount);
+    const std::string qa = sqlQuoteIdentifier(amount);
     std::string fraction;
     if (seed.empty()) {
         fraction = "random()";
@@ -238,14 +239,17 @@ std::vector<std::string> normalizeSampleConfigParts(const std::vector<std::strin
     return parts;
 }
 
+bool isSamplePlaceholderOnly(const std::string& t) {
+    return t.size() > 4 && t.starts_with("{{") && t.ends_with("}}") && t.find('}') == t.size() - 2 &&
+           t.find('{', 2) == std::string::npos;
+}
+
 std::string sampleIntSqlExpr(const std::string& text) {
     const std::string t = trim(text);
     if (t.empty()) return "0";
     if (isWholeNumber(t)) return plainDecimal(t);
     // One placeholder alone, "{{name}}", stays as written.
-    const bool placeholderOnly = t.size() > 4 && t.starts_with("{{") && t.ends_with("}}") &&
-                                 t.find('}') == t.size() - 2;
-    if (placeholderOnly) return t;
+    if (isSamplePlaceholderOnly(t)) return t;
     return "(" + t + ")";
 }
 

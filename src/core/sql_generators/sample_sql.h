@@ -9,6 +9,9 @@ namespace fernhollow {
 // "Cell" of older versions become systematic, random-rows and "Random Percent" parts.
 std::vector<std::string> normalizeSampleConfigParts(const std::vector<std::string>& parts);
 
+// Exactly one placeholder, "{{name}}", and nothing around it (the text already trimmed).
+bool isSamplePlaceholderOnly(const std::string& text);
+
 // A count, start, interval, size or seed text as an SQL term: empty "0", a whole number plainly,
 // one {{placeholder}} unchanged, anything else in parentheses.
 std::string sampleIntSqlExpr(const std::string& text);

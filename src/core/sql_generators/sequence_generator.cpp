@@ -1,5 +1,6 @@
 #include "core/sql_generators/sequence_generator.h"
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
 #include "core/sql_utils/generator_text.h"
@@ -60,7 +61,7 @@ std::string SequenceGenerator::generate(const GenerationContext& context) const 
             sql += sqlCommentLine("Note: gap detection uses the first selected field: " + firstField);
         }
     }
-    const std::string s = quoteFieldName(firstField);
+    const std::string s = sqlQuoteIdentifier(firstField);
     const std::string number = "TRY_CAST(" + s + " AS BIGINT)";
     sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
     sql += "WITH ordered_rows AS (\n";

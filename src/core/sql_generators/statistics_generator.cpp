@@ -1,5 +1,6 @@
 #include "core/sql_generators/statistics_generator.h"
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/models/statistics_task_definitions.h"
 #include "core/sql_generators/scalar_task_sql.h"
 #include "core/sql_generators/sql_comment.h"
@@ -26,7 +27,7 @@ std::string StatisticsGenerator::generate(const GenerationContext& context) cons
     }
     const CountingSource source = prepareCountingSource(context, input);
     const auto& specs = builtinStatisticComputationSpecs();
-    const std::string column = quoteFieldName(field);
+    const std::string column = sqlQuoteIdentifier(field);
     if (!source.setup.empty()) sql += source.setup + "\n\n";
     sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
     sql += "WITH src AS (\n";
@@ -35,7 +36,7 @@ std::string StatisticsGenerator::generate(const GenerationContext& context) cons
     sql += ")\n";
     sql += "SELECT ";
     for (size_t i = 0; i < specs.size(); ++i) {
-        sql += (i ? ",\n  " : "") + specs[i].sqlForColumn(column) + " AS " + quoteFieldName(specs[i].resultColumn);
+        sql += (i ? ",\n  " : "") + specs[i].sqlForColumn(column) + " AS " + sqlQuoteIdentifier(specs[i].resultColumn);
     }
     sql += "\nFROM src;\n\n";
     if (high) {

@@ -1,5 +1,6 @@
 #include "core/sql_generators/summarize_generator.h"
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
 #include "core/sql_utils/generator_text.h"
@@ -47,17 +48,17 @@ GroupItem groupItem(const std::string& written) {
         const size_t next = written.find(':', colon + 1);
         part = written.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
     }
-    const std::string f = quoteFieldName(field);
+    const std::string f = sqlQuoteIdentifier(field);
     for (const DatePartRule& rule : kDateParts) {
         if (part == rule.part) {
             const std::string expression = std::string("EXTRACT(") + rule.extract + " FROM " + f + ")";
             const std::string name = field + rule.suffix;
-            return {written, expression + " as " + quoteFieldName(name), expression, expression, name};
+            return {written, expression + " as " + sqlQuoteIdentifier(name), expression, expression, name};
         }
     }
     if (part == "weekday") {
         const std::string name = field + "_DayOfWeek";
-        return {written, weekdayCase(f) + " as " + quoteFieldName(name), weekdayCase(f),
+        return {written, weekdayCase(f) + " as " + sqlQuoteIdentifier(name), weekdayCase(f),
                 "MIN(EXTRACT(DOW FROM " + f + "))", name};
     }
     return {written, f, f, f, field};
@@ -106,11 +107,11 @@ std::string summarizeSectionSql(const GenerationContext& context, const std::str
     std::vector<std::string> select;
     for (const GroupItem& group : groups) select.push_back(group.select);
     for (const std::string& name : subtotals) {
-        const std::string f = quoteFieldName(gentext::trim(name));
+        const std::string f = sqlQuoteIdentifier(gentext::trim(name));
         select.push_back("SUM(" + f + ") as " + f);
     }
     for (const std::string& name : others) {
-        const std::string f = quoteFieldName(gentext::trim(name));
+        const std::string f = sqlQuoteIdentifier(gentext::trim(name));
         select.push_back("ANY_VALUE(" + f + ") as " + f);
     }
     select.push_back("COUNT(*) AS " + quoteTableName(countName));

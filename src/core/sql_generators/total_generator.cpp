@@ -1,5 +1,6 @@
 #include "core/sql_generators/total_generator.h"
 
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_generators/scalar_task_sql.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
@@ -40,7 +41,7 @@ std::string TotalGenerator::generate(const GenerationContext& context) const {
     sql += "), agg AS (\n";
     sql += "  SELECT ";
     for (size_t i = 0; i < fields.size(); ++i) {
-        sql += (i ? ", " : "") + std::string("SUM(") + quoteFieldName(fields[i]) + ") AS __agg_" + std::to_string(i);
+        sql += (i ? ", " : "") + std::string("SUM(") + sqlQuoteIdentifier(fields[i]) + ") AS __agg_" + std::to_string(i);
     }
     sql += "\n  FROM src\n";
     sql += ")\n";

@@ -83,6 +83,19 @@ DuckDbFieldShape DuckDbTypeMap::shapeOf(std::string_view duckDbType) {
 
 std::string DuckDbTypeMap::categoryOf(std::string_view duckDbType) { return shapeOf(duckDbType).category; }
 
+bool DuckDbTypeMap::isNumericType(std::string_view type) {
+    const std::string upper = config_text::toUpper(config_text::trim(type));
+    if (upper.empty() || isNested(upper)) return false;
+    static const std::array<const char*, 7> words = {"NUMBER", "PRINT", "COMPUTED - PRINT", "COMPUTED-PRINT",
+                                                     "COMPUTED NUMERIC", "MONEY", "DOUBLE PRECISION"};
+    static const std::array<const char*, 4> prefixes = {"DEC(", "NUMBER(", "FLOAT(", "DOUBLE("};
+    for (const char* word : words)
+        if (upper == word) return true;
+    for (const char* prefix : prefixes)
+        if (startsWith(upper, prefix)) return true;
+    return upper == "DEC" || categoryOf(upper) == "Numeric";
+}
+
 AclField DuckDbTypeMap::fieldFor(const std::string& columnName, std::string_view duckDbType) {
     const DuckDbFieldShape shape = shapeOf(duckDbType);
     return AclField(columnName, shape.category, 1, shape.length.value_or(255), shape.decimals);

@@ -25,6 +25,10 @@ public:
     static std::string categoryOf(std::string_view duckDbType);
     // The field of a table column: start position 1, unsized text 255 wide.
     static AclField fieldFor(const std::string& columnName, std::string_view duckDbType);
+    // The one numeric-field test of the program: a type Numeric by this map (every integer kind,
+    // DECIMAL/NUMERIC, the floating kinds), the category word, or an ACL numeric word ("PRINT",
+    // "COMPUTED NUMERIC", "MONEY", "NUMBER(...)" ...). Case and surrounding blanks are ignored.
+    static bool isNumericType(std::string_view type);
 };
 
 }  // namespace fernhollow

@@ -5,6 +5,7 @@
 
 #include "core/acl/acl_field_category.h"
 #include "core/field_propagation/field_propagation_manager.h"
+#include "core/models/benford_analysis_definitions.h"
 #include "core/utils/config_text.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_generators/print_report_json_payload.h"
@@ -49,6 +50,11 @@ const std::map<std::string, TaskSaveSteps>& stepTable() {
         {"Sequence", {false, false, false, false, false}},
         {"Export to Delimited", {false, false, false, false, false}},
         {"Flatten File", {true, true, true, true, false}},
+        {"Statistics", {true, true, true, true, true}},
+        {"Total", {true, true, true, true, true}},
+        {"Count", {true, true, true, true, true}},
+        {"Benford Analysis", {true, true, true, true, true}},
+        {"Running Totals", {true, false, false, true, false}},
     };
     return table;
 }
@@ -136,6 +142,40 @@ void TaskSettingsSaver::saveConfig(AnalyticsTask& task, const std::string& name,
     task.name = name;
     task.inputData = config;
     runSteps(task, stepsFor(task.type));
+}
+
+void TaskSettingsSaver::saveConfigAndFilter(AnalyticsTask& task, const std::string& name, const std::string& config,
+                                            const std::string& filter) {
+    task.name = name;
+    task.inputData = config;
+    task.filter = filter;
+    runSteps(task, stepsFor(task.type));
+}
+
+void TaskSettingsSaver::saveFilter(AnalyticsTask& task, const std::string& name, const std::string& filter) {
+    task.name = name;
+    task.filter = filter;
+    runSteps(task, stepsFor(task.type));
+}
+
+void TaskSettingsSaver::saveBenford(AnalyticsTask& task, const std::string& field, int digitCount,
+                                    const std::string& outputTableName) {
+    task.inputData = encodeBenfordInputData(field, digitCount);
+    task.filter.clear();
+    task.outputTableName = outputTableName.empty() ? task.name : outputTableName;
+    runSteps(task, stepsFor(task.type));
+}
+
+void TaskSettingsSaver::saveRunningTotals(AnalyticsTask& task, const std::string& name, const std::string& config) {
+    task.name = name;
+    task.inputData = config;
+    TaskSaveSteps steps = stepsFor(task.type);
+    if (config.empty()) {
+        // Nothing to total: the task offers no fields until it is configured.
+        task.setOutputFields({});
+        steps.rules = false;
+    }
+    runSteps(task, steps);
 }
 
 void TaskSettingsSaver::saveConfigKeepingName(AnalyticsTask& task, const std::string& config) {

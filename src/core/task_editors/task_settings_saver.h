@@ -58,6 +58,16 @@ public:
 
     // The common form: name and configuration text, then the kind's steps.
     void saveConfig(AnalyticsTask& task, const std::string& name, const std::string& config);
+    // Statistics and Total: the configuration and the (trimmed) filter.
+    void saveConfigAndFilter(AnalyticsTask& task, const std::string& name, const std::string& config,
+                             const std::string& filter);
+    // Count keeps its whole setting in the filter.
+    void saveFilter(AnalyticsTask& task, const std::string& name, const std::string& filter);
+    // Benford Analysis keeps its name; "<field>|<digits>", no filter, the output table name given
+    // or else the task's name.
+    void saveBenford(AnalyticsTask& task, const std::string& field, int digitCount, const std::string& outputTableName);
+    // An empty configuration leaves the task without output fields.
+    void saveRunningTotals(AnalyticsTask& task, const std::string& name, const std::string& config);
     // Export to PNG keeps the task's name.
     void saveConfigKeepingName(AnalyticsTask& task, const std::string& config);
     OpenTableSaveOutcome saveOpenTable(AnalyticsTask& task, const std::string& name, const std::string& tableName,

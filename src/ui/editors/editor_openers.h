@@ -22,5 +22,16 @@ QDialog* openExtractDataEditor(TaskOpening& opening);
 QDialog* openSortDataEditor(TaskOpening& opening);
 QDialog* openDefineFieldEditor(TaskOpening& opening);
 QDialog* openGenericTaskDialog(TaskOpening& opening);
+// The aggregate and audit-test editors.
+QDialog* openSummarizeEditor(TaskOpening& opening);
+QDialog* openDuplicatesEditor(TaskOpening& opening);
+QDialog* openCountEditor(TaskOpening& opening);
+QDialog* openTotalEditor(TaskOpening& opening);
+QDialog* openStatisticsEditor(TaskOpening& opening);
+QDialog* openBenfordAnalysisEditor(TaskOpening& opening);
+QDialog* openCrosstabEditor(TaskOpening& opening);
+QDialog* openSampleEditor(TaskOpening& opening);
+QDialog* openRunningTotalsEditor(TaskOpening& opening);
+QDialog* openSequenceEditor(TaskOpening& opening);
 
 }  // namespace fernhollow::ui

@@ -28,6 +28,16 @@ const std::map<std::string, Opener>& openers() {
         {"Extract Data", &openExtractDataEditor},
         {"Sort Data", &openSortDataEditor},
         {"Define Field", &openDefineFieldEditor},
+        {"Summarize", &openSummarizeEditor},
+        {"Duplicates", &openDuplicatesEditor},
+        {"Count", &openCountEditor},
+        {"Total", &openTotalEditor},
+        {"Statistics", &openStatisticsEditor},
+        {"Benford Analysis", &openBenfordAnalysisEditor},
+        {"Crosstab", &openCrosstabEditor},
+        {"Sample", &openSampleEditor},
+        {"Running Totals", &openRunningTotalsEditor},
+        {"Sequence", &openSequenceEditor},
     };
     return table;
 }

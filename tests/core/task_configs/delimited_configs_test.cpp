@@ -68,7 +68,10 @@ TEST(DelimitedConfigs, CrosstabReading) {
         std::string separator;
     };
     const std::vector<Token> tokens = {
-        {"Amount:median", CrosstabAggMethod::sum, ","}, {"Name:concat:", CrosstabAggMethod::concat, ","},
+        // An emptied separator is written as "Name:concat:" and reads back empty; without a
+        // separator part the default "," applies.
+        {"Amount:median", CrosstabAggMethod::sum, ","}, {"Name:concat:", CrosstabAggMethod::concat, ""},
+        {"Name:concat", CrosstabAggMethod::concat, ","},
         {"Name:concat: - ", CrosstabAggMethod::concat, " -"}, {"Name:concat:%", CrosstabAggMethod::concat, "%"},
         {"Amount: Average ", CrosstabAggMethod::avg, ","}, {"Amount:min:%2C", CrosstabAggMethod::min, ","},
     };

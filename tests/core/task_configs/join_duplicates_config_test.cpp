@@ -154,8 +154,13 @@ TEST(DuplicatesConfigTest, FieldTypeTests) {
     const std::vector<std::pair<std::string, bool>> dates = {
         {" TIMESTAMP(3) ", true}, {"timestamp_ns", true}, {"Date", true}, {"varchar(10)", false}, {"", false}};
     for (const auto& [type, expected] : dates) EXPECT_EQ(isDuplicateDateFieldType(type), expected) << type;
+    // One numeric test for every editor: the small and the widest integers count as well as the
+    // ACL print and money words; nested and text types do not.
     const std::vector<std::pair<std::string, bool>> numbers = {
-        {"tinyint", false}, {"DECIMAL(18,2)", true}, {"ubigint", true}, {"varchar(10)", false}, {"", false}};
+        {"tinyint", true},   {" UHUGEINT ", true}, {"DECIMAL(18,2)", true},  {"ubigint", true},
+        {"INT8", true},      {"Numeric", true},    {"print", true},          {"Money", true},
+        {"number(10)", true}, {"varchar(10)", false}, {"INTEGER[]", false}, {"Character", false},
+        {"   ", false},      {"", false}};
     for (const auto& [type, expected] : numbers) EXPECT_EQ(isDuplicateNumericFieldType(type), expected) << type;
 }
 

@@ -195,5 +195,27 @@ TEST(TaskSettingsSaver, ExtractDataStoresFilterFieldsAndTableAndTheFieldsFollowT
     }
 }
 
+TEST(TaskSettingsSaver, AggregateSavesStoreWhatTheirKindKeeps) {
+    SaveFlow count("Count");
+    count.saver().saveFilter(count.tasks[1], "Counted", "FIRSTX:5 Amount > 1");
+    EXPECT_EQ(count.tasks[1].filter, "FIRSTX:5 Amount > 1");
+    EXPECT_EQ(count.tasks[1].inputData, "");
+
+    SaveFlow benford("Benford Analysis");
+    AnalyticsTask& task = benford.tasks[1];
+    task.filter = "old";
+    benford.saver().saveBenford(task, "Amount", 2, "");
+    EXPECT_EQ(task.inputData, "Amount|2");
+    EXPECT_EQ(task.filter, "");
+    EXPECT_EQ(task.outputTableName, "Middle");  // auto-numbered: the task's name
+    EXPECT_EQ(task.name, "Middle");
+
+    SaveFlow totals("Running Totals");
+    totals.saver().saveRunningTotals(totals.tasks[1], "Run", "fields:Amount;break:;presort:1");
+    EXPECT_FALSE(totals.tasks[1].outputFieldList.empty());
+    totals.saver().saveRunningTotals(totals.tasks[1], "Run", "");
+    EXPECT_TRUE(totals.tasks[1].outputFieldList.empty());
+}
+
 }  // namespace
 }  // namespace fernhollow
