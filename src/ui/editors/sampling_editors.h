@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
     SequenceEditor(const std::string& config, std::vector<AclField> inputs, bool taskDialog, QWidget* parent = nullptr);
     const SequenceEditorState& state() const { return state_; }
     std::string fieldConfig() const { return state_.generate(); }
+    // {"fieldConfig": ...}
+    std::map<std::string, std::string> captureForViewTables() const { return {{"fieldConfig", fieldConfig()}}; }
 
 private:
     void refresh();

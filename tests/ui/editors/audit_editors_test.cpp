@@ -13,6 +13,7 @@
 #include "editor_test_flow.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/field_chooser_lists.h"
+#include "ui/editors/sampling_editors.h"
 #include "ui/formula/formula_expression_field.h"
 
 namespace fernhollow::ui::testing {
@@ -264,6 +265,13 @@ TEST(SequenceEditor, DropsNonNumericFieldsAndStoresTheLimit) {
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "Check,No|false");
+}
+
+// The form View Tables hosts starts empty whatever it is given and reports what Save would write.
+TEST(SequenceEditor, TheViewTablesFormStartsEmpty) {
+    SequenceEditor form("No|false", {AclField("No", "TINYINT", 1, 4)}, false);
+    EXPECT_EQ(form.captureForViewTables().at("fieldConfig"), "|true|100");
+    EXPECT_EQ(form.findChild<QWidget*>("removedFieldsNotice"), nullptr);
 }
 
 }  // namespace
