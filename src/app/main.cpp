@@ -24,6 +24,7 @@
 #include "ui/shell/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_page_link.h"
+#include "ui/viewer/live_data_view_host.h"
 #include "ui/viewer/table_data_view.h"
 
 namespace {
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     fernhollow::ui::ShellController controller(window, args.projectPath());
     auto* page = fernhollow::ui::FlowPage::install(window, controller, flow, runs);
     page->setTaskOpener([editors](const std::string& taskId) { editors->open(taskId); });
+    fernhollow::ui::LiveDataViewHost::install(window, *workspace, *page, flow);
     fernhollow::ui::linkSidebarToFlowPage(*sidebar, *page, runs);
     window.show();
     controller.start();

@@ -100,6 +100,22 @@ Json FlowFileController::currentDocument() const {
     return FlowDocument::build(model_.tasks(), model_.connections(), model_.taskCounter(), liveDataView_.toJson());
 }
 
+void FlowFileController::setLiveDataView(const LiveDataViewSettings& settings) {
+    liveDataView_ = settings;
+    liveDataView_.splitRatio = LiveDataViewSettings::clampSplitRatio(settings.splitRatio);
+    emit liveDataViewChanged();
+}
+
+void FlowFileController::persistLiveDataView() {
+    if (model_.mode() != AppMode::Fernhollow || !state_.projectDbPath() || !state_.currentFlowId() || !worker_) return;
+    FernhollowWorkflowSaver::SaveInput input{state_.projectDbPath(), state_.currentFlowId(), state_.currentFlowName(),
+                                             currentDocument()};
+    // Quiet: no message, no reload, and the page's saved flag keeps its value.
+    worker_->post<bool>(
+        [input](DuckDbManager&) { return FernhollowWorkflowSaver::saveWorkflowFernhollow(input, {}, true); }, this,
+        [](bool) {}, [](const DatabaseError&) {});
+}
+
 void FlowFileController::saveFlow(std::function<void(bool)> done) {
     save(SaveRequest{state_.currentFlowId(), state_.currentFlowName()}, std::move(done));
 }
@@ -214,6 +230,7 @@ void FlowFileController::startNewFlow(const std::string& name) {
         [this, name](std::string flowId) {
             flowSource_.reset();
             pendingReview_.clear();
+            liveDataView_ = LiveDataViewSettings{};
             model_.restore(FlowState{});
             history_.reset();
             state_.setCurrentFlow(flowId, name);

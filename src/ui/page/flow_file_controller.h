@@ -64,6 +64,11 @@ public:
     bool blockIfBusy(const std::string& activity);
 
     const LiveDataViewSettings& liveDataView() const { return liveDataView_; }
+    // Replaces the open flow's live data view settings (the pane and the page's menu commands).
+    void setLiveDataView(const LiveDataViewSettings& settings);
+    // Saves the open flow quietly with its live data view settings: own mode, a project and a stored
+    // flow only; otherwise nothing.
+    void persistLiveDataView();
     const std::optional<std::string>& flowSource() const { return flowSource_; }
     // What a flow from outside would do beyond the project; confirmed before its first run.
     const std::vector<std::string>& pendingReview() const { return pendingReview_; }
@@ -80,6 +85,7 @@ signals:
     void noticeShown(const fernhollow::FlowNotice& notice);
     void flowSaved(bool saved);
     void flowLoaded();
+    void liveDataViewChanged();
     void dialogOpened(QWidget* dialog);
 
 private:

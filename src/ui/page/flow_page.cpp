@@ -16,6 +16,7 @@
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/status_panel.h"
+#include "ui/viewer/table_viewer_dialog.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -55,6 +56,9 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
     operations_->setOpenTableFields([this](const std::vector<AnalyticsTask>& tasks,
                                            std::function<void(FlowPageController::FieldLoader)> ready) {
         files_->withOpenTableFields(tasks, std::move(ready));
+    });
+    operations_->setDataOpener("view_data", [this, &model](const std::string& taskId) {
+        if (const AnalyticsTask* task = model.task(taskId)) openTaskDataViewer(window_, *task);
     });
     window.mainPage()->statusPanel()->addTrailingWidget(
         new FieldErrorBadge(model, state, [this] { operations_->showClearFieldErrors(); }));

@@ -109,11 +109,11 @@ void FlowPageController::runTaskAction(const std::string& action, const std::str
     } else if (action == "edit") {
         openTaskEditor(taskId);
     } else if (action == "view_data") {
-        if (TaskContextMenuModel::canViewData(*task)) openTaskData(taskId, QStringLiteral("table viewer"));
+        if (TaskContextMenuModel::canViewData(*task)) openTaskData(taskId, action, QStringLiteral("table viewer"));
     } else if (action == "preview_live_data") {
-        openTaskData(taskId, QStringLiteral("live data preview"));
+        openTaskData(taskId, action, QStringLiteral("live data preview"));
     } else if (action == "view_results") {
-        if (task->status == TaskStatus::completed) openTaskData(taskId, QStringLiteral("Benford results viewer"));
+        if (task->status == TaskStatus::completed) openTaskData(taskId, action, QStringLiteral("Benford results viewer"));
     } else if (action == "properties") {
         showTaskProperties(taskId);
     } else if (action == "toggle_disabled") {
@@ -186,9 +186,12 @@ void FlowPageController::openTaskEditor(const std::string& taskId) {
         dialogParent_));
 }
 
-void FlowPageController::openTaskData(const std::string& taskId, const QString& what) {
+void FlowPageController::openTaskData(const std::string& taskId, const std::string& action, const QString& what) {
     const AnalyticsTask* task = model_.task(taskId);
     if (!task) return;
+    if (const auto opener = dataOpeners_.find(action); opener != dataOpeners_.end() && opener->second) {
+        return opener->second(taskId);
+    }
     const auto table = OutputTableNames::detectOutputTableName(*task);
     const QString tableText = table ? QStringLiteral(" Its table is \"%1\".").arg(QString::fromStdString(*table))
                                     : QStringLiteral(" It has no table to show yet.");

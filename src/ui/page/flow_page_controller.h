@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ public:
     void toggleTaskDisabled(const std::string& taskId);
     void showTaskProperties(const std::string& taskId);
     void openTaskEditor(const std::string& taskId);
-    void openTaskData(const std::string& taskId, const QString& what);
+    void openTaskData(const std::string& taskId, const std::string& action, const QString& what);
     void showConnectionDetails(const std::string& sourceId, const std::string& targetId);
 
     // --- fields on the page -------------------------------------------------------------
@@ -63,6 +64,11 @@ public:
     // Opens a task's editor ("Edit" in the menu); the editors set it. Unset: a dialog says the editor
     // is not part of this version.
     void setTaskOpener(std::function<void(const std::string& taskId)> opener) { taskOpener_ = std::move(opener); }
+    // What a data entry of the task menu opens ("view_data", "preview_live_data", "view_results"),
+    // set by the viewers. Unset: a dialog says that viewer is not part of this version.
+    void setDataOpener(const std::string& action, std::function<void(const std::string& taskId)> opener) {
+        dataOpeners_[action] = std::move(opener);
+    }
     // "Run from here": whether it can start now, and starting it (the run controls).
     void setRunFromHere(std::function<bool(const std::string&)> canRun, std::function<void(const std::string&)> run) {
         canRunFromHere_ = std::move(canRun);
@@ -89,6 +95,7 @@ private:
     QPointer<FlowCanvasScene> scene_;
     FieldsFetcher fetchFields_;
     std::function<void(const std::string&)> taskOpener_;
+    std::map<std::string, std::function<void(const std::string&)>> dataOpeners_;
     std::function<bool(const std::string&)> canRunFromHere_;
     std::function<void(const std::string&)> runFromHere_;
 };

@@ -13,6 +13,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/shell/main_page_state.h"
+#include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/shell/main_window.h"
@@ -204,8 +205,11 @@ TEST(TableViewerScreen, QuickSortFromTheHeaderMenuOrdersTheWholeTable) {
     auto* viewer = dialog->viewer();
     waitLoaded(viewer);
     auto* menu = viewer->showHeaderMenu(viewer->mapToGlobal(QPoint(300, 200)), 2);
-    for (QAction* action : menu->actions())
-        if (action->text() == QStringLiteral("Turn off quicksort")) EXPECT_FALSE(action->isEnabled());
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Turn off quicksort")) {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
     trigger(menu, QStringLiteral("Quicksort descending"));
     waitLoaded(viewer);
     auto* model = static_cast<ui::TableViewerModel*>(viewer->grid()->model());

@@ -1,0 +1,98 @@
+#include "ui/viewer/live_data_view_host.h"
+
+#include <QBoxLayout>
+#include <QTimer>
+
+#include "core/shell/main_page_state.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/page/flow_file_controller.h"
+#include "ui/page/flow_page.h"
+#include "ui/page/flow_page_controller.h"
+#include "ui/shell/main_window.h"
+#include "ui/viewer/live_data_view_pane.h"
+
+namespace fernhollow::ui {
+
+LiveDataViewHost* LiveDataViewHost::install(MainWindow& window, FlowWorkspaceView& workspace, FlowPage& page,
+                                            FlowModel& model) {
+    return new LiveDataViewHost(window, workspace, page, model);
+}
+
+LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& workspace, FlowPage& page, FlowModel& model)
+    : QObject(&workspace), window_(window), page_(&page), model_(model) {
+    pane_ = new LiveDataViewPane(window.databaseWorker(),
+                                 {[this] { turnOff(); }, [this](bool on) { setLiveUpdate(on); }});
+    FlowFileController& files = page.files();
+    QWidget* canvas = workspace.canvas();
+    // The split takes the canvas's place below the ribbon strip.
+    auto* column = qobject_cast<QBoxLayout*>(workspace.layout());
+    const int slot = column ? column->indexOf(canvas) : -1;
+    split_ = new LiveDataViewSplitLayout(
+        files.liveDataView().splitRatio,
+        // Kept in the flow at once; stored only when the drag ends.
+        [this](double ratio) { change([ratio](LiveDataViewSettings& settings) { settings.splitRatio = ratio; }, false); },
+        [this] { change([](LiveDataViewSettings&) {}); }, canvas, pane_);
+    if (column) column->insertWidget(slot, split_, 1);
+
+    page.operations().setDataOpener("preview_live_data", [this](const std::string& taskId) { previewTask(taskId); });
+    connect(&files, &FlowFileController::liveDataViewChanged, this, &LiveDataViewHost::scheduleRefresh);
+    connect(&files, &FlowFileController::flowLoaded, this, &LiveDataViewHost::scheduleRefresh);
+    listenerId_ = window_.pageState().addListener([this] { scheduleRefresh(); });
+    model_.addObserver(this);
+    refresh();
+}
+
+LiveDataViewHost::~LiveDataViewHost() {
+    model_.removeObserver(this);
+    window_.pageState().removeListener(listenerId_);
+    if (page_) page_->operations().setDataOpener("preview_live_data", {});
+}
+
+void LiveDataViewHost::previewTask(const std::string& taskId) {
+    change([&taskId](LiveDataViewSettings& settings) {
+        settings.selectedTaskId = taskId;
+        settings.enabled = true;
+    });
+}
+
+void LiveDataViewHost::turnOff() {
+    change([](LiveDataViewSettings& settings) { settings.enabled = false; });
+}
+
+void LiveDataViewHost::setLiveUpdate(bool on) {
+    change([on](LiveDataViewSettings& settings) { settings.liveUpdate = on; });
+}
+
+void LiveDataViewHost::change(const std::function<void(LiveDataViewSettings&)>& edit, bool persist) {
+    if (!page_) return;
+    LiveDataViewSettings settings = page_->files().liveDataView();
+    edit(settings);
+    page_->files().setLiveDataView(settings);
+    if (persist) page_->files().persistLiveDataView();
+}
+
+// Model events come in bursts (a run changes many statuses): the pane follows once per burst.
+void LiveDataViewHost::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        refresh();
+    });
+}
+
+void LiveDataViewHost::refresh() {
+    if (!page_) return;
+    const LiveDataViewSettings& settings = page_->files().liveDataView();
+    split_->setPaneShown(settings.enabled);
+    if (!settings.enabled) return;
+    split_->setSplitRatio(settings.splitRatio);
+    const MainPageState& state = window_.pageState();
+    const AnalyticsTask* task = settings.selectedTaskId ? model_.task(*settings.selectedTaskId) : nullptr;
+    const bool own = state.mode() == AppMode::Fernhollow;
+    pane_->setLiveUpdateOffered(own);
+    pane_->present(task, state.mode(), state.projectDbPath(), own && settings.liveUpdate);
+}
+
+}  // namespace fernhollow::ui

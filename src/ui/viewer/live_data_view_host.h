@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+
+#include "core/flow_canvas/flow_model.h"
+#include "core/models/live_data_view_settings.h"
+#include "ui/page/flow_page.h"
+
+namespace fernhollow::ui {
+
+class FlowWorkspaceView;
+class LiveDataViewPane;
+class LiveDataViewSplitLayout;
+class MainWindow;
+
+// Puts the live data pane below the flow canvas, split at the open flow's ratio, while the flow's
+// live data view is on, and keeps it on the previewed task as the flow and its runs change. The task
+// menu's "Preview Live Data" turns it on for a task; the pane's close button turns it off. The
+// settings are the flow's own and are stored with it.
+//
+//   LiveDataViewHost::install(window, *workspace, *page, flow);
+class LiveDataViewHost : public QObject, private FlowModelObserver {
+    Q_OBJECT
+public:
+    static LiveDataViewHost* install(MainWindow& window, FlowWorkspaceView& workspace, FlowPage& page, FlowModel& model);
+    ~LiveDataViewHost() override;
+
+    LiveDataViewPane* pane() const { return pane_; }
+    LiveDataViewSplitLayout* split() const { return split_; }
+
+    void previewTask(const std::string& taskId);
+    void turnOff();
+    void setLiveUpdate(bool on);
+
+private:
+    LiveDataViewHost(MainWindow& window, FlowWorkspaceView& workspace, FlowPage& page, FlowModel& model);
+    // Edits the open flow's settings; stores the flow unless told not to.
+    void change(const std::function<void(LiveDataViewSettings&)>& edit, bool persist = true);
+    void refresh();
+    void scheduleRefresh();
+
+    void taskAdded(const std::string&) override { scheduleRefresh(); }
+    void taskRemoved(const std::string&) override { scheduleRefresh(); }
+    void taskChanged(const std::string&) override { scheduleRefresh(); }
+
+    MainWindow& window_;
+    QPointer<FlowPage> page_;  // the page may go first when the window closes
+    FlowModel& model_;
+    LiveDataViewPane* pane_;
+    LiveDataViewSplitLayout* split_;
+    int listenerId_ = 0;
+    bool refreshQueued_ = false;
+};
+
+}  // namespace fernhollow::ui

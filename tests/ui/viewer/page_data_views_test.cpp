@@ -1,0 +1,231 @@
+// The viewers reached from the real page: the task menu's "View Data" and "Preview Live Data", the
+// live pane below the canvas with its split, and the sidebar's open table in the data view.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/task_palette.h"
+#include "core/shell/main_page_state.h"
+#include "support/gtest_qtry.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "viewer_project.h"
+#include "ui/canvas/flow_canvas_scene.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/page/flow_file_controller.h"
+#include "ui/page/flow_page.h"
+#include "ui/runs/flow_model_run_host.h"
+#include "ui/runs/flow_run_controller.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/shell_controller.h"
+#include "ui/sidebar/project_sidebar_view.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_tile_list.h"
+#include "ui/viewer/live_data_view_host.h"
+#include "ui/viewer/live_data_view_pane.h"
+#include "ui/viewer/table_data_view.h"
+#include "ui/viewer/table_viewer_dialog.h"
+#include "ui/viewer/unified_table_viewer.h"
+
+namespace fernhollow {
+namespace {
+
+const QString kSuite = QStringLiteral("viewer");
+
+using testing::scalar;
+
+// The window as the application builds it, on a project with a ledger and a sorted copy of it
+// standing in for a run's output.
+class PageDataViewsTest : public ::testing::Test {
+protected:
+    PageDataViewsTest()
+        : project("Audit.qxj", "CREATE TABLE \"Ledger 2024\" AS SELECT range + 1 AS id, 'Vendor ' || (range % 40) AS "
+                               "vendor, (range * 13.5)::DECIMAL(18,2) AS amount FROM range(500)"),
+          path(project.path) {
+        DuckDbManager& manager = DuckDbManager::instance();
+        window = std::make_unique<ui::MainWindow>(manager);
+        window->resize(1400, 900);
+        flowView = ui::FlowWorkspaceView::install(*window, model);
+        host = std::make_unique<ui::FlowModelRunHost>(model);
+        runs = std::make_unique<ui::FlowRunController>(*window, *host);
+        sidebar = ui::SidebarController::install(*window);
+        dataView = ui::TableDataView::install(*window);
+        shell = std::make_unique<ui::ShellController>(*window, std::nullopt);
+        page = ui::FlowPage::install(*window, *shell, model, *runs);
+        live = ui::LiveDataViewHost::install(*window, *flowView, *page, model);
+        QSignalSpy reloaded(sidebar, &ui::SidebarController::reloaded);
+        window->pageState().setProject(path);
+        window->pageState().setCurrentFlow(std::nullopt, std::string("Payables"));
+        window->pageState().setViewMode(UiViewMode::ViewFlow);
+        window->showMainPage();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(reloaded.count() > 0 || reloaded.wait(5000));
+
+        open = model.addTask(*TaskPalette::find("Open Table"), {40, 60});
+        model.editTask(open, [](AnalyticsTask& task) { task.inputData = "Ledger 2024"; });
+        sort = model.addTask(*TaskPalette::find("Sort Data"), {300, 60});
+        model.connectTasks(open, sort);
+        sortTable = model.task(sort)->outputTableName;
+        manager.execute("CREATE TABLE \"" + sortTable + "\" AS SELECT * FROM \"Ledger 2024\" ORDER BY amount DESC");
+    }
+    ~PageDataViewsTest() override {
+        shell.reset();
+        runs.reset();
+        window.reset();
+    }
+
+    // Right-clicks the task on the canvas and picks the menu entry.
+    void choose(const std::string& taskId, const char* entry) {
+        emit flowView->canvas()->canvasScene()->taskContextMenuRequested(QString::fromStdString(taskId),
+                                                                       window->mapToGlobal(QPoint(420, 220)));
+        QMenu* menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = shownMenu()) != nullptr, 5000);
+        QAction* action = nullptr;
+        for (QAction* candidate : menu->actions())
+            if (candidate->objectName() == QLatin1String(entry)) action = candidate;
+        ASSERT_TRUE(action) << entry;
+        ASSERT_TRUE(action->isEnabled()) << entry;
+        menu->close();
+        action->trigger();
+    }
+    QMenu* shownMenu() {
+        for (QMenu* menu : window->findChildren<QMenu*>(QStringLiteral("taskContextMenu")))
+            if (menu->isVisible()) return menu;
+        return nullptr;
+    }
+    ui::TableViewerDialog* shownViewerDialog() {
+        for (auto* dialog : window->findChildren<ui::TableViewerDialog*>())
+            if (dialog->isVisible()) return dialog;
+        return nullptr;
+    }
+    ui::LiveDataViewPane* pane() { return live->pane(); }
+    QString paneLabel(const char* name) { return pane()->findChild<QLabel*>(name)->text(); }
+
+    testing::ViewerProject project;
+    std::string path;
+    FlowModel model;
+    std::unique_ptr<ui::MainWindow> window;
+    ui::FlowWorkspaceView* flowView = nullptr;
+    std::unique_ptr<ui::FlowModelRunHost> host;
+    std::unique_ptr<ui::FlowRunController> runs;
+    ui::SidebarController* sidebar = nullptr;
+    ui::TableDataView* dataView = nullptr;
+    std::unique_ptr<ui::ShellController> shell;
+    ui::FlowPage* page = nullptr;
+    ui::LiveDataViewHost* live = nullptr;
+    std::string open, sort, sortTable;
+};
+
+TEST_F(PageDataViewsTest, ViewDataFromTheTaskMenuOpensTheTaskTableInTheViewerDialog) {
+    model.setTaskStatus(sort, TaskStatus::completed);
+    choose(sort, "view_data");
+    ui::TableViewerDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = shownViewerDialog()) != nullptr, 5000);
+    auto* viewer = dialog->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading() && viewer->rowCountText() == QStringLiteral("500 rows"), 10000);
+    EXPECT_EQ(viewer->options().table, sortTable);
+    // Sorted by amount, largest first: the first row is the ledger's largest amount.
+    EXPECT_EQ(viewer->grid()->model()->index(0, 2).data().toString().toStdString(),
+              scalar("SELECT max(amount)::VARCHAR FROM \"Ledger 2024\""));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("task_menu_view_data"));
+    dialog->close();
+
+    // An Open Table task views its table before any run.
+    choose(open, "view_data");
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = shownViewerDialog()) != nullptr, 5000);
+    EXPECT_EQ(dialog->viewer()->options().table, "Ledger 2024");
+    dialog->close();
+}
+
+TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStoredWithTheFlow) {
+    QSignalSpy saved(&page->files(), &ui::FlowFileController::flowSaved);
+    page->files().saveFlow();
+    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(window->pageState().currentFlowId());
+    auto* split = live->split();
+    EXPECT_FALSE(split->paneShown());
+    EXPECT_FALSE(pane()->isVisible());
+
+    choose(sort, "preview_live_data");
+    QTRY_VERIFY_WITH_TIMEOUT(pane()->isVisible(), 5000);
+    EXPECT_EQ(paneLabel("liveDataTitle").toStdString(), "Live Data View \u2014 " + model.task(sort)->name);
+    EXPECT_EQ(pane()->messageText(),
+              QStringLiteral("This task has not completed successfully. Run the task to view its data."));
+    // The canvas takes half of the height the handle leaves.
+    const int available = split->height() - 6;
+    EXPECT_NEAR(flowView->canvas()->height(), available * 0.5, 1.0);
+
+    // The run completes the task: the pane opens its table.
+    model.setTaskStatus(sort, TaskStatus::completed);
+    QTRY_COMPARE_WITH_TIMEOUT(pane()->countText(), QStringLiteral("500 rows"), 10000);
+    EXPECT_EQ(paneLabel("liveDataSubtitle").toStdString(), "Table: " + sortTable);
+    ui::UnifiedTableViewer* first = pane()->viewer();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(pane()->findChild<QToolButton*>("liveUpdateChip")->isVisible());
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_pane_below_flow"));
+
+    // A re-run passes through a state that is not ready, then a fresh viewer loads the new output.
+    model.setTaskStatus(sort, TaskStatus::inProgress);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane()->messageText().isEmpty(), 5000);
+    model.setTaskStatus(sort, TaskStatus::completed);
+    QTRY_VERIFY_WITH_TIMEOUT(pane()->viewer() && pane()->viewer() != first, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane()->countText(), QStringLiteral("500 rows"), 10000);
+
+    // Dragging the handle up by a quarter of the height moves the split to 0.25; the end stores it.
+    auto* handle = split->handle();
+    const int dy = available / 4;
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(100, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 3 - dy), handle->mapToGlobal(QPointF(100, 3 - dy)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(100, 3 - dy));
+    EXPECT_NEAR(page->files().liveDataView().splitRatio, 0.25, 0.01);
+    EXPECT_NEAR(flowView->canvas()->height(), available * 0.25, 1.5);
+    const std::string stored = "SELECT flow_json FROM qxj_meta.flows WHERE flow_id = '" +
+                               *window->pageState().currentFlowId() + "'";
+    QTRY_VERIFY_WITH_TIMEOUT(scalar(stored).find("\"splitRatio\":0.25") != std::string::npos ||
+                                 scalar(stored).find("\"splitRatio\":0.2") != std::string::npos,
+                             5000);
+    EXPECT_NE(scalar(stored).find("\"enabled\":true"), std::string::npos);
+    EXPECT_NE(scalar(stored).find("\"selectedTaskId\":\"" + sort + "\""), std::string::npos);
+
+    // The pane's close button turns the view off and gives the canvas the whole box.
+    QTest::mouseClick(pane()->findChild<QToolButton*>("liveDataClose"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane()->isVisible(), 5000);
+    EXPECT_EQ(flowView->canvas()->height(), split->height());
+    QTRY_VERIFY_WITH_TIMEOUT(scalar(stored).find("\"enabled\":false") != std::string::npos, 5000);
+
+    // Deleting the previewed task leaves the pane with no task.
+    choose(open, "preview_live_data");
+    QTRY_VERIFY_WITH_TIMEOUT(pane()->isVisible() && pane()->viewer(), 5000);
+    model.deleteTasks({open});
+    QTRY_COMPARE_WITH_TIMEOUT(pane()->messageText(),
+                              QStringLiteral("Right-click a task and choose Preview Live Data to select a preview task."),
+                              5000);
+}
+
+TEST_F(PageDataViewsTest, TheSidebarOpensATableInTheDataView) {
+    auto* tables = sidebar->view()->list(SidebarItemKind::table);
+    QTRY_VERIFY_WITH_TIMEOUT(tables->tileModel()->rowCount() > 0, 5000);
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(0).center());
+    QTRY_VERIFY_WITH_TIMEOUT(dataView->isVisible() && dataView->viewer(), 5000);
+    auto* viewer = dataView->viewer();
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->rowCountText(), QStringLiteral("500 rows"), 10000);
+    EXPECT_EQ(viewer->options().table, "Ledger 2024");
+    EXPECT_GT(viewer->grid()->model()->rowCount(), 0);
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("sidebar_table_in_data_view"));
+}
+
+}  // namespace
+}  // namespace fernhollow
