@@ -16,6 +16,7 @@
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/status_panel.h"
+#include "ui/viewer/benford_results_viewer.h"
 #include "ui/viewer/table_viewer_dialog.h"
 
 namespace fernhollow::ui {
@@ -59,6 +60,9 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
     });
     operations_->setDataOpener("view_data", [this, &model](const std::string& taskId) {
         if (const AnalyticsTask* task = model.task(taskId)) openTaskDataViewer(window_, *task);
+    });
+    operations_->setDataOpener("view_results", [this, &model](const std::string& taskId) {
+        if (const AnalyticsTask* task = model.task(taskId)) BenfordResultsViewer::showForTask(window_, *task, model.tasks());
     });
     window.mainPage()->statusPanel()->addTrailingWidget(
         new FieldErrorBadge(model, state, [this] { operations_->showClearFieldErrors(); }));
