@@ -26,6 +26,7 @@
 #include "ui/sidebar/sidebar_page_link.h"
 #include "ui/viewer/live_data_view_host.h"
 #include "ui/viewer/table_data_view.h"
+#include "ui/viewer/view_tables_adhoc_runner.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
     fernhollow::ui::FlowRunController runs(window, runHost);
     fernhollow::ui::installSecretsManagerCommand(window);
     auto* sidebar = fernhollow::ui::SidebarController::install(window);
-    fernhollow::ui::TableDataView::install(window);
+    auto* dataView = fernhollow::ui::TableDataView::install(window);
+    fernhollow::ui::ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 3: Setting window properties...");
     window.setWindowTitle(QStringLiteral("Fernhollow"));

@@ -31,6 +31,16 @@ std::optional<std::string> TableDataView::keptWhere(const std::string& table) co
     return it->second;
 }
 
+void TableDataView::setTaskToolbar(QWidget* toolbar) {
+    toolbar_ = toolbar;
+    layout_->insertWidget(0, toolbar_);
+    follow();
+}
+
+void TableDataView::reloadViewer() {
+    if (viewer_) viewer_->reload();
+}
+
 void TableDataView::follow() {
     auto& state = window_.pageState();
     if (state.projectDbPath() != project_) {
@@ -38,6 +48,7 @@ void TableDataView::follow() {
         whereByTable_.clear();
     }
     const auto table = state.projectDbPath() ? state.viewedTableName() : std::nullopt;
+    if (toolbar_) toolbar_->setVisible(table && state.mode() == AppMode::Fernhollow);
     if (table == shownTable_ && (viewer_ != nullptr) == table.has_value()) return;
     shownTable_ = table;
     if (viewer_) {

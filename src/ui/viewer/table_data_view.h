@@ -27,6 +27,11 @@ public:
 
     UnifiedTableViewer* viewer() const { return viewer_; }
     std::optional<std::string> keptWhere(const std::string& table) const;
+    // The strip laid over the table (the View Tables task toolbar): shown in the application's own
+    // mode while a table of the open project is on view.
+    void setTaskToolbar(QWidget* toolbar);
+    // Shows the viewed table afresh (after ad-hoc SQL changed it).
+    void reloadViewer();
 
 private:
     void follow();
@@ -35,6 +40,7 @@ private:
     int listenerId_ = 0;
     QVBoxLayout* layout_;
     UnifiedTableViewer* viewer_ = nullptr;
+    QWidget* toolbar_ = nullptr;
     std::optional<std::string> shownTable_;
     std::optional<std::string> project_;
     std::map<std::string, std::string> whereByTable_;

@@ -1,0 +1,262 @@
+#include "core/table_viewer/view_tables_adhoc.h"
+
+#include "core/acl/acl_field_category.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_text.h"
+
+#include <stdexcept>
+
+namespace fernhollow {
+
+using config_text::toLower;
+using config_text::trim;
+
+namespace {
+
+const std::string kCountNote =
+    std::string("The count is written to scratch table ") + ViewTablesAdhoc::kCountScratch +
+    " (omitted from the table list, same pattern as flow outputs), then DuckDB session variable vCount is set from "
+    "record_count (use getvariable('vCount') in later SQL in this session).";
+const std::string kTotalNote =
+    std::string("Results are written to scratch table ") + ViewTablesAdhoc::kTotalScratch +
+    " (hidden from the table list, same pattern as flow). One numeric field \u2192 session variable vTotal; multiple "
+    "\u2192 vTotal1, vTotal2, \u2026 (read with getvariable in this session).";
+const std::string kStatisticsNote =
+    std::string("Writes one aggregate row to ") + ViewTablesAdhoc::kStatisticsScratch +
+    " (hidden from the table list) and sets session variables vMin, vMax, vAvg, \u2026 for this DuckDB session (read "
+    "with getvariable / System variables).";
+const char* const kDefineNote = "The new column is added to this table (no separate output table).";
+const char* const kSetVariableNote =
+    "Sets a session variable. Use valid SQL for the value, e.g. 42, 'text', or (SELECT ...). Read it later with "
+    "getvariable('YourName').";
+const char* const kCommentsNote =
+    "Each non-empty line is added to the command log with a \"-- \" prefix (SQL comments). Nothing is executed "
+    "against your tables. Use {{variable}} in text; values are filled when logged. F2 inserts fields or variables.";
+
+std::vector<AdhocTaskKind> makeKinds() {
+    using T = TaskType;
+    const auto scratch = [](const char* name) { return std::optional<std::string>(name); };
+    // name, aliases, type, source id, model id, output suffix, scratch table, filter in editor, title, note,
+    // width, height
+    return {
+        {"Extract Data", {}, T::extractData, "vt_src_open", "vt_adhoc_extract", "_extract", {}, true,
+         "Extract (from <table>)", "", 780, 0.88},
+        {"Sort Data", {}, T::sortData, "vt_src_open_sort", "vt_adhoc_sort", "_sorted", {}, false,
+         "Sort (from <table>)", "", 780, 0.88},
+        {"Duplicates", {}, T::duplicates, "vt_src_open_dup", "vt_adhoc_dup", "_duplicates", {}, false, "Duplicates",
+         "", 880, 0.88},
+        {"Summarize", {}, T::summarize, "vt_src_open_sum", "vt_adhoc_sum", "_summary", {}, false, "Summarize", "", 900,
+         0.9},
+        {"Sequence", {}, T::sequence, "vt_src_open_seq", "vt_adhoc_seq", "_sequence", {}, false, "Sequence", "", 880,
+         0.88},
+        {"Cross Tab", {"Crosstab"}, T::crosstab, "vt_src_open_xtab", "vt_adhoc_xtab", "_crosstab", {}, false,
+         "Cross Tab", "", 900, 0.9},
+        {"Define Field", {}, T::defineField, "vt_src_open_def", "vt_adhoc_define", "", {}, false, "Define Field",
+         kDefineNote, 640, 0.88},
+        {"Cleanse Fields", {}, T::cleanseFields, "vt_src_open_cleanse", "vt_adhoc_cleanse", "_cleansed", {}, false,
+         "Cleanse Fields", "", 900, 0.9},
+        {"Count", {}, T::count, "vt_src_open_cnt", "vt_adhoc_count", "", scratch(ViewTablesAdhoc::kCountScratch), true,
+         "Count", kCountNote, 640, 0.88},
+        {"Total", {}, T::total, "vt_src_open_tot", "vt_adhoc_total", "", scratch(ViewTablesAdhoc::kTotalScratch), true,
+         "Total", kTotalNote, 820, 0.88},
+        {"Statistics", {}, T::statistics, "vt_src_open_stat", "vt_adhoc_statistics", "",
+         scratch(ViewTablesAdhoc::kStatisticsScratch), true, "Statistics", kStatisticsNote, 860, 0.88},
+        {"Benford Analysis", {}, T::benfordAnalysis, "vt_src_open_benford", "vt_adhoc_benford", "", {}, false,
+         "Benford Analysis", "", 620, 0.9},
+        {"Set Variable", {}, T::setVariable, "vt_src_open_sv", "vt_adhoc_setvar", "", {}, false, "Set Variable",
+         kSetVariableNote, 640, 0.88},
+        {"Comments", {}, T::comments, "vt_src_open_cmt", "vt_adhoc_comments", "", {}, false, "Comments", kCommentsNote,
+         560, 0.75},
+        {"Running Totals", {"Running Total"}, T::runningTotals, "vt_src_open_rtot", "vt_adhoc_running_totals",
+         "_running_totals", {}, false, "Running Totals", "", 900, 0.9},
+        {"Flatten File", {}, T::flattenFile, "vt_src_open_flat", "vt_adhoc_flatten", "_flatten", {}, false,
+         "Flatten File", "", 900, 0.9},
+        {"Sample", {}, T::sample, "vt_src_open_sample", "vt_adhoc_sample", "_sample", {}, false, "", "", 760, 0.9},
+        {"Export to Excel", {}, T::exportToExcel, "vt_src_open_export_xlsx", "vt_adhoc_export_xlsx", "", {}, false,
+         "Export to Excel (from <table>)", "", 900, 0.9},
+        {"Export to CSV", {"Export to Delimited"}, T::exportToDelimited, "vt_src_open_export_csv",
+         "vt_adhoc_export_csv", "", {}, false, "", "", 900, 0.9},
+    };
+}
+
+}  // namespace
+
+std::vector<PaletteEntry> ViewTablesToolbarItems::items(AppMode mode) {
+    static const char* const order[] = {
+        "Extract Data", "Sort Data",  "Join Table",     "Append",         "Export to Excel", "Export to Delimited",
+        "Export to PNG", "Duplicates", "Summarize",     "Sequence",       "Crosstab",        "Count",
+        "Total",         "Statistics", "Running Totals", "Flatten File",  "Define Field",    "Set Variable",
+        "Python",        "Cleanse Fields", "Comments",  "Sample",         "Benford Analysis", "Visualization"};
+    std::vector<PaletteEntry> out;
+    for (const char* name : order) {
+        if (std::string_view(name) == "Python" || !TaskPalette::isRibbonTaskVisibleForMode(name, mode)) continue;
+        if (const PaletteEntry* entry = TaskPalette::find(name)) out.push_back(*entry);
+    }
+    return out;
+}
+
+bool ViewTablesToolbarItems::isColorGroupStart(const std::vector<PaletteEntry>& items, size_t index) {
+    return index > 0 && index < items.size() && items[index].color != items[index - 1].color;
+}
+
+const std::vector<AdhocTaskKind>& AdhocTaskKind::all() {
+    static const std::vector<AdhocTaskKind> kinds = makeKinds();
+    return kinds;
+}
+
+const AdhocTaskKind* AdhocTaskKind::find(const std::string& displayName) {
+    for (const auto& kind : all()) {
+        if (kind.name == displayName) return &kind;
+        for (const auto& alias : kind.aliases)
+            if (alias == displayName) return &kind;
+    }
+    return nullptr;
+}
+
+std::string ViewTablesAdhoc::notAvailableMessage(const std::string& displayName) {
+    return "\"" + displayName +
+           "\" from View Tables is not available yet. Use the flow workspace to configure and run this task type.";
+}
+
+std::string ViewTablesAdhoc::sourceTableFor(const AdhocRunRequest& request) {
+    // Define Field changes the viewed table itself; editors with a filter apply it themselves.
+    const bool own = request.kind->filterInEditor || request.kind->type == TaskType::defineField ||
+                     request.kind->type == TaskType::comments || request.kind->type == TaskType::setVariable;
+    if (own || !request.activeWhere || trim(*request.activeWhere).empty()) return request.viewedTable;
+    return kFilteredSource;
+}
+
+TaskModelList ViewTablesAdhoc::buildTasks(const AdhocRunRequest& request) {
+    const AdhocTaskKind& kind = *request.kind;
+    const std::string source = sourceTableFor(request);
+    AnalyticsTaskModel open(kind.sourceId, source, TaskType::openTable, {TaskConnectionModel(kind.modelId)}, source,
+                            Point{0, 0}, source);
+    AnalyticsTaskModel model(kind.modelId, request.name, kind.type, {}, request.inputData, Point{0, 0},
+                             request.outputTable);
+    if (kind.filterInEditor) model.filter = request.filter.value_or("");
+    if (kind.type != TaskType::comments) model.availableFields = request.fields;
+    return {open, model};
+}
+
+std::string ViewTablesAdhoc::buildSql(const AdhocRunRequest& request, const std::string& taskSql) {
+    if (sourceTableFor(request) != kFilteredSource) return taskSql;
+    // The body passed the viewer's one-expression check; it stands on its own lines so a trailing
+    // comment cannot swallow the parenthesis.
+    return "CREATE OR REPLACE TEMP VIEW " + quoteTableName(kFilteredSource) + " AS SELECT * FROM " +
+           quoteTableName(request.viewedTable) + " WHERE (\n" + trim(*request.activeWhere) + "\n);\n\n" + taskSql;
+}
+
+std::vector<AclField> ViewTablesAdhoc::fieldsFromDescribe(const DbRows& rows) {
+    std::vector<AclField> fields;
+    for (const DbRow& row : rows) {
+        std::optional<std::string> name;
+        std::optional<std::string> type;
+        for (size_t i = 0; i < row.size(); ++i) {
+            const std::string column = toLower(row.columnName(i));
+            if (column == "column_name" || column == "name" || column == "column") name = dbValueText(row.value(i));
+            if (column == "column_type" || column == "type" || column == "data_type") type = dbValueText(row.value(i));
+        }
+        if (!name && !row.empty()) {
+            name = dbValueText(row.value(0));
+            if (row.size() >= 2) type = dbValueText(row.value(1));
+        }
+        if (!name || name->empty()) continue;
+        std::string word = type.value_or("VARCHAR");
+        word = trim(word.substr(0, word.find('(')));
+        const int position = static_cast<int>(fields.size()) + 1;
+        fields.emplace_back(*name, normalizeAclFieldCategory(word), position, 50);
+    }
+    return fields;
+}
+
+bool ViewTablesAdhoc::isBenfordNumericType(const std::string& type) {
+    const std::string t = toLower(trim(type));
+    for (const char* word : {"int", "double", "float", "decimal", "numeric", "real", "number", "money"})
+        if (t.find(word) != std::string::npos) return true;
+    return t == "print";
+}
+
+std::string ViewTablesAdhoc::formatLogScalar(const DbValue& value) {
+    if (isNull(value)) return "NULL";
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        std::string quoted = "'";
+        for (char c : *text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        return quoted + "'";
+    }
+    return dbValueText(value);
+}
+
+std::vector<std::string> ViewTablesAdhoc::resultLogLines(const std::string& label, const std::string& table,
+                                                         const DbRows& rows,
+                                                         const std::optional<std::string>& readError) {
+    std::vector<std::string> lines{"-- " + label + " ad-hoc results (table: " + table + ")"};
+    if (readError) lines.push_back("--   <unable to read " + table + ": " + *readError + ">");
+    if (rows.empty()) {
+        lines.push_back("--   <no rows produced>");
+        return lines;
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::string text = rows.size() > 1 ? "row " + std::to_string(r + 1) + ": " : "";
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            if (c > 0) text += ", ";
+            text += rows[r].columnName(c) + "=" + formatLogScalar(rows[r].value(c));
+        }
+        lines.push_back("--   " + text);
+    }
+    return lines;
+}
+
+std::set<std::string> ViewTablesAdhoc::featuredVariableNames(const DbRows& rows, const std::string& label) {
+    if (label == "Count") return {"vCount"};
+    if (label == "Statistics")
+        return {"vRecordCount", "vMin", "vMax", "vAvg", "vSum", "vMedian", "vMode", "vStdDev", "vVariance"};
+    std::set<std::string> names;
+    if (label != "Total") return names;
+    for (const DbRow& row : rows) {
+        const DbValue* value = row.findIgnoringCase("variable_name");
+        if (!value || isNull(*value)) continue;
+        const std::string name = trim(dbValueText(*value));
+        if (!name.empty()) names.insert(name);
+    }
+    return names;
+}
+
+std::string ViewTablesAdhoc::resultLogSqlEntry(const std::string& label, const std::string& sql) {
+    return "-- " + label + " ad-hoc SQL (executed via View Tables)\n" + sql;
+}
+
+DbRows ViewTablesAdhoc::logResults(DuckDbManager& manager, const std::string& dbPath, const std::string& sql,
+                                   const std::string& table, const std::string& label, std::ostream& diagnostics) {
+    const bool opened = manager.ensureOpen(dbPath);
+    DbRows rows;
+    std::optional<std::string> readError;
+    try {
+        rows = manager.query("SELECT * FROM " + quoteTableName(table));
+    } catch (const std::exception& error) {
+        readError = error.what();
+    }
+    if (SqlLogger* logger = manager.logger()) {
+        try {
+            const auto write = [&](const std::string& text, const std::optional<std::string>& summary) {
+                const int64_t id = logger->logBefore(kLogSource, text);
+                if (id < 0) throw std::runtime_error("the entry could not be written");
+                logger->completeEntry(0, id, summary, 0, "success");
+            };
+            write(resultLogSqlEntry(label, sql), label + " ad-hoc executed");
+            for (const auto& line : resultLogLines(label, table, rows, readError)) write(line, std::nullopt);
+        } catch (const std::exception& error) {
+            diagnostics << "[ViewTablesAdhoc] could not append result log: " << error.what() << "\n";
+        }
+    }
+    if (opened) {
+        try {
+            manager.closeProject();
+        } catch (const std::exception&) {
+        }
+    }
+    return rows;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/flow_canvas/task_palette.h"
+#include "core/models/analytics_task_model.h"
+#include "core/sql_generators/task_sql_generator.h"
+#include "core/records/acl_field.h"
+#include "core/records/db_value.h"
+
+namespace fernhollow {
+
+class DuckDbManager;
+
+// One task kind the View Tables toolbar runs ad hoc on the viewed table: its names, the ids of its
+// two synthetic tasks, the output name it suggests and where its result goes.
+struct AdhocTaskKind {
+    std::string name;                       // the display name the dialog is titled after
+    std::vector<std::string> aliases;       // other display names that open the same dialog
+    TaskType type;
+    std::string sourceId;
+    std::string modelId;
+    std::string outputSuffix;               // "<table><suffix>" suggested; empty: no output name asked
+    std::optional<std::string> scratchTable;  // Count, Total, Statistics: a hidden table of the runner's own
+    bool filterInEditor = false;            // the editor starts with the viewer's filter and applies it
+    std::string title;                      // the dialog header's title ("<table>" stands for the table)
+    std::string note;                       // the grey note under "Source table"; may be empty
+    int maxWidth = 780;
+    double heightFraction = 0.88;
+
+    // The kind for a display name, or none (not offered from View Tables).
+    static const AdhocTaskKind* find(const std::string& displayName);
+    static const std::vector<AdhocTaskKind>& all();
+};
+
+// What one ad-hoc run is made of, once the dialog's checks passed.
+struct AdhocRunRequest {
+    const AdhocTaskKind* kind = nullptr;
+    std::string viewedTable;
+    std::vector<AclField> fields;           // the viewed table's fields
+    std::string inputData;                  // the task's configuration text
+    std::string name;
+    std::string outputTable;                // empty for kinds without a table of their own
+    std::optional<std::string> filter;      // the editor's filter (kinds with filterInEditor)
+    std::optional<std::string> activeWhere; // the viewer's WHERE body (trimmed, none when empty)
+};
+
+// The View Tables toolbar's tiles: the task palette's kinds in the toolbar's order, less those the
+// mode hides (Python always).
+class ViewTablesToolbarItems {
+public:
+    static std::vector<PaletteEntry> items(AppMode mode);
+    // A gap goes before an item whose colour differs from the one before it.
+    static bool isColorGroupStart(const std::vector<PaletteEntry>& items, size_t index);
+};
+
+// Builds the two-task mini flow of an ad-hoc run and the statements that run it.
+class ViewTablesAdhoc {
+public:
+    // Ad-hoc scratch tables are hidden like flow intermediates but never share a flow output's name,
+    // so an ad-hoc Count does not replace the results of a flow's Task001.
+    static constexpr const char* kCountScratch = "Task000_Task001";
+    static constexpr const char* kTotalScratch = "Task000_Task002";
+    static constexpr const char* kStatisticsScratch = "Task000_Task003";
+    // The viewed table's filtered rows, for kinds whose editor has no filter of its own.
+    static constexpr const char* kFilteredSource = "vt_adhoc_filtered_rows";
+    static constexpr const char* kLogSource = "View Tables ad-hoc";
+
+    // "<type>" from View Tables is not available yet. ...
+    static std::string notAvailableMessage(const std::string& displayName);
+
+    // The source task and the model task, in that order.
+    static TaskModelList buildTasks(const AdhocRunRequest& request);
+    // The SQL the page's runner executes: the filtered source first when the kind needs one and the
+    // viewer has a filter, then the task's own SQL.
+    static std::string buildSql(const AdhocRunRequest& request, const std::string& taskSql);
+    // The table the source task reads: the filtered source or the viewed table.
+    static std::string sourceTableFor(const AdhocRunRequest& request);
+
+    // The fields of a DESCRIBE result (names by lower-cased column name, else by position).
+    static std::vector<AclField> fieldsFromDescribe(const DbRows& rows);
+    static bool isBenfordNumericType(const std::string& type);
+
+    // The command-log lines that show a scratch table's rows.
+    static std::vector<std::string> resultLogLines(const std::string& label, const std::string& table,
+                                                   const DbRows& rows, const std::optional<std::string>& readError);
+    static std::string formatLogScalar(const DbValue& value);
+    static std::set<std::string> featuredVariableNames(const DbRows& rows, const std::string& label);
+    // "-- <label> ad-hoc SQL (executed via View Tables)\n<sql>"
+    static std::string resultLogSqlEntry(const std::string& label, const std::string& sql);
+    // After a run that succeeded: writes the SQL entry, then one entry per result line, to the command
+    // log under kLogSource, and returns the scratch rows (none when unreadable). Log failures only go
+    // to `diagnostics`; the database is left open or closed as it was found.
+    static DbRows logResults(DuckDbManager& manager, const std::string& dbPath, const std::string& sql,
+                             const std::string& table, const std::string& label, std::ostream& diagnostics);
+};
+
+}  // namespace fernhollow

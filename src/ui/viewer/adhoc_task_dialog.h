@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "core/table_viewer/view_tables_adhoc.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace fernhollow::ui {
+
+class DatabaseWorker;
+
+// What a form of the dialog reads from its controls into the run, or the message of the first
+// check that fails.
+struct AdhocForm {
+    QWidget* widget = nullptr;
+    std::function<std::optional<std::string>(AdhocRunRequest&)> capture;
+    bool canRun = true;  // false: Run stays disabled (a Benford table without a numeric field)
+};
+
+// The dialog of one ad-hoc task on the viewed table: the kind's header, "Source table: <table>", its
+// note, the form, the output name where the kind asks one, and Cancel / Run. Run checks the form;
+// a failed check shows its message and keeps everything entered. Passed checks emit `accepted`
+// with the request (the caller closes the dialog when it runs).
+class AdhocTaskDialog : public QDialog {
+    Q_OBJECT
+public:
+    AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base, AdhocForm form,
+                    std::optional<std::string> defaultOutputName, QWidget* parent);
+
+    const AdhocRunRequest& request() const { return request_; }
+    QPushButton* runButton() const { return run_; }
+    QLineEdit* outputNameField() const { return output_; }
+
+signals:
+    void runRequested();
+
+private:
+    void tryRun();
+
+    AdhocRunRequest request_;
+    AdhocForm form_;
+    QLineEdit* output_ = nullptr;
+    QPushButton* run_;
+};
+
+// The forms of the kinds the runner offers, built over the viewed table's fields.
+AdhocForm makeCountForm(const AdhocRunRequest& base, QWidget* parent);
+AdhocForm makeTotalForm(const AdhocRunRequest& base, QWidget* parent);
+AdhocForm makeStatisticsForm(const AdhocRunRequest& base, QWidget* parent);
+AdhocForm makeBenfordForm(const AdhocRunRequest& base, QWidget* parent);
+AdhocForm makeCommentsForm(const AdhocRunRequest& base, DatabaseWorker& worker, const std::string& dbPath,
+                           QWidget* parent);
+
+}  // namespace fernhollow::ui

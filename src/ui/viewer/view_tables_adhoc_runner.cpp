@@ -1,0 +1,260 @@
+#include "ui/viewer/view_tables_adhoc_runner.h"
+
+#include <iostream>
+#include <memory>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/models/app_settings.h"
+#include "core/models/benford_analysis_definitions.h"
+#include "core/shell/main_page_state.h"
+#include "core/sql_generators/sql_generator.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_text.h"
+#include "ui/formula/duckdb_variables_dialogs.h"
+#include "ui/page/page_dialog_parts.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/viewer/adhoc_sql_run.h"
+#include "ui/viewer/adhoc_task_dialog.h"
+#include "ui/viewer/benford_results_viewer.h"
+#include "ui/viewer/table_data_view.h"
+#include "ui/viewer/view_tables_task_toolbar.h"
+
+namespace fernhollow::ui {
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+using FormMaker = AdhocForm (*)(const AdhocRunRequest&, QWidget*);
+
+// The kinds whose dialog this version has, with their forms; the follow-up label of the counting kinds.
+struct OfferedKind {
+    const char* name;
+    FormMaker makeForm;  // nullptr: built by the runner (it needs the worker)
+    const char* followUpLabel;
+};
+constexpr OfferedKind kOffered[] = {
+    {"Count", &makeCountForm, "Count"},
+    {"Total", &makeTotalForm, "Total"},
+    {"Statistics", &makeStatisticsForm, "Statistics"},
+    {"Benford Analysis", &makeBenfordForm, nullptr},
+    {"Comments", nullptr, nullptr},
+};
+
+const OfferedKind* offered(const AdhocTaskKind& kind) {
+    for (const auto& entry : kOffered)
+        if (kind.name == entry.name) return &entry;
+    return nullptr;
+}
+
+AppSettings currentSettings() {
+    try {
+        return AppSettings::load();
+    } catch (const std::exception&) {
+        return AppSettings{};
+    }
+}
+
+}  // namespace
+
+ViewTablesAdhocRunner* ViewTablesAdhocRunner::install(MainWindow& window, TableDataView& view,
+                                                      SidebarController& sidebar) {
+    return new ViewTablesAdhocRunner(window, view, sidebar);
+}
+
+ViewTablesAdhocRunner::ViewTablesAdhocRunner(MainWindow& window, TableDataView& view, SidebarController& sidebar)
+    : QObject(&view), window_(window), view_(view), sidebar_(&sidebar) {
+    toolbar_ = new ViewTablesTaskToolbar(ViewTablesToolbarItems::items(AppMode::Fernhollow),
+                                         [this](const std::string& name) { openTask(name); });
+    view_.setTaskToolbar(toolbar_);
+}
+
+void ViewTablesAdhocRunner::message(const std::string& text, int kind) {
+    static const MessageBar::Kind kinds[] = {MessageBar::Kind::error, MessageBar::Kind::success,
+                                             MessageBar::Kind::warning};
+    MessageBar::show(&window_, qs(text), kinds[kind], 4000);
+}
+
+std::vector<std::string> ViewTablesAdhocRunner::tableNames() const {
+    std::vector<std::string> names;
+    if (sidebar_)
+        for (const auto& item : sidebar_->contents().tables) names.push_back(item.name);
+    return names;
+}
+
+void ViewTablesAdhocRunner::openTask(const std::string& name) {
+    const MainPageState& state = window_.pageState();
+    if (!state.viewedTableName() || !state.projectDbPath() || state.mode() != AppMode::Fernhollow) return;
+    const AdhocTaskKind* kind = AdhocTaskKind::find(name);
+    if (!kind || !offered(*kind)) return message(ViewTablesAdhoc::notAvailableMessage(name), 2);
+    AdhocRunRequest base;
+    base.kind = kind;
+    base.viewedTable = *state.viewedTableName();
+    if (const auto where = view_.keptWhere(base.viewedTable); where && !config_text::trim(*where).empty())
+        base.activeWhere = config_text::trim(*where);
+    const std::string path = *state.projectDbPath();
+    const std::string table = base.viewedTable;
+    // A table that cannot be described ends the opening without a dialog.
+    window_.databaseWorker().post<std::vector<AclField>>(
+        [path, table](DuckDbManager& db) {
+            const bool opened = db.ensureOpen(path);
+            try {
+                auto fields = ViewTablesAdhoc::fieldsFromDescribe(db.query("DESCRIBE " + quoteTableName(table)));
+                if (opened) db.closeProject();
+                return fields;
+            } catch (...) {
+                if (opened) db.closeProject();
+                throw;
+            }
+        },
+        this,
+        [this, kind, base](std::vector<AclField> fields) mutable {
+            base.fields = std::move(fields);
+            openDialog(*kind, std::move(base));
+        },
+        [](const DatabaseError&) {});
+}
+
+void ViewTablesAdhocRunner::openDialog(const AdhocTaskKind& kind, AdhocRunRequest base) {
+    const OfferedKind* entry = offered(kind);
+    const std::string path = window_.pageState().projectDbPath().value_or("");
+    AdhocForm form = entry->makeForm ? entry->makeForm(base, nullptr)
+                                     : makeCommentsForm(base, window_.databaseWorker(), path, nullptr);
+    base.name = kind.scratchTable.value_or(kind.name);
+    base.outputTable = kind.scratchTable.value_or("");
+    std::optional<std::string> output;
+    if (!kind.outputSuffix.empty()) output = base.viewedTable + kind.outputSuffix;
+    if (kind.type == TaskType::benfordAnalysis) {
+        for (const auto& field : base.fields) {
+            if (!ViewTablesAdhoc::isBenfordNumericType(field.type) && field.type != "Numeric") continue;
+            output = suggestedBenfordAdhocTableName(base.viewedTable, field.name);
+            break;
+        }
+    }
+    auto* dialog = new AdhocTaskDialog(kind, std::move(base), std::move(form), output, &window_);
+    connect(dialog, &AdhocTaskDialog::runRequested, this, [this, dialog] { confirmThenRun(dialog); });
+    dialog->open();
+    emit dialogOpened(dialog);
+}
+
+// A typed output name that names an existing table asks before the run replaces it.
+void ViewTablesAdhocRunner::confirmThenRun(AdhocTaskDialog* dialog) {
+    QPointer<AdhocTaskDialog> guard(dialog);
+    const AdhocRunRequest& request = dialog->request();
+    if (!dialog->outputNameField()) return run(guard);
+    const std::string wanted = config_text::toLower(request.outputTable);
+    for (const auto& name : tableNames()) {
+        if (config_text::toLower(config_text::trim(name)) != wanted) continue;
+        QDialog* question = page_parts::confirm(
+            dialog, QStringLiteral("Replace Table"),
+            QStringLiteral("Table \"%1\" already exists. Replace it with the result of this task?").arg(qs(name)),
+            QStringLiteral("Replace"), true, QStringLiteral("adhocReplaceTableDialog"), [this, guard] { run(guard); });
+        emit dialogOpened(question);
+        return;
+    }
+    run(guard);
+}
+
+void ViewTablesAdhocRunner::run(QPointer<AdhocTaskDialog> dialog) {
+    if (!dialog) return;
+    const AdhocRunRequest request = dialog->request();
+    const std::string path = window_.pageState().projectDbPath().value_or("");
+    window_.databaseWorker().post<std::string>(
+        [request, path](DuckDbManager&) {
+            const TaskModelList tasks = ViewTablesAdhoc::buildTasks(request);
+            const std::string sql = SqlGenerator::generateViewTablesAdhocSql(tasks[1], tasks, currentSettings(), path);
+            return ViewTablesAdhoc::buildSql(request, sql);
+        },
+        this,
+        [this, dialog, request](std::string sql) {
+            if (!dialog) return;
+            dialog->accept();
+            QPointer<ViewTablesAdhocRunner> self(this);
+            runAdhocSql(
+                window_, sql,
+                [self] {
+                    if (!self) return;
+                    if (self->sidebar_) self->sidebar_->reload();
+                    self->view_.reloadViewer();
+                },
+                [self, request, sql](bool succeeded) {
+                    if (!self) return;
+                    if (!succeeded) {
+                        emit self->runFinished(false);
+                        return;
+                    }
+                    self->followUp(request, sql);
+                });
+        },
+        [this, dialog](const DatabaseError& error) {
+            if (dialog) message("SQL error: " + error.message, 0);
+        });
+}
+
+void ViewTablesAdhocRunner::followUp(const AdhocRunRequest& request, const std::string& sql) {
+    const AdhocTaskKind& kind = *request.kind;
+    const std::string path = window_.pageState().projectDbPath().value_or("");
+    const OfferedKind* entry = offered(kind);
+    if (entry && entry->followUpLabel && kind.scratchTable) {
+        const std::string label = entry->followUpLabel;
+        const std::string table = *kind.scratchTable;
+        window_.databaseWorker().post<DbRows>(
+            [path, sql, table, label](DuckDbManager& db) {
+                return ViewTablesAdhoc::logResults(db, path, sql, table, label, std::cerr);
+            },
+            this,
+            [this, path, label](DbRows rows) {
+                DuckDbVariablesDialog::Options options;
+                options.featured = ViewTablesAdhoc::featuredVariableNames(rows, label);
+                options.preferFeaturedOnly = true;
+                options.contextHint = qs(label) + QStringLiteral(" (View Tables ad-hoc)");
+                showDuckDbVariablesDialog(&window_, window_.databaseWorker(), path, options);
+                emit runFinished(true);
+            },
+            [this](const DatabaseError& error) {
+                std::cerr << "[ViewTablesAdhoc] result log/show variables failed: " << error.message << "\n";
+                emit runFinished(true);
+            });
+        return;
+    }
+    if (kind.type == TaskType::benfordAnalysis) {
+        const BenfordTaskConfig config = parseBenfordInputData(request.inputData);
+        const std::string output = request.outputTable;
+        const std::string source = request.viewedTable;
+        window_.databaseWorker().post<bool>(
+            [path, config, output, source](DuckDbManager& db) {
+                const bool opened = db.ensureOpen(path);
+                try {
+                    TableMetadataRegistry::tagBenfordAnalysisTable(config.benfordField, db,
+                                                                   config.benfordLeadingDigitCount, source, output,
+                                                                   std::string(ViewTablesAdhoc::kLogSource));
+                } catch (...) {
+                    if (opened) db.closeProject();
+                    throw;
+                }
+                if (opened) db.closeProject();
+                return true;
+            },
+            this,
+            [this, config, output, source](bool) {
+                const auto open = [this, config, output, source] {
+                    BenfordResultsViewer::show(window_, config.benfordLeadingDigitCount, output, config.benfordField,
+                                               source);
+                    emit runFinished(true);
+                };
+                if (sidebar_) sidebar_->reload(open);
+                else open();
+            },
+            [this](const DatabaseError& error) {
+                std::cerr << "[ViewTablesAdhoc] Benford follow-up failed: " << error.message << "\n";
+                emit runFinished(true);
+            });
+        return;
+    }
+    emit runFinished(true);
+}
+
+}  // namespace fernhollow::ui

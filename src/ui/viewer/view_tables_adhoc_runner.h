@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "core/table_viewer/view_tables_adhoc.h"
+
+class QDialog;
+
+namespace fernhollow::ui {
+
+class AdhocTaskDialog;
+class MainWindow;
+class SidebarController;
+class TableDataView;
+class ViewTablesTaskToolbar;
+
+// Runs one task ad hoc on the table in the data view: the View Tables toolbar's tap opens the kind's
+// dialog over the table's fields; Run builds the two-task mini flow, generates its SQL and runs it
+// through the page's ad-hoc runner, on the viewer's filtered rows. Only a run that succeeded gets its
+// follow-up: the scratch rows in the command log and the session variables (Count, Total,
+// Statistics), or the Benford table's provenance and results viewer. Nothing reaches the flow.
+//
+//   ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
+class ViewTablesAdhocRunner : public QObject {
+    Q_OBJECT
+public:
+    static ViewTablesAdhocRunner* install(MainWindow& window, TableDataView& view, SidebarController& sidebar);
+
+    ViewTablesTaskToolbar* toolbar() const { return toolbar_; }
+    // The toolbar's tap: a display name of the palette.
+    void openTask(const std::string& name);
+
+signals:
+    void dialogOpened(QDialog* dialog);
+    // After the run and its follow-up (tests wait for it).
+    void runFinished(bool succeeded);
+
+private:
+    ViewTablesAdhocRunner(MainWindow& window, TableDataView& view, SidebarController& sidebar);
+    void openDialog(const AdhocTaskKind& kind, AdhocRunRequest base);
+    void confirmThenRun(AdhocTaskDialog* dialog);
+    void run(QPointer<AdhocTaskDialog> dialog);
+    void followUp(const AdhocRunRequest& request, const std::string& sql);
+    void message(const std::string& text, int kind);
+    std::vector<std::string> tableNames() const;
+
+    MainWindow& window_;
+    TableDataView& view_;
+    QPointer<SidebarController> sidebar_;
+    ViewTablesTaskToolbar* toolbar_;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,176 @@
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/models/app_settings.h"
+#include "core/sql_generators/sql_generator.h"
+#include "core/table_viewer/view_tables_adhoc.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+std::string scalar(DuckDbManager& db, const std::string& sql) {
+    const auto rows = db.query(sql);
+    return rows.empty() ? "" : dbValueText(rows.front().value(0));
+}
+
+// A project with a ledger and a flow's own Task001 that an ad-hoc run must leave alone.
+class AdhocRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = (dir / "adhoc.qxj").string();
+        db.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+        db.execute("CREATE TABLE Ledger AS SELECT range + 1 AS id, (range * 3 % 250)::DECIMAL(18,2) AS amount, "
+                   "'V' || (range % 7) AS vendor FROM range(1000);"
+                   "CREATE TABLE Task001 AS SELECT 'flow result' AS kept");
+        fields = ViewTablesAdhoc::fieldsFromDescribe(db.query("DESCRIBE Ledger"));
+    }
+    void TearDown() override { db.closeProject(); }
+
+    std::string run(AdhocRunRequest request) {
+        request.fields = fields;
+        const TaskModelList tasks = ViewTablesAdhoc::buildTasks(request);
+        const std::string sql = ViewTablesAdhoc::buildSql(
+            request, SqlGenerator::generateViewTablesAdhocSql(tasks[1], tasks, AppSettings{}, path));
+        db.execute(sql);
+        return sql;
+    }
+
+    testing::TempDir dir;
+    std::string path;
+    DuckDbManager db;
+    std::vector<AclField> fields;
+};
+
+TEST_F(AdhocRunTest, ScratchTasksWriteTheirOwnTablesAndLeaveTheFlowsOutputsAlone) {
+    struct Case {
+        const char* kind;
+        std::string inputData;
+        std::string check;     // a query on the scratch table
+        std::string expected;  // its independent answer
+    };
+    const std::string where = "amount > 100";
+    const std::string count = scalar(db, "SELECT count(*) FROM Ledger WHERE amount > 100");
+    const std::string total = scalar(db, "SELECT sum(amount) FROM Ledger WHERE amount > 100");
+    const std::vector<Case> cases = {
+        {"Count", "", "SELECT record_count FROM Task000_Task001", count},
+        {"Total", "amount", "SELECT \"Sum\" FROM Task000_Task002", total},
+        {"Statistics", "amount", "SELECT getvariable('vMax')", scalar(db, "SELECT max(amount) FROM Ledger WHERE amount > 100")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const AdhocTaskKind* kind = AdhocTaskKind::find(c.kind);
+        ASSERT_TRUE(kind && kind->scratchTable);
+        run({kind, "Ledger", {}, c.inputData, *kind->scratchTable, *kind->scratchTable, where, where});
+        EXPECT_EQ(scalar(db, c.check), c.expected);
+    }
+    EXPECT_EQ(scalar(db, "SELECT getvariable('vCount')"), count);
+    EXPECT_EQ(scalar(db, "SELECT kept FROM Task001"), "flow result");
+
+    // The Count's rows reach the command log after the SQL, under the runner's own source.
+    std::ostringstream diagnostics;
+    const DbRows rows = ViewTablesAdhoc::logResults(db, path, "SELECT 1", "Task000_Task001", "Count", diagnostics);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(diagnostics.str().empty()) << diagnostics.str();
+    const auto logged = db.query("SELECT command_text, status, result_summary FROM qxj_meta.command_log "
+                                 "WHERE source = 'View Tables ad-hoc' ORDER BY log_id");
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(dbValueText(logged[0].value(0)), "-- Count ad-hoc SQL (executed via View Tables)\nSELECT 1");
+    EXPECT_EQ(dbValueText(logged[0].value(2)), "Count ad-hoc executed");
+    EXPECT_EQ(dbValueText(logged[1].value(0)), "-- Count ad-hoc results (table: Task000_Task001)");
+    EXPECT_EQ(dbValueText(logged[2].value(0)), "--   record_count=" + count);
+    for (const auto& row : logged) EXPECT_EQ(dbValueText(row.value(1)), "success");
+    EXPECT_TRUE(db.isOpen());
+}
+
+TEST_F(AdhocRunTest, TasksWithoutAFilterOfTheirOwnRunOnTheViewersFilteredRows) {
+    const AdhocTaskKind* sort = AdhocTaskKind::find("Sort Data");
+    ASSERT_TRUE(sort);
+    run({sort, "Ledger", {}, "amount DESC", "Ledger_sorted", "Ledger_sorted", std::nullopt, "vendor = 'V3'"});
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Ledger_sorted"), scalar(db, "SELECT count(*) FROM Ledger WHERE vendor = 'V3'"));
+    EXPECT_EQ(scalar(db, "SELECT count(DISTINCT vendor) FROM Ledger_sorted"), "1");
+    // Without a filter the task reads the viewed table itself.
+    run({sort, "Ledger", {}, "amount DESC", "Ledger_sorted", "Ledger_sorted", std::nullopt, std::nullopt});
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Ledger_sorted"), "1000");
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Ledger"), "1000");
+}
+
+TEST(ViewTablesAdhocTest, KindsAreFoundByEveryDisplayNameAndOthersAreRefused) {
+    const std::vector<std::pair<const char*, const char*>> same = {
+        {"Cross Tab", "Crosstab"}, {"Running Totals", "Running Total"}, {"Export to CSV", "Export to Delimited"}};
+    for (const auto& [a, b] : same) EXPECT_EQ(AdhocTaskKind::find(a), AdhocTaskKind::find(b)) << a;
+    for (const char* refused : {"Export to PNG", "Open Table", "Import Data", "Unique", "Find and Replace"})
+        EXPECT_EQ(AdhocTaskKind::find(refused), nullptr) << refused;
+    EXPECT_EQ(ViewTablesAdhoc::notAvailableMessage("Export to PNG"),
+              "\"Export to PNG\" from View Tables is not available yet. Use the flow workspace to configure and run "
+              "this task type.");
+    // No scratch table is a name a flow gives its outputs.
+    for (const auto& kind : AdhocTaskKind::all()) {
+        if (kind.scratchTable) {
+            EXPECT_EQ(kind.scratchTable->rfind("Task000_", 0), 0u) << kind.name;
+        }
+    }
+}
+
+TEST(ViewTablesAdhocTest, DescribeRowsGiveFieldsByNameOrByPosition) {
+    const DbRows named = {makeDbRow({{"column_name", std::string("Amount")}, {"column_type", std::string("DECIMAL(18,2)")}}),
+                          makeDbRow({{"column_name", std::string("Big")}, {"column_type", std::string("HUGEINT")}}),
+                          makeDbRow({{"column_name", std::string("")}, {"column_type", std::string("INTEGER")}})};
+    const auto fields = ViewTablesAdhoc::fieldsFromDescribe(named);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].type, "Numeric");
+    EXPECT_EQ(fields[1].type, "HUGEINT");
+    EXPECT_EQ(fields[1].startPosition, 2);
+    EXPECT_TRUE(ViewTablesAdhoc::isBenfordNumericType(fields[1].type));
+    const auto byPosition =
+        ViewTablesAdhoc::fieldsFromDescribe({makeDbRow({{"a", std::string("posted")}, {"b", std::string("DATE")}})});
+    ASSERT_EQ(byPosition.size(), 1u);
+    EXPECT_EQ(byPosition[0].name, "posted");
+    EXPECT_EQ(byPosition[0].type, "Date");
+}
+
+TEST(ViewTablesAdhocTest, ResultLinesShowEachScratchRowWithQuotedTextAndNulls) {
+    const DbRows one = {makeDbRow({{"record_count", int64_t{42}}})};
+    EXPECT_EQ(ViewTablesAdhoc::resultLogLines("Count", "T", one, std::nullopt),
+              (std::vector<std::string>{"-- Count ad-hoc results (table: T)", "--   record_count=42"}));
+    const DbRows two = {makeDbRow({{"variable_name", std::string("vTotal1")}, {"who", std::string("O'Brien")}}),
+                        makeDbRow({{"variable_name", std::string("vTotal2")}, {"who", DbValue{}}})};
+    EXPECT_EQ(ViewTablesAdhoc::resultLogLines("Total", "T", two, std::nullopt),
+              (std::vector<std::string>{"-- Total ad-hoc results (table: T)",
+                                        "--   row 1: variable_name='vTotal1', who='O''Brien'",
+                                        "--   row 2: variable_name='vTotal2', who=NULL"}));
+    EXPECT_EQ(ViewTablesAdhoc::resultLogLines("Count", "T", {}, std::string("gone")),
+              (std::vector<std::string>{"-- Count ad-hoc results (table: T)", "--   <unable to read T: gone>",
+                                        "--   <no rows produced>"}));
+    EXPECT_EQ(ViewTablesAdhoc::featuredVariableNames(two, "Total"), (std::set<std::string>{"vTotal1", "vTotal2"}));
+    EXPECT_EQ(ViewTablesAdhoc::featuredVariableNames({}, "Count"), std::set<std::string>{"vCount"});
+    EXPECT_EQ(ViewTablesAdhoc::featuredVariableNames({}, "Statistics"),
+              (std::set<std::string>{"vRecordCount", "vMin", "vMax", "vAvg", "vSum", "vMedian", "vMode", "vStdDev",
+                                     "vVariance"}));
+    EXPECT_TRUE(ViewTablesAdhoc::featuredVariableNames({}, "Total").empty());
+}
+
+TEST(ViewTablesAdhocTest, TheToolbarListsItsKindsInGroupsWithoutPython) {
+    const auto items = ViewTablesToolbarItems::items(AppMode::Fernhollow);
+    std::vector<std::string> names;
+    std::vector<std::string> groupStarts;
+    for (size_t i = 0; i < items.size(); ++i) {
+        names.push_back(items[i].name);
+        if (ViewTablesToolbarItems::isColorGroupStart(items, i)) groupStarts.push_back(items[i].name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "Extract Data", "Sort Data", "Join Table", "Append", "Export to Excel", "Export to Delimited",
+                         "Export to PNG", "Duplicates", "Summarize", "Sequence", "Crosstab", "Count", "Total",
+                         "Statistics", "Running Totals", "Flatten File", "Define Field", "Set Variable",
+                         "Cleanse Fields", "Comments", "Sample", "Benford Analysis", "Visualization"}));
+    EXPECT_EQ(groupStarts, (std::vector<std::string>{"Duplicates", "Running Totals", "Sample"}));
+    EXPECT_FALSE(ViewTablesToolbarItems::isColorGroupStart(items, 0));
+    EXPECT_FALSE(ViewTablesToolbarItems::isColorGroupStart(items, items.size()));
+}
+
+}  // namespace
+}  // namespace fernhollow
