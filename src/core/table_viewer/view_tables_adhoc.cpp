@@ -6,6 +6,7 @@
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fernhollow {
@@ -146,6 +147,27 @@ std::string ViewTablesAdhoc::buildSql(const AdhocRunRequest& request, const std:
     // comment cannot swallow the parenthesis.
     return "CREATE OR REPLACE TEMP VIEW " + quoteTableName(kFilteredSource) + " AS SELECT * FROM " +
            quoteTableName(request.viewedTable) + " WHERE (\n" + trim(*request.activeWhere) + "\n);\n\n" + taskSql;
+}
+
+TaskModelList ViewTablesAdhoc::buildAppendTasks(const std::vector<std::string>& order, const std::string& outputTable) {
+    TaskModelList tasks;
+    std::string inputs;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string id = "vt_app_" + std::to_string(i);
+        tasks.emplace_back(id, order[i], TaskType::openTable, std::vector<TaskConnectionModel>{TaskConnectionModel("vt_append_main")},
+                           order[i], Point{0, 0}, order[i]);
+        inputs += (i ? "," : "") + id;
+    }
+    tasks.emplace_back("vt_append_main", outputTable, TaskType::append, std::vector<TaskConnectionModel>{}, inputs,
+                       Point{0, 0}, outputTable);
+    return tasks;
+}
+
+std::vector<std::string> ViewTablesAdhoc::sortedTableNames(std::vector<std::string> names) {
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return toLower(trim(a)) < toLower(trim(b));
+    });
+    return names;
 }
 
 std::vector<AclField> ViewTablesAdhoc::fieldsFromDescribe(const DbRows& rows) {

@@ -81,6 +81,12 @@ public:
     // The table the source task reads: the filtered source or the viewed table.
     static std::string sourceTableFor(const AdhocRunRequest& request);
 
+    // The Append dialog's mini flow: one source per table in the chosen order ("vt_app_<i>"), then the
+    // model task "vt_append_main" reading them in that order.
+    static TaskModelList buildAppendTasks(const std::vector<std::string>& order, const std::string& outputTable);
+    // Table names for the Append and Join lists: ignoring case and surrounding blanks.
+    static std::vector<std::string> sortedTableNames(std::vector<std::string> names);
+
     // The fields of a DESCRIBE result (names by lower-cased column name, else by position).
     static std::vector<AclField> fieldsFromDescribe(const DbRows& rows);
     static bool isBenfordNumericType(const std::string& type);

@@ -108,12 +108,18 @@ AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base
 
 void AdhocTaskDialog::tryRun() {
     AdhocRunRequest next = request_;
-    std::optional<std::string> refused = form_.capture ? form_.capture(next) : std::nullopt;
-    if (!refused && output_) {
+    const auto checkOutput = [this, &next]() -> std::optional<std::string> {
+        if (!output_) return std::nullopt;
         next.outputTable = trimmed(output_->text());
         next.name = next.outputTable;
-        if (next.outputTable.empty()) refused = "Enter an output table name";
-    }
+        if (next.outputTable.empty()) return std::string("Enter an output table name");
+        return std::nullopt;
+    };
+    const auto checkForm = [this, &next] { return form_.capture ? form_.capture(next) : std::nullopt; };
+    // Benford names its field before its output; the other kinds the other way round.
+    const bool fieldFirst = next.kind->type == TaskType::benfordAnalysis;
+    std::optional<std::string> refused = fieldFirst ? checkForm() : checkOutput();
+    if (!refused) refused = fieldFirst ? checkOutput() : checkForm();
     if (refused) {
         MessageBar::show(parentWidget() ? parentWidget()->window() : this, qs(*refused), MessageBar::Kind::warning, 4000);
         return;

@@ -17,6 +17,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/viewer/adhoc_append_dialog.h"
 #include "ui/viewer/adhoc_sql_run.h"
 #include "ui/viewer/adhoc_task_dialog.h"
 #include "ui/viewer/benford_results_viewer.h"
@@ -88,6 +89,7 @@ std::vector<std::string> ViewTablesAdhocRunner::tableNames() const {
 void ViewTablesAdhocRunner::openTask(const std::string& name) {
     const MainPageState& state = window_.pageState();
     if (!state.viewedTableName() || !state.projectDbPath() || state.mode() != AppMode::Fernhollow) return;
+    if (name == "Append") return openAppend();
     const AdhocTaskKind* kind = AdhocTaskKind::find(name);
     if (!kind || !offered(*kind)) return message(ViewTablesAdhoc::notAvailableMessage(name), 2);
     AdhocRunRequest base;
@@ -141,35 +143,70 @@ void ViewTablesAdhocRunner::openDialog(const AdhocTaskKind& kind, AdhocRunReques
 }
 
 // A typed output name that names an existing table asks before the run replaces it.
-void ViewTablesAdhocRunner::confirmThenRun(AdhocTaskDialog* dialog) {
-    QPointer<AdhocTaskDialog> guard(dialog);
-    const AdhocRunRequest& request = dialog->request();
-    if (!dialog->outputNameField()) return run(guard);
-    const std::string wanted = config_text::toLower(request.outputTable);
+void ViewTablesAdhocRunner::confirmReplace(QDialog* over, const std::string& output, std::function<void()> go) {
+    const std::string wanted = config_text::toLower(config_text::trim(output));
     for (const auto& name : tableNames()) {
         if (config_text::toLower(config_text::trim(name)) != wanted) continue;
         QDialog* question = page_parts::confirm(
-            dialog, QStringLiteral("Replace Table"),
+            over, QStringLiteral("Replace Table"),
             QStringLiteral("Table \"%1\" already exists. Replace it with the result of this task?").arg(qs(name)),
-            QStringLiteral("Replace"), true, QStringLiteral("adhocReplaceTableDialog"), [this, guard] { run(guard); });
+            QStringLiteral("Replace"), true, QStringLiteral("adhocReplaceTableDialog"), std::move(go));
         emit dialogOpened(question);
         return;
     }
-    run(guard);
+    go();
 }
 
-void ViewTablesAdhocRunner::run(QPointer<AdhocTaskDialog> dialog) {
-    if (!dialog) return;
+void ViewTablesAdhocRunner::confirmThenRun(AdhocTaskDialog* dialog) {
+    QPointer<AdhocTaskDialog> guard(dialog);
     const AdhocRunRequest request = dialog->request();
     const std::string path = window_.pageState().projectDbPath().value_or("");
+    const auto go = [this, guard, request, path] {
+        start(
+            guard.data(),
+            [request, path] {
+                const TaskModelList tasks = ViewTablesAdhoc::buildTasks(request);
+                return ViewTablesAdhoc::buildSql(
+                    request, SqlGenerator::generateViewTablesAdhocSql(tasks[1], tasks, currentSettings(), path));
+            },
+            [this, request](const std::string& sql) { followUp(request, sql); });
+    };
+    if (dialog->outputNameField()) confirmReplace(dialog, request.outputTable, go);
+    else go();
+}
+
+void ViewTablesAdhocRunner::openAppend() {
+    const std::vector<std::string> tables = tableNames();
+    if (tables.empty()) return;
+    auto* dialog = new AdhocAppendDialog(tables, &window_);
+    QPointer<AdhocAppendDialog> guard(dialog);
+    connect(dialog, &AdhocAppendDialog::runRequested, this, [this, guard] {
+        if (!guard) return;
+        const std::vector<std::string> order = guard->appendOrder();
+        const std::string output = guard->outputName();
+        const std::string path = window_.pageState().projectDbPath().value_or("");
+        confirmReplace(guard, output, [this, guard, order, output, path] {
+            start(
+                guard.data(),
+                [order, output, path] {
+                    const TaskModelList tasks = ViewTablesAdhoc::buildAppendTasks(order, output);
+                    return SqlGenerator::generateViewTablesAdhocSql(tasks.back(), tasks, currentSettings(), path);
+                },
+                [this](const std::string&) { emit runFinished(true); });
+        });
+    });
+    dialog->open();
+    emit dialogOpened(dialog);
+}
+
+// Generates the SQL on the worker; a failure keeps the dialog open with "SQL error: <error>". Then the
+// dialog closes and the page's runner runs the SQL; only success reaches `succeeded`.
+void ViewTablesAdhocRunner::start(QPointer<QDialog> dialog, std::function<std::string()> makeSql,
+                                  std::function<void(const std::string& sql)> succeeded) {
+    if (!dialog) return;
     window_.databaseWorker().post<std::string>(
-        [request, path](DuckDbManager&) {
-            const TaskModelList tasks = ViewTablesAdhoc::buildTasks(request);
-            const std::string sql = SqlGenerator::generateViewTablesAdhocSql(tasks[1], tasks, currentSettings(), path);
-            return ViewTablesAdhoc::buildSql(request, sql);
-        },
-        this,
-        [this, dialog, request](std::string sql) {
+        [makeSql](DuckDbManager&) { return makeSql(); }, this,
+        [this, dialog, succeeded](std::string sql) {
             if (!dialog) return;
             dialog->accept();
             QPointer<ViewTablesAdhocRunner> self(this);
@@ -180,13 +217,13 @@ void ViewTablesAdhocRunner::run(QPointer<AdhocTaskDialog> dialog) {
                     if (self->sidebar_) self->sidebar_->reload();
                     self->view_.reloadViewer();
                 },
-                [self, request, sql](bool succeeded) {
+                [self, sql, succeeded](bool ok) {
                     if (!self) return;
-                    if (!succeeded) {
+                    if (!ok) {
                         emit self->runFinished(false);
                         return;
                     }
-                    self->followUp(request, sql);
+                    succeeded(sql);
                 });
         },
         [this, dialog](const DatabaseError& error) {

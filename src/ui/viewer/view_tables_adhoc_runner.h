@@ -44,7 +44,10 @@ private:
     ViewTablesAdhocRunner(MainWindow& window, TableDataView& view, SidebarController& sidebar);
     void openDialog(const AdhocTaskKind& kind, AdhocRunRequest base);
     void confirmThenRun(AdhocTaskDialog* dialog);
-    void run(QPointer<AdhocTaskDialog> dialog);
+    void openAppend();
+    void confirmReplace(QDialog* over, const std::string& output, std::function<void()> go);
+    void start(QPointer<QDialog> dialog, std::function<std::string()> makeSql,
+               std::function<void(const std::string& sql)> succeeded);
     void followUp(const AdhocRunRequest& request, const std::string& sql);
     void message(const std::string& text, int kind);
     std::vector<std::string> tableNames() const;

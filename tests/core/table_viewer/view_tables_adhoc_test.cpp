@@ -99,6 +99,24 @@ TEST_F(AdhocRunTest, TasksWithoutAFilterOfTheirOwnRunOnTheViewersFilteredRows) {
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM Ledger"), "1000");
 }
 
+TEST_F(AdhocRunTest, AppendStacksTheChosenTablesInTheirOrder) {
+    db.execute("CREATE TABLE c_misc AS SELECT 'c' AS src, 1 AS n; CREATE TABLE A_costs AS SELECT 'a' AS src, 2 AS n, 3 AS x");
+    EXPECT_EQ(ViewTablesAdhoc::sortedTableNames({"b_sales", "A_costs", "c_misc"}),
+              (std::vector<std::string>{"A_costs", "b_sales", "c_misc"}));
+    const TaskModelList tasks = ViewTablesAdhoc::buildAppendTasks({"c_misc", "A_costs"}, "appended_result");
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0].id, "vt_app_0");
+    EXPECT_EQ(tasks[0].inputData, "c_misc");
+    EXPECT_EQ(tasks[1].inputData, "A_costs");
+    EXPECT_EQ(tasks[2].inputData, "vt_app_0,vt_app_1");
+    db.execute(SqlGenerator::generateViewTablesAdhocSql(tasks[2], tasks, AppSettings{}, path));
+    const auto rows = db.query("SELECT src, x FROM appended_result");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(dbValueText(rows[0].value(0)), "c");
+    EXPECT_TRUE(isNull(rows[0].value(1)));
+    EXPECT_EQ(dbValueText(rows[1].value(1)), "3");
+}
+
 TEST(ViewTablesAdhocTest, KindsAreFoundByEveryDisplayNameAndOthersAreRefused) {
     const std::vector<std::pair<const char*, const char*>> same = {
         {"Cross Tab", "Crosstab"}, {"Running Totals", "Running Total"}, {"Export to CSV", "Export to Delimited"}};

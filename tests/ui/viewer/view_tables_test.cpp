@@ -22,6 +22,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/viewer/adhoc_append_dialog.h"
 #include "ui/viewer/adhoc_task_dialog.h"
 #include "ui/viewer/benford_results_viewer.h"
 #include "ui/viewer/table_data_view.h"
@@ -161,6 +162,34 @@ TEST_F(ViewTablesTest, AFailedRunHasNoFollowUpAndOtherKindsSayTheyAreNotAvailabl
     EXPECT_EQ(ui::MessageBar::current(window.get())->text(),
               QStringLiteral("\"Export to PNG\" from View Tables is not available yet. Use the flow workspace to "
                              "configure and run this task type."));
+}
+
+TEST_F(ViewTablesTest, AppendStacksTheTablesInTheOrderChosen) {
+    QSignalSpy opened(runner, &ui::ViewTablesAdhocRunner::dialogOpened);
+    QTest::mouseClick(runner->toolbar()->tile("Append"), Qt::LeftButton);
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(5000));
+    auto* dialog = qobject_cast<ui::AdhocAppendDialog*>(opened.first().first().value<QDialog*>());
+    ASSERT_TRUE(dialog);
+    QStringList available;
+    for (int i = 0; i < dialog->available()->count(); ++i) available << dialog->available()->item(i)->text();
+    EXPECT_EQ(available, (QStringList{"Benford_Ledger_id", "Ledger"}));
+    dialog->add(1);  // Ledger
+    QTest::mouseClick(dialog->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::MessageBar::current(window.get()));
+    EXPECT_EQ(ui::MessageBar::current(window.get())->text(),
+              QStringLiteral("Move at least two tables to the right (append order)"));
+    dialog->add(0);  // Benford_Ledger_id, after Ledger
+    dialog->remove(0);
+    EXPECT_EQ(dialog->available()->item(dialog->available()->count() - 1)->text(), QStringLiteral("Ledger"));
+    dialog->add(dialog->available()->count() - 1);
+    EXPECT_EQ(dialog->appendOrder(), (std::vector<std::string>{"Benford_Ledger_id", "Ledger"}));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("adhoc_append_dialog"));
+    QSignalSpy finished(runner, &ui::ViewTablesAdhocRunner::runFinished);
+    QTest::mouseClick(dialog->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(scalar("SELECT count(*) FROM appended_result"), "1001");
+    EXPECT_EQ(scalar("SELECT count(*) FROM appended_result WHERE old = 1 AND id IS NULL"), "1");
 }
 
 TEST_F(ViewTablesTest, ABenfordRunAsksBeforeReplacingATableThenShowsAndExportsItsResults) {
