@@ -10,28 +10,28 @@ namespace fernhollow {
 
 namespace {
 
-bool isWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 std::string sanitized(const std::string& header, std::size_t position) {
     const std::string fallback = "Column_" + std::to_string(position + 1);
-    const std::string trimmed = gentext::trim(header);
-    if (trimmed.empty()) return fallback;
-    std::string out;
-    for (char c : trimmed) {
-        const char next = isWordChar(c) ? c : '_';
-        if (next == '_' && !out.empty() && out.back() == '_') continue;
-        out += next;
-    }
-    while (!out.empty() && out.front() == '_') out.erase(0, 1);
-    while (!out.empty() && out.back() == '_') out.pop_back();
+    std::string out = identifierToken(header);
     if (out.empty()) return fallback;
     if (out.front() >= '0' && out.front() <= '9') out = "c_" + out;
     return out;
 }
 
 }  // namespace
+
+std::string identifierToken(const std::string& text) {
+    std::string out;
+    for (char c : gentext::trim(text)) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const char next = word ? c : '_';
+        if (next == '_' && !out.empty() && out.back() == '_') continue;
+        out += next;
+    }
+    while (!out.empty() && out.front() == '_') out.erase(0, 1);
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
 
 std::vector<std::string> sanitizeImportColumnNames(const std::vector<std::string>& names, bool caseSensitive) {
     auto key = [caseSensitive](const std::string& name) { return caseSensitive ? name : gentext::toLower(name); };

@@ -5,6 +5,10 @@
 
 namespace fernhollow {
 
+// The text trimmed, each run of characters outside [A-Za-z0-9_] made one "_", runs of "_"
+// collapsed and "_" trimmed from both ends ("" when nothing is left).
+std::string identifierToken(const std::string& text);
+
 // Table column names from headers: trimmed, runs outside [A-Za-z0-9_] made one "_", runs of "_"
 // collapsed, "_" trimmed from both ends, "Column_<n>" for what is left empty, "c_" before a
 // leading digit; a repeat becomes "<name>_<m>" for its m-th use. The JSON importer counts repeats

@@ -156,6 +156,38 @@ bool isValidCsvDelimiter(const std::string& delimiter) {
     return delimiter.find_first_of("\r\n") == std::string::npos;
 }
 
+std::vector<std::string> parseDelimitedCsvLine(const std::string& line, const std::string& delimiter) {
+    if (delimiter.empty()) return {line};
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                i += 2;
+            } else {
+                if (c == '"') quoted = false;
+                else field += c;
+                ++i;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            ++i;
+        } else if (line.compare(i, delimiter.size(), delimiter) == 0) {
+            fields.push_back(std::move(field));
+            field.clear();
+            i += delimiter.size();
+        } else {
+            field += c;
+            ++i;
+        }
+    }
+    fields.push_back(std::move(field));
+    return fields;
+}
+
 std::string encodeCsvDelimiterForStorage(const std::string& delimiter) {
     return delimiter == "\t" ? std::string(kStoredTab) : delimiter;
 }

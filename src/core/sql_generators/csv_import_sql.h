@@ -48,6 +48,11 @@ std::string csvTypeKeyFromAclType(const std::string& type);
 // 1 to 8 characters, no line feed or carriage return.
 bool isValidCsvDelimiter(const std::string& delimiter);
 
+// The fields of one physical line for a preview: double quotes open and close quoted stretches
+// (two in a row inside one are a quote), the delimiter splits outside them; nothing is trimmed.
+// An empty delimiter gives the whole line; the result always has at least one field.
+std::vector<std::string> parseDelimitedCsvLine(const std::string& line, const std::string& delimiter);
+
 // The Import Data task's inputData of a CSV source: "CSV|<path>|<delimiter>[|ignoreRows=<n>]".
 std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows);
 std::string encodeCsvDelimiterForStorage(const std::string& delimiter);

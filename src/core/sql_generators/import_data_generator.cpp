@@ -67,7 +67,9 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
     if (!task.availableFields.empty()) {
         specs.emplace();
         for (const AclField& field : task.availableFields) {
-            specs->push_back({field.name, parquetTypeKey(field), std::nullopt, std::nullopt, field.decimals});
+            // The formats the wizard showed travel in the field's mark.
+            specs->push_back({field.name, parquetTypeKey(field), parquetDateFormatIdFromMark(field.aclFieldType),
+                              parquetDateTimeFormatIdFromMark(field.aclFieldType), field.decimals});
         }
     }
     try {

@@ -133,4 +133,28 @@ bool isParquetImportTaskInputData(const std::optional<std::string>& text) {
     return decodeParquetImportTaskInputData(text).has_value();
 }
 
+namespace {
+constexpr std::string_view kDateMark = "parquet_date:";
+constexpr std::string_view kDateTimeMark = "parquet_datetime:";
+
+std::optional<std::string> markedId(const std::optional<std::string>& mark, std::string_view prefix) {
+    if (!mark || mark->compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    return mark->substr(prefix.size());
+}
+}  // namespace
+
+std::string parquetDateFieldMark(const std::string& dateFormatId) { return std::string(kDateMark) + dateFormatId; }
+
+std::string parquetDateTimeFieldMark(const std::string& dateTimeFormatId) {
+    return std::string(kDateTimeMark) + dateTimeFormatId;
+}
+
+std::optional<std::string> parquetDateFormatIdFromMark(const std::optional<std::string>& aclFieldType) {
+    return markedId(aclFieldType, kDateMark);
+}
+
+std::optional<std::string> parquetDateTimeFormatIdFromMark(const std::optional<std::string>& aclFieldType) {
+    return markedId(aclFieldType, kDateTimeMark);
+}
+
 }  // namespace fernhollow

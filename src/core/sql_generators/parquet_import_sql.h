@@ -28,6 +28,14 @@ std::optional<int> parquetDecimalsFromDuckDbType(const std::string& duckDbType);
 std::string aclTypeFromParquetTypeKey(const std::string& typeKey);
 std::string parquetTypeKeyFromAclType(const std::string& category);
 
+// A task's Parquet field converted to a date or date-time keeps the wizard's format in its mark:
+// "parquet_date:<storage id>", "parquet_datetime:<storage id>". The readers give the id, or none
+// for another mark.
+std::string parquetDateFieldMark(const std::string& dateFormatId);
+std::string parquetDateTimeFieldMark(const std::string& dateTimeFormatId);
+std::optional<std::string> parquetDateFormatIdFromMark(const std::optional<std::string>& aclFieldType);
+std::optional<std::string> parquetDateTimeFormatIdFromMark(const std::optional<std::string>& aclFieldType);
+
 // "PARQUET|" + the trimmed path.
 std::string encodeParquetImportTaskInputData(const std::string& path);
 // The trimmed path after "PARQUET|" (case-sensitive), none when absent or empty.

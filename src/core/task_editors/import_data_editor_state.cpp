@@ -162,6 +162,11 @@ void ImportDataEditorState::applyParquetResult(const std::string& path, const st
     fileFields_ = std::move(fields);
 }
 
+std::optional<std::string> ImportDataEditorState::wizardConfigJson(const std::string& kind) const {
+    const WizardSlot* held = slot(kind);
+    return held ? held->json : std::nullopt;
+}
+
 void ImportDataEditorState::applyWizardResult(const std::string& kind, const std::string& configJson,
                                               const std::string& tableName, FieldList fields) {
     if (WizardSlot* target = slot(kind)) *target = {configJson, std::move(fields), tableName};

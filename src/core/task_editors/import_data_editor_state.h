@@ -69,6 +69,8 @@ public:
                         FieldList fields, int linesToIgnore);
     void applyParquetResult(const std::string& path, const std::string& tableName, FieldList fields);
     void setDetectedCsvFields(FieldList fields) { fileFields_ = std::move(fields); }
+    // The configuration a wizard kind holds (Excel, REST API, JSON, Google Sheets), for its wizard.
+    std::optional<std::string> wizardConfigJson(const std::string& kind) const;
     // Excel, REST API, JSON, Google Sheets.
     void applyWizardResult(const std::string& kind, const std::string& configJson, const std::string& tableName,
                            FieldList fields);

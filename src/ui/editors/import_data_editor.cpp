@@ -1,30 +1,27 @@
-// The Import Data editor: the kind of source and its settings, with a one-line summary. The
-// wizards of the Excel, JSON, REST API, Google Sheets and print-report kinds belong to the
-// importers; until one is registered, the CSV and Parquet kinds are set here in a small file
-// settings dialog (file, delimiter, lines to ignore, table name).
+// The Import Data editor: the kind of source and its settings, with a one-line summary. The CSV,
+// Parquet, Excel and JSON kinds are set in their import wizards; the other kinds keep what they
+// saved until their wizards exist.
 #include <variant>
 
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "core/duckdb/duckdb_manager.h"
-#include "core/sql_utils/sql_quoting.h"
 #include "core/task_editors/csv_field_detection.h"
 #include "core/task_editors/import_data_editor_state.h"
-#include "core/task_editors/open_table_fields.h"
+#include "core/sql_generators/csv_import_sql.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/editor_openers.h"
 #include "ui/editors/editor_widgets.h"
 #include "ui/editors/task_opening.h"
+#include "ui/importers/csv_import_screen.h"
+#include "ui/importers/excel_import_screen.h"
+#include "ui/importers/json_import_screen.h"
+#include "ui/importers/parquet_import_screen.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 
@@ -42,70 +39,13 @@ QString fieldLine(const AclField& field) {
     return text + ")";
 }
 
-// The file kinds' settings until their import wizards are registered.
-class FileImportSettingsDialog : public QDialog {
-public:
-    FileImportSettingsDialog(bool csv, const ImportDataEditorState& state, QWidget* parent) : QDialog(parent) {
-        setObjectName("fileImportSettings");
-        setWindowTitle(csv ? "CSV import settings" : "Parquet import settings");
-        setAttribute(Qt::WA_DeleteOnClose);
-        auto* form = new QFormLayout(this);
-        auto* pathRow = new QHBoxLayout;
-        path = new QLineEdit(q(state.path()));
-        path->setObjectName("importFilePath");
-        path->setMinimumWidth(360);
-        auto* browse = new QPushButton(IconFont::icon("folder_open", palette().color(QPalette::ButtonText), 18), "Browse");
-        browse->setObjectName("browseImportFile");
-        pathRow->addWidget(path, 1);
-        pathRow->addWidget(browse);
-        form->addRow("File", pathRow);
-        connect(browse, &QPushButton::clicked, this, [this, csv] {
-            auto* chooser = new QFileDialog(this, "Select file", QString(), csv ? "CSV files (*.csv *.txt);;All files (*)"
-                                                                                : "Parquet files (*.parquet);;All files (*)");
-            chooser->setOption(QFileDialog::DontUseNativeDialog, true);
-            chooser->setAttribute(Qt::WA_DeleteOnClose);
-            connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& file) { path->setText(file); });
-            chooser->open();
-        });
-        if (csv) {
-            delimiter = new QLineEdit(state.delimiter() == "\t" ? QString("\\t") : q(state.delimiter()));
-            delimiter->setObjectName("importDelimiter");
-            delimiter->setToolTip("A tab is written \\t");
-            form->addRow("Delimiter", delimiter);
-            ignore = new QSpinBox;
-            ignore->setObjectName("importLinesToIgnore");
-            ignore->setRange(0, 1000000);
-            ignore->setValue(state.linesToIgnore());
-            form->addRow("Lines to ignore", ignore);
-        }
-        table = new QLineEdit(q(csv ? state.csvTableName() : state.parquetTableName()));
-        table->setObjectName("importTableName");
-        table->setPlaceholderText("From the file name when empty");
-        form->addRow("Table name", table);
-        auto* buttons = new QDialogButtonBox;
-        buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-        buttons->addButton("Save", QDialogButtonBox::AcceptRole)->setObjectName("importSettingsSave");
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        form->addRow(buttons);
-    }
-
-    std::string delimiterValue() const {
-        const std::string text = delimiter ? delimiter->text().toStdString() : ",";
-        if (text == "\\t") return "\t";
-        return text.empty() ? "," : text;
-    }
-
-    QLineEdit* path = nullptr;
-    QLineEdit* delimiter = nullptr;
-    QSpinBox* ignore = nullptr;
-    QLineEdit* table = nullptr;
-};
-
 class ImportDataView : public QWidget {
 public:
     ImportDataView(TaskOpening& opening, EditorFrame* frame)
-        : opening_(opening), frame_(frame), state_(inputsOf(opening.taskRef(), opening.request().mode)) {
+        : opening_(opening),
+          frame_(frame),
+          state_(inputsOf(opening.taskRef(), opening.request().mode)),
+          wizardFields_(opening.taskRef().outputFieldList) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout;
@@ -217,53 +157,89 @@ private:
 
     void openSettings() {
         const std::string kind = state_.kind();
+        if (kind == import_kind::excel) return openExcelWizard();
+        if (kind == import_kind::json) return openJsonWizard();
         if (kind != import_kind::csv && kind != import_kind::parquet) {
             frame_->showMessage(q("The " + kind + " import wizard is not part of this version yet; a task of this "
                                   "kind keeps its saved configuration."),
                                 EditorMessageKind::warning);
             return;
         }
-        const bool csv = kind == import_kind::csv;
-        auto* dialog = new FileImportSettingsDialog(csv, state_, frame_);
-        connect(dialog, &QDialog::accepted, this, [this, dialog, csv] {
-            const std::string path = dialog->path->text().trimmed().toStdString();
-            const std::string table = dialog->table->text().trimmed().toStdString();
-            error_->clear();
-            if (csv) {
-                state_.applyCsvResult(path, dialog->delimiterValue(), table, {}, dialog->ignore->value());
-                detectCsvFields();
-                refresh();
-            } else {
-                state_.applyParquetResult(path, table, {});
-                refresh();
-                loadParquetFields(path, table);
-            }
-        });
-        dialog->open();
+        if (kind == import_kind::csv) return openCsvWizard();
+        openParquetWizard();
     }
 
-    void loadParquetFields(const std::string& path, const std::string& table) {
-        DatabaseWorker* worker = opening_.database();
-        if (!worker || path.empty()) return;
-        worker->post<FieldList>(
-            [path](DuckDbManager&) {
-                return open_table_fields::fieldsFromDescribeRows(DuckDbManager::queryEphemeral(
-                    "DESCRIBE SELECT * FROM read_parquet(" + duckDbSqlStringLiteral(path) + ")"));
-            },
-            this,
-            [this, path, table](FieldList fields) {
-                if (state_.path() == path) state_.applyParquetResult(path, table, std::move(fields));
-                refresh();
-            },
-            [this](const DatabaseError& error) {
-                error_->setText(q("Error loading Parquet fields: " + error.message));
-                refresh();
-            });
+    // The wizards start from the task's settings and saved fields (ignored columns included).
+    void openCsvWizard() {
+        CsvImportScreenInputs inputs;
+        inputs.mode = CsvImportScreenMode::visualFlowTaskOnly;
+        inputs.initialPath = state_.path();
+        inputs.initialDelimiter = encodeCsvDelimiterForStorage(state_.delimiter());
+        inputs.initialIgnoreRows = state_.linesToIgnore();
+        inputs.initialTableName = state_.csvTableName();
+        inputs.initialOutputFields = wizardFields_;
+        auto* wizard = new CsvImportScreen(std::move(inputs), nullptr, frame_);
+        connect(wizard, &CsvImportScreen::saved, this, [this](const CsvImportWizardSaveResult& result) {
+            error_->clear();
+            wizardFields_ = result.outputFields;
+            state_.applyCsvResult(result.path, result.delimiter, result.tableName, result.outputFields, result.ignoreRows);
+            refresh();
+        });
+        showWizard(wizard);
+    }
+
+    void openParquetWizard() {
+        ParquetImportScreenInputs inputs;
+        inputs.mode = ParquetImportScreenMode::visualFlowTaskOnly;
+        inputs.initialPath = state_.path();
+        inputs.initialTableName = state_.parquetTableName();
+        inputs.initialOutputFields = wizardFields_;
+        auto* wizard = new ParquetImportScreen(std::move(inputs), opening_.database(), frame_);
+        connect(wizard, &ParquetImportScreen::saved, this, [this](const ParquetImportWizardSaveResult& result) {
+            error_->clear();
+            wizardFields_ = result.outputFields;
+            state_.applyParquetResult(result.path, result.tableName, result.outputFields);
+            refresh();
+        });
+        showWizard(wizard);
+    }
+
+    void openExcelWizard() {
+        ExcelImportScreenInputs inputs;
+        inputs.mode = ExcelImportScreenMode::visualFlowTaskOnly;
+        inputs.initialConfigJson = state_.wizardConfigJson(import_kind::excel).value_or("");
+        auto* wizard = new ExcelImportScreen(std::move(inputs), opening_.database(), frame_);
+        connect(wizard, &ExcelImportScreen::saved, this, [this](const ExcelImportWizardSaveResult& result) {
+            error_->clear();
+            state_.applyWizardResult(import_kind::excel, result.configJson, result.tableName, result.outputFields);
+            refresh();
+        });
+        showWizard(wizard);
+    }
+
+    void openJsonWizard() {
+        JsonImportScreenInputs inputs;
+        inputs.mode = JsonImportScreenMode::visualFlowTaskOnly;
+        inputs.savedConfigJson = state_.wizardConfigJson(import_kind::json).value_or("");
+        auto* wizard = new JsonImportScreen(std::move(inputs), opening_.database(), frame_);
+        connect(wizard, &JsonImportScreen::saved, this, [this](const JsonImportWizardSaveResult& result) {
+            error_->clear();
+            state_.applyWizardResult(import_kind::json, result.configJson, result.tableName, result.outputFields);
+            refresh();
+        });
+        showWizard(wizard);
+    }
+
+    static void showWizard(QDialog* wizard) {
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->setWindowModality(Qt::WindowModal);
+        wizard->open();
     }
 
     TaskOpening& opening_;
     EditorFrame* frame_;
     ImportDataEditorState state_;
+    FieldList wizardFields_;
     QComboBox* kinds_;
     QLabel* summary_;
     QLabel* tableLine_;

@@ -16,6 +16,11 @@
 #include "core/page/unsaved_changes_guard.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_executor/sql_executor.h"
+#include "ui/importers/csv_import_screen.h"
+#include "ui/importers/import_wizard_openers.h"
+#include "ui/importers/excel_import_screen.h"
+#include "ui/importers/json_import_screen.h"
+#include "ui/importers/parquet_import_screen.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
@@ -91,9 +96,27 @@ SidebarController::SidebarController(MainWindow& window)
     });
     listenerId_ = state.addListener([this] { onStateChanged(); });
     onStateChanged();
+    registerImportWizards();
 }
 
-SidebarController::~SidebarController() { window_.pageState().removeListener(listenerId_); }
+SidebarController::~SidebarController() {
+    for (const char* key : {"csv", "parquet", "excel", "json"}) AddTableDialog::unregisterImporter(key);
+    window_.pageState().removeListener(listenerId_);
+}
+
+// The file import wizards of Add Table import into the open project; the lists then show the table.
+void SidebarController::registerImportWizards() {
+    auto wizard = [this](auto open) {
+        return [this, open](QWidget* parent) {
+            if (!requireProject()) return;
+            open(parent, window_.databaseWorker(), *window_.pageState().projectDbPath(), [this](const auto&) { reload(); });
+        };
+    };
+    AddTableDialog::registerImporter("csv", wizard([](auto&&... a) { openCsvImportWizard(a...); }));
+    AddTableDialog::registerImporter("parquet", wizard([](auto&&... a) { openParquetImportWizard(a...); }));
+    AddTableDialog::registerImporter("excel", wizard([](auto&&... a) { openExcelImportWizard(a...); }));
+    AddTableDialog::registerImporter("json", wizard([](auto&&... a) { openJsonImportWizard(a...); }));
+}
 
 SidebarController* SidebarController::install(MainWindow& window) { return new SidebarController(window); }
 

@@ -92,6 +92,7 @@ signals:
     void scriptRunFinished(bool success);
 
 private:
+    void registerImportWizards();
     // Runs `proceed` once the page agrees to leave what the workspace shows.
     void switchWorkspace(const std::string& activity, std::function<void()> proceed);
     void onStateChanged();

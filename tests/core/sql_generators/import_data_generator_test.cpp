@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/sql_generators/parquet_import_sql.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_generator.h"
 #include "core/sql_generators/task_sql_generator.h"
@@ -108,6 +109,14 @@ TEST_F(ImportDataGeneratorTest, ParquetKeepsTheFileTypeWhereAsked) {
                         "\nCREATE OR REPLACE TABLE main.\"sales\" AS\nSELECT\n  \"Amount\" AS \"Amount\",\n"
                         "  CAST(\"Vendor\" AS VARCHAR) AS \"Vendor\"\nFROM read_parquet('" + parquet_ +
                         "');\n\n-- Field definitions from Parquet:\n--   Amount: As file\n--   Vendor: Character\n");
+}
+
+TEST_F(ImportDataGeneratorTest, ParquetDateFieldsConvertWithTheFormatTheWizardShowed) {
+    const AclField posted("Posted", "Date", 1, 0, std::nullopt, parquetDateFieldMark("eu_dmy_slash"));
+    const AclField stamp("Stamp", "Datetime", 2, 0, std::nullopt, parquetDateTimeFieldMark("us_mdy_datetime"));
+    const std::string text = generate(importTask("PARQUET|" + parquet_, "", {posted, stamp}));
+    EXPECT_NE(text.find("try_strptime(trim(\"Posted\"), '%d/%m/%Y')"), std::string::npos) << text;
+    EXPECT_NE(text.find("'%m/%d/%Y %H:%M:%S'"), std::string::npos) << text;
 }
 
 TEST(ImportDataGenerator, PrintReportRunsAndWizardImportsAreOnlyComments) {

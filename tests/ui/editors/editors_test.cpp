@@ -17,6 +17,7 @@
 #include "editor_test_flow.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/export_fields_panel.h"
+#include "ui/importers/csv_import_screen.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -271,7 +272,7 @@ TEST(SetVariableEditor, TypesComeFromDuckDbAndTheListIsStoredAsJson) {
               R"([{"name":"vLimit","value":"1000","dataType":"Integer"},{"name":"vName","value":"'abc'","dataType":"Text"}])");
 }
 
-TEST(ImportDataEditor, CsvSettingsDetectFieldsAndTheSaveNamesTheTable) {
+TEST(ImportDataEditor, CsvSettingsComeFromTheWizardAndTheSaveNamesTheTable) {
     EditorFlow flow("Sort Data");
     flow.tasks.push_back(makeTask("Import Data", "t9", "Ledger import"));
     fernhollow::testing::TempDir dir;
@@ -282,27 +283,43 @@ TEST(ImportDataEditor, CsvSettingsDetectFieldsAndTheSaveNamesTheTable) {
     EXPECT_EQ(child<QLabel>(dialog, "importSummary")->text(), "No file chosen. Click Settings to set file and delimiter.");
     shoot(dialog, kSuite, "import_data_new");
     QTest::mouseClick(child<QPushButton>(dialog, "importSettings"), Qt::LeftButton);
-    QDialog* settings = nullptr;
-    ASSERT_SOON((settings = findVisible<QDialog>("fileImportSettings")) != nullptr);
-    settings->findChild<QLineEdit*>("importFilePath")->setText(QString::fromStdString(csv));
-    settings->findChild<QLineEdit*>("importDelimiter")->setText(";");
-    settings->findChild<QSpinBox*>("importLinesToIgnore")->setValue(1);
-    shoot(settings, kSuite, "import_data_file_settings");
-    settings->accept();
+    CsvImportScreen* wizard = nullptr;
+    ASSERT_SOON((wizard = findVisible<CsvImportScreen>("csvImportScreen")) != nullptr);
+    EXPECT_EQ(child<QPushButton>(wizard, "csvPrimary")->text(), "Save");
+    wizard->loadPath(csv);
+    ASSERT_SOON(!wizard->isLoading());
+    auto* separator = child<QComboBox>(wizard, "csvSeparator");
+    separator->setFocus();
+    QTest::keyClick(separator, Qt::Key_Down);  // Semicolon (;)
+    QTest::mouseClick(child<QToolButton>(wizard, "csvIgnoreMore"), Qt::LeftButton);
+    ASSERT_EQ(wizard->model().headers().size(), 4u);
+    shoot(wizard, kSuite, "import_data_csv_wizard");
+    QTest::mouseClick(child<QPushButton>(wizard, "csvPrimary"), Qt::LeftButton);
     auto* fields = child<QListWidget>(dialog, "importFields");
     ASSERT_SOON(fields->count() == 4);
-    EXPECT_EQ(fields->item(1)->text(), "Amount (Numeric, 2 decimals)");
+    EXPECT_EQ(fields->item(0)->text(), "Id (Numeric, 0 decimals)");
+    EXPECT_EQ(fields->item(1)->text(), "Amount (Numeric, 1 decimals)");
     EXPECT_EQ(fields->item(2)->text(), "Memo; long (Character)");
-    EXPECT_EQ(fields->item(3)->text(), "Posted (Date)");
+    EXPECT_EQ(fields->item(3)->text(), "Posted (Character)");  // one date of two values is no date column
     EXPECT_TRUE(child<QPushButton>(dialog, "saveButton")->isEnabled());
     shoot(dialog, kSuite, "import_data_csv");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t9");
     EXPECT_EQ(task.inputData, "CSV|" + csv + "|;|ignoreRows=1");
-    EXPECT_EQ(task.outputTableName, "ledger 2024");
+    EXPECT_EQ(task.outputTableName, "ledger_2024");
     EXPECT_EQ(task.outputFieldList.size(), 4u);
     EXPECT_EQ(task.settingsStatus, task.determineSettingsStatus());
+
+    // Reopened, the wizard starts from the saved settings.
+    dialog = flow.open("t9");
+    QTest::mouseClick(child<QPushButton>(dialog, "importSettings"), Qt::LeftButton);
+    ASSERT_SOON((wizard = findVisible<CsvImportScreen>("csvImportScreen")) != nullptr && !wizard->isLoading());
+    EXPECT_EQ(child<QComboBox>(wizard, "csvSeparator")->currentText(), "Semicolon (;)");
+    EXPECT_EQ(child<QLineEdit>(wizard, "csvIgnoreRows")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>(wizard, "csvTableName")->text(), "ledger_2024");
+    EXPECT_EQ(wizard->model().resolvedDecimals(1), 1);
+    wizard->reject();
 }
 
 TEST(GenericTaskDialog, RenamesATaskOfAnOlderKindAndNothingElse) {

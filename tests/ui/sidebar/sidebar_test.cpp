@@ -151,14 +151,18 @@ TEST_F(SidebarTest, ListsTheProjectAndCarriesDragData) {
     EXPECT_TRUE(tables->tileModel()->data(tables->tileModel()->index(0), SidebarTileModel::activeRole).toBool());
     EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("sidebar_of_a_project")).isEmpty());
 
-    // The add-table choices exist, disabled until their importers are built.
+    // The file choices open their import wizards; the others stay disabled until built.
     QTest::mouseClick(controller->view()->addButton(SidebarItemKind::table), Qt::LeftButton);
     auto* add = waitForDialog<AddTableDialog>(QStringLiteral("addTableDialog"));
     ASSERT_NE(add, nullptr);
-    EXPECT_FALSE(add->tile("csv")->isEnabled());
-    EXPECT_EQ(add->tile("csv")->toolTip(), QStringLiteral("This importer is not available yet."));
+    EXPECT_FALSE(add->tile("google_sheets")->isEnabled());
+    EXPECT_EQ(add->tile("google_sheets")->toolTip(), QStringLiteral("This importer is not available yet."));
+    for (const char* key : {"csv", "parquet", "excel", "json"}) EXPECT_TRUE(add->tile(key)->isEnabled()) << key;
     EXPECT_FALSE(saveScreenshot(add, kSuite, QStringLiteral("add_table_choices")).isEmpty());
-    add->reject();
+    QTest::mouseClick(add->tile("csv"), Qt::LeftButton);
+    auto* wizard = waitForDialog<QDialog>(QStringLiteral("csvImportScreen"));
+    ASSERT_NE(wizard, nullptr);
+    wizard->reject();
 }
 
 TEST_F(SidebarTest, RenameDuplicateAndDeleteATableWithItsProvenance) {

@@ -1,0 +1,407 @@
+#include "core/importers/csv/csv_import_preview_model.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "core/importers/import_column_names.h"
+#include "core/importers/import_data_output_fields.h"
+#include "core/sql_utils/column_type_utils.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+constexpr int kMaxIgnoreRows = 999999;
+
+bool allDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string keyOf(CsvPreviewColumnType type) { return importColumnKindKey(csvColumnKind(type)); }
+
+CsvPreviewColumnType fromKind(ImportColumnKind kind) {
+    switch (kind) {
+        case ImportColumnKind::numeric:
+            return CsvPreviewColumnType::numeric;
+        case ImportColumnKind::date:
+            return CsvPreviewColumnType::date;
+        case ImportColumnKind::dateTime:
+            return CsvPreviewColumnType::dateTime;
+        default:
+            return CsvPreviewColumnType::stringType;
+    }
+}
+
+}  // namespace
+
+const std::vector<CsvSeparatorChoice>& csvSeparatorChoices() {
+    static const std::vector<CsvSeparatorChoice> choices = {
+        {CsvSeparator::comma, ",", "Comma (,)"},
+        {CsvSeparator::semicolon, ";", "Semicolon (;)"},
+        {CsvSeparator::tab, "\t", "Tab (\\t)"},
+        {CsvSeparator::pipe, "|", "Pipe (|)"},
+        {CsvSeparator::custom, "", "Other\u2026"},
+    };
+    return choices;
+}
+
+const CsvSeparatorChoice& csvSeparatorChoice(CsvSeparator separator) {
+    for (const auto& choice : csvSeparatorChoices()) {
+        if (choice.separator == separator) return choice;
+    }
+    return csvSeparatorChoices().front();
+}
+
+const std::vector<CsvPreviewColumnType>& csvPreviewColumnTypes() {
+    static const std::vector<CsvPreviewColumnType> types = {
+        CsvPreviewColumnType::automatic, CsvPreviewColumnType::stringType, CsvPreviewColumnType::numeric,
+        CsvPreviewColumnType::date,      CsvPreviewColumnType::dateTime,   CsvPreviewColumnType::ignore};
+    return types;
+}
+
+ImportColumnKind csvColumnKind(CsvPreviewColumnType type) {
+    switch (type) {
+        case CsvPreviewColumnType::numeric:
+            return ImportColumnKind::numeric;
+        case CsvPreviewColumnType::date:
+            return ImportColumnKind::date;
+        case CsvPreviewColumnType::dateTime:
+            return ImportColumnKind::dateTime;
+        case CsvPreviewColumnType::ignore:
+            return ImportColumnKind::ignore;
+        default:
+            return ImportColumnKind::stringType;
+    }
+}
+
+std::string csvPreviewColumnTypeLabel(CsvPreviewColumnType type) {
+    switch (type) {
+        case CsvPreviewColumnType::automatic:
+            return "Auto";
+        case CsvPreviewColumnType::numeric:
+            return "Numeric";
+        case CsvPreviewColumnType::date:
+            return "Date";
+        case CsvPreviewColumnType::dateTime:
+            return "DateTime";
+        case CsvPreviewColumnType::ignore:
+            return "Ignore";
+        default:
+            return "String";
+    }
+}
+
+// ---- file, separator, lines to ignore
+
+void CsvImportPreviewModel::setRawLines(std::vector<std::string> lines) {
+    rawLines_ = std::move(lines);
+    syncColumnTypes();
+}
+
+void CsvImportPreviewModel::setSeparator(CsvSeparator separator) {
+    separator_ = separator;
+    if (separator != CsvSeparator::custom) lastValidDelimiter_ = csvSeparatorChoice(separator).delimiter;
+    syncColumnTypes();
+}
+
+void CsvImportPreviewModel::setCustomSeparator(const std::string& text) {
+    customSeparator_ = text.substr(0, 8);
+    rememberValidDelimiter(activeDelimiter());
+    syncColumnTypes();
+}
+
+void CsvImportPreviewModel::rememberValidDelimiter(const std::string& delimiter) {
+    if (isValidCsvDelimiter(delimiter)) lastValidDelimiter_ = delimiter;
+}
+
+void CsvImportPreviewModel::applyDelimiterFromStorage(const std::string& stored) {
+    const std::string delimiter = decodeCsvDelimiterFromStorage(stored);
+    for (const auto& choice : csvSeparatorChoices()) {
+        if (choice.separator != CsvSeparator::custom && delimiter == choice.delimiter) {
+            separator_ = choice.separator;
+            customSeparator_.clear();
+            lastValidDelimiter_ = delimiter;
+            syncColumnTypes();
+            return;
+        }
+    }
+    separator_ = CsvSeparator::custom;
+    customSeparator_ = delimiter.substr(0, 8);
+    rememberValidDelimiter(customSeparator_);
+    syncColumnTypes();
+}
+
+std::string CsvImportPreviewModel::activeDelimiter() const {
+    return separator_ == CsvSeparator::custom ? customSeparator_ : std::string(csvSeparatorChoice(separator_).delimiter);
+}
+
+std::string CsvImportPreviewModel::delimiterForPreview() const {
+    const std::string active = activeDelimiter();
+    return isValidCsvDelimiter(active) ? active : lastValidDelimiter_;
+}
+
+std::optional<std::string> CsvImportPreviewModel::validateDelimiter() const {
+    if (isValidCsvDelimiter(activeDelimiter())) return std::nullopt;
+    if (separator_ == CsvSeparator::custom && config_text::trim(customSeparator_).empty())
+        return "Enter a custom separator (up to 8 characters).";
+    return "Separator must be 1\u20138 characters and cannot contain line breaks.";
+}
+
+void CsvImportPreviewModel::setIgnoreRowsText(const std::string& text) {
+    ignoreRowsText_ = text;
+    syncColumnTypes();
+}
+
+void CsvImportPreviewModel::adjustIgnoreRows(int delta) {
+    const int current = ignoreFirstRows();
+    const int next = std::clamp(current + delta, 0, kMaxIgnoreRows);
+    if (next != current || delta > 0) setIgnoreRowsText(std::to_string(next));
+}
+
+int CsvImportPreviewModel::ignoreFirstRows() const {
+    const std::string text = config_text::trim(ignoreRowsText_);
+    if (!allDigits(text)) return 0;
+    if (text.size() > 6) return kMaxIgnoreRows;
+    return std::min(std::stoi(text), kMaxIgnoreRows);
+}
+
+// ---- grid
+
+void CsvImportPreviewModel::reparse() {
+    parsedRows_.clear();
+    const std::size_t skip = std::min(static_cast<std::size_t>(ignoreFirstRows()), rawLines_.size());
+    const std::string delimiter = delimiterForPreview();
+    for (std::size_t i = skip; i < rawLines_.size(); ++i) parsedRows_.push_back(parseDelimitedCsvLine(rawLines_[i], delimiter));
+}
+
+std::vector<std::vector<std::string>> CsvImportPreviewModel::previewDataRows() const {
+    if (parsedRows_.size() < 2) return {};
+    return {parsedRows_.begin() + 1, parsedRows_.end()};
+}
+
+std::vector<std::string> CsvImportPreviewModel::columnSamples(std::size_t i) const {
+    return importColumnSamples(previewDataRows(), i);
+}
+
+// ---- reconciliation
+
+void CsvImportPreviewModel::syncColumnTypes() {
+    reparse();
+    columnNames_.clear();
+    if (!parsedRows_.empty()) {
+        const auto& first = parsedRows_.front();
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            const std::string name = config_text::trim(first[i]);
+            columnNames_.push_back(name.empty() ? "Column " + std::to_string(i + 1) : name);
+        }
+    }
+    const std::size_t n = columnNames_.size();
+    if (n == 0) {
+        columnTypes_.clear();
+        resolvedTypes_.clear();
+        dateFormats_.clear();
+        dateTimeFormats_.clear();
+        decimals_.clear();
+        return;
+    }
+    if (columnTypes_.size() != n) {
+        std::vector<CsvPreviewColumnType> fresh(n, CsvPreviewColumnType::automatic);
+        for (std::size_t i = 0; i < std::min(n, columnTypes_.size()); ++i) fresh[i] = columnTypes_[i];
+        columnTypes_ = std::move(fresh);
+    }
+    rebuildResolvedTypes();
+    syncDateFormats();
+    syncDateTimeFormats();
+    syncNumericDecimals();
+}
+
+CsvPreviewColumnType CsvImportPreviewModel::inferredType(std::size_t i) const {
+    return fromKind(inferImportColumnKind(columnSamples(i)));
+}
+
+void CsvImportPreviewModel::rebuildResolvedTypes() {
+    resolvedTypes_.clear();
+    for (std::size_t i = 0; i < columnNames_.size(); ++i) {
+        const CsvPreviewColumnType chosen = columnType(i);
+        resolvedTypes_.push_back(i >= columnTypes_.size() ? CsvPreviewColumnType::stringType
+                                 : chosen == CsvPreviewColumnType::automatic ? inferredType(i)
+                                                                             : chosen);
+    }
+}
+
+void CsvImportPreviewModel::syncDateFormats() {
+    dateFormats_.reconcile(columnNames_.size(), TextDateFormat::isoYmd, [this](std::size_t i, TextDateFormat current) {
+        return resolvedColumnType(i) == CsvPreviewColumnType::date ? inferTextDateFormat(columnSamples(i)) : current;
+    });
+}
+
+void CsvImportPreviewModel::syncDateTimeFormats() {
+    dateTimeFormats_.reconcile(columnNames_.size(), TextDateTimeFormat::isoDateTime,
+                               [this](std::size_t i, TextDateTimeFormat current) {
+                                   return resolvedColumnType(i) == CsvPreviewColumnType::dateTime
+                                              ? inferTextDateTimeFormat(columnSamples(i))
+                                              : current;
+                               });
+}
+
+void CsvImportPreviewModel::syncNumericDecimals() {
+    decimals_.reconcile(columnNames_.size(), 0, [this](std::size_t i, int) {
+        return resolvedColumnType(i) == CsvPreviewColumnType::numeric ? guessNumericDecimalsFromSamples(columnSamples(i))
+                                                                      : 0;
+    });
+}
+
+// ---- columns
+
+CsvPreviewColumnType CsvImportPreviewModel::columnType(std::size_t i) const {
+    return i < columnTypes_.size() ? columnTypes_[i] : CsvPreviewColumnType::automatic;
+}
+
+CsvPreviewColumnType CsvImportPreviewModel::resolvedColumnType(std::size_t i) const {
+    if (i < resolvedTypes_.size()) return resolvedTypes_[i];
+    if (i >= columnTypes_.size()) return CsvPreviewColumnType::stringType;
+    return columnTypes_[i] == CsvPreviewColumnType::automatic ? inferredType(i) : columnTypes_[i];
+}
+
+TextDateFormat CsvImportPreviewModel::resolvedDateFormat(std::size_t i) const {
+    if (dateFormats_.has(i) && resolvedColumnType(i) == CsvPreviewColumnType::date) return dateFormats_.values[i];
+    return inferTextDateFormat(columnSamples(i));
+}
+
+TextDateTimeFormat CsvImportPreviewModel::resolvedDateTimeFormat(std::size_t i) const {
+    if (dateTimeFormats_.has(i) && resolvedColumnType(i) == CsvPreviewColumnType::dateTime)
+        return offeredDateTimeFormat(dateTimeFormats_.values[i]);
+    return inferTextDateTimeFormat(columnSamples(i));
+}
+
+int CsvImportPreviewModel::resolvedDecimals(std::size_t i) const {
+    return decimals_.has(i) ? std::clamp(decimals_.values[i], 0, 8) : 2;
+}
+
+void CsvImportPreviewModel::onColumnTypeChanged(std::size_t i, CsvPreviewColumnType type) {
+    if (i >= columnTypes_.size()) return;
+    columnTypes_[i] = type;
+    rebuildResolvedTypes();
+    decimals_.unchoose(i);
+    if (resolvedColumnType(i) == CsvPreviewColumnType::date) {
+        syncDateFormats();
+        dateFormats_.values[i] = inferTextDateFormat(columnSamples(i));
+        dateFormats_.unchoose(i);
+    }
+    if (resolvedColumnType(i) == CsvPreviewColumnType::dateTime) {
+        syncDateTimeFormats();
+        dateTimeFormats_.values[i] = inferTextDateTimeFormat(columnSamples(i));
+        dateTimeFormats_.unchoose(i);
+    }
+    syncNumericDecimals();
+}
+
+void CsvImportPreviewModel::onDateFormatChanged(std::size_t i, TextDateFormat format) { dateFormats_.choose(i, format); }
+
+void CsvImportPreviewModel::onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format) {
+    dateTimeFormats_.choose(i, format);
+}
+
+void CsvImportPreviewModel::onDecimalsChanged(std::size_t i, int decimals) {
+    decimals_.choose(i, std::clamp(decimals, 0, 8));
+}
+
+// ---- saved fields
+
+CsvPreviewColumnType CsvImportPreviewModel::columnTypeFromAclField(const std::string& type) {
+    if (type == "Numeric") return CsvPreviewColumnType::numeric;
+    if (type == "Date") return CsvPreviewColumnType::date;
+    if (type == "Datetime" || type == "DateTime") return CsvPreviewColumnType::dateTime;
+    if (type == "Ignore") return CsvPreviewColumnType::ignore;
+    return CsvPreviewColumnType::stringType;
+}
+
+void CsvImportPreviewModel::applySavedOutputFields(const std::vector<AclField>& fields) {
+    columnNames_.clear();
+    columnTypes_.clear();
+    decimals_.clear();
+    for (const auto& field : fields) {
+        columnNames_.push_back(field.name);
+        columnTypes_.push_back(columnTypeFromAclField(field.type));
+        decimals_.values.push_back(std::clamp(field.decimals.value_or(2), 0, 8));
+        decimals_.chosen.push_back(field.type == "Numeric" && field.decimals.has_value());
+    }
+    rebuildResolvedTypes();
+    syncNumericDecimals();
+}
+
+void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclField>& fields) {
+    std::map<std::string, const AclField*> byName;
+    for (const auto& field : fields) byName[field.name] = &field;
+    for (std::size_t i = 0; i < columnNames_.size() && i < columnTypes_.size(); ++i) {
+        const auto found = byName.find(columnNames_[i]);
+        if (found == byName.end()) continue;
+        const AclField& field = *found->second;
+        columnTypes_[i] = columnTypeFromAclField(field.type);
+        if (decimals_.has(i) && field.type == "Numeric") {
+            decimals_.values[i] = std::clamp(field.decimals.value_or(2), 0, 8);
+            if (field.decimals) decimals_.chosen[i] = true;
+        }
+    }
+    rebuildResolvedTypes();
+    syncNumericDecimals();
+}
+
+// ---- results
+
+std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs() const {
+    std::vector<CsvColumnImportSpec> specs;
+    for (std::size_t i = 0; i < columnNames_.size(); ++i) {
+        const CsvPreviewColumnType type = resolvedColumnType(i);
+        if (type == CsvPreviewColumnType::ignore) continue;
+        CsvColumnImportSpec spec;
+        spec.name = columnNames_[i];
+        spec.typeKey = keyOf(type);
+        if (type == CsvPreviewColumnType::date) spec.dateFormatId = resolvedDateFormat(i).storageId();
+        if (type == CsvPreviewColumnType::dateTime) spec.dateTimeFormatId = resolvedDateTimeFormat(i).storageId();
+        spec.decimals = type == CsvPreviewColumnType::numeric ? resolvedDecimals(i) : 0;
+        spec.position = static_cast<int>(i) + 1;
+        specs.push_back(std::move(spec));
+    }
+    return specs;
+}
+
+std::vector<AclField> CsvImportPreviewModel::buildOutputFields() const {
+    std::vector<AclField> fields;
+    for (std::size_t i = 0; i < columnNames_.size(); ++i) {
+        std::string name = config_text::trim(columnNames_[i]);
+        if (name.empty()) name = "Column_" + std::to_string(i + 1);
+        const CsvPreviewColumnType type = resolvedColumnType(i);
+        fields.push_back(wizardColumnField(name, static_cast<int>(i) + 1, keyOf(type),
+                                           type == CsvPreviewColumnType::numeric ? std::optional<int>(resolvedDecimals(i))
+                                                                                 : std::nullopt));
+    }
+    return fields;
+}
+
+std::vector<AclField> CsvImportPreviewModel::buildImportedOutputFields() const {
+    std::vector<AclField> fields = buildOutputFields();
+    fields.erase(std::remove_if(fields.begin(), fields.end(), [](const AclField& f) { return f.type == "Ignore"; }),
+                 fields.end());
+    return fields;
+}
+
+std::string CsvImportPreviewModel::suggestTableNameFromPath(const std::string& path) {
+    const std::string normalized = config_text::replaceAll(path, "\\", "/");
+    const std::string stem = config_text::trim(std::filesystem::path(normalized).stem().string());
+    std::string name = identifierToken(stem);
+    if (name.empty()) return "imported_csv";
+    if (name.front() >= '0' && name.front() <= '9') name = "t_" + name;
+    return name;
+}
+
+bool CsvImportPreviewModel::isPlaceholderTableName(const std::string& name) {
+    static const std::regex task("^Task\\d+$", std::regex::icase);
+    const std::string trimmed = config_text::trim(name);
+    return trimmed.empty() || trimmed == "imported_csv" || std::regex_match(trimmed, task);
+}
+
+}  // namespace fernhollow

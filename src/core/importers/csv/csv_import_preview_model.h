@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/importers/import_column_choices.h"
+#include "core/records/acl_field.h"
+#include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_utils/duckdb_date_formats.h"
+
+namespace fernhollow {
+
+enum class CsvSeparator { comma, semicolon, tab, pipe, custom };
+
+struct CsvSeparatorChoice {
+    CsvSeparator separator;
+    const char* delimiter;  // empty for custom
+    const char* label;
+};
+// The five choices in the order the wizard lists them.
+const std::vector<CsvSeparatorChoice>& csvSeparatorChoices();
+const CsvSeparatorChoice& csvSeparatorChoice(CsvSeparator separator);
+
+// A column's type in the CSV preview: `automatic` means no choice, the type is inferred.
+enum class CsvPreviewColumnType { automatic, stringType, numeric, date, dateTime, ignore };
+const std::vector<CsvPreviewColumnType>& csvPreviewColumnTypes();
+std::string csvPreviewColumnTypeLabel(CsvPreviewColumnType type);  // "Auto", "String", ...
+// How a column of that (resolved) type is imported; `automatic` reads as stringType.
+ImportColumnKind csvColumnKind(CsvPreviewColumnType type);
+
+// The working model of the CSV import wizard: the head of the file, the separator and the lines
+// to ignore, the preview grid (first row the header), each column's type, date format, date-time
+// format and decimals (inferred unless the user chose them), and what the import and the Import
+// Data task get from it. Every change re-derives the grid and reconciles the columns at once.
+class CsvImportPreviewModel {
+public:
+    static constexpr std::size_t previewLineCount = 120;
+
+    // ---- file
+    // The file's first lines (as read by readCsvFileHead), replacing what was held.
+    void setRawLines(std::vector<std::string> lines);
+    const std::vector<std::string>& rawLines() const { return rawLines_; }
+    // How many lines the preview needs held: the lines to ignore plus 120.
+    std::size_t linesWanted() const { return static_cast<std::size_t>(ignoreFirstRows()) + previewLineCount; }
+
+    // ---- separator and lines to ignore
+    CsvSeparator separator() const { return separator_; }
+    const std::string& customSeparator() const { return customSeparator_; }
+    void setSeparator(CsvSeparator separator);
+    void setCustomSeparator(const std::string& text);  // cut to 8 characters
+    // The delimiter in storage form (a task's saved settings) selects its preset or "Other…".
+    void applyDelimiterFromStorage(const std::string& stored);
+    std::string activeDelimiter() const;
+    std::string delimiterForPreview() const;
+    std::optional<std::string> validateDelimiter() const;
+
+    const std::string& ignoreRowsText() const { return ignoreRowsText_; }
+    void setIgnoreRowsText(const std::string& text);
+    // +1 / -1: "-" at 0 changes nothing, "+" on an empty field writes "1".
+    void adjustIgnoreRows(int delta);
+    int ignoreFirstRows() const;
+
+    // ---- grid
+    const std::vector<std::vector<std::string>>& parsedRows() const { return parsedRows_; }
+    std::vector<std::vector<std::string>> previewDataRows() const;
+    const std::vector<std::string>& headers() const { return columnNames_; }
+    std::vector<std::string> columnSamples(std::size_t i) const;
+
+    // ---- columns
+    CsvPreviewColumnType columnType(std::size_t i) const;  // the user's choice; automatic for none
+    CsvPreviewColumnType resolvedColumnType(std::size_t i) const;
+    TextDateFormat resolvedDateFormat(std::size_t i) const;
+    TextDateTimeFormat resolvedDateTimeFormat(std::size_t i) const;
+    int resolvedDecimals(std::size_t i) const;
+    bool decimalsSetByUser(std::size_t i) const { return decimals_.isChosen(i); }
+
+    void onColumnTypeChanged(std::size_t i, CsvPreviewColumnType type);
+    void onDateFormatChanged(std::size_t i, TextDateFormat format);
+    void onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format);
+    void onDecimalsChanged(std::size_t i, int decimals);
+
+    // ---- saved fields of an Import Data task
+    // Without a file: the saved columns, their types and decimals, no rows.
+    void applySavedOutputFields(const std::vector<AclField>& fields);
+    // After a file was read: types (and numeric decimals) of the headers named like a saved field.
+    void applySavedOutputFieldsByName(const std::vector<AclField>& fields);
+    static CsvPreviewColumnType columnTypeFromAclField(const std::string& type);
+
+    // ---- results
+    // One spec per column not ignored, carrying its file position so the table's names are the
+    // headers shown.
+    std::vector<CsvColumnImportSpec> buildColumnImportSpecs() const;
+    std::vector<AclField> buildOutputFields() const;          // every column, ignored ones too
+    std::vector<AclField> buildImportedOutputFields() const;  // without the ignored ones
+
+    static std::string suggestTableNameFromPath(const std::string& path);
+    static bool isPlaceholderTableName(const std::string& name);
+
+private:
+    void syncColumnTypes();
+    void reparse();
+    void rebuildResolvedTypes();
+    void syncDateFormats();
+    void syncDateTimeFormats();
+    void syncNumericDecimals();
+    CsvPreviewColumnType inferredType(std::size_t i) const;
+    void rememberValidDelimiter(const std::string& delimiter);
+
+    std::vector<std::string> rawLines_;
+    CsvSeparator separator_ = CsvSeparator::comma;
+    std::string customSeparator_;
+    std::string ignoreRowsText_ = "0";
+    std::string lastValidDelimiter_ = ",";
+
+    std::vector<std::vector<std::string>> parsedRows_;
+    std::vector<std::string> columnNames_;
+    std::vector<CsvPreviewColumnType> columnTypes_;
+    std::vector<CsvPreviewColumnType> resolvedTypes_;
+    ColumnChoices<TextDateFormat> dateFormats_;
+    ColumnChoices<TextDateTimeFormat> dateTimeFormats_;
+    ColumnChoices<int> decimals_;
+};
+
+}  // namespace fernhollow

@@ -1,0 +1,169 @@
+#include "core/importers/excel/excel_import_column_model.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/importers/import_column_names.h"
+#include "core/importers/import_data_output_fields.h"
+#include "core/sql_utils/column_type_utils.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+using ColumnType = ExcelImportColumnModel::ColumnType;
+
+bool isBlankRow(const std::vector<std::string>& row) {
+    return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return config_text::isBlank(cell); });
+}
+
+}  // namespace
+
+int ExcelImportColumnModel::ignoreFirstRows() const {
+    const std::string text = config_text::trim(ignoreRowsText);
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(text);
+}
+
+RawSheetRows ExcelImportColumnModel::rowsAfterSkip() const {
+    RawSheetRows start = rows;
+    if (aclProjectTable) {
+        auto first = std::find_if(start.begin(), start.end(), [](const auto& row) { return !isBlankRow(row); });
+        start.erase(start.begin(), first);
+    }
+    return fernhollow::rowsAfterSkip(start, ignoreFirstRows());
+}
+
+std::vector<std::string> ExcelImportColumnModel::previewColumnHeaders() const {
+    return previewColumnHeadersForRaw(rowsAfterSkip(), useFirstRowAsHeader);
+}
+
+RawSheetRows ExcelImportColumnModel::previewDataRows() const {
+    return previewDataRowsForRaw(rowsAfterSkip(), useFirstRowAsHeader);
+}
+
+void ExcelImportColumnModel::syncColumnTypes() {
+    const std::size_t n = previewColumnHeaders().size();
+    if (n == 0) return lists_.clear();
+    const RawSheetRows data = previewDataRows();
+    lists_.types.reconcile(n, ColumnType::stringType,
+                     [&](std::size_t i, ColumnType) { return inferImportColumnKind(importColumnSamples(data, i)); });
+    rebuildFormatCaches();
+}
+
+void ExcelImportColumnModel::rebuildFormatCaches() {
+    const std::size_t n = lists_.types.size();
+    const RawSheetRows data = previewDataRows();
+    lists_.dateFormats.reconcile(n, TextDateFormat::usMdySlash, [&](std::size_t i, TextDateFormat current) {
+        return lists_.types.values[i] == ColumnType::date ? inferTextDateFormat(importColumnSamples(data, i)) : current;
+    });
+    lists_.dateTimeFormats.reconcile(n, TextDateTimeFormat::isoDateTime, [&](std::size_t i, TextDateTimeFormat current) {
+        return lists_.types.values[i] == ColumnType::dateTime
+                   ? offeredDateTimeFormat(inferTextDateTimeFormat(importColumnSamples(data, i)))
+                   : current;
+    });
+    lists_.decimals.reconcile(n, 0, [&](std::size_t i, int) {
+        return lists_.types.values[i] == ColumnType::numeric ? guessNumericDecimalsFromSamples(importColumnSamples(data, i)) : 0;
+    });
+}
+
+void ExcelImportColumnModel::applyColumnTypesFromConfig(const ExcelImportConfig& config) {
+    applyStoredColumnSettings(config, lists_, TextDateFormat::usMdySlash);
+    rebuildFormatCaches();
+}
+
+ColumnType ExcelImportColumnModel::columnType(std::size_t i) const {
+    return lists_.types.has(i) ? lists_.types.values[i] : ColumnType::stringType;
+}
+
+TextDateFormat ExcelImportColumnModel::resolvedDateFormat(std::size_t i) const {
+    return lists_.dateFormats.has(i) ? lists_.dateFormats.values[i] : TextDateFormat(TextDateFormat::usMdySlash);
+}
+
+TextDateTimeFormat ExcelImportColumnModel::resolvedDateTimeFormat(std::size_t i) const {
+    return lists_.dateTimeFormats.has(i) ? offeredDateTimeFormat(lists_.dateTimeFormats.values[i])
+                                   : TextDateTimeFormat(TextDateTimeFormat::isoDateTime);
+}
+
+int ExcelImportColumnModel::resolvedDecimals(std::size_t i) const {
+    return lists_.decimals.has(i) ? std::clamp(lists_.decimals.values[i], 0, 8) : 2;
+}
+
+void ExcelImportColumnModel::onColumnTypeChanged(std::size_t i, ColumnType type) {
+    if (!lists_.types.choose(i, type)) return;
+    lists_.dateFormats.unchoose(i);
+    lists_.dateTimeFormats.unchoose(i);
+    lists_.decimals.unchoose(i);
+    rebuildFormatCaches();
+}
+
+void ExcelImportColumnModel::onDateFormatChanged(std::size_t i, TextDateFormat format) { lists_.dateFormats.choose(i, format); }
+
+void ExcelImportColumnModel::onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format) {
+    lists_.dateTimeFormats.choose(i, format);
+}
+
+void ExcelImportColumnModel::onDecimalsChanged(std::size_t i, int decimals) {
+    lists_.decimals.choose(i, std::clamp(decimals, 0, 8));
+}
+
+std::vector<std::string> ExcelImportColumnModel::resolvedColumnNames() const {
+    return sanitizeImportColumnNames(previewColumnHeaders());
+}
+
+std::optional<ExcelImportConfig> ExcelImportColumnModel::tryBuildConfig(const std::string& filePath,
+                                                                        const std::optional<std::string>& sheet,
+                                                                        const std::string& tableNameText) const {
+    const std::string table = config_text::trim(tableNameText);
+    const std::vector<std::string> names = resolvedColumnNames();
+    if (!sheet || table.empty() || names.empty()) return std::nullopt;
+    std::vector<std::string> types, dates, dateTimes;
+    std::vector<int> decimals;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const ColumnType type = columnType(i);
+        types.push_back(importColumnKindKey(type));
+        dates.push_back(type == ColumnType::date ? resolvedDateFormat(i).storageId() : "");
+        dateTimes.push_back(type == ColumnType::dateTime ? resolvedDateTimeFormat(i).storageId() : "");
+        decimals.push_back(type == ColumnType::numeric ? resolvedDecimals(i) : 0);
+    }
+    ExcelImportConfig config =
+        ExcelImportConfig::make(names, types, filePath, ignoreFirstRows(), *sheet, table, useFirstRowAsHeader);
+    config.columnDateFormats = std::move(dates);
+    config.columnDateTimeFormats = std::move(dateTimes);
+    config.columnDecimals = std::move(decimals);
+    return config;
+}
+
+std::string ExcelImportColumnModel::sanitizeTableNameToken(const std::string& text, bool allowEmptyFallback) {
+    std::string out = identifierToken(text);
+    if (!out.empty() && out.front() >= '0' && out.front() <= '9') out = "t_" + out;
+    if (out.empty() && allowEmptyFallback) return "imported_excel";
+    return out;
+}
+
+std::string ExcelImportColumnModel::suggestTableNameFromFileAndSheet(const std::string& path, const std::string& sheet) {
+    const std::string normalized = config_text::replaceAll(path, "\\", "/");
+    const std::string base = sanitizeTableNameToken(std::filesystem::path(normalized).stem().string());
+    const std::string trimmedSheet = config_text::trim(sheet);
+    if (trimmedSheet.empty() || config_text::toLower(trimmedSheet) == "sheet1") return base;
+    const std::string token = sanitizeTableNameToken(trimmedSheet, false);
+    if (token.empty() || token == base) return base;
+    std::string name = base + "_" + token;
+    if (name.front() >= '0' && name.front() <= '9') name = "t_" + name;
+    return name;
+}
+
+std::vector<AclField> ExcelImportColumnModel::aclFieldsForConfig(const ExcelImportConfig& config) {
+    std::vector<AclField> fields;
+    for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
+        const std::string type = i < config.columnTypes.size() ? config.columnTypes[i] : "string";
+        const std::optional<int> decimals =
+            i < config.columnDecimals.size() ? std::optional<int>(config.columnDecimals[i]) : std::nullopt;
+        fields.push_back(wizardColumnField(config.columnNames[i], static_cast<int>(i) + 1, type, decimals));
+    }
+    return fields;
+}
+
+}  // namespace fernhollow

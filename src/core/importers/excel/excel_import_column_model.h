@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/importers/excel_import_config.h"
+#include "core/importers/import_column_choices.h"
+#include "core/records/acl_field.h"
+#include "core/sql_utils/duckdb_date_formats.h"
+
+namespace fernhollow {
+
+// The column model behind the Excel import wizard: headers and preview rows of the selected
+// sheet under the header switch and the skip count, a proposed type, format and decimals per
+// column, which of them the user set, and the configuration and fields the wizard hands on.
+class ExcelImportColumnModel {
+public:
+    using ColumnType = ImportColumnKind;
+
+    // What the wizard holds; change them, then call syncColumnTypes().
+    RawSheetRows rows;                // the selected sheet's preview rows
+    bool useFirstRowAsHeader = true;
+    std::string ignoreRowsText = "0";
+    bool aclProjectTable = false;     // leading blank rows are dropped first
+
+    int ignoreFirstRows() const;
+    RawSheetRows rowsAfterSkip() const;
+    std::vector<std::string> previewColumnHeaders() const;
+    RawSheetRows previewDataRows() const;
+
+    void syncColumnTypes();
+    void rebuildFormatCaches();
+    void applyColumnTypesFromConfig(const ExcelImportConfig& config);
+
+    ColumnType columnType(std::size_t i) const;
+    TextDateFormat resolvedDateFormat(std::size_t i) const;
+    TextDateTimeFormat resolvedDateTimeFormat(std::size_t i) const;
+    int resolvedDecimals(std::size_t i) const;
+    bool columnTypeUserSet(std::size_t i) const { return lists_.types.isChosen(i); }
+
+    void onColumnTypeChanged(std::size_t i, ColumnType type);
+    void onDateFormatChanged(std::size_t i, TextDateFormat format);
+    void onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format);
+    void onDecimalsChanged(std::size_t i, int decimals);
+
+    // The headers as table column names (sanitized, repeats numbered, never one name twice).
+    std::vector<std::string> resolvedColumnNames() const;
+    // None without rows, a sheet, a table name or columns.
+    std::optional<ExcelImportConfig> tryBuildConfig(const std::string& filePath, const std::optional<std::string>& sheet,
+                                                    const std::string& tableNameText) const;
+
+    static std::string sanitizeTableNameToken(const std::string& text, bool allowEmptyFallback = true);
+    static std::string suggestTableNameFromFileAndSheet(const std::string& path, const std::string& sheet);
+    static std::vector<AclField> aclFieldsForConfig(const ExcelImportConfig& config);
+
+private:
+    ImportColumnSettingLists lists_;
+};
+
+}  // namespace fernhollow

@@ -1,0 +1,58 @@
+#include "core/importers/import_column_choices.h"
+
+#include <utility>
+
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+struct KindNames {
+    ImportColumnKind kind;
+    const char* key;
+    const char* label;
+};
+
+constexpr KindNames kKinds[] = {
+    {ImportColumnKind::stringType, "string", "String"}, {ImportColumnKind::numeric, "numeric", "Numeric"},
+    {ImportColumnKind::date, "date", "Date"},           {ImportColumnKind::dateTime, "datetime", "DateTime"},
+    {ImportColumnKind::ignore, "ignore", "Ignore"},
+};
+
+}  // namespace
+
+std::string importColumnKindKey(ImportColumnKind kind) {
+    for (const auto& names : kKinds) {
+        if (names.kind == kind) return names.key;
+    }
+    return "string";
+}
+
+ImportColumnKind importColumnKindFromKey(const std::string& key) {
+    for (const auto& names : kKinds) {
+        if (key == names.key) return names.kind;
+    }
+    return ImportColumnKind::stringType;
+}
+
+std::string importColumnKindLabel(ImportColumnKind kind) {
+    for (const auto& names : kKinds) {
+        if (names.kind == kind) return names.label;
+    }
+    return "String";
+}
+
+std::vector<std::string> importColumnSamples(const std::vector<std::vector<std::string>>& rows, std::size_t column) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) {
+        if (column >= row.size()) continue;
+        std::string cell = config_text::trim(row[column]);
+        if (cell.empty()) continue;
+        out.push_back(std::move(cell));
+        if (out.size() == 80) break;
+    }
+    return out;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_date_formats.h"
+
+namespace fernhollow {
+
+// What the import wizards keep per preview column: a value and whether the user (or a saved
+// configuration) chose it. Re-inference never touches a chosen value.
+template <class T>
+struct ColumnChoices {
+    std::vector<T> values;
+    std::vector<bool> chosen;
+
+    std::size_t size() const { return values.size(); }
+    bool has(std::size_t i) const { return i < values.size(); }
+    bool isChosen(std::size_t i) const { return i < chosen.size() && chosen[i]; }
+    void clear() {
+        values.clear();
+        chosen.clear();
+    }
+    // Stores a value the user chose; nothing outside the list.
+    bool choose(std::size_t i, T value) {
+        if (!has(i)) return false;
+        values[i] = std::move(value);
+        chosen[i] = true;
+        return true;
+    }
+    void unchoose(std::size_t i) {
+        if (i < chosen.size()) chosen[i] = false;
+    }
+
+    // Brings the list to n entries. With n entries already, each value not chosen takes
+    // propose(i, current). Otherwise the list is rebuilt from propose(i, fallback) with nothing
+    // chosen, then the chosen old values are carried back by position.
+    template <class Propose>
+    void reconcile(std::size_t n, const T& fallback, Propose propose) {
+        if (values.size() == n && chosen.size() == n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!chosen[i]) values[i] = propose(i, values[i]);
+            }
+            return;
+        }
+        std::vector<T> fresh;
+        fresh.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) fresh.push_back(propose(i, fallback));
+        std::vector<bool> freshChosen(n, false);
+        for (std::size_t i = 0; i < std::min(n, values.size()); ++i) {
+            if (isChosen(i)) {
+                fresh[i] = values[i];
+                freshChosen[i] = true;
+            }
+        }
+        values = std::move(fresh);
+        chosen = std::move(freshChosen);
+    }
+};
+
+// The six date-time layouts the wizards offer; any other (the seconds-only one) reads as `other`.
+inline const std::vector<TextDateTimeFormat>& offeredDateTimeFormats() {
+    static const std::vector<TextDateTimeFormat> formats = {
+        TextDateTimeFormat::isoDateTimeMs,  TextDateTimeFormat::isoDateTime,     TextDateTimeFormat::isoDateTimeTMs,
+        TextDateTimeFormat::isoDateTimeT,   TextDateTimeFormat::usMdyDateTimeMs, TextDateTimeFormat::usMdyDateTime};
+    return formats;
+}
+
+inline TextDateTimeFormat offeredDateTimeFormat(TextDateTimeFormat format,
+                                                TextDateTimeFormat other = TextDateTimeFormat::isoDateTime) {
+    const auto& offered = offeredDateTimeFormats();
+    return std::find(offered.begin(), offered.end(), format) != offered.end() ? format : other;
+}
+
+// The column type every wizard proposes from a column's samples (never "ignore").
+enum class ImportColumnKind { stringType, numeric, date, dateTime, ignore };
+
+inline ImportColumnKind inferImportColumnKind(const std::vector<std::string>& samples) {
+    switch (inferTextColumnKind(samples)) {
+        case InferredTextColumnKind::numeric:
+            return ImportColumnKind::numeric;
+        case InferredTextColumnKind::date:
+            return ImportColumnKind::date;
+        case InferredTextColumnKind::dateTime:
+            return ImportColumnKind::dateTime;
+        default:
+            return ImportColumnKind::stringType;
+    }
+}
+
+// "string", "numeric", "date", "datetime", "ignore"; and back (anything else is stringType).
+std::string importColumnKindKey(ImportColumnKind kind);
+ImportColumnKind importColumnKindFromKey(const std::string& key);
+// The picker label: "String", "Numeric", "Date", "DateTime", "Ignore".
+std::string importColumnKindLabel(ImportColumnKind kind);
+
+// Up to 80 trimmed, non-empty cells of column i, in row order.
+std::vector<std::string> importColumnSamples(const std::vector<std::vector<std::string>>& rows, std::size_t column);
+
+// The four per-column lists of the Excel and JSON wizards.
+struct ImportColumnSettingLists {
+    ColumnChoices<ImportColumnKind> types;
+    ColumnChoices<TextDateFormat> dateFormats;
+    ColumnChoices<TextDateTimeFormat> dateTimeFormats;
+    ColumnChoices<int> decimals;
+
+    void clear() {
+        types.clear();
+        dateFormats.clear();
+        dateTimeFormats.clear();
+        decimals.clear();
+    }
+};
+
+// A saved configuration's columns (columnNames, columnTypes, columnDateFormats,
+// columnDateTimeFormats, columnDecimals, columnDecimalsExplicit) by position: every type counts
+// as chosen, a format as chosen when it was stored, decimals when the configuration stored them
+// for a numeric column.
+template <class Config>
+void applyStoredColumnSettings(const Config& config, ImportColumnSettingLists& lists, TextDateFormat dateFallback) {
+    auto text = [](const std::vector<std::string>& list, std::size_t i) { return i < list.size() ? list[i] : std::string(); };
+    lists.clear();
+    for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
+        const std::string key = text(config.columnTypes, i);
+        lists.types.values.push_back(importColumnKindFromKey(key));
+        lists.types.chosen.push_back(true);
+        const std::string dateId = text(config.columnDateFormats, i);
+        lists.dateFormats.values.push_back(TextDateFormat::fromStorageId(dateId).value_or(dateFallback));
+        lists.dateFormats.chosen.push_back(!dateId.empty());
+        const std::string dateTimeId = text(config.columnDateTimeFormats, i);
+        lists.dateTimeFormats.values.push_back(
+            offeredDateTimeFormat(TextDateTimeFormat::fromStorageId(dateTimeId).value_or(TextDateTimeFormat::isoDateTime)));
+        lists.dateTimeFormats.chosen.push_back(!dateTimeId.empty());
+        const bool numeric = key == "numeric";
+        lists.decimals.values.push_back(
+            numeric ? std::clamp(i < config.columnDecimals.size() ? config.columnDecimals[i] : 2, 0, 8) : 0);
+        lists.decimals.chosen.push_back(numeric && config.columnDecimalsExplicit);
+    }
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,154 @@
+#include "core/importers/json/json_import_column_settings.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/importers/import_column_names.h"
+#include "core/importers/import_data_output_fields.h"
+#include "core/sql_utils/column_type_utils.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+using ColumnType = JsonImportColumnSettings::ColumnType;
+
+void JsonImportColumnSettings::setPreview(std::vector<std::string> columnKeys, std::vector<std::vector<std::string>> rows) {
+    columnKeys_ = std::move(columnKeys);
+    rows_ = std::move(rows);
+    const std::size_t n = columnKeys_.size();
+    if (n == 0) return lists_.clear();
+    lists_.types.reconcile(n, ColumnType::stringType, [this](std::size_t i, ColumnType) { return inferImportColumnKind(samples(i)); });
+    syncDateFormats();
+    syncDateTimeFormats();
+    syncNumericDecimals();
+}
+
+void JsonImportColumnSettings::syncDateFormats() {
+    lists_.dateFormats.reconcile(columnKeys_.size(), TextDateFormat::isoYmd, [this](std::size_t i, TextDateFormat current) {
+        return columnType(i) == ColumnType::date ? inferTextDateFormat(samples(i)) : current;
+    });
+}
+
+void JsonImportColumnSettings::syncDateTimeFormats() {
+    lists_.dateTimeFormats.reconcile(columnKeys_.size(), TextDateTimeFormat::isoDateTime,
+                               [this](std::size_t i, TextDateTimeFormat current) {
+                                   return columnType(i) == ColumnType::dateTime ? inferTextDateTimeFormat(samples(i)) : current;
+                               });
+}
+
+void JsonImportColumnSettings::syncNumericDecimals() {
+    lists_.decimals.reconcile(columnKeys_.size(), 0, [this](std::size_t i, int) {
+        return columnType(i) == ColumnType::numeric ? guessNumericDecimalsFromSamples(samples(i)) : 0;
+    });
+}
+
+void JsonImportColumnSettings::applyColumnTypesFromConfig(const JsonImportConfig& config) {
+    applyStoredColumnSettings(config, lists_, TextDateFormat::isoYmd);
+}
+
+ColumnType JsonImportColumnSettings::columnType(std::size_t i) const {
+    return lists_.types.has(i) ? lists_.types.values[i] : ColumnType::stringType;
+}
+
+TextDateFormat JsonImportColumnSettings::resolvedDateFormat(std::size_t i) const {
+    if (lists_.dateFormats.has(i) && columnType(i) == ColumnType::date) return lists_.dateFormats.values[i];
+    return inferTextDateFormat(samples(i));
+}
+
+TextDateTimeFormat JsonImportColumnSettings::resolvedDateTimeFormat(std::size_t i) const {
+    if (lists_.dateTimeFormats.has(i) && columnType(i) == ColumnType::dateTime) return offeredDateTimeFormat(lists_.dateTimeFormats.values[i]);
+    return inferTextDateTimeFormat(samples(i));
+}
+
+int JsonImportColumnSettings::resolvedDecimals(std::size_t i) const {
+    return lists_.decimals.has(i) ? std::clamp(lists_.decimals.values[i], 0, 8) : 2;
+}
+
+void JsonImportColumnSettings::onColumnTypeChanged(std::size_t i, ColumnType type) {
+    if (!lists_.types.choose(i, type)) return;
+    lists_.decimals.unchoose(i);
+    if (type == ColumnType::date) {
+        syncDateFormats();
+        if (lists_.dateFormats.has(i)) lists_.dateFormats.values[i] = inferTextDateFormat(samples(i));
+        lists_.dateFormats.unchoose(i);
+    }
+    if (type == ColumnType::dateTime) {
+        syncDateTimeFormats();
+        if (lists_.dateTimeFormats.has(i)) lists_.dateTimeFormats.values[i] = inferTextDateTimeFormat(samples(i));
+        lists_.dateTimeFormats.unchoose(i);
+    }
+    syncNumericDecimals();
+}
+
+void JsonImportColumnSettings::onDateFormatChanged(std::size_t i, TextDateFormat format) { lists_.dateFormats.choose(i, format); }
+
+void JsonImportColumnSettings::onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format) {
+    lists_.dateTimeFormats.choose(i, format);
+}
+
+void JsonImportColumnSettings::onDecimalsChanged(std::size_t i, int decimals) {
+    lists_.decimals.choose(i, std::clamp(decimals, 0, 8));
+}
+
+std::optional<JsonImportConfig> JsonImportColumnSettings::tryBuildConfig(const std::string& filePath,
+                                                                         const std::vector<std::string>& recordsPath,
+                                                                         const std::string& tableNameText) const {
+    const std::string table = config_text::trim(tableNameText);
+    if (config_text::isBlank(filePath) || table.empty() || columnKeys_.empty()) return std::nullopt;
+    JsonImportConfig config;
+    config.filePath = filePath;
+    config.recordsPath = recordsPath;
+    config.tableName = table;
+    config.columnNames = sanitizeImportColumnNames(columnKeys_);
+    config.sourceKeys = columnKeys_;
+    for (std::size_t i = 0; i < columnKeys_.size(); ++i) {
+        const ColumnType type = columnType(i);
+        config.columnTypes.push_back(importColumnKindKey(type));
+        config.columnDateFormats.push_back(type == ColumnType::date ? resolvedDateFormat(i).storageId() : "");
+        config.columnDateTimeFormats.push_back(type == ColumnType::dateTime ? resolvedDateTimeFormat(i).storageId() : "");
+        config.columnDecimals.push_back(type == ColumnType::numeric ? resolvedDecimals(i) : 0);
+    }
+    config.columnDecimalsExplicit = true;
+    return config;
+}
+
+std::vector<AclField> JsonImportColumnSettings::aclFieldsForConfig(const JsonImportConfig& config) {
+    std::vector<AclField> fields;
+    for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
+        const std::string type = i < config.columnTypes.size() ? config.columnTypes[i] : "string";
+        const std::optional<int> decimals =
+            i < config.columnDecimals.size() ? std::optional<int>(config.columnDecimals[i]) : std::nullopt;
+        fields.push_back(wizardColumnField(config.columnNames[i], static_cast<int>(i) + 1, type, decimals));
+    }
+    return fields;
+}
+
+std::string JsonImportColumnSettings::sanitizeTableNameToken(const std::string& text, bool allowEmptyFallback,
+                                                             const std::string& fallback) {
+    std::string out = identifierToken(text);
+    if (!out.empty()) return out.front() >= '0' && out.front() <= '9' ? "t_" + out : out;
+    return allowEmptyFallback ? fallback : std::string();
+}
+
+std::string JsonImportColumnSettings::suggestTableName(const std::string& filePath, std::size_t optionCount,
+                                                       const std::vector<std::string>& recordsPath) {
+    const std::string normalized = config_text::replaceAll(filePath, "\\", "/");
+    const std::string base = sanitizeTableNameToken(std::filesystem::path(normalized).stem().string());
+    if (optionCount <= 1) return base;
+    std::string suffix;
+    if (recordsPath.empty()) {
+        suffix = "root";
+    } else {
+        for (const auto& segment : recordsPath) {
+            const std::string token = sanitizeTableNameToken(segment, false);
+            if (token.empty()) continue;
+            suffix += (suffix.empty() ? "" : "_") + token;
+        }
+    }
+    if (suffix.empty() || suffix == base) return base;
+    std::string name = base + "_" + suffix;
+    if (name.front() >= '0' && name.front() <= '9') name = "t_" + name;
+    return name;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,304 @@
+#include "ui/importers/csv_import_screen.h"
+
+#include <filesystem>
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_import_sql.h"
+#include "core/utils/config_text.h"
+#include "ui/importers/import_local_file_missing_panel.h"
+#include "ui/importers/import_preview_table.h"
+#include "ui/importers/import_wizard_parts.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/icon_font.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+CsvImportScreen::CsvImportScreen(CsvImportScreenInputs inputs, DatabaseWorker* worker, QWidget* parent)
+    : ImportWizardPage({"csv", "Import CSV", "Select CSV file", inputs.mode == CsvImportScreenMode::visualFlowTaskOnly},
+                       parent),
+      inputs_(std::move(inputs)),
+      worker_(worker) {
+    setPanes(buildLeftPane(), buildRightPane());
+    if (inputs_.initialIgnoreRows > 0) model_.setIgnoreRowsText(std::to_string(inputs_.initialIgnoreRows));
+    if (!inputs_.initialDelimiter.empty()) model_.applyDelimiterFromStorage(inputs_.initialDelimiter);
+    const std::string table = config_text::trim(inputs_.initialTableName);
+    tableName_->setText(table.empty() ? QStringLiteral("imported_csv") : q(table));
+    if (!config_text::isBlank(inputs_.initialPath)) {
+        loadPath(inputs_.initialPath);
+    } else if (!inputs_.initialOutputFields.empty()) {
+        model_.applySavedOutputFields(inputs_.initialOutputFields);
+    }
+    refresh();
+}
+
+QWidget* CsvImportScreen::buildLeftPane() {
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 8, 8, 8);
+    layout->addWidget(importWizardPaneTitle("Source data / file"));
+
+    fileBox_ = new ImportFileBox("csv", "Select CSV file");
+    layout->addWidget(fileBox_);
+
+    QVBoxLayout* sepLayout = nullptr;
+    auto* sepCard = importWizardCard(&sepLayout);
+    sepLayout->addWidget(importWizardFieldLabel("Separator"));
+    separator_ = new QComboBox;
+    separator_->setObjectName("csvSeparator");
+    for (const auto& choice : csvSeparatorChoices()) separator_->addItem(QString::fromUtf8(choice.label));
+    sepLayout->addWidget(separator_);
+    customRow_ = new QWidget;
+    auto* customLayout = new QVBoxLayout(customRow_);
+    customLayout->setContentsMargins(0, 0, 0, 0);
+    customLayout->addWidget(importWizardFieldLabel("Custom separator"));
+    customSeparator_ = new QLineEdit;
+    customSeparator_->setObjectName("csvCustomSeparator");
+    customSeparator_->setPlaceholderText("e.g. :: or ~|~");
+    customSeparator_->setMaxLength(8);
+    customLayout->addWidget(customSeparator_);
+    sepLayout->addWidget(customRow_);
+    layout->addWidget(sepCard);
+
+    layout->addWidget(importWizardFieldLabel("Ignore lines"));
+    ignoreRows_ = new ImportIgnoreLinesRow("csv");
+    layout->addWidget(ignoreRows_);
+
+    auto* rawHolder = new QWidget;
+    auto* rawLayout = new QVBoxLayout(rawHolder);
+    rawLayout->setContentsMargins(0, 0, 0, 0);
+    rawLayout->addWidget(importWizardFieldLabel("Raw data (skipped rows shaded)"));
+    rawModel_ = new ImportRawRowsModel;
+    rawView_ = newImportRawRowsView(rawModel_, "csvRawData");
+    rawLayout->addWidget(rawView_, 1);
+    rawArea_ = new ImportPreviewArea("Select a CSV file to preview raw data.", rawHolder);
+    layout->addWidget(rawArea_, 1);
+
+    connect(fileBox_->folder(), &QToolButton::clicked, this, &CsvImportScreen::pickFile);
+    connect(separator_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        model_.setSeparator(csvSeparatorChoices()[static_cast<std::size_t>(index)].separator);
+        refresh();
+    });
+    connect(customSeparator_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        model_.setCustomSeparator(text.toStdString());
+        refresh();
+    });
+    connect(ignoreRows_, &ImportIgnoreLinesRow::edited, this, [this](const QString& text) {
+        model_.setIgnoreRowsText(text.toStdString());
+        ensurePreviewCoverage();
+        refresh();
+    });
+    connect(ignoreRows_, &ImportIgnoreLinesRow::adjusted, this, [this](int delta) {
+        model_.adjustIgnoreRows(delta);
+        ensurePreviewCoverage();
+        refresh();
+    });
+    return pane;
+}
+
+QWidget* CsvImportScreen::buildRightPane() {
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(8, 8, 0, 8);
+    auto* title = importWizardPaneTitle("Fernhollow Project");
+    title->setObjectName("csvTarget");
+    layout->addWidget(title);
+    tableName_ = addImportTableNameCard(layout, "csvTableName", "imported_csv");
+    previewCounts_ = addImportPreviewHeading(layout, "Parsed preview", "csvPreviewCounts");
+    preview_ = new ImportPreviewTable;
+    previewArea_ = new ImportPreviewArea("Select a CSV file to preview parsed data.", preview_);
+    layout->addWidget(previewArea_, 1);
+
+    bindImportPreview(preview_, this, model_, csvPreviewColumnTypes(), [this] { refresh(); });
+    return pane;
+}
+
+// ---- loading
+
+void CsvImportScreen::pickFile() {
+    if (loading_) return;
+    openImportFileChooser(this, "Select CSV file", "CSV files (*.csv *.txt)", "csvFileChooser",
+                          [this](const std::string& path) { loadPath(path); });
+}
+
+void CsvImportScreen::loadPath(const std::string& path) {
+    path_ = path;
+    loading_ = true;
+    errorMessage_.clear();
+    model_.setRawLines({});
+    const int generation = ++loadGeneration_;
+    const std::size_t wanted = model_.linesWanted();
+    refresh();
+    struct Head {
+        std::vector<std::string> lines;
+        std::string failure;
+    };
+    runInBackground<Head>(
+        this,
+        [path, wanted] {
+            Head head;
+            try {
+                head.lines = readCsvFileHead(path, wanted).lines;
+            } catch (const std::exception& e) {
+                head.failure = e.what();
+            }
+            return head;
+        },
+        [this, generation, path](Head head) { finishLoad(generation, path, head.lines, head.failure); });
+}
+
+void CsvImportScreen::finishLoad(int generation, const std::string& path, const std::vector<std::string>& lines,
+                                 const std::string& failure) {
+    if (generation != loadGeneration_) return;
+    loading_ = false;
+    if (!failure.empty()) {
+        errorMessage_ = q(failure);
+        model_.setRawLines({});
+    } else {
+        model_.setRawLines(lines);
+        const std::string suggestion = CsvImportPreviewModel::suggestTableNameFromPath(path);
+        if (!suggestion.empty() && CsvImportPreviewModel::isPlaceholderTableName(tableName_->text().toStdString()))
+            tableName_->setText(q(suggestion));
+        if (!inputs_.initialOutputFields.empty()) model_.applySavedOutputFieldsByName(inputs_.initialOutputFields);
+    }
+    refresh();
+}
+
+// More lines are read only when the count of lines to ignore grew past what is held.
+void CsvImportScreen::ensurePreviewCoverage() {
+    if (path_.empty() || loading_ || !errorMessage_.isEmpty()) return;
+    const std::size_t wanted = model_.linesWanted();
+    if (model_.rawLines().size() >= wanted) return;
+    try {
+        model_.setRawLines(readCsvFileHead(path_, wanted).lines);
+    } catch (const std::exception&) {
+        // What is held stays on view.
+    }
+}
+
+// ---- drawing
+
+void CsvImportScreen::refresh() {
+    if (!errorMessage_.isEmpty()) {
+        showMissingFile(missingFileContents());
+    } else {
+        showPanes();
+    }
+    setShownPath(path_);
+    fileBox_->setPath(path_);
+    setFileButtonsEnabled(!loading_);
+    fileBox_->folder()->setEnabled(!loading_);
+
+    {
+        const QSignalBlocker block(separator_);
+        const auto& choices = csvSeparatorChoices();
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            if (choices[i].separator == model_.separator()) separator_->setCurrentIndex(static_cast<int>(i));
+    }
+    customRow_->setVisible(model_.separator() == CsvSeparator::custom);
+    if (customSeparator_->text().toStdString() != model_.customSeparator()) customSeparator_->setText(q(model_.customSeparator()));
+    ignoreRows_->setText(model_.ignoreRowsText());
+
+    std::vector<std::vector<std::string>> raw;
+    raw.reserve(model_.rawLines().size());
+    for (const auto& line : model_.rawLines()) raw.push_back({line});
+    rawModel_->reset(std::move(raw), model_.ignoreFirstRows());
+    rawArea_->showState(loading_, !model_.rawLines().empty());
+    refreshPreview();
+
+    setPrimaryState(!loading_ && !path_.empty(), importing_);
+}
+
+void CsvImportScreen::refreshPreview() {
+    const auto& headers = model_.headers();
+    const auto rows = model_.previewDataRows();
+    previewCounts_->setText(importPreviewCounts(rows.size(), headers.size()));
+    previewArea_->showState(false, !headers.empty());
+    QStringList labels;
+    for (auto type : csvPreviewColumnTypes()) labels << q(csvPreviewColumnTypeLabel(type));
+    showImportPreview(
+        preview_, model_, headers.size(), rows,
+        [this](std::size_t i) { return std::optional(csvColumnKind(model_.resolvedColumnType(i))); },
+        [&](std::size_t i, ImportPreviewColumn& column) {
+            const CsvPreviewColumnType chosen = model_.columnType(i);
+            const CsvPreviewColumnType resolved = model_.resolvedColumnType(i);
+            const auto& types = csvPreviewColumnTypes();
+            column.name = q(headers[i]);
+            column.typeLabels = labels;
+            column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), chosen) - types.begin());
+            if (chosen == CsvPreviewColumnType::automatic)
+                column.resolvedNote = "\u2192 " + q(csvPreviewColumnTypeLabel(resolved));
+            column.width = resolved == CsvPreviewColumnType::dateTime ? 200 : 124;
+        });
+}
+
+ImportLocalFileMissingPanel::Contents CsvImportScreen::missingFileContents() const {
+    ImportLocalFileMissingPanel::Contents contents;
+    contents.title = errorMessage_.toStdString();
+    contents.expectedPath = !path_.empty() ? path_ : inputs_.initialPath;
+    contents.chooseButtonLabel = "Choose another file";
+    contents.details.emplace_back("Output table", config_text::trim(tableName_->text().toStdString()));
+    std::string delimiter = csvSeparatorChoice(model_.separator()).label;
+    if (model_.separator() == CsvSeparator::custom)
+        delimiter = model_.customSeparator().empty() ? "(custom)" : model_.customSeparator();
+    contents.details.emplace_back("Delimiter", delimiter);
+    for (const auto& field : inputs_.initialOutputFields) contents.expectedFields.push_back({field.name, field.type});
+    if (!inputs_.initialOutputFields.empty())
+        contents.hint = "Choose a replacement CSV. Matching column names will reuse the saved field types.";
+    return contents;
+}
+
+// ---- the primary action
+
+void CsvImportScreen::runPrimary() {
+    if (importing_ || loading_ || config_text::isBlank(path_)) return;
+    if (const auto problem = model_.validateDelimiter()) {
+        showImportWizardNotice(this, q(*problem));
+        return;
+    }
+    const std::string table = config_text::trim(tableName_->text().toStdString());
+    if (table.empty()) {
+        showImportWizardNotice(this, "Please enter a table name.");
+        return;
+    }
+    const auto specs = model_.buildColumnImportSpecs();
+    if (specs.empty()) {
+        showImportWizardNotice(this, "All columns are set to Ignore. Select at least one column to import.");
+        return;
+    }
+    if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
+        emit saved({path_, model_.activeDelimiter(), table, model_.buildOutputFields(), model_.ignoreFirstRows()});
+        accept();
+        return;
+    }
+    const std::string path = path_;
+    const std::string delimiter = model_.activeDelimiter();
+    const int ignore = model_.ignoreFirstRows();
+    startDirectImport(
+        worker_, inputs_.projectPath, table,
+        [=](DuckDbManager& db) -> std::optional<int64_t> {
+            const auto encoding = detectCsvFileEncoding(path);
+            db.runLoggedCommand("csv_import", buildCreateOrReplaceTableFromCsvSql(specs, delimiter, path, ignore, table, encoding));
+            return std::nullopt;
+        },
+        [this, table](int64_t rows) { emit imported({table, rows}); }, false);
+}
+
+}  // namespace fernhollow::ui

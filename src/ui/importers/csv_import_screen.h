@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+
+#include "core/importers/csv/csv_import_preview_model.h"
+#include "core/records/acl_field.h"
+#include "ui/importers/import_wizard_page.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace fernhollow::ui {
+
+class DatabaseWorker;
+class ImportFileBox;
+class ImportPreviewArea;
+class ImportPreviewTable;
+class ImportIgnoreLinesRow;
+class ImportRawRowsModel;
+
+enum class CsvImportScreenMode { directToDatabase, visualFlowTaskOnly };
+
+struct CsvImportScreenInputs {
+    CsvImportScreenMode mode = CsvImportScreenMode::directToDatabase;
+    std::string initialPath;
+    std::string initialDelimiter;  // storage form
+    int initialIgnoreRows = 0;
+    std::string initialTableName;
+    std::vector<AclField> initialOutputFields;
+    std::string projectPath;
+};
+
+struct CsvImportResult {
+    std::string tableName;
+    int64_t rowCount = 0;
+};
+
+struct CsvImportWizardSaveResult {
+    std::string path;
+    std::string delimiter;  // value form
+    std::string tableName;
+    std::vector<AclField> outputFields;  // every column, ignored ones too
+    int ignoreRows = 0;
+};
+
+// The CSV import wizard: on the left the file, the separator, the lines to ignore and the raw
+// first lines; on the right the table name and the parsed preview whose headers carry each
+// column's type, decimals and format. Import (direct mode) runs the import statement on the
+// database worker and reports `imported`; Save (task mode) reports `saved`; Close reports nothing.
+class CsvImportScreen : public ImportWizardPage {
+    Q_OBJECT
+public:
+    CsvImportScreen(CsvImportScreenInputs inputs, DatabaseWorker* worker, QWidget* parent = nullptr);
+
+    const CsvImportPreviewModel& model() const { return model_; }
+    bool isLoading() const { return loading_; }
+    const QString& errorMessage() const { return errorMessage_; }
+
+    void loadPath(const std::string& path);
+    void pickFile() override;
+    void runPrimary() override;
+
+signals:
+    void imported(const fernhollow::ui::CsvImportResult& result);
+    void saved(const fernhollow::ui::CsvImportWizardSaveResult& result);
+
+private:
+    QWidget* buildLeftPane();
+    QWidget* buildRightPane();
+    ImportLocalFileMissingPanel::Contents missingFileContents() const;
+    void finishLoad(int generation, const std::string& path, const std::vector<std::string>& lines,
+                    const std::string& failure);
+    void ensurePreviewCoverage();
+    void refresh() override;
+    void refreshPreview();
+
+    CsvImportScreenInputs inputs_;
+    DatabaseWorker* worker_;
+    CsvImportPreviewModel model_;
+    std::string path_;
+    bool loading_ = false;
+    int loadGeneration_ = 0;
+    QString errorMessage_;
+
+    ImportFileBox* fileBox_;
+    QComboBox* separator_;
+    QWidget* customRow_;
+    QLineEdit* customSeparator_;
+    ImportIgnoreLinesRow* ignoreRows_;
+    ImportPreviewArea* rawArea_;
+    QTableView* rawView_;
+    ImportRawRowsModel* rawModel_;
+    QLineEdit* tableName_;
+    QLabel* previewCounts_;
+    ImportPreviewArea* previewArea_;
+    ImportPreviewTable* preview_;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/importers/excel/excel_import_column_model.h"
+#include "core/importers/excel/excel_workbook_loader.h"
+#include "core/records/acl_field.h"
+#include "ui/importers/import_wizard_page.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace fernhollow::ui {
+
+class DatabaseWorker;
+class ImportFileBox;
+class ImportIgnoreLinesRow;
+class ImportPreviewArea;
+class ImportPreviewTable;
+class ImportRawRowsModel;
+
+enum class ExcelImportScreenMode { directToDatabase, visualFlowTaskOnly };
+
+struct ExcelImportScreenInputs {
+    ExcelImportScreenMode mode = ExcelImportScreenMode::directToDatabase;
+    std::string initialConfigJson;
+    std::string projectPath;
+};
+
+struct ExcelImportResult {
+    std::string tableName;
+    int64_t rowCount = 0;
+};
+
+struct ExcelImportWizardSaveResult {
+    std::string configJson;
+    std::string tableName;
+    std::vector<AclField> outputFields;
+};
+
+// The Excel import wizard: one worksheet of an .xlsx workbook. The sheet names are read first and
+// a sheet's first 50 rows only when it is chosen (off the UI thread); Import runs the workbook
+// importer on the database worker.
+class ExcelImportScreen : public ImportWizardPage {
+    Q_OBJECT
+public:
+    ExcelImportScreen(ExcelImportScreenInputs inputs, DatabaseWorker* worker, QWidget* parent = nullptr);
+
+    const ExcelImportColumnModel& model() const { return model_; }
+    bool isLoading() const { return loading_; }
+    const std::optional<std::string>& selectedSheet() const { return selectedSheet_; }
+
+    void loadPath(const std::string& path);
+    void pickFile() override;
+    void runPrimary() override;
+
+signals:
+    void imported(const fernhollow::ui::ExcelImportResult& result);
+    void saved(const fernhollow::ui::ExcelImportWizardSaveResult& result);
+
+private:
+    QWidget* buildLeftPane();
+    QWidget* buildRightPane();
+    void workbookLoaded(ExcelWorkbookData workbook);
+    void chooseSheet(const std::string& sheet);
+    void sheetRowsLoaded(const std::string& sheet, RawSheetRows rows);
+    void syncColumns();
+    void refresh() override;
+    void refreshPreview();
+    bool hasWorkbook() const { return workbook_ && !workbook_->hasError(); }
+
+    ExcelImportScreenInputs inputs_;
+    DatabaseWorker* worker_;
+    ExcelImportColumnModel model_;
+    std::optional<ExcelWorkbookData> workbook_;
+    std::optional<std::string> selectedSheet_;
+    std::optional<ExcelImportConfig> pendingConfig_;
+    bool loading_ = false;
+    int loadGeneration_ = 0;
+
+    ImportFileBox* fileBox_;
+    QComboBox* sheets_;
+    QCheckBox* header_;
+    ImportIgnoreLinesRow* ignoreRows_;
+    ImportPreviewArea* rawArea_;
+    ImportRawRowsModel* rawModel_;
+    QLineEdit* tableName_;
+    QLabel* previewCounts_;
+    ImportPreviewArea* previewArea_;
+    ImportPreviewTable* preview_;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,300 @@
+#include "ui/importers/import_preview_table.h"
+
+#include <algorithm>
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "core/importers/import_column_choices.h"
+#include "core/project_items/import_preview_cell_format.h"
+#include "core/sql_utils/duckdb_date_formats.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+// ---- cells
+
+class ImportPreviewCells : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void reset(std::vector<std::vector<QString>> cells, std::vector<bool> ignored) {
+        beginResetModel();
+        cells_ = std::move(cells);
+        ignored_ = std::move(ignored);
+        endResetModel();
+    }
+    QString text(int row, int column) const {
+        if (row < 0 || row >= static_cast<int>(cells_.size())) return {};
+        const auto& line = cells_[static_cast<std::size_t>(row)];
+        return column >= 0 && column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)] : QString();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(cells_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(ignored_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const bool ignored = index.column() < static_cast<int>(ignored_.size()) && ignored_[index.column()];
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return text(index.row(), index.column());
+        if (role == Qt::FontRole && ignored) {
+            QFont font;
+            font.setStrikeOut(true);
+            return font;
+        }
+        if (role == Qt::ForegroundRole && ignored) {
+            QColor faded = Theme::instance().color(ColorRole::onSurface);
+            faded.setAlphaF(0.4);
+            return faded;
+        }
+        return {};
+    }
+
+private:
+    std::vector<std::vector<QString>> cells_;
+    std::vector<bool> ignored_;
+};
+
+// ---- one column header
+
+class ImportPreviewHeaderCell : public QFrame {
+public:
+    ImportPreviewHeaderCell(ImportPreviewTable* owner, int column) : QFrame(owner) {
+        setObjectName("importPreviewHeader");
+        setStyleSheet("QFrame#importPreviewHeader { border-right: 1px solid " +
+                      Theme::css(Theme::instance().color(ColorRole::outlineVariant)) + "; }");
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(6, 6, 6, 6);
+        layout->setSpacing(4);
+        name_ = new QLabel;
+        name_->setObjectName("importPreviewHeaderName");
+        name_->setWordWrap(true);
+        name_->setMaximumHeight(name_->fontMetrics().lineSpacing() * 2 + 2);
+        layout->addWidget(name_);
+        subtitle_ = new QLabel;
+        subtitle_->setObjectName("importPreviewHeaderType");
+        subtitle_->setFont(Theme::font(TextStyle::bodySmall));
+        layout->addWidget(subtitle_);
+        type_ = new QComboBox;
+        type_->setObjectName("importPreviewType");
+        type_->setFont(Theme::font(TextStyle::bodySmall));
+        layout->addWidget(type_);
+        note_ = new QLabel;
+        note_->setObjectName("importPreviewResolved");
+        note_->setFont(Theme::font(TextStyle::bodySmall));
+        note_->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant)) + ";");
+        layout->addWidget(note_);
+        setting_ = new QComboBox;
+        setting_->setObjectName("importPreviewSetting");
+        setting_->setFont(Theme::font(TextStyle::bodySmall));
+        layout->addWidget(setting_);
+        layout->addStretch(1);
+        connect(type_, &QComboBox::activated, owner, [owner, column](int index) { emit owner->typeChosen(column, index); });
+        connect(setting_, &QComboBox::activated, owner, [this, owner, column](int index) {
+            switch (kind_) {
+                case ImportPreviewColumn::Setting::decimals:
+                    emit owner->decimalsChosen(column, index);
+                    break;
+                case ImportPreviewColumn::Setting::dateFormat:
+                    emit owner->dateFormatChosen(column, index);
+                    break;
+                case ImportPreviewColumn::Setting::dateTimeFormat:
+                    emit owner->dateTimeFormatChosen(column, index);
+                    break;
+                default:
+                    break;
+            }
+        });
+    }
+
+    void display(const ImportPreviewColumn& column) {
+        const QSignalBlocker typeBlock(type_);
+        const QSignalBlocker settingBlock(setting_);
+        QFont font = name_->font();
+        font.setBold(true);
+        font.setStrikeOut(column.ignored);
+        name_->setFont(font);
+        name_->setText(column.name);
+        name_->setToolTip(column.name);
+        subtitle_->setText(subtitle_->fontMetrics().elidedText(column.subtitle, Qt::ElideRight, column.width - 12));
+        subtitle_->setToolTip(column.subtitle);
+        subtitle_->setVisible(!column.subtitle.isEmpty());
+        if (typeLabels_ != column.typeLabels) {
+            type_->clear();
+            type_->addItems(column.typeLabels);
+            typeLabels_ = column.typeLabels;
+        }
+        type_->setCurrentIndex(column.typeIndex);
+        note_->setText(column.resolvedNote);
+        note_->setVisible(!column.resolvedNote.isEmpty());
+        if (kind_ != column.setting) {
+            setting_->clear();
+            setting_->addItems(settingLabels(column.setting));
+            kind_ = column.setting;
+        }
+        setting_->setVisible(column.setting != ImportPreviewColumn::Setting::none);
+        setting_->setCurrentIndex(column.settingIndex);
+        setFixedWidth(column.width);
+        // An ignored column's header is dimmed as a whole.
+        if (column.ignored && !graphicsEffect()) {
+            auto* dim = new QGraphicsOpacityEffect(this);
+            dim->setOpacity(0.55);
+            setGraphicsEffect(dim);
+        } else if (!column.ignored && graphicsEffect()) {
+            setGraphicsEffect(nullptr);
+        }
+    }
+
+    QComboBox* type() const { return type_; }
+    QComboBox* setting() const { return kind_ == ImportPreviewColumn::Setting::none ? nullptr : setting_; }
+    QString note() const { return note_->isVisibleTo(this) ? note_->text() : QString(); }
+
+private:
+    static QStringList settingLabels(ImportPreviewColumn::Setting setting) {
+        QStringList labels;
+        if (setting == ImportPreviewColumn::Setting::decimals) {
+            for (int d = 0; d <= 8; ++d) labels << ImportPreviewTable::decimalsLabel(d);
+        } else if (setting == ImportPreviewColumn::Setting::dateFormat) {
+            for (const auto& format : TextDateFormat::values()) labels << QString::fromStdString(format.label());
+        } else if (setting == ImportPreviewColumn::Setting::dateTimeFormat) {
+            for (const auto& format : offeredDateTimeFormats()) labels << QString::fromStdString(format.label());
+        }
+        return labels;
+    }
+
+    QLabel* name_;
+    QLabel* subtitle_;
+    QComboBox* type_;
+    QLabel* note_;
+    QComboBox* setting_;
+    QStringList typeLabels_;
+    ImportPreviewColumn::Setting kind_ = ImportPreviewColumn::Setting::none;
+};
+
+// ---- the table
+
+ImportPreviewTable::ImportPreviewTable(QWidget* parent) : QWidget(parent) {
+    setObjectName("importPreviewTable");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    headerClip_ = new QWidget;
+    headerClip_->setObjectName("importPreviewHeaders");
+    headerClip_->setAutoFillBackground(true);
+    QPalette tint = headerClip_->palette();
+    tint.setColor(QPalette::Window, Theme::instance().color(ColorRole::surfaceVariant));
+    headerClip_->setPalette(tint);
+    headerStrip_ = new QWidget(headerClip_);
+    layout->addWidget(headerClip_);
+    view_ = new QTableView;
+    view_->setObjectName("importPreviewCells");
+    cells_ = new ImportPreviewCells(view_);
+    view_->setModel(cells_);
+    view_->horizontalHeader()->hide();
+    view_->verticalHeader()->hide();
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideRight);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 10);
+    layout->addWidget(view_, 1);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeHeaders(); });
+}
+
+QString ImportPreviewTable::decimalsLabel(int decimals) {
+    if (decimals == 1) return QStringLiteral("1 decimal");
+    return QString::number(decimals) + QStringLiteral(" decimals");
+}
+
+void ImportPreviewTable::setContents(std::vector<ImportPreviewColumn> columns, std::vector<std::vector<QString>> cells) {
+    if (headers_.size() != columns.size()) {
+        for (auto* header : headers_) {
+            header->hide();  // gone from the screen now, deleted once the event loop is back
+            header->deleteLater();
+        }
+        headers_.clear();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            auto* header = new ImportPreviewHeaderCell(this, static_cast<int>(i));
+            header->setParent(headerStrip_);
+            headers_.push_back(header);
+        }
+    }
+    std::vector<bool> ignored;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        headers_[i]->display(columns[i]);
+        headers_[i]->show();
+        ignored.push_back(columns[i].ignored);
+    }
+    cells_->reset(std::move(cells), std::move(ignored));
+    for (std::size_t i = 0; i < columns.size(); ++i) view_->setColumnWidth(static_cast<int>(i), columns[i].width);
+    placeHeaders();
+}
+
+void ImportPreviewTable::placeHeaders() {
+    int x = 0;
+    int height = 0;
+    for (auto* header : headers_) height = std::max(height, header->sizeHint().height());
+    for (std::size_t i = 0; i < headers_.size(); ++i) {
+        const int width = view_->columnWidth(static_cast<int>(i));
+        headers_[i]->setGeometry(x, 0, width, height);
+        x += width;
+    }
+    headerStrip_->setGeometry(-view_->horizontalScrollBar()->value(), 0, std::max(x, 1), height);
+    headerClip_->setFixedHeight(height);
+}
+
+QComboBox* ImportPreviewTable::typePicker(int column) const {
+    return column >= 0 && column < columnCount() ? headers_[static_cast<std::size_t>(column)]->type() : nullptr;
+}
+
+QComboBox* ImportPreviewTable::settingPicker(int column) const {
+    return column >= 0 && column < columnCount() ? headers_[static_cast<std::size_t>(column)]->setting() : nullptr;
+}
+
+QString ImportPreviewTable::headerNote(int column) const {
+    return column >= 0 && column < columnCount() ? headers_[static_cast<std::size_t>(column)]->note() : QString();
+}
+
+QString ImportPreviewTable::cellText(int row, int column) const { return cells_->text(row, column); }
+
+void setImportPreviewSetting(ImportPreviewColumn& column, std::optional<ImportColumnKind> kind, int decimals,
+                             TextDateFormat dateFormat, TextDateTimeFormat dateTimeFormat) {
+    column.setting = ImportPreviewColumn::Setting::none;
+    if (kind == ImportColumnKind::numeric) {
+        column.setting = ImportPreviewColumn::Setting::decimals;
+        column.settingIndex = decimals;
+    } else if (kind == ImportColumnKind::date) {
+        column.setting = ImportPreviewColumn::Setting::dateFormat;
+        column.settingIndex = static_cast<int>(dateFormat.value());
+    } else if (kind == ImportColumnKind::dateTime) {
+        column.setting = ImportPreviewColumn::Setting::dateTimeFormat;
+        const auto& offered = offeredDateTimeFormats();
+        column.settingIndex = static_cast<int>(std::find(offered.begin(), offered.end(), dateTimeFormat) - offered.begin());
+    }
+}
+
+QString importPreviewCellText(const std::string& text, std::optional<ImportColumnKind> kind, int decimals,
+                              TextDateFormat dateFormat, TextDateTimeFormat dateTimeFormat) {
+    if (!kind || kind == ImportColumnKind::ignore) return QString::fromStdString(text);
+    return QString::fromStdString(formatImportPreviewCell(
+        text, kind == ImportColumnKind::date ? std::optional(dateFormat) : std::nullopt,
+        kind == ImportColumnKind::dateTime ? std::optional(dateTimeFormat) : std::nullopt,
+        kind == ImportColumnKind::numeric ? std::optional(decimals) : std::nullopt, importColumnKindKey(*kind)));
+}
+
+QString importPreviewCounts(std::size_t rows, std::size_t columns) {
+    return QString::number(rows) + " preview rows \u00b7 " + QString::number(columns) + " columns";
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace fernhollow::ui {
+
+class CsvImportScreen;
+class DatabaseWorker;
+class ExcelImportScreen;
+class JsonImportScreen;
+class ParquetImportScreen;
+struct CsvImportResult;
+struct ExcelImportResult;
+struct JsonImportResult;
+struct ParquetImportResult;
+
+// The Add Table entry points: each opens its wizard in direct mode over `parent`, importing into
+// the project at `projectPath` through `worker`; `imported` runs after a successful import. The
+// wizard is window-modal and deletes itself when closed.
+CsvImportScreen* openCsvImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                     std::function<void(const CsvImportResult&)> imported = {});
+ParquetImportScreen* openParquetImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                             std::function<void(const ParquetImportResult&)> imported = {});
+ExcelImportScreen* openExcelImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                         std::function<void(const ExcelImportResult&)> imported = {});
+JsonImportScreen* openJsonImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                       std::function<void(const JsonImportResult&)> imported = {});
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,146 @@
+#include "ui/importers/import_wizard_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/importers/direct_import.h"
+#include "ui/importers/import_wizard_parts.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+ImportWizardPage::ImportWizardPage(const Frame& frame, QWidget* parent) : QDialog(parent), frame_(frame) {
+    setObjectName(frame.prefix + "ImportScreen");
+    setWindowTitle(frame.emptyTitle);
+    resize(1180, 760);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, importWizardCanvasColor());
+    setPalette(page);
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    auto* titleRow = new QHBoxLayout;
+    title_ = new ImportElidedLabel;
+    title_->setObjectName(frame.prefix + "Title");
+    QFont titleFont = Theme::font(TextStyle::titleLarge);
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+    title_->setMinimumWidth(80);
+    titleRow->addWidget(title_, 1);
+    folder_ = importWizardFolderButton(frame.folderTooltip, frame.prefix + "TitleFolder");
+    titleRow->addWidget(folder_);
+    layout->addLayout(titleRow);
+
+    body_ = new QStackedWidget;
+    main_ = new QWidget;
+    auto* mainLayout = new QVBoxLayout(main_);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto* close = new QPushButton("Close");
+    close->setObjectName(frame.prefix + "Close");
+    bottom->addWidget(close);
+    primary_ = new QPushButton(frame.taskMode ? "Save" : "Import");
+    primary_->setObjectName(frame.prefix + "Primary");
+    primary_->setDefault(true);
+    bottom->addWidget(primary_);
+    mainLayout->addLayout(bottom);
+    body_->addWidget(main_);
+    missingHolder_ = new QWidget;
+    new QVBoxLayout(missingHolder_);
+    body_->addWidget(missingHolder_);
+    busy_ = new QWidget;
+    auto* busyLayout = new QVBoxLayout(busy_);
+    auto* progress = new QProgressBar;
+    progress->setObjectName(frame.prefix + "Busy");
+    progress->setRange(0, 0);
+    progress->setMaximumWidth(360);
+    busyLayout->addStretch(1);
+    busyLayout->addWidget(progress, 0, Qt::AlignHCenter);
+    busyLayout->addStretch(1);
+    body_->addWidget(busy_);
+    layout->addWidget(body_, 1);
+
+    connect(folder_, &QToolButton::clicked, this, [this] { pickFile(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(primary_, &QPushButton::clicked, this, [this] { runPrimary(); });
+    setShownPath({});
+}
+
+void ImportWizardPage::setPanes(QWidget* left, QWidget* right) {
+    panes_ = new ImportSplitPanes(left, right);
+    static_cast<QVBoxLayout*>(main_->layout())->insertWidget(0, panes_, 1);
+}
+
+std::string ImportWizardPage::fileNameOf(const std::string& path) {
+    const auto cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void ImportWizardPage::setShownPath(const std::string& path) {
+    title_->setText(path.empty() ? frame_.emptyTitle : QString::fromStdString(fileNameOf(path)));
+    title_->setToolTip(QString::fromStdString(path));
+    setImportWizardFolderMissing(folder_, path.empty());
+}
+
+void ImportWizardPage::setFileButtonsEnabled(bool enabled) { folder_->setEnabled(enabled); }
+
+void ImportWizardPage::showMissingFile(const ImportLocalFileMissingPanel::Contents& contents) {
+    if (auto* old = missingHolder_->findChild<ImportLocalFileMissingPanel*>()) old->deleteLater();
+    missingHolder_->layout()->addWidget(new ImportLocalFileMissingPanel(contents, [this] { pickFile(); }));
+    body_->setCurrentWidget(missingHolder_);
+}
+
+void ImportWizardPage::showPanes() { body_->setCurrentWidget(main_); }
+
+void ImportWizardPage::showBusy() { body_->setCurrentWidget(busy_); }
+
+void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::string& projectPath, const std::string& table,
+                                         std::function<std::optional<int64_t>(DuckDbManager&)> import,
+                                         std::function<void(int64_t rows)> imported, bool prefixProjectFailures) {
+    const QString projectPrefix = prefixProjectFailures ? QStringLiteral("Import failed: ") : QString();
+    if (!worker) {
+        showImportWizardFailure(this, projectPrefix + "No DuckDB project is currently open.");
+        return;
+    }
+    importing_ = true;
+    refresh();
+    worker->post<DirectImportOutcome>(
+        [projectPath, table, import = std::move(import)](DuckDbManager& db) {
+            return runDirectImport(db, projectPath, table, import);
+        },
+        this,
+        [this, projectPrefix, imported = std::move(imported)](DirectImportOutcome outcome) {
+            importing_ = false;
+            refresh();
+            if (outcome.failure) {
+                showImportWizardFailure(this, projectPrefix + QString::fromStdString(*outcome.failure));
+                return;
+            }
+            imported(outcome.rowCount);
+            accept();
+        },
+        [this](const DatabaseError& error) {
+            importing_ = false;
+            refresh();
+            showImportWizardFailure(this, "Import failed: " + QString::fromStdString(error.message));
+        });
+}
+
+void ImportWizardPage::setPrimaryState(bool enabled, bool busy) {
+    primary_->setEnabled(enabled && !busy);
+    if (busy) {
+        primary_->setText(frame_.taskMode ? "Saving..." : "Importing...");
+    } else {
+        primary_->setText(frame_.taskMode ? "Save" : "Import");
+    }
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QDialog>
+
+#include "ui/importers/import_local_file_missing_panel.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace fernhollow {
+class DuckDbManager;
+}
+
+namespace fernhollow::ui {
+
+class DatabaseWorker;
+class ImportSplitPanes;
+
+// The frame every import wizard page shares: a title bar with the file name and a folder
+// button, a body of two panes over a bar with Close and the primary button, and the missing-file
+// panel that stands in for the body while the file cannot be read. Object names start with the
+// wizard's prefix ("csvTitle", "csvPrimary", ...).
+class ImportWizardPage : public QDialog {
+    Q_OBJECT
+public:
+    QPushButton* primaryButton() const { return primary_; }
+    bool isImporting() const { return importing_; }
+    ImportSplitPanes* panes() const { return panes_; }
+
+protected:
+    struct Frame {
+        QString prefix;          // "csv"
+        QString emptyTitle;      // "Import CSV"
+        QString folderTooltip;   // "Select CSV file"
+        bool taskMode = false;   // Save instead of Import
+    };
+    ImportWizardPage(const Frame& frame, QWidget* parent);
+
+    virtual void pickFile() = 0;
+    virtual void runPrimary() = 0;
+    virtual void refresh() = 0;
+
+    // Runs `import` on the worker (after opening `projectPath` when given) while the primary
+    // button reads "Importing..."; a success hands the rows to `imported` and closes the page,
+    // a failure shows "Import failed: <error>" in red and keeps every choice. Without the prefix
+    // for project failures, a project that cannot be opened or is not open is said alone.
+    void startDirectImport(DatabaseWorker* worker, const std::string& projectPath, const std::string& table,
+                           std::function<std::optional<int64_t>(DuckDbManager&)> import,
+                           std::function<void(int64_t rows)> imported, bool prefixProjectFailures = true);
+
+    void setPanes(QWidget* left, QWidget* right);
+    // The title shows the file name of `path` (or the empty title); the folder turns red without one.
+    void setShownPath(const std::string& path);
+    void setFileButtonsEnabled(bool enabled);
+    void showMissingFile(const ImportLocalFileMissingPanel::Contents& contents);
+    void showPanes();
+    // Only a centred progress bar in place of the body.
+    void showBusy();
+    void setPrimaryState(bool enabled, bool busy);
+
+    static std::string fileNameOf(const std::string& path);
+
+    bool importing_ = false;
+
+private:
+    Frame frame_;
+    QLabel* title_;
+    QToolButton* folder_;
+    QStackedWidget* body_;
+    QWidget* main_;
+    QWidget* missingHolder_;
+    QWidget* busy_;
+    ImportSplitPanes* panes_ = nullptr;
+    QPushButton* primary_;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,364 @@
+#include "ui/importers/import_wizard_parts.h"
+
+#include <algorithm>
+
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QTableView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/shell/icon_font.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+namespace {
+constexpr int kDivider = 8;
+constexpr int kMinPane = 200;
+}  // namespace
+
+QColor importWizardCanvasColor() {
+    const Theme& theme = Theme::instance();
+    QColor tint = theme.color(ColorRole::secondaryContainer);
+    if (!tint.isValid() || tint.alpha() == 0) tint = theme.color(ColorRole::secondary);
+    const QColor surface = theme.color(ColorRole::surface);
+    const double a = theme.isDark() ? 0.22 : 0.3;
+    auto mix = [a](int over, int under) { return static_cast<int>(over * a + under * (1.0 - a) + 0.5); };
+    return QColor(mix(tint.red(), surface.red()), mix(tint.green(), surface.green()), mix(tint.blue(), surface.blue()));
+}
+
+namespace {
+
+QVBoxLayout* makeCard(QFrame* card) {
+    card->setObjectName("importWizardCard");
+    card->setStyleSheet("QFrame#importWizardCard { background: " + Theme::css(Theme::instance().color(ColorRole::card)) +
+                        "; border: 1px solid " + Theme::css(Theme::instance().color(ColorRole::outlineVariant)) +
+                        "; border-radius: 8px; }");
+    auto* inner = new QVBoxLayout(card);
+    inner->setContentsMargins(12, 10, 12, 10);
+    inner->setSpacing(6);
+    return inner;
+}
+
+}  // namespace
+
+QFrame* importWizardCard(QVBoxLayout** layout) {
+    auto* card = new QFrame;
+    *layout = makeCard(card);
+    return card;
+}
+
+QLabel* importWizardPaneTitle(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont font = Theme::font(TextStyle::titleLarge);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* importWizardFieldLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setFont(Theme::font(TextStyle::bodySmall));
+    label->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant)) + ";");
+    return label;
+}
+
+QToolButton* importWizardFolderButton(const QString& tooltip, const QString& objectName) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(22, 22));
+    setImportWizardFolderMissing(button, false);
+    return button;
+}
+
+void setImportWizardFolderMissing(QToolButton* button, bool missing) {
+    const Theme& theme = Theme::instance();
+    button->setIcon(IconFont::icon("folder_open", theme.color(missing ? ColorRole::error : ColorRole::primary), 22));
+    button->setProperty("missing", missing);
+}
+
+QLineEdit* addImportTableNameCard(QVBoxLayout* layout, const QString& objectName, const QString& placeholder) {
+    QVBoxLayout* inner = nullptr;
+    auto* card = importWizardCard(&inner);
+    inner->addWidget(importWizardFieldLabel("Table name"));
+    auto* field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    inner->addWidget(field);
+    layout->addWidget(card);
+    return field;
+}
+
+QLabel* addImportPreviewHeading(QVBoxLayout* layout, const QString& title, const QString& countsObjectName) {
+    auto* row = new QHBoxLayout;
+    auto* heading = new QLabel(title);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    row->addWidget(heading);
+    row->addStretch(1);
+    auto* counts = importWizardFieldLabel(QString());
+    counts->setObjectName(countsObjectName);
+    row->addWidget(counts);
+    layout->addLayout(row);
+    return counts;
+}
+
+void openImportFileChooser(QWidget* page, const QString& title, const QString& filter, const QString& objectName,
+                           std::function<void(const std::string&)> chosen) {
+    auto* chooser = new QFileDialog(page, title, QString(), filter);
+    chooser->setObjectName(objectName);
+    chooser->setOption(QFileDialog::DontUseNativeDialog, true);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(chooser, &QFileDialog::fileSelected, page, [chosen = std::move(chosen)](const QString& file) {
+        if (!file.trimmed().isEmpty()) chosen(file.toStdString());
+    });
+    chooser->open();
+}
+
+void showImportWizardNotice(QWidget* page, const QString& text) {
+    MessageBar::show(page, text, MessageBar::Kind::warning, 4000);
+}
+
+void showImportWizardFailure(QWidget* page, const QString& text) {
+    MessageBar::show(page, text, MessageBar::Kind::error, 60000);
+}
+
+QSize ImportElidedLabel::minimumSizeHint() const {
+    return {fontMetrics().averageCharWidth() * 4, QLabel::minimumSizeHint().height()};
+}
+
+void ImportElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+ImportFileBox::ImportFileBox(const QString& prefix, const QString& folderTooltip, const QString& emptyHint,
+                             QWidget* parent)
+    : QFrame(parent), emptyHint_(emptyHint) {
+    auto* layout = makeCard(this);
+    row_ = new QHBoxLayout;
+    auto* column = new QVBoxLayout;
+    column->addWidget(importWizardFieldLabel("File"));
+    name_ = new ImportElidedLabel;
+    name_->setObjectName(prefix + "FileName");
+    name_->setMinimumWidth(40);
+    column->addWidget(name_);
+    if (!emptyHint.isEmpty()) {
+        folderName_ = new ImportElidedLabel;
+        folderName_->setFont(Theme::font(TextStyle::bodySmall));
+        folderName_->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant)) + ";");
+        folderName_->setObjectName(prefix + "FolderName");
+        folderName_->setMinimumWidth(40);
+        column->addWidget(folderName_);
+    }
+    row_->addLayout(column, 1);
+    folder_ = importWizardFolderButton(folderTooltip, prefix + "FileFolder");
+    row_->addWidget(folder_, 0, Qt::AlignVCenter);
+    layout->addLayout(row_);
+    setPath({});
+}
+
+void ImportFileBox::addBeside(QLayout* layout) {
+    row_->addSpacing(12);
+    row_->addLayout(layout, 1);
+}
+
+void ImportFileBox::setPath(const std::string& path) {
+    const auto cut = path.find_last_of("/\\");
+    const QString name = QString::fromStdString(cut == std::string::npos ? path : path.substr(cut + 1));
+    QFont font = name_->font();
+    font.setBold(path.empty());
+    name_->setFont(font);
+    name_->setText(path.empty() ? QStringLiteral("No file selected") : name);
+    name_->setStyleSheet(path.empty() ? "color: " + Theme::css(Theme::instance().color(ColorRole::error)) + ";" : QString());
+    name_->setToolTip(QString::fromStdString(path));
+    if (folderName_) {
+        const QString folder = QString::fromStdString(cut == std::string::npos ? std::string() : path.substr(0, cut));
+        folderName_->setText(path.empty() ? emptyHint_ : folder);
+        folderName_->setToolTip(folderName_->text());
+    }
+    setImportWizardFolderMissing(folder_, path.empty());
+}
+
+ImportPreviewArea::ImportPreviewArea(const QString& placeholder, QWidget* content, QWidget* parent) : QStackedWidget(parent) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    auto* progress = new QProgressBar;
+    progress->setObjectName("importWizardLoading");
+    progress->setRange(0, 0);
+    layout->addStretch(1);
+    layout->addWidget(progress);
+    layout->addStretch(1);
+    addWidget(holder);
+    auto* text = new QLabel(placeholder);
+    text->setObjectName("importWizardPlaceholder");
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    addWidget(text);
+    addWidget(content);
+}
+
+void ImportPreviewArea::showState(bool loading, bool hasContent) { setCurrentIndex(loading ? 0 : hasContent ? 2 : 1); }
+
+ImportIgnoreLinesRow::ImportIgnoreLinesRow(const QString& prefix, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    field_ = new QLineEdit("0");
+    field_->setObjectName(prefix + "IgnoreRows");
+    field_->setPlaceholderText("0");
+    field_->setValidator(new QIntValidator(0, 999999, field_));
+    field_->setMaximumWidth(120);
+    row->addWidget(field_);
+    const Theme& theme = Theme::instance();
+    struct Step {
+        const char* name;
+        const char* tooltip;
+        const char* glyph;
+        ColorRole color;
+        int delta;
+    };
+    for (const Step& step : {Step{"IgnoreMore", "Increase rows to skip", "add_circle", ColorRole::success, 1},
+                             Step{"IgnoreFewer", "Decrease rows to skip", "remove_circle", ColorRole::error, -1}}) {
+        auto* button = new QToolButton;
+        button->setObjectName(prefix + step.name);
+        button->setToolTip(step.tooltip);
+        button->setIcon(IconFont::icon(step.glyph, theme.color(step.color), 22));
+        button->setAutoRaise(true);
+        row->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, delta = step.delta] { emit adjusted(delta); });
+    }
+    row->addStretch(1);
+    connect(field_, &QLineEdit::textEdited, this, &ImportIgnoreLinesRow::edited);
+}
+
+void ImportIgnoreLinesRow::setText(const std::string& text) {
+    if (field_->text().toStdString() != text) field_->setText(QString::fromStdString(text));
+}
+
+void ImportRawRowsModel::reset(std::vector<std::vector<std::string>> rows, int shaded) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    columns_ = 0;
+    for (const auto& row : rows_) columns_ = std::max(columns_, static_cast<int>(row.size()));
+    shaded_ = std::clamp(shaded, 0, static_cast<int>(rows_.size()));
+    endResetModel();
+}
+
+int ImportRawRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ImportRawRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant ImportRawRowsModel::data(const QModelIndex& index, int role) const {
+    if (index.row() >= static_cast<int>(rows_.size())) return {};
+    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    const Theme& theme = Theme::instance();
+    const bool shaded = index.row() < shaded_;
+    if (role == Qt::DisplayRole)
+        return index.column() < static_cast<int>(row.size()) ? QString::fromStdString(row[static_cast<std::size_t>(index.column())])
+                                                             : QString();
+    if (role == Qt::BackgroundRole && shaded) return theme.color(ColorRole::surfaceVariant);
+    if (role == Qt::ForegroundRole && shaded) {
+        QColor dim = theme.color(ColorRole::onSurface);
+        dim.setAlphaF(0.38);
+        return dim;
+    }
+    return {};
+}
+
+QTableView* newImportRawRowsView(ImportRawRowsModel* model, const QString& objectName) {
+    auto* view = new QTableView;
+    view->setObjectName(objectName);
+    view->setModel(model);
+    model->setParent(view);
+    view->setWordWrap(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->horizontalHeader()->setResizeContentsPrecision(200);  // many skipped lines stay cheap
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    view->setFont(mono);
+    return view;
+}
+
+ImportSplitPanes::ImportSplitPanes(QWidget* left, QWidget* right, QWidget* parent)
+    : QWidget(parent), left_(left), right_(right), divider_(new QWidget(this)) {
+    left_->setParent(this);
+    right_->setParent(this);
+    divider_->setObjectName("importPaneDivider");
+    divider_->setCursor(Qt::SplitHCursor);
+    divider_->setToolTip("Drag to resize panes");
+    divider_->installEventFilter(this);
+}
+
+void ImportSplitPanes::dragBy(double dx, double width) {
+    if (width <= 0) return;
+    const double low = kMinPane / width;
+    const double high = 1.0 - kMinPane / width;
+    if (!(low < high)) return;
+    fraction_ = std::clamp(fraction_ + dx / width, low, high);
+    place();
+}
+
+void ImportSplitPanes::resizeEvent(QResizeEvent*) { place(); }
+
+bool ImportSplitPanes::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == divider_) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressX_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().x();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+            const int x = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().x();
+            dragBy(x - pressX_, width() - kDivider);
+            pressX_ = x;
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImportSplitPanes::place() {
+    const int w = width();
+    const int h = height();
+    if (w < 2 * kMinPane + kDivider) {
+        const int half = (w - kDivider) / 2;
+        divider_->hide();
+        left_->setGeometry(0, 0, half, h);
+        right_->setGeometry(w - half, 0, half, h);
+        return;
+    }
+    const int usable = w - kDivider;
+    const int leftWidth = usable <= 2 * kMinPane ? usable / 2
+                                                 : std::clamp(static_cast<int>(fraction_ * usable), kMinPane, usable - kMinPane);
+    left_->setGeometry(0, 0, leftWidth, h);
+    divider_->setGeometry(leftWidth, 0, kDivider, h);
+    divider_->show();
+    right_->setGeometry(leftWidth + kDivider, 0, w - leftWidth - kDivider, h);
+}
+
+}  // namespace fernhollow::ui

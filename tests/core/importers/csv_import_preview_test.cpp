@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/importers/csv/csv_file_head.h"
+#include "core/importers/csv/csv_import_preview_model.h"
+#include "query_text.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+using Type = CsvPreviewColumnType;
+using testing::TempDir;
+using testing::writeFile;
+
+CsvImportPreviewModel modelOf(std::vector<std::string> lines) {
+    CsvImportPreviewModel model;
+    model.setRawLines(std::move(lines));
+    return model;
+}
+
+std::vector<std::string> column(const std::string& header, const std::vector<std::string>& values) {
+    std::vector<std::string> lines{header};
+    lines.insert(lines.end(), values.begin(), values.end());
+    return lines;
+}
+
+TEST(CsvImportPreview, QuotedThousandsAndIsoDatesAreTyped) {
+    auto model = modelOf({"Id,Amount,Date", "1,\"1,234.56\",2024-01-31"});
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"Id", "Amount", "Date"}));
+    EXPECT_EQ(model.resolvedColumnType(0), Type::numeric);
+    EXPECT_EQ(model.resolvedColumnType(1), Type::numeric);
+    EXPECT_EQ(model.resolvedDecimals(1), 2);
+    EXPECT_EQ(model.resolvedColumnType(2), Type::date);
+    EXPECT_EQ(model.resolvedDateFormat(2), TextDateFormat::isoYmd);
+    model.setRawLines({"Id,Amount", "1,\"1,234.50\""});
+    EXPECT_EQ(model.resolvedDecimals(1), 1);  // trailing zeros do not count
+}
+
+// A column is given a type only when a clear majority of its values read as that type.
+TEST(CsvImportPreview, ColumnTypeFollowsTheMajorityOfItsValues) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> values;
+        Type expected;
+    };
+    const std::vector<Case> cases = {
+        {"one date among names", {"Ann", "Bo", "2024-01-31", "Cy", "Di"}, Type::stringType},
+        {"one number among names", {"Ann", "12", "Cy"}, Type::stringType},
+        {"dates with one typo", {"2024-01-31", "2024-02-01", "2024-02-02", "2024-02-03", "n/a"}, Type::date},
+        {"half dates", {"2024-01-31", "x", "2024-02-02", "y"}, Type::stringType},
+        {"date-times", {"2024-01-31 10:00:00", "2024-02-01T08:30:00"}, Type::dateTime},
+        {"amounts with thousands", {"1,200.50", "3", "-4.25"}, Type::numeric},
+        {"short dates", {"1/31/2024", "2/1/2024", "12/5/2023"}, Type::date},
+        {"blanks are not counted", {"", " ", "5", "", "7"}, Type::numeric},
+        {"nothing but blanks", {"", "  "}, Type::stringType},
+    };
+    for (const auto& c : cases) {
+        auto model = modelOf(column("V", c.values));
+        EXPECT_EQ(model.resolvedColumnType(0), c.expected) << c.what;
+    }
+}
+
+TEST(CsvImportPreview, BlankHeadersAreNumberedAndColumnsKeepTheirPositions) {
+    auto model = modelOf({"Name, ,Amount,", "Ann,x,5,"});
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"Name", "Column 2", "Amount", "Column 4"}));
+    const auto specs = model.buildColumnImportSpecs();
+    ASSERT_EQ(specs.size(), 4u);
+    EXPECT_EQ(specs[1].name, "Column 2");
+    EXPECT_EQ(specs[2].position, 3);
+    const auto fields = model.buildOutputFields();
+    EXPECT_EQ(fields[1].name, "Column 2");
+    EXPECT_EQ(fields[2].type, "Numeric");
+    EXPECT_EQ(fields[2].startPosition, 3);
+    EXPECT_EQ(fields[2].length, 24);
+}
+
+TEST(CsvImportPreview, LinesToIgnoreMoveTheHeader) {
+    auto model = modelOf({"Ledger export", "", "Id;Note", "1;a"});
+    model.setSeparator(CsvSeparator::semicolon);
+    model.setIgnoreRowsText("2");
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"Id", "Note"}));
+    EXPECT_EQ(model.previewDataRows().size(), 1u);
+    EXPECT_EQ(model.linesWanted(), 122u);
+    model.setIgnoreRowsText("9");
+    EXPECT_TRUE(model.headers().empty());
+    EXPECT_TRUE(model.buildOutputFields().empty());
+    model.setIgnoreRowsText("x");
+    EXPECT_EQ(model.ignoreFirstRows(), 0);
+
+    struct Step {
+        std::string text;
+        int delta;
+        std::string expected;
+    };
+    const std::vector<Step> steps = {{"0", -1, "0"}, {"", 1, "1"}, {"3", -1, "2"}, {"999999", 1, "999999"}};
+    for (const auto& step : steps) {
+        model.setIgnoreRowsText(step.text);
+        model.adjustIgnoreRows(step.delta);
+        EXPECT_EQ(model.ignoreRowsText(), step.expected) << step.text << " " << step.delta;
+    }
+}
+
+TEST(CsvImportPreview, CustomSeparatorSplitsOnlyWhileValid) {
+    auto model = modelOf({"a;;b;c", "1;;2;3"});
+    model.setSeparator(CsvSeparator::semicolon);
+    EXPECT_EQ(model.headers().size(), 4u);
+    model.setSeparator(CsvSeparator::custom);
+    EXPECT_EQ(model.headers().size(), 4u);  // empty custom text: still split by ";"
+    EXPECT_EQ(model.validateDelimiter(), "Enter a custom separator (up to 8 characters).");
+    model.setCustomSeparator(";;");
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"a", "b;c"}));
+    model.setCustomSeparator("");
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"a", "b;c"}));
+    model.setCustomSeparator("a\nb");
+    EXPECT_EQ(model.validateDelimiter(), "Separator must be 1\u20138 characters and cannot contain line breaks.");
+    model.setCustomSeparator("123456789");
+    EXPECT_EQ(model.customSeparator(), "12345678");
+
+    struct Stored {
+        std::string stored;
+        CsvSeparator separator;
+        std::string active;
+    };
+    for (const auto& s : std::vector<Stored>{{"\\t", CsvSeparator::tab, "\t"},
+                                             {"|", CsvSeparator::pipe, "|"},
+                                             {";", CsvSeparator::semicolon, ";"},
+                                             {"~|~", CsvSeparator::custom, "~|~"}}) {
+        model.applyDelimiterFromStorage(s.stored);
+        EXPECT_EQ(model.separator(), s.separator) << s.stored;
+        EXPECT_EQ(model.activeDelimiter(), s.active) << s.stored;
+    }
+}
+
+TEST(CsvImportPreview, ChoicesSurviveSeparatorChangesByPosition) {
+    // Three columns split by "," and three split by ";".
+    auto model = modelOf({"a;b;c,d,e", "1;2;3,4,31/01/2024"});
+    model.onColumnTypeChanged(0, Type::numeric);
+    model.onDecimalsChanged(0, 3);
+    model.onColumnTypeChanged(2, Type::date);
+    model.onDateFormatChanged(2, TextDateFormat::euDmySlash);
+    model.setSeparator(CsvSeparator::semicolon);  // the same width: every choice stays
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"a", "b", "c,d,e"}));
+    EXPECT_EQ(model.columnType(0), Type::numeric);
+    EXPECT_EQ(model.resolvedDecimals(0), 3);
+    EXPECT_EQ(model.columnType(2), Type::date);
+    EXPECT_EQ(model.resolvedDateFormat(2), TextDateFormat::euDmySlash);
+    model.setSeparator(CsvSeparator::pipe);  // one column: only the first choice has a place
+    model.setSeparator(CsvSeparator::comma);
+    EXPECT_EQ(model.columnType(0), Type::numeric);
+    EXPECT_EQ(model.columnType(2), Type::automatic);
+
+    // Choosing Date again re-infers the format; decimals are guessed again after a type round trip.
+    model.onColumnTypeChanged(1, Type::date);
+    model.onDateFormatChanged(1, TextDateFormat::mdyCompact);
+    model.onColumnTypeChanged(1, Type::date);
+    EXPECT_EQ(model.resolvedDateFormat(1), inferTextDateFormat(model.columnSamples(1)));
+    EXPECT_NE(model.resolvedDateFormat(1), TextDateFormat::mdyCompact);
+    model.onDecimalsChanged(0, 8);
+    model.onColumnTypeChanged(0, Type::stringType);
+    model.onColumnTypeChanged(0, Type::numeric);
+    EXPECT_EQ(model.resolvedDecimals(0), 2);  // "1;2;3" is no number: the default guess
+    EXPECT_FALSE(model.decimalsSetByUser(0));
+}
+
+TEST(CsvImportPreview, SavedFieldsApplyByNameOrStandAlone) {
+    const std::vector<AclField> saved = {AclField("Id", "Numeric", 1, 24, 0), AclField("Note", "Character", 2, 255),
+                                         AclField("When", "Date", 3, 10)};
+    auto model = modelOf({"Note,Id,When,Extra", "hello,7,x,5"});
+    model.applySavedOutputFieldsByName(saved);
+    EXPECT_EQ(model.resolvedColumnType(0), Type::stringType);
+    EXPECT_EQ(model.resolvedColumnType(1), Type::numeric);
+    EXPECT_EQ(model.resolvedDecimals(1), 0);
+    EXPECT_TRUE(model.decimalsSetByUser(1));
+    EXPECT_EQ(model.resolvedColumnType(2), Type::date);
+    EXPECT_EQ(model.resolvedDateFormat(2), TextDateFormat::isoYmd);
+    EXPECT_EQ(model.resolvedColumnType(3), Type::numeric);  // no namesake: inferred
+
+    CsvImportPreviewModel alone;
+    alone.applySavedOutputFields({AclField("Id", "Numeric", 1, 24, 4), AclField("Gone", "Ignore", 2, 0)});
+    EXPECT_EQ(alone.headers(), (std::vector<std::string>{"Id", "Gone"}));
+    EXPECT_TRUE(alone.previewDataRows().empty());
+    EXPECT_EQ(alone.resolvedDecimals(0), 4);
+    EXPECT_EQ(alone.resolvedColumnType(1), Type::ignore);
+}
+
+TEST(CsvImportPreview, EveryColumnIgnoredLeavesOnlyTheFieldList) {
+    auto model = modelOf({"a,b", "1,2"});
+    model.onColumnTypeChanged(0, Type::ignore);
+    model.onColumnTypeChanged(1, Type::ignore);
+    EXPECT_TRUE(model.buildColumnImportSpecs().empty());
+    const auto fields = model.buildOutputFields();
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[1].type, "Ignore");
+    EXPECT_EQ(fields[1].length, 0);
+    EXPECT_TRUE(model.buildImportedOutputFields().empty());
+}
+
+TEST(CsvImportPreview, TableNamesFromPaths) {
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    for (const auto& c : std::vector<Case>{{"/data/2024 Sales-report.csv", "t_2024_Sales_report"},
+                                           {"C:\\data\\---.csv", "imported_csv"},
+                                           {"/x/ledger.v2.csv", "ledger_v2"},
+                                           {"/x/Caf\xC3\xA9.csv", "Caf"}}) {
+        EXPECT_EQ(CsvImportPreviewModel::suggestTableNameFromPath(c.path), c.expected) << c.path;
+    }
+    for (const char* name : {"", "  ", "imported_csv", "Task7", "TASK12"})
+        EXPECT_TRUE(CsvImportPreviewModel::isPlaceholderTableName(name)) << name;
+    for (const char* name : {"Sales", "Task", "Task7b"})
+        EXPECT_FALSE(CsvImportPreviewModel::isPlaceholderTableName(name)) << name;
+}
+
+TEST(CsvFileHead, ReadsTheFirstLinesOfAnyLineEnding) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t maxLines;
+        std::vector<std::string> lines;
+        std::string encoding;
+    };
+    const std::vector<Case> cases = {
+        {"mixed ends", "a\r\nb\rc\nd", 10, {"a", "b", "c", "d"}, "utf-8"},
+        {"blank line kept", "a\n\nb\n", 10, {"a", "", "b"}, "utf-8"},
+        {"stops early", "1\n2\n3\n4\n", 2, {"1", "2"}, "utf-8"},
+        {"byte-order mark", "\xEF\xBB\xBFId,Name\n", 10, {"Id,Name"}, "utf-8"},
+        {"latin-1", "Name\nJos\xE9\n", 10, {"Name", "Jos\xC3\xA9"}, "latin-1"},
+        {"empty", "", 10, {}, "utf-8"},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / "f.csv";
+        writeFile(path, c.bytes);
+        const auto head = readCsvFileHead(path.string(), c.maxLines);
+        EXPECT_EQ(head.lines, c.lines) << c.what;
+        EXPECT_EQ(head.encoding, c.encoding) << c.what;
+    }
+    // A CR LF split across the reader's chunks is one line end.
+    writeFile(dir / "big.csv", std::string(64 * 1024 - 1, 'x') + "\r\nnext\n");
+    EXPECT_EQ(readCsvFileHead((dir / "big.csv").string(), 5).lines.size(), 2u);
+    try {
+        readCsvFileHead((dir / "missing.csv").string(), 5);
+        FAIL() << "no error";
+    } catch (const CsvFileReadError& e) {
+        EXPECT_STREQ(e.what(), "File not found.");
+    }
+}
+
+TEST(CsvImportPreview, SpecsImportUnderTheNamesShown) {
+    TempDir dir;
+    const auto path = (dir / "s.csv").string();
+    writeFile(path, "Id, ,Id,Posted\n1,x,\"1,234.5\",31/01/2024\n2,y,3,01/02/2024\n");
+    auto model = modelOf(readCsvFileHead(path, 120).lines);
+    model.onColumnTypeChanged(3, Type::date);
+    model.onDateFormatChanged(3, TextDateFormat::euDmySlash);
+    DuckDbManager manager;
+    manager.openProject((dir / "p.qxj").string());
+    manager.execute(
+        buildCreateOrReplaceTableFromCsvSql(model.buildColumnImportSpecs(), model.activeDelimiter(), path, 0, "S"));
+    EXPECT_EQ(testing::queryText(manager, "SELECT column_name || ' ' || data_type FROM information_schema.columns "
+                                          "WHERE table_name = 'S' ORDER BY ordinal_position"),
+              "Id DECIMAL(18,0)\nColumn 2 VARCHAR\nId_2 DECIMAL(18,1)\nPosted DATE\n");
+    EXPECT_EQ(testing::queryText(manager, "SELECT * FROM S ORDER BY 1"), "1|x|1234.5|2024-01-31\n2|y|3.0|2024-02-01\n");
+    manager.closeProject();
+}
+
+}  // namespace
+}  // namespace fernhollow

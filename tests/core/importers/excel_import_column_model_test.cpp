@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "core/importers/excel/excel_import_column_model.h"
+
+namespace fernhollow {
+namespace {
+
+using Model = ExcelImportColumnModel;
+using Type = Model::ColumnType;
+
+Model modelOf(RawSheetRows rows) {
+    Model model;
+    model.rows = std::move(rows);
+    model.syncColumnTypes();
+    return model;
+}
+
+TEST(ExcelImportColumnModel, ProposesTypesFormatsAndDecimalsFromTheRows) {
+    Model model = modelOf({{"Amount", "Amount", "2024 Sales", ""},
+                           {"1,234.50", "x", "2024-01-31", "10.125"},
+                           {"7", "y", "2024-02-01", "3"}});
+    EXPECT_EQ(model.resolvedColumnNames(), (std::vector<std::string>{"Amount", "Amount_2", "c_2024_Sales", "Column_4"}));
+    EXPECT_EQ(model.columnType(0), Type::numeric);
+    EXPECT_EQ(model.resolvedDecimals(0), 1);  // trailing zeros do not count
+    EXPECT_EQ(model.columnType(1), Type::stringType);
+    EXPECT_EQ(model.columnType(2), Type::date);
+    EXPECT_EQ(model.resolvedDateFormat(2), TextDateFormat::isoYmd);
+    EXPECT_EQ(model.resolvedDecimals(3), 3);
+
+    // A hand choice survives the header switch; a type change re-proposes the decimals.
+    model.onColumnTypeChanged(1, Type::numeric);
+    model.onDecimalsChanged(1, 3);
+    model.useFirstRowAsHeader = false;
+    model.syncColumnTypes();
+    EXPECT_EQ(model.columnType(1), Type::numeric);
+    EXPECT_EQ(model.resolvedDecimals(1), 3);
+    EXPECT_EQ(model.columnType(0), Type::stringType);  // "Amount" is now a sample
+    model.onColumnTypeChanged(1, Type::date);
+    model.onColumnTypeChanged(1, Type::numeric);
+    EXPECT_EQ(model.resolvedDecimals(1), 2);  // no numbers among the samples
+    EXPECT_EQ(model.resolvedColumnNames().front(), "Column_1");
+}
+
+TEST(ExcelImportColumnModel, SkipsAclBlankRowsAndBuildsTheConfiguration) {
+    Model model;
+    model.rows = {{"", ""}, {" ", ""}, {"", ""}, {"title", ""}, {"id", "when"}, {"1", "2024-01-15 10:00:00"}};
+    model.ignoreRowsText = "1";
+    model.aclProjectTable = true;
+    model.syncColumnTypes();
+    EXPECT_EQ(model.previewColumnHeaders(), (std::vector<std::string>{"id", "when"}));
+    EXPECT_EQ(model.columnType(1), Type::dateTime);
+    model.aclProjectTable = false;
+    model.syncColumnTypes();
+    EXPECT_EQ(model.previewColumnHeaders(), (std::vector<std::string>{"Column 1", "Column 2"}));
+
+    model.aclProjectTable = true;
+    model.syncColumnTypes();
+    EXPECT_FALSE(model.tryBuildConfig("/d/a.xlsx", "S", "  ").has_value());
+    EXPECT_FALSE(model.tryBuildConfig("/d/a.xlsx", std::nullopt, "T").has_value());
+    const auto config = model.tryBuildConfig("/d/a.xlsx", "S", " T ");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->tableName, "T");
+    EXPECT_EQ(config->columnTypes, (std::vector<std::string>{"numeric", "datetime"}));
+    EXPECT_EQ(config->columnDateTimeFormats, (std::vector<std::string>{"", "iso_datetime"}));
+    EXPECT_EQ(config->columnDecimals, (std::vector<int>{0, 0}));
+    EXPECT_EQ(config->ignoreFirstRows, 1);
+
+    // A stored configuration's choices hold; without stored decimals they are guessed again.
+    auto stored = ExcelImportConfig::fromJsonString(
+        R"({"filePath":"f","sheetName":"S","columnNames":["id","when"],"columnTypes":["numeric","datetime"],)"
+        R"("columnDateTimeFormats":["","iso_datetime_seconds"]})");
+    Model applied = model;
+    applied.applyColumnTypesFromConfig(stored);
+    EXPECT_EQ(applied.resolvedDateTimeFormat(1), TextDateTimeFormat::isoDateTime);
+    EXPECT_EQ(applied.resolvedDecimals(0), 0);
+    EXPECT_EQ(Model::aclFieldsForConfig(*config).size(), 2u);
+}
+
+TEST(ExcelImportColumnModel, TableNameSuggestions) {
+    EXPECT_EQ(Model::suggestTableNameFromFileAndSheet("/d/Q1 Sales.xlsx", "Sheet1"), "Q1_Sales");
+    EXPECT_EQ(Model::suggestTableNameFromFileAndSheet("C:\\d\\2024.xlsx", "North Region"), "t_2024_North_Region");
+    EXPECT_EQ(Model::suggestTableNameFromFileAndSheet("/d/!!!.xlsx", "SHEET1"), "imported_excel");
+    EXPECT_EQ(Model::sanitizeTableNameToken("--", false), "");
+    EXPECT_EQ(modelOf({{"a b", "a-b", "a_b"}}).resolvedColumnNames(), (std::vector<std::string>{"a_b", "a_b_2", "a_b_3"}));
+    EXPECT_TRUE(modelOf({}).previewColumnHeaders().empty());
+}
+
+}  // namespace
+}  // namespace fernhollow

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "core/importers/json/json_import_column_settings.h"
+
+namespace fernhollow {
+namespace {
+
+using Settings = JsonImportColumnSettings;
+using Type = Settings::ColumnType;
+
+Settings settingsOf(std::vector<std::string> keys, std::vector<std::vector<std::string>> rows) {
+    Settings settings;
+    settings.setPreview(std::move(keys), std::move(rows));
+    return settings;
+}
+
+TEST(JsonImportColumnSettings, ProposesAndKeepsWhatTheUserChose) {
+    auto s = settingsOf({"id", "amount", "when", "note"},
+                        {{"1", "1,234.50", "2024-01-31", ""}, {"2", "7", "2024-02-01", ""}});
+    EXPECT_EQ(s.columnType(0), Type::numeric);
+    EXPECT_EQ(s.resolvedDecimals(1), 1);
+    EXPECT_EQ(s.columnType(2), Type::date);
+    EXPECT_EQ(s.columnType(3), Type::stringType);  // blank samples only
+    // A blank column set by hand gets the defaults of its type.
+    s.onColumnTypeChanged(3, Type::numeric);
+    EXPECT_EQ(s.resolvedDecimals(3), 2);
+    s.onColumnTypeChanged(3, Type::date);
+    EXPECT_EQ(s.resolvedDateFormat(3), TextDateFormat::isoYmd);
+    s.onColumnTypeChanged(3, Type::dateTime);
+    EXPECT_EQ(s.resolvedDateTimeFormat(3), TextDateTimeFormat::isoDateTime);
+    s.onColumnTypeChanged(1, Type::stringType);
+    EXPECT_EQ(s.resolvedDecimals(1), 0);
+    s.onColumnTypeChanged(1, Type::numeric);
+    EXPECT_EQ(s.resolvedDecimals(1), 1);
+    s.onDateFormatChanged(2, TextDateFormat::ymdCompact);
+    s.onColumnTypeChanged(2, Type::date);  // Date again: the format is inferred afresh
+    EXPECT_EQ(s.resolvedDateFormat(2), TextDateFormat::isoYmd);
+
+    // Another records path with the same width keeps the choices; a narrower one keeps them by position.
+    s.onDecimalsChanged(1, 5);
+    s.setPreview({"a", "b", "c", "d"}, {{"x", "1", "y", "z"}});
+    EXPECT_EQ(s.columnType(0), Type::stringType);
+    EXPECT_EQ(s.resolvedDecimals(1), 5);
+    EXPECT_EQ(s.columnType(3), Type::dateTime);
+    s.setPreview({"a", "b"}, {{"5", "x"}});
+    EXPECT_EQ(s.columnType(0), Type::numeric);
+    EXPECT_EQ(s.columnType(1), Type::numeric);
+    s.setPreview({}, {});
+    EXPECT_FALSE(s.tryBuildConfig("/d/a.json", {}, "T").has_value());
+}
+
+TEST(JsonImportColumnSettings, SavedConfigurationAndTheConfigurationBuilt) {
+    JsonImportConfig saved = JsonImportConfig::fromJsonString(
+        R"({"filePath":"/d/o.json","recordsPath":["data"],"tableName":"Orders","columnNames":["id","stamp","total"],)"
+        R"("sourceKeys":["id","stamp","total"],"columnTypes":["ignore","datetime","numeric"],)"
+        R"("columnDateTimeFormats":["","iso_datetime_seconds",""]})");
+    auto s = settingsOf({"id", "stamp", "total"}, {{"1", "2024-01-31 10:00:00", "3.125"}});
+    s.applyColumnTypesFromConfig(saved);
+    EXPECT_EQ(s.columnType(0), Type::ignore);
+    EXPECT_EQ(s.resolvedDateTimeFormat(1), TextDateTimeFormat::isoDateTime);
+    EXPECT_EQ(s.resolvedDecimals(2), 2);  // no stored decimals: not chosen, so a parse guesses again
+    s.setPreview(s.columnKeys(), s.previewDataRows());
+    EXPECT_EQ(s.resolvedDecimals(2), 3);
+
+    const auto config = s.tryBuildConfig("/d/o.json", {"data"}, " Orders ");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->tableName, "Orders");
+    EXPECT_EQ(config->columnTypes, (std::vector<std::string>{"ignore", "datetime", "numeric"}));
+    EXPECT_EQ(config->columnDateTimeFormats, (std::vector<std::string>{"", "iso_datetime", ""}));
+    EXPECT_EQ(config->columnDecimals, (std::vector<int>{0, 0, 3}));
+    const auto fields = Settings::aclFieldsForConfig(*config);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].type, "Ignore");
+    EXPECT_EQ(fields[0].length, 0);
+    EXPECT_EQ(fields[2].decimals, 3);
+}
+
+TEST(JsonImportColumnSettings, TableNameSuggestions) {
+    struct Case {
+        std::string path;
+        std::size_t options;
+        std::vector<std::string> records;
+        std::string expected;
+    };
+    for (const auto& c : std::vector<Case>{{"/d/Orders 2024.json", 2, {"data", "items"}, "Orders_2024_data_items"},
+                                           {"/d/Orders 2024.json", 1, {"data"}, "Orders_2024"},
+                                           {"/d/Orders 2024.json", 3, {}, "Orders_2024_root"},
+                                           {"C:\\d\\2024.json", 1, {}, "t_2024"},
+                                           {"/d/---.json", 1, {}, "imported_json"},
+                                           {"/d/a.json", 2, {"--"}, "a"}}) {
+        EXPECT_EQ(Settings::suggestTableName(c.path, c.options, c.records), c.expected) << c.path;
+    }
+    EXPECT_EQ(Settings::sanitizeTableNameToken("", true, "rest_api"), "rest_api");
+}
+
+}  // namespace
+}  // namespace fernhollow

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include "import_wizard_test_support.h"
+#include "ui/importers/csv_import_screen.h"
+#include "ui/importers/import_local_file_missing_panel.h"
+#include "ui/importers/import_preview_table.h"
+#include "ui/importers/import_wizard_parts.h"
+#include "ui/importers/import_wizard_openers.h"
+#include "ui/shell/message_bar.h"
+
+namespace fernhollow::ui::testing {
+namespace {
+
+QString message(QWidget* page) {
+    auto* bar = MessageBar::current(page);
+    return bar && bar->isVisible() ? bar->text() : QString();
+}
+
+void waitLoaded(CsvImportScreen* screen) { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000); }
+
+// A ledger export with a title line, a blank header, a quoted thousands amount, day-first dates
+// and a blank line in the middle, read through every pane and imported into the project.
+TEST(CsvImportWizard, ImportsTheFileThroughEveryPane) {
+    WizardProject project;
+    const std::string csv = (project.dir / "Ledger 2024.csv").string();
+    writeFile(csv,
+              "Ledger export\n"
+              "Id;Posted;Amount; ;Memo\n"
+              "1;31/01/2024;\"1,234.50\";x;first\n"
+              "2;01/02/2024;7;y;\"semi; colon\"\n"
+              ";;;;\n"
+              "3;15/02/2024;-2.25;z;third\n");
+    CsvImportResult result;
+    auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
+                                       [&](const CsvImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    EXPECT_EQ(child<QLabel>(screen, "csvTitle")->text(), "Import CSV");
+    EXPECT_EQ(child<QLabel>(screen, "csvFileName")->text(), "No file selected");
+    EXPECT_FALSE(child<QPushButton>(screen, "csvPrimary")->isEnabled());
+    shoot(screen, "csv_empty");
+
+    QTest::mouseClick(child<QToolButton>(screen, "csvFileFolder"), Qt::LeftButton);
+    pickInChooser("csvFileChooser", csv);
+    waitLoaded(screen);
+    EXPECT_EQ(child<QLabel>(screen, "csvTitle")->text(), "Ledger 2024.csv");
+    EXPECT_EQ(child<QLineEdit>(screen, "csvTableName")->text(), "Ledger_2024");  // suggested from the file
+    EXPECT_EQ(child<QTableView>(screen, "csvRawData")->model()->rowCount(), 6);
+    shoot(screen, "csv_loaded_comma");
+
+    choose(child<QComboBox>(screen, "csvSeparator"), 1);  // Semicolon (;)
+    QTest::mouseClick(child<QToolButton>(screen, "csvIgnoreMore"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(screen, "csvIgnoreRows")->text(), "1");
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 5);
+    EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "4 preview rows \u00b7 5 columns");
+    EXPECT_EQ(preview->headerNote(0), "\u2192 Numeric");
+    EXPECT_EQ(preview->headerNote(1), "\u2192 Date");
+    EXPECT_EQ(preview->settingPicker(1)->currentText().toStdString(), TextDateFormat(TextDateFormat::euDmySlash).label());
+    EXPECT_EQ(preview->cellText(0, 1), "2024-01-31");
+    EXPECT_EQ(preview->cellText(0, 2), "1234.50");
+    EXPECT_EQ(preview->settingPicker(2)->currentText(), "2 decimals");
+    shoot(screen, "csv_semicolon_preview");
+
+    choose(preview->typePicker(3), 5);  // Ignore the blank-headed column
+    choose(preview->settingPicker(2), 3);
+    EXPECT_EQ(preview->settingPicker(2)->currentText(), "3 decimals");
+    EXPECT_EQ(preview->cellText(0, 2), "1234.500");
+    retype(child<QLineEdit>(screen, "csvTableName"), "Ledger \"2024\"");
+    shoot(screen, "csv_typed");
+
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);  // a second press starts nothing
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "Ledger \"2024\"", 10000);
+    EXPECT_EQ(result.rowCount, 4);
+    EXPECT_EQ(project.columns("Ledger \"2024\""),
+              "Id DECIMAL(18,0)\nPosted DATE\nAmount DECIMAL(18,3)\nMemo VARCHAR\n");
+    EXPECT_EQ(project.rows("SELECT * FROM \"Ledger \"\"2024\"\"\" ORDER BY Id NULLS LAST"),
+              "1|2024-01-31|1234.500|first\n2|2024-02-01|7.000|semi; colon\n3|2024-02-15|-2.250|third\n"
+              "NULL|NULL|NULL|NULL\n");
+    EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "csv_import|success\n");
+}
+
+TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {
+    WizardProject project;
+    CsvImportScreenInputs inputs;
+    inputs.mode = CsvImportScreenMode::visualFlowTaskOnly;
+    inputs.initialPath = (project.dir / "moved" / "sales.csv").string();
+    inputs.initialDelimiter = "\\t";
+    inputs.initialTableName = "Sales";
+    inputs.initialOutputFields = {AclField("Id", "Numeric", 1, 24, 0), AclField("Region", "Ignore", 2, 0),
+                                  AclField("Note", "Character", 3, 255)};
+    CsvImportScreen screen(inputs, nullptr);
+    screen.resize(1100, 700);
+    screen.show();
+    waitLoaded(&screen);
+    EXPECT_EQ(screen.errorMessage(), "File not found.");
+    auto* panel = screen.findChild<ImportLocalFileMissingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(child<QLabel>(panel, "importFileMissingTitle")->text(), "File not found.");
+    const QStringList details = missingPanelDetails(panel);
+    EXPECT_EQ(details, (QStringList{"File name=sales.csv", "Full path=" + QString::fromStdString(inputs.initialPath),
+                                    "Folder=" + QString::fromStdString((project.dir / "moved").string()),
+                                    "Output table=Sales", "Delimiter=Tab (\\t)"}));
+    EXPECT_EQ(child<QLabel>(panel, "importFileMissingFieldCount")->text(), "Expected fields (3)");
+    EXPECT_EQ(child<QLabel>(panel, "importFileMissingHint")->text(),
+              "Choose a replacement CSV. Matching column names will reuse the saved field types.");
+    shoot(&screen, "csv_missing_file");
+
+    const std::string replacement = (project.dir / "sales 2.tsv").string();
+    writeFile(replacement, "Note\tId\tRegion\tExtra\nhello\t7\tNorth\t2024-01-05\nbye\t8\tSouth\t2024-01-06\n");
+    QTest::mouseClick(child<QPushButton>(panel, "importFileMissingChoose"), Qt::LeftButton);
+    pickInChooser("csvFileChooser", replacement);
+    waitLoaded(&screen);
+    EXPECT_TRUE(screen.errorMessage().isEmpty());
+    EXPECT_EQ(child<QLineEdit>(&screen, "csvTableName")->text(), "Sales");  // a chosen name stays
+    const auto& model = screen.model();
+    EXPECT_EQ(model.resolvedColumnType(0), CsvPreviewColumnType::stringType);
+    EXPECT_EQ(model.resolvedColumnType(1), CsvPreviewColumnType::numeric);
+    EXPECT_EQ(model.resolvedColumnType(2), CsvPreviewColumnType::ignore);
+    EXPECT_EQ(model.resolvedColumnType(3), CsvPreviewColumnType::date);
+    EXPECT_EQ(child<QPushButton>(&screen, "csvPrimary")->text(), "Save");
+    shoot(&screen, "csv_task_mode");
+
+    int saves = 0;
+    CsvImportWizardSaveResult result;
+    QObject::connect(&screen, &CsvImportScreen::saved, [&](const CsvImportWizardSaveResult& r) {
+        result = r;
+        ++saves;
+    });
+    QTest::mouseClick(child<QPushButton>(&screen, "csvPrimary"), Qt::LeftButton);
+    ASSERT_EQ(saves, 1);
+    EXPECT_EQ(result.path, replacement);
+    EXPECT_EQ(result.delimiter, "\t");
+    EXPECT_EQ(result.tableName, "Sales");
+    ASSERT_EQ(result.outputFields.size(), 4u);
+    EXPECT_EQ(result.outputFields[1].type, "Numeric");
+    EXPECT_EQ(result.outputFields[1].decimals, 0);
+    EXPECT_EQ(result.outputFields[2].type, "Ignore");
+    EXPECT_EQ(result.outputFields[2].length, 0);
+    EXPECT_EQ(result.outputFields[3].type, "Date");
+    EXPECT_EQ(project.rows("SELECT count(*) FROM qxj_meta.command_log"), "0\n");
+}
+
+TEST(CsvImportWizard, PrimaryActionRefusesWhatCannotBeImported) {
+    WizardProject project;
+    const std::string csv = (project.dir / "a.csv").string();
+    writeFile(csv, "a,b\n1,2\n");
+    CsvImportScreen screen(CsvImportScreenInputs{}, project.worker.get());
+    screen.show();
+    screen.loadPath(csv);
+    waitLoaded(&screen);
+    auto* primary = child<QPushButton>(&screen, "csvPrimary");
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+
+    retype(child<QLineEdit>(&screen, "csvTableName"), "  ");
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(message(&screen), "Please enter a table name.");
+    retype(child<QLineEdit>(&screen, "csvTableName"), "T");
+
+    choose(child<QComboBox>(&screen, "csvSeparator"), 4);  // Other…, nothing typed yet
+    EXPECT_EQ(preview->columnCount(), 2);                   // still split by ","
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(message(&screen), "Enter a custom separator (up to 8 characters).");
+    shoot(&screen, "csv_custom_separator");
+    choose(child<QComboBox>(&screen, "csvSeparator"), 0);
+
+    choose(preview->typePicker(0), 5);
+    choose(preview->typePicker(1), 5);
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(message(&screen), "All columns are set to Ignore. Select at least one column to import.");
+    shoot(&screen, "csv_all_ignored");
+    EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'T'"), "0\n");
+
+    // A statement DuckDB refuses leaves the page open with a red bar: the file is gone.
+    choose(preview->typePicker(0), 0);
+    std::filesystem::remove(csv);
+    QTest::mouseClick(primary, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(message(&screen).startsWith("Import failed: "), 10000);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_TRUE(primary->isEnabled());
+    EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "csv_import|error\n");
+}
+
+TEST(CsvImportWizard, NarrowPagesShareTheWidthWithoutADivider) {
+    WizardProject project;
+    CsvImportScreen screen(CsvImportScreenInputs{}, project.worker.get());
+    screen.resize(1000, 600);
+    screen.show();
+    auto* panes = screen.findChild<ImportSplitPanes*>();
+    ASSERT_NE(panes, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(panes->divider()->isVisible(), 2000);
+    panes->dragBy(-1000, 600);
+    EXPECT_DOUBLE_EQ(panes->splitFraction(), 200.0 / 600);
+    panes->resize(400, 300);
+    EXPECT_FALSE(panes->divider()->isVisible());
+}
+
+TEST(ImportLocalFileMissingPanel, ShowsOnlyTheRowsThatHaveValues) {
+    struct Case {
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> details;
+        std::vector<std::pair<std::string, std::string>> rows;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\data\\sales.csv", {}, {{"File name", "sales.csv"}, {"Full path", "C:\\data\\sales.csv"}, {"Folder", "C:\\data"}}},
+        {"", {{"Output table", "T"}, {"Delimiter", ""}, {"Sheet", "S"}}, {{"Output table", "T"}, {"Sheet", "S"}}},
+        {"sales.csv", {}, {{"File name", "sales.csv"}, {"Full path", "sales.csv"}}},
+    };
+    for (const auto& c : cases) {
+        ImportLocalFileMissingPanel::Contents contents;
+        contents.expectedPath = c.path;
+        contents.details = c.details;
+        EXPECT_EQ(ImportLocalFileMissingPanel::detailRows(contents), c.rows) << c.path;
+    }
+    ImportLocalFileMissingPanel::Contents contents;
+    contents.title = "File not found.";
+    contents.chooseButtonLabel = "Choose another file";
+    contents.expectedFields = {{"Id", "numeric"}, {"Note", " "}, {"When", "date"}};
+    contents.hint = "A hint";
+    int chosen = 0;
+    ImportLocalFileMissingPanel panel(contents, [&] { ++chosen; });
+    panel.show();
+    EXPECT_EQ(child<QLabel>(&panel, "importFileMissingFieldCount")->text(), "Expected fields (3)");
+    EXPECT_EQ(panel.findChildren<QLabel*>("importFileMissingFieldType")[1]->text(), "string");
+    QTest::mouseClick(child<QPushButton>(&panel, "importFileMissingChoose"), Qt::LeftButton);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(panel.isVisible());
+    contents.expectedFields.clear();
+    ImportLocalFileMissingPanel bare(contents, {});
+    EXPECT_EQ(bare.findChild<QLabel*>("importFileMissingHint"), nullptr);
+    EXPECT_EQ(bare.findChild<QLabel*>("importFileMissingFieldCount"), nullptr);
+}
+
+}  // namespace
+}  // namespace fernhollow::ui::testing

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include "core/importers/excel_import_config.h"
+#include "core/importers/xlsx_test_writer.h"
+#include "import_wizard_test_support.h"
+#include "ui/importers/excel_import_screen.h"
+#include "ui/importers/import_local_file_missing_panel.h"
+#include "ui/importers/import_preview_table.h"
+#include "ui/importers/import_wizard_openers.h"
+#include "ui/shell/message_bar.h"
+
+namespace fernhollow::ui::testing {
+namespace {
+
+using fernhollow::testing::XlsxTestWriter;
+
+std::string c(const std::string& ref, const std::string& value, const std::string& attrs = "") {
+    return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
+}
+std::string row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+
+// A ledger sheet with shared strings, a date-styled serial, a blank row in the middle, and a
+// second sheet.
+void writeWorkbook(const std::string& path) {
+    XlsxTestWriter()
+        .sharedStrings({"<t>Id</t>", "<t>Posted</t>", "<t>Amount</t>", "<t>Name</t>", "<t>Ann</t>", "<t>Bo</t>"})
+        .sheet({"Sheet1",
+                row(1, c("A1", "0", " t=\"s\"") + c("B1", "1", " t=\"s\"") + c("C1", "2", " t=\"s\"") +
+                           c("D1", "3", " t=\"s\"")) +
+                    row(2, c("A2", "1") + c("B2", "45322", " s=\"1\"") + c("C2", "1234.5") + c("D2", "4", " t=\"s\"")) +
+                    row(4, c("A4", "2") + c("B4", "45323", " s=\"1\"") + c("C4", "7.25") + c("D4", "5", " t=\"s\"")),
+                "", "A1:D4"})
+        .sheet({"North Region", row(1, c("A1", "0", " t=\"s\"")) + row(2, c("A2", "9")), "", "A1:A2"})
+        .write(path);
+}
+
+void waitLoaded(ExcelImportScreen* screen) { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000); }
+
+TEST(ExcelImportWizard, ImportsASheetThroughEveryPane) {
+    WizardProject project;
+    const std::string file = (project.dir / "ledger.xlsx").string();
+    writeWorkbook(file);
+    ExcelImportResult result;
+    auto* screen = openExcelImportWizard(nullptr, *project.worker, project.path(),
+                                         [&](const ExcelImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    EXPECT_EQ(child<QLabel>(screen, "excelFileName")->text(), "No file selected");
+    EXPECT_EQ(child<QLabel>(screen, "excelFolderName")->text(), "Choose an Excel file (.xls / .xlsx) to begin.");
+    EXPECT_EQ(child<QLineEdit>(screen, "excelTableName")->text(), "imported_excel");
+    EXPECT_FALSE(child<QComboBox>(screen, "excelSheet")->isEnabled());
+    EXPECT_FALSE(screen->primaryButton()->isEnabled());
+    shoot(screen, "excel_empty");
+
+    QTest::mouseClick(child<QToolButton>(screen, "excelFileFolder"), Qt::LeftButton);
+    pickInChooser("excelFileChooser", file);
+    waitLoaded(screen);
+    auto* sheets = child<QComboBox>(screen, "excelSheet");
+    EXPECT_EQ(sheets->count(), 2);
+    EXPECT_EQ(child<QLineEdit>(screen, "excelTableName")->text(), "ledger");
+    EXPECT_EQ(child<QTableView>(screen, "excelRawData")->model()->rowCount(), 4);  // the blank row 3 included
+    shoot(screen, "excel_loaded");
+
+    choose(sheets, 1);
+    waitLoaded(screen);
+    EXPECT_EQ(child<QLineEdit>(screen, "excelTableName")->text(), "ledger_North_Region");
+    choose(sheets, 0);
+    waitLoaded(screen);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 4);
+    EXPECT_EQ(preview->typePicker(0)->currentText(), "Numeric");
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "Date");
+    EXPECT_EQ(preview->cellText(0, 1), "2024-01-31");
+    EXPECT_EQ(child<QLabel>(screen, "excelPreviewCounts")->text(), "3 preview rows \u00b7 4 columns");
+    choose(preview->settingPicker(2), 3);
+    EXPECT_EQ(preview->cellText(0, 2), "1234.500");
+    choose(preview->typePicker(3), 4);  // Ignore Name
+    QTest::mouseClick(child<QToolButton>(screen, "excelIgnoreFewer"), Qt::LeftButton);  // at 0: nothing
+    EXPECT_EQ(child<QLineEdit>(screen, "excelIgnoreRows")->text(), "0");
+    shoot(screen, "excel_typed");
+
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "ledger", 10000);
+    EXPECT_EQ(result.rowCount, 3);
+    EXPECT_EQ(project.columns("ledger"), "Id DECIMAL(18,0)\nPosted DATE\nAmount DECIMAL(18,3)\n");
+    EXPECT_EQ(project.rows("SELECT * FROM ledger ORDER BY Id NULLS FIRST"),
+              "NULL|NULL|NULL\n1|2024-01-31|1234.500\n2|2024-02-01|7.250\n");
+    EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "excel_import|success\n");
+}
+
+TEST(ExcelImportWizard, TaskModeShowsTheMissingWorkbookThenAppliesTheSavedSheet) {
+    WizardProject project;
+    ExcelImportConfig saved = ExcelImportConfig::make({"Id", "Posted", "Amount", "Name"},
+                                                      {"string", "date", "numeric", "ignore"},
+                                                      (project.dir / "gone.xlsx").string(), 0, "Sheet1", "Ledger", true);
+    saved.columnDateFormats = {"", "iso_ymd", "", ""};
+    ExcelImportScreenInputs inputs;
+    inputs.mode = ExcelImportScreenMode::visualFlowTaskOnly;
+    inputs.initialConfigJson = saved.toJsonString();
+    ExcelImportScreen screen(inputs, project.worker.get());
+    screen.resize(1100, 700);
+    screen.show();
+    waitLoaded(&screen);
+    auto* panel = screen.findChild<ImportLocalFileMissingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const QStringList details = missingPanelDetails(panel);
+    EXPECT_TRUE(details.contains("Expected sheet=Sheet1")) << details.join(", ").toStdString();
+    EXPECT_TRUE(details.contains("Output table=Ledger")) << details.join(", ").toStdString();
+    EXPECT_EQ(child<QLabel>(panel, "importFileMissingFieldCount")->text(), "Expected fields (4)");
+    EXPECT_EQ(child<QLabel>(panel, "importFileMissingHint")->text(),
+              "Choose a replacement workbook. If it has the same sheet name, that sheet and these field types will be applied.");
+    shoot(&screen, "excel_missing_file");
+
+    const std::string replacement = (project.dir / "replacement.xlsx").string();
+    writeWorkbook(replacement);
+    QTest::mouseClick(child<QPushButton>(panel, "importFileMissingChoose"), Qt::LeftButton);
+    pickInChooser("excelFileChooser", replacement);
+    waitLoaded(&screen);
+    EXPECT_EQ(screen.selectedSheet(), "Sheet1");
+    EXPECT_EQ(child<QLineEdit>(&screen, "excelTableName")->text(), "Ledger");  // a stored name stays
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+    EXPECT_EQ(preview->typePicker(0)->currentText(), "String");
+    EXPECT_EQ(preview->typePicker(3)->currentText(), "Ignore");
+    shoot(&screen, "excel_task_mode");
+
+    ExcelImportWizardSaveResult result;
+    QObject::connect(&screen, &ExcelImportScreen::saved, [&](const ExcelImportWizardSaveResult& r) { result = r; });
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    ASSERT_FALSE(result.configJson.empty());
+    const auto config = ExcelImportConfig::fromJsonString(result.configJson);
+    EXPECT_EQ(config.filePath, replacement);
+    EXPECT_EQ(config.columnTypes, (std::vector<std::string>{"string", "date", "numeric", "ignore"}));
+    ASSERT_EQ(result.outputFields.size(), 4u);
+    EXPECT_EQ(result.outputFields[3].type, "Ignore");
+}
+
+TEST(ExcelImportWizard, RefusesWhatItCannotRead) {
+    WizardProject project;
+    const std::string xls = (project.dir / "old.xls").string();
+    writeFile(xls, "not a workbook");
+    ExcelImportScreen screen(ExcelImportScreenInputs{}, project.worker.get());
+    screen.show();
+    screen.loadPath(xls);
+    waitLoaded(&screen);
+    auto* panel = screen.findChild<ImportLocalFileMissingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(child<QLabel>(panel, "importFileMissingTitle")->text(),
+              "Excel 97\u20132003 (.xls) files are not supported for preview. Please save the file as .xlsx and try again.");
+
+    const std::string file = (project.dir / "a.xlsx").string();
+    writeWorkbook(file);
+    screen.loadPath(file);
+    waitLoaded(&screen);
+    retype(child<QLineEdit>(&screen, "excelTableName"), "");
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    auto* bar = MessageBar::current(&screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), "Choose a valid sheet, set a table name, and ensure there are columns.");
+}
+
+}  // namespace
+}  // namespace fernhollow::ui::testing
