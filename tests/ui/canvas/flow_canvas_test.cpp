@@ -12,6 +12,7 @@
 #include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/task_palette.h"
 #include "support/ui_screenshots.h"
+#include "support/gtest_qtry.h"
 #include "ui/canvas/connection_picker.h"
 #include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"

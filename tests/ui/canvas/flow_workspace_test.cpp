@@ -12,6 +12,7 @@
 #include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "support/ui_screenshots.h"
+#include "support/gtest_qtry.h"
 #include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/task_ribbon.h"

@@ -15,6 +15,7 @@
 #include "core/page/field_update_review.h"
 #include "core/page/workflow_order_validator.h"
 #include "support/ui_screenshots.h"
+#include "support/gtest_qtry.h"
 #include "ui/page/connection_detail_dialog.h"
 #include "ui/page/field_flow_update_dialog.h"
 #include "ui/page/page_dialogs.h"

@@ -13,6 +13,7 @@
 #include "core/page/every_kind_flow.h"
 #include "core/shell/main_page_state.h"
 #include "support/test_support.h"
+#include "support/gtest_qtry.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/page/page_undo_stack.h"

@@ -10,6 +10,7 @@
 #include "core/shell/main_page_state.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/page/page_undo_stack.h"
+#include "support/gtest_qtry.h"
 
 namespace fernhollow {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "support/ui_screenshots.h"
+#include "support/gtest_qtry.h"
 #include "core/run_control/run_control_fixture.h"
 #include "ui/shell/message_bar.h"
 #include "ui/runs/runs_fixture.h"

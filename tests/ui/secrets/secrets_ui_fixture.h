@@ -17,6 +17,7 @@
 #include "core/utils/data_protection.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "support/gtest_qtry.h"
 #include "ui/shell/database_worker.h"
 
 namespace fernhollow::ui {

@@ -7,6 +7,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "support/test_support.h"
+#include "support/gtest_qtry.h"
 
 namespace fernhollow::ui {
 namespace {

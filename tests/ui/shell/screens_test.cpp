@@ -12,6 +12,7 @@
 #include "core/shell/main_page_state.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "support/gtest_qtry.h"
 #include "ui/dialogs/new_flow_name_dialog.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/main_page_view.h"

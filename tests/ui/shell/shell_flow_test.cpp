@@ -18,6 +18,7 @@
 #include "core/utils/data_protection.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "support/gtest_qtry.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/dialogs/closing_cleanup_dialog.h"
 #include "ui/dialogs/project_creation_dialog.h"
