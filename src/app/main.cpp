@@ -16,6 +16,8 @@
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/task_editor_opener.h"
 #include "ui/page/flow_page.h"
+#include "ui/page/flow_page_controller.h"
+#include "ui/runs/command_log_inline_view.h"
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/secrets/secrets_manager_command.h"
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
     auto* sidebar = fernhollow::ui::SidebarController::install(window);
     auto* dataView = fernhollow::ui::TableDataView::install(window);
     fernhollow::ui::ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
+    fernhollow::ui::CommandLogInlineView::install(
+        window, {[&runHost] { runHost.reloadAfterRun(); }, [&runHost] { runHost.reloadAfterRun(); }, {}});
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 3: Setting window properties...");
     window.setWindowTitle(QStringLiteral("Fernhollow"));
@@ -117,6 +121,9 @@ int main(int argc, char** argv) {
     auto* page = fernhollow::ui::FlowPage::install(window, controller, flow, runs);
     page->setTaskOpener([editors](const std::string& taskId) { editors->open(taskId); });
     fernhollow::ui::LiveDataViewHost::install(window, *workspace, *page, flow);
+    editors->page().setUpdateFieldFlow([page](const std::string& taskId, std::function<void()> onFieldsUpdated) {
+        page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
+    });
     fernhollow::ui::linkSidebarToFlowPage(*sidebar, *page, runs);
     window.show();
     controller.start();

@@ -24,6 +24,12 @@ void FlowEditorPage::showTaskEditor(AnalyticsTask& task) {
     if (hooks_.reopen) hooks_.reopen(task.id);
 }
 
+void FlowEditorPage::openUpdateFieldFlowDialog(QWidget* /*context*/, AnalyticsTask& task,
+                                               std::function<void()> onFieldsUpdated) {
+    // The page's dialog works on the model; the editor reopens from it afterwards.
+    if (updateFieldFlow_) updateFieldFlow_(task.id, std::move(onFieldsUpdated));
+}
+
 void FlowEditorPage::loadTableFields(AnalyticsTask& task) {
     if (model_.hooks().openTableConfigured) model_.hooks().openTableConfigured(task.id);
 }

@@ -18,6 +18,9 @@ public:
         std::function<bool()> isRunning;                   // a run is under way: statuses stay
         std::function<void(const std::string&)> reopen;  // the task details dialog for a task id
     };
+    // The page's Update Field Flow dialog for a task id; `onFieldsUpdated` runs when the user
+    // took over the fields. Without it the editors show no such button.
+    using UpdateFieldFlow = std::function<void(const std::string&, std::function<void()>)>;
     FlowEditorPage(FlowModel& model, Hooks hooks);
 
     FlowModel& model() const { return model_; }
@@ -33,12 +36,16 @@ public:
     void replaceConnections(std::vector<TaskConnection> connections) override;
     void showMessage(const std::string& text) override;
     void applyPageStateChange(const std::function<void()>& change) override;
+    bool offersUpdateFieldFlow() const override { return static_cast<bool>(updateFieldFlow_); }
+    void openUpdateFieldFlowDialog(QWidget* context, AnalyticsTask& task, std::function<void()> onFieldsUpdated) override;
+    void setUpdateFieldFlow(UpdateFieldFlow dialog) { updateFieldFlow_ = std::move(dialog); }
 
 private:
     FlowModel& model_;
     Hooks hooks_;
     FlowState working_;
     bool changedModelDirectly_ = false;
+    UpdateFieldFlow updateFieldFlow_;
 };
 
 }  // namespace fernhollow::ui

@@ -6,9 +6,12 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include "support/gtest_qtry.h"
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -21,6 +24,7 @@
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/dialogs/new_flow_name_dialog.h"
+#include "ui/editors/task_editor_opener.h"
 #include "ui/page/field_error_badge.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
@@ -273,6 +277,49 @@ TEST_F(PageWindowTest, UpdateFieldFlowTakesTheUpstreamFields) {
     EXPECT_EQ(model.task("2")->getPrimaryInputFields().size(), 2u);
     EXPECT_TRUE(action(ShellCommand::undo)->isEnabled());  // one undo step
     EXPECT_FALSE(window->pageState().isSaved());
+}
+
+// Closing the window while the blank workspace shows: the flow view clears its commands as it
+// goes, which must not make the blank view rebuild inside the window being deleted.
+TEST_F(PageWindowTest, TheWindowClosesWhileTheBlankWorkspaceShows) {
+    window->pageState().setViewMode(UiViewMode::Blank);
+    QCoreApplication::processEvents();
+    shell.reset();
+    runs.reset();
+    window.reset();  // as the application ends
+}
+
+// An editor's Update Field Flow opens the page's dialog; taking the fields over reopens the
+// editor on the updated task.
+TEST_F(PageWindowTest, TheEditorsUpdateFieldFlowButtonOpensThePagesDialog) {
+    auto* editors = ui::TaskEditorOpener::install(*window, model, *flowView);
+    editors->page().setUpdateFieldFlow([this](const std::string& id, std::function<void()> onFieldsUpdated) {
+        page->operations().showUpdateFieldFlow(id, std::move(onFieldsUpdated));
+    });
+    AnalyticsTask open = testing::placedTask("1", TaskType::openTable, "Task001", {18, 34});
+    open.inputData = "sales";
+    open.setOutputFields({AclField("id", "Numeric", 1, 8), AclField("amount", "Numeric", 9, 12, 2)});
+    AnalyticsTask exportTask = testing::placedTask("2", TaskType::exportToDelimited, "Task002", {218, 34});
+    exportTask.inputConnections = {"1"};
+    exportTask.setPrimaryInputFields({AclField("id", "Numeric", 1, 8)});
+    exportTask.fieldPropagationStatus = kStatusNeedsAttention;
+    model.restore(FlowState{{open, exportTask}, {TaskConnection("1", "2", 0)}, 3});
+
+    QPointer<QDialog> editor = editors->open("2");
+    ASSERT_TRUE(editor);
+    auto* button = editor->findChild<QPushButton*>(QStringLiteral("updateFieldFlowButton"));
+    ASSERT_TRUE(button);
+    QTRY_VERIFY(button->isVisible());
+    testing::saveScreenshot(editor, kSuite, QStringLiteral("editor_update_field_flow"));
+    button->click();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = shown<QDialog>(QStringLiteral("fieldFlowUpdateDialog"))) != nullptr);
+    dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    EXPECT_EQ(model.task("2")->getPrimaryInputFields().size(), 2u);
+    QTRY_VERIFY(!editor);  // the old editor closed
+    QDialog* reopened = nullptr;
+    QTRY_VERIFY((reopened = editors->open("2")) != nullptr);
+    reopened->close();
 }
 
 }  // namespace
