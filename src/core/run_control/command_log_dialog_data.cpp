@@ -26,12 +26,7 @@ CommandLogDialogData CommandLogDialogData::load(DuckDbManager& manager, const st
         data.message = kNoTableText;
         return data;
     }
-    try {
-        for (const char* column : {"source", "result_summary", "hash_of_result"})
-            manager.execute(std::string("ALTER TABLE qxj_meta.command_log ADD COLUMN IF NOT EXISTS ") + column + " TEXT");
-    } catch (const std::exception& error) {
-        std::cerr << "Note: Could not add columns (might already exist): " << error.what() << '\n';
-    }
+    ensureCommandLogColumns(manager);
     try {
         data.entries = manager.query(std::string("SELECT ") + CommandLogQuery::selectColumns() +
                                      " FROM qxj_meta.command_log WHERE status != 'pending' ORDER BY ts_utc DESC, "
@@ -41,6 +36,44 @@ CommandLogDialogData CommandLogDialogData::load(DuckDbManager& manager, const st
         data.state = State::queryFailed;
         data.message = std::string("Error querying log: ") + error.what();
     }
+    return data;
+}
+
+void ensureCommandLogColumns(DuckDbManager& manager) {
+    try {
+        for (const char* column : {"source", "result_summary", "hash_of_result"})
+            manager.execute(std::string("ALTER TABLE qxj_meta.command_log ADD COLUMN IF NOT EXISTS ") + column + " TEXT");
+    } catch (const std::exception& error) {
+        std::cerr << "Note: Could not add columns (might already exist): " << error.what() << '\n';
+    }
+}
+
+CommandLogInlineLoad CommandLogInlineLoad::load(DuckDbManager& manager, const std::optional<std::string>& projectPath,
+                                                int64_t rowsPerScreen) {
+    CommandLogInlineLoad data;
+    data.window.rowsPerScreen = rowsPerScreen;
+    if (!projectPath || projectPath->empty()) {
+        data.noProject = true;
+        return data;
+    }
+    if (!CommandLogQuery::tableExists(*projectPath)) return data;
+    try {
+        manager.ensureOpen(*projectPath);
+        ensureCommandLogColumns(manager);
+    } catch (const std::exception&) {
+    }
+    data.window.total = CommandLogQuery::countEntries(*projectPath);
+    if (data.window.windowed()) return fetchWindow(*projectPath, data.window, data.window.total);
+    if (data.window.total > 0) data.entries = CommandLogQuery::fetchWindow(*projectPath, data.window.total, 0);
+    return data;
+}
+
+CommandLogInlineLoad CommandLogInlineLoad::fetchWindow(const std::string& projectPath, CommandLogWindow window,
+                                                       int64_t start) {
+    CommandLogInlineLoad data;
+    window.windowStart = window.clampStart(start);
+    data.entries = CommandLogQuery::fetchWindow(projectPath, window.windowSize(), window.windowStart);
+    data.window = window;
     return data;
 }
 

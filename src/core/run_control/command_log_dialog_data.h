@@ -21,7 +21,7 @@ struct CommandLogDialogData {
 
     static constexpr int64_t kWindow = 10000;
     static constexpr const char* kTitle = "SQL Command Log";
-    static constexpr const char* kNoProject = "Please open an Fernhollow project first";
+    static constexpr const char* kNoProject = "Please open a Fernhollow project first";
     static constexpr const char* kNoTableTitle = "No Log Entries";
     static constexpr const char* kNoTableText =
         "The command log table does not exist yet. Log entries will appear here after you execute SQL commands "
@@ -62,6 +62,25 @@ struct CommandLogWindow {
     // The slider's value once the window starts here; `fallback` when the log barely moves.
     double sliderFor(int64_t start, double fallback) const;
     std::string countLine(int64_t shown) const;
+};
+
+// Adds the columns newer projects' log viewers read (source, result summary, result hash) to a log
+// that predates them. The first failure skips the rest, silently.
+void ensureCommandLogColumns(DuckDbManager& manager);
+
+// What the inline log view shows after a load: the whole log up to the windowed threshold, else the
+// newest window of `rowsPerScreen` rows. Entries are in log order (oldest first).
+struct CommandLogInlineLoad {
+    bool noProject = false;
+    CommandLogWindow window;
+    DbRows entries;
+
+    static constexpr const char* kNoProject = "No project open";
+    static constexpr const char* kHint = "Tick rows to include, then Save As New SQL Script (same as ACL log).";
+    static CommandLogInlineLoad load(DuckDbManager& manager, const std::optional<std::string>& projectPath,
+                                     int64_t rowsPerScreen);
+    // The window starting at `start` (clamped) of a log of `total` entries.
+    static CommandLogInlineLoad fetchWindow(const std::string& projectPath, CommandLogWindow window, int64_t start);
 };
 
 }  // namespace fernhollow

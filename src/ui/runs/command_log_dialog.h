@@ -9,14 +9,10 @@
 #include "core/models/app_mode.h"
 #include "core/run_control/command_log_dialog_data.h"
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
-class QTableView;
 
 namespace fernhollow::ui {
 
-class CommandLogTableModel;
+class CommandLogPanel;
 class DatabaseWorker;
 
 struct CommandLogCallbacks {
@@ -38,10 +34,7 @@ public:
     static void show(DatabaseWorker& worker, QWidget* parent, std::optional<std::string> projectPath,
                      CommandLogCallbacks callbacks, std::function<void(CommandLogDialog*)> opened = {});
 
-    QTableView* table() const { return table_; }
-    CommandLogTableModel* model() const { return model_; }
-    QPushButton* saveButton() const { return save_; }
-    QCheckBox* tickAllBox() const { return tickAll_; }
+    CommandLogPanel* panel() const { return panel_; }  // none for an empty log
     // The stored command text of a row (what copying gives).
     QString commandText(int row) const;
 
@@ -50,19 +43,13 @@ protected:
 
 private:
     void placeOverWorkspace();
-    void updateFooter();
     void saveSelection();
     void editRow(int row);
-    void copyCurrent();
 
     DatabaseWorker& worker_;
     std::optional<std::string> projectPath_;
     CommandLogCallbacks callbacks_;
-    CommandLogTableModel* model_;
-    QTableView* table_ = nullptr;
-    QCheckBox* tickAll_ = nullptr;
-    QLabel* selected_ = nullptr;
-    QPushButton* save_ = nullptr;
+    CommandLogPanel* panel_ = nullptr;
 };
 
 }  // namespace fernhollow::ui

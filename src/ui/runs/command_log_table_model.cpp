@@ -4,6 +4,7 @@
 #include <QColor>
 
 #include "core/duckdb/command_log_entry_format.h"
+#include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -84,6 +85,8 @@ QVariant CommandLogTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole && error && column >= time)
         return QBrush(Theme::instance().color(ColorRole::error));
+    if (role == Qt::DecorationRole && column == edit && !CommandLogViewer::commandTextOf(row).empty())
+        return IconFont::icon("edit", Theme::instance().color(ColorRole::primary), 18);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(column == command || column == status ? Qt::AlignLeft | Qt::AlignTop
                                                                          : Qt::AlignLeft | Qt::AlignVCenter);

@@ -2,6 +2,9 @@
 
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/run_control/command_log_dialog_data.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "support/test_support.h"
 #include "core/sql_executor/executor_project_fixture.h"
 #include "core/sql_executor/sql_executor.h"
 
@@ -19,7 +22,7 @@ std::vector<std::string> commands(const DbRows& rows) {
 TEST(CommandLogDialogData, OpensOnTheNewestEntriesNewestFirst) {
     ExecutorProject project;
     EXPECT_EQ(CommandLogDialogData::load(project.manager(), std::nullopt).message,
-              "Please open an Fernhollow project first");
+              "Please open a Fernhollow project first");
     for (int i = 1; i <= 5; ++i)
         SqlExecutor::executeSqlCodeUnified("SELECT " + std::to_string(i) + " AS n", project.manager(), "manual_entry");
     project.manager().execute("INSERT INTO qxj_meta.command_log (log_id, ts_utc, command_text, source, status) VALUES "
@@ -56,6 +59,55 @@ TEST(CommandLogDialogData, ASavedSelectionRebuildsTheSameTables) {
     EXPECT_FALSE(rerun.hasError) << rerun.firstError.value_or("");
     EXPECT_EQ(project.scalar("SELECT string_agg(w::VARCHAR, ',' ORDER BY w) FROM derived"), before);
     EXPECT_EQ(before, "6,8,10");
+}
+
+// `count` finished entries "SELECT <k>" (k = 1..count, in log order) and one pending entry after them.
+void fillLog(DuckDbManager& manager, int count) {
+    manager.execute("DELETE FROM qxj_meta.command_log");
+    manager.execute(
+        "INSERT INTO qxj_meta.command_log (log_id, ts_utc, command_text, source, status) SELECT 100000 + k, "
+        "TIMESTAMP '2026-01-01' + to_seconds(k), 'SELECT ' || k, 'manual_entry', 'success' FROM range(1, " +
+        std::to_string(count + 1) + ") r(k)");
+    manager.execute("INSERT INTO qxj_meta.command_log (log_id, ts_utc, command_text, source, status) VALUES "
+                    "(999999, TIMESTAMP '2027-01-01', 'SELECT pending', 'manual_entry', 'pending')");
+}
+
+TEST(CommandLogInlineLoad, ShortLogsWholeLongOnesFromTheirNewestWindow) {
+    // The log's queries read the application's gateway.
+    testing::TempDir dir;
+    const std::string path = (dir / "log.qxj").string();
+    DuckDbManager& manager = DuckDbManager::instance();
+    manager.openProject(path);
+    FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+    EXPECT_TRUE(CommandLogInlineLoad::load(manager, std::nullopt, 50).noProject);
+
+    fillLog(manager, 200);
+    auto whole = CommandLogInlineLoad::load(manager, path, 50);
+    EXPECT_FALSE(whole.window.windowed());
+    ASSERT_EQ(whole.entries.size(), 200u);
+    EXPECT_EQ(CommandLogViewer::commandTextOf(whole.entries.front()), "SELECT 1") << "log order, pending left out";
+    EXPECT_EQ(whole.window.countLine(whole.entries.size()), "200 entries");
+
+    fillLog(manager, 201);
+    auto windowed = CommandLogInlineLoad::load(manager, path, 50);
+    ASSERT_TRUE(windowed.window.windowed());
+    ASSERT_EQ(windowed.entries.size(), 50u);
+    EXPECT_EQ(CommandLogViewer::commandTextOf(windowed.entries.front()), "SELECT 152");
+    EXPECT_EQ(CommandLogViewer::commandTextOf(windowed.entries.back()), "SELECT 201");
+    EXPECT_EQ(windowed.window.countLine(windowed.entries.size()), "Showing 152\u2013201 of 201");
+
+    auto older = CommandLogInlineLoad::fetchWindow(path, windowed.window, windowed.window.windowStart - 1);
+    EXPECT_EQ(older.window.windowStart, 150);
+    EXPECT_EQ(CommandLogViewer::commandTextOf(older.entries.front()), "SELECT 151");
+    auto beyond = CommandLogInlineLoad::fetchWindow(path, windowed.window, 10000);
+    EXPECT_EQ(beyond.window.windowStart, 151) << "a start past the end is the newest window";
+
+    manager.execute("DROP TABLE qxj_meta.command_log");
+    auto missing = CommandLogInlineLoad::load(manager, path, 50);
+    EXPECT_FALSE(missing.noProject);
+    EXPECT_EQ(missing.window.total, 0);
+    EXPECT_TRUE(missing.entries.empty());
+    manager.closeProject();
 }
 
 TEST(CommandLogWindow, WindowArithmetic) {

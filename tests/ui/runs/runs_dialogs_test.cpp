@@ -14,7 +14,9 @@
 #include "core/run_control/run_control_fixture.h"
 #include "core/sql_executor/sql_executor.h"
 #include "support/ui_screenshots.h"
+#include "support/gtest_qtry.h"
 #include "ui/runs/command_log_dialog.h"
+#include "ui/runs/command_log_panel.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/manual_sql_dialog.h"
 #include "ui/shell/message_bar.h"
@@ -69,23 +71,23 @@ TEST(RunsDialogs, CommandLogShowsNewestFirstAndASavedSelectionRunsAgain) {
     ui::CommandLogDialog::show(ui.window->databaseWorker(), ui.window->mainPage(), ui.path(), {},
                                [&](ui::CommandLogDialog* opened) { dialog = opened; });
     QTRY_VERIFY_WITH_TIMEOUT(dialog != nullptr, 10000);
-    auto* model = dialog->model();
+    auto* model = dialog->panel()->model();
     ASSERT_GE(model->rowCount(), 3);
     EXPECT_EQ(dialog->commandText(0).toStdString(), statements[2]) << "newest first";
     EXPECT_EQ(dialog->commandText(1).toStdString(), statements[1]);
     EXPECT_EQ(model->index(1, ui::CommandLogTableModel::command).data().toString().toStdString(), statements[1])
         << "the shown SQL is the stored text";
-    dialog->table()->setCurrentIndex(model->index(1, ui::CommandLogTableModel::command));
+    dialog->panel()->table()->setCurrentIndex(model->index(1, ui::CommandLogTableModel::command));
     QTest::keySequence(dialog, QKeySequence::Copy);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), statements[1]);
     testing::saveScreenshot(dialog, "runs", "command_log_dialog");
 
-    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    EXPECT_FALSE(dialog->panel()->saveButton()->isEnabled());
     model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole);
     EXPECT_EQ(dialog->findChild<QLabel*>("commandLogSelected")->text(), "2 selected");
-    EXPECT_EQ(dialog->tickAllBox()->checkState(), Qt::PartiallyChecked);
-    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->panel()->tickAllBox()->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(dialog->panel()->saveButton(), Qt::LeftButton);
     auto* name = waitFor<QLineEdit>("saveScriptName");
     QTest::keyClicks(name, "Rebuild derived");
     QTest::mouseClick(waitFor<QPushButton>("saveScriptSave"), Qt::LeftButton);
