@@ -1,5 +1,6 @@
 #include "core/task_editors/task_settings_saver.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -198,6 +199,36 @@ void TaskSettingsSaver::saveWithOutputTable(AnalyticsTask& task, const std::stri
     task.inputData = config;
     task.outputTableName = outputTableName.empty() ? name : outputTableName;
     runSteps(task, stepsFor(task.type));
+}
+
+bool TaskSettingsSaver::saveJoinTable(AnalyticsTask& task, const std::string& name, const std::string& config) {
+    task.name = name;
+    task.inputData = config;
+    bool reordered = false;
+    const auto parts = split(config, '|');
+    if (parts.size() >= 5 && findTask(parts[3]) && findTask(parts[4])) {
+        reordered = reorderInputs(task, parts[3], parts[4]);
+    }
+    runSteps(task, stepsFor(task.type));
+    return reordered;
+}
+
+bool TaskSettingsSaver::reorderInputs(AnalyticsTask& task, const std::string& first, const std::string& second) {
+    const std::vector<std::string> ports = {first, second};
+    if (task.inputConnections == ports) return false;
+    const std::vector<std::string> oldInputs = task.inputConnections;
+    const std::vector<FieldList> oldLists = task.inputFieldLists;
+    task.inputConnections = ports;
+    if (oldLists.size() >= 2) {
+        std::vector<FieldList> lists;
+        for (const std::string& id : ports) {
+            const auto at = std::find(oldInputs.begin(), oldInputs.end(), id);
+            const auto index = static_cast<std::size_t>(at - oldInputs.begin());
+            lists.push_back(at != oldInputs.end() && index < oldLists.size() ? oldLists[index] : FieldList{});
+        }
+        task.inputFieldLists = std::move(lists);
+    }
+    return true;
 }
 
 void TaskSettingsSaver::saveGeneric(AnalyticsTask& task, const std::string& name) {

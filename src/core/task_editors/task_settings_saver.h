@@ -82,6 +82,9 @@ public:
     // Extract Data: filter and chosen fields; an empty output table name stands for the task's name.
     void saveExtractData(AnalyticsTask& task, const std::string& name, const std::string& filter,
                          const std::vector<std::string>& fields, const std::string& outputTableName);
+    // Join Table: the inputs follow the primary and secondary ids of the configuration when both
+    // are tasks of the flow (their field lists move with them); true when they changed places.
+    bool saveJoinTable(AnalyticsTask& task, const std::string& name, const std::string& config);
     // A configuration with its output table (Cleanse Fields); empty: the task's name.
     void saveWithOutputTable(AnalyticsTask& task, const std::string& name, const std::string& config,
                              const std::string& outputTableName);
@@ -94,6 +97,7 @@ public:
 private:
     void runSteps(AnalyticsTask& task, TaskSaveSteps steps);
     void runStatuses(AnalyticsTask& task);
+    bool reorderInputs(AnalyticsTask& task, const std::string& first, const std::string& second);
     const AnalyticsTask* findTask(const std::string& id) const;
 
     TaskEditingFlow flow_;

@@ -21,6 +21,7 @@ QDialog* openDoScriptEditor(TaskOpening& opening);
 QDialog* openExtractDataEditor(TaskOpening& opening);
 QDialog* openSortDataEditor(TaskOpening& opening);
 QDialog* openDefineFieldEditor(TaskOpening& opening);
+QDialog* openJoinTableEditor(TaskOpening& opening);
 QDialog* openGenericTaskDialog(TaskOpening& opening);
 // The aggregate and audit-test editors.
 QDialog* openSummarizeEditor(TaskOpening& opening);

@@ -38,6 +38,7 @@ const std::map<std::string, Opener>& openers() {
         {"Sample", &openSampleEditor},
         {"Running Totals", &openRunningTotalsEditor},
         {"Sequence", &openSequenceEditor},
+        {"Join Table", &openJoinTableEditor},
     };
     return table;
 }
