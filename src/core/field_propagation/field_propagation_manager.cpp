@@ -4,6 +4,7 @@
 #include <exception>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/field_propagation/connection_manager.h"
 #include "core/field_propagation/field_propagation_engine.h"
@@ -169,6 +170,19 @@ void FieldPropagationManager::acceptJoinTableIncomingFieldChanges(AnalyticsTask&
     }
 }
 
+namespace {
+
+FieldPropagationManager::ImportDataOutputRestorer& defaultImportDataOutputRestorer() {
+    static FieldPropagationManager::ImportDataOutputRestorer restorer;
+    return restorer;
+}
+
+}  // namespace
+
+void FieldPropagationManager::setDefaultImportDataOutputRestorer(ImportDataOutputRestorer restorer) {
+    defaultImportDataOutputRestorer() = std::move(restorer);
+}
+
 void FieldPropagationManager::reconcileWorkflowFieldPropagation(std::vector<AnalyticsTask>& tasks,
                                                                 const std::vector<TaskConnection>& connections,
                                                                 const OpenTableFieldLoader& openTableFieldLoader,
@@ -178,9 +192,10 @@ void FieldPropagationManager::reconcileWorkflowFieldPropagation(std::vector<Anal
             if (task.type == "Open Table") openTableFieldLoader(task);
         }
     }
-    if (importDataRestorer) {
+    const ImportDataOutputRestorer& restorer = importDataRestorer ? importDataRestorer : defaultImportDataOutputRestorer();
+    if (restorer) {
         for (auto& task : tasks) {
-            if (task.type == "Import Data" && !task.hasOutputFields()) importDataRestorer(task);
+            if (task.type == "Import Data" && !task.hasOutputFields()) restorer(task);
         }
     }
     for (auto& task : tasks) task.pendingIncomingFields.clear();

@@ -46,8 +46,12 @@ public:
                                                         const std::vector<TaskConnection>& connections);
     static void acceptJoinTableIncomingFieldChanges(AnalyticsTask& task, std::vector<AnalyticsTask>& allTasks,
                                                     const std::vector<TaskConnection>& connections);
+    // The restorer used when a caller of reconcileWorkflowFieldPropagation gives none. The
+    // importers live above this folder, so the application sets theirs once at start.
+    static void setDefaultImportDataOutputRestorer(ImportDataOutputRestorer restorer);
     // After a flow load or an undo restore: reloads Open Table fields, restores Import Data
-    // outputs, drops every held change, then runs the full refresh. Failures pass to the caller.
+    // outputs (with the default restorer when none is given), drops every held change, then runs
+    // the full refresh. Failures pass to the caller.
     static void reconcileWorkflowFieldPropagation(std::vector<AnalyticsTask>& tasks,
                                                   const std::vector<TaskConnection>& connections,
                                                   const OpenTableFieldLoader& openTableFieldLoader,

@@ -1,6 +1,8 @@
 #include "core/importers/file_importer_registration.h"
 
+#include "core/field_propagation/field_propagation_manager.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
+#include "core/importers/import_data_output_fields.h"
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"
@@ -50,6 +52,7 @@ void registerFileImporters() {
     AppSideImportRegistry::registerImporter("EXCEL", runExcelImportTask);
     AppCommandRegistry::registerHandler(AppCommand::importJson, runImportJsonCommand);
     AppSideImportRegistry::registerImporter("JSON", runJsonImportTask);
+    FieldPropagationManager::setDefaultImportDataOutputRestorer(restoreImportDataOutputFieldsIfNeeded);
 }
 
 }  // namespace fernhollow

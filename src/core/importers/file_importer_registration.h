@@ -4,7 +4,8 @@ namespace fernhollow {
 
 // Registers the file importers with the executor (IMPORT EXCEL and IMPORT JSON commands replayed
 // from the command log and in scripts) and with the flow runner (Import Data tasks with an Excel
-// or JSON configuration). Called once at start, before any run; calling it again is harmless.
+// or JSON configuration), and gives loaded flows' Import Data tasks their fields back from their
+// saved settings. Called once at start, before any run; calling it again is harmless.
 void registerFileImporters();
 
 }  // namespace fernhollow

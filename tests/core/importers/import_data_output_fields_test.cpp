@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "core/cli/batch_workflow_loader.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/field_propagation/field_propagation_manager.h"
+#include "core/importers/file_importer_registration.h"
 #include "core/importers/import_data_output_fields.h"
+#include "core/models/flow_task_entry.h"
 #include "support/test_support.h"
 
 namespace fernhollow {
@@ -68,6 +73,40 @@ TEST(ImportDataOutputFields, CsvHeaderLineGivesCharacterFields) {
     AnalyticsTask latin = importTask((dir / "latin.csv").string());
     EXPECT_ANY_THROW(restoreImportDataOutputFieldsIfNeeded(latin));
     EXPECT_TRUE(latin.outputFieldList.empty());
+}
+
+// A stored flow whose Import Data tasks carry no field list: once the importers are registered,
+// loading it gives each task its fields from its settings, and they reach the task downstream.
+TEST(ImportDataOutputFields, LoadedFlowsGetTheirImportFieldsBack) {
+    TempDir dir;
+    writeFile(dir / "v.csv", "id;name\n1;a\n");
+    AnalyticsTask json = importTask("JSON", "Orders");
+    json.jsonImportJson = R"({"filePath":"o.json","tableName":"Orders","columnNames":["id","total"],)"
+                          R"("columnTypes":["numeric","string"],"columnDecimals":[0,0]})";
+    AnalyticsTask csv = importTask("CSV|" + (dir / "v.csv").string() + "|;", "Vendors");
+    csv.id = "t2";
+    AnalyticsTask kept = importTask("EXCEL", "Kept");
+    kept.id = "t3";
+    kept.excelImportJson = R"({"filePath":"k.xlsx","sheetName":"s","columnNames":["x"],"columnTypes":["string"]})";
+    kept.setOutputFields({AclField("stored", "Character", 1, 10)});  // saved fields win over the settings
+    AnalyticsTask extract("t4", "Extract Data", "", 0, "Extract 1", Point{});
+    nlohmann::ordered_json flow = {{"tasks", nlohmann::ordered_json::array()},
+                                   {"connections", {{{"sourceTaskId", "t1"}, {"targetTaskId", "t4"}}}}};
+    for (const auto& task : {json, csv, kept, extract}) flow["tasks"].push_back(FlowTaskEntry::toJson(task));
+    for (auto& entry : flow["tasks"]) ASSERT_TRUE(entry["type"] == "Extract Data" || entry["id"] == "t3" ||
+                                                  entry["outputFieldList"].empty());
+
+    DuckDbManager manager;
+    registerFileImporters();
+    const auto loaded = BatchWorkflowLoader::loadFromFlowJson(manager, flow);
+    FieldPropagationManager::setDefaultImportDataOutputRestorer({});
+    ASSERT_EQ(loaded.tasks.size(), 4u);
+    EXPECT_EQ(describe(loaded.tasks[0].getOutputFields()), "id:Numeric:1:24:0;total:Character:2:255;");
+    EXPECT_EQ(describe(loaded.tasks[1].getOutputFields()), "id:Character:1:50;name:Character:2:50;");
+    EXPECT_EQ(describe(loaded.tasks[2].getOutputFields()), "stored:Character:1:10;");
+    std::string downstream;
+    for (const auto& field : loaded.tasks[3].getOutputFields()) downstream += field.name + ";";
+    EXPECT_EQ(downstream, "id;total;");
 }
 
 TEST(ImportDataOutputFields, FlowDisplay) {
