@@ -131,7 +131,7 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
         duckdb_vector vector = duckdb_data_chunk_get_vector(s.chunk, c);
         const std::string_view cell = c < cells.size() ? cells[c] : std::string_view();
         const ImportColumn& column = s.columns[c];
-        bool valid = !config_text::trim(cell).empty();
+        bool valid = !config_text::isBlank(cell);
         if (valid) {
             switch (s.kinds[c]) {
                 case Kind::text:

@@ -131,8 +131,61 @@ TEST_F(JsonImport, FailuresLeaveTheOldTable) {
             EXPECT_EQ(std::string(error.what()), c.message);
         }
     }
+    // Records already written when the text turns out broken, or every column ignored.
+    writeFile(dir_ / "f.json", R"({"data": [{"id": 1}, {"id": 2}], "tail": })");
+    try {
+        JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, config("f.json"));
+        ADD_FAILURE() << "broken text imported";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Invalid JSON: ", 0), 0u) << error.what();
+    }
+    writeFile(dir_ / "f.json", R"({"data": [{"id": 1}]})");
+    JsonImportConfig ignored = config("f.json");
+    ignored.columnTypes = {"ignore", "ignore", "ignore", "ignore"};
+    EXPECT_THROW(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, ignored), std::exception);
     EXPECT_THROW(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, config("missing.json")), std::exception);
     EXPECT_EQ(rows("SELECT * FROM orders"), "42\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM duckdb_tables() WHERE table_name LIKE '\\_\\_fernhollow\\_import%' ESCAPE '\\'"),
+              "0\n");
+}
+
+// Where the records sit and what they are; a key given twice means its last value, as a
+// decoded document reads it.
+TEST_F(JsonImport, RecordShapesAndRepeatedKeys) {
+    struct Case {
+        std::string document;
+        std::vector<std::string> path, names, keys;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {R"([{"id": 1, "v": "a"}, {"id": 2}])", {}, {"id", "v"}, {"id", "v"}, "1|a\n2|NULL\n"},
+        {R"({"a": {"b": [[1, "x", true], [2]]}})", {"a", "b"}, {"id", "v"}, {"", ""}, "1|x\n2|NULL\n"},
+        {R"({"data": [7, "8", null]})", {"data"}, {"id"}, {"id"}, "7\n8\nNULL\n"},
+        {R"({"data": [{"id": 1, "v": {"deep": [1, 2]}}]})", {"data"}, {"id", "v"}, {"id", "v.deep"}, "1|[1,2]\n"},
+        {R"({"data": [{"ID": 3, "v": "p", "V": "q"}]})", {"data"}, {"id", "v"}, {"id", "V"}, "3|q\n"},
+        {R"({"data": [{"id": 1, "id": 4}]})", {"data"}, {"id"}, {"id"}, "4\n"},
+        {R"({"data": [{"id": 1}], "data": [{"id": 2}, {"id": 3}]})", {"data"}, {"id"}, {"id"}, "2\n3\n"},
+        {R"({"x": {"data": [{"id": 1}]}, "x": {"data": [{"id": 5}]}})", {"x", "data"}, {"id"}, {"id"}, "5\n"},
+        {R"({"data": [{"id": 1}], "m": 1, "m": 2})", {"data"}, {"id"}, {"id"}, "1\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir_ / "s.json", c.document);
+        JsonImportConfig shape;
+        shape.filePath = (dir_ / "s.json").string();
+        shape.recordsPath = c.path;
+        shape.tableName = "shaped";
+        shape.columnNames = c.names;
+        shape.sourceKeys = c.keys;
+        shape.columnTypes.assign(c.names.size(), "string");
+        shape.columnTypes[0] = "numeric";
+        shape.columnDecimals.assign(c.names.size(), 0);
+        try {
+            JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, shape);
+            EXPECT_EQ(rows("SELECT * FROM shaped"), c.expected) << c.document;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.document << ": " << error.what();
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +20,25 @@ public:
 // integer beyond 64 bits, or more than 15 significant digits) is kept as the text written in the
 // document, so no digit is lost on its way to a table. Throws JsonSyntaxError.
 nlohmann::ordered_json readJsonDocument(const std::string& text);
+
+// A key given twice in an object above the records: the stream cannot tell which value counts.
+class JsonRecordStreamRepeatedKey : public std::runtime_error {
+public:
+    JsonRecordStreamRepeatedKey() : std::runtime_error("A key is repeated above the JSON records.") {}
+};
+
+struct JsonRecordStreamResult {
+    bool foundRecords = false;  // the path leads to an array
+    bool anyCandidate = false;  // the document has an array of records at all (as discoverDataPaths)
+    int64_t records = 0;        // elements of that array
+};
+
+// Reads the document as a stream and hands each element of the array at `recordsPath` (object
+// keys from the root) to `onRecord`, decoded alone as readJsonDocument would, so the document is
+// never held whole. Throws JsonSyntaxError, and JsonRecordStreamRepeatedKey (possibly after some
+// records) when an object outside the records repeats a key; readJsonDocument then tells.
+JsonRecordStreamResult streamJsonRecords(const std::string& text, const std::vector<std::string>& recordsPath,
+                                         const std::function<void(const nlohmann::ordered_json&)>& onRecord);
 
 // The file's bytes as text: UTF-8 when they are valid UTF-8, else read as Latin-1, the way the
 // preview and the import both read it. Throws when the file cannot be read.

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <string_view>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
@@ -20,6 +22,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kNoRows = "No rows found at the selected JSON path.";
+constexpr const char* kNoPath = "JSON records path no longer resolves to an array.";
+constexpr const char* kNoArray = "No array found in JSON. Use an array of objects, e.g. [{\"col\": \"val\"}, ...].";
 
 // The parser's own message for text that is not JSON.
 Json readJsonDocumentOrThrow(const std::string& text) {
@@ -35,6 +39,93 @@ T at(const std::vector<T>& list, std::size_t i, T fallback) {
     return i < list.size() ? list[i] : fallback;
 }
 
+// The imported columns of a configuration and the cells of one record for them.
+class RecordCells {
+public:
+    explicit RecordCells(const JsonImportConfig& config) : names_(sanitizeImportColumnNames(config.columnNames)) {
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            const std::string type = at<std::string>(config.columnTypes, i, "string");
+            if (type == "ignore") continue;
+            columns_.push_back({names_[i], type, at<std::string>(config.columnDateFormats, i, ""),
+                                at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
+            positions_.push_back(i);
+            keys_.emplace_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
+        }
+        texts_.resize(columns_.size());
+        cells_.resize(columns_.size());
+    }
+
+    const std::vector<ImportColumn>& columns() const { return columns_; }
+
+    // False for a single value where several columns are configured: it fills no row.
+    bool read(const Json& record) {
+        if (record.is_object()) {
+            for (std::size_t k = 0; k < keys_.size(); ++k) {
+                JsonTabularParser::jsonValueToCellString(JsonTabularParser::valueAtSourceKey(record, keys_[k]), texts_[k]);
+            }
+        } else if (record.is_array()) {
+            for (std::size_t k = 0; k < positions_.size(); ++k) {
+                const Json* value = positions_[k] < record.size() ? &record[positions_[k]] : nullptr;
+                if (value) {
+                    JsonTabularParser::jsonValueToCellString(value, texts_[k]);
+                } else {
+                    texts_[k].clear();
+                }
+            }
+        } else if (names_.size() == 1) {
+            JsonTabularParser::jsonValueToCellString(&record, texts_[0]);
+        } else {
+            return false;
+        }
+        for (std::size_t k = 0; k < texts_.size(); ++k) cells_[k] = texts_[k];
+        return true;
+    }
+    const std::vector<std::string_view>& cells() const { return cells_; }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<ImportColumn> columns_;
+    std::vector<std::size_t> positions_;
+    std::vector<JsonSourceKey> keys_;
+    std::vector<std::string> texts_;
+    std::vector<std::string_view> cells_;
+};
+
+void requireColumns(const RecordCells& cells) {
+    if (cells.columns().empty()) throw FernhollowException("JSON import has no columns to import (all columns are Ignore).");
+}
+
+// Writes the records as they stream by; the writer opens at the first record, so a document
+// without records never touches the project. Nothing is committed here.
+std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manager, const JsonImportConfig& config,
+                                                           const std::string& text) {
+    RecordCells cells(config);
+    std::unique_ptr<ImportTableWriter> writer;
+    const JsonRecordStreamResult result = streamJsonRecords(text, config.recordsPath, [&](const Json& record) {
+        if (cells.columns().empty()) return;  // reported after the document's own checks
+        if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
+        if (cells.read(record)) writer->appendRow(cells.cells());
+    });
+    // The checks in the order a decoded document gets them.
+    if (!result.anyCandidate) throw FernhollowException(kNoArray);
+    if (!result.foundRecords) throw FernhollowException(kNoPath);
+    if (result.records == 0) throw FernhollowException(kNoRows);
+    requireColumns(cells);
+    if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
+    return writer;
+}
+
+// The whole document decoded first, for the rare one whose meaning a stream cannot tell.
+int64_t importDecodedDocument(DuckDbManager& manager, const JsonImportConfig& config, const std::string& text,
+                              const std::function<void(int64_t)>& log, const std::function<void()>& provenance,
+                              bool writeCommandLog) {
+    const Json document = readJsonDocumentOrThrow(text);
+    if (JsonTabularParser::discoverDataPaths(document).empty()) throw FernhollowException(kNoArray);
+    const Json* records = JsonTabularParser::resolveNodeAtPath(document, config.recordsPath);
+    if (!records || !records->is_array()) throw FernhollowException(kNoPath);
+    return JsonDuckDbImporter::importJsonArrayToDuckDb(manager, config, *records, log, provenance, writeCommandLog);
+}
+
 }  // namespace
 
 int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, const JsonImportConfig& config,
@@ -42,38 +133,11 @@ int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, cons
                                                     const std::function<void()>& provenanceStep, bool writeCommandLog) {
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     if (!records.is_array() || records.empty()) throw FernhollowException(kNoRows);
-    const std::vector<std::string> names = sanitizeImportColumnNames(config.columnNames);
-    std::vector<ImportColumn> columns;
-    std::vector<std::size_t> positions;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string type = at<std::string>(config.columnTypes, i, "string");
-        if (type == "ignore") continue;
-        columns.push_back({names[i], type, at<std::string>(config.columnDateFormats, i, ""),
-                           at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
-        positions.push_back(i);
-    }
-    if (columns.empty()) throw FernhollowException("JSON import has no columns to import (all columns are Ignore).");
-
-    ImportTableWriter writer(manager, config.tableName, columns);
-    std::vector<std::string> texts(columns.size());
-    std::vector<std::string_view> cells(columns.size());
+    RecordCells cells(config);
+    requireColumns(cells);
+    ImportTableWriter writer(manager, config.tableName, cells.columns());
     for (const Json& record : records) {
-        if (record.is_object()) {
-            for (std::size_t k = 0; k < positions.size(); ++k) {
-                const std::string key = at<std::string>(config.sourceKeys, positions[k], config.columnNames[positions[k]]);
-                texts[k] = JsonTabularParser::jsonValueToCellString(JsonTabularParser::valueAtSourceKey(record, key));
-            }
-        } else if (record.is_array()) {
-            for (std::size_t k = 0; k < positions.size(); ++k) {
-                texts[k] = positions[k] < record.size() ? JsonTabularParser::jsonValueToCellString(&record[positions[k]]) : "";
-            }
-        } else if (names.size() == 1) {
-            texts[0] = JsonTabularParser::jsonValueToCellString(&record);
-        } else {
-            continue;  // a single value fills no row of several columns
-        }
-        for (std::size_t k = 0; k < texts.size(); ++k) cells[k] = texts[k];
-        writer.appendRow(cells);
+        if (cells.read(record)) writer.appendRow(cells.cells());
     }
     const int64_t count = writer.commit();
     if (provenanceStep) provenanceStep();
@@ -88,14 +152,7 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     std::error_code ec;
     if (!std::filesystem::exists(config.filePath, ec)) throw FernhollowException("JSON file not found: " + config.filePath);
     // Read as the preview read it: UTF-8, else Latin-1.
-    const Json document = readJsonDocumentOrThrow(readJsonFileText(config.filePath));
-    // The parser's checks, without flattening every record a second time.
-    if (JsonTabularParser::discoverDataPaths(document).empty()) {
-        throw FernhollowException(JsonTabularParser::parseDecoded(document, config.recordsPath).error.value_or(kNoRows));
-    }
-    const Json* records = JsonTabularParser::resolveNodeAtPath(document, config.recordsPath);
-    if (!records || !records->is_array()) throw FernhollowException("JSON records path no longer resolves to an array.");
-
+    const std::string text = readJsonFileText(config.filePath);
     const std::string command = buildImportJsonSqlCommand(config);
     const bool flow = logSource == "Visual Flow" || logSource == "Flow";
     auto provenance = [&] {
@@ -109,7 +166,18 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     auto log = [&](int64_t rows) {
         if (manager.logger()) manager.logger()->logJsonImport(config.tableName, command, rows, logSource);
     };
-    return importJsonArrayToDuckDb(manager, config, *records, log, provenance, writeCommandLog);
+    std::unique_ptr<ImportTableWriter> writer;
+    try {
+        writer = streamRecordsIntoWriter(manager, config, text);
+    } catch (const JsonSyntaxError& error) {
+        throw FernhollowException(std::string("Invalid JSON: ") + error.what());
+    } catch (const JsonRecordStreamRepeatedKey&) {
+        return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog);
+    }
+    const int64_t count = writer->commit();
+    provenance();
+    if (writeCommandLog) log(count);
+    return count;
 }
 
 }  // namespace fernhollow

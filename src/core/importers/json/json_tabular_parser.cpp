@@ -1,11 +1,14 @@
 #include "core/importers/json/json_tabular_parser.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 
 #include "core/importers/json/json_document_reader.h"
 #include "core/sql_utils/generator_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 
@@ -36,9 +39,8 @@ void discover(const Json& node, std::vector<std::string>& path, int depth, std::
 const Json* memberIgnoringCase(const Json& object, const std::string& key) {
     if (!object.is_object()) return nullptr;
     if (auto exact = object.find(key); exact != object.end()) return &*exact;
-    const std::string lower = gentext::toLower(key);
     for (const auto& [name, value] : object.items()) {
-        if (gentext::toLower(name) == lower) return &value;
+        if (config_text::equalsIgnoreCase(name, key)) return &value;
     }
     return nullptr;
 }
@@ -69,7 +71,11 @@ std::string doubleText(double value) {
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     const double magnitude = std::fabs(value);
     char buffer[40];
-    for (int precision = 1; precision <= 17; ++precision) {
+    // No fewer digits than the shortest text that reads back can do: start the search there.
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    int fewest = 0;
+    for (const char* c = buffer; c != shortest && *c != 'e'; ++c) fewest += *c >= '0' && *c <= '9';
+    for (int precision = std::max(1, fewest); precision <= 17; ++precision) {
         std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
         if (std::strtod(buffer, nullptr) == value) break;
     }
@@ -191,13 +197,19 @@ const Json* JsonTabularParser::resolveNodeAtPath(const Json& document, const std
     return node;
 }
 
+JsonSourceKey::JsonSourceKey(const std::string& sourceKey) : key(gentext::trim(sourceKey)) {
+    if (key.find('.') != std::string::npos) parts = gentext::split(key, '.');
+}
+
 const Json* JsonTabularParser::valueAtSourceKey(const Json& record, const std::string& sourceKey) {
-    const std::string key = gentext::trim(sourceKey);
-    if (key.empty()) return nullptr;
-    if (const Json* direct = memberIgnoringCase(record, key)) return direct;
-    if (key.find('.') == std::string::npos) return nullptr;
-    const Json* node = &record;
-    for (const std::string& part : gentext::split(key, '.')) {
+    return valueAtSourceKey(record, JsonSourceKey(sourceKey));
+}
+
+const Json* JsonTabularParser::valueAtSourceKey(const Json& record, const JsonSourceKey& sourceKey) {
+    if (sourceKey.key.empty()) return nullptr;
+    if (const Json* direct = memberIgnoringCase(record, sourceKey.key)) return direct;
+    const Json* node = sourceKey.parts.empty() ? nullptr : &record;
+    for (const std::string& part : sourceKey.parts) {
         node = memberIgnoringCase(*node, part);
         if (!node) return nullptr;
     }
@@ -205,12 +217,29 @@ const Json* JsonTabularParser::valueAtSourceKey(const Json& record, const std::s
 }
 
 std::string JsonTabularParser::jsonValueToCellString(const Json* value) {
-    if (!value || value->is_null()) return "";
-    if (value->is_string()) return value->get<std::string>();
-    if (value->is_boolean()) return value->get<bool>() ? "true" : "false";
-    if (value->is_number_integer()) return value->dump();
-    if (value->is_number_float()) return doubleText(value->get<double>());
-    return value->dump();
+    std::string out;
+    jsonValueToCellString(value, out);
+    return out;
+}
+
+void JsonTabularParser::jsonValueToCellString(const Json* value, std::string& out) {
+    if (!value || value->is_null()) {
+        out.clear();
+    } else if (value->is_string()) {
+        out.assign(value->get_ref<const std::string&>());
+    } else if (value->is_boolean()) {
+        out.assign(value->get<bool>() ? "true" : "false");
+    } else if (value->is_number_integer()) {
+        char buffer[24];
+        const auto end = value->is_number_unsigned()
+                             ? std::to_chars(buffer, buffer + sizeof buffer, value->get<std::uint64_t>()).ptr
+                             : std::to_chars(buffer, buffer + sizeof buffer, value->get<std::int64_t>()).ptr;
+        out.assign(buffer, end);
+    } else if (value->is_number_float()) {
+        out = doubleText(value->get<double>());
+    } else {
+        out = value->dump();
+    }
 }
 
 std::vector<std::pair<std::string, const Json*>> JsonTabularParser::flattenObjectFields(const Json& object) {

@@ -26,6 +26,13 @@ struct JsonTabularParseResult {
     bool hasError() const { return error && !error->empty(); }
 };
 
+// A record's source key prepared once for many records: trimmed, and its dotted parts.
+struct JsonSourceKey {
+    explicit JsonSourceKey(const std::string& sourceKey);
+    std::string key;
+    std::vector<std::string> parts;  // empty without a dot
+};
+
 // Reads a JSON document as a table: the arrays that can be the records, the chosen one's
 // columns (nested objects flattened to dotted keys) and its first rows as texts. Stateless.
 class JsonTabularParser {
@@ -39,8 +46,12 @@ public:
                                                int previewMaxRows = 50);
     static std::vector<JsonDataPathOption> discoverDataPaths(const Json& document);
     static const Json* resolveNodeAtPath(const Json& document, const std::vector<std::string>& path);
+    // The member named by the key (matched exactly, else ignoring case), else the dotted path.
     static const Json* valueAtSourceKey(const Json& record, const std::string& sourceKey);
+    static const Json* valueAtSourceKey(const Json& record, const JsonSourceKey& sourceKey);
     static std::string jsonValueToCellString(const Json* value);
+    // The same text into `out`, whose storage is reused.
+    static void jsonValueToCellString(const Json* value, std::string& out);
     // Leaves under flattened keys in document order; null values and empty objects add nothing.
     static std::vector<std::pair<std::string, const Json*>> flattenObjectFields(const Json& object);
     static std::string prettyPrintForPreview(const std::string& text);
