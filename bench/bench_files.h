@@ -19,4 +19,17 @@ inline double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Adds the times of `a` and `b` to their totals, `a` first on even turns and `b` first on odd
+// ones, so that neither always meets the warmer file cache.
+inline void timeInTurn(long turn, const std::function<void()>& a, double& aTotal, const std::function<void()>& b,
+                       double& bTotal) {
+    if (turn % 2 == 0) {
+        aTotal += secondsOf(a);
+        bTotal += secondsOf(b);
+    } else {
+        bTotal += secondsOf(b);
+        aTotal += secondsOf(a);
+    }
+}
+
 }  // namespace bench_files

@@ -64,10 +64,12 @@ void run(benchmark::State& state, bool typed) {
     const std::string theirs = "CREATE OR REPLACE TABLE main.theirs AS SELECT * FROM read_csv(" + duckDbSqlStringLiteral(path) + ")";
     double oursTotal = 0;
     double theirsTotal = 0;
+    long turn = 0;
     for (auto _ : state) {
         Project project;
-        theirsTotal += bench_files::secondsOf([&] { project.manager.execute(theirs); });
-        oursTotal += bench_files::secondsOf([&] { project.manager.execute(ours); });
+        bench_files::timeInTurn(
+            turn++, [&] { project.manager.execute(theirs); }, theirsTotal, [&] { project.manager.execute(ours); },
+            oursTotal);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_s"] = oursTotal / n;

@@ -57,16 +57,18 @@ void BM_JsonImport(benchmark::State& state) {
     const std::string theirs = "CREATE OR REPLACE TABLE main.theirs AS SELECT * FROM read_json(" + duckDbSqlStringLiteral(path) + ")";
     double oursTotal = 0;
     double theirsTotal = 0;
+    long turn = 0;
     for (auto _ : state) {
         const fs::path project = fs::temp_directory_path() / "fernhollow_json_bench" / "bench.qxj";
         fs::remove(project);
         DuckDbManager manager;
         manager.openProject(project.string());
         FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
-        theirsTotal += bench_files::secondsOf([&] { manager.execute(theirs); });
         int64_t imported = 0;
-        oursTotal += bench_files::secondsOf(
-            [&] { imported = JsonDuckDbImporter::importJsonConfigToDuckDb(manager, config, "json_import", false); });
+        bench_files::timeInTurn(
+            turn++, [&] { manager.execute(theirs); }, theirsTotal,
+            [&] { imported = JsonDuckDbImporter::importJsonConfigToDuckDb(manager, config, "json_import", false); },
+            oursTotal);
         if (imported != recordsWanted()) state.SkipWithError("the import did not give one row per record");
         manager.closeProject(true);
         fs::remove(project);
