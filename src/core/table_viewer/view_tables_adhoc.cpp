@@ -3,6 +3,7 @@
 #include "core/acl/acl_field_category.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/models/benford_analysis_definitions.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
 
@@ -82,7 +83,64 @@ std::vector<AdhocTaskKind> makeKinds() {
     };
 }
 
+// Where an editor's captured value goes: the key read into the task's configuration, whether it is
+// trimmed, the message when it is blank (none: no check) and whether the kind takes the filter.
+struct CaptureRule {
+    TaskType type;
+    const char* key;
+    bool trimmed;
+    const char* blankMessage;
+    bool takesFilter;
+};
+constexpr CaptureRule kCaptureRules[] = {
+    {TaskType::count, nullptr, false, nullptr, true},
+    {TaskType::total, "fieldConfig", false, "Select at least one numeric field to total", true},
+    {TaskType::statistics, "fieldName", true, "Select a numeric field for statistics", true},
+    {TaskType::benfordAnalysis, "fieldName", true, "Select a numeric field to analyze", false},
+    {TaskType::duplicates, "fieldConfig", false, nullptr, false},
+    {TaskType::summarize, "fieldConfig", false, nullptr, false},
+    {TaskType::sequence, "fieldConfig", false, nullptr, false},
+    {TaskType::crosstab, "fieldConfig", false, nullptr, false},
+    {TaskType::comments, "commentText", false, "Enter at least one line of comment text", false},
+};
+
+std::string captured(const std::map<std::string, std::string>& capture, const char* key) {
+    const auto it = capture.find(key);
+    return it == capture.end() ? std::string() : it->second;
+}
+
+// "1" when absent; 1 when not a number.
+int leadingDigitCount(const std::map<std::string, std::string>& capture) {
+    const auto it = capture.find("leadingDigitCount");
+    if (it == capture.end()) return 1;
+    try {
+        size_t used = 0;
+        const int value = std::stoi(trim(it->second), &used);
+        return used == trim(it->second).size() ? value : 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
 }  // namespace
+
+std::optional<std::string> ViewTablesAdhoc::applyCapture(AdhocRunRequest& run,
+                                                          const std::map<std::string, std::string>& capture) {
+    const CaptureRule* rule = nullptr;
+    for (const auto& entry : kCaptureRules)
+        if (entry.type == run.kind->type) rule = &entry;
+    if (!rule) return std::string("This task cannot be run from View Tables");
+    if (rule->key) {
+        std::string value = captured(capture, rule->key);
+        if (rule->trimmed) value = trim(value);
+        if (rule->blankMessage && trim(value).empty()) return std::string(rule->blankMessage);
+        run.inputData = run.kind->type == TaskType::benfordAnalysis
+                            ? encodeBenfordInputData(value, leadingDigitCount(capture))
+                            : value;
+    }
+    if (rule->takesFilter) run.filter = trim(captured(capture, "filter"));
+    return std::nullopt;
+}
 
 std::vector<PaletteEntry> ViewTablesToolbarItems::items(AppMode mode) {
     static const char* const order[] = {

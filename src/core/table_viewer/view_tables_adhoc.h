@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -75,6 +76,10 @@ public:
 
     // The source task and the model task, in that order.
     static TaskModelList buildTasks(const AdhocRunRequest& request);
+    // Reads an editor's captured values into the run, or returns the message of the first check that
+    // fails. Output names are the dialog's own; this covers what the editor holds.
+    static std::optional<std::string> applyCapture(AdhocRunRequest& run,
+                                                   const std::map<std::string, std::string>& capture);
     // The SQL the page's runner executes: the filtered source first when the kind needs one and the
     // viewer has a filter, then the task's own SQL.
     static std::string buildSql(const AdhocRunRequest& request, const std::string& taskSql);

@@ -252,11 +252,12 @@ void FormulaRichField::loadSessionVariables() {
             loading_ = false;
             source_->setSessionRows(FormulaAutocompleteSource::splitSessionVariableRows(rows));
             all_ = source_->buildAllSuggestions();
-            if (!submitted_) applyFilter();
+            // Only an open list follows the loaded variables: a text set by the owner opens nothing.
+            if (!submitted_ && panelVisible()) applyFilter();
         },
         [this](const DatabaseError&) {
             loading_ = false;
-            if (!submitted_) applyFilter();
+            if (!submitted_ && panelVisible()) applyFilter();
         });
 }
 

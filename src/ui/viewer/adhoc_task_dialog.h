@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +16,10 @@ class QPushButton;
 
 namespace fernhollow::ui {
 
-class DatabaseWorker;
-
-// What a form of the dialog reads from its controls into the run, or the message of the first
-// check that fails.
+// The hosted editor and what it holds when Run is pressed (its captureForViewTables values).
 struct AdhocForm {
     QWidget* widget = nullptr;
-    std::function<std::optional<std::string>(AdhocRunRequest&)> capture;
+    std::function<std::map<std::string, std::string>()> capture;
     bool canRun = true;  // false: Run stays disabled (a Benford table without a numeric field)
 };
 
@@ -50,13 +48,5 @@ private:
     QLineEdit* output_ = nullptr;
     QPushButton* run_;
 };
-
-// The forms of the kinds the runner offers, built over the viewed table's fields.
-AdhocForm makeCountForm(const AdhocRunRequest& base, QWidget* parent);
-AdhocForm makeTotalForm(const AdhocRunRequest& base, QWidget* parent);
-AdhocForm makeStatisticsForm(const AdhocRunRequest& base, QWidget* parent);
-AdhocForm makeBenfordForm(const AdhocRunRequest& base, QWidget* parent);
-AdhocForm makeCommentsForm(const AdhocRunRequest& base, DatabaseWorker& worker, const std::string& dbPath,
-                           QWidget* parent);
 
 }  // namespace fernhollow::ui

@@ -18,6 +18,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/viewer/adhoc_append_dialog.h"
+#include "ui/viewer/adhoc_editor_forms.h"
 #include "ui/viewer/adhoc_sql_run.h"
 #include "ui/viewer/adhoc_task_dialog.h"
 #include "ui/viewer/benford_results_viewer.h"
@@ -28,28 +29,6 @@ namespace fernhollow::ui {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-using FormMaker = AdhocForm (*)(const AdhocRunRequest&, QWidget*);
-
-// The kinds whose dialog this version has, with their forms; the follow-up label of the counting kinds.
-struct OfferedKind {
-    const char* name;
-    FormMaker makeForm;  // nullptr: built by the runner (it needs the worker)
-    const char* followUpLabel;
-};
-constexpr OfferedKind kOffered[] = {
-    {"Count", &makeCountForm, "Count"},
-    {"Total", &makeTotalForm, "Total"},
-    {"Statistics", &makeStatisticsForm, "Statistics"},
-    {"Benford Analysis", &makeBenfordForm, nullptr},
-    {"Comments", nullptr, nullptr},
-};
-
-const OfferedKind* offered(const AdhocTaskKind& kind) {
-    for (const auto& entry : kOffered)
-        if (kind.name == entry.name) return &entry;
-    return nullptr;
-}
 
 AppSettings currentSettings() {
     try {
@@ -91,7 +70,7 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
     if (!state.viewedTableName() || !state.projectDbPath() || state.mode() != AppMode::Fernhollow) return;
     if (name == "Append") return openAppend();
     const AdhocTaskKind* kind = AdhocTaskKind::find(name);
-    if (!kind || !offered(*kind)) return message(ViewTablesAdhoc::notAvailableMessage(name), 2);
+    if (!kind || !AdhocEditorForms::offers(*kind)) return message(ViewTablesAdhoc::notAvailableMessage(name), 2);
     AdhocRunRequest base;
     base.kind = kind;
     base.viewedTable = *state.viewedTableName();
@@ -121,10 +100,8 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
 }
 
 void ViewTablesAdhocRunner::openDialog(const AdhocTaskKind& kind, AdhocRunRequest base) {
-    const OfferedKind* entry = offered(kind);
     const std::string path = window_.pageState().projectDbPath().value_or("");
-    AdhocForm form = entry->makeForm ? entry->makeForm(base, nullptr)
-                                     : makeCommentsForm(base, window_.databaseWorker(), path, nullptr);
+    AdhocForm form = AdhocEditorForms::make(kind, base, window_.databaseWorker(), path);
     base.name = kind.scratchTable.value_or(kind.name);
     base.outputTable = kind.scratchTable.value_or("");
     std::optional<std::string> output;
@@ -234,9 +211,9 @@ void ViewTablesAdhocRunner::start(QPointer<QDialog> dialog, std::function<std::s
 void ViewTablesAdhocRunner::followUp(const AdhocRunRequest& request, const std::string& sql) {
     const AdhocTaskKind& kind = *request.kind;
     const std::string path = window_.pageState().projectDbPath().value_or("");
-    const OfferedKind* entry = offered(kind);
-    if (entry && entry->followUpLabel && kind.scratchTable) {
-        const std::string label = entry->followUpLabel;
+    // The counting kinds log their scratch rows under their own name.
+    if (kind.scratchTable) {
+        const std::string label = kind.name;
         const std::string table = *kind.scratchTable;
         window_.databaseWorker().post<DbRows>(
             [path, sql, table, label](DuckDbManager& db) {

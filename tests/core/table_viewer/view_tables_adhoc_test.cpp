@@ -5,6 +5,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/models/app_settings.h"
+#include "core/models/benford_analysis_definitions.h"
 #include "core/sql_generators/sql_generator.h"
 #include "core/table_viewer/view_tables_adhoc.h"
 #include "support/test_support.h"
@@ -188,6 +189,44 @@ TEST(ViewTablesAdhocTest, TheToolbarListsItsKindsInGroupsWithoutPython) {
     EXPECT_EQ(groupStarts, (std::vector<std::string>{"Duplicates", "Running Totals", "Sample"}));
     EXPECT_FALSE(ViewTablesToolbarItems::isColorGroupStart(items, 0));
     EXPECT_FALSE(ViewTablesToolbarItems::isColorGroupStart(items, items.size()));
+}
+
+TEST(ViewTablesAdhocTest, CapturedEditorValuesBecomeTheRunOrTheFirstFailedChecksMessage) {
+    using Capture = std::map<std::string, std::string>;
+    struct Case {
+        const char* kind;
+        Capture capture;
+        std::optional<std::string> refused;
+        std::string inputData;
+        std::optional<std::string> filter;
+    };
+    const Case cases[] = {
+        {"Count", {{"filter", "  amount > 1 "}}, {}, "", std::string("amount > 1")},
+        {"Count", {}, {}, "", std::string("")},
+        {"Total", {{"fieldConfig", " "}, {"filter", "x"}}, "Select at least one numeric field to total", "", {}},
+        {"Total", {{"fieldConfig", "amount,id"}, {"filter", ""}}, {}, "amount,id", std::string("")},
+        {"Statistics", {{"fieldName", ""}}, "Select a numeric field for statistics", "", {}},
+        {"Statistics", {{"fieldName", " amount "}, {"filter", "id < 5"}}, {}, "amount", std::string("id < 5")},
+        {"Benford Analysis", {{"fieldName", ""}, {"leadingDigitCount", "2"}}, "Select a numeric field to analyze", "", {}},
+        {"Benford Analysis", {{"fieldName", "amount"}, {"leadingDigitCount", "2"}}, {}, encodeBenfordInputData("amount", 2), {}},
+        {"Benford Analysis", {{"fieldName", "amount"}}, {}, encodeBenfordInputData("amount", 1), {}},
+        {"Benford Analysis", {{"fieldName", "amount"}, {"leadingDigitCount", "two"}}, {}, encodeBenfordInputData("amount", 1), {}},
+        {"Summarize", {{"fieldConfig", "cfg|x"}}, {}, "cfg|x", {}},
+        {"Crosstab", {{"fieldConfig", "rows|col"}}, {}, "rows|col", {}},
+        {"Duplicates", {{"fieldConfig", "dup"}}, {}, "dup", {}},
+        {"Sequence", {{"fieldConfig", "id|10"}}, {}, "id|10", {}},
+        {"Comments", {{"commentText", "  \n "}}, "Enter at least one line of comment text", "", {}},
+        {"Comments", {{"commentText", " first\nsecond"}}, {}, " first\nsecond", {}},
+    };
+    for (const Case& c : cases) {
+        AdhocRunRequest run;
+        run.kind = AdhocTaskKind::find(c.kind);
+        ASSERT_TRUE(run.kind) << c.kind;
+        EXPECT_EQ(ViewTablesAdhoc::applyCapture(run, c.capture), c.refused) << c.kind;
+        if (c.refused) continue;
+        EXPECT_EQ(run.inputData, c.inputData) << c.kind;
+        EXPECT_EQ(run.filter, c.filter) << c.kind;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -19,6 +20,15 @@
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "viewer_project.h"
+#include "ui/editors/comments_editor.h"
+#include "ui/editors/crosstab_editor.h"
+#include "ui/editors/duplicates_editor.h"
+#include "ui/editors/field_chooser_lists.h"
+#include "ui/editors/filter_editors.h"
+#include "ui/editors/numeric_field_editors.h"
+#include "ui/editors/sampling_editors.h"
+#include "ui/editors/summarize_editor.h"
+#include "ui/formula/formula_expression_field.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_controller.h"
@@ -86,6 +96,19 @@ protected:
             if (widget->isVisible()) return widget;
         return nullptr;
     }
+    // Clicks the add button of the field's row in the editor's list of available fields.
+    static void addField(QWidget* dialog, const char* list, const char* field) {
+        auto* available = dialog->findChild<ui::AvailableFieldList*>(QLatin1String(list));
+        ASSERT_TRUE(available) << list;
+        for (int row = 0; row < available->count(); ++row) {
+            if (!available->item(row)->text().startsWith(QLatin1String(field) + QLatin1Char(' '))) continue;
+            auto* button = available->itemWidget(available->item(row))->findChild<QToolButton*>("addField");
+            ASSERT_TRUE(button) << field;
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        FAIL() << field << " is not listed in " << list;
+    }
     int64_t adhocLogEntries() {
         return std::stoll(scalar("SELECT count(*) FROM qxj_meta.command_log WHERE source = 'View Tables ad-hoc'"));
     }
@@ -107,7 +130,9 @@ TEST_F(ViewTablesTest, AnAdhocCountRunsOnTheFilteredRowsLogsThemAndShowsItsVaria
 
     auto* dialog = tap("Count");
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->findChild<QLineEdit*>("adhocFilter")->text(), QStringLiteral("amount > 100"));
+    auto* editor = dialog->findChild<ui::CountEditor*>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->filterSection()->text(), QStringLiteral("amount > 100"));
     EXPECT_TRUE(dialog->findChild<QLabel*>("adhocNote")->text().contains(QStringLiteral("Task000_Task001")));
     testing::saveScreenshot(dialog, kSuite, QStringLiteral("adhoc_count_dialog"));
     QSignalSpy finished(runner, &ui::ViewTablesAdhocRunner::runFinished);
@@ -142,10 +167,10 @@ TEST_F(ViewTablesTest, AFailedRunHasNoFollowUpAndOtherKindsSayTheyAreNotAvailabl
     ASSERT_TRUE(ui::MessageBar::current(window.get()));
     EXPECT_EQ(ui::MessageBar::current(window.get())->text(), QStringLiteral("Select at least one numeric field to total"));
     EXPECT_TRUE(dialog->isVisible());
-    auto* fields = dialog->findChild<QListWidget*>("adhocTotalFields");
-    ASSERT_TRUE(fields && fields->count() > 0);
-    fields->item(0)->setCheckState(Qt::Checked);
-    dialog->findChild<QLineEdit*>("adhocFilter")->setText(QStringLiteral("no_such_column > 1"));
+    ASSERT_TRUE(dialog->findChild<ui::TotalEditor*>());
+    addField(dialog, "totalAvailable", "amount");
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<ui::TotalEditor*>()->fieldConfig(), std::string("amount"), 5000);
+    dialog->findChild<ui::TaskFilterExpressionSection*>()->field()->setText(QStringLiteral("no_such_column > 1"));
     const int64_t before = adhocLogEntries();
     QSignalSpy finished(runner, &ui::ViewTablesAdhocRunner::runFinished);
     QTest::mouseClick(dialog->runButton(), Qt::LeftButton);
@@ -253,6 +278,70 @@ TEST_F(ViewTablesTest, ABenfordRunAsksBeforeReplacingATableThenShowsAndExportsIt
     EXPECT_GT(image.height(), 600);
     image.save(QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/viewer/benford_export.png"));
     results->close();
+}
+
+TEST_F(ViewTablesTest, EachKindOpensItsOwnEditorWithTheStartingValuesOfTheRun) {
+    filterViewer("amount > 100");
+    // Only the counting kinds start with the viewer's filter; the table kinds suggest "<table><suffix>".
+    struct Case {
+        const char* tile;
+        const char* editor;
+        const char* output;  // nullptr: no output-name field
+    };
+    const Case cases[] = {
+        {"Count", "fernhollow::ui::CountEditor", nullptr},
+        {"Total", "fernhollow::ui::TotalEditor", nullptr},
+        {"Statistics", "fernhollow::ui::StatisticsEditor", nullptr},
+        {"Benford Analysis", "fernhollow::ui::BenfordAnalysisEditor", "Benford_Ledger_id"},
+        {"Duplicates", "fernhollow::ui::DuplicatesEditor", "Ledger_duplicates"},
+        {"Summarize", "fernhollow::ui::SummarizeEditor", "Ledger_summary"},
+        {"Sequence", "fernhollow::ui::SequenceEditor", "Ledger_sequence"},
+        {"Crosstab", "fernhollow::ui::CrosstabEditor", "Ledger_crosstab"},
+        {"Comments", "fernhollow::ui::CommentsEditor", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto* dialog = tap(c.tile);
+        ASSERT_TRUE(dialog) << c.tile;
+        QWidget* editor = nullptr;
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+            if (QLatin1String(child->metaObject()->className()) == QLatin1String(c.editor)) editor = child;
+        EXPECT_TRUE(editor && editor->isVisible()) << c.tile;
+        if (c.output) {
+            ASSERT_TRUE(dialog->outputNameField()) << c.tile;
+            EXPECT_EQ(dialog->outputNameField()->text(), QLatin1String(c.output)) << c.tile;
+        } else {
+            EXPECT_EQ(dialog->outputNameField(), nullptr) << c.tile;
+        }
+        // The editors' own buttons are not shown: the dialog's Run is the one action.
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("Save")) ADD_FAILURE() << c.tile << " shows Save";
+        for (auto* section : dialog->findChildren<ui::TaskFilterExpressionSection*>())
+            EXPECT_EQ(section->text(), QStringLiteral("amount > 100")) << c.tile;
+        const QString name = QString::fromLatin1(c.tile).toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+        testing::saveScreenshot(dialog, kSuite, QStringLiteral("adhoc_editor_") + name);
+        dialog->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog == nullptr || !dialog->isVisible(), 5000);
+    }
+}
+
+TEST_F(ViewTablesTest, AnAdhocSummarizeFromItsEditorGroupsTheFilteredRows) {
+    filterViewer("amount > 100");
+    auto* dialog = tap("Summarize");
+    ASSERT_TRUE(dialog);
+    QSignalSpy finished(runner, &ui::ViewTablesAdhocRunner::runFinished);
+    addField(dialog, "groupAvailable", "vendor");
+    addField(dialog, "subtotalAvailable", "amount");
+    auto* editor = dialog->findChild<ui::SummarizeEditor*>();
+    ASSERT_TRUE(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->fieldConfig().rfind("vendor|amount|", 0) == 0, 5000);
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("adhoc_summarize_configured"));
+    QTest::mouseClick(dialog->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(scalar("SELECT count(*) FROM Ledger_summary"),
+              scalar("SELECT count(DISTINCT vendor) FROM Ledger WHERE amount > 100"));
+    EXPECT_EQ(scalar("SELECT amount FROM Ledger_summary WHERE vendor = 'V3'"),
+              scalar("SELECT sum(amount) FROM Ledger WHERE amount > 100 AND vendor = 'V3'"));
 }
 
 }  // namespace
