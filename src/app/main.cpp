@@ -26,6 +26,7 @@
 #include "ui/shell/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_page_link.h"
+#include "ui/viewer/ai_explorer_view.h"
 #include "ui/viewer/live_data_view_host.h"
 #include "ui/viewer/table_data_view.h"
 #include "ui/viewer/view_tables_adhoc_runner.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     auto* sidebar = fernhollow::ui::SidebarController::install(window);
     auto* dataView = fernhollow::ui::TableDataView::install(window);
     fernhollow::ui::ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
+    fernhollow::ui::AiExplorerView::install(window, *sidebar);
     fernhollow::ui::CommandLogInlineView::install(
         window, {[&runHost] { runHost.reloadAfterRun(); }, [&runHost] { runHost.reloadAfterRun(); }, {}});
     log.log("Step 2: \u2713 Window manager initialized");

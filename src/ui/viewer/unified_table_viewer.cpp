@@ -313,28 +313,33 @@ void UnifiedTableViewer::startLoad() {
     const auto load = state_.beginLoad();
     grid_->clearSelection();
     refresh();
-    if (!state_.isDatabase()) return;
+    if (!state_.isDatabase()) {
+        if (options_.rows) showLoaded(load, *options_.rows);
+        return;
+    }
     const auto dbPath = options_.dbPath;
     const auto request = state_.request();
     worker_.post<TableViewerSnapshot>(
         [dbPath, request](DuckDbManager& db) { return TableViewerLoader::load(db, dbPath, request); }, this,
-        [this, load](TableViewerSnapshot snapshot) {
-            if (!state_.finishLoad(load, std::move(snapshot))) return;
-            model_->reload();
-            computeColumnWidths();
-            grid_->scrollToTop();
-            if (state_.hasActiveFilter()) setFilterText(qs(state_.activeWhere()));
-            refresh();
-            updateRecordsPerScreen();
-            publishWhere();
-            emit loadFinished();
-        },
+        [this, load](TableViewerSnapshot snapshot) { showLoaded(load, std::move(snapshot)); },
         [this, load](const DatabaseError& error) {
             if (!state_.failLoad(load, error.message)) return;
             refresh();
             publishWhere();
             emit loadFinished();
         });
+}
+
+void UnifiedTableViewer::showLoaded(uint64_t load, TableViewerSnapshot snapshot) {
+    if (!state_.finishLoad(load, std::move(snapshot))) return;
+    model_->reload();
+    computeColumnWidths();
+    grid_->scrollToTop();
+    if (state_.hasActiveFilter()) setFilterText(qs(state_.activeWhere()));
+    refresh();
+    updateRecordsPerScreen();
+    publishWhere();
+    emit loadFinished();
 }
 
 void UnifiedTableViewer::loadWindow(int64_t start, int64_t end) {

@@ -29,6 +29,8 @@ class TableViewerModel;
 struct TableViewerOptions {
     std::string table;
     std::string dbPath;                  // the project database
+    // Without a database: the rows shown as they are (no filter, sort or paging).
+    std::optional<TableViewerSnapshot> rows;
     bool showFilterBar = true;
     bool showTableTitle = true;
     bool showRowCountInViewerHeader = true;
@@ -82,6 +84,7 @@ private:
     void buildFilterBar(QWidget* box);
     QWidget* buildGrid();
     void startLoad();
+    void showLoaded(uint64_t load, TableViewerSnapshot snapshot);
     void loadWindow(int64_t start, int64_t end);
     void refresh();
     void refreshNavigator();
