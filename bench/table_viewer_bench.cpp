@@ -7,8 +7,8 @@
 #include "core/table_viewer/table_viewer_loader.h"
 
 // The table viewer on a 10,000,000-row ledger: a full load (schema, count, first window), a window
-// at the start, middle and end, a filter change with its count, a sorted window; and DuckDB running
-// the same window query alone, for the ratio.
+// at the start, middle and end, a filter change with its count, the first sort and sorted windows
+// after it; and DuckDB running the same window queries alone, for the ratios.
 namespace {
 
 using namespace fernhollow;
@@ -66,13 +66,29 @@ void BM_FilterChangeWithCount(benchmark::State& state) {
         benchmark::DoNotOptimize(TableViewerLoader::load(DuckDbManager::instance(), p.path, request("amount > 9000")));
 }
 
+// The first sort: schema, count, the kept sort order and its first window.
+void BM_FirstSort(benchmark::State& state) {
+    auto& p = project();
+    const auto sort = TableViewerQuickSort{"amount", false};
+    for (auto _ : state) benchmark::DoNotOptimize(TableViewerLoader::load(DuckDbManager::instance(), p.path, request({}, sort)));
+}
+
+// Windows after the first sort, through the kept order.
 void BM_SortedWindow(benchmark::State& state) {
     auto& p = project();
     const int64_t start = state.range(0) * (kRows - 200) / 2;
     const auto sort = TableViewerQuickSort{"amount", false};
+    TableViewerLoader::load(DuckDbManager::instance(), p.path, request({}, sort));
     for (auto _ : state)
         benchmark::DoNotOptimize(
             TableViewerLoader::loadWindow(DuckDbManager::instance(), p.path, request({}, sort), start, start + 200));
+}
+
+void BM_DuckDbSortedWindowAlone(benchmark::State& state) {
+    project();
+    const int64_t start = state.range(0) * (kRows - 200) / 2;
+    const auto sql = "SELECT * FROM \"Ledger 2024\" ORDER BY amount DESC LIMIT 200 OFFSET " + std::to_string(start);
+    for (auto _ : state) benchmark::DoNotOptimize(DuckDbManager::instance().query(sql));
 }
 
 }  // namespace
@@ -81,4 +97,6 @@ BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuckDbWindowAlone)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterChangeWithCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedWindow)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuckDbSortedWindowAlone)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

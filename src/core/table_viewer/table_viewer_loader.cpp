@@ -6,6 +6,7 @@
 
 #include "core/duckdb/db_row_block.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "core/table_viewer/table_viewer_where_check.h"
 #include "core/utils/config_text.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
@@ -135,14 +136,35 @@ TableViewerSnapshot TableViewerLoader::load(DuckDbManager& manager, const std::s
         return snapshot;
     }
     snapshot.isWindowed = true;
-    snapshot.rows = manager.query(source.windowSql(0, kFirstWindowRows));
+    // A column named rowid hides the row ids the kept order needs.
+    const bool ownRowIds = std::none_of(snapshot.columnNames.begin(), snapshot.columnNames.end(),
+                                        [](const std::string& name) { return config_text::toLower(name) == "rowid"; });
+    snapshot.rows = sortedWindow(manager, source, 0, kFirstWindowRows, ownRowIds);
     return snapshot;
 }
 
 DbRows TableViewerLoader::loadWindow(DuckDbManager& manager, const std::string& dbPath,
                                      const TableViewerRequest& request, int64_t start, int64_t end) {
     OpenedProjectGuard guard(manager, dbPath);
-    return manager.query(checkedSource(manager, request).windowSql(start, end));
+    return sortedWindow(manager, checkedSource(manager, request), start, end, false);
+}
+
+// Unsorted windows read the table in its own order. Sorted ones go through the kept order, which
+// every full load builds afresh (so it follows changes of the table); a window whose order was lost
+// with the session, or a table without row ids of its own, sorts per window.
+DbRows TableViewerLoader::sortedWindow(DuckDbManager& manager, const TableViewerRowSource& source, int64_t start,
+                                       int64_t end, bool build) {
+    if (!source.sort()) return manager.query(source.windowSql(start, end));
+    if (build || manager.query("SELECT 1 FROM duckdb_tables() WHERE temporary AND table_name = " +
+                               duckDbSqlStringLiteral(source.sortOrderTable()))
+                     .size() == 1) {
+        try {
+            if (build) manager.execute(source.buildSortOrderSql());
+            return manager.query(source.sortedWindowSql(start, end));
+        } catch (const std::exception&) {
+        }
+    }
+    return manager.query(source.windowSql(start, end));
 }
 
 }  // namespace fernhollow

@@ -54,6 +54,10 @@ public:
     static DbRows loadWindow(DuckDbManager& manager, const std::string& dbPath, const TableViewerRequest& request,
                              int64_t start, int64_t end);
 
+    // Rows start..end-1: sorted ones through the source's kept sort order (built first when `build`).
+    static DbRows sortedWindow(DuckDbManager& manager, const TableViewerRowSource& source, int64_t start, int64_t end,
+                               bool build);
+
     // The count of an aggregate row: column c, else C, else the first value; 0 when it does not read.
     static int64_t countFromAggregateRow(const DbRow& row);
 };

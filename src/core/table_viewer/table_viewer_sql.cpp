@@ -1,5 +1,7 @@
 #include "core/table_viewer/table_viewer_sql.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -112,6 +114,26 @@ std::string TableViewerRowSource::numberedRangeSql(int64_t first, int64_t last) 
 std::string TableViewerRowSource::windowSql(int64_t start, int64_t end) const {
     return "SELECT * FROM " + orderedSource() + " AS _t LIMIT " + std::to_string(std::max<int64_t>(0, end - start)) +
            " OFFSET " + std::to_string(std::max<int64_t>(0, start));
+}
+
+// One kept order per table, filter and sort in the connection's session.
+std::string TableViewerRowSource::sortOrderTable() const {
+    const std::string key = table_ + '\n' + where_ + '\n' + (sort_ ? sort_->column + (sort_->ascending ? "+" : "-") : "");
+    return "_fh_viewer_order_" + std::to_string(std::hash<std::string>{}(key));
+}
+
+std::string TableViewerRowSource::buildSortOrderSql() const {
+    const std::string order = sort_ ? quoteDuckDbIdent(sort_->column) + (sort_->ascending ? " ASC, " : " DESC, ") : "";
+    std::string sql = "CREATE OR REPLACE TEMP TABLE " + sortOrderTable() + " AS SELECT ROW_NUMBER() OVER (ORDER BY " +
+                      order + "rowid) - 1 AS _pos, rowid AS _rid FROM " + quotedTable();
+    if (!where_.empty()) sql += " WHERE (\n" + where_ + "\n)";
+    return sql;
+}
+
+std::string TableViewerRowSource::sortedWindowSql(int64_t start, int64_t end) const {
+    return "SELECT _t.* FROM " + quotedTable() + " AS _t JOIN (SELECT _pos, _rid FROM " + sortOrderTable() +
+           " WHERE _pos >= " + std::to_string(std::max<int64_t>(0, start)) + " AND _pos < " +
+           std::to_string(std::max<int64_t>(0, end)) + ") AS _w ON _t.rowid = _w._rid ORDER BY _w._pos";
 }
 
 }  // namespace fernhollow

@@ -42,6 +42,14 @@ public:
     // Rows start..end-1 (0-based) of the ordered source.
     std::string windowSql(int64_t start, int64_t end) const;
 
+    // A sorted table is paged through its sort order, kept once per load in a temporary table of row
+    // ids by position (ties in row order, so pages never repeat or skip a row); a window then reads
+    // positions, not a fresh sort. Tables only: a view has no row ids.
+    std::string sortOrderTable() const;
+    std::string buildSortOrderSql() const;
+    // Rows start..end-1 (0-based) through the kept sort order.
+    std::string sortedWindowSql(int64_t start, int64_t end) const;
+
 private:
     std::string orderClause() const;
 

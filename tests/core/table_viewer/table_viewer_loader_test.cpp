@@ -125,6 +125,48 @@ TEST_F(TableViewerLoaderTest, QuickSortOrdersEveryTypeAsDuckDbDoes) {
     }
 }
 
+TEST_F(TableViewerLoaderTest, SortedPagesOverTiesShowEveryRowOnceInOrder) {
+    // Nine values over 1,000 rows (and NULLs): pages cut through runs of equal values. A view and a
+    // table with a column named rowid have no row ids of their own and sort per window.
+    manager.execute("CREATE TABLE ties AS SELECT range + 1 AS id, CASE WHEN range % 50 = 0 THEN NULL ELSE 'V' || "
+                    "(range * 7 % 9) END AS vendor FROM range(1000);"
+                    "CREATE VIEW ties_view AS SELECT * FROM ties;"
+                    "CREATE TABLE own_rowid AS SELECT range AS id, range % 3 AS rowid FROM range(300)");
+    struct Case {
+        const char* table;
+        const char* where;
+        const char* key;
+        bool ascending;
+        bool keptOrder;  // false: sorted per window, where DuckDB may order ties differently each time
+    };
+    const Case cases[] = {{"ties", "", "vendor", true, true},        {"ties", "", "vendor", false, true},
+                          {"ties", "id > 15", "vendor", true, true}, {"ties_view", "", "vendor", true, false},
+                          {"own_rowid", "", "rowid", false, false}};
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.table) + " " + c.where + (c.ascending ? " ASC" : " DESC");
+        const TableViewerRequest request{c.table, c.where, TableViewerQuickSort{c.key, c.ascending}};
+        const auto snapshot = TableViewerLoader::load(manager, path, request);
+        DbRows shown = snapshot.rows;
+        for (int64_t start = 200; start < snapshot.totalRowCount; start += 137) {
+            auto window = TableViewerLoader::loadWindow(manager, path, request, start,
+                                                        std::min<int64_t>(start + 137, snapshot.totalRowCount));
+            for (auto& row : window) shown.push_back(std::move(row));
+        }
+        std::vector<std::string> ids = texts(shown, 0);
+        std::vector<std::string> keys;
+        for (const auto& row : shown) keys.push_back(dbValueText(*row.find(c.key)));
+        const std::string filter = *c.where ? std::string(" WHERE ") + c.where : "";
+        const auto expected = manager.query(std::string("SELECT id, ") + c.key + " FROM " + c.table + filter +
+                                            " ORDER BY " + c.key + (c.ascending ? " ASC" : " DESC"));
+        EXPECT_EQ(keys, texts(expected, 1)) << label;  // the keys in the sort's order
+        if (!c.keptOrder) continue;
+        std::sort(ids.begin(), ids.end());
+        std::vector<std::string> expectedIds = texts(expected, 0);
+        std::sort(expectedIds.begin(), expectedIds.end());
+        EXPECT_EQ(ids, expectedIds) << label;  // every row exactly once
+    }
+}
+
 TEST_F(TableViewerLoaderTest, PlaceholdersResolveForTheQueryAndLargeIntegersKeepTheirDigits) {
     manager.execute(
         "CREATE TABLE wide AS SELECT 9007199254740993::BIGINT AS big, 170141183460469231731687303715884105727::HUGEINT "
