@@ -6,6 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 type="${FERNHOLLOW_BUILD_TYPE:-Debug}"
 dir="$root/build/$type"
 "$root/scripts/setup.sh"
+# A fresh machine gains nothing from a compiler cache and pays for it in disk: only when asked.
+[ -n "${FERNHOLLOW_CCACHE:-}" ] || export CCACHE_DISABLE=1
 "$root/scripts/build.sh" "$type" "$dir"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
