@@ -1,10 +1,12 @@
 #include "ui/shell/main_page_view.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include "core/shell/main_page_state.h"
@@ -62,14 +64,12 @@ MainPageView::MainPageView(MainPageState& state, ShellActions& actions, QWidget*
     splitter_->setSizes({static_cast<int>(state_.sidebarWidth()), 1000});
     column->addWidget(splitter_, 1);
 
-    auto* commit = new QTimer(this);
-    commit->setSingleShot(true);
-    commit->setInterval(400);
-    connect(splitter_, &QSplitter::splitterMoved, this, [this, commit](int position) {
+    // The width follows the drag at once; it is stored once, when the handle is let go.
+    connect(splitter_, &QSplitter::splitterMoved, this, [this](int position) {
         state_.setSidebarWidth(position);
-        commit->start();
+        sidebarDragged_ = true;
     });
-    connect(commit, &QTimer::timeout, this, [this] { emit sidebarWidthCommitted(state_.sidebarWidth()); });
+    splitter_->handle(1)->installEventFilter(this);
 
     auto* statusPanel = new QWidget(this);
     statusPanel->setObjectName(QStringLiteral("statusBarPanel"));
@@ -119,7 +119,19 @@ QWidget* MainPageView::workspaceView(UiViewMode view) const {
     return it == views_.end() ? nullptr : it->second;
 }
 
+bool MainPageView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == splitter_->handle(1) && sidebarDragged_) {
+        sidebarDragged_ = false;
+        emit sidebarWidthCommitted(state_.sidebarWidth());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainPageView::refresh() {
+    const int width = static_cast<int>(state_.sidebarWidth());
+    if (const auto sizes = splitter_->sizes(); sizes.size() == 2 && sizes.at(0) != width) {
+        splitter_->setSizes({width, std::max(0, sizes.at(0) + sizes.at(1) - width)});
+    }
     // The sidebar panel: surface in the light theme, surface variant otherwise.
     sidebarFrame_->setProperty("panel", Theme::instance().isDark() ? QStringLiteral("surfaceVariant")
                                                                    : QStringLiteral("surface"));

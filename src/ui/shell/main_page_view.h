@@ -46,8 +46,11 @@ public:
     QSplitter* splitter() const { return splitter_; }
 
 signals:
-    // The sidebar was resized by the user; emitted once the drag has settled.
+    // The sidebar was resized by the user; emitted when the drag ends.
     void sidebarWidthCommitted(double width);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -60,6 +63,7 @@ private:
     QVBoxLayout* sidebarLayout_;
     QWidget* sidebar_ = nullptr;
     QSplitter* splitter_;
+    bool sidebarDragged_ = false;
     QStackedWidget* workspace_;
     QWidget* emptyView_;
     std::map<UiViewMode, QWidget*> views_;

@@ -64,6 +64,11 @@ ShellController::ShellController(MainWindow& window, std::optional<std::string> 
         guide->hide();
         connect(guide, &SetupGuidePanel::dismissRequested, this, &ShellController::dismissSetupGuide);
     }
+    // The sidebar keeps its width from one run to the next.
+    connect(window_.mainPage(), &MainPageView::sidebarWidthCommitted, this, [this](double width) {
+        root_.settings().sidebarWidth = width;
+        root_.settings().save();
+    });
     window_.setCloseGuard([this] {
         if (exiting_ || root_.screen() != RootScreen::mainPage) return true;
         QTimer::singleShot(0, this, &ShellController::exitApplication);
@@ -135,6 +140,7 @@ void ShellController::reloadSettings() {
 
 void ShellController::applySettingsToViews() {
     Theme::instance().applySetting(root_.settings().themeMode);
+    window_.pageState().setSidebarWidth(root_.settings().sidebarWidth);
     window_.startScreen()->setSettings(root_.settings());
     startGuide_->setSettings(root_.settings());
     pageGuide_->setSettings(root_.settings());

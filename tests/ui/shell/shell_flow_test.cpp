@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -245,6 +246,34 @@ TEST_F(ShellFlowTest, ThemesFollowTheSetting) {
         EXPECT_EQ(window->mainPage()->palette().color(QPalette::Window), Theme::color(c.kind, ColorRole::background));
         saveScreenshot(window.get(), "shell", QStringLiteral("main_page_theme_") + c.setting);
     }
+}
+
+TEST_F(ShellFlowTest, SidebarWidthComesFromTheSettingWithinItsLimitsAndIsStoredWhenTheDragEnds) {
+    startAtStartScreen();
+    controller->rootState().choose(AppMode::Fernhollow, std::nullopt);
+    window->showMainPage();
+    QSplitter* splitter = window->mainPage()->splitter();
+    struct Case {
+        double stored;
+        int shown;
+    };
+    for (const auto& c : {Case{100, 180}, Case{900, 540}, Case{260, 260}}) {
+        AppSettings settings = AppSettings::load();
+        settings.sidebarWidth = c.stored;
+        ASSERT_TRUE(settings.save());
+        controller->reloadSettings();
+        QTRY_COMPARE(splitter->sizes().at(0), c.shown);
+    }
+
+    QWidget* handle = splitter->handle(1);
+    const QPoint start = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    for (int dx = 20; dx <= 400; dx += 20) QTest::mouseMove(handle, start + QPoint(dx, 0));
+    QTRY_COMPARE(splitter->sizes().at(0), 540);  // stopped at the limit
+    EXPECT_EQ(AppSettings::load().sidebarWidth, 260.0) << "stored only when the drag ends";
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(400, 0));
+    QTRY_COMPARE(AppSettings::load().sidebarWidth, 540.0);
+    saveScreenshot(window.get(), "shell", "main_page_wide_sidebar");
 }
 
 class ClosingTest : public ShellFlowTest {
