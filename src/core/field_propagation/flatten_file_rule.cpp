@@ -1,4 +1,5 @@
 #include "core/field_propagation/output_field_rules.h"
+#include "core/models/flatten_file_config.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -19,13 +20,13 @@ AclField keptField(const FieldList& input, const std::string& name) {
 // configuration without a field to flatten copies the input.
 FieldList calculateFlattenFileOutputFields(const AnalyticsTask& task, const FieldList& input) {
     if (task.inputData.empty()) return {};
-    const auto parts = config_text::split(task.inputData, '|');
-    const std::string& field = parts[0];
+    const FlattenFileConfig config = FlattenFileConfig::parse(task.inputData);
+    const std::string& field = config.field;
     if (field.empty()) return input;
 
     FieldList output;
-    if (parts.size() > 1) {
-        for (const auto& other : config_text::nonEmptyParts(parts[1])) output.push_back(keptField(input, other));
+    for (const auto& other : config.otherFields) {
+        if (!other.empty()) output.push_back(keptField(input, other));
     }
     AclField flattened = keptField(input, field);
     output.push_back(flattened);

@@ -53,7 +53,9 @@ std::string UnpivotConfig::encode() const {
 bool UnpivotConfig::isComplete() const {
     const std::string a = config_text::trim(attributeColumn);
     const std::string v = config_text::trim(valueColumn);
-    return !detailFields.empty() && !unpivotFields.empty() && !a.empty() && !v.empty() && a != v;
+    // DuckDB does not tell column names apart by letter case.
+    return !detailFields.empty() && !unpivotFields.empty() && !a.empty() && !v.empty() &&
+           !config_text::equalsIgnoreCase(a, v);
 }
 
 AclField UnpivotConfig::resolveValueField(const std::vector<AclField>& inputFields) const {

@@ -1,5 +1,6 @@
 #include "core/sql_generators/flatten_file_generator.h"
 
+#include "core/models/flatten_file_config.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
 #include "core/sql_utils/generator_text.h"
@@ -13,19 +14,13 @@ std::string FlattenFileGenerator::generate(const GenerationContext& context) con
     const std::string output = quoteTableName(writtenTableName(task).value_or(task.name));
     const std::string input = quoteTableName(context.inputTable());
 
-    std::string field;
+    const FlattenFileConfig config = FlattenFileConfig::parse(task.inputData);
+    const std::string& field = config.field;
     std::vector<std::string> others;
-    std::string delimiter = ",";
-    if (!task.inputData.empty()) {
-        const std::vector<std::string> parts = gentext::split(task.inputData, '|');
-        field = parts[0];
-        if (parts.size() > 1) {
-            for (const std::string& item : gentext::split(parts[1], ',')) {
-                if (!item.empty()) others.push_back(item);
-            }
-        }
-        if (parts.size() > 2 && !parts[2].empty()) delimiter = parts[2];
+    for (const std::string& item : config.otherFields) {
+        if (!item.empty()) others.push_back(item);
     }
+    const std::string& delimiter = config.delimiter;
 
     std::string sql;
     if (high) sql += sqlCommentLine("Task: " + task.name + " - Flatten file");

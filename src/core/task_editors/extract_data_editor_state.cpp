@@ -57,6 +57,8 @@ std::string ExtractDataEditorState::saveProblem(bool outputSectionShown) const {
     if (outputSectionShown && !autoNumber && config_text::trim(customTableName).empty()) {
         return "Enter an output table name, or turn auto-numbering on.";
     }
+    // An empty field list is stored as "all fields": saving it would quietly undo the switch.
+    if (!allFields && selected.empty()) return "Select at least one field, or turn on Extract all fields.";
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "core/acl/acl_field_category.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/models/benford_analysis_definitions.h"
+#include "core/models/find_replace_config.h"
 #include "core/utils/config_text.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_generators/print_report_json_payload.h"
@@ -208,6 +209,18 @@ bool TaskSettingsSaver::saveJoinTable(AnalyticsTask& task, const std::string& na
     const auto parts = split(config, '|');
     if (parts.size() >= 5 && findTask(parts[3]) && findTask(parts[4])) {
         reordered = reorderInputs(task, parts[3], parts[4]);
+    }
+    runSteps(task, stepsFor(task.type));
+    return reordered;
+}
+
+bool TaskSettingsSaver::saveFindReplace(AnalyticsTask& task, const std::string& name, const std::string& config) {
+    task.name = name;
+    task.inputData = config;
+    const FindReplaceConfig parsed = FindReplaceConfig::parse(config);
+    bool reordered = false;
+    if (!parsed.findTaskId.empty() && !parsed.replaceTaskId.empty()) {
+        reordered = reorderInputs(task, parsed.findTaskId, parsed.replaceTaskId);
     }
     runSteps(task, stepsFor(task.type));
     return reordered;

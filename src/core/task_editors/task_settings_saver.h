@@ -85,6 +85,9 @@ public:
     // Join Table: the inputs follow the primary and secondary ids of the configuration when both
     // are tasks of the flow (their field lists move with them); true when they changed places.
     bool saveJoinTable(AnalyticsTask& task, const std::string& name, const std::string& config);
+    // Find and Replace: the inputs become the configuration's F and R ports, in that order, when
+    // both are set; true when they changed.
+    bool saveFindReplace(AnalyticsTask& task, const std::string& name, const std::string& config);
     // A configuration with its output table (Cleanse Fields); empty: the task's name.
     void saveWithOutputTable(AnalyticsTask& task, const std::string& name, const std::string& config,
                              const std::string& outputTableName);

@@ -51,17 +51,6 @@ const char* kFormulaTips =
 constexpr int kTypingPauseMs = 300;
 
 // The table the upstream task writes, for the date parser's sample values.
-std::optional<std::string> upstreamTable(const TaskOpening& opening) {
-    const AnalyticsTask& task = opening.taskRef();
-    if (task.inputConnections.empty()) return std::nullopt;
-    for (const AnalyticsTask& up : opening.tasks()) {
-        if (up.id != task.inputConnections.front()) continue;
-        if (up.type == "Open Table" && !config_text::isBlank(up.inputData)) return config_text::trim(up.inputData);
-        return !up.outputTableName.empty() ? up.outputTableName : up.name;
-    }
-    return std::nullopt;
-}
-
 class DefineFieldView : public QWidget {
 public:
     DefineFieldView(TaskOpening& opening, EditorFrame* frame)
@@ -355,7 +344,7 @@ private:
 
     void openParseDateHelper() {
         auto* dialog = new ParseToDateDialog(fields_, opening_.database(), projectPath_,
-                                             projectPath_ ? upstreamTable(opening_) : std::nullopt, this);
+                                             projectPath_ ? opening_.upstreamSourceTable() : std::nullopt, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &ParseToDateDialog::inserted, this, [this](const QString& text) { insertIntoFormula(text); });
         dialog->open();

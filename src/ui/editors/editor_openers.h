@@ -22,6 +22,12 @@ QDialog* openExtractDataEditor(TaskOpening& opening);
 QDialog* openSortDataEditor(TaskOpening& opening);
 QDialog* openDefineFieldEditor(TaskOpening& opening);
 QDialog* openJoinTableEditor(TaskOpening& opening);
+QDialog* openUniqueEditor(TaskOpening& opening);
+QDialog* openUnpivotEditor(TaskOpening& opening);
+QDialog* openFlattenFileEditor(TaskOpening& opening);
+QDialog* openTextToColumnsEditor(TaskOpening& opening);
+QDialog* openFindReplaceEditor(TaskOpening& opening);
+QDialog* openCleanseFieldsEditor(TaskOpening& opening);
 QDialog* openGenericTaskDialog(TaskOpening& opening);
 // The aggregate and audit-test editors.
 QDialog* openSummarizeEditor(TaskOpening& opening);

@@ -25,6 +25,13 @@ QLabel* noteLabel(const QString& text) {
     return label;
 }
 
+QLabel* helpLine(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet("color: gray; font-size: 12px;");
+    return label;
+}
+
 QLabel* errorLabel(const char* objectName) {
     auto* label = new QLabel;
     label->setObjectName(objectName);

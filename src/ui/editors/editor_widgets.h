@@ -13,6 +13,8 @@ namespace fernhollow::ui {
 QLabel* boldLabel(const QString& text);
 // Small grey italic text (the "Note: ..." lines).
 QLabel* noteLabel(const QString& text);
+// Small grey text under a section title.
+QLabel* helpLine(const QString& text);
 // A red inline error line, hidden until it has a text.
 QLabel* errorLabel(const char* objectName);
 // A flat tool button showing one icon of the icon font.

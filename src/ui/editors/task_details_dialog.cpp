@@ -39,6 +39,12 @@ const std::map<std::string, Opener>& openers() {
         {"Running Totals", &openRunningTotalsEditor},
         {"Sequence", &openSequenceEditor},
         {"Join Table", &openJoinTableEditor},
+        {"Unique", &openUniqueEditor},
+        {"Unpivot", &openUnpivotEditor},
+        {"Flatten File", &openFlattenFileEditor},
+        {"Text to Columns", &openTextToColumnsEditor},
+        {"Find and Replace", &openFindReplaceEditor},
+        {"Cleanse Fields", &openCleanseFieldsEditor},
     };
     return table;
 }

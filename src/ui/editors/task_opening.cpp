@@ -57,6 +57,17 @@ std::vector<TaskScalarVariable> TaskOpening::propagatedVariables() const {
     return current ? current->scalarVariables : std::vector<TaskScalarVariable>{};
 }
 
+std::optional<std::string> TaskOpening::upstreamSourceTable() const {
+    const AnalyticsTask& task = taskRef();
+    if (task.inputConnections.empty()) return std::nullopt;
+    for (const AnalyticsTask& up : tasks()) {
+        if (up.id != task.inputConnections.front()) continue;
+        if (up.type == "Open Table" && !config_text::isBlank(up.inputData)) return config_text::trim(up.inputData);
+        return !up.outputTableName.empty() ? up.outputTableName : up.name;
+    }
+    return std::nullopt;
+}
+
 FieldVariableContext TaskOpening::fieldVariables() const {
     return {primaryInputFields(), propagatedVariables(), ownModeDatabasePath(), aclMode(), request_.database};
 }

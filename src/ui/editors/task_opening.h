@@ -68,6 +68,8 @@ public:
     bool aclMode() const { return request_.mode == AppMode::ACL_Analytics; }
     bool showUpdateFieldFlowButton() const;
     FieldList primaryInputFields() const;
+    // The table the first input task leaves its rows in (samples are read from it).
+    std::optional<std::string> upstreamSourceTable() const;
     std::vector<TaskScalarVariable> propagatedVariables() const;
     // What the editor's text fields offer behind F2 and "{{": the input fields, the propagated
     // variables and, in the own mode, the project's session variables.

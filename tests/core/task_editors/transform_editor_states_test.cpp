@@ -5,6 +5,7 @@
 #include "core/task_editors/define_field_formula_check.h"
 #include "core/task_editors/extract_data_editor_state.h"
 #include "core/task_editors/list_reorder.h"
+#include "core/task_editors/unpivot_editor_check.h"
 #include "support/test_support.h"
 
 namespace fernhollow {
@@ -63,7 +64,11 @@ TEST(ExtractDataEditorState, RecordsFieldsAndTableFollowTheSwitches) {
     state.setAllFields(true);
     EXPECT_TRUE(state.fieldsForSave().empty());
     state.setAllFields(false);
+    // No field chosen with the switch off would read back as all fields: refused.
+    state.deselectAll();
+    EXPECT_EQ(state.saveProblem(false), "Select at least one field, or turn on Extract all fields.");
     state.addField("Vendor");
+    EXPECT_EQ(state.saveProblem(false), "");
     state.addField("Vendor");
     state.selectAll(kInputs);
     state.move(0, 3);  // Amount dropped below the last
@@ -222,6 +227,121 @@ TEST(DefineFieldFormulaCheck, ReadsSessionVariablesOfTheProjectAndNeverWritesToI
     EXPECT_EQ(DefineFieldFormulaCheck::check({{}, path, "Amount", kInputs, false, {}}, manager, cancel).message,
               DefineFieldFormulaCheck::cancelled().message);
     manager.closeProject();
+}
+
+}  // namespace
+}  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+TEST(UnpivotValidation, FirstUnmetConditionAndNamesThatDifferOnlyByCase) {
+    struct Case {
+        std::vector<std::string> detail, unpivot;
+        std::string attribute, value, message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, {"Jan"}, "Month", "Sales", "Select at least one detail field."},
+             {{"Id"}, {}, "Month", "Sales", "Select at least one field to unpivot."},
+             {{"Id"}, {"Jan"}, "  ", "Sales", "Enter a name for the attribute column."},
+             {{"Id"}, {"Jan"}, "Month", "", "Enter a name for the value column."},
+             {{"Id"}, {"Jan"}, " Month ", "Month", "Attribute and value column names must be different."},
+             // DuckDB would make these one column.
+             {{"Id"}, {"Jan"}, "Month", "MONTH",
+              "Attribute and value column names must differ in more than letter case: DuckDB treats \"Month\" and "
+              "\"MONTH\" as the same column."},
+             {{"Id"}, {"Jan"}, "Month", "Sales", ""}}) {
+        UnpivotConfig config;
+        config.detailFields = c.detail;
+        config.unpivotFields = c.unpivot;
+        config.attributeColumn = c.attribute;
+        config.valueColumn = c.value;
+        EXPECT_EQ(unpivotValidationMessage(config), c.message) << c.attribute << "/" << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace fernhollow
+
+#include "core/models/flatten_file_config.h"
+
+namespace fernhollow {
+namespace {
+
+TEST(FlattenFileConfig, ReadsAndWritesTheFourPartsAndABarDelimiterSurvives) {
+    struct Case {
+        std::string stored;
+        std::string field;
+        std::vector<std::string> others;
+        std::string delimiter, written;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"TAGS|ID,NAME|;|\"", "TAGS", {"ID", "NAME"}, ";", "TAGS|ID,NAME|;|\""},
+             {"TAGS", "TAGS", {}, ",", "TAGS||,|\""},
+             {"", "", {}, ",", "||,|\""},
+             {"TAGS||%7C|\"", "TAGS", {}, "|", "TAGS||%7C|\""},
+             {"TAGS||;;|''", "TAGS", {}, ";", "TAGS||;|'"},
+             {"TAGS||\u00a7\u00a7|\"", "TAGS", {}, "\u00a7", "TAGS||\u00a7|\""}}) {
+        SCOPED_TRACE(c.stored);
+        const FlattenFileConfig config = FlattenFileConfig::parse(c.stored);
+        EXPECT_EQ(config.field, c.field);
+        EXPECT_EQ(config.otherFields, c.others);
+        EXPECT_EQ(config.delimiter, c.delimiter);
+        EXPECT_EQ(config.encode(), c.written);
+    }
+    FlattenFileConfig bar;
+    bar.field = "TAGS";
+    bar.delimiter = "|";
+    EXPECT_EQ(FlattenFileConfig::parse(bar.encode()).delimiter, "|");
+}
+
+}  // namespace
+}  // namespace fernhollow
+
+#include "core/task_editors/text_to_columns_editor_check.h"
+
+namespace fernhollow {
+namespace {
+
+TEST(TextToColumnsEditorCheck, TextLikeTypesMessagesInOrderAndThePreview) {
+    for (const auto& [type, textLike] : std::vector<std::pair<std::string, bool>>{
+             {"VARCHAR", true}, {"Character", true}, {"Text", true}, {"  ", true}, {"v_wstring", true},
+             {"BLOB", true}, {"INTEGER", false}, {"Numeric", false}, {"DATE", false}, {"Timestamp", false},
+             {"Logical", false}}) {
+        EXPECT_EQ(isTextLikeFieldType(type), textLike) << type;
+    }
+    using P = TextToColumnsDelimiterPreset;
+    struct Case {
+        std::string source, suffix, count;
+        P preset;
+        std::string custom, message, preview;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Addr", "_", "3", P::comma, "", "", "Addr_1, Addr_2, Addr_3"},
+             {" ", "_", "3", P::comma, "", "Select a source field.", ""},
+             // A blank count is saved as 3; its own message shows only beside a missing delimiter.
+             {"Addr", "_", " ", P::comma, "", "", "Addr_1, Addr_2, Addr_3"},
+             {"Addr", "_", "", P::custom, "", "Enter number of columns (1\u201320) or a {{variable}}.",
+              "Addr_1, Addr_2, Addr_3"},
+             {"Addr", "_", "0", P::comma, "", "Number of columns must be 1\u201320, or a {{variable}}.", "Addr_1"},
+             {"Addr", "_", "25", P::comma, "", "Number of columns must be 1\u201320, or a {{variable}}.",
+              "Addr_1, Addr_2, Addr_3, \u2026 Addr_20"},
+             {"Addr", "_", "2.5", P::comma, "", "Number of columns must be 1\u201320, or a {{variable}}.",
+              "Addr_1, Addr_2, Addr_3"},
+             {"Addr", "{{s}}", "{{n}}", P::comma, "", "", "Addr{{s}}1, Addr{{s}}2, Addr{{s}}3, \u2026 Addr{{s}}20"},
+             {"Addr", "_", "4", P::custom, "", "Enter a custom delimiter.", "Addr_1, Addr_2, Addr_3, Addr_4"},
+             {"Addr", "_", "4", P::custom, " ", "", "Addr_1, Addr_2, Addr_3, Addr_4"},
+             // A "|" in the suffix would shift the stored parts.
+             {"Addr", "|", "2", P::comma, "", "The suffix cannot contain \"|\".", "Addr|1, Addr|2"}}) {
+        TextToColumnsConfig config;
+        config.sourceField = c.source;
+        config.suffix = c.suffix;
+        config.numColumnsRaw = c.count;
+        config.delimiterPreset = c.preset;
+        config.customDelimiter = c.custom;
+        EXPECT_EQ(textToColumnsValidationMessage(config), c.message) << c.source << "|" << c.count;
+        EXPECT_EQ(textToColumnsPreview(config), c.preview) << c.source << "|" << c.count;
+    }
 }
 
 }  // namespace

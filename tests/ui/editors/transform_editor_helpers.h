@@ -3,6 +3,7 @@
 // Helpers of the transform editor tests: controls found by name, the pick lists' row buttons,
 // and a batch run of the edited flow in a project of the test's own.
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -27,6 +28,12 @@ T* named(QWidget* root, const char* name) {
     T* found = root->findChild<T*>(name);
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+inline std::vector<std::string> fieldNames(const FieldList& fields) {
+    std::vector<std::string> names;
+    for (const AclField& f : fields) names.push_back(f.name);
+    return names;
 }
 
 inline void clickButton(QWidget* root, const char* name) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 
 #include "transform_editor_helpers.h"
 #include "ui/formula/define_field_condition_dialog.h"
@@ -10,12 +11,6 @@
 
 namespace fernhollow::ui::testing {
 namespace {
-
-std::vector<std::string> fieldNames(const FieldList& fields) {
-    std::vector<std::string> names;
-    for (const AclField& f : fields) names.push_back(f.name);
-    return names;
-}
 
 TEST(ExtractDataEditor, EveryControlReachesTheTaskAndTheFieldsFollow) {
     EditorFlow flow("Extract Data", "Task002");
@@ -230,6 +225,118 @@ TEST(DefineFieldEditor, AStaticFieldTakesItsSourcesTypeWithoutACheck) {
     saveEditor(second);
     ASSERT_SOON(!second->isVisible());
     EXPECT_EQ(plain.task("t2").inputData, "|Amount");
+}
+
+TEST(UniqueEditor, KeysInTheirOrderAndTheModeAreStoredAndSaveWaitsForAKey) {
+    EditorFlow flow("Unique", "Task002");
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
+    auto* frame = qobject_cast<EditorFrame*>(dialog);
+    EXPECT_TRUE(named<QRadioButton>(dialog, "modeAll")->isChecked());
+    EXPECT_TRUE(named<QLabel>(dialog, "noKeyFields")->isVisible());
+    EXPECT_FALSE(frame->saveButton()->isEnabled());
+    auto* lists = dialog->findChild<FieldPickLists*>();
+    ASSERT_TRUE(clickAdd(lists, "Vendor"));
+    ASSERT_TRUE(clickAdd(lists, "Posted"));
+    EXPECT_FALSE(clickAdd(lists, "Vendor"));  // a key is not offered again
+    moveChosen(lists, 1, 0);
+    EXPECT_EQ(chosenNames(lists), (QStringList{"Posted", "Vendor"}));
+    named<QRadioButton>(dialog, "modeDuplicatesOnly")->click();
+    EXPECT_FALSE(named<QLabel>(dialog, "noKeyFields")->isVisible());
+    EXPECT_TRUE(frame->saveButton()->isEnabled());
+    shoot(dialog, kTransformSuite, "unique");
+    saveEditor(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, "Posted,Vendor|duplicates");
+    EXPECT_EQ(flow.task("t2").outputFieldList.back().name, "UniqueStatus");
+
+    // A stored key the input no longer has stays chosen and is saved again.
+    EditorFlow stale("Unique");
+    stale.setup("t2").inputData = "Gone|unique";
+    QDialog* again = stale.open("t2", AppMode::Fernhollow);
+    EXPECT_EQ(chosenNames(again->findChild<FieldPickLists*>()), (QStringList{"Gone"}));
+    EXPECT_TRUE(named<QRadioButton>(again, "modeUniqueOnly")->isChecked());
+    saveEditor(again);
+    ASSERT_SOON(!again->isVisible());
+    EXPECT_EQ(stale.task("t2").inputData, "Gone|unique");
+}
+
+TEST(UnpivotEditor, BothChoosersShareTheFieldsAndTheSaveWaitsForDistinctNames) {
+    EditorFlow flow("Unpivot", "Task002");
+    flow.setup("t1").setOutputFields({AclField("Id", "Character", 1, 5), AclField("Jan", "Numeric", 6, 8),
+                                      AclField("Feb", "Numeric", 14, 8), AclField("Note", "Character", 22, 20)});
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
+    auto* frame = qobject_cast<EditorFrame*>(dialog);
+    EXPECT_EQ(named<QLabel>(dialog, "unpivotIncompleteText")->text(), "Select at least one detail field.");
+    EXPECT_FALSE(frame->saveButton()->isEnabled());
+    auto* detail = named<FieldPickLists>(dialog, "detailChooser");
+    auto* unpivot = named<FieldPickLists>(dialog, "unpivotChooser");
+    ASSERT_TRUE(clickAdd(detail, "Id"));
+    EXPECT_FALSE(clickAdd(unpivot, "Id"));  // a detail field is not offered for unpivoting
+    ASSERT_TRUE(clickAdd(unpivot, "Feb"));
+    ASSERT_TRUE(clickAdd(unpivot, "Jan"));
+    moveChosen(unpivot, 1, 0);
+    EXPECT_EQ(chosenNames(unpivot), (QStringList{"Jan", "Feb"}));
+    EXPECT_FALSE(named<QWidget>(dialog, "mixedTypes")->isVisible());
+    EXPECT_TRUE(named<QLabel>(dialog, "valueColumnHelp")->text().endsWith("Inferred type: Numeric"));
+    ASSERT_TRUE(clickAdd(unpivot, "Note"));
+    EXPECT_TRUE(named<QWidget>(dialog, "mixedTypes")->isVisible());
+    EXPECT_TRUE(named<QLabel>(dialog, "valueColumnHelp")->text().endsWith("Inferred type: Character"));
+    clickChosen(unpivot, 2, "removeField");
+    QTest::keyClicks(named<QLineEdit>(dialog, "attributeColumn"), " Month ");
+    QTest::keyClicks(named<QLineEdit>(dialog, "valueColumn"), "month");
+    EXPECT_TRUE(named<QLabel>(dialog, "unpivotIncompleteText")->text().startsWith(
+        "Attribute and value column names must differ in more than letter case"));
+    EXPECT_FALSE(frame->saveButton()->isEnabled());
+    retypeLine(named<QLineEdit>(dialog, "valueColumn"), "Sales");
+    named<QCheckBox>(dialog, "presort")->click();
+    EXPECT_TRUE(frame->saveButton()->isEnabled());
+    shoot(dialog, kTransformSuite, "unpivot");
+    saveEditor(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    const std::string stored = "Id|Jan,Feb|Month|Sales|1|0";
+    EXPECT_EQ(flow.task("t2").inputData, stored);
+    EXPECT_EQ(fieldNames(flow.task("t2").outputFieldList), (std::vector<std::string>{"Id", "Month", "Sales"}));
+
+    QDialog* again = flow.open("t2", AppMode::Fernhollow);
+    EXPECT_FALSE(named<QCheckBox>(again, "presort")->isChecked());
+    saveEditor(again);
+    ASSERT_SOON(!again->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, stored);
+}
+
+TEST(FlattenFileEditor, AFieldItsDelimiterAndTheOtherFieldsRunInBatchWithABar) {
+    EditorFlow flow("Flatten File", "Task002");
+    flow.setup("t1").setOutputFields({AclField("Id", "Character", 1, 5), AclField("Tags", "Character", 6, 40),
+                                      AclField("Note", "Character", 46, 20)});
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
+    auto* field = named<FieldPickLists>(dialog, "flattenFieldChooser");
+    auto* others = named<FieldPickLists>(dialog, "otherFieldsChooser");
+    EXPECT_TRUE(named<QLabel>(field, "emptyChosen")->isVisible());
+    ASSERT_TRUE(clickAdd(field, "Tags"));
+    EXPECT_EQ(chosenNames(field), (QStringList{"Tags"}));
+    EXPECT_FALSE(clickAdd(others, "Tags"));  // the field to flatten is no other field
+    ASSERT_TRUE(clickAdd(others, "Note"));
+    ASSERT_TRUE(clickAdd(others, "Id"));
+    moveChosen(others, 1, 0);
+    retypeLine(named<QLineEdit>(dialog, "flattenDelimiter"), "||");
+    shoot(dialog, kTransformSuite, "flatten_file");
+    saveEditor(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData, "Tags|Id,Note|%7C|\"");
+    EXPECT_EQ(fieldNames(flow.task("t2").outputFieldList),
+              (std::vector<std::string>{"Id", "Note", "Tags", "Tags_Flatten"}));
+
+    QDialog* again = flow.open("t2", AppMode::Fernhollow);
+    EXPECT_EQ(named<QLineEdit>(again, "flattenDelimiter")->text(), "|");
+    again->reject();
+
+    BatchProjectFile project({"CREATE TABLE Sales AS SELECT * FROM (VALUES ('1', 'a|b', 'x'), ('2', 'c', 'y')) "
+                              "v(Id, Tags, Note)"});
+    ASSERT_EQ(project.run(flow.model.tasks(), flow.model.connections()), 0);
+    const DbRows rows = project.rows("SELECT Id, Tags_Flatten FROM Task002 ORDER BY Id, Tags_Flatten");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(dbValueText(rows[1].value(1)), "b");
+    EXPECT_EQ(dbValueText(rows[2].value(1)), "c");
 }
 
 }  // namespace
