@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -170,7 +171,8 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     model.setTaskStatus(sort, TaskStatus::completed);
     QTRY_COMPARE_WITH_TIMEOUT(pane()->countText(), QStringLiteral("500 rows"), 10000);
     EXPECT_EQ(paneLabel("liveDataSubtitle").toStdString(), "Table: " + sortTable);
-    ui::UnifiedTableViewer* first = pane()->viewer();
+    // Guarded: the fresh viewer may be given the freed address of the first one.
+    QPointer<ui::UnifiedTableViewer> first = pane()->viewer();
     ASSERT_TRUE(first);
     EXPECT_TRUE(pane()->findChild<QToolButton*>("liveUpdateChip")->isVisible());
     testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_pane_below_flow"));
@@ -179,7 +181,7 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     model.setTaskStatus(sort, TaskStatus::inProgress);
     QTRY_VERIFY_WITH_TIMEOUT(!pane()->messageText().isEmpty(), 5000);
     model.setTaskStatus(sort, TaskStatus::completed);
-    QTRY_VERIFY_WITH_TIMEOUT(pane()->viewer() && pane()->viewer() != first, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane()->viewer() && (first.isNull() || pane()->viewer() != first.data()), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(pane()->countText(), QStringLiteral("500 rows"), 10000);
 
     // Dragging the handle up by a quarter of the height moves the split to 0.25; the end stores it.
