@@ -493,7 +493,7 @@ private:
         return base == "DATE" || base == "TIMESTAMP";
     }
 
-    // Samples of the selected field suggest a format; the spec itself is left to the user.
+    // Samples of the selected field suggest a format; the choice itself is left to the user.
     void suggest() {
         if (!canSample_ || !startsWithDateConversion()) return;
         const CleanseFieldConfig* entry = state_.current();
