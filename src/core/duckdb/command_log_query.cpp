@@ -15,8 +15,19 @@ std::string selection() {
 }
 
 constexpr const char* kLogOrder = " ORDER BY ts_utc ASC, log_id ASC";
+constexpr const char* kNewestFirst = " ORDER BY ts_utc DESC, log_id DESC";
 
 }  // namespace
+
+// Sorting whole log rows (long command texts) costs ten times sorting their keys: the window is
+// chosen over the keys and row ids, and only its rows are read whole.
+std::string CommandLogQuery::windowSql(const char* order, int64_t limit, int64_t offset, const char* shownOrder) {
+    return selection() + " AND rowid IN (SELECT rowid FROM qxj_meta.command_log WHERE status != 'pending'" + order +
+           " LIMIT " + std::to_string(std::max<int64_t>(limit, 0)) + " OFFSET " +
+           std::to_string(std::max<int64_t>(offset, 0)) + ")" + shownOrder;
+}
+
+std::string CommandLogQuery::newestFirstSql(int64_t limit) { return windowSql(kNewestFirst, limit, 0, kNewestFirst); }
 
 const char* CommandLogQuery::selectColumns() {
     return "log_id, ts_utc, user_name, flow_id, step_id, command_text, COALESCE(source, engine, 'unknown') AS source, "
@@ -59,8 +70,7 @@ DbRows CommandLogQuery::fetchWindow(const std::string& dbPath, int64_t limit, in
     try {
         auto& gateway = DuckDbManager::instance();
         gateway.ensureOpen(dbPath);
-        return gateway.query(selection() + kLogOrder + " LIMIT " + std::to_string(limit) + " OFFSET " +
-                             std::to_string(std::max<int64_t>(offset, 0)));
+        return gateway.query(windowSql(kLogOrder, limit, offset, kLogOrder));
     } catch (const std::exception& error) {
         consolePrint(std::string("CommandLogQuery.fetchWindow: ") + error.what());
         return {};
@@ -72,8 +82,7 @@ DbRows CommandLogQuery::fetchNewestWindow(const std::string& dbPath, int64_t lim
     try {
         auto& gateway = DuckDbManager::instance();
         gateway.ensureOpen(dbPath);
-        return gateway.query("SELECT * FROM (" + selection() + " ORDER BY ts_utc DESC, log_id DESC LIMIT " +
-                             std::to_string(limit) + ")" + kLogOrder);
+        return gateway.query(windowSql(kNewestFirst, limit, 0, kLogOrder));
     } catch (const std::exception& error) {
         consolePrint(std::string("CommandLogQuery.fetchNewestWindow: ") + error.what());
         return {};

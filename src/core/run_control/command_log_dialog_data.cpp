@@ -28,9 +28,7 @@ CommandLogDialogData CommandLogDialogData::load(DuckDbManager& manager, const st
     }
     ensureCommandLogColumns(manager);
     try {
-        data.entries = manager.query(std::string("SELECT ") + CommandLogQuery::selectColumns() +
-                                     " FROM qxj_meta.command_log WHERE status != 'pending' ORDER BY ts_utc DESC, "
-                                     "log_id DESC LIMIT " + std::to_string(std::max<int64_t>(window, 0)));
+        data.entries = manager.query(CommandLogQuery::newestFirstSql(window));
         data.state = State::loaded;
     } catch (const std::exception& error) {
         data.state = State::queryFailed;

@@ -110,6 +110,32 @@ TEST(CommandLogInlineLoad, ShortLogsWholeLongOnesFromTheirNewestWindow) {
     manager.closeProject();
 }
 
+// Windows are cut over (time, log id) alone: entries of one instant, stored out of log-id order, keep their order,
+// and each window holds the entries at its place and no others.
+TEST(CommandLogInlineLoad, EntriesOfOneInstantFollowTheirLogIds) {
+    testing::TempDir dir;
+    const std::string path = (dir / "instant.qxj").string();
+    DuckDbManager& manager = DuckDbManager::instance();
+    manager.openProject(path);
+    FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+    manager.execute(
+        "INSERT INTO qxj_meta.command_log (log_id, ts_utc, command_text, source, status) SELECT k, "
+        "TIMESTAMP '2026-01-01', 'SELECT ' || k, 'manual_entry', 'success' FROM range(300, 0, -1) r(k)");
+
+    auto newest = CommandLogDialogData::load(manager, path, 4);
+    EXPECT_EQ(commands(newest.entries),
+              (std::vector<std::string>{"SELECT 300", "SELECT 299", "SELECT 298", "SELECT 297"}));
+
+    auto windowed = CommandLogInlineLoad::load(manager, path, 50);
+    ASSERT_EQ(windowed.entries.size(), 50u);
+    EXPECT_EQ(CommandLogViewer::commandTextOf(windowed.entries.front()), "SELECT 251");
+    auto middle = CommandLogInlineLoad::fetchWindow(path, windowed.window, 120);
+    ASSERT_EQ(middle.entries.size(), 50u);
+    for (size_t i = 0; i < middle.entries.size(); ++i)
+        EXPECT_EQ(CommandLogViewer::commandTextOf(middle.entries[i]), "SELECT " + std::to_string(121 + i));
+    manager.closeProject();
+}
+
 TEST(CommandLogWindow, WindowArithmetic) {
     CommandLogWindow window;
     window.total = 200;
