@@ -7,6 +7,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/duckdb/sql_script_names.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
 #include "core/utils/config_regex.h"
@@ -203,10 +204,11 @@ bool CommandLogViewer::promptSaveNewSqlScript(const std::string& body, const std
         return false;
     }
     if (!name || trim(*name).empty()) return false;
-    const std::string scriptName = trim(*name);
+    std::string scriptName = trim(*name);
     try {
         auto& gateway = DuckDbManager::instance();
         gateway.ensureOpen(projectPath);
+        scriptName = SqlScriptNames::checkedNewName(gateway, scriptName);
         gateway.execute(insertScriptSql(std::to_string(nextEpochMillisId()), scriptName,
                                         trim(description.value_or("")), trimmedBody));
         if (metadataReload) metadataReload();

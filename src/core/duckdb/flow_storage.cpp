@@ -90,6 +90,26 @@ bool FernhollowWorkflowSaver::saveWorkflowFernhollow(const SaveInput& input, con
     }
 }
 
+bool FernhollowWorkflowSaver::saveLiveDataViewSettings(const std::string& projectPath, const std::string& flowId,
+                                                       const nlohmann::ordered_json& settings) {
+    try {
+        auto& gateway = DuckDbManager::instance();
+        OpenedHere scope(gateway, projectPath);
+        const auto rows =
+            gateway.query("SELECT flow_json FROM qxj_meta.flows WHERE flow_id = " + duckDbSqlStringLiteral(flowId));
+        if (rows.empty() || isNull(rows.front().value(0))) return false;
+        auto document = nlohmann::ordered_json::parse(dbValueText(rows.front().value(0)));
+        if (!document.is_object()) return false;
+        document["liveDataView"] = settings;
+        gateway.execute("UPDATE qxj_meta.flows SET flow_json = " +
+                        duckDbSqlStringLiteral(FlowDocument::serialize(document)) +
+                        ", updated_at = now() WHERE flow_id = " + duckDbSqlStringLiteral(flowId));
+        return true;
+    } catch (const std::exception&) {
+        return false;  // quiet: the stored row stays as it was
+    }
+}
+
 bool FernhollowWorkflowSaver::saveWorkflowAsFernhollow(
     const SaveInput& input, const std::optional<std::string>& newName, const Callbacks& callbacks,
     const std::function<void(const std::optional<std::string>&)>& restoreFlowId) {

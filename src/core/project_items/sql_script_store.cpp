@@ -6,8 +6,10 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/project_session.h"
+#include "core/duckdb/sql_script_names.h"
 #include "core/page/task_duplicator.h"
 #include "core/project_items/meta_item_rows.h"
+#include "core/sql_executor/do_script_references.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
@@ -40,16 +42,7 @@ std::string SqlScriptStore::newScriptId(DuckDbManager& manager) { return MetaIte
 
 std::string SqlScriptStore::checkedName(DuckDbManager& manager, const std::string& name,
                                         const std::optional<std::string>& exceptScriptId) {
-    const std::string trimmed = config_text::trim(name);
-    if (trimmed.empty()) throw FernhollowException("Enter a script name.");
-    std::string sql = "SELECT 1 FROM qxj_meta.sql_scripts WHERE name = " + literal(trimmed);
-    if (exceptScriptId) sql += " AND script_id <> " + literal(*exceptScriptId);
-    if (!manager.query(sql).empty()) {
-        throw FernhollowException("A SQL script named \"" + trimmed +
-                                  "\" already exists. Choose another name, so that Do SCRIPT tasks and schedules "
-                                  "find one script.");
-    }
-    return trimmed;
+    return SqlScriptNames::checkedNewName(manager, name, exceptScriptId);
 }
 
 std::string SqlScriptStore::createScript(DuckDbManager& manager, const std::string& name, const std::string& body,
@@ -61,24 +54,43 @@ std::string SqlScriptStore::createScript(DuckDbManager& manager, const std::stri
     return id;
 }
 
-std::string SqlScriptStore::renameScript(DuckDbManager& manager, const std::string& scriptId,
-                                         const std::string& newName) {
-    const std::string trimmed = checkedName(manager, newName, scriptId);
+SqlScriptRename SqlScriptStore::renameScript(DuckDbManager& manager, const std::string& scriptId,
+                                             const std::string& newName) {
+    SqlScriptRename rename;
+    rename.newName = checkedName(manager, newName, scriptId);
     const auto rows = manager.query("SELECT name FROM qxj_meta.sql_scripts WHERE script_id = " + literal(scriptId));
     if (rows.empty()) throw FernhollowException("Script not found");
-    const std::string oldName = textOrEmpty(rows.front().value(0));
+    rename.oldName = textOrEmpty(rows.front().value(0));
+    rename.referencesMoved = rename.oldName != rename.newName && !config_text::trim(rename.oldName).empty() &&
+                             SqlScriptNames::othersNamed(manager, rename.oldName, scriptId) == 0;
     runInTransaction(manager, [&] {
-        MetaItemRows::setName(manager, kSqlScriptItems, scriptId, trimmed);
-        if (oldName != trimmed) renameDoScriptReferences(manager, oldName, trimmed);
+        MetaItemRows::setName(manager, kSqlScriptItems, scriptId, rename.newName);
+        if (!rename.referencesMoved) return;
+        rename.changedFlowIds = renameDoScriptReferences(manager, rename.oldName, rename.newName);
+        rename.changedScriptIds = renameDoCalls(manager, rename.oldName, rename.newName);
     });
-    return trimmed;
+    return rename;
 }
 
-int SqlScriptStore::renameDoScriptReferences(DuckDbManager& manager, const std::string& oldName,
-                                             const std::string& newName) {
-    int changedFlows = 0;
+std::vector<std::string> SqlScriptStore::renameDoCalls(DuckDbManager& manager, const std::string& oldName,
+                                                       const std::string& newName) {
+    std::vector<std::string> changed;
+    for (const auto& row : manager.query("SELECT script_id, body FROM qxj_meta.sql_scripts WHERE body IS NOT NULL")) {
+        const auto body = DoScriptReferences::renamed(textOrEmpty(row.value(1)), oldName, newName);
+        if (!body) continue;
+        const std::string id = textOrEmpty(row.value(0));
+        manager.execute("UPDATE qxj_meta.sql_scripts SET body = " + literal(*body) +
+                        ", updated_at = now() WHERE script_id = " + literal(id));
+        changed.push_back(id);
+    }
+    return changed;
+}
+
+std::vector<std::string> SqlScriptStore::renameDoScriptReferences(DuckDbManager& manager, const std::string& oldName,
+                                                                  const std::string& newName) {
+    std::vector<std::string> changedFlows;
     const std::string oldTrimmed = config_text::trim(oldName);
-    if (oldTrimmed.empty()) return 0;
+    if (oldTrimmed.empty()) return changedFlows;
     for (const auto& row : manager.query("SELECT flow_id, flow_json FROM qxj_meta.flows")) {
         nlohmann::ordered_json document;
         try {
@@ -98,9 +110,10 @@ int SqlScriptStore::renameDoScriptReferences(DuckDbManager& manager, const std::
             changed = true;
         }
         if (!changed) continue;
+        const std::string flowId = textOrEmpty(row.value(0));
         manager.execute("UPDATE qxj_meta.flows SET flow_json = " + literal(document.dump()) +
-                        ", updated_at = now() WHERE flow_id = " + literal(textOrEmpty(row.value(0))));
-        ++changedFlows;
+                        ", updated_at = now() WHERE flow_id = " + literal(flowId));
+        changedFlows.push_back(flowId);
     }
     return changedFlows;
 }

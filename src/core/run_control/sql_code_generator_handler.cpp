@@ -7,6 +7,7 @@
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/duckdb/sql_script_names.h"
 #include "core/utils/config_text.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/task_disable_state.h"
@@ -92,6 +93,7 @@ std::pair<UserMessageKind, std::string> SqlCodeGeneratorHandler::saveToProject(D
                 }
             }
         } closer{manager, opened};
+        SqlScriptNames::checkedNewName(manager, scriptName);
         manager.execute(CommandLogViewer::insertScriptSql(std::to_string(nextEpochMillisId()), scriptName,
                                                           trim(description), script));
     } catch (const std::exception& error) {

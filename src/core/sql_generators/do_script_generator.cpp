@@ -17,20 +17,21 @@ bool isBareSqlIdentifier(const std::string& name) {
     return true;
 }
 
-std::string doScriptTarget(const std::string& name) {
+}  // namespace
+
+std::string doScriptTargetText(const std::string& scriptName) {
+    // The DO line is read line by line: a line break inside the name would start a statement of its own.
+    const std::string name = withoutLineBreaks(scriptName);
     if (isBareSqlIdentifier(name)) return name;
     return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\"";
 }
-
-}  // namespace
 
 std::string DoScriptGenerator::generate(const GenerationContext& context) const {
     std::string out;
     const std::string script = gentext::trim(context.task.inputData);
     if (context.isHighDetail()) out += sqlCommentLine("Task: " + context.task.name + " - Do SCRIPT");
     if (script.empty()) return out + "-- DO (no script selected)\n";
-    // The DO line is read line by line: a line break inside the name would start a statement of its own.
-    return out + "DO " + doScriptTarget(withoutLineBreaks(script)) + "\n";
+    return out + "DO " + doScriptTargetText(script) + "\n";
 }
 
 }  // namespace fernhollow

@@ -14,6 +14,7 @@
 #include "core/page/output_table_names.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_text.h"
 #include "ui/dialogs/new_flow_name_dialog.h"
 #include "ui/page/page_dialog_parts.h"
 #include "ui/page/page_dialogs.h"
@@ -106,14 +107,29 @@ void FlowFileController::setLiveDataView(const LiveDataViewSettings& settings) {
     emit liveDataViewChanged();
 }
 
+void FlowFileController::followScriptRename(const std::string& oldName, const std::string& newName,
+                                            bool storedCopyFollowed) {
+    std::vector<std::string> ids;
+    for (const auto& task : model_.tasks()) {
+        if (task.type == "Do SCRIPT" && config_text::trim(task.inputData) == oldName) ids.push_back(task.id);
+    }
+    if (ids.empty()) return;
+    const bool wasSaved = state_.isSaved();
+    model_.beginStep("Rename script");
+    for (const auto& id : ids) model_.editTask(id, [&newName](AnalyticsTask& task) { task.inputData = newName; });
+    model_.endStep();
+    if (wasSaved && storedCopyFollowed) state_.setSaved(true);
+}
+
 void FlowFileController::persistLiveDataView() {
     if (model_.mode() != AppMode::Fernhollow || !state_.projectDbPath() || !state_.currentFlowId() || !worker_) return;
-    FernhollowWorkflowSaver::SaveInput input{state_.projectDbPath(), state_.currentFlowId(), state_.currentFlowName(),
-                                             currentDocument()};
-    // Quiet: no message, no reload, and the page's saved flag keeps its value.
+    // Quiet: no message, no reload. Only the stored settings change, so canvas edits not yet saved
+    // stay unsaved; the worker runs the saves in the order they were started.
     worker_->post<bool>(
-        [input](DuckDbManager&) { return FernhollowWorkflowSaver::saveWorkflowFernhollow(input, {}, true); }, this,
-        [](bool) {}, [](const DatabaseError&) {});
+        [path = *state_.projectDbPath(), id = *state_.currentFlowId(), settings = liveDataView_.toJson()](DuckDbManager&) {
+            return FernhollowWorkflowSaver::saveLiveDataViewSettings(path, id, settings);
+        },
+        this, [](bool) {}, [](const DatabaseError&) {});
 }
 
 void FlowFileController::saveFlow(std::function<void(bool)> done) {

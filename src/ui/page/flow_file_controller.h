@@ -66,9 +66,12 @@ public:
     const LiveDataViewSettings& liveDataView() const { return liveDataView_; }
     // Replaces the open flow's live data view settings (the pane and the page's menu commands).
     void setLiveDataView(const LiveDataViewSettings& settings);
-    // Saves the open flow quietly with its live data view settings: own mode, a project and a stored
-    // flow only; otherwise nothing.
+    // Stores the live data view settings quietly into the open flow's stored row (own mode, a project
+    // and a stored flow only; otherwise nothing). Canvas edits not yet saved are not written.
     void persistLiveDataView();
+    // A stored script was renamed: the open flow's Do SCRIPT tasks of the old name follow, as one
+    // undo step. A saved flow stays saved when its stored copy followed the same way.
+    void followScriptRename(const std::string& oldName, const std::string& newName, bool storedCopyFollowed);
     const std::optional<std::string>& flowSource() const { return flowSource_; }
     // What a flow from outside would do beyond the project; confirmed before its first run.
     const std::vector<std::string>& pendingReview() const { return pendingReview_; }

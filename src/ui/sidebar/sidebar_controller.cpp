@@ -1,5 +1,6 @@
 #include "ui/sidebar/sidebar_controller.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
@@ -91,8 +92,13 @@ SidebarController::SidebarController(MainWindow& window)
     actions.setHandler(ShellCommand::saveScript, [this] {
         if (window_.pageState().viewMode() == UiViewMode::ViewCode) editor_->save();
     });
+    // The editor on view saves a copy; with no script on view there is nothing to copy.
     actions.setHandler(ShellCommand::saveScriptAs, [this] {
-        if (window_.pageState().viewMode() == UiViewMode::ViewCode) editor_->saveAs();
+        if (window_.pageState().viewMode() == UiViewMode::ViewCode && window_.pageState().currentSqlScript()) {
+            editor_->saveAs();
+            return;
+        }
+        message(QStringLiteral("No script is currently open"), 0);
     });
     listenerId_ = state.addListener([this] { onStateChanged(); });
     onStateChanged();
@@ -567,20 +573,33 @@ void SidebarController::renameScript(const SidebarItem& script) {
     if (script.id.empty() || !requireProject()) return;
     NameDialog::ask(view_->window(), QStringLiteral("Rename SQL Script"), QString(), QStringLiteral("New Script Name"),
                     q(script.name), QStringLiteral("Rename"), [this, script](const QString& newName) {
-                        runProjectOperation({[id = script.id, newName = newName.toStdString()](DuckDbManager& db) {
-                                                 return SqlScriptStore::renameScript(db, id, newName);
+                        auto rename = std::make_shared<SqlScriptRename>();
+                        runProjectOperation({[id = script.id, newName = newName.toStdString(), rename](DuckDbManager& db) {
+                                                 *rename = SqlScriptStore::renameScript(db, id, newName);
+                                                 return rename->newName;
                                              },
                                              QStringLiteral("Error renaming script: "),
                                              [](const std::string& used) {
                                                  return QStringLiteral("Script renamed to \"%1\"").arg(q(used));
                                              },
-                                             [this, script](const std::string& used) {
-                                                 auto& state = window_.pageState();
-                                                 if (state.currentSqlScript() && state.currentSqlScript()->scriptId == script.id) {
-                                                     state.setCurrentSqlScript(MainPageState::SqlScriptRef{script.id, used});
-                                                 }
-                                             }});
+                                             [this, script, rename](const std::string&) { followScriptRename(script.id, *rename); }});
                     });
+}
+
+// What is open follows a rename, so that the next save does not write the old name back.
+void SidebarController::followScriptRename(const std::string& scriptId, const SqlScriptRename& rename) {
+    auto& state = window_.pageState();
+    if (state.currentSqlScript() && state.currentSqlScript()->scriptId == scriptId) {
+        state.setCurrentSqlScript(MainPageState::SqlScriptRef{scriptId, rename.newName});
+    }
+    if (!rename.referencesMoved) return;
+    editor_->followScriptRename(rename.oldName, rename.newName);
+    if (const auto& follow = flows_->hooks().scriptRenamed) {
+        const auto& flowId = state.currentFlowId();
+        const bool storedCopyFollowed =
+            flowId && std::find(rename.changedFlowIds.begin(), rename.changedFlowIds.end(), *flowId) != rename.changedFlowIds.end();
+        follow(rename.oldName, rename.newName, storedCopyFollowed);
+    }
 }
 
 void SidebarController::duplicateScript(const SidebarItem& script) {

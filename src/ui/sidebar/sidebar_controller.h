@@ -14,6 +14,7 @@
 
 namespace fernhollow {
 class DuckDbManager;
+struct SqlScriptRename;
 }
 
 namespace fernhollow::ui {
@@ -97,6 +98,7 @@ private:
     void switchWorkspace(const std::string& activity, std::function<void()> proceed);
     void onStateChanged();
     void updateActive();
+    void followScriptRename(const std::string& scriptId, const SqlScriptRename& rename);
 
     MainWindow& window_;
     ProjectSidebarView* view_;

@@ -27,6 +27,9 @@ void linkSidebarToFlowPage(SidebarController& sidebar, FlowPage& page, FlowRunCo
             if (answer != GuardAnswer::cancel) proceed();
         });
     };
+    hooks.scriptRenamed = [files](const std::string& oldName, const std::string& newName, bool storedCopyFollowed) {
+        files->followScriptRename(oldName, newName, storedCopyFollowed);
+    };
     sidebar.setPageHooks(std::move(hooks));
 }
 

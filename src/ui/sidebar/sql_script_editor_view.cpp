@@ -15,6 +15,7 @@
 #include "core/duckdb/project_session.h"
 #include "core/project_items/meta_item_rows.h"
 #include "core/project_items/sql_script_store.h"
+#include "core/sql_executor/do_script_references.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
@@ -147,6 +148,20 @@ void SqlScriptEditorView::load() {
             return SqlScriptStore::loadScript(db, id);
         },
         this, finish, [finish](const DatabaseError&) { finish(std::nullopt); });
+}
+
+void SqlScriptEditorView::followScriptRename(const std::string& oldName, const std::string& newName) {
+    auto follow = [&](const QString& text) {
+        const auto renamed = DoScriptReferences::renamed(text.toStdString(), oldName, newName);
+        return renamed ? QString::fromStdString(*renamed) : text;
+    };
+    savedBody_ = follow(savedBody_);
+    const QString text = text_->toPlainText();
+    const QString followed = follow(text);
+    if (followed == text) return;
+    applyingLoadedText_ = true;
+    text_->setPlainText(followed);
+    applyingLoadedText_ = false;
 }
 
 void SqlScriptEditorView::onTextEdited() {

@@ -36,6 +36,9 @@ public:
         if (hasUnsavedChanges_) load();
     }
     const std::string& scriptName() const { return scriptName_; }
+    // Another script was renamed: DO calls of the old name in the text on view follow, and edits
+    // not yet saved stay unsaved.
+    void followScriptRename(const std::string& oldName, const std::string& newName);
 
     QPlainTextEdit* textEdit() const { return text_; }
     QPushButton* saveButton() const { return save_; }

@@ -99,6 +99,10 @@ TEST(CommandLogEntries, SavingAScriptStoresItIntact) {
     EXPECT_TRUE(isNull(rows[0].value(1)));
     EXPECT_EQ(dbValueText(rows[0].value(2)), "SELECT 'DuckDB';");
     EXPECT_EQ(dbValueText(rows[0].value(3)), "duckdb");
+    // A second script of that name would leave DO calls and schedules without one script to find.
+    EXPECT_FALSE(CommandLogViewer::promptSaveNewSqlScript("SELECT 2;", std::string("O'Neil's"), std::nullopt, path, {}, sink));
+    EXPECT_NE(shown.back().find("A SQL script named \"O'Neil's\" already exists"), std::string::npos) << shown.back();
+    EXPECT_EQ(gateway.query("SELECT 1 FROM qxj_meta.sql_scripts").size(), 1u);
     gateway.closeProject();
 }
 

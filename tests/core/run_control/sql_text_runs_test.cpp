@@ -78,6 +78,10 @@ TEST(SqlCodeGeneratorHandler, SavesIntoTheProjectWithQuotesIntact) {
     EXPECT_EQ(project.scalar("SELECT name || '|' || body || '|' || coalesce(description, 'NULL') FROM qxj_meta.sql_scripts"),
               "O'Brien|SELECT 'it''s';|NULL");
     EXPECT_TRUE(project.manager().isOpen()) << "an open project stays open";
+    auto again = SqlCodeGeneratorHandler::saveToProject(project.manager(), project.path(), "O'Brien", "", "SELECT 2;");
+    EXPECT_EQ(again.first, UserMessageKind::error);
+    EXPECT_NE(again.second.find("already exists"), std::string::npos) << again.second;
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.sql_scripts"), "1");
 }
 
 TEST(UnifiedRunPresentation, ErrorDialogStopMessageOrNothing) {

@@ -11,21 +11,30 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/duckdb/table_metadata_registry.h"
+#include "core/flow_canvas/flow_model.h"
 #include "core/shell/main_page_state.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/page/flow_file_controller.h"
+#include "ui/page/flow_page.h"
+#include "ui/runs/flow_model_run_host.h"
+#include "ui/runs/flow_run_controller.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/shell_controller.h"
 #include "ui/sidebar/add_table_dialog.h"
 #include "ui/sidebar/edit_column_dialog.h"
 #include "ui/sidebar/item_properties_dialog.h"
@@ -33,6 +42,7 @@
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_dialogs.h"
+#include "ui/sidebar/sidebar_page_link.h"
 #include "ui/sidebar/sidebar_tile_list.h"
 #include "ui/sidebar/sql_script_editor_view.h"
 #include "ui/sidebar/table_properties_dialog.h"
@@ -124,7 +134,7 @@ protected:
 
     testing::TempDir dir;
     std::string path;
-    DuckDbManager db;
+    DuckDbManager& db = DuckDbManager::instance();  // the one the flow page saves through
     std::unique_ptr<MainWindow> window;
     SidebarController* controller = nullptr;
 };
@@ -287,6 +297,11 @@ TEST_F(SidebarTest, RunsAScriptFromTheEditor) {
 }
 
 TEST_F(SidebarTest, ScriptNamesStayUnique) {
+    // "Save Script As..." copies the script on view; with none on view it says so.
+    window->actions().action(ShellCommand::saveScriptAs)->trigger();
+    QTRY_VERIFY(MessageBar::current(window.get()) != nullptr &&
+                MessageBar::current(window.get())->text() == QStringLiteral("No script is currently open"));
+
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::script, "Monthly totals", "menuRename"));
     auto* rename = waitForDialog<NameDialog>(QStringLiteral("nameDialog"));
     ASSERT_NE(rename, nullptr);
@@ -426,6 +441,106 @@ TEST_F(SidebarTest, ProjectPropertiesShowTheSizesAndCompact) {
     EXPECT_LT(dialog->stats().totalBytes, before);  // the dropped table's blocks are given back
     EXPECT_EQ(scalar("SELECT count(*) FROM Ledger"), QStringLiteral("40"));
     EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("project_properties_after_compaction")).isEmpty());
+}
+
+
+// The sidebar in the window as the application builds it: the real flow page behind it.
+class SidebarOnPageTest : public SidebarTest {
+protected:
+    void SetUp() override {
+        SidebarTest::SetUp();
+        if (HasFatalFailure()) return;
+        flowView = FlowWorkspaceView::install(*window, model);
+        host = std::make_unique<FlowModelRunHost>(model);
+        runs = std::make_unique<FlowRunController>(*window, *host);
+        shell = std::make_unique<ShellController>(*window, std::nullopt);
+        page = FlowPage::install(*window, *shell, model, *runs);
+        linkSidebarToFlowPage(*controller, *page, *runs);
+        window->pageState().setCurrentFlow(std::nullopt, std::string("Payables"));
+        window->pageState().setViewMode(UiViewMode::ViewFlow);
+    }
+    void TearDown() override {
+        // The window's views hold the model: they go first.
+        shell.reset();
+        runs.reset();
+        window.reset();
+        SidebarTest::TearDown();
+    }
+    void renameScript(const QString& from, const QString& to) {
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::script, from, "menuRename"));
+        auto* rename = waitForDialog<NameDialog>(QStringLiteral("nameDialog"));
+        ASSERT_NE(rename, nullptr);
+        rename->field()->setText(to);
+        ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(rename->confirmButton(), Qt::LeftButton); }));
+        ASSERT_TRUE(names(SidebarItemKind::script).contains(to));
+    }
+    std::string storedDoScriptOfFlow(const std::string& flowId) {
+        const auto document = nlohmann::ordered_json::parse(
+            scalar("SELECT flow_json FROM qxj_meta.flows WHERE flow_id = '" + flowId + "'").toStdString());
+        for (const auto& task : document["tasks"])
+            if (task.value("type", "") == "Do SCRIPT") return task.value("inputData", "");
+        return "<none>";
+    }
+
+    FlowModel model;
+    FlowWorkspaceView* flowView = nullptr;
+    std::unique_ptr<FlowModelRunHost> host;
+    std::unique_ptr<FlowRunController> runs;
+    std::unique_ptr<ShellController> shell;
+    FlowPage* page = nullptr;
+};
+
+// Every reference follows a rename: another script's DO call, the stored flow, the flow on the
+// canvas and the text in the editor, so no later save writes the old name back and the caller
+// still runs the script.
+TEST_F(SidebarOnPageTest, RenamingAScriptCarriesEveryReferenceAlong) {
+    db.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, is_favorite) "
+               "VALUES ('200', 'Prep', 'duckdb', 'CREATE OR REPLACE TABLE prepared AS SELECT 42 AS n', now(), now(), false),"
+               "('201', 'Caller', 'duckdb', '-- calls Prep\nDO Prep;\nCREATE OR REPLACE TABLE said AS SELECT ''DO Prep'' AS note', "
+               "now(), now(), false)");
+    ASSERT_TRUE(reloadedAfter([&] { controller->reload(); }));
+    const std::string task = model.addScriptTask("Prep", {60, 60});
+    QSignalSpy saved(&page->files(), &FlowFileController::flowSaved);
+    page->files().saveFlow();
+    ASSERT_TRUE(saved.wait(5000));
+    const std::string flowId = window->pageState().currentFlowId().value_or("");
+    ASSERT_FALSE(flowId.empty());
+    ASSERT_TRUE(window->pageState().isSaved());
+
+    // A saved flow on the canvas: it follows and stays saved, since its stored copy followed too.
+    ASSERT_NO_FATAL_FAILURE(renameScript("Prep", "Prep 2024"));
+    EXPECT_EQ(model.task(task)->inputData, "Prep 2024");
+    EXPECT_EQ(storedDoScriptOfFlow(flowId), "Prep 2024");
+    EXPECT_TRUE(window->pageState().isSaved());
+    EXPECT_EQ(scalar("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '201'"),
+              QStringLiteral("-- calls Prep\nDO \"Prep 2024\";\nCREATE OR REPLACE TABLE said AS SELECT 'DO Prep' AS note"));
+
+    // The caller open in the editor with an edit not yet saved: its DO call follows, the edit stays unsaved.
+    controller->openScript("201", "Caller");
+    auto* editor = controller->scriptEditor();
+    QTRY_VERIFY(!editor->isLoading() && editor->textEdit()->toPlainText().contains("Prep 2024"));
+    editor->textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->textEdit(), "\n-- checked");
+    ASSERT_TRUE(editor->hasUnsavedChanges());
+    ASSERT_NO_FATAL_FAILURE(renameScript("Prep 2024", "Prep final"));
+    EXPECT_EQ(editor->textEdit()->toPlainText(),
+              QStringLiteral("-- calls Prep\nDO \"Prep final\";\nCREATE OR REPLACE TABLE said AS SELECT 'DO Prep' AS note\n-- checked"));
+    EXPECT_TRUE(editor->hasUnsavedChanges());
+    EXPECT_EQ(model.task(task)->inputData, "Prep final");
+    EXPECT_EQ(storedDoScriptOfFlow(flowId), "Prep final");
+    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("script_renamed_caller_in_editor")).isEmpty());
+
+    bool savedScript = false;
+    editor->save([&](bool ok) { savedScript = ok; });
+    QTRY_VERIFY(savedScript);
+    EXPECT_TRUE(scalar("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '201'").contains("DO \"Prep final\";"));
+
+    // The caller runs the renamed script.
+    QSignalSpy finished(controller, &SidebarController::scriptRunFinished);
+    controller->runScript("201", "Caller");
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.front().front().toBool());
+    EXPECT_EQ(scalar("SELECT n FROM prepared"), QStringLiteral("42"));
 }
 
 }  // namespace
