@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     fernhollow::ui::ShellController controller(window, args.projectPath());
     auto* page = fernhollow::ui::FlowPage::install(window, controller, flow, runs);
     page->setTaskOpener([editors](const std::string& taskId) { editors->open(taskId); });
-    fernhollow::ui::LiveDataViewHost::install(window, *workspace, *page, flow);
+    auto* live = fernhollow::ui::LiveDataViewHost::install(window, *workspace, *page, flow, &runs);
+    editors->page().setAfterTaskSave([live](const std::string& taskId) { live->taskSaved(taskId); });
     editors->page().setUpdateFieldFlow([page](const std::string& taskId, std::function<void()> onFieldsUpdated) {
         page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
     });

@@ -224,6 +224,7 @@ std::string FlowModel::addTaskUnrecorded(const std::string& type, const std::str
     faces_[id] = faceOf(state_.tasks.back());
     markChanged();
     notifyObservers([&](FlowModelObserver& o) { o.taskAdded(id); });
+    if (hooks_.taskPlaced) hooks_.taskPlaced(id);
     return id;
 }
 

@@ -74,6 +74,9 @@ struct FlowModelHooks {
     std::function<void(std::vector<AnalyticsTask>&, const std::vector<TaskConnection>&)> updateOutputTableNames;
     // An Open Table task was given a known table (load its fields, mark it configured).
     std::function<void(const std::string& taskId)> openTableConfigured;
+    // The user placed a task (added, dropped or duplicated; not an undo or a load): the live data
+    // view may follow it.
+    std::function<void(const std::string& taskId)> taskPlaced;
     // Tasks left the flow; `affectedDownstream` are the survivors below them (live data repairs).
     std::function<void(const std::vector<std::string>& deletedIds, const std::vector<std::string>& affectedDownstream)>
         tasksDeleted;

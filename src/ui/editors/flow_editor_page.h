@@ -39,6 +39,11 @@ public:
     bool offersUpdateFieldFlow() const override { return static_cast<bool>(updateFieldFlow_); }
     void openUpdateFieldFlowDialog(QWidget* context, AnalyticsTask& task, std::function<void()> onFieldsUpdated) override;
     void setUpdateFieldFlow(UpdateFieldFlow dialog) { updateFieldFlow_ = std::move(dialog); }
+    // What follows a saved task (the live data view's follow and Continue); gets the task's id.
+    void setAfterTaskSave(std::function<void(const std::string&)> follow) { afterTaskSave_ = std::move(follow); }
+    void maybeAutoContinueAfterTaskSave(AnalyticsTask& task) override {
+        if (afterTaskSave_) afterTaskSave_(task.id);
+    }
 
 private:
     FlowModel& model_;
@@ -46,6 +51,7 @@ private:
     FlowState working_;
     bool changedModelDirectly_ = false;
     UpdateFieldFlow updateFieldFlow_;
+    std::function<void(const std::string&)> afterTaskSave_;
 };
 
 }  // namespace fernhollow::ui

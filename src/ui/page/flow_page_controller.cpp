@@ -154,6 +154,7 @@ void FlowPageController::duplicateTask(const std::string& taskId) {
         notice(NoticeLevel::error, std::string("Error ensuring field state consistency: ") + error.what(), 5000);
     }
     replaceFlow(std::move(next), "Duplicate task");
+    if (model_.hooks().taskPlaced) model_.hooks().taskPlaced(copyId);
     if (scene_) scene_->setSelection({copyId});
     notice(NoticeLevel::success, "Duplicated \"" + copied.name + "\" as \"" + copyName + "\"");
 }

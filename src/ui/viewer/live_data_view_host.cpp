@@ -1,5 +1,7 @@
 #include "ui/viewer/live_data_view_host.h"
 
+#include <memory>
+
 #include <QBoxLayout>
 #include <QTimer>
 
@@ -9,18 +11,20 @@
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
+#include "ui/runs/flow_run_controller.h"
 #include "ui/shell/main_window.h"
 #include "ui/viewer/live_data_view_pane.h"
 
 namespace fernhollow::ui {
 
 LiveDataViewHost* LiveDataViewHost::install(MainWindow& window, FlowWorkspaceView& workspace, FlowPage& page,
-                                            FlowModel& model) {
-    return new LiveDataViewHost(window, workspace, page, model);
+                                            FlowModel& model, FlowRunController* runs) {
+    return new LiveDataViewHost(window, workspace, page, model, runs);
 }
 
-LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& workspace, FlowPage& page, FlowModel& model)
-    : QObject(&workspace), window_(window), page_(&page), model_(model) {
+LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& workspace, FlowPage& page, FlowModel& model,
+                                   FlowRunController* runs)
+    : QObject(&workspace), window_(window), page_(&page), model_(model), runs_(runs) {
     pane_ = new LiveDataViewPane(window.databaseWorker(),
                                  {[this] { turnOff(); }, [this](bool on) { setLiveUpdate(on); }});
     FlowFileController& files = page.files();
@@ -37,13 +41,24 @@ LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& worksp
 
     page.operations().setDataOpener("preview_live_data", [this](const std::string& taskId) { previewTask(taskId); });
     connect(&files, &FlowFileController::liveDataViewChanged, this, &LiveDataViewHost::scheduleRefresh);
-    connect(&files, &FlowFileController::flowLoaded, this, &LiveDataViewHost::scheduleRefresh);
+    connect(&files, &FlowFileController::flowLoaded, this, [this] {
+        follow_.clear();
+        scheduleRefresh();
+    });
+    model_.hooks().taskPlaced = [this](const std::string& id) {
+        if (page_) follow_.taskAdded(page_->files().liveDataView(), flow(), id);
+    };
+    model_.hooks().tasksDeleted = [this](const std::vector<std::string>& ids, const std::vector<std::string>&) {
+        follow_.tasksDeleted(ids);
+    };
     listenerId_ = window_.pageState().addListener([this] { scheduleRefresh(); });
     model_.addObserver(this);
     refresh();
 }
 
 LiveDataViewHost::~LiveDataViewHost() {
+    model_.hooks().taskPlaced = {};
+    model_.hooks().tasksDeleted = {};
     model_.removeObserver(this);
     window_.pageState().removeListener(listenerId_);
     if (page_) page_->operations().setDataOpener("preview_live_data", {});
@@ -61,7 +76,48 @@ void LiveDataViewHost::turnOff() {
 }
 
 void LiveDataViewHost::setLiveUpdate(bool on) {
-    change([on](LiveDataViewSettings& settings) { settings.liveUpdate = on; });
+    if (!page_) return;
+    const auto step = follow_.setLiveUpdate(page_->files().liveDataView(), on, flow());
+    apply(step);
+    if (!step.continueAfter) return;
+    continueThen([this] {
+        if (page_) apply(follow_.afterLiveUpdateContinue(page_->files().liveDataView(), flow()));
+    });
+}
+
+void LiveDataViewHost::taskSaved(const std::string& taskId) {
+    if (!page_) return;
+    const auto step = follow_.taskSaved(page_->files().liveDataView(), flow(), taskId);
+    if (step.markCompleted) model_.setTaskStatus(taskId, TaskStatus::completed);
+    apply(step);
+    if (!step.continueAfter) return;
+    continueThen([this, taskId] {
+        if (page_) apply(follow_.afterSaveContinue(page_->files().liveDataView(), flow(), taskId));
+    });
+}
+
+LiveDataFlow LiveDataViewHost::flow() const {
+    return {model_.tasks(), model_.connections(), window_.pageState().mode()};
+}
+
+void LiveDataViewHost::apply(const LiveDataFollow::Step& step) {
+    if (!page_) return;
+    page_->files().setLiveDataView(step.settings);
+    if (step.store) page_->files().persistLiveDataView();
+}
+
+void LiveDataViewHost::continueThen(std::function<void()> done) {
+    QTimer::singleShot(0, this, [this, done = std::move(done)] {
+        // Continue does nothing while a run is under way or when only file exports are incomplete.
+        if (!runs_ || runs_->isRunning()) return done();
+        runs_->continueRun(true);
+        if (!runs_->isRunning()) return done();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(runs_.data(), &FlowRunController::runFinished, this, [connection, done] {
+            QObject::disconnect(*connection);
+            done();
+        });
+    });
 }
 
 void LiveDataViewHost::change(const std::function<void(LiveDataViewSettings&)>& edit, bool persist) {

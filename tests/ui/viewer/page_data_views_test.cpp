@@ -63,7 +63,7 @@ protected:
         dataView = ui::TableDataView::install(*window);
         shell = std::make_unique<ui::ShellController>(*window, std::nullopt);
         page = ui::FlowPage::install(*window, *shell, model, *runs);
-        live = ui::LiveDataViewHost::install(*window, *flowView, *page, model);
+        live = ui::LiveDataViewHost::install(*window, *flowView, *page, model, runs.get());
         QSignalSpy reloaded(sidebar, &ui::SidebarController::reloaded);
         window->pageState().setProject(path);
         window->pageState().setCurrentFlow(std::nullopt, std::string("Payables"));
@@ -202,11 +202,17 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     EXPECT_NE(scalar(stored).find("\"enabled\":true"), std::string::npos);
     EXPECT_NE(scalar(stored).find("\"selectedTaskId\":\"" + sort + "\""), std::string::npos);
 
-    // The pane's close button turns the view off and gives the canvas the whole box.
+    // The pane's close button turns the view off and gives the canvas the whole box. Its quiet save
+    // stores the setting only: a task added since the last save stays an unsaved edit.
+    const std::string unsavedTask = model.addTask(*TaskPalette::find("Sort Data"), {560, 260});
+    ASSERT_FALSE(window->pageState().isSaved());
     QTest::mouseClick(pane()->findChild<QToolButton*>("liveDataClose"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!pane()->isVisible(), 5000);
     EXPECT_EQ(flowView->canvas()->height(), split->height());
     QTRY_VERIFY_WITH_TIMEOUT(scalar(stored).find("\"enabled\":false") != std::string::npos, 5000);
+    EXPECT_EQ(scalar(stored).find(unsavedTask), std::string::npos);
+    EXPECT_NE(scalar(stored).find(sort), std::string::npos);
+    EXPECT_FALSE(window->pageState().isSaved());
 
     // Deleting the previewed task leaves the pane with no task.
     choose(open, "preview_live_data");
@@ -215,6 +221,55 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     QTRY_COMPARE_WITH_TIMEOUT(pane()->messageText(),
                               QStringLiteral("Right-click a task and choose Preview Live Data to select a preview task."),
                               5000);
+}
+
+// With "Live update" on the pane follows the work: switching it on runs Continue and shows the last
+// task, a task just placed is followed, and saving it runs Continue and shows its output.
+TEST_F(PageDataViewsTest, LiveUpdateRunsContinueAndFollowsTheTaskJustPlacedAndSaved) {
+    model.deleteTasks({sort});
+    const std::string extract = model.addTask(*TaskPalette::find("Extract Data"), {300, 60});
+    model.editTask(extract, [](AnalyticsTask& task) { task.filter = "amount > 6000"; });
+    model.connectTasks(open, extract);
+    QSignalSpy saved(&page->files(), &ui::FlowFileController::flowSaved);
+    page->files().saveFlow();
+    ASSERT_TRUE(saved.wait(5000));
+    choose(extract, "preview_live_data");
+    QTRY_VERIFY_WITH_TIMEOUT(pane()->isVisible(), 5000);
+    EXPECT_EQ(pane()->messageText(),
+              QStringLiteral("This task has not completed successfully. Run the task to view its data."));
+
+    QSignalSpy finished(runs.get(), &ui::FlowRunController::runFinished);
+    auto* chip = pane()->findChild<QToolButton*>("liveUpdateChip");
+    ASSERT_TRUE(chip && chip->isVisible());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(20000)) << "switching live update on runs Continue";
+    EXPECT_EQ(model.task(open)->status, TaskStatus::completed);
+    EXPECT_EQ(model.task(extract)->status, TaskStatus::completed);
+    const std::string expected = scalar("SELECT count(*) FROM \"Ledger 2024\" WHERE amount > 6000") + " rows";
+    QTRY_COMPARE_WITH_TIMEOUT(pane()->countText().toStdString(), expected, 10000);
+    const std::string stored = "SELECT flow_json FROM qxj_meta.flows WHERE flow_id = '" +
+                               *window->pageState().currentFlowId() + "'";
+    QTRY_VERIFY_WITH_TIMEOUT(scalar(stored).find("\"liveUpdate\":true") != std::string::npos, 5000);
+
+    // A task placed below it is followed before it has run; a file export placed after it is not.
+    const std::string narrower = model.addTask(*TaskPalette::find("Extract Data"), {560, 60});
+    model.editTask(narrower, [](AnalyticsTask& task) { task.filter = "amount > 6500"; });
+    model.connectTasks(extract, narrower);
+    EXPECT_EQ(live->follow().followTaskId(), std::optional<std::string>(narrower));
+    EXPECT_EQ(page->files().liveDataView().selectedTaskId, std::optional<std::string>(extract));
+    model.addTask(*TaskPalette::find("Export to Excel"), {820, 60});
+    EXPECT_EQ(live->follow().followTaskId(), std::optional<std::string>(narrower));
+
+    // Its editor saves it: Continue runs it and the pane shows its output.
+    live->taskSaved(narrower);
+    ASSERT_TRUE(finished.wait(20000)) << "saving the task runs Continue";
+    QTRY_COMPARE_WITH_TIMEOUT(page->files().liveDataView().selectedTaskId, std::optional<std::string>(narrower), 5000);
+    EXPECT_EQ(paneLabel("liveDataTitle").toStdString(), "Live Data View \u2014 " + model.task(narrower)->name);
+    const std::string narrowerRows = scalar("SELECT count(*) FROM \"Ledger 2024\" WHERE amount > 6500") + " rows";
+    QTRY_COMPARE_WITH_TIMEOUT(pane()->countText().toStdString(), narrowerRows, 10000);
+    EXPECT_FALSE(live->follow().followTaskId());
+    QTRY_VERIFY_WITH_TIMEOUT(scalar(stored).find("\"selectedTaskId\":\"" + narrower + "\"") != std::string::npos, 5000);
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_pane_following_saved_task"));
 }
 
 TEST_F(PageDataViewsTest, TheSidebarOpensATableInTheDataView) {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/analytics_task.h"
+#include "core/models/app_mode.h"
+#include "core/models/live_data_view_settings.h"
+
+namespace fernhollow {
+
+// The open flow as the follow steps read it.
+struct LiveDataFlow {
+    const std::vector<AnalyticsTask>& tasks;
+    const std::vector<TaskConnection>& connections;
+    AppMode mode = AppMode::Fernhollow;
+
+    const AnalyticsTask* task(const std::string& id) const;
+    // No connector starts at the task.
+    bool isLeaf(const std::string& id) const;
+    // The last task in canvas order that is no file export.
+    const AnalyticsTask* lastCandidate() const;
+};
+
+// How the live data pane follows the user's work while "Live update" is on: the follow id names the
+// task that becomes the preview once it has run. Each step takes the flow's settings and gives back
+// the settings to keep; the page stores them and starts the runs the steps ask for.
+class LiveDataFollow {
+public:
+    static bool isFileExportTaskType(const std::string& type);
+
+    const std::optional<std::string>& followTaskId() const { return followTaskId_; }
+    void clear() { followTaskId_.reset(); }
+
+    // The user added or duplicated a task.
+    void taskAdded(const LiveDataViewSettings& settings, const LiveDataFlow& flow, const std::string& id);
+    void tasksDeleted(const std::vector<std::string>& ids);
+
+    struct Step {
+        LiveDataViewSettings settings;
+        bool store = false;          // the settings changed in a way the flow keeps
+        bool continueAfter = false;  // run Continue without file exports, then call the matching "after" step
+        bool markCompleted = false;  // a saved Open Table task with a table counts as done
+    };
+    // The pane's "Live update" switch.
+    Step setLiveUpdate(LiveDataViewSettings settings, bool on, const LiveDataFlow& flow);
+    // After the Continue that switching live update on started.
+    Step afterLiveUpdateContinue(LiveDataViewSettings settings, const LiveDataFlow& flow);
+    // A task editor saved the task (its statuses are already reset).
+    Step taskSaved(LiveDataViewSettings settings, const LiveDataFlow& flow, const std::string& id);
+    // After the Continue that a save started.
+    Step afterSaveContinue(LiveDataViewSettings settings, const LiveDataFlow& flow, const std::string& id);
+
+    // Whether a saved task changes what the pane shows, so a Continue is worth running.
+    bool savedTaskAffectsPreview(const LiveDataViewSettings& settings, const LiveDataFlow& flow,
+                                 const std::string& id) const;
+
+private:
+    static bool following(const LiveDataViewSettings& settings, const LiveDataFlow& flow) {
+        return flow.mode == AppMode::Fernhollow && settings.enabled && settings.liveUpdate;
+    }
+    void clearIf(const std::string& id) {
+        if (followTaskId_ == id) followTaskId_.reset();
+    }
+
+    std::optional<std::string> followTaskId_;
+};
+
+}  // namespace fernhollow
