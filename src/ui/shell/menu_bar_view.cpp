@@ -129,6 +129,7 @@ void MenuBarView::rebuildToolbar() {
     actions_.setAllowed(ShellCommand::stopRun, pills.stopEnabled);
     actions_.setLabel(ShellCommand::generateCode,
                       QString::fromStdString(MenuBarModel::label(ShellCommand::generateCode, context_.mode)));
+    actions_.setCodeIconLabel(context_.mode == AppMode::ACL_Analytics ? QStringLiteral("ACL") : QStringLiteral("SQL"));
     for (const auto& item : MenuBarModel::toolbar(context_)) toolbarLayout_->addWidget(toolbarItem(item));
 }
 
@@ -152,7 +153,11 @@ QWidget* MenuBarView::toolbarItem(const ToolbarItem& item) {
             }
             break;
         }
-        case ToolbarItemKind::generateCodeButton:
+        case ToolbarItemKind::generateCodeButton: {
+            auto* button = iconButton(action, toolbar_);
+            button->setIconSize(QSize(18, 18));
+            return button;
+        }
         case ToolbarItemKind::iconButton:
             break;
     }

@@ -3,6 +3,7 @@
 #include <QKeySequence>
 
 #include "ui/shell/icon_font.h"
+#include "ui/shell/sql_document_icon.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -70,6 +71,16 @@ void ShellActions::refreshIcons() {
         actions_[index(command)]->setIcon(IconFont::icon(QString::fromLatin1(shellCommandInfo(command).icon),
                                                          theme.color(ColorRole::icon), 20, theme.disabledTextColor()));
     }
+    // Code generation shows a drawn document with its language instead of a font glyph.
+    const QColor ink = theme.color(ColorRole::onSurface);
+    action(ShellCommand::generateCode)->setIcon(sqlDocumentIcon(18, ink, theme.disabledTextColor(), codeIconLabel_));
+    action(ShellCommand::generateSqlCode)->setIcon(sqlDocumentIcon(20, ink, theme.disabledTextColor(), QStringLiteral("SQL")));
+}
+
+void ShellActions::setCodeIconLabel(const QString& label) {
+    if (label == codeIconLabel_) return;
+    codeIconLabel_ = label;
+    refreshIcons();
 }
 
 }  // namespace fernhollow::ui

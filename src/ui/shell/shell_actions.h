@@ -36,6 +36,8 @@ public:
 
     // Redraws the icons in the theme's icon colour.
     void refreshIcons();
+    // The code-generation button's document glyph says "SQL" or "ACL" by the mode.
+    void setCodeIconLabel(const QString& label);
 
     // "Not available yet: the project properties dialog."
     static QString unavailableToolTip(ShellCommand command);
@@ -51,6 +53,7 @@ private:
     std::array<QAction*, kShellCommandCount> actions_{};
     std::array<std::function<void()>, kShellCommandCount> handlers_{};
     std::array<bool, kShellCommandCount> allowed_{};
+    QString codeIconLabel_ = QStringLiteral("SQL");
 };
 
 }  // namespace fernhollow::ui

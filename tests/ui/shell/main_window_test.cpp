@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/menu_bar_view.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/sql_document_icon.h"
 #include "ui/shell/status_panel.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/toolbar_buttons.h"
@@ -47,6 +50,35 @@ TEST(IconFont, ShapesMaterialIconNamesIntoOneGlyph) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
     EXPECT_GT(inked, 100);  // the stop glyph is a filled square
+}
+
+TEST(SqlDocumentIcon, StrokeAndLabelFollowTheSizeWithinTheirBounds) {
+    struct Case {
+        double side, stroke, label;
+    };
+    for (const Case& c : {Case{18, 1.26, 6.12}, Case{20, 1.4, 6.8}, Case{40, 1.4, 8.0}, Case{10, 1.0, 5.5}}) {
+        const auto metrics = SqlDocumentIconMetrics::forWidth(c.side);
+        EXPECT_NEAR(metrics.strokeWidth, c.stroke, 1e-9) << c.side;
+        EXPECT_NEAR(metrics.labelPixelSize, c.label, 1e-9) << c.side;
+    }
+    // The glyph inks its outline and its label, and nothing outside its square.
+    QImage image(QSize(96, 96), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintSqlDocumentIcon(painter, QRectF(8, 8, 80, 80), Qt::black, QStringLiteral("SQL"));
+    painter.end();
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    EXPECT_TRUE(dark(48, 8 + 6));  // the page's top edge, 0.08 down
+    EXPECT_FALSE(dark(48, 8 + 20));  // blank between the edge and the label
+    EXPECT_FALSE(dark(2, 2));
+    int labelInk = 0;
+    for (int y = 44; y < 56; ++y)
+        for (int x = 20; x < 76; ++x) labelInk += dark(x, y) ? 1 : 0;
+    EXPECT_GT(labelInk, 10);
+    QLabel enlarged;
+    enlarged.setPixmap(QPixmap::fromImage(image));
+    enlarged.resize(96, 96);
+    EXPECT_FALSE(testing::saveScreenshot(&enlarged, "shell", QStringLiteral("sql_document_icon_enlarged")).isEmpty());
 }
 
 TEST_F(MainWindowTest, FrameHostsOtherScreensAndFollowsThePageState) {
@@ -127,6 +159,10 @@ TEST_F(MainWindowTest, MainPageInEachTheme) {
     window.actions().setHandler(ShellCommand::saveFlow, [] {});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* codeButton = window.findChild<QToolButton*>(QStringLiteral("toolButton_generateCode"));
+    ASSERT_NE(codeButton, nullptr);
+    EXPECT_EQ(codeButton->iconSize(), QSize(18, 18));
+    EXPECT_FALSE(codeButton->icon().isNull());
     for (const auto theme : {ThemeKind::light, ThemeKind::dark, ThemeKind::calm}) {
         Theme::instance().apply(theme);
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::color(theme, ColorRole::background));
