@@ -520,7 +520,8 @@ TEST_F(SidebarOnPageTest, RenamingAScriptCarriesEveryReferenceAlong) {
     auto* editor = controller->scriptEditor();
     QTRY_VERIFY(!editor->isLoading() && editor->textEdit()->toPlainText().contains("Prep 2024"));
     editor->textEdit()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor->textEdit(), "\n-- checked");
+    QTest::keyClick(editor->textEdit(), Qt::Key_Return);
+    QTest::keyClicks(editor->textEdit(), "-- checked");
     ASSERT_TRUE(editor->hasUnsavedChanges());
     ASSERT_NO_FATAL_FAILURE(renameScript("Prep 2024", "Prep final"));
     EXPECT_EQ(editor->textEdit()->toPlainText(),

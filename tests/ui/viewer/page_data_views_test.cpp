@@ -264,7 +264,8 @@ TEST_F(PageDataViewsTest, LiveUpdateRunsContinueAndFollowsTheTaskJustPlacedAndSa
     live->taskSaved(narrower);
     ASSERT_TRUE(finished.wait(20000)) << "saving the task runs Continue";
     QTRY_COMPARE_WITH_TIMEOUT(page->files().liveDataView().selectedTaskId, std::optional<std::string>(narrower), 5000);
-    EXPECT_EQ(paneLabel("liveDataTitle").toStdString(), "Live Data View \u2014 " + model.task(narrower)->name);
+    QTRY_COMPARE_WITH_TIMEOUT(paneLabel("liveDataTitle").toStdString(), "Live Data View \u2014 " + model.task(narrower)->name,
+                              5000);
     const std::string narrowerRows = scalar("SELECT count(*) FROM \"Ledger 2024\" WHERE amount > 6500") + " rows";
     QTRY_COMPARE_WITH_TIMEOUT(pane()->countText().toStdString(), narrowerRows, 10000);
     EXPECT_FALSE(live->follow().followTaskId());
