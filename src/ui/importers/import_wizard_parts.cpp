@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCursor>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -13,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "ui/shell/icon_font.h"
@@ -305,13 +308,48 @@ QTableView* newImportRawRowsView(ImportRawRowsModel* model, const QString& objec
     return view;
 }
 
+ImportPaneDivider::ImportPaneDivider(QWidget* parent) : QWidget(parent), tooltipTimer_(new QTimer(this)) {
+    setObjectName("importPaneDivider");
+    setCursor(Qt::SplitHCursor);
+    tooltipTimer_->setSingleShot(true);
+    tooltipTimer_->setInterval(kTooltipDelayMs);
+    connect(tooltipTimer_, &QTimer::timeout, this, [this] {
+        if (hovered_) QToolTip::showText(QCursor::pos(), QString::fromUtf8(kTooltip), this);
+    });
+}
+
+QRect ImportPaneDivider::gripRect() const {
+    return {(width() - kGripWidth) / 2, (height() - kGripHeight) / 2, kGripWidth, kGripHeight};
+}
+
+bool ImportPaneDivider::tooltipPending() const { return tooltipTimer_->isActive(); }
+
+void ImportPaneDivider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(gripRect(), Theme::instance().color(ColorRole::outline));
+}
+
+void ImportPaneDivider::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    tooltipTimer_->start();
+    QWidget::enterEvent(event);
+}
+
+void ImportPaneDivider::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    cancelTooltip();
+    QWidget::leaveEvent(event);
+}
+
+void ImportPaneDivider::cancelTooltip() {
+    tooltipTimer_->stop();
+    QToolTip::hideText();
+}
+
 ImportSplitPanes::ImportSplitPanes(QWidget* left, QWidget* right, QWidget* parent)
-    : QWidget(parent), left_(left), right_(right), divider_(new QWidget(this)) {
+    : QWidget(parent), left_(left), right_(right), divider_(new ImportPaneDivider(this)) {
     left_->setParent(this);
     right_->setParent(this);
-    divider_->setObjectName("importPaneDivider");
-    divider_->setCursor(Qt::SplitHCursor);
-    divider_->setToolTip("Drag to resize panes");
     divider_->installEventFilter(this);
 }
 
@@ -329,6 +367,7 @@ void ImportSplitPanes::resizeEvent(QResizeEvent*) { place(); }
 bool ImportSplitPanes::eventFilter(QObject* watched, QEvent* event) {
     if (watched == divider_) {
         if (event->type() == QEvent::MouseButtonPress) {
+            divider_->cancelTooltip();
             pressX_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().x();
             return true;
         }

@@ -21,6 +21,7 @@ class QHBoxLayout;
 class QLayout;
 class QLineEdit;
 class QTableView;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -143,6 +144,32 @@ void runInBackground(QObject* context, std::function<R()> work, std::function<vo
     });
 }
 
+// The bar between two panes: a small grip in its middle, the column-resize pointer, and its tooltip
+// after a short hover (shorter than the style's tooltip delay).
+class ImportPaneDivider : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kGripWidth = 2;
+    static constexpr int kGripHeight = 40;
+    static constexpr int kTooltipDelayMs = 400;
+    static constexpr const char* kTooltip = "Drag to resize panes";
+
+    explicit ImportPaneDivider(QWidget* parent = nullptr);
+    QRect gripRect() const;
+    bool tooltipPending() const;
+    // A drag starts: no tooltip over it.
+    void cancelTooltip();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QTimer* tooltipTimer_;
+    bool hovered_ = false;
+};
+
 // Two panes with a divider 8 wide between them that keeps each pane at least 200 wide; below
 // 408 the panes share the width equally without a divider.
 class ImportSplitPanes : public QWidget {
@@ -152,7 +179,7 @@ public:
     double splitFraction() const { return fraction_; }
     // Moves the divider by dx of a width of `width`.
     void dragBy(double dx, double width);
-    QWidget* divider() const { return divider_; }
+    ImportPaneDivider* divider() const { return divider_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -163,7 +190,7 @@ private:
 
     QWidget* left_;
     QWidget* right_;
-    QWidget* divider_;
+    ImportPaneDivider* divider_;
     double fraction_ = 0.5;
     int pressX_ = 0;
 };

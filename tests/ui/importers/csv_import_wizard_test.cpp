@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
+#include <QToolTip>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "import_wizard_test_support.h"
 #include "ui/importers/csv_import_screen.h"
@@ -196,6 +200,18 @@ TEST(CsvImportWizard, NarrowPagesShareTheWidthWithoutADivider) {
     auto* panes = screen.findChild<ImportSplitPanes*>();
     ASSERT_NE(panes, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(panes->divider()->isVisible(), 2000);
+    auto* divider = panes->divider();
+    EXPECT_EQ(divider->width(), 8);
+    EXPECT_EQ(divider->gripRect(), QRect(3, (divider->height() - 40) / 2, 2, 40));
+    EXPECT_EQ(divider->cursor().shape(), Qt::SplitHCursor);
+    EXPECT_TRUE(divider->toolTip().isEmpty()) << "the tooltip keeps its own delay, not the style's";
+    QEnterEvent enter(QPointF(4, 10), QPointF(4, 10), divider->mapToGlobal(QPointF(4, 10)));
+    QApplication::sendEvent(divider, &enter);
+    EXPECT_TRUE(divider->tooltipPending());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == "Drag to resize panes", 2000);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(divider, &leave);
+    EXPECT_FALSE(divider->tooltipPending());
     panes->dragBy(-1000, 600);
     EXPECT_DOUBLE_EQ(panes->splitFraction(), 200.0 / 600);
     panes->resize(400, 300);
