@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <duckdb.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -63,16 +64,36 @@ void runLoop(benchmark::State& state, const std::string& sql) {
     for (auto _ : state) db.run(sql);
 }
 
-void BM_BenfordGenerated(benchmark::State& s) { runLoop(s, generated(TaskType::benfordAnalysis, "Amount|1")); }
+void BM_BenfordGenerated(benchmark::State& s) {
+    runLoop(s, generated(TaskType::benfordAnalysis, "Amount|" + std::to_string(s.range(0))));
+}
+// The first n digits by log10 alone, with the exact-power correction on the digit groups (no
+// rounding to the shortest decimal form, no trailing-zero rule).
 void BM_BenfordHandWritten(benchmark::State& s) {
-    runLoop(s, "CREATE OR REPLACE TABLE h AS WITH c AS (SELECT CAST(FLOOR(v / POW(10.0, FLOOR(LOG10(v)))) AS INTEGER) "
-               "AS digit, COUNT(*) AS n FROM (SELECT TRY_CAST(Amount AS DOUBLE) v FROM ledger) WHERE v > 0 AND "
-               "isfinite(v) GROUP BY 1), t AS (SELECT SUM(n)::DOUBLE AS total FROM c) SELECT d.digit, COALESCE(c.n, 0) "
-               "AS actual_count, ROUND(LOG10(1.0 + 1.0 / d.digit) * 100.0, 4) AS ep, t.total FROM (SELECT "
-               "range::INTEGER AS digit FROM range(1, 10)) d LEFT JOIN c USING (digit) CROSS JOIN t ORDER BY 1;");
+    const int digits = static_cast<int>(s.range(0));
+    const std::string low = std::to_string(static_cast<int>(std::pow(10, digits - 1)));
+    const std::string high = std::to_string(static_cast<int>(std::pow(10, digits)));
+    runLoop(s, "CREATE OR REPLACE TABLE h AS WITH c0 AS (SELECT CAST(FLOOR(v / POW(10.0, FLOOR(LOG10(v)) - " +
+                   std::to_string(digits - 1) + ")) AS INTEGER) AS d0, COUNT(*) AS n FROM (SELECT TRY_CAST(Amount AS "
+                   "DOUBLE) v FROM ledger) WHERE v > 0 AND isfinite(v) GROUP BY 1), c AS (SELECT CASE WHEN d0 >= " +
+                   high + " THEN d0 // 10 WHEN d0 < " + low + " THEN d0 * 10 ELSE d0 END AS digit, SUM(n) AS n FROM c0 "
+                   "GROUP BY 1), t AS (SELECT SUM(n)::DOUBLE AS total FROM c) SELECT d.digit, COALESCE(c.n, 0) AS "
+                   "actual_count, ROUND(LOG10(1.0 + 1.0 / d.digit) * 100.0, 4) AS ep, t.total FROM (SELECT "
+                   "range::INTEGER AS digit FROM range(" + low + ", " + high + ")) d LEFT JOIN c USING (digit) "
+                   "CROSS JOIN t ORDER BY 1;");
 }
 void BM_StatisticsGenerated(benchmark::State& s) { runLoop(s, generated(TaskType::statistics, "Amount")); }
+// The moments in one read; median and mode from one histogram with a running count.
 void BM_StatisticsHandWritten(benchmark::State& s) {
+    runLoop(s, "CREATE OR REPLACE TABLE h AS WITH g AS (SELECT Amount AS v, COUNT(*) AS n FROM ledger WHERE Amount "
+               "IS NOT NULL GROUP BY 1), r AS (SELECT v, n, SUM(n) OVER (ORDER BY v ROWS UNBOUNDED PRECEDING) AS c "
+               "FROM g), t AS (SELECT MAX(c) AS total FROM r) SELECT * FROM (SELECT COUNT(*), MIN(Amount), "
+               "MAX(Amount), AVG(Amount), SUM(Amount), STDDEV(Amount), VARIANCE(Amount) FROM ledger), (SELECT "
+               "(MIN(v) FILTER (WHERE c > (total - 1) // 2) + MIN(v) FILTER (WHERE c > total // 2)) / 2 AS median, "
+               "arg_max(v, n) AS mode FROM r, t);");
+}
+// What the generator did before: DuckDB's MEDIAN and MODE over every row.
+void BM_StatisticsMedianModeOverAllRows(benchmark::State& s) {
     runLoop(s, "CREATE OR REPLACE TABLE h AS SELECT COUNT(*), MIN(Amount), MAX(Amount), AVG(Amount), SUM(Amount), "
                "MEDIAN(Amount), MODE(Amount), STDDEV(Amount), VARIANCE(Amount) FROM ledger;");
 }
@@ -113,10 +134,11 @@ void BM_FuzzyDuplicates(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_BenfordGenerated)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BenfordHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BenfordGenerated)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BenfordHandWritten)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsMedianModeOverAllRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SummarizeGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummarizeHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicatesExactGenerated)->Unit(benchmark::kMillisecond);
@@ -128,5 +150,7 @@ BENCHMARK(BM_FuzzyDuplicates)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilli
 int main(int argc, char** argv) {
     return bench_ratios::run(argc, argv,
                              {{"BM_StatisticsGenerated", "BM_StatisticsHandWritten", 1.5},
-                              {"BM_BenfordGenerated", "BM_BenfordHandWritten", 1.2}});
+                              {"BM_BenfordGenerated/1", "BM_BenfordHandWritten/1", 1.2},
+                              {"BM_BenfordGenerated/2", "BM_BenfordHandWritten/2", 1.2},
+                              {"BM_BenfordGenerated/3", "BM_BenfordHandWritten/3", 1.2}});
 }

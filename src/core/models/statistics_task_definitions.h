@@ -6,6 +6,15 @@
 
 namespace fernhollow {
 
+// Which rows a statistic's aggregate reads. Median and mode read a few values picked from one
+// histogram of the field (far cheaper than DuckDB's MEDIAN and MODE over every row), and the same
+// aggregate over those values gives exactly the value and type it gives over every row.
+enum class StatisticRows {
+    all,                // every row of the task's input
+    middleValues,       // the one or two values at the middle positions (NULL for the second when odd)
+    mostFrequentValues  // the rows holding a value of the highest frequency, in input order
+};
+
 // One built-in statistic of the Statistics task.
 struct StatisticComputationSpec {
     std::string id;
@@ -15,6 +24,7 @@ struct StatisticComputationSpec {
     // Builds the aggregate over an already quoted column expression.
     std::function<std::string(const std::string& column)> sqlForColumn;
     std::string resultType;  // "Integer" or "Decimal"
+    StatisticRows rows = StatisticRows::all;
 };
 
 // The nine built-in statistics, in the order of the generated SELECT columns and of the

@@ -9,6 +9,48 @@
 #include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
+namespace {
+
+// The field's non-NULL values with their frequency and running count in value order, the count
+// and top frequency, the values at the middle positions (0-based (n - 1) / 2 and, for an even n,
+// n / 2) and the values of the top frequency.
+std::string histogramSteps(const std::string& column) {
+    return "histogram AS MATERIALIZED (\n"
+           "  SELECT " + column + " AS value, COUNT(*) AS frequency,\n"
+           "    SUM(COUNT(*)) OVER (ORDER BY " + column + " ROWS UNBOUNDED PRECEDING) AS running_count\n"
+           "  FROM src WHERE " + column + " IS NOT NULL GROUP BY " + column + "\n"
+           "),\n"
+           "histogram_totals AS (\n"
+           "  SELECT COALESCE(MAX(running_count), 0) AS value_count, MAX(frequency) AS top_frequency FROM histogram\n"
+           "),\n"
+           "middle_values AS (\n"
+           "  SELECT MIN(h.value) AS value FROM histogram h, histogram_totals t\n"
+           "  WHERE h.running_count > (t.value_count - 1) // 2\n"
+           "  UNION ALL\n"
+           "  SELECT MIN(h.value) FROM histogram h, histogram_totals t\n"
+           "  WHERE t.value_count % 2 = 0 AND h.running_count > t.value_count // 2\n"
+           "),\n"
+           "most_frequent_values AS (\n"
+           "  SELECT h.value FROM histogram h, histogram_totals t WHERE h.frequency = t.top_frequency\n"
+           ")";
+}
+
+// The same aggregate over every row gives the same value and type as over the picked rows: MEDIAN
+// interpolates only between the two middle values, and MODE breaks a tie by first occurrence.
+std::string statisticExpression(const StatisticComputationSpec& spec, const std::string& column) {
+    switch (spec.rows) {
+        case StatisticRows::middleValues:
+            return "(SELECT " + spec.sqlForColumn("value") + " FROM middle_values)";
+        case StatisticRows::mostFrequentValues:
+            return "(SELECT " + spec.sqlForColumn(column) + " FROM src WHERE " + column +
+                   " IN (SELECT value FROM most_frequent_values))";
+        case StatisticRows::all:
+            break;
+    }
+    return spec.sqlForColumn(column);
+}
+
+}  // namespace
 
 std::string StatisticsGenerator::generate(const GenerationContext& context) const {
     const AnalyticsTaskModel& task = context.task;
@@ -30,13 +72,16 @@ std::string StatisticsGenerator::generate(const GenerationContext& context) cons
     const std::string column = sqlQuoteIdentifier(field);
     if (!source.setup.empty()) sql += source.setup + "\n\n";
     sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
-    sql += "WITH src AS (\n";
+    sql += "WITH src AS NOT MATERIALIZED (\n";  // each reader takes only the field column
     sql += "  SELECT * FROM " + source.source + "\n";
     sql += countingFilterLines(source);
-    sql += ")\n";
-    sql += "SELECT ";
+    sql += "),\n";
+    if (high) sql += "-- Median and mode read a few values picked from one histogram of the field\n";
+    sql += histogramSteps(column);
+    sql += "\nSELECT ";
     for (size_t i = 0; i < specs.size(); ++i) {
-        sql += (i ? ",\n  " : "") + specs[i].sqlForColumn(column) + " AS " + sqlQuoteIdentifier(specs[i].resultColumn);
+        sql += (i ? ",\n  " : "") + statisticExpression(specs[i], column) + " AS " +
+               sqlQuoteIdentifier(specs[i].resultColumn);
     }
     sql += "\nFROM src;\n\n";
     if (high) {

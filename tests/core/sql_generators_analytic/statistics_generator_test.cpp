@@ -1,0 +1,90 @@
+// Statistics: the generated SQL takes median and mode from a histogram of the field; every column,
+// its value and its type, must equal DuckDB's own aggregates over all rows of the same input.
+#include "analytic_flow.h"
+#include "analytic_test_db.h"
+
+#include <gtest/gtest.h>
+
+namespace fernhollow {
+namespace {
+
+using testing::AnalyticTestDb;
+using testing::OneStepFlow;
+using testing::TextRows;
+
+struct StatisticsCase {
+    std::string name;
+    std::string values;  // a query giving the column Amount, in input order
+    std::string filter = "";
+};
+
+void PrintTo(const StatisticsCase& c, std::ostream* os) { *os << c.name; }
+
+std::string valuesOf(const std::string& type, const std::string& list) {
+    return "SELECT CAST(x AS " + type + ") AS Amount, 1 AS Kind FROM (VALUES " + list + ") v(x)";
+}
+
+class StatisticsMatchesDuckDb : public ::testing::TestWithParam<StatisticsCase> {};
+
+TEST_P(StatisticsMatchesDuckDb, EveryColumnAndTypeAsOverAllRows) {
+    const StatisticsCase& c = GetParam();
+    AnalyticTestDb db;
+    db.run("CREATE TABLE ledger AS " + c.values + ";");
+    OneStepFlow flow("ledger", TaskType::statistics, "Amount");
+    if (!c.filter.empty()) flow.task().filter = c.filter;
+    const std::string sql = flow.sql();
+    db.run(sql);
+    const std::string where = c.filter.empty() ? "" : " WHERE " + c.filter;
+    const TextRows expected = db.rows(
+        "SELECT COUNT(*), MIN(Amount), MAX(Amount), AVG(Amount), SUM(Amount), MEDIAN(Amount), MODE(Amount), "
+        "STDDEV(Amount), VARIANCE(Amount), typeof(MEDIAN(Amount)), typeof(MODE(Amount)) FROM ledger" + where);
+    EXPECT_EQ(db.rows("SELECT *, typeof(median_value), typeof(mode_value) FROM Task002"), expected) << sql;
+    EXPECT_EQ(db.rows("SELECT getvariable('vMedian.Task002')::VARCHAR, getvariable('vMode.Task002')::VARCHAR"),
+              db.rows("SELECT MEDIAN(Amount)::VARCHAR, MODE(Amount)::VARCHAR FROM ledger" + where));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatisticsMatchesDuckDb,
+    ::testing::Values(
+        StatisticsCase{"OddCount", valuesOf("INTEGER", "(5), (1), (3)")},
+        StatisticsCase{"EvenCountInterpolates", valuesOf("INTEGER", "(4), (1), (3), (2)")},
+        StatisticsCase{"MiddlePositionsInOneValue", valuesOf("INTEGER", "(1), (2), (2), (2), (3), (9)")},
+        StatisticsCase{"MiddlePositionsInTwoValues", valuesOf("INTEGER", "(1), (1), (1), (8), (8), (8)")},
+        StatisticsCase{"ModeTieGoesToTheFirstSeen", valuesOf("INTEGER", "(3), (2), (1), (1), (2)")},
+        StatisticsCase{"ModeTieFirstSeenIsTheLargest", valuesOf("INTEGER", "(9), (1), (9), (1), (5)")},
+        StatisticsCase{"NullsAreLeftOut", valuesOf("INTEGER", "(NULL), (7), (NULL), (2), (2), (NULL)")},
+        StatisticsCase{"AllNull", valuesOf("INTEGER", "(NULL), (NULL)")},
+        StatisticsCase{"OneRow", valuesOf("BIGINT", "(42)")},
+        StatisticsCase{"NoRows", "SELECT 1::INTEGER AS Amount, 1 AS Kind WHERE false"},
+        StatisticsCase{"IntegerExtremes", valuesOf("BIGINT", "(9223372036854775807), (9223372036854775806)")},
+        StatisticsCase{"SmallAndUnsignedIntegers", valuesOf("UTINYINT", "(1), (254), (254), (3)")},
+        StatisticsCase{"UnsignedBigint", valuesOf("UBIGINT", "(1), (18446744073709551615)")},
+        StatisticsCase{"Hugeint", valuesOf("HUGEINT", "(100000000000000000000), (-3), (5), (5)")},
+        StatisticsCase{"DecimalHalfCentRoundsDown", valuesOf("DECIMAL(18,2)", "(1.00), (1.03)")},
+        StatisticsCase{"DecimalNegatives", valuesOf("DECIMAL(18,2)", "(-1.03), (-1.00), (5.00), (-1.01)")},
+        StatisticsCase{"DecimalAcrossZero", valuesOf("DECIMAL(18,2)", "(-1.01), (1.00)")},
+        StatisticsCase{"NarrowDecimal", valuesOf("DECIMAL(3,1)", "(-1.3), (-1.0), (-1.3), (2.0)")},
+        StatisticsCase{"WideDecimal", valuesOf("DECIMAL(30,1)", "(-1.3), (-1.0)")},
+        StatisticsCase{"WideDecimalAcrossZero", valuesOf("DECIMAL(38,3)", "(-1.101), (1.000), (7.250), (NULL)")},
+        StatisticsCase{"Double", valuesOf("DOUBLE", "(0.1), (0.2), (0.3), (0.7), (0.2)")},
+        StatisticsCase{"Float", valuesOf("FLOAT", "(1.5), (2.5)")},
+        StatisticsCase{"NotANumberSortsLast", valuesOf("DOUBLE", "('NaN'), ('1.0'), ('NaN'), ('inf'), ('-inf')")},
+        StatisticsCase{"ManyValuesWithRepeats",
+                       "SELECT ((i * 7919) % 1013)::DOUBLE / 8 AS Amount, i % 3 AS Kind FROM range(20000) r(i)"},
+        StatisticsCase{"ManyTiesInInputOrder",
+                       "SELECT ((i * 104729) % 4999)::DECIMAL(12,2) AS Amount, 1 AS Kind FROM range(9998) r(i)"},
+        StatisticsCase{"FilterAppliesToMedianAndMode",
+                       "SELECT (i % 17)::INTEGER AS Amount, i % 3 AS Kind FROM range(500) r(i)", "Kind = 1"}));
+
+TEST(StatisticsGenerator, RejectsTheColumnTypesItRejectedBefore) {
+    // SUM and AVG have no DATE or text form, so the task fails on such a field as it always did.
+    for (const char* type : {"DATE", "VARCHAR"}) {
+        SCOPED_TRACE(type);
+        AnalyticTestDb db;
+        db.run("CREATE TABLE ledger AS " + valuesOf(type, "('2024-01-02'), ('2024-01-03')") + ";");
+        EXPECT_THROW(db.run(OneStepFlow("ledger", TaskType::statistics, "Amount").sql()), std::runtime_error);
+    }
+}
+
+}  // namespace
+}  // namespace fernhollow
