@@ -67,23 +67,41 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     sql += "      ELSE (v * 1e300) / POW(10.0, e0 + 300 - " + digits + " + 1) END * " + unit + ".0 + 0.5) AS BIGINT) AS r0\n";
     sql += "  FROM magnitudes\n";
     sql += "),\n";
+    // Most values need no more than their first n digits: a nonzero digit follows them and log10
+    // was right. Only the other values keep their scaled form and exponent (clamped to -1..2,
+    // which keeps every test on k below), so the rules below run once per group, not per row.
+    sql += "value_groups AS (\n";
+    sql += "  SELECT CASE WHEN r0 % " + unit + " <> 0 AND r0 >= " + lower + " AND r0 < " + upper + " THEN -(r0 // " +
+           unit + ")\n";
+    sql += "              ELSE r0 * 4 + CAST(LEAST(GREATEST(k0, -1), 2) AS BIGINT) + 1 END AS group_key,\n";
+    sql += "    COUNT(*) AS value_count\n";
+    sql += "  FROM scaled\n";
+    sql += "  GROUP BY group_key\n";
+    sql += "),\n";
+    sql += "grouped AS (\n";
+    sql += "  SELECT\n";
+    sql += "    CASE WHEN group_key < 0 THEN -group_key * " + unit + " ELSE group_key // 4 END AS r0,\n";
+    sql += "    CASE WHEN group_key < 0 THEN 0 ELSE group_key % 4 - 1 END AS k0,\n";
+    sql += "    value_count\n";
+    sql += "  FROM value_groups\n";
+    sql += "),\n";
     sql += "normalized AS (\n";
     sql += "  SELECT\n";
     sql += "    CASE WHEN r0 >= " + upper + " THEN (r0 + 5) // 10 WHEN r0 < " + lower + " THEN r0 * 10 ELSE r0 END AS r,\n";
-    sql += "    CASE WHEN r0 >= " + upper + " THEN k0 - 1 WHEN r0 < " + lower + " THEN k0 + 1 ELSE k0 END AS k\n";
-    sql += "  FROM scaled\n";
+    sql += "    CASE WHEN r0 >= " + upper + " THEN k0 - 1 WHEN r0 < " + lower + " THEN k0 + 1 ELSE k0 END AS k,\n";
+    sql += "    value_count\n";
+    sql += "  FROM grouped\n";
     sql += "),\n";
     // The first n significant digits of each value that has that many: a trailing zero that
     // stands after the decimal point of the value is no significant digit (7 has one, 70 two).
-    // Values are counted per digit group first, so only the groups are turned into text.
     sql += "significant AS (\n";
-    sql += "  SELECT CAST(leading_value AS VARCHAR) AS sig_digits, COUNT(*) AS value_count\n";
+    sql += "  SELECT CAST(leading_value AS VARCHAR) AS sig_digits, SUM(value_count) AS value_count\n";
     sql += "  FROM (\n";
-    // With one digit below 10 that digit is never a trailing zero (0 is dropped later anyway):
-    // testing the range first spares the modulo work on almost every row.
+    // With one digit below 10 that digit is never a trailing zero (0 is dropped later anyway).
     const std::string oneDigit = n == 1 ? "r < " + upper + " OR " : "";
     sql += "    SELECT CASE WHEN " + oneDigit + "k <= 0 OR r % " + unit + " <> 0 OR (r // " + unit + ") % 10 <> 0\n";
-    sql += "                THEN r // " + unit + " END AS leading_value\n";
+    sql += "                THEN r // " + unit + " END AS leading_value,\n";
+    sql += "      value_count\n";
     sql += "    FROM normalized\n";
     sql += "  ) AS digits\n";
     sql += "  WHERE leading_value IS NOT NULL\n";

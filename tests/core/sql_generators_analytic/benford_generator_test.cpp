@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -163,6 +164,49 @@ TEST(BenfordAnalysis, MatchesAnIndependentComputationForOneTwoAndThreeDigits) {
             expectNear4(row[8], e > 0 ? round4((actual - e) * (actual - e) / e) : 0.0, what + " chi_square");
             std::string risk = std::fabs(difference) >= 5 ? "High" : std::fabs(difference) >= 2 ? "Medium" : "Low";
             EXPECT_EQ(row[9], risk) << what;
+        }
+    }
+}
+
+// Values counted per digit group: every awkward kind in one table, repeated so that groups mix
+// ordinary values with the ones that need the exponent (round values, exact powers, tiny values).
+TEST(BenfordAnalysis, AwkwardValuesInOneTableCountAsEachAlone) {
+    const std::vector<std::string> awkward = {
+        "1",      "10",     "100",    "1000",   "1e15",    "1e22",   "1e100", "1e300", "0.1",    "0.01",
+        "0.001",  "1e-5",   "1e-290", "3e-291", "1e-300",  "4.5e-310", "0.3", "0.7",   "0.29",   "7",
+        "70",     "700",    "7.1",    "7.01",   "70.5",    "0.07",   "12",    "120",   "1.2",    "123",
+        "12.3",   "1.23",   "0.123",  "100.5",  "99.95",   "999.5",  "0.995", "1.05",  "10.5",   "19.99",
+        "-5",     "-12.3",  "0",      "2.5",    "25.75",   "4503.25", "0.0045"};
+    struct Column {
+        const char* type;
+        bool tiny;  // the type holds values below 1e-4 and above 1e14
+    };
+    for (const Column column : {Column{"DOUBLE", true}, Column{"DECIMAL(18,4)", false}}) {
+        SCOPED_TRACE(column.type);
+        std::vector<double> values;
+        std::string list;
+        for (size_t i = 0; i < awkward.size(); ++i) {
+            const double value = std::strtod(awkward[i].c_str(), nullptr);  // stod rejects subnormals
+            const bool fits = column.tiny || (std::fabs(value) < 1e14 && (value == 0 || std::fabs(value) >= 1e-4));
+            if (!fits) continue;
+            for (size_t copy = 0; copy <= i % 3; ++copy) {
+                values.push_back(value);
+                list += (list.empty() ? "('" : "), ('") + awkward[i] + "'";
+            }
+        }
+        AnalyticTestDb db;
+        db.run("CREATE TABLE vals AS SELECT CAST(x AS " + std::string(column.type) + ") AS Amount FROM (VALUES " +
+               list + "), (NULL)) v(x);");
+        for (int n = 1; n <= 3; ++n) {
+            std::map<int, long> counts;
+            for (double v : values) {
+                if (auto d = referenceLeadingDigits(v, n)) ++counts[*d];
+            }
+            db.run(benfordSql("Amount", n));
+            std::map<int, long> actual;
+            for (const auto& row : db.rows("SELECT digit, actual_count FROM benford_out WHERE actual_count > 0"))
+                actual[std::stoi(row[0])] = std::stol(row[1]);
+            EXPECT_EQ(actual, counts) << "n=" << n;
         }
     }
 }
