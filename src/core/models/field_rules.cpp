@@ -9,9 +9,7 @@
 #include "core/models/cleanse_fields_config.h"
 #include "core/models/define_field_config.h"
 #include "core/models/defined_field_type_detection.h"
-#include "core/models/duplicates_config.h"
 #include "core/models/find_replace_config.h"
-#include "core/models/join_table_config.h"
 #include "core/models/text_to_columns_config.h"
 #include "core/models/unique_config.h"
 #include "core/models/unpivot_config.h"
@@ -122,81 +120,9 @@ OutputFieldsResult append(const InputFieldLists& lists, const Json& configuratio
     return out;
 }
 
-// The join's select list: the primary selection (all fields when none was chosen), then each
-// secondary selection with "2" after a name already taken, then the score columns.
-OutputFieldsResult joinTable(const InputFieldLists& lists, const Json& configuration) {
-    if (lists.size() < 2) return std::nullopt;
-    Fields out;
-    const auto config = JoinTableConfig::parse(textOf(configuration, "inputData"));
-    if (!config || joinHasFuzzyWithoutEquality(config->conditions)) return out;  // the SQL creates no table
-    std::set<std::string> remembered;
-    if (hasKey(configuration, "primarySelectedFields")) {
-        const auto selected = listOf(configuration, "primarySelectedFields");
-        if (selected.empty()) {
-            out = lists[0];
-        } else {
-            for (const auto& name : selected) {
-                if (const AclField* f = findByName(lists[0], name)) out.push_back(*f);
-                remembered.insert(name);
-            }
-        }
-    }
-    for (std::size_t i = 1; i < lists.size(); ++i) {
-        const std::string key = "secondarySelectedFields" + std::to_string(i);
-        if (!hasKey(configuration, key)) continue;
-        const auto selected = listOf(configuration, key);
-        if (selected.empty()) {
-            out.insert(out.end(), lists[i].begin(), lists[i].end());
-            continue;
-        }
-        for (const auto& name : selected) {
-            const std::string outName = remembered.count(name) > 0 ? name + "2" : name;
-            remembered.insert(outName);
-            const AclField* f = findByName(lists[i], name);
-            if (f == nullptr) continue;
-            out.push_back(outName == name ? *f : freshCopy(*f, outName));
-        }
-    }
-    for (const auto& score : fuzzyMatchScoreFieldNames(config->conditions)) {
-        out.push_back(made(score, "Numeric", 18, 4));
-    }
-    makeDuckDbColumnNamesDistinct(out);
-    return out;
-}
-
-// The columns of the generated Duplicates statement: the legacy form keeps the key and other
-// fields; the rule form adds DuplicateGroup, MatchScore and the per-rule columns.
-OutputFieldsResult duplicates(const InputFieldLists& lists, const Json& configuration) {
-    const Fields* input = firstInput(lists);
-    if (input == nullptr) return std::nullopt;
-    const auto config = DuplicatesConfig::parse(textOf(configuration, "inputData"));
-    const auto keys = hasKey(configuration, "duplicatesOnFields") ? listOf(configuration, "duplicatesOnFields")
-                                                                  : config.ruleFieldNames();
-    const auto others =
-        hasKey(configuration, "otherFields") ? listOf(configuration, "otherFields") : config.additionalFields;
-    Fields columns;
-    std::set<std::string> names;
-    for (const auto* list : {&keys, &others}) {
-        for (const auto& name : *list) {
-            if (!names.insert(name).second) continue;
-            if (const AclField* f = findByName(*input, name)) columns.push_back(*f);
-        }
-    }
-    if (!config.hasRuleSection) return keys.empty() ? *input : columns;
-    const auto rules = config.effectiveRules();
-    const bool comparesRecords = std::any_of(rules.begin(), rules.end(), [](const DuplicateFieldRule& r) {
-        return DuplicateCompareType::normalize(r.compareType) != "no_match";
-    });
-    if (!comparesRecords) return *input;  // pass-through, or the empty table with the input's columns
-    Fields out = {made("DuplicateGroup", "Numeric", 12, 0), made("MatchScore", "Numeric", 18, 2)};
-    out.insert(out.end(), columns.begin(), columns.end());
-    for (const auto& name : config.fieldScoreColumnNames()) {
-        const bool result = config_text::endsWith(name, "_Result");
-        out.push_back(result ? made(name, "Character", 9, std::nullopt) : made(name, "Numeric", 18, 2));
-    }
-    makeDuckDbColumnNamesDistinct(out);
-    return out;
-}
+// Join Table and Duplicates read the task's connections and its configuration text, so their one
+// rule lives with field propagation (OutputFieldRuleTable); the calculator never comes here for them.
+OutputFieldsResult byFieldPropagation(const InputFieldLists&, const Json&) { return std::nullopt; }
 
 OutputFieldsResult summarize(const InputFieldLists& lists, const Json& configuration) {
     const Fields* input = firstInput(lists);
@@ -380,14 +306,14 @@ const std::vector<RuleRow>& ruleTable() {
         {K::append, "Append: Multiple inputs, outputs combined fields", I::twoOrMore, append},
         {K::sortData, "Sort Data: Single input, outputs same fields as input", I::one, passThrough},
         {K::joinTable, "Join Table: Multiple inputs, outputs selected fields with suffix for duplicates", I::twoOrMore,
-         joinTable},
+         byFieldPropagation},
         {K::exportToExcel, "Export to Excel: Single input, no output fields", I::one, noResult},
         {K::exportToDelimited, "Export to Delimited: Single input, no output fields", I::one, noResult},
         {K::count, "Count: Single input, outputs same fields as input", I::one, passThrough},
         {K::total, "Total: Single input, outputs same fields as input", I::one, passThrough},
         {K::statistics, "Statistics: Single input, outputs same fields as input; exposes aggregate variables", I::one,
          passThrough},
-        {K::duplicates, "Duplicates: Single input, outputs selected fields", I::one, duplicates},
+        {K::duplicates, "Duplicates: Single input, outputs selected fields", I::one, byFieldPropagation},
         {K::summarize, "Summarize: Single input, outputs selected fields", I::one, summarize},
         {K::sequence, "Sequence: Single input, outputs input fields + gap_id + gap_side", I::one, sequence},
         {K::crossTab, "Cross Tab: Single input, outputs selected fields", I::one, crossTab},

@@ -115,56 +115,12 @@ TEST(FieldRules, DefineFieldTypeAndRunningTotalsCopy) {
     EXPECT_EQ(totals->back().decimals, std::optional<int>(3));
 }
 
-// Join Table and Duplicates predict the columns their generated statements create.
-TEST(FieldRules, JoinAndDuplicatesPredictTheGeneratedColumns) {
-    const InputFieldLists join = {{field("CustID"), field("Name"), field("Amount")},
-                                  {field("CustomerID"), field("Name"), field("Amount")}};
-    const std::vector<std::pair<std::string, Names>> joins = {
-        {"CustID|CustomerID|LEFT|T1|T2|CustID,Name|CustomerID,Name", {"CustID", "Name", "CustomerID", "Name2"}},
-        {"CustID|CustomerID|INNER|T1|T2|CustID|", {"CustID", "CustomerID", "Name", "Amount"}},
-        {"CustID|CustomerID|INNER|T1|T2||",
-         {"CustID", "Name", "Amount", "CustomerID", "Name_1", "Amount_1"}},
-        {"||INNER|T1|T2|Name|Amount|JC1|"
-         R"({"mode":"advanced","conditions":[{"left":"Name","op":"=","right":"Name"},)"
-         R"({"left":"Name","op":"Fuzzy","right":"Name","fuzzy":{"includeMatchScore":true}}]})",
-         {"Name", "Amount", "MatchScore"}},
-        {"||INNER|T1|T2|Name|Amount|JC1|" R"({"mode":"advanced","conditions":[{"left":"Name","op":"Fuzzy","right":"Name"}]})",
-         {}},
-    };
-    for (const auto& [text, expected] : joins) EXPECT_EQ(names(run(K::joinTable, join, mapFor("Join Table", text))), expected) << text;
-    EXPECT_FALSE(run(K::joinTable, {join[0]}, mapFor("Join Table", joins[0].first)));
-
-    const InputFieldLists input = {{field("Vendor"), field("Invoice"), field("Amount"), field("Memo")}};
-    const std::vector<std::pair<std::string, Names>> duplicates = {
-        {"Invoice,Vendor|Memo", {"Invoice", "Vendor", "Memo"}},
-        {"|Memo", {"Vendor", "Invoice", "Amount", "Memo"}},
-        {R"(Vendor|Memo|DR|{"rules":[{"field":"Vendor","compareType":"exact"},{"field":"Invoice","compareType":"no_match"}],)"
-         R"("includeFieldMatchScores":true})",
-         {"DuplicateGroup", "MatchScore", "Vendor", "Invoice", "Memo", "Vendor_Score", "Invoice_Result"}},
-        {R"(Invoice||DR|{"rules":[{"field":"Invoice","compareType":"no_match"}],"includeFieldMatchScores":false})",
-         {"Vendor", "Invoice", "Amount", "Memo"}},
-    };
-    for (const auto& [text, expected] : duplicates) {
-        EXPECT_EQ(names(run(K::duplicates, input, mapFor("Duplicates", text))), expected) << text;
-    }
-}
-
-// A name repeated thousands of times once took seconds per Join at flow load (each repeat tried
-// every suffix from _1 again).
+// Repeated names take the smallest free suffix (the join of many repeats is in the field
+// propagation tests, where the Join Table rule lives).
 TEST(FieldRules, RepeatedNamesTakeTheNextFreeSuffix) {
     std::vector<AclField> mixed = {field("a"), field("A"), field("a_1"), field("a"), field("b"), field("a_2")};
     makeDuckDbColumnNamesDistinct(mixed);
     EXPECT_EQ(names(mixed), (Names{"a", "A_1", "a_1_1", "a_2", "b", "a_2_1"}));
-
-    std::string selection;
-    for (int i = 0; i < 20000; ++i) selection += (i ? "," : "") + std::string("Name");
-    const InputFieldLists join = {{field("ID"), field("Name")}, {field("ID"), field("Name")}};
-    const Names out = names(run(K::joinTable, join, mapFor("Join Table", "ID|ID|INNER|T1|T2|" + selection + "|ID")));
-    ASSERT_EQ(out.size(), 20001u);
-    EXPECT_EQ(out.front(), "Name");
-    EXPECT_EQ(out[1], "Name_1");
-    EXPECT_EQ(out[19999], "Name_19999");
-    EXPECT_EQ(out.back(), "ID");
 }
 
 TEST(FieldRules, FindReplaceAndCleanseFields) {
