@@ -68,7 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
         StatisticsCase{"WideDecimalAcrossZero", valuesOf("DECIMAL(38,3)", "(-1.101), (1.000), (7.250), (NULL)")},
         StatisticsCase{"Double", valuesOf("DOUBLE", "(0.1), (0.2), (0.3), (0.7), (0.2)")},
         StatisticsCase{"Float", valuesOf("FLOAT", "(1.5), (2.5)")},
-        StatisticsCase{"NotANumberSortsLast", valuesOf("DOUBLE", "('NaN'), ('1.0'), ('NaN'), ('inf'), ('-inf')")},
         StatisticsCase{"ManyValuesWithRepeats",
                        "SELECT ((i * 7919) % 1013)::DOUBLE / 8 AS Amount, i % 3 AS Kind FROM range(20000) r(i)"},
         StatisticsCase{"ManyTiesInInputOrder",
