@@ -9,7 +9,7 @@
 #include "core/models/flow_task_entry.h"
 #include "core/models/join_table_config.h"
 #include "core/utils/json_reading.h"
-#include "core/page/flow_review_scan.h"
+#include "core/page/workflow_import_validator.h"
 #include "core/page/task_lookup.h"
 #include "core/variables/variable_propagation.h"
 
@@ -34,12 +34,11 @@ std::vector<AnalyticsTask> readTasks(const Json& document) {
 }
 
 
-std::optional<std::string> textEnd(const Json& entry, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        auto it = entry.find(key);
-        if (it != entry.end() && it->is_string()) return it->get<std::string>();
-    }
-    return std::nullopt;
+// A text value of the document; any other kind counts as absent (the check has the final say).
+std::optional<std::string> textAt(const Json& document, const char* key) {
+    auto it = document.find(key);
+    if (it == document.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
 }
 
 void reorderJoinInputs(AnalyticsTask& task) {
@@ -108,6 +107,9 @@ std::string FlowDocumentLoader::aclProjectNameFromPath(const std::string& path) 
 }
 
 LoadedFlow FlowDocumentLoader::loadFile(const std::string& path) {
+    const auto failure = [&path](const std::string& error) {
+        return FernhollowException("Error loading workflow from " + path + ": " + error);
+    };
     Json document;
     try {
         std::ifstream in(path, std::ios::binary);
@@ -116,42 +118,44 @@ LoadedFlow FlowDocumentLoader::loadFile(const std::string& path) {
         text << in.rdbuf();
         document = FlowDocument::decode(text.str());
     } catch (const std::exception& error) {
-        throw FernhollowException("Error loading workflow from " + path + ": " + error.what());
+        throw failure(error.what());
     }
     LoadedFlow flow;
-    flow.version = json_reading::optionalString(document, "version");
+    flow.version = textAt(document, "version");
     std::cout << "Loading QXJ file - File version: " << flow.version.value_or("null")
               << ", Current version: " << FlowDocument::kVersion << std::endl;
     if (flow.version && *flow.version != FlowDocument::kVersion) {
         std::cout << "Version mismatch detected but continuing with command line load" << std::endl;
     }
-    flow.flowName = json_reading::optionalString(document, "workflowName").value_or(flowNameFromPath(path));
-    flow.tasks = readTasks(document);
-    if (const Json* entries = arrayOrNone(document, "connections")) {
-        for (const auto& entry : *entries) {
-            const std::string source = entry.is_object() ? textEnd(entry, {"fromTaskId", "sourceTaskId"}).value_or("") : "";
-            const std::string target = entry.is_object() ? textEnd(entry, {"toTaskId", "targetTaskId"}).value_or("") : "";
-            if (source.empty() || target.empty()) continue;
-            if (!findTaskById(flow.tasks, source) || !findTaskById(flow.tasks, target)) {
-                std::cout << "Skipping connection " << source << " -> " << target << " (task not found)" << std::endl;
-                continue;
-            }
-            // A canvas holds one connector per pair; a repeated one would link the inputs twice.
-            const bool repeated = std::any_of(flow.connectors.begin(), flow.connectors.end(), [&](const TaskConnection& c) {
-                return c.sourceTaskId == source && c.targetTaskId == target;
-            });
-            if (repeated) {
-                std::cout << "Skipping repeated connection " << source << " -> " << target << std::endl;
-                continue;
-            }
-            flow.connectors.emplace_back(source, target, kFileConnectorColor);
+    const WorkflowImportValidationResult checked =
+        WorkflowImportValidator::validateAndSanitize(document, ImportSource::flowFile);
+    if (!checked.isValid()) {
+        std::string errors;
+        for (const auto& error : checked.errors) errors += (errors.empty() ? "" : " ") + error;
+        throw failure(errors);
+    }
+    const Json& cleaned = checked.document;
+    try {
+        flow.flowName = cleaned.contains("workflowName") && !document.at("workflowName").is_null()
+                            ? cleaned["workflowName"].get<std::string>()
+                            : flowNameFromPath(path);
+        flow.tasks = readTasks(cleaned);
+        for (const auto& entry : cleaned["connections"]) {
+            flow.connectors.emplace_back(entry["sourceTaskId"].get<std::string>(), entry["targetTaskId"].get<std::string>(),
+                                         kFileConnectorColor);
         }
+        flow.taskCounter = json_reading::optionalInt(cleaned, "taskCounter").value_or(1);
+        if (auto acl = textAt(document, "aclProjectPath"); acl && !acl->empty()) {
+            flow.aclProjectPath = acl;
+        }
+        linkConnections(flow.tasks, flow.connectors);
+    } catch (const std::exception& error) {
+        // A value the check let through but the loader cannot read (a field length beyond range).
+        throw failure(error.what());
     }
-    if (auto acl = json_reading::optionalString(document, "aclProjectPath"); acl && !acl->empty()) {
-        flow.aclProjectPath = acl;
-    }
-    linkConnections(flow.tasks, flow.connectors);
-    flow.reviewItems = FlowReviewScan::scanDocument(document);
+    flow.reviewItems = checked.reviewItems;
+    flow.warnings = checked.warnings;
+    for (const auto& warning : flow.warnings) std::cout << "Flow file check: " << warning << std::endl;
     return flow;
 }
 

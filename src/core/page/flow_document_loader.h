@@ -26,6 +26,8 @@ struct LoadedFlow {
     // A flow file comes from outside: what it would do beyond the project, for the review
     // before its first run.
     std::vector<std::string> reviewItems;
+    // What the check of a flow from outside dropped or mended, for the user to read.
+    std::vector<std::string> warnings;
 };
 
 // Builds canvas tasks and connectors from flow documents: the stored ones (project database,
@@ -39,10 +41,12 @@ public:
     // Connectors with a missing end, or an end that names no task, are skipped.
     static LoadedFlow loadDocument(const nlohmann::ordered_json& document);
 
-    // A flow file from disk: "Workflow file does not exist: <path>" and every read or decode
-    // failure come back as "Error loading workflow from <path>: <error>". The counter starts at 1,
-    // connectors are blue and the live data view is not read; every connector whose ends are
-    // tasks is linked into both tasks' connection lists, as after a document load.
+    // A flow file from disk, checked as a flow from outside (WorkflowImportValidator, keeping what a
+    // saved flow holds): "Workflow file does not exist: <path>", every read or decode failure and
+    // the check's errors come back as "Error loading workflow from <path>: <error>". Repeated
+    // connectors and connectors that would close a cycle are dropped with a warning, the counter
+    // is the checked one, connectors are blue and the live data view is not read; connectors are
+    // linked into both tasks' connection lists, as after a document load.
     static LoadedFlow loadFile(const std::string& path);
     // The flow name of a file without "workflowName": its last path part without ".qxj".
     static std::string flowNameFromPath(const std::string& path);

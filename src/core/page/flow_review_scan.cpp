@@ -3,6 +3,8 @@
 #include <cctype>
 #include <set>
 
+#include "core/sql_utils/generator_text.h"
+
 namespace fernhollow {
 namespace {
 
@@ -11,6 +13,14 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kTextKeys[] = {"inputData",       "filter",          "exportFilename",    "printReportJson",
                                      "excelImportJson", "restApiImportJson", "jsonImportJson", "googleSheetsImportJson",
                                      "alteryxTextInputJson"};
+
+// The export kinds keep their target path in the first "|" segment of their configuration.
+const std::set<std::string> kExportKinds{"Export to Excel", "Export to Delimited", "Export to PNG"};
+
+std::string exportPathOf(const std::string& type, const std::string& inputData) {
+    if (!kExportKinds.count(type)) return {};
+    return gentext::trim(inputData.substr(0, inputData.find('|')));
+}
 
 std::string textAt(const Json& object, const char* key) {
     auto it = object.find(key);
@@ -67,8 +77,10 @@ std::vector<std::string> FlowReviewScan::scanDocument(const Json& document) {
         std::string name = textAt(task, "name");
         if (name.empty()) name = textAt(task, "id");
         const std::string prefix = "Task \"" + name + "\" ";
-        const std::string exportFile = textAt(task, "exportFilename");
-        if (!exportFile.empty()) add(prefix + "writes the file " + exportFile);
+        for (const std::string& file : {textAt(task, "exportFilename"),
+                                        exportPathOf(textAt(task, "type"), textAt(task, "inputData"))}) {
+            if (!file.empty()) add(prefix + "writes the file " + file);
+        }
         for (const char* key : kTextKeys) {
             const std::string text = textAt(task, key);
             for (const auto& address : webAddresses(text)) add(prefix + "reaches the web address " + address);

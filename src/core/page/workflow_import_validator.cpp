@@ -67,7 +67,7 @@ std::optional<long long> integerOf(const Json& value) {
     return std::nullopt;
 }
 
-std::optional<Json> cleanOutputFields(const Json& task) {
+std::optional<Json> cleanOutputFields(const Json& task, ImportSource source) {
     auto it = task.find("outputFieldList");
     if (it == task.end() || !it->is_array() || it->empty()) return std::nullopt;
     Json fields = Json::array();
@@ -88,6 +88,9 @@ std::optional<Json> cleanOutputFields(const Json& task) {
         if (decimals != element.end()) {
             if (const auto value = integerOf(*decimals)) field["decimals"] = *value;
         }
+        // The import wizards' per-field marks decide what an Import Data task reads.
+        auto mark = element.find("aclFieldType");
+        if (source == ImportSource::flowFile && mark != element.end() && mark->is_string()) field["aclFieldType"] = *mark;
         fields.push_back(std::move(field));
     }
     if (fields.empty()) return std::nullopt;
@@ -101,7 +104,7 @@ Json position(double x, double y) {
     return json;
 }
 
-std::optional<Json> cleanTask(const Json& input, std::size_t index, Result& result) {
+std::optional<Json> cleanTask(const Json& input, std::size_t index, ImportSource source, Result& result) {
     const std::string id = trimmedTextOf(input, "id");
     if (id.empty()) {
         result.warnings.push_back("Skipped task at index " + std::to_string(index) + " (missing id).");
@@ -162,7 +165,12 @@ std::optional<Json> cleanTask(const Json& input, std::size_t index, Result& resu
                             "jsonImportJson", "googleSheetsImportJson"}) {
         if (auto text = textOf(input, key)) task[key] = *text;
     }
-    if (auto fields = cleanOutputFields(input)) task["outputFieldList"] = std::move(*fields);
+    if (auto fields = cleanOutputFields(input, source)) task["outputFieldList"] = std::move(*fields);
+    // A task the user turned off stays off: a file's disabled export must not run on load.
+    auto disabled = input.find("isDisabled");
+    if (source == ImportSource::flowFile && disabled != input.end() && disabled->is_boolean()) {
+        task["isDisabled"] = *disabled;
+    }
     return task;
 }
 
@@ -275,8 +283,10 @@ void checkTaskCounter(Json& document, const Json& tasks, Result& result) {
         document["taskCounter"] = suggested;
         return;
     }
-    const bool whole = it->is_number_integer() || it->is_number_unsigned();
-    if (!whole || it->get<long long>() < 1) {
+    // The loader reads the counter as a whole number of int range.
+    const bool whole = (it->is_number_integer() || it->is_number_unsigned()) && it->get<long long>() >= 1 &&
+                       it->get<long long>() <= std::numeric_limits<int>::max();
+    if (!whole) {
         result.warnings.push_back("\"taskCounter\" is not a positive whole number — using " +
                                   std::to_string(suggested) + ".");
         *it = suggested;
@@ -320,7 +330,14 @@ long long WorkflowImportValidator::suggestTaskCounter(const std::vector<std::str
     return largest + 1;
 }
 
-WorkflowImportValidationResult WorkflowImportValidator::validateAndSanitize(const Json& document) {
+std::string WorkflowImportValidator::summarizeWarnings(const std::vector<std::string>& warnings, std::size_t shown) {
+    std::string text;
+    for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) text += (i ? " " : "") + warnings[i];
+    if (warnings.size() > shown) text += " (+" + std::to_string(warnings.size() - shown) + " more)";
+    return text;
+}
+
+WorkflowImportValidationResult WorkflowImportValidator::validateAndSanitize(const Json& document, ImportSource source) {
     Result result;
     Json& cleaned = result.document;
     const Json input = document.is_object() ? document : Json::object();
@@ -346,7 +363,7 @@ WorkflowImportValidationResult WorkflowImportValidator::validateAndSanitize(cons
             result.warnings.push_back("Skipped task at index " + std::to_string(i) + " (not an object).");
             continue;
         }
-        auto task = cleanTask(element, i, result);
+        auto task = cleanTask(element, i, source, result);
         if (!task) continue;
         const std::string id = (*task)["id"].get<std::string>();
         if (!ids.insert(id).second) {

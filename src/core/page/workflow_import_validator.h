@@ -20,8 +20,13 @@ struct WorkflowImportValidationResult {
     bool needsReview() const { return !reviewItems.empty(); }
 };
 
-// Checks a flow document that did not come from this application's own saves (the assistant,
-// a converted workflow) and cleans it into one the document loader reads without failing.
+// Where a flow from outside comes from. A flow file is a flow this application saved elsewhere:
+// it keeps what a saved flow holds beyond the imported form (disabled tasks, the fields' import
+// marks), where a proposed or converted flow starts with every task enabled.
+enum class ImportSource { assistant, flowFile };
+
+// Checks a flow document that did not come from this project (the assistant, a converted
+// workflow, a flow file) and cleans it into one the document loader reads without failing.
 // Beyond the loose shape it refuses what would break the canvas: repeated connectors and
 // connectors that would close a cycle are dropped, and a task counter that would hand out names
 // already in use is raised.
@@ -29,7 +34,10 @@ class WorkflowImportValidator {
 public:
     WorkflowImportValidator() = delete;
 
-    static WorkflowImportValidationResult validateAndSanitize(const nlohmann::ordered_json& document);
+    static WorkflowImportValidationResult validateAndSanitize(const nlohmann::ordered_json& document,
+                                                              ImportSource source = ImportSource::assistant);
+    // The first `shown` warnings joined by blanks, then " (+<n> more)" for the rest.
+    static std::string summarizeWarnings(const std::vector<std::string>& warnings, std::size_t shown = 3);
 
     // 1 + the largest N of the first "Task<N>" (any letter case) in the names; 1 when none.
     static long long suggestTaskCounter(const std::vector<std::string>& taskNames);

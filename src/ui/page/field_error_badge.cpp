@@ -1,5 +1,6 @@
 #include "ui/page/field_error_badge.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -56,6 +57,21 @@ FieldErrorBadge::~FieldErrorBadge() {
     state_.removeListener(listenerId_);
 }
 
+bool FieldErrorBadge::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        if (watchedBar_) watchedBar_->removeEventFilter(this);
+        watchedBar_ = parentWidget();
+        if (watchedBar_) watchedBar_->installEventFilter(this);
+        scheduleRefresh();
+    }
+    return QWidget::event(event);
+}
+
+bool FieldErrorBadge::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedBar_ && event->type() == QEvent::Resize) scheduleRefresh();
+    return QWidget::eventFilter(watched, event);
+}
+
 void FieldErrorBadge::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
@@ -68,7 +84,9 @@ void FieldErrorBadge::scheduleRefresh() {
 void FieldErrorBadge::refresh() {
     count_ = FieldPropagationErrorManager::getFieldPropagationErrorCount(model_.tasks());
     chip_->setText(QStringLiteral(" %1 Field Error%2").arg(count_).arg(count_ == 1 ? "" : "s"));
-    setVisible(count_ > 0 && state_.viewMode() == UiViewMode::ViewFlow);
+    // A narrow bar keeps its room for the project and context texts.
+    const bool wide = !parentWidget() || parentWidget()->width() >= kMinimumBarWidth;
+    setVisible(count_ > 0 && state_.viewMode() == UiViewMode::ViewFlow && wide);
 }
 
 }  // namespace fernhollow::ui

@@ -13,7 +13,8 @@ class MainPageState;
 namespace fernhollow::ui {
 
 // The status bar's orange chip " | <n> Field Error(s)": shown in the flow view while at least one
-// task needs attention; a click asks to clear the errors.
+// task needs attention and the status bar (its parent) is at least 700 pixels wide; a click asks
+// to clear the errors.
 class FieldErrorBadge : public QWidget, public FlowModelObserver {
     Q_OBJECT
 public:
@@ -27,6 +28,12 @@ public:
     void taskRemoved(const std::string&) override { scheduleRefresh(); }
     void taskChanged(const std::string&) override { scheduleRefresh(); }
 
+    static constexpr int kMinimumBarWidth = 700;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // A restore reports every task: count once after the events of one change.
     void scheduleRefresh();
@@ -38,6 +45,7 @@ private:
     bool refreshPending_ = false;
     int count_ = 0;
     QPushButton* chip_;
+    QWidget* watchedBar_ = nullptr;
 };
 
 }  // namespace fernhollow::ui

@@ -12,6 +12,7 @@
 #include "core/duckdb/flow_storage.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/page/output_table_names.h"
+#include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
@@ -187,7 +188,11 @@ void FlowFileController::save(const SaveRequest& request, std::function<void(boo
         },
         this,
         [this, finish, input](Outcome outcome) {
-            if (outcome.newRow) state_.setCurrentFlow(outcome.newRow->first, outcome.newRow->second);
+            if (outcome.newRow) {
+                state_.setCurrentFlow(outcome.newRow->first, outcome.newRow->second);
+                // Saving a flow from outside does not stand for its review: its row keeps it.
+                if (!pendingReview_.empty()) reviewByFlowId_[outcome.newRow->first] = pendingReview_;
+            }
             if (outcome.saved) {
                 if (!outcome.newRow && !input.flowName) state_.setCurrentFlow(input.flowId, FlowDocument::kUntitledWorkflow);
                 // An edit made while the save ran is not in the stored flow: it stays unsaved.
@@ -256,6 +261,26 @@ void FlowFileController::startNewFlow(const std::string& name) {
             notice(NoticeLevel::success, "Flow \"" + name + "\" created");
         },
         [this](const DatabaseError& error) { notice(NoticeLevel::error, "Could not create flow: " + error.message); });
+}
+
+// --- back to blank ---------------------------------------------------------------------------
+
+void FlowFileController::closeViewToBlank() {
+    const UiViewMode view = state_.viewMode();
+    if (view == UiViewMode::Blank) return;
+    const auto close = [this, view] {
+        state_.setViewMode(UiViewMode::Blank);
+        state_.setSaved(true);
+        if (view == UiViewMode::ViewData) state_.setViewedTableName(std::nullopt);
+        if (view == UiViewMode::ViewLog) state_.setViewedLogName(std::nullopt);
+        if (view == UiViewMode::ViewCode) state_.setCurrentSqlScript(std::nullopt);
+    };
+    const bool asks = view == UiViewMode::ViewFlow || view == UiViewMode::ViewCode ||
+                      view == UiViewMode::ViewVisualization;
+    if (!asks) return close();
+    checkUnsavedChangesBeforeSwitch([close](GuardAnswer answer) {
+        if (answer != GuardAnswer::cancel) close();
+    });
 }
 
 // --- loading --------------------------------------------------------------------------------
@@ -344,7 +369,8 @@ void FlowFileController::loadFlowFromProject(const std::string& flowId, std::fun
                 return;
             }
             flowSource_.reset();
-            pendingReview_.clear();
+            const auto review = reviewByFlowId_.find(flowId);
+            pendingReview_ = review == reviewByFlowId_.end() ? std::vector<std::string>{} : review->second;
             state_.setCurrentFlow(flowId, stored.name);
             state_.setViewedTableName(std::nullopt);
             state_.setViewMode(UiViewMode::ViewFlow);
@@ -367,13 +393,18 @@ bool FlowFileController::loadFlowFile(const std::string& path) {
         notice(NoticeLevel::error, error.what());
         return false;
     }
-    // The flow file's ACL project is only named, never opened behind the user's back.
+    // One message: the window's bar shows the latest only. The flow file's ACL project is only
+    // named, never opened behind the user's back.
+    std::string message;
     if (flow.aclProjectPath) {
-        notice(NoticeLevel::warning,
-               "The flow file names the ACL project " + *flow.aclProjectPath +
-                   "; it was not opened. Open it from the ACL project menu if wanted.",
-               6000);
+        message = "The flow file names the ACL project " + *flow.aclProjectPath + "; it was not opened.";
     }
+    if (!flow.warnings.empty()) {
+        message += (message.empty() ? "" : " ") + std::string("Flow file loaded with ") +
+                   std::to_string(flow.warnings.size()) +
+                   " warning(s). " + WorkflowImportValidator::summarizeWarnings(flow.warnings);
+    }
+    if (!message.empty()) notice(NoticeLevel::warning, message, 10000);
     flowSource_ = path;
     pendingReview_ = flow.reviewItems;
     // A file's flow is not a row of the project yet: its first save makes one.
@@ -387,7 +418,10 @@ void FlowFileController::confirmReviewBeforeRun(std::function<void(bool)> done) 
     if (pendingReview_.empty()) return done(true);
     auto* dialog = new FlowReviewDialog(pendingReview_, dialogParent_);
     connect(dialog, &QDialog::finished, this, [this, done](int result) {
-        if (result == QDialog::Accepted) pendingReview_.clear();
+        if (result == QDialog::Accepted) {
+            pendingReview_.clear();
+            if (state_.currentFlowId()) reviewByFlowId_.erase(*state_.currentFlowId());
+        }
         done(result == QDialog::Accepted);
     });
     page_parts::openDialog(dialog);

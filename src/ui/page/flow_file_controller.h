@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     void saveFlowAs();
     // "New Visual Flow": busy check, guard, "New Flow" name, an empty flow row, an empty canvas.
     void newFlow();
+    // The workspace's "Close": from the flow, code or visualization view the guard asks first;
+    // then the view turns blank, the page counts as saved and the view's item is forgotten. The
+    // flow's tasks stay on the page.
+    void closeViewToBlank();
     // A stored flow chosen by the user: busy check and guard first.
     void openFlowFromProject(const std::string& flowId);
     // Loads a stored flow by its id without asking.
@@ -109,6 +114,8 @@ private:
     LiveDataViewSettings liveDataView_;
     std::optional<std::string> flowSource_;
     std::vector<std::string> pendingReview_;
+    // Flows from outside saved into the project before their first run, by flow id.
+    std::map<std::string, std::vector<std::string>> reviewByFlowId_;
     std::string lastSaveError_;
 };
 

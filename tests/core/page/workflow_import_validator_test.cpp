@@ -56,6 +56,30 @@ TEST(WorkflowImportValidatorTest, TasksAreCleanedIntoTheLoadersForm) {
     EXPECT_EQ(result.document["taskCounter"], 8);  // from Task007
 }
 
+// A flow file is a saved flow: what the user switched off stays off, and the fields keep the
+// marks that decide what an import reads. A proposed flow starts enabled and plain.
+TEST(WorkflowImportValidatorTest, AFlowFileKeepsWhatASavedFlowHolds) {
+    const Json document = Json::parse(R"({"tasks":[{"id":"1","type":"Import Data","name":"Task001",
+        "position":{"x":0,"y":0},"isDisabled":true,"excelImportJson":"{\"sheet\":\"A\"}",
+        "outputFieldList":[{"name":"Amount","type":"Numeric","startPosition":1,"length":12,"decimals":2,
+                            "aclFieldType":"parquet_ignore"}]}]})");
+    const Json file = WorkflowImportValidator::validateAndSanitize(document, ImportSource::flowFile).document["tasks"][0];
+    EXPECT_EQ(file["isDisabled"], true);
+    EXPECT_EQ(file["excelImportJson"], "{\"sheet\":\"A\"}");
+    EXPECT_EQ(file["outputFieldList"][0].dump(),
+              R"({"name":"Amount","type":"Numeric","startPosition":1,"length":12,"decimals":2,"aclFieldType":"parquet_ignore"})");
+    const Json proposed = WorkflowImportValidator::validateAndSanitize(document).document["tasks"][0];
+    EXPECT_FALSE(proposed.contains("isDisabled"));
+    EXPECT_FALSE(proposed["outputFieldList"][0].contains("aclFieldType"));
+}
+
+TEST(WorkflowImportValidatorTest, WarningsAreSummarizedThreeAtATime) {
+    const std::vector<std::string> six{"a.", "b.", "c.", "d.", "e.", "f."};
+    EXPECT_EQ(WorkflowImportValidator::summarizeWarnings(six), "a. b. c. (+3 more)");
+    EXPECT_EQ(WorkflowImportValidator::summarizeWarnings({"a.", "b."}), "a. b.");
+    EXPECT_EQ(WorkflowImportValidator::summarizeWarnings({}), "");
+}
+
 TEST(WorkflowImportValidatorTest, DefaultPositionsFillRowsOfFive) {
     EXPECT_EQ(WorkflowImportValidator::defaultPosition(7), (std::pair<double, double>{460.0, 220.0}));
 }
@@ -107,12 +131,19 @@ TEST(WorkflowImportValidatorTest, WhatActsBeyondTheProjectIsListedForReview) {
         {"id":"1","name":"Pull","type":"Import Data","restApiImportJson":"{\"url\":\"https://api.example.test/x?a=1\"}"},
         {"id":"2","name":"Out","type":"Export to Excel","exportFilename":"/home/user/out.xlsx"},
         {"id":"3","name":"Calc","type":"Define Field","inputData":"{{SECRET.Bank.Token}} || 'x'"},
-        {"id":"4","name":"Plain","type":"Sort Data","inputData":"Amount ASC"}]})");
+        {"id":"4","name":"Plain","type":"Sort Data","inputData":"Amount ASC"},
+        {"id":"5","name":"Sheet","type":"Export to Excel","inputData":" /srv/share/ledger.xlsx |Amount|datetime"},
+        {"id":"6","name":"Csv","type":"Export to Delimited","inputData":"/srv/share/ledger|Amount|none|,|\""},
+        {"id":"7","name":"Chart","type":"Export to PNG","inputData":"/srv/share/chart.png"},
+        {"id":"8","name":"Note","type":"Comments","inputData":"/srv/share/not-a-path"}]})");
     EXPECT_THAT(result.reviewItems,
                 ElementsAre("The flow names the ACL project C:\\Audit\\Year.ACL",
                             "Task \"Pull\" reaches the web address https://api.example.test/x?a=1",
                             "Task \"Out\" writes the file /home/user/out.xlsx",
-                            "Task \"Calc\" reads the secret Bank.Token"));
+                            "Task \"Calc\" reads the secret Bank.Token",
+                            "Task \"Sheet\" writes the file /srv/share/ledger.xlsx",
+                            "Task \"Csv\" writes the file /srv/share/ledger",
+                            "Task \"Chart\" writes the file /srv/share/chart.png"));
     EXPECT_FALSE(validate(R"({"tasks":[{"id":"1","inputData":"Sales"}]})").needsReview());
 }
 

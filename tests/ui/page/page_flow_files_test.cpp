@@ -170,5 +170,58 @@ TEST_F(PageFlowFilesTest, FlowFilesLoadConnectedAndMarkedForReview) {
     EXPECT_EQ(controller.flowSource(), std::optional<std::string>(file.string()));
 }
 
+// A flow file the check refuses changes nothing: not the canvas, not the flow's id or name, and
+// no flow row appears; the message says which file and why. A file that loads makes no row
+// either until it is saved.
+TEST_F(PageFlowFilesTest, RefusedFlowFilesLeaveTheOpenFlowAndTheProjectAlone) {
+    add("Open Table", {18, 34});
+    state.setCurrentFlow(std::nullopt, std::string("Ledger"));
+    ASSERT_TRUE(save());
+    const auto flowId = state.currentFlowId();
+    std::vector<FlowNotice> notices;
+    QObject::connect(&controller, &ui::FlowFileController::noticeShown,
+                     [&notices](const FlowNotice& notice) { notices.push_back(notice); });
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"{\"tasks\":[", "Invalid flow document: [json.exception.parse_error"},
+        {R"({"workflowName":"Empty"})", "Workflow has no \"tasks\" array."},
+        {R"({"tasks":[{"type":"Open Table"},"x"]})", "No valid tasks after validation."},
+    };
+    for (const auto& [text, reason] : refused) {
+        const auto file = dir / "Refused.json";
+        testing::writeFile(file, text);
+        notices.clear();
+        EXPECT_FALSE(controller.loadFlowFile(file.string())) << text;
+        EXPECT_EQ(model.tasks().size(), 1u);
+        EXPECT_EQ(state.currentFlowId(), flowId);
+        EXPECT_EQ(state.currentFlowName(), std::optional<std::string>("Ledger"));
+        ASSERT_EQ(notices.size(), 1u);
+        const FlowNotice notice = notices.front();
+        EXPECT_EQ(notice.level, NoticeLevel::error);
+        EXPECT_NE(notice.text.find("Error loading workflow from " + file.string() + ": "), std::string::npos) << notice.text;
+        EXPECT_NE(notice.text.find(reason), std::string::npos) << notice.text;
+    }
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM qxj_meta.flows"), "1");
+
+    // Loops and repeats are cut at load and the user is told what was dropped.
+    const auto loop = dir / "Loop.json";
+    testing::writeFile(loop, R"({"tasks":[
+        {"id":"a","type":"Open Table","name":"Task001","position":{"x":18,"y":34},"inputData":"sales"},
+        {"id":"b","type":"Sort Data","name":"Task002","position":{"x":218,"y":34}}],
+        "connections":[{"fromTaskId":"a","toTaskId":"b"},{"fromTaskId":"a","toTaskId":"b"},{"fromTaskId":"b","toTaskId":"a"}]})");
+    notices.clear();
+    ASSERT_TRUE(controller.loadFlowFile(loop.string()));
+    QTRY_COMPARE_WITH_TIMEOUT(model.tasks().size(), std::size_t(2), 10000);
+    EXPECT_EQ(model.connections().size(), 1u);
+    ASSERT_GE(notices.size(), 1u);
+    const FlowNotice warning = notices.front();
+    EXPECT_EQ(warning.level, NoticeLevel::warning);
+    EXPECT_EQ(warning.text, "Flow file loaded with 2 warning(s). Skipped repeated connection a → b. "
+                            "Skipped connection b → a (it would close a cycle).");
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM qxj_meta.flows"), "1");
+    ASSERT_TRUE(save());
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM qxj_meta.flows"), "2");
+    EXPECT_NE(state.currentFlowId(), flowId);
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -1,10 +1,13 @@
 // The page wired into a real main window as the application does: Undo and Redo from the menu,
 // toolbar and keyboard, Save Flow into the project, New Visual Flow behind the unsaved-changes
 // guard, and the task context menu on the canvas.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +40,7 @@
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/main_page_view.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/status_panel.h"
 
 namespace fernhollow {
@@ -247,6 +251,16 @@ TEST_F(PageWindowTest, TheFieldErrorChipClearsErrorsWithTheProjectsFields) {
     QTRY_VERIFY(badge->isVisible());
     EXPECT_EQ(badge->chip()->text(), QStringLiteral(" 2 Field Errors"));
     testing::saveScreenshot(window.get(), kSuite, QStringLiteral("main_page_field_errors"));
+    // A status bar narrower than 700 pixels keeps its room for the texts: no chip.
+    // (The window's own minimum keeps its bar wider; the rule is the bar's, so the bar is narrowed.)
+    QWidget* bar = window->mainPage()->statusPanel();
+    bar->setFixedWidth(ui::FieldErrorBadge::kMinimumBarWidth - 1);
+    QTRY_VERIFY(!badge->isVisible());
+    testing::saveScreenshot(bar, kSuite, QStringLiteral("narrow_status_bar"));
+    bar->setMinimumWidth(0);
+    bar->setMaximumWidth(QWIDGETSIZE_MAX);
+    QTRY_VERIFY(badge->isVisible());
+    EXPECT_GE(bar->width(), ui::FieldErrorBadge::kMinimumBarWidth);
 
     QTest::mouseClick(badge->chip(), Qt::LeftButton);
     ui::ClearFieldErrorsDialog* ask = nullptr;
@@ -320,6 +334,105 @@ TEST_F(PageWindowTest, TheEditorsUpdateFieldFlowButtonOpensThePagesDialog) {
     QDialog* reopened = nullptr;
     QTRY_VERIFY((reopened = editors->open("2")) != nullptr);
     reopened->close();
+}
+
+// A flow file named on the command line is checked and loaded, names an ACL project without
+// switching the open one, and before its first run the user sees which tasks act beyond the
+// project and why: Cancel runs nothing, "Allow and Run" runs, and the review is not asked again.
+TEST_F(PageWindowTest, AFlowFileFromTheCommandLineIsReviewedBeforeItsFirstRun) {
+    std::filesystem::create_directories(dir / "exports");
+    const std::string exportPath = (dir / "exports" / "ledger").string();
+    const auto file = dir / "Payables.json";
+    testing::writeFile(file, R"({"aclProjectPath":"C:\\Audit\\Year.ACL","taskCounter":4,"tasks":[
+        {"id":"1","type":"Open Table","name":"Task001","position":{"x":18,"y":34},"inputData":"sales"},
+        {"id":"2","type":"Extract Data","name":"Task002","position":{"x":218,"y":34},"filter":"amount > 100"},
+        {"id":"3","type":"Export to Delimited","name":"Task003","position":{"x":418,"y":34},"inputData":")" +
+                                 exportPath + R"("}],
+        "connections":[{"fromTaskId":"1","toTaskId":"2"},{"fromTaskId":"2","toTaskId":"3"}]})");
+    // What the shell hands a command-line file that is not a project.
+    ASSERT_TRUE(page->files().loadFlowFile(file.string()));
+    QTRY_COMPARE_WITH_TIMEOUT(model.tasks().size(), std::size_t(3), 10000);
+    EXPECT_EQ(window->pageState().projectDbPath(), std::optional<std::string>(path));
+    auto* bar = window->findChild<ui::MessageBar*>(QStringLiteral("messageBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->text().contains(QStringLiteral("names the ACL project C:\\Audit\\Year.ACL; it was not opened")))
+        << bar->text().toStdString();
+
+    QAction* run = action(ShellCommand::runFlow);
+    QTRY_VERIFY(run->isEnabled());
+    run->trigger();
+    QDialog* review = nullptr;
+    QTRY_VERIFY((review = shown<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr);
+    testing::saveScreenshot(review, kSuite, QStringLiteral("flow_file_review_before_run"));
+    auto* items = review->findChild<QListWidget*>(QStringLiteral("reviewItems"));
+    ASSERT_TRUE(items);
+    QStringList lines;
+    for (int i = 0; i < items->count(); ++i) lines << items->item(i)->text();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("The flow names the ACL project C:\\Audit\\Year.ACL"),
+                                  QString::fromStdString("Task \"Task003\" writes the file " + exportPath)}));
+    review->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    QTRY_VERIFY(!review->isVisible());
+    EXPECT_FALSE(window->pageState().isRunning());
+    EXPECT_NE(model.task("2")->status, TaskStatus::completed);
+    EXPECT_EQ(page->files().pendingReview().size(), 2u);
+
+    // Saved into the project and opened again, it still waits for its review.
+    const auto reopen = [&] {
+        std::optional<bool> loaded;
+        page->files().loadFlowFromProject(*window->pageState().currentFlowId(), [&](bool ok) { loaded = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 10000));
+        return loaded.value_or(false);
+    };
+    action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(window->pageState().currentFlowId().has_value(), 10000);
+    ASSERT_TRUE(reopen());
+    EXPECT_EQ(page->files().pendingReview().size(), 2u);
+
+    run->trigger();
+    QTRY_VERIFY((review = shown<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr);
+    review->findChild<QPushButton*>(QStringLiteral("allowButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(model.task("3")->status == TaskStatus::completed, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->pageState().isRunning(), 20000);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Task002"), "10");
+    EXPECT_FALSE(std::filesystem::is_empty(dir / "exports"));
+    EXPECT_TRUE(page->files().pendingReview().empty());
+    ASSERT_TRUE(reopen());
+    EXPECT_TRUE(page->files().pendingReview().empty());
+}
+
+// "Close" at the canvas's top right: with unsaved work the guard asks first (Cancel keeps the
+// flow view), then the workspace turns blank and the page counts as saved, the flow's tasks kept.
+// From the table view it closes at once and forgets the table.
+TEST_F(PageWindowTest, CloseTurnsTheWorkspaceBlankAfterAsking) {
+    add("Open Table", {18, 34});
+    auto* close = flowView->canvas()->viewport()->findChild<QToolButton*>(QStringLiteral("workspaceCloseButton"));
+    ASSERT_TRUE(close);
+    QTRY_VERIFY(close->isVisible());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+    EXPECT_EQ(close->geometry().right(), flowView->canvas()->viewport()->width() - 9);
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("flow_view_with_close"));
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    ui::UnsavedChangesDialog* question = nullptr;
+    QTRY_VERIFY((question = shown<ui::UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog"))) != nullptr);
+    question->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::ViewFlow);
+    EXPECT_FALSE(window->pageState().isSaved());
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY((question = shown<ui::UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog"))) != nullptr);
+    question->findChild<QPushButton*>(QStringLiteral("discardButton"))->click();
+    QTRY_COMPARE(window->pageState().viewMode(), UiViewMode::Blank);
+    EXPECT_TRUE(window->pageState().isSaved());
+    EXPECT_EQ(model.tasks().size(), 1u);
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), "0");
+
+    window->pageState().setViewedTableName(std::string("sales"));
+    window->pageState().setViewMode(UiViewMode::ViewData);
+    page->files().closeViewToBlank();
+    EXPECT_EQ(shown<ui::UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog")), nullptr);
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::Blank);
+    EXPECT_FALSE(window->pageState().viewedTableName().has_value());
 }
 
 }  // namespace
