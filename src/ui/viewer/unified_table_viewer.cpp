@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -28,6 +29,7 @@
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
+#include "ui/viewer/cell_filter_popups.h"
 #include "ui/viewer/table_viewer_model.h"
 
 namespace fernhollow::ui {
@@ -602,55 +604,26 @@ QMenu* UnifiedTableViewer::showHeaderMenu(const QPoint& globalPos, int column) {
 void UnifiedTableViewer::startCellFilter(int row, int column, const QPoint& globalPos) {
     const auto cell = model_->cellText(row, column);
     if (!state_.hasActiveFilter()) {
-        showOperatorMenu(column, cell, TableViewerState::MergeAnswer::replace, globalPos);
+        showOperatorPopup(column, cell, TableViewerState::MergeAnswer::replace, globalPos);
         return;
     }
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("existingFilterMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setToolTipsVisible(true);
-    auto* title = menu->addSection(QStringLiteral("Existing filter"));
-    title->setToolTip(QStringLiteral("Add to the current filter, or replace it?"));
-    menu->addAction(QStringLiteral("Add to filter"), this, [this, column, cell, globalPos] {
-        showOperatorMenu(column, cell, TableViewerState::MergeAnswer::add, globalPos);
+    QPointer<UnifiedTableViewer> self(this);
+    showExistingFilterPopup(this, globalPos, [self, column, cell, globalPos](auto answer) {
+        if (self && answer) self->showOperatorPopup(column, cell, *answer, globalPos);
     });
-    auto* replace = menu->addAction(QStringLiteral("Replace filter"), this, [this, column, cell, globalPos] {
-        showOperatorMenu(column, cell, TableViewerState::MergeAnswer::replace, globalPos);
-    });
-    auto bold = replace->font();
-    bold.setBold(true);
-    replace->setFont(bold);
-    menu->addAction(QStringLiteral("Cancel"));
-    menu->popup(globalPos);
 }
 
-void UnifiedTableViewer::showOperatorMenu(int column, const std::optional<std::string>& cell,
-                                          TableViewerState::MergeAnswer answer, const QPoint& globalPos) {
+void UnifiedTableViewer::showOperatorPopup(int column, const std::optional<std::string>& cell,
+                                           TableViewerState::MergeAnswer answer, const QPoint& globalPos) {
     const auto& data = state_.data();
     if (column < 0 || column >= static_cast<int>(data.columnNames.size())) return;
     const auto type = column < static_cast<int>(data.columnTypes.size()) ? data.columnTypes[static_cast<size_t>(column)]
                                                                          : std::string();
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("filterOperatorMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto name = QFontMetrics(menu->font()).elidedText(qs(data.columnNames[static_cast<size_t>(column)]),
-                                                            Qt::ElideRight, 220);
-    menu->addSection(QStringLiteral("Filter: ") + name);
-    for (const auto& entry : tableViewerOperators(classifyColumnType(type))) {
-        const auto op = entry.op;
-        menu->addAction(QString::fromUtf8(entry.label), this,
-                        [this, column, op, cell, answer] { applyCellFilter(column, op, cell, answer); });
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Is NULL"), this, [this, column, cell, answer] {
-        applyCellFilter(column, TableViewerFilterOperator::isNull, cell, answer);
-    });
-    menu->addAction(QStringLiteral("Is not NULL"), this, [this, column, cell, answer] {
-        applyCellFilter(column, TableViewerFilterOperator::isNotNull, cell, answer);
-    });
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Cancel"));
-    menu->popup(globalPos);
+    QPointer<UnifiedTableViewer> self(this);
+    showFilterOperatorPopup(this, globalPos, qs(data.columnNames[static_cast<size_t>(column)]), classifyColumnType(type),
+                            [self, column, cell, answer](auto op) {
+                                if (self && op) self->applyCellFilter(column, *op, cell, answer);
+                            });
 }
 
 void UnifiedTableViewer::applyCellFilter(int column, TableViewerFilterOperator op, const std::optional<std::string>& cell,

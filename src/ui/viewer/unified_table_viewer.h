@@ -68,7 +68,8 @@ public:
     void navigateUp();
     void navigateDown();
     void releaseSliderAt(double value);
-    // The menus of a header (column -1: the record-number header) and of a cell; shown with popup().
+    // The header's menu (column -1: the record-number header), shown with popup(); a cell's filter
+    // choices as cards at the point.
     QMenu* showHeaderMenu(const QPoint& globalPos, int column);
     void startCellFilter(int row, int column, const QPoint& globalPos);
 
@@ -91,8 +92,8 @@ private:
     void computeColumnWidths();
     void publishWhere();
     void setFilterText(const QString& text);
-    void showOperatorMenu(int column, const std::optional<std::string>& cell, TableViewerState::MergeAnswer answer,
-                          const QPoint& globalPos);
+    void showOperatorPopup(int column, const std::optional<std::string>& cell, TableViewerState::MergeAnswer answer,
+                           const QPoint& globalPos);
     void applyCellFilter(int column, TableViewerFilterOperator op, const std::optional<std::string>& cell,
                          TableViewerState::MergeAnswer answer);
     void updateRecordsPerScreen();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "support/ui_screenshots.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
+#include "ui/sidebar/anchored_popup.h"
 #include "ui/viewer/table_data_view.h"
 #include "ui/viewer/table_viewer_dialog.h"
 #include "ui/viewer/table_viewer_model.h"
@@ -68,17 +70,6 @@ QString text(ui::UnifiedTableViewer* viewer, const char* name) {
 
 void waitLoaded(ui::UnifiedTableViewer* viewer) { QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading(), 10000); }
 
-QMenu* findMenu(const char* name) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->objectName() == name && menu->isVisible()) return menu;
-    return nullptr;
-}
-
-QMenu* popupMenu(const char* name) {
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(findMenu(name) != nullptr, 5000); }();
-    return findMenu(name);
-}
-
 void trigger(QMenu* menu, const QString& label) {
     ASSERT_TRUE(menu);
     for (QAction* action : menu->actions())
@@ -89,6 +80,37 @@ void trigger(QMenu* menu, const QString& label) {
             return;
         }
     FAIL() << "no action " << label.toStdString();
+}
+
+ui::AnchoredPopup* findPopup(QWidget* window, const char* name) {
+    auto* popup = window->findChild<ui::AnchoredPopup*>(name);
+    return popup && popup->isVisible() ? popup : nullptr;
+}
+
+ui::AnchoredPopup* openedPopup(QWidget* window, const char* name) {
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(findPopup(window, name) != nullptr, 5000); }();
+    return findPopup(window, name);
+}
+
+QPushButton* popupEntry(ui::AnchoredPopup* popup, const QString& label) {
+    if (popup)
+        for (auto* entry : popup->findChildren<QPushButton*>())
+            if (entry->text() == label) return entry;
+    return nullptr;
+}
+
+QStringList popupEntries(ui::AnchoredPopup* popup) {
+    QStringList labels;
+    if (popup)
+        for (auto* entry : popup->findChildren<QPushButton*>()) labels << entry->text();
+    return labels;
+}
+
+// Clicks a choice of the popup named `name` in the viewer's window.
+void choose(ui::UnifiedTableViewer* viewer, const char* name, const QString& label) {
+    auto* entry = popupEntry(openedPopup(viewer->window(), name), label);
+    ASSERT_TRUE(entry) << name << ": no entry " << label.toStdString();
+    QTest::mouseClick(entry, Qt::LeftButton);
 }
 
 std::string scalar(const std::string& sql) {
@@ -184,7 +206,7 @@ TEST(TableViewerScreen, ACellFilterInTheDataViewQuotesTheValueAndIsKeptForTheTab
     EXPECT_EQ(text(viewer, "rowCountLabel"), QStringLiteral("3 rows"));
     EXPECT_FALSE(viewer->findChild<QWidget*>("navigator")->isVisible());
     viewer->startCellFilter(0, 0, viewer->mapToGlobal(QPoint(200, 200)));
-    trigger(popupMenu("filterOperatorMenu"), QStringLiteral("Equal (=)"));
+    choose(viewer, "filterOperatorPopup", QStringLiteral("Equal (=)"));
     QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 1 of 3 rows"), 10000);
     EXPECT_EQ(viewer->findChild<QLineEdit*>("filterEdit")->text(), QStringLiteral("(Name = 'O''Brien')"));
     EXPECT_TRUE(viewer->grid()->model()->headerData(0, Qt::Horizontal).toString().contains(QStringLiteral("=")));
@@ -192,11 +214,95 @@ TEST(TableViewerScreen, ACellFilterInTheDataViewQuotesTheValueAndIsKeptForTheTab
     viewer->clearFilters();
     waitLoaded(viewer);
     viewer->startCellFilter(2, 1, viewer->mapToGlobal(QPoint(200, 200)));
-    trigger(popupMenu("filterOperatorMenu"), QStringLiteral("Equal (=)"));
+    choose(viewer, "filterOperatorPopup", QStringLiteral("Equal (=)"));
     QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 1 of 3 rows"), 10000);
     EXPECT_EQ(viewer->state().activeWhere(), "(City IS NULL)");
     testing::saveScreenshot(ui.window.get(), kSuite, QStringLiteral("data_view_cell_filter"));
     EXPECT_EQ(ui.dataView->keptWhere("People"), "(City IS NULL)");
+}
+
+TEST(TableViewerScreen, CellFilterChoicesAreCardsAtTheCell) {
+    ViewerWindow ui;
+    auto* dialog = ui::openTableViewer(*ui.window, "Sales 2024");
+    auto* viewer = dialog->viewer();
+    waitLoaded(viewer);
+    const QPoint anchor = viewer->mapToGlobal(QPoint(260, 240));
+    const QRect inside = dialog->rect().adjusted(8, 8, -8, -8);
+    const QStringList tail{QStringLiteral("Is NULL"), QStringLiteral("Is not NULL"), QStringLiteral("Cancel")};
+    struct Case {
+        int column;
+        const char* name;
+        int maxHeight;
+        QStringList operators;
+    };
+    const Case cases[] = {
+        {1, "Customer", 230, {QStringLiteral("Equal (=)"), QStringLiteral("Not equal (<>)")}},
+        {2, "Amount", 360,
+         {QStringLiteral("Equal (=)"), QStringLiteral("Not equal (<>)"), QStringLiteral("Greater (>)"),
+          QStringLiteral("Greater or equal (>=)"), QStringLiteral("Less (<)"), QStringLiteral("Less or equal (<=)")}},
+        {3, "Posted", 280,
+         {QStringLiteral("Same calendar day"), QStringLiteral("Not same day"), QStringLiteral("Before"),
+          QStringLiteral("After")}},
+    };
+    for (const auto& c : cases) {
+        viewer->startCellFilter(0, c.column, anchor);
+        auto* popup = openedPopup(dialog, "filterOperatorPopup");
+        ASSERT_TRUE(popup) << c.name;
+        EXPECT_EQ(popupEntries(popup), c.operators + tail) << c.name;
+        EXPECT_EQ(popup->findChild<QLabel*>("filterColumnName")->text(), QString::fromUtf8(c.name));
+        const QRect card = popup->card()->geometry();
+        EXPECT_EQ(card.topLeft(), dialog->mapFromGlobal(anchor)) << c.name;
+        EXPECT_EQ(card.width(), 248);
+        EXPECT_LE(card.height(), c.maxHeight) << c.name;
+        testing::saveScreenshot(dialog, kSuite, QStringLiteral("operator_popup_") + QString::fromUtf8(c.name).toLower());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(findPopup(dialog, "filterOperatorPopup") == nullptr, 2000);
+    }
+    EXPECT_FALSE(viewer->state().hasActiveFilter());
+
+    // Near the window's bottom right corner the card stays inside.
+    viewer->startCellFilter(0, 2, dialog->mapToGlobal(QPoint(dialog->width() - 2, dialog->height() - 2)));
+    auto* cornered = openedPopup(dialog, "filterOperatorPopup");
+    ASSERT_TRUE(cornered);
+    EXPECT_TRUE(inside.contains(cornered->card()->geometry()));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("operator_popup_at_the_corner"));
+    choose(viewer, "filterOperatorPopup", QStringLiteral("Greater (>)"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 999 of 1,000 rows"), 10000);
+
+    // With a filter on, "Existing filter" asks first; Cancel and a press outside change nothing.
+    viewer->startCellFilter(1, 0, anchor);
+    auto* existing = openedPopup(dialog, "existingFilterPopup");
+    ASSERT_TRUE(existing);
+    EXPECT_EQ(popupEntries(existing),
+              (QStringList{QStringLiteral("Add to filter"), QStringLiteral("Replace filter"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(existing->card()->geometry().topLeft(), dialog->mapFromGlobal(anchor));
+    EXPECT_EQ(existing->card()->width(), 288);
+    EXPECT_LE(existing->card()->height(), 200);
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("existing_filter_popup"));
+    choose(viewer, "existingFilterPopup", QStringLiteral("Cancel"));
+    QTRY_VERIFY_WITH_TIMEOUT(findPopup(dialog, "existingFilterPopup") == nullptr, 2000);
+    EXPECT_EQ(findPopup(dialog, "filterOperatorPopup"), nullptr);
+    viewer->startCellFilter(1, 0, anchor);
+    existing = openedPopup(dialog, "existingFilterPopup");
+    ASSERT_TRUE(existing);
+    QTest::mouseClick(existing, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(findPopup(dialog, "existingFilterPopup") == nullptr, 2000);
+    EXPECT_EQ(findPopup(dialog, "filterOperatorPopup"), nullptr);
+    EXPECT_EQ(viewer->state().activeWhere(), "(Amount > 0)");
+
+    // "Add to filter" narrows: the first row now holds id 2 (id 1, with amount 0, is filtered out).
+    viewer->startCellFilter(0, 0, anchor);
+    choose(viewer, "existingFilterPopup", QStringLiteral("Add to filter"));
+    choose(viewer, "filterOperatorPopup", QStringLiteral("Less or equal (<=)"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 1 of 1,000 rows"), 10000);
+    EXPECT_EQ(viewer->state().activeWhere(), "(Amount > 0) AND (id <= 2)");
+    // "Replace filter" starts again from the clicked cell.
+    viewer->startCellFilter(0, 1, anchor);
+    choose(viewer, "existingFilterPopup", QStringLiteral("Replace filter"));
+    choose(viewer, "filterOperatorPopup", QStringLiteral("Not equal (<>)"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 999 of 1,000 rows"), 10000);
+    EXPECT_EQ(viewer->state().activeWhere(), "(Customer <> 'Customer 2')");
+    dialog->close();
 }
 
 TEST(TableViewerScreen, QuickSortFromTheHeaderMenuOrdersTheWholeTable) {
