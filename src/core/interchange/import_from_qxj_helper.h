@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fernhollow {
+
+class DuckDbManager;
+
+// The names another project offers for import (tables without the flow's intermediate tables).
+struct QxjProjectNames {
+    std::vector<std::string> tables;
+    std::vector<std::string> scripts;
+    std::vector<std::string> flows;
+    bool empty() const { return tables.empty() && scripts.empty() && flows.empty(); }
+};
+
+// What one import brought over. `secrets` is the target's secret count after the copy (0 when the
+// copy failed); `failures` names each item that could not be copied and why.
+struct QxjImportCounts {
+    int tables = 0;
+    int scripts = 0;
+    int flows = 0;
+    int secrets = 0;
+    std::vector<std::string> failures;
+};
+
+struct QxjImportRequest {
+    std::string sourcePath;
+    std::string targetPath;
+    std::vector<std::string> selectedTables;  // in the order to import
+    std::vector<std::string> selectedScripts;
+    std::vector<std::string> selectedFlows;
+    // Names present in the target; every name the import creates is appended. A name in use gets
+    // the first free "_2", "_3", ... suffix (table names compared ignoring case).
+    std::vector<std::string> existingTableNames;
+    std::vector<std::string> existingScriptNames;
+    std::vector<std::string> existingFlowNames;
+};
+
+// Brings tables, SQL scripts, flows and every stored secret of another project into the open one.
+// The other project is attached read-only and never written. The copies run in one transaction:
+// a failure that stops the import leaves the target as it was and says which item failed; a
+// selected table the source no longer has is reported and logged, and the others still come over.
+class ImportFromQxjHelper {
+public:
+    // Listing reads another project attached read-only (the open project stays open); the open
+    // project itself is read directly. Never throws: an empty list on any error.
+    static std::vector<std::string> loadTableNames(DuckDbManager& manager, const std::string& projectPath);
+    static std::vector<std::string> loadScriptNames(DuckDbManager& manager, const std::string& projectPath);
+    static std::vector<std::string> loadFlowNames(DuckDbManager& manager, const std::string& projectPath);
+    // All three at once; throws with the database's message when the file cannot be read as a project.
+    static QxjProjectNames loadNames(DuckDbManager& manager, const std::string& projectPath);
+
+    // The request's name lists grow by the names created. Throws (target unchanged) when the
+    // source cannot be attached or read, or a copy fails.
+    static QxjImportCounts importFromQxjToQxj(DuckDbManager& manager, QxjImportRequest& request);
+
+    // One file: the same path with either separator, or the same file on disk.
+    static bool samePath(const std::string& a, const std::string& b);
+};
+
+}  // namespace fernhollow

@@ -1,0 +1,213 @@
+#include "core/interchange/interchange_sql.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "core/duckdb/console_print.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+namespace interchange_sql {
+namespace {
+
+const std::set<std::string>& reservedWords() {
+    static const std::set<std::string> words = {
+        "all",        "analyse",   "analyze",  "and",      "any",          "array",      "as",
+        "asc",        "between",   "binary",   "blob",     "boolean",      "by",         "case",
+        "cast",       "char",      "check",    "column",   "constraint",   "create",     "cross",
+        "current",    "date",      "datetime", "decimal",  "default",      "deferrable", "desc",
+        "distinct",   "do",        "double",   "else",     "end",          "except",     "false",
+        "fetch",      "float",     "for",      "foreign",  "from",         "full",       "grant",
+        "group",      "having",    "hugeint",  "in",       "initially",    "inner",      "int",
+        "integer",    "intersect", "interval", "into",     "is",           "isnull",     "join",
+        "lateral",    "leading",   "left",     "like",     "limit",        "localtime",  "localtimestamp",
+        "natural",    "not",       "notnull",  "null",     "numeric",      "offset",     "on",
+        "or",         "order",     "outer",    "over",     "placing",      "primary",    "real",
+        "references", "returning", "right",    "select",   "session_user", "smallint",   "some",
+        "string",     "symmetric", "table",    "then",     "time",         "timestamp",  "tinyint",
+        "to",         "trailing",  "true",     "ubigint",  "uinteger",     "union",      "unique",
+        "usmallint",  "user",      "using",    "utinyint", "uuid",         "values",     "varchar",
+        "when",       "where",     "window",   "with"};
+    return words;
+}
+
+bool isPlainChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isTaken(const std::string& candidate, const std::vector<std::string>& taken, bool ignoreCase) {
+    return std::any_of(taken.begin(), taken.end(), [&](const std::string& name) {
+        return ignoreCase ? config_text::equalsIgnoreCase(name, candidate) : name == candidate;
+    });
+}
+
+}  // namespace
+
+std::string safeSqlIdentifier(const std::string& name) {
+    if (name.empty()) return name;
+    const bool plain = std::all_of(name.begin(), name.end(), isPlainChar) && !(name[0] >= '0' && name[0] <= '9') &&
+                       !reservedWords().count(config_text::toLower(name));
+    if (plain) return name;
+    return "\"" + config_text::replaceAll(name, "\"", "\"\"") + "\"";
+}
+
+std::string attachPath(const std::string& path) { return DuckDbManager::normalizePath(path); }
+
+bool isExportableTableName(const std::string& name) {
+    static const ConfigRegex taskTable("^Task(00[1-9]|0[1-9][0-9]|[1-9][0-9]{2})$", true);
+    if (taskTable.matches(name)) return false;
+    return !config_text::startsWith(config_text::toLower(name), "qxj_meta");
+}
+
+std::vector<std::string> exportableTableNames(std::vector<std::string> names) {
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !isExportableTableName(n); }),
+        names.end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int64_t toInt(const DbValue& value) {
+    if (isNull(value)) return 0;
+    if (const auto* integer = std::get_if<int64_t>(&value)) return *integer;
+    if (const auto* big = std::get_if<DbBigInteger>(&value)) {
+        return !big->digits.empty() && big->digits[0] == '-' ? std::numeric_limits<int64_t>::min()
+                                                             : std::numeric_limits<int64_t>::max();
+    }
+    if (const auto* real = std::get_if<double>(&value)) {
+        if (!std::isfinite(*real)) return 0;
+        const double rounded = std::round(*real);
+        if (rounded >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+        if (rounded <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(rounded);
+    }
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag ? 1 : 0;
+    const std::string text = config_text::trim(dbValueText(value));
+    try {
+        size_t used = 0;
+        const long long parsed = std::stoll(text, &used);
+        return used == text.size() ? parsed : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string resolveNameConflict(const std::string& name, const std::vector<std::string>& takenNames, bool ignoreCase) {
+    if (!isTaken(name, takenNames, ignoreCase)) return name;
+    for (int n = 2;; ++n) {
+        std::string candidate = name + "_" + std::to_string(n);
+        if (!isTaken(candidate, takenNames, ignoreCase)) return candidate;
+    }
+}
+
+int64_t epochMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string currentDatabase(DuckDbManager& manager) {
+    return dbValueText(manager.query("SELECT current_database()").front().value(0));
+}
+
+std::vector<std::string> mainTableNames(DuckDbManager& manager, const std::string& database) {
+    const std::string name = duckDbSqlStringLiteral(database);
+    std::vector<std::string> names;
+    for (const DbRow& row : manager.query(
+             "SELECT table_name FROM duckdb_tables() WHERE database_name = " + name +
+             " AND schema_name = 'main' UNION ALL SELECT view_name FROM duckdb_views() WHERE database_name = " + name +
+             " AND schema_name = 'main' AND NOT internal")) {
+        if (const auto* text = std::get_if<std::string>(&row.value(0))) names.push_back(*text);
+    }
+    return names;
+}
+
+bool hasMetaTable(DuckDbManager& manager, const std::string& database, const std::string& table) {
+    return !manager
+                .query("SELECT 1 FROM duckdb_tables() WHERE database_name = " + duckDbSqlStringLiteral(database) +
+                       " AND schema_name = 'qxj_meta' AND table_name = " + duckDbSqlStringLiteral(table))
+                .empty();
+}
+
+std::map<std::string, std::string> idsByName(DuckDbManager& manager, const std::string& database,
+                                             const std::string& idColumn, const std::string& table) {
+    std::map<std::string, std::string> ids;
+    for (const DbRow& row :
+         manager.query("SELECT " + idColumn + ", name FROM " + safeSqlIdentifier(database) + ".qxj_meta." + table)) {
+        const std::string name = dbValueText(row.value(1));
+        if (!name.empty()) ids[name] = dbValueText(row.value(0));
+    }
+    return ids;
+}
+
+const MetaRowCopy& scriptRowCopy() {
+    static const MetaRowCopy copy{
+        "sql_scripts", "script_id",
+        "script_id, name, description, engine, body, created_at, updated_at, is_favorite, tags",
+        "description, coalesce(engine, 'duckdb'), coalesce(body, ''), now(), now(), coalesce(is_favorite, false), "
+        "tags"};
+    return copy;
+}
+
+const MetaRowCopy& flowRowCopy() {
+    static const MetaRowCopy copy{
+        "flows", "flow_id", "flow_id, name, description, version, is_active, flow_json, created_at, updated_at",
+        "description, coalesce(version, 1), coalesce(is_active, true), coalesce(flow_json, '{}'), now(), now()"};
+    return copy;
+}
+
+void copyMetaRow(DuckDbManager& manager, const MetaRowCopy& copy, const std::string& database, const std::string& newId,
+                 const std::string& newName, const std::string& sourceId) {
+    manager.execute(std::string("INSERT INTO qxj_meta.") + copy.table + " (" + copy.columns + ") SELECT " +
+                    duckDbSqlStringLiteral(newId) + ", " + duckDbSqlStringLiteral(newName) + ", " + copy.otherValues +
+                    " FROM " + safeSqlIdentifier(database) + ".qxj_meta." + copy.table + " WHERE " + copy.idColumn +
+                    " = " + duckDbSqlStringLiteral(sourceId));
+}
+
+void readProject(DuckDbManager& manager, const std::string& path, const std::function<void(const std::string&)>& read) {
+    const auto open = manager.currentPath();
+    if (!open) throw FernhollowException("No Fernhollow project is currently open");
+    if (DuckDbManager::samePath(*open, path)) {
+        read(currentDatabase(manager));
+        return;
+    }
+    AttachedProject source(manager, path, "src_qxj");
+    read(source.alias());
+    source.detach();
+}
+
+}  // namespace interchange_sql
+
+AttachedProject::AttachedProject(DuckDbManager& manager, const std::string& path, std::string alias, bool readOnly)
+    : manager_(manager), alias_(std::move(alias)) {
+    try {
+        manager_.execute("DETACH DATABASE IF EXISTS " + alias_);
+    } catch (const std::exception&) {
+    }
+    manager_.execute("ATTACH " + duckDbSqlStringLiteral(interchange_sql::attachPath(path)) + " AS " + alias_ +
+                     (readOnly ? " (READ_ONLY)" : ""));
+    attached_ = true;
+}
+
+AttachedProject::~AttachedProject() {
+    if (!attached_) return;
+    try {
+        detach();
+    } catch (const std::exception& error) {
+        consolePrint("DETACH " + alias_ + " failed: " + error.what());
+    }
+}
+
+void AttachedProject::detach() {
+    if (!attached_) return;
+    attached_ = false;
+    manager_.execute("DETACH " + alias_);
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fernhollow {
+
+// Sizes in the export dialog: "<n> B", then KB with one decimal, MB and GB with two.
+std::string formatExportBytes(int64_t bytes);
+
+// The dialog after an import from another project: "Import Complete" with a line per kind that
+// came over, or "Import Failed" when nothing did.
+struct ImportCompleteText {
+    std::string title;
+    std::string message;
+    bool succeeded = false;
+};
+ImportCompleteText importCompleteText(int tables, int scripts, int flows);
+
+}  // namespace fernhollow

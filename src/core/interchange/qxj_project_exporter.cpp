@@ -1,0 +1,299 @@
+#include "core/interchange/qxj_project_exporter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "core/duckdb/console_print.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/interchange/interchange_sql.h"
+#include "core/secrets/secrets_repository.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/data_protection.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+namespace {
+
+namespace fs = std::filesystem;
+using interchange_sql::safeSqlIdentifier;
+using interchange_sql::toInt;
+
+constexpr const char* kAlias = "src_qxj";
+
+// Table sizes as each table's share of the database's used bytes by row count.
+std::vector<QxjExportTableInfo> tablesWithSizes(DuckDbManager& manager, const std::string& database,
+                                                const std::string& projectPath) {
+    const std::string prefix = safeSqlIdentifier(database) + ".main.";
+    std::vector<QxjExportTableInfo> tables;
+    int64_t totalRows = 0;
+    for (const std::string& name :
+         interchange_sql::exportableTableNames(interchange_sql::mainTableNames(manager, database))) {
+        int64_t rows = 0;
+        try {
+            const auto result = manager.query("SELECT COUNT(*) AS c FROM " + prefix + safeSqlIdentifier(name));
+            rows = result.empty() ? 0 : toInt(result.front().get("c"));
+            totalRows += rows;
+        } catch (const std::exception&) {
+        }
+        tables.push_back({name, rows});
+    }
+    int64_t usedBytes = 0;
+    try {
+        const auto size = manager.query(
+            "SELECT block_size, total_blocks, free_blocks FROM pragma_database_size() WHERE database_name = " +
+            duckDbSqlStringLiteral(database));
+        if (!size.empty()) {
+            const int64_t total = toInt(size.front().get("total_blocks"));
+            const int64_t used = std::clamp<int64_t>(total - toInt(size.front().get("free_blocks")), 0, total);
+            usedBytes = toInt(size.front().get("block_size")) * used;
+        }
+    } catch (const std::exception&) {
+    }
+    std::error_code ec;
+    if (usedBytes < 1 && fs::is_regular_file(projectPath, ec))
+        usedBytes = static_cast<int64_t>(fs::file_size(projectPath, ec));
+    for (auto& table : tables) {
+        const int64_t rows = table.sizeBytes;
+        table.sizeBytes =
+            totalRows > 0 && usedBytes > 0
+                ? static_cast<int64_t>(std::llround(static_cast<double>(rows) / static_cast<double>(totalRows) *
+                                                    static_cast<double>(usedBytes)))
+                : rows * 256;
+    }
+    return tables;
+}
+
+template <class Info>
+std::vector<Info> namedSizes(DuckDbManager& manager, const std::string& database, const char* table,
+                             const char* column) {
+    std::vector<Info> items;
+    for (const DbRow& row : manager.query(std::string("SELECT name, length(") + column + ") AS sz FROM " +
+                                          safeSqlIdentifier(database) + ".qxj_meta." + table + " ORDER BY name")) {
+        const std::string name = dbValueText(row.get("name"));
+        if (!name.empty()) items.push_back({name, toInt(row.get("sz"))});
+    }
+    return items;
+}
+
+std::vector<QxjExportVisualizationInfo> visualizationsOf(DuckDbManager& manager, const std::string& database) {
+    std::vector<QxjExportVisualizationInfo> items;
+    try {
+        if (!interchange_sql::hasMetaTable(manager, database, "visualizations")) return items;
+        for (const DbRow& row :
+             manager.query("SELECT visualization_id, name, chart_type, length(viz_json) AS sz FROM " +
+                           safeSqlIdentifier(database) + ".qxj_meta.visualizations ORDER BY name")) {
+            const std::string id = dbValueText(row.get("visualization_id"));
+            const std::string name = dbValueText(row.get("name"));
+            if (id.empty() || name.empty()) continue;
+            const DbValue& type = row.get("chart_type");
+            items.push_back({id, name, isNull(type) ? "pie" : dbValueText(type), toInt(row.get("sz"))});
+        }
+    } catch (const std::exception& error) {
+        consolePrint(std::string("QxjProjectExporter: visualizations list skipped: ") + error.what());
+        items.clear();
+    }
+    return items;
+}
+
+std::string idFor(const char* prefix, int n) {
+    return std::string(prefix) + std::to_string(interchange_sql::epochMillis()) + "_" + std::to_string(n);
+}
+
+void copyRows(DuckDbManager& manager, const std::vector<std::string>& names, const interchange_sql::MetaRowCopy& copy,
+              const char* idPrefix) {
+    const auto ids = interchange_sql::idsByName(manager, kAlias, copy.idColumn, copy.table);
+    int n = 0;
+    for (const std::string& name : names) {
+        const auto found = ids.find(name);
+        if (found != ids.end())
+            interchange_sql::copyMetaRow(manager, copy, kAlias, idFor(idPrefix, n++), name, found->second);
+    }
+}
+
+void copyVisualizations(DuckDbManager& manager, const std::vector<std::string>& ids) {
+    std::set<std::string> kept;
+    for (const auto& id : ids) {
+        if (id.find_first_not_of(" \t\r\n") != std::string::npos) kept.insert(id);
+    }
+    if (kept.empty()) return;
+    DbRows rows;
+    try {
+        rows = manager.query(std::string("SELECT visualization_id FROM ") + kAlias + ".qxj_meta.visualizations");
+    } catch (const std::exception& error) {
+        consolePrint(std::string("QxjProjectExporter: visualizations source read skipped: ") + error.what());
+        return;
+    }
+    for (const DbRow& row : rows) {
+        const std::string id = dbValueText(row.value(0));
+        if (!kept.count(id)) continue;
+        manager.execute(
+            "INSERT INTO qxj_meta.visualizations (visualization_id, name, chart_type, viz_json, created_at, "
+            "updated_at) "
+            "SELECT visualization_id, coalesce(name, ''), coalesce(chart_type, 'pie'), coalesce(viz_json, '{}'), "
+            "now(), "
+            "now() FROM " +
+            std::string(kAlias) + ".qxj_meta.visualizations WHERE visualization_id = " + duckDbSqlStringLiteral(id));
+    }
+}
+
+void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
+                   const QxjProjectExporter::Progress& progress) {
+    for (const std::string& table : selection.tables) {
+        progress("Copying table \"" + table + "\"...");
+        manager.execute("CREATE TABLE main." + safeSqlIdentifier(table) + " AS SELECT * FROM " + kAlias + ".main." +
+                        safeSqlIdentifier(table));
+    }
+    if (!selection.tables.empty()) {
+        progress("Copying table metadata...");
+        std::string names;
+        for (const auto& table : selection.tables) names += (names.empty() ? "" : ", ") + duckDbSqlStringLiteral(table);
+        try {
+            manager.execute(
+                "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, "
+                "created_flow_id, created_script_id) SELECT table_name, created_at, created_source, creation_sql, "
+                "NULL, "
+                "NULL FROM " +
+                std::string(kAlias) + ".qxj_meta.table_metadata WHERE table_name IN (" + names + ")");
+        } catch (const std::exception& error) {
+            consolePrint(std::string("QxjProjectExporter: table_metadata copy skipped: ") + error.what());
+        }
+    }
+    if (!selection.scripts.empty()) {
+        progress("Copying SQL scripts...");
+        copyRows(manager, selection.scripts, interchange_sql::scriptRowCopy(), "exp_script_");
+    }
+    if (!selection.flows.empty()) {
+        progress("Copying flows...");
+        copyRows(manager, selection.flows, interchange_sql::flowRowCopy(), "exp_flow_");
+    }
+    if (!selection.visualizationIds.empty()) {
+        progress("Copying visualizations...");
+        copyVisualizations(manager, selection.visualizationIds);
+    }
+    progress("Copying encrypted secrets...");
+    if (interchange_sql::hasMetaTable(manager, kAlias, "secrets")) {
+        (void)SecretsRepository(DpapiSecretEncryption::instance()).copyAllFromAttachedSource(manager);
+    } else {
+        consolePrint("QxjProjectExporter: the source project stores no secrets");
+    }
+}
+
+// A free name for the file being written, beside the chosen one.
+fs::path workingPathFor(const fs::path& target) {
+    for (int n = 0;; ++n) {
+        fs::path candidate = target.parent_path() / ("." + target.filename().string() + ".export-" +
+                                                     std::to_string(::getpid()) + "-" + std::to_string(n));
+        std::error_code ec;
+        if (!fs::exists(candidate, ec) && !fs::exists(candidate.string() + ".wal", ec)) return candidate;
+    }
+}
+
+void removeWorkingFile(const fs::path& working) {
+    std::error_code ec;
+    fs::remove(working, ec);
+    fs::remove(working.string() + ".wal", ec);
+}
+
+// Gives the finished file its name, never replacing a file that appeared there meanwhile.
+void moveIntoPlace(const fs::path& working, const fs::path& target) {
+    if (::renameat2(AT_FDCWD, working.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without the no-replace rename: a hard link fails on an existing name too.
+        if (::link(working.c_str(), target.c_str()) == 0) {
+            ::unlink(working.c_str());
+            return;
+        }
+        error = errno;
+    }
+    if (error == EEXIST) throw FernhollowException("A file already exists at: " + target.string());
+    throw FernhollowException("Could not write " + target.string() + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+QxjExportableAssets QxjProjectExporter::loadExportableAssets(DuckDbManager& manager, const std::string& projectPath) {
+    QxjExportableAssets assets;
+    interchange_sql::readProject(manager, projectPath, [&](const std::string& db) {
+        assets.tables = tablesWithSizes(manager, db, projectPath);
+        assets.scripts = namedSizes<QxjExportScriptInfo>(manager, db, "sql_scripts", "body");
+        assets.flows = namedSizes<QxjExportFlowInfo>(manager, db, "flows", "flow_json");
+        assets.visualizations = visualizationsOf(manager, db);
+    });
+    return assets;
+}
+
+int64_t QxjProjectExporter::estimateExportSizeBytes(const QxjExportableAssets& assets,
+                                                    const std::set<std::string>& flows,
+                                                    const std::set<std::string>& scripts,
+                                                    const std::set<std::string>& tables,
+                                                    const std::set<std::string>& visualizationIds) {
+    int64_t total = kBaseSizeBytes;
+    for (const auto& t : assets.tables)
+        if (tables.count(t.name)) total += t.sizeBytes;
+    for (const auto& s : assets.scripts)
+        if (scripts.count(s.name)) total += s.sizeBytes;
+    for (const auto& f : assets.flows)
+        if (flows.count(f.name)) total += f.sizeBytes;
+    for (const auto& v : assets.visualizations)
+        if (visualizationIds.count(v.visualizationId)) total += v.sizeBytes;
+    return total;
+}
+
+void QxjProjectExporter::exportToNewQxj(DuckDbManager& manager, const std::string& targetPath, const Progress& progress,
+                                        const QxjExportSelection& selection, const std::string& sourcePath) {
+    if (selection.empty())
+        throw FernhollowException("Select at least one table, script, flow, or visualization to export.");
+    const fs::path target(interchange_sql::attachPath(targetPath));
+    std::error_code ec;
+    if (fs::exists(target, ec)) throw FernhollowException("A file already exists at: " + targetPath);
+    const Progress report = [&](const std::string& message) {
+        if (progress) progress(message);
+    };
+    const auto previous = manager.currentPath();
+    const fs::path working = workingPathFor(target);
+    if (previous) manager.closeProject();
+    try {
+        report("Creating project file...");
+        manager.openProject(working.string());
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        {
+            AttachedProject source(manager, sourcePath, kAlias);
+            copySelection(manager, selection, report);
+            source.detach();
+        }
+        report("Finalizing...");
+        manager.closeProject();
+        moveIntoPlace(working, target);
+    } catch (const std::exception& error) {
+        const std::string message = error.what();
+        try {
+            manager.closeProject(true);
+        } catch (const std::exception&) {
+        }
+        removeWorkingFile(working);
+        if (previous) {
+            try {
+                manager.ensureOpen(*previous);
+            } catch (const std::exception& reopen) {
+                throw FernhollowException(message + " (re-opening the project failed: " + reopen.what() + ")");
+            }
+        }
+        throw FernhollowException(message);
+    }
+    if (previous) {
+        report("Re-opening project...");
+        manager.ensureOpen(*previous);
+    }
+}
+
+}  // namespace fernhollow
