@@ -14,6 +14,7 @@
 #include "core/importers/import_column_choices.h"
 #include "core/project_items/import_preview_cell_format.h"
 #include "core/sql_utils/duckdb_date_formats.h"
+#include "ui/shell/elided_lines.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -75,8 +76,6 @@ public:
         layout->setSpacing(4);
         name_ = new QLabel;
         name_->setObjectName("importPreviewHeaderName");
-        name_->setWordWrap(true);
-        name_->setMaximumHeight(name_->fontMetrics().lineSpacing() * 2 + 2);
         layout->addWidget(name_);
         subtitle_ = new QLabel;
         subtitle_->setObjectName("importPreviewHeaderType");
@@ -121,7 +120,7 @@ public:
         font.setBold(true);
         font.setStrikeOut(column.ignored);
         name_->setFont(font);
-        name_->setText(column.name);
+        name_->setText(elidedLines(column.name, font, column.width - 12, 2));
         name_->setToolTip(column.name);
         subtitle_->setText(subtitle_->fontMetrics().elidedText(column.subtitle, Qt::ElideRight, column.width - 12));
         subtitle_->setToolTip(column.subtitle);
@@ -241,9 +240,16 @@ void ImportPreviewTable::setContents(std::vector<ImportPreviewColumn> columns, s
     placeHeaders();
 }
 
+void ImportPreviewTable::setHeaderRowHeight(int height) {
+    fixedHeaderHeight_ = std::max(0, height);
+    placeHeaders();
+}
+
+int ImportPreviewTable::headerRowHeight() const { return headerClip_->height(); }
+
 void ImportPreviewTable::placeHeaders() {
     int x = 0;
-    int height = 0;
+    int height = fixedHeaderHeight_;
     for (auto* header : headers_) height = std::max(height, header->sizeHint().height());
     for (std::size_t i = 0; i < headers_.size(); ++i) {
         const int width = view_->columnWidth(static_cast<int>(i));

@@ -45,6 +45,10 @@ public:
     explicit ImportPreviewTable(QWidget* parent = nullptr);
 
     void setContents(std::vector<ImportPreviewColumn> columns, std::vector<std::vector<QString>> cells);
+    // A heading row of this fixed height (0: as tall as the headings need). It still grows when the
+    // headings would not fit (a larger font), so nothing is ever cut off.
+    void setHeaderRowHeight(int height);
+    int headerRowHeight() const;
 
     QTableView* table() const { return view_; }
     int columnCount() const { return static_cast<int>(headers_.size()); }
@@ -70,6 +74,7 @@ private:
     QTableView* view_;
     ImportPreviewCells* cells_;
     std::vector<ImportPreviewHeaderCell*> headers_;
+    int fixedHeaderHeight_ = 0;
 };
 
 // The second picker of a column imported as `kind` (none: as the file holds it; ignored columns

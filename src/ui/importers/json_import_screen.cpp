@@ -119,6 +119,7 @@ QWidget* JsonImportScreen::buildRightPane() {
     auto* previewCard = importWizardCard(&previewLayout);
     previewCounts_ = addImportPreviewHeading(previewLayout, "Column preview", "jsonPreviewCounts");
     preview_ = new ImportPreviewTable;
+    preview_->setHeaderRowHeight(148);
     previewArea_ = new ImportPreviewArea("No tabular data to preview", preview_);
     previewLayout->addWidget(previewArea_, 1);
     layout->addWidget(previewCard, 1);

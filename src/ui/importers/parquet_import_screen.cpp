@@ -88,6 +88,7 @@ QWidget* ParquetImportScreen::buildRightPane() {
     tableName_->setObjectName("parquetTableName");
     layout->addWidget(tableName_);
     typed_ = new ImportPreviewTable;
+    typed_->setHeaderRowHeight(168);
     typedArea_ = new ImportPreviewArea("Preview of columns to import appears here.", typed_);
     typedArea_->setObjectName("parquetTypedArea");
     layout->addWidget(typedArea_, 1);

@@ -1,12 +1,11 @@
 #include "ui/viewer/cell_filter_popups.h"
 
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "ui/shell/elided_lines.h"
 #include "ui/shell/theme.h"
 #include "ui/sidebar/anchored_popup.h"
 
@@ -28,29 +27,6 @@ int operatorPopupHeight(TableViewerColumnCategory category) {
         case TableViewerColumnCategory::date: return 280;
     }
     return 230;
-}
-
-// `text` laid out in at most `lines` lines of `width`, the last cut with an ellipsis.
-QString elidedLines(const QString& text, const QFont& font, int width, int lines) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const QFontMetrics metrics(font);
-    QStringList shown;
-    layout.beginLayout();
-    for (int i = 0; i < lines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        if (i == lines - 1) {
-            shown << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
-        } else {
-            shown << text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-    }
-    layout.endLayout();
-    return shown.join(QLatin1Char('\n'));
 }
 
 QLabel* textLabel(const QString& text, TextStyle style, ColorRole colour, bool bold) {

@@ -64,6 +64,7 @@ TEST(JsonImportWizard, ImportsTheChosenRecordsThroughEveryPane) {
     choose(preview->settingPicker(2), 3);
     choose(preview->typePicker(4), 0);  // the long integer as its text
     retype(child<QLineEdit>(screen, "jsonTableName"), "orders");
+    EXPECT_EQ(preview->headerRowHeight(), 148);
     shoot(screen, "json_typed");
 
     QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);

@@ -55,6 +55,7 @@ TEST(ParquetImportWizard, ImportsTheFileWithTheChosenConversions) {
     choose(typed->typePicker(2), 5);  // Ignore
     choose(typed->typePicker(3), 3);  // Date
     choose(typed->settingPicker(3), 4);  // DD/MM/YYYY
+    EXPECT_EQ(typed->headerRowHeight(), 168);
     shoot(screen, "parquet_typed");
     QTest::mouseClick(child<QPushButton>(screen, "parquetPrimary"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "Sales 2024", 10000);
