@@ -24,6 +24,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
+#include "ui/sidebar/view_capture.h"
 #include "ui/viewer/benford_charts.h"
 
 namespace fernhollow::ui {
@@ -33,6 +34,15 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kNarrow = 920;
 constexpr int kWide = 2400;
+
+// The image as PNG bytes, or none when it cannot be encoded.
+std::optional<QByteArray> pngBytes(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty())
+        return std::nullopt;
+    return png;
+}
 
 QLabel* greyNote(const QString& text, QWidget* parent) {
     auto* note = new QLabel(text, parent);
@@ -162,11 +172,12 @@ void BenfordResultsDialog::copyToClipboard() {
     const bool wide = results_.summary.leadingDigits > 1;
     if (wide) rebuild(true);
     QString failure;
-    const QImage image = BenfordResultsViewer::renderExportImage(results_);
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty()) {
-        failure = QStringLiteral("Failed to encode results image");
+    QImage image;
+    try {
+        image = BenfordResultsViewer::renderExportImage(results_);
+        if (!pngBytes(image)) failure = QStringLiteral("Failed to encode results image");
+    } catch (const ViewCaptureError& error) {
+        failure = QString::fromStdString(error.what());
     }
     if (failure.isEmpty()) {
         QApplication::clipboard()->setImage(image);
@@ -194,23 +205,19 @@ QImage BenfordResultsViewer::renderExportImage(const BenfordResults& results) {
     const int height = std::max(1, panel.layout()->heightForWidth(width) > 0 ? panel.layout()->heightForWidth(width)
                                                                               : panel.sizeHint().height());
     panel.resize(width, height);
-    panel.layout()->activate();
-    QImage image(QSize(width, height) * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2.0);
-    image.fill(Theme::instance().color(ColorRole::surface));
-    panel.render(&image);
-    return image;
+    return captureRepaintBoundaryToImage(&panel, Theme::instance().color(ColorRole::surface));
 }
 
 std::optional<std::string> BenfordResultsViewer::savePngToPath(const BenfordResults& results, const std::string& path) {
-    const QImage image = renderExportImage(results);
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty()) {
-        return std::string("Failed to encode Benford PNG");
+    std::optional<QByteArray> png;
+    try {
+        png = pngBytes(renderExportImage(results));
+    } catch (const ViewCaptureError& error) {
+        return std::string(error.what());
     }
+    if (!png) return std::string("Failed to encode Benford PNG");
     QSaveFile file(qs(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
         return "Could not write " + path + ": " + file.errorString().toStdString();
     }
     return std::nullopt;

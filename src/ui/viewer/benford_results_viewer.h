@@ -55,7 +55,7 @@ public:
     // and the table of the task that feeds it. Own mode with a project only.
     static void showForTask(MainWindow& window, const AnalyticsTask& task, const std::vector<AnalyticsTask>& tasks);
     // The export image, drawn off screen whether or not a window is shown: 920 wide (2400 for two
-    // or three digits) at pixel ratio 2.
+    // or three digits) at pixel ratio 2. Throws ViewCaptureError when the panel cannot be captured.
     static QImage renderExportImage(const BenfordResults& results);
     // Writes the export image as a PNG, replacing the file; the failure's reason, or none.
     static std::optional<std::string> savePngToPath(const BenfordResults& results, const std::string& path);
