@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -158,12 +159,29 @@ void AnchoredPopup::mousePressEvent(QMouseEvent* event) {
 }
 
 void AnchoredPopup::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        close(false);
-        return;
+    // As in a menu: arrows move between the entries, Enter chooses, Escape closes.
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            close(false);
+            break;
+        case Qt::Key_Down:
+            focusNextPrevChild(true);
+            break;
+        case Qt::Key_Up:
+            focusNextPrevChild(false);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto* entry = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+                entry && isAncestorOf(entry)) {
+                entry->click();
+            }
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
-    QWidget::keyPressEvent(event);
+    event->accept();
 }
 
 bool AnchoredPopup::focusNextPrevChild(bool next) {

@@ -22,7 +22,8 @@ QRect anchoredPopupCardBox(const QPoint& anchor, const QSize& overlay, const QSi
 
 // A floating card next to a point of a window. A transparent layer over the whole window lies
 // under it: a press outside the card or Escape closes it without a value (`dismissed`). The card
-// follows the window's size, keeps the keyboard focus to itself and deletes itself when closed.
+// follows the window's size, keeps the keyboard focus to itself (Tab and the arrows go round its
+// entries, Enter presses the focused one) and deletes itself when closed.
 class AnchoredPopup : public QWidget {
     Q_OBJECT
 public:

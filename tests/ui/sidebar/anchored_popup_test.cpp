@@ -198,5 +198,23 @@ TEST_F(PopupWindow, TallContentScrollsAndTabStaysInTheCard) {
     EXPECT_EQ(QStringLiteral("Entry %1").arg(*answer), chosen);
 }
 
+TEST_F(PopupWindow, ArrowsMoveBetweenTheEntriesAndEnterChooses) {
+    open(QPoint(100, 100), 3);
+    ASSERT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget()), entry(QStringLiteral("Entry 0")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget()), entry(QStringLiteral("Entry 1")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answer, std::optional<int>(1));
+    // Up from the first entry goes round to "Cancel".
+    open(QPoint(100, 100), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(answer.has_value());
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
