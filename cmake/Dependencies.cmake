@@ -9,6 +9,8 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 # The streaming workbook reader: the package archive and the XML events of its parts.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(EXPAT REQUIRED)
+# Excel exports: workbooks written row by row.
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Svg Test)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-svg-dev libgl-dev
-  nlohmann-json3-dev libsodium-dev libpcre2-dev zlib1g-dev libssl-dev libzip-dev libexpat1-dev
+  nlohmann-json3-dev libsodium-dev libpcre2-dev zlib1g-dev libssl-dev libzip-dev libexpat1-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

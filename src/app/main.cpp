@@ -11,6 +11,7 @@
 #include "core/flow_canvas/flow_model.h"
 #include "core/importers/file_importer_registration.h"
 #include "core/interchange/qxj_table_import_command.h"
+#include "core/exports/export_registration.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     fernhollow::registerFileImporters();  // before any run, batch runs included
     fernhollow::registerInterchangeCommands();
+    fernhollow::registerFileExports();
     auto& log = fernhollow::StartupLogger::instance();
     const auto exe = executablePath(argv[0]);
     if (auto code = fernhollow::StartupSequence::runUntilWindow(arguments, exe, log, std::cerr)) return *code;

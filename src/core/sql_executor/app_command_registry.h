@@ -20,6 +20,9 @@ struct AppCommandContext {
     // Origin ids for provenance of created tables.
     std::optional<std::string> originFlowId;
     std::optional<std::string> originScriptId;
+    // The command as written, before its {{variables}} were replaced (exports check what the
+    // values put into their paths).
+    std::string writtenText;
 };
 
 // Runs one command (placeholders already resolved) and returns the rows it loaded (0 for exports).

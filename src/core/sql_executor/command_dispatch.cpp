@@ -114,7 +114,8 @@ StatementOutcome runAppCommand(const AppCommandDescriptor& descriptor, const std
                                         ids.scriptId,
                                         ids.stepId,
                                         CommandDispatch::originFlowIdForMetadata(source, ids.flowId),
-                                        CommandDispatch::originScriptIdForMetadata(source, ids.scriptId)};
+                                        CommandDispatch::originScriptIdForMetadata(source, ids.scriptId),
+                                        commandText};
         const int64_t rows = (*handler)(resolved, context);
         const std::string summary =
             descriptor.isImport ? label + " completed (" + std::to_string(rows) + " rows)" : label + " completed";

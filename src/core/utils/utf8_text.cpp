@@ -52,4 +52,20 @@ std::string latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
+size_t utf8Length(std::string_view text) {
+    size_t count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+std::string utf8Prefix(std::string_view text, size_t characters) {
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (seen == characters) return std::string(text.substr(0, i));
+        ++seen;
+    }
+    return std::string(text);
+}
+
 }  // namespace fernhollow

@@ -19,6 +19,7 @@
 #include "core/models/flow_task_entry.h"
 #include "core/sql_executor/sql_text.h"
 #include "support/test_support.h"
+#include "support/xlsx_test_reading.h"
 
 namespace fernhollow {
 namespace {
@@ -231,6 +232,30 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
         EXPECT_NE(run.out.find(c.expectedLine), std::string::npos) << c.flow << "\n" << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(project.path() + ".wal"));
+}
+
+// An Export to Excel task of a flow writes its workbook in a batch run: no window is needed.
+TEST(BatchRun, AFlowExportsItsTableToAnExcelWorkbook) {
+    BatchProject project;
+    auto open = task("t1", "Open Table", "Task001", 100, "sales");
+    auto extract = task("t2", "Extract Data", "Task002", 200);
+    extract.filter = "amount > 900";
+    const std::string target = project.file("exports/Big sales").string();
+    auto excel = task("t3", "Export to Excel", "Task003", 300, target + "|id,amount");
+    project.addFlow("f1", "Export", flowJson({open, extract, excel}, {{"t1", "t2"}, {"t2", "t3"}}));
+
+    auto run = project.run({project.path(), "--run-flow", "Export", "--batch"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string workbook = target + ".xlsx";
+    ASSERT_TRUE(std::filesystem::exists(workbook)) << run.out;
+    // The chosen columns and the ten rows the filter leaves.
+    const auto rows = testing::readFirstSheet(workbook);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "amount"}));
+    EXPECT_EQ(rows[10], (std::vector<std::string>{"100", "1000"}));
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE flow_id = 'f1' AND status = 'success' "
+                             "AND command_text LIKE 'EXPORT TO EXCEL%'"),
+              "1");
 }
 
 TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace fernhollow {
+
+// Registers the handlers of the export commands the interpreter runs in the application
+// (EXPORT TO EXCEL). Call once at start-up, before any run.
+void registerFileExports();
+
+}  // namespace fernhollow
