@@ -4,6 +4,7 @@
 
 #include "core/exports/excel_export_service.h"
 #include "core/exports/export_path_variables.h"
+#include "core/exports/export_png_command.h"
 #include "core/qxj/export_excel_qxj_command.h"
 #include "core/sql_executor/app_command_registry.h"
 
@@ -29,8 +30,16 @@ int64_t runExportExcelCommand(const std::string& command, const AppCommandContex
     return 0;
 }
 
+int64_t runExportPngCommand(const std::string& command, const AppCommandContext& context) {
+    executeExportToPngCommand(command, context.manager, context.writtenText);
+    return 0;
+}
+
 }  // namespace
 
-void registerFileExports() { AppCommandRegistry::registerHandler(AppCommand::exportToExcel, runExportExcelCommand); }
+void registerFileExports() {
+    AppCommandRegistry::registerHandler(AppCommand::exportToExcel, runExportExcelCommand);
+    AppCommandRegistry::registerHandler(AppCommand::exportToPng, runExportPngCommand);
+}
 
 }  // namespace fernhollow

@@ -11,6 +11,7 @@
 #include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
 #include "ui/runs/run_tool_commands.h"
+#include "ui/runs/window_png_export_surface.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
@@ -57,6 +58,7 @@ FlowRunController::~FlowRunController() {
     host_.setFlowChanged({});
     tools_.reset();
     if (job_) job_->requestStop();
+    withdrawPngSurface();
     window_.pageState().removeListener(listenerId_);
     auto& actions = window_.actions();
     for (auto command : {ShellCommand::runFlow, ShellCommand::continueRun, ShellCommand::stopRun,
@@ -138,6 +140,7 @@ void FlowRunController::start(const PageRunRequest& request, Kind kind) {
     snapshot.projectName = state.projectName();
     snapshot.settings = settings;
     job_ = std::make_shared<FlowRunJob>(std::move(snapshot), request);
+    offerPngSurface();
     syncPageState();
     emit runStarted();
 
@@ -164,8 +167,25 @@ void FlowRunController::start(const PageRunRequest& request, Kind kind) {
         });
 }
 
+void FlowRunController::offerPngSurface() {
+    withdrawPngSurface();
+    pngSurface_ = std::make_shared<WindowPngExportSurface>(this);
+    previousPngProvider_ = exportToPngUiContextProvider();
+    std::weak_ptr<WindowPngExportSurface> surface = pngSurface_;
+    setExportToPngUiContextProvider([surface]() -> std::shared_ptr<PngExportSurface> { return surface.lock(); });
+}
+
+void FlowRunController::withdrawPngSurface() {
+    if (!pngSurface_) return;
+    pngSurface_->close();
+    pngSurface_.reset();
+    setExportToPngUiContextProvider(std::move(previousPngProvider_));
+    previousPngProvider_ = {};
+}
+
 void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     job_.reset();
+    withdrawPngSurface();
     if (kind == Kind::full) control_.endRun();
     else control_.endSelectiveRun();
     syncPageState();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "core/exports/png_export_surface.h"
 #include "core/models/app_settings.h"
 #include "core/run_control/page_run_control.h"
 #include "core/sql_executor/sql_run_result.h"
@@ -22,6 +23,7 @@ namespace fernhollow::ui {
 class FlowRunHost;
 class MainWindow;
 class RunToolCommands;
+class WindowPngExportSurface;
 
 // The toolbar's Run, Continue, Run from here and Stop on the open flow. A run goes to the
 // database worker as a copy of the flow; every status it reports comes back to the page on the UI
@@ -56,6 +58,9 @@ private:
     void start(const PageRunRequest& request, Kind kind);
     void finish(const FlowRunReport& report, Kind kind);
     void syncPageState();
+    // The window draws the run's PNG exports while it runs; afterwards the previous surface is back.
+    void offerPngSurface();
+    void withdrawPngSurface();
 
     MainWindow& window_;
     FlowRunHost& host_;
@@ -63,6 +68,8 @@ private:
     std::shared_ptr<FlowRunJob> job_;
     int listenerId_ = 0;
     std::unique_ptr<RunToolCommands> tools_;
+    std::shared_ptr<WindowPngExportSurface> pngSurface_;
+    PngExportSurfaceProvider previousPngProvider_;
     QTimer flowChangedRefresh_;
 };
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include <QPointer>
+
+#include "core/exports/png_export_surface.h"
+
+class QObject;
+
+namespace fernhollow::ui {
+
+// The window's drawing surface for a flow run's PNG exports. The run asks from the database
+// worker; the picture is drawn on the UI thread while the worker waits. Closing the surface (the
+// run ended, the window is going) releases a waiting worker without a file.
+class WindowPngExportSurface : public PngExportSurface {
+public:
+    // `context` lives on the UI thread; the drawing runs in its event loop.
+    explicit WindowPngExportSurface(QObject* context);
+    void close();
+    std::optional<std::string> saveBenfordPng(const BenfordResults& results, const std::string& path) override;
+
+private:
+    // Shared with drawings still queued on the UI thread, which may outlive the surface.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool closed = false;
+    };
+    QPointer<QObject> context_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace fernhollow::ui
