@@ -17,6 +17,7 @@
 #include "core/utils/build_info.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/task_editor_opener.h"
+#include "ui/interchange/project_interchange_commands.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/runs/command_log_inline_view.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     fernhollow::ui::FlowRunController runs(window, runHost);
     fernhollow::ui::installSecretsManagerCommand(window);
     auto* sidebar = fernhollow::ui::SidebarController::install(window);
+    fernhollow::ui::ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
     auto* dataView = fernhollow::ui::TableDataView::install(window);
     fernhollow::ui::ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
     fernhollow::ui::AiExplorerView::install(window, *sidebar);

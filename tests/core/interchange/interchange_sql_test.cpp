@@ -1,3 +1,4 @@
+#include "core/interchange/interchange_selection.h"
 #include "core/interchange/interchange_sql.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,32 @@ TEST(InterchangeTexts, SizesAndTheImportSummary) {
     EXPECT_EQ(failed.title, "Import Failed");
     EXPECT_FALSE(failed.succeeded);
     EXPECT_EQ(failed.message.rfind("No items were successfully imported.", 0), 0u);
+}
+
+}  // namespace
+}  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+TEST(InterchangeSelectionState, SectionsToggleWholeAndItemsOneByOne) {
+    InterchangeSelection selection;
+    for (const char* name : {"Sales", "Vendors", "Sales"}) selection.add("table", name);
+    selection.add("flow", "Ledger");
+    EXPECT_EQ(selection.check("table"), InterchangeSelection::Check::all);
+    EXPECT_EQ(selection.check("script"), InterchangeSelection::Check::none);
+
+    selection.toggleItem("table:Vendors");
+    EXPECT_EQ(selection.check("table"), InterchangeSelection::Check::some);
+    EXPECT_EQ(selection.selected("table"), (std::vector<std::string>{"Sales", "Sales"}));
+    selection.toggleAll("table");  // some selected: all become selected
+    EXPECT_EQ(selection.selected("table"), (std::vector<std::string>{"Sales", "Vendors", "Sales"}));
+    selection.toggleAll("table");  // all selected: all cleared
+    EXPECT_EQ(selection.check("table"), InterchangeSelection::Check::none);
+    EXPECT_TRUE(selection.anySelected());  // the flow
+    selection.toggleAll("flow");
+    EXPECT_FALSE(selection.anySelected());
+    EXPECT_FALSE(selection.isSelected("script:Never added"));
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "ui/interchange/project_interchange_commands.h"
+
+#include <QFileInfo>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/interchange/import_from_qxj_helper.h"
+#include "core/secrets/secret_redaction.h"
+#include "core/secrets/secrets_repository.h"
+#include "core/shell/main_page_state.h"
+#include "core/shell/shell_command.h"
+#include "core/utils/config_text.h"
+#include "ui/interchange/export_project_dialog.h"
+#include "ui/interchange/import_complete_dialog.h"
+#include "ui/interchange/import_from_project_dialog.h"
+#include "ui/interchange/interchange_dialog_parts.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/main_page_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/shell_actions.h"
+
+namespace fernhollow::ui {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::optional<std::string> openProjectPath(const MainPageState& state) {
+    if (!state.projectDbPath()) return std::nullopt;
+    std::string path = config_text::trim(*state.projectDbPath());
+    if (path.empty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+ProjectInterchangeCommands* ProjectInterchangeCommands::install(MainWindow& window,
+                                                                std::function<void()> afterTablesLoaded) {
+    return new ProjectInterchangeCommands(window, std::move(afterTablesLoaded));
+}
+
+ProjectInterchangeCommands::ProjectInterchangeCommands(MainWindow& window, std::function<void()> afterTablesLoaded)
+    // A child of the main page: it goes while the window's actions are still there.
+    : QObject(window.mainPage()), window_(window), afterTablesLoaded_(std::move(afterTablesLoaded)) {
+    window.actions().setHandler(ShellCommand::exportProject, [this] { exportProject(); });
+    window.actions().setHandler(ShellCommand::importFromProject, [this] { importFromAnotherProject(); });
+}
+
+ProjectInterchangeCommands::~ProjectInterchangeCommands() {
+    window_.actions().clearHandler(ShellCommand::exportProject);
+    window_.actions().clearHandler(ShellCommand::importFromProject);
+}
+
+void ProjectInterchangeCommands::exportProject() {
+    const auto path = openProjectPath(window_.pageState());
+    if (!path) {
+        MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project first."), MessageBar::Kind::warning, 4000);
+        return;
+    }
+    const auto& named = window_.pageState().projectName();
+    std::string name = named ? config_text::trim(*named) : std::string();
+    if (name.empty()) name = QFileInfo(q(*path)).completeBaseName().toStdString();
+    ExportQxjProjectDialog::show(&window_, window_.databaseWorker(), name, *path);
+}
+
+void ProjectInterchangeCommands::importFromAnotherProject() {
+    if (!openProjectPath(window_.pageState())) {
+        MessageBar::show(&window_, QStringLiteral("No Fernhollow project is currently open"), MessageBar::Kind::warning,
+                         4000);
+        return;
+    }
+    openChooser(&window_, QStringLiteral("importProjectChooser"), QStringLiteral("Select Project to Import From"), {},
+                QStringLiteral("Projects (*.qxj *.QXJ *.acl *.ACL)"), false,
+                [this](const QString& file) { importFrom(file.toStdString()); });
+}
+
+void ProjectInterchangeCommands::importFrom(const std::string& sourcePath) {
+    const auto target = openProjectPath(window_.pageState());
+    if (!target) return;
+    const QString fileName = QFileInfo(q(sourcePath)).fileName();
+    if (!config_text::endsWith(config_text::toLower(sourcePath), ".qxj")) {
+        MessageBar::show(
+            &window_, QStringLiteral("ACL projects cannot be read yet, so nothing was imported from ") + fileName + ".",
+            MessageBar::Kind::warning, 6000);
+        return;
+    }
+    if (ImportFromQxjHelper::samePath(sourcePath, *target)) {
+        MessageBar::show(&window_, QStringLiteral("Source and target QXJ project paths are the same."),
+                         MessageBar::Kind::warning, 4000);
+        return;
+    }
+    window_.databaseWorker().post<QxjProjectNames>(
+        [sourcePath](DuckDbManager& db) { return ImportFromQxjHelper::loadNames(db, sourcePath); }, this,
+        [this, sourcePath, target](QxjProjectNames names) {
+            ImportFromProjectDialog::showWithSource(&window_, window_.databaseWorker(), sourcePath, *target, names,
+                                                    [this](const QxjImportCounts& counts) { afterImport(counts); });
+        },
+        [this, fileName](const DatabaseError& error) {
+            MessageBar::show(
+                &window_,
+                QStringLiteral("Could not read ") + fileName + QStringLiteral(" as a project: ") + q(error.message),
+                MessageBar::Kind::error, 10000);
+        });
+}
+
+void ProjectInterchangeCommands::afterImport(const QxjImportCounts& counts) {
+    if (afterTablesLoaded_) afterTablesLoaded_();
+    std::string failures;
+    for (const auto& failure : counts.failures) failures += (failures.empty() ? "" : " ") + failure;
+    const auto report = [this, counts, failures](int secretsToReenter) {
+        QString warning = failures.empty() ? QString() : QStringLiteral("Some items failed to import: ") + q(failures);
+        if (secretsToReenter > 0) {
+            warning += (warning.isEmpty() ? QString() : QStringLiteral(" ")) +
+                       q(SecretsImportValidator::reentryMessage(secretsToReenter));
+        }
+        if (!warning.isEmpty()) MessageBar::show(&window_, warning, MessageBar::Kind::warning, 10000);
+        showImportCompleteDialog(&window_, counts.tables, counts.scripts, counts.flows);
+    };
+    const auto path = openProjectPath(window_.pageState());
+    if (!path) {
+        report(0);
+        return;
+    }
+    // Secrets that came over and that this user cannot decrypt are marked for re-entry now.
+    window_.databaseWorker().post<int>(
+        [path = *path](DuckDbManager& db) {
+            try {
+                return SecretsImportValidator::validateOnProjectOpen(db, path);
+            } catch (const std::exception& error) {
+                logSecretSafe(std::string("Secrets check after the import failed: ") + error.what());
+                return 0;
+            }
+        },
+        this, report, [report](const DatabaseError&) { report(0); });
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <string>
+
+namespace fernhollow {
+struct QxjImportCounts;
+}
+
+namespace fernhollow::ui {
+
+class MainWindow;
+
+// File > "Export Project..." and "Import from another project": the export dialog for the open
+// project; the pick of a source project, its lists, the selection dialog, then the lists'
+// reload, the check of the secrets that came over and the import-complete dialog.
+//
+//   ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
+class ProjectInterchangeCommands : public QObject {
+    Q_OBJECT
+public:
+    static ProjectInterchangeCommands* install(MainWindow& window, std::function<void()> afterTablesLoaded);
+    ~ProjectInterchangeCommands() override;
+
+    void exportProject();
+    void importFromAnotherProject();
+
+private:
+    ProjectInterchangeCommands(MainWindow& window, std::function<void()> afterTablesLoaded);
+    void importFrom(const std::string& sourcePath);
+    void afterImport(const QxjImportCounts& counts);
+
+    MainWindow& window_;
+    std::function<void()> afterTablesLoaded_;
+};
+
+}  // namespace fernhollow::ui

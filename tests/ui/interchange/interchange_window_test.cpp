@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/interchange/interchange_fixture.h"
+#include "core/shell/main_page_state.h"
+#include "core/shell/shell_command.h"
+#include "support/gtest_qtry.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/interchange/export_project_dialog.h"
+#include "ui/interchange/import_from_project_dialog.h"
+#include "ui/interchange/project_interchange_commands.h"
+#include "ui/interchange/selection_sections.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/shell_actions.h"
+
+namespace fernhollow::ui {
+namespace {
+
+using namespace fernhollow::testing;
+
+const QString kSuite = QStringLiteral("interchange");
+
+// The window over an open project, with the two File commands installed.
+class InterchangeWindow : public ::testing::Test {
+protected:
+    void open(const std::vector<std::string>& statements) {
+        makeProject(project, statements);
+        db.openProject(project.string());
+        window = std::make_unique<MainWindow>(db);
+        ProjectInterchangeCommands::install(*window, [this] { ++reloads; });
+        window->resize(1100, 720);
+        window->showMainPage();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->pageState().setProject(project.string());
+    }
+    void TearDown() override {
+        window.reset();
+        if (db.isOpen()) db.closeProject();
+    }
+    template <class Widget>
+    Widget* waitFor(const QString& objectName) {
+        Widget* found = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            found = window->findChild<Widget*>(objectName);
+            return found != nullptr && found->isVisible();
+        });
+        if (!shown) ADD_FAILURE() << "nothing shown named " << objectName.toStdString();
+        return shown ? found : nullptr;
+    }
+    void trigger(ShellCommand command) {
+        QAction* action = window->actions().action(command);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+    }
+    // File > Import from another project, picking `file` in the chooser.
+    void pickSource(const std::filesystem::path& file) {
+        trigger(ShellCommand::importFromProject);
+        auto* chooser = waitFor<QFileDialog>(QStringLiteral("importProjectChooser"));
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select Project to Import From"));
+        emit chooser->fileSelected(QString::fromStdString(file.string()));
+        chooser->close();
+    }
+    QString barText() {
+        auto* bar = MessageBar::current(window.get());
+        return bar ? bar->text() : QString();
+    }
+    QString barText(QWidget* dialog) {
+        auto* bar = MessageBar::current(dialog);
+        return bar ? bar->text() : QString();
+    }
+    void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
+    }
+
+    TempDir dir;
+    std::filesystem::path project = dir / "Audit 2024.qxj";
+    std::filesystem::path source = dir / "Branch Ledger.qxj";
+    DuckDbManager db;
+    std::unique_ptr<MainWindow> window;
+    int reloads = 0;
+};
+
+TEST_F(InterchangeWindow, ImportBringsTheChosenItemsOverAndReportsThem) {
+    makeProject(source, sourceStatements());
+    open({"CREATE TABLE Sales (own TEXT)"});
+    pickSource(source);
+    auto* dialog = waitFor<ImportFromProjectDialog>(QStringLiteral("importFromProjectDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Import from Another Project"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("importSourceLabel"))->text(),
+              QStringLiteral("Source: Branch Ledger.qxj"));
+    SelectionSectionList* sections = dialog->sections();
+    ASSERT_NE(sections->headerBox("table"), nullptr);
+    EXPECT_EQ(sections->headerBox("table")->checkState(), Qt::Checked);
+    saveScreenshot(dialog, kSuite, QStringLiteral("import_selection"));
+
+    // A group's box is ticked only while all of its items are; tapping it then selects them all.
+    click(sections->itemBox("table:order"));
+    EXPECT_EQ(sections->headerBox("table")->checkState(), Qt::Unchecked);
+    click(sections->headerBox("table"));
+    EXPECT_TRUE(sections->itemBox("table:order")->isChecked());
+    click(sections->itemBox("table:order"));
+    click(sections->itemBox("script:Cleanup"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")));
+
+    auto* complete = waitFor<QDialog>(QStringLiteral("importCompleteDialog"));
+    ASSERT_NE(complete, nullptr);
+    EXPECT_FALSE(window->findChild<ImportFromProjectDialog*>());
+    EXPECT_EQ(complete->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Import Complete"));
+    EXPECT_EQ(complete->findChild<QLabel*>(QStringLiteral("importCompleteMessage"))->text(),
+              QStringLiteral("Successfully imported:\n\u2022 3 tables\n\u2022 1 script\n\u2022 2 flows"));
+    saveScreenshot(complete, kSuite, QStringLiteral("import_complete"));
+    EXPECT_EQ(reloads, 1);
+    // The secret that came over cannot be decrypted here: it is marked and the user is told.
+    QTRY_VERIFY(barText().contains(QStringLiteral("One secret could not be decrypted")));
+    click(complete->findChild<QPushButton*>(QStringLiteral("okButton")));
+    QTRY_VERIFY(!window->findChild<QDialog*>(QStringLiteral("importCompleteDialog")));
+
+    EXPECT_EQ(rowsText(db, "SELECT table_name FROM duckdb_tables() WHERE schema_name = 'main' ORDER BY 1"),
+              "2024 Sales\nQ\"uote\nSales\nSales_2\n");
+    EXPECT_EQ(rowsText(db, "SELECT * FROM Sales_2 ORDER BY id"),
+              "1|10.50|O'Brien|2026-01-31\n2||Zürich ✓|\n3|-0.01|line\nbreak|1999-12-31\n");
+    EXPECT_EQ(rowsText(db, "SELECT name FROM qxj_meta.sql_scripts"), "Report\n");
+    EXPECT_EQ(rowsText(db, "SELECT name FROM qxj_meta.flows ORDER BY 1"), "Ledger flow\nOther\n");
+    EXPECT_EQ(rowsText(db, "SELECT secret_name, requires_reentry FROM qxj_meta.secrets"), "Ledger DB|true\n");
+}
+
+TEST_F(InterchangeWindow, ImportRefusesWhatItCannotReadAndNothingChanges) {
+    makeProject(source, sourceStatements());
+    makeProject(dir / "Empty.qxj", {});
+    writeFile(dir / "notes.qxj", "not a database");
+    writeFile(dir / "Legacy.ACL", "^LAYOUT x");
+    open({"CREATE TABLE Sales (own TEXT)"});
+    const std::string before = rowsText(db, "SELECT table_name FROM duckdb_tables() ORDER BY 1");
+
+    const std::vector<std::pair<std::filesystem::path, QString>> refusals = {
+        {dir / "Legacy.ACL",
+         QStringLiteral("ACL projects cannot be read yet, so nothing was imported from Legacy.ACL.")},
+        {project, QStringLiteral("Source and target QXJ project paths are the same.")},
+        {dir / "Empty.qxj", QStringLiteral("No importable items found in the selected project")},
+        {dir / "notes.qxj", QStringLiteral("Could not read notes.qxj as a project: ")},
+    };
+    for (const auto& [file, message] : refusals) {
+        pickSource(file);
+        QTRY_VERIFY(barText().startsWith(message));
+        EXPECT_FALSE(window->findChild<ImportFromProjectDialog*>()) << file;
+    }
+    saveScreenshot(window.get(), kSuite, QStringLiteral("import_unreadable_project"));
+
+    // Nothing selected: the dialog says so and stays.
+    pickSource(source);
+    auto* dialog = waitFor<ImportFromProjectDialog>(QStringLiteral("importFromProjectDialog"));
+    ASSERT_NE(dialog, nullptr);
+    for (const char* kind : {"table", "script", "flow"}) click(dialog->sections()->headerBox(kind));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")));
+    QTRY_COMPARE(barText(dialog), QStringLiteral("Please select at least one item to import"));
+    saveScreenshot(dialog, kSuite, QStringLiteral("import_nothing_selected"));
+    EXPECT_TRUE(dialog->isVisible());
+
+    // The only chosen table vanished from the source since it was listed: "Import Failed", and the
+    // warning names it.
+    click(dialog->sections()->itemBox("table:order"));
+    {
+        DuckDbManager writer;
+        writer.openProject(source.string());
+        writer.execute("DROP TABLE \"order\"");
+        writer.closeProject();
+    }
+    click(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")));
+    auto* failed = waitFor<QDialog>(QStringLiteral("importCompleteDialog"));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Import Failed"));
+    saveScreenshot(failed, kSuite, QStringLiteral("import_failed"));
+    QTRY_VERIFY(barText().startsWith(QStringLiteral("Some items failed to import: Import table order failed: ")));
+    EXPECT_EQ(rowsText(db, "SELECT table_name FROM duckdb_tables() ORDER BY 1"), before);
+    failed->close();
+
+    window->pageState().setProject(std::nullopt);
+    window->actions().action(ShellCommand::importFromProject)->trigger();
+    QTRY_COMPARE(barText(), QStringLiteral("No Fernhollow project is currently open"));
+}
+
+TEST_F(InterchangeWindow, ExportWritesTheSelectionIntoANewProjectFile) {
+    open(sourceStatements());
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    trigger(ShellCommand::exportProject);
+    auto* dialog = waitFor<ExportProjectDialog>(QStringLiteral("exportProjectDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->size(), QSize(640, 680));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("exportSourceLabel"))->text(),
+              QStringLiteral("Source: Audit 2024.qxj"));
+    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("exportFileNameEdit"));
+    EXPECT_EQ(fileName->text(), QStringLiteral("Audit 2024_Extract.qxj"));
+    EXPECT_EQ(dialog->outputFolder(), QString::fromStdString(dir.path().string()));
+    auto* estimate = dialog->findChild<QLabel*>(QStringLiteral("exportEstimateLabel"));
+    const QString everything = estimate->text();
+    saveScreenshot(dialog, kSuite, QStringLiteral("export_dialog"));
+
+    SelectionSectionList* sections = dialog->sections();
+    click(sections->itemBox("table:2024 Sales"));
+    EXPECT_EQ(sections->headerBox("table")->checkState(), Qt::PartiallyChecked);
+    EXPECT_NE(estimate->text(), everything);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("exportBrowseButton")));
+    auto* chooser = waitFor<QFileDialog>(QStringLiteral("exportFolderChooser"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select export folder"));
+    emit chooser->fileSelected(QString::fromStdString(out.string()));
+    chooser->close();
+    fileName->setText(QStringLiteral("Copy"));
+    EXPECT_EQ(dialog->resolveOutputPath(), QString::fromStdString((out / "Copy.qxj").string()));
+    saveScreenshot(dialog, kSuite, QStringLiteral("export_dialog_partial"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("exportButton")));
+    QTRY_VERIFY(!window->findChild<ExportProjectDialog*>());
+    QTRY_COMPARE(barText(), QStringLiteral("Exported project to Copy.qxj"));
+    EXPECT_EQ(db.currentPath(), DuckDbManager::normalizePath(project.string()));
+    EXPECT_EQ(rowsText(db, "SELECT count(*) FROM Sales"), "3\n");
+    {
+        DuckDbManager exported;
+        exported.openProject((out / "Copy.qxj").string());
+        EXPECT_EQ(rowsText(exported, "SELECT table_name FROM duckdb_tables() WHERE schema_name = 'main' ORDER BY 1"),
+                  "Q\"uote\nSales\norder\n");
+        EXPECT_EQ(rowsText(exported, "SELECT name FROM qxj_meta.sql_scripts ORDER BY 1"), "Cleanup\nReport\n");
+        EXPECT_EQ(rowsText(exported, "SELECT name FROM qxj_meta.flows ORDER BY 1"), "Ledger flow\nOther\n");
+        EXPECT_EQ(rowsText(exported, "SELECT visualization_id FROM qxj_meta.visualizations"), "viz_1\n");
+        exported.closeProject();
+    }
+
+    // The same name again: refused with the exporter's reason, the dialog as it was.
+    trigger(ShellCommand::exportProject);
+    dialog = waitFor<ExportProjectDialog>(QStringLiteral("exportProjectDialog"));
+    ASSERT_NE(dialog, nullptr);
+    emit dialog->findChild<QPushButton*>(QStringLiteral("exportBrowseButton"))->clicked();
+    chooser = waitFor<QFileDialog>(QStringLiteral("exportFolderChooser"));
+    ASSERT_NE(chooser, nullptr);
+    emit chooser->fileSelected(QString::fromStdString(out.string()));
+    chooser->close();
+    const std::string copyBytes = readFile(out / "Copy.qxj");
+    dialog->findChild<QLineEdit*>(QStringLiteral("exportFileNameEdit"))->setText(QStringLiteral("Copy.qxj"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("exportButton")));
+    auto* notice = dialog->findChild<QLabel*>(QStringLiteral("exportNoticeLabel"));
+    QTRY_VERIFY(notice->isVisible() &&
+                notice->text().startsWith(QStringLiteral("Export failed: A file already exists at: ")));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isExporting());
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("exportButton"))->isEnabled());
+    EXPECT_EQ(readFile(out / "Copy.qxj"), copyBytes);
+    saveScreenshot(dialog, kSuite, QStringLiteral("export_failed"));
+
+    for (const char* kind : {"table", "script", "flow", "visualization"}) click(dialog->sections()->headerBox(kind));
+    estimate = dialog->findChild<QLabel*>(QStringLiteral("exportEstimateLabel"));
+    EXPECT_EQ(estimate->text(), QStringLiteral("Estimated export size: 128.0 KB"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("exportButton")));
+    QTRY_COMPARE(notice->text(),
+                 QStringLiteral("Select at least one table, script, flow, or visualization to export."));
+    EXPECT_TRUE(notice->isVisible());
+    click(dialog->findChild<QPushButton*>(QStringLiteral("exportCancelButton")));
+    QTRY_VERIFY(!window->findChild<ExportProjectDialog*>());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(InterchangeWindow, AProjectWithNothingToExportSaysSo) {
+    open({"DROP TABLE qxj_meta.visualizations", "CREATE TABLE Task001 AS SELECT 1 AS a"});
+    trigger(ShellCommand::exportProject);
+    QTRY_COMPARE(barText(), QStringLiteral("This project has no tables, scripts, flows, or visualizations to export."));
+    EXPECT_FALSE(window->findChild<ExportProjectDialog*>());
+    window->pageState().setProject(std::nullopt);
+    window->actions().action(ShellCommand::exportProject)->trigger();
+    QTRY_COMPARE(barText(), QStringLiteral("Open a Fernhollow project first."));
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
