@@ -18,11 +18,14 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/sidebar/add_table_dialog.h"
 
 namespace fernhollow::ui {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr const char* kAddTableKey = "import_qxj";
 
 std::optional<std::string> openProjectPath(const MainPageState& state) {
     if (!state.projectDbPath()) return std::nullopt;
@@ -43,11 +46,13 @@ ProjectInterchangeCommands::ProjectInterchangeCommands(MainWindow& window, std::
     : QObject(window.mainPage()), window_(window), afterTablesLoaded_(std::move(afterTablesLoaded)) {
     window.actions().setHandler(ShellCommand::exportProject, [this] { exportProject(); });
     window.actions().setHandler(ShellCommand::importFromProject, [this] { importFromAnotherProject(); });
+    AddTableDialog::registerImporter(kAddTableKey, [this](QWidget*) { importFromAnotherProject(true); });
 }
 
 ProjectInterchangeCommands::~ProjectInterchangeCommands() {
     window_.actions().clearHandler(ShellCommand::exportProject);
     window_.actions().clearHandler(ShellCommand::importFromProject);
+    AddTableDialog::unregisterImporter(kAddTableKey);
 }
 
 void ProjectInterchangeCommands::exportProject() {
@@ -62,18 +67,22 @@ void ProjectInterchangeCommands::exportProject() {
     ExportQxjProjectDialog::show(&window_, window_.databaseWorker(), name, *path);
 }
 
-void ProjectInterchangeCommands::importFromAnotherProject() {
+void ProjectInterchangeCommands::importFromAnotherProject(bool tablesOnly) {
     if (!openProjectPath(window_.pageState())) {
         MessageBar::show(&window_, QStringLiteral("No Fernhollow project is currently open"), MessageBar::Kind::warning,
                          4000);
         return;
     }
-    openChooser(&window_, QStringLiteral("importProjectChooser"), QStringLiteral("Select Project to Import From"), {},
-                QStringLiteral("Projects (*.qxj *.QXJ *.acl *.ACL)"), false,
-                [this](const QString& file) { importFrom(file.toStdString()); });
+    openChooser(
+        &window_, QStringLiteral("importProjectChooser"),
+        tablesOnly ? QStringLiteral("Select QXJ Project to Import Tables From")
+                   : QStringLiteral("Select Project to Import From"),
+        {},
+        tablesOnly ? QStringLiteral("Projects (*.qxj *.QXJ)") : QStringLiteral("Projects (*.qxj *.QXJ *.acl *.ACL)"),
+        false, [this, tablesOnly](const QString& file) { importFrom(file.toStdString(), tablesOnly); });
 }
 
-void ProjectInterchangeCommands::importFrom(const std::string& sourcePath) {
+void ProjectInterchangeCommands::importFrom(const std::string& sourcePath, bool tablesOnly) {
     const auto target = openProjectPath(window_.pageState());
     if (!target) return;
     const QString fileName = QFileInfo(q(sourcePath)).fileName();
@@ -90,9 +99,11 @@ void ProjectInterchangeCommands::importFrom(const std::string& sourcePath) {
     }
     window_.databaseWorker().post<QxjProjectNames>(
         [sourcePath](DuckDbManager& db) { return ImportFromQxjHelper::loadNames(db, sourcePath); }, this,
-        [this, sourcePath, target](QxjProjectNames names) {
-            ImportFromProjectDialog::showWithSource(&window_, window_.databaseWorker(), sourcePath, *target, names,
-                                                    [this](const QxjImportCounts& counts) { afterImport(counts); });
+        [this, sourcePath, target, tablesOnly](QxjProjectNames names) {
+            if (tablesOnly) names.scripts.clear(), names.flows.clear();
+            ImportFromProjectDialog::showWithSource(
+                &window_, window_.databaseWorker(), sourcePath, *target, names,
+                [this](const QxjImportCounts& counts) { afterImport(counts); }, tablesOnly);
         },
         [this, fileName](const DatabaseError& error) {
             MessageBar::show(

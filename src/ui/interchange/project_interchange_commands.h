@@ -12,9 +12,10 @@ namespace fernhollow::ui {
 
 class MainWindow;
 
-// File > "Export Project..." and "Import from another project": the export dialog for the open
-// project; the pick of a source project, its lists, the selection dialog, then the lists'
-// reload, the check of the secrets that came over and the import-complete dialog.
+// File > "Export Project..." and "Import from another project" (and Add Table's "QXJ project",
+// tables only): the export dialog for the open project; the pick of a source project, its lists,
+// the selection dialog, then the lists' reload, the check of the secrets that came over and the
+// import-complete dialog.
 //
 //   ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
 class ProjectInterchangeCommands : public QObject {
@@ -24,11 +25,11 @@ public:
     ~ProjectInterchangeCommands() override;
 
     void exportProject();
-    void importFromAnotherProject();
+    void importFromAnotherProject(bool tablesOnly = false);
 
 private:
     ProjectInterchangeCommands(MainWindow& window, std::function<void()> afterTablesLoaded);
-    void importFrom(const std::string& sourcePath);
+    void importFrom(const std::string& sourcePath, bool tablesOnly);
     void afterImport(const QxjImportCounts& counts);
 
     MainWindow& window_;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/interchange/interchange_fixture.h"
 #include "core/shell/main_page_state.h"
@@ -20,6 +21,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/sidebar/add_table_dialog.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -191,6 +193,37 @@ TEST_F(InterchangeWindow, ImportRefusesWhatItCannotReadAndNothingChanges) {
     window->pageState().setProject(std::nullopt);
     window->actions().action(ShellCommand::importFromProject)->trigger();
     QTRY_COMPARE(barText(), QStringLiteral("No Fernhollow project is currently open"));
+}
+
+TEST_F(InterchangeWindow, AddTablesQxjProjectTileImportsTablesOnly) {
+    makeProject(source, sourceStatements());
+    open({});
+    auto* grid = new AddTableDialog(window.get());
+    grid->setAttribute(Qt::WA_DeleteOnClose);
+    grid->open();
+    QToolButton* tile = grid->tile("import_qxj");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->isEnabled());
+    tile->click();
+    auto* chooser = waitFor<QFileDialog>(QStringLiteral("importProjectChooser"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select QXJ Project to Import Tables From"));
+    emit chooser->fileSelected(QString::fromStdString(source.string()));
+    chooser->close();
+    auto* dialog = waitFor<ImportFromProjectDialog>(QStringLiteral("importFromProjectDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Import Tables from Another Project"));
+    EXPECT_EQ(dialog->sections()->headerBox("script"), nullptr);
+    EXPECT_EQ(dialog->sections()->headerBox("flow"), nullptr);
+    saveScreenshot(dialog, kSuite, QStringLiteral("import_tables_only"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")));
+    auto* complete = waitFor<QDialog>(QStringLiteral("importCompleteDialog"));
+    ASSERT_NE(complete, nullptr);
+    EXPECT_EQ(complete->findChild<QLabel*>(QStringLiteral("importCompleteMessage"))->text(),
+              QStringLiteral("Successfully imported:\n\u2022 4 tables"));
+    EXPECT_EQ(rowsText(db, "SELECT count(*) FROM qxj_meta.flows"), "0\n");
+    complete->close();
 }
 
 TEST_F(InterchangeWindow, ExportWritesTheSelectionIntoANewProjectFile) {
