@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
@@ -112,6 +113,8 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
     if (samePath(request.sourcePath, request.targetPath))
         throw FernhollowException("Source and target QXJ project paths are the same.");
     QxjImportCounts counts;
+    // The copy's transaction spans many statements: no other thread's statement may join it.
+    std::lock_guard hold(manager.statementMutex());
     manager.ensureOpen(request.targetPath);
     AttachedProject source(manager, request.sourcePath, kAlias);
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 #include "core/duckdb/console_print.h"
@@ -259,6 +260,8 @@ void QxjProjectExporter::exportToNewQxj(DuckDbManager& manager, const std::strin
     const Progress report = [&](const std::string& message) {
         if (progress) progress(message);
     };
+    // No statement of another thread may reach the new file while it stands in for the project.
+    std::lock_guard hold(manager.statementMutex());
     const auto previous = manager.currentPath();
     const fs::path working = workingPathFor(target);
     if (previous) manager.closeProject();
