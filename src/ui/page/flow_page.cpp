@@ -9,7 +9,6 @@
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/page/page_undo_stack.h"
-#include "ui/page/workspace_close_button.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
@@ -17,6 +16,7 @@
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/status_panel.h"
+#include "ui/sidebar/workspace_view_close_button.h"
 #include "ui/viewer/benford_results_viewer.h"
 #include "ui/viewer/table_viewer_dialog.h"
 
@@ -54,7 +54,8 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
     files_ = new FlowFileController(model, state, operations_->history(), &window.databaseWorker(), &window, this);
     if (auto* view = qobject_cast<FlowWorkspaceView*>(window.mainPage()->workspaceView(UiViewMode::ViewFlow))) {
         operations_->attachCanvas(view->canvas()->canvasScene());
-        new WorkspaceCloseButton(view->canvas()->viewport(), [this] { files_->closeViewToBlank(); });
+        (new WorkspaceViewCloseButton([this] { files_->closeViewToBlank(); }, view->canvas()->viewport()))
+            ->floatAtTopRight();
     }
     operations_->setOpenTableFields([this](const std::vector<AnalyticsTask>& tasks,
                                            std::function<void(FlowPageController::FieldLoader)> ready) {

@@ -23,6 +23,7 @@
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/theme.h"
+#include "ui/sidebar/workspace_view_close_button.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -93,8 +94,8 @@ CommandLogInlineView::CommandLogInlineView(MainWindow& window, CommandLogCallbac
     auto* refresh = iconButton("refresh", "Refresh", "commandLogRefresh", content);
     connect(refresh, &QToolButton::clicked, this, &CommandLogInlineView::reload);
     header->addWidget(refresh);
-    auto* closeButton = iconButton("close", "Close", "commandLogClose", content);
-    connect(closeButton, &QToolButton::clicked, this, &CommandLogInlineView::close);
+    auto* closeButton = new WorkspaceViewCloseButton([this] { close(); }, content);
+    closeButton->setObjectName("commandLogClose");
     header->addWidget(closeButton);
     contentLayout->addLayout(header);
     auto* divider = new QFrame(content);

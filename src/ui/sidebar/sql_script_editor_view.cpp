@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextBlock>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -21,6 +20,7 @@
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_dialogs.h"
+#include "ui/sidebar/workspace_view_close_button.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -62,13 +62,7 @@ SqlScriptEditorView::SqlScriptEditorView(DatabaseWorker& worker, QWidget* parent
     title_->setFont(titleFont);
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     header->addWidget(title_, 1);
-    auto* close = new QToolButton(editorPage);
-    close->setObjectName(QStringLiteral("workspaceCloseButton"));
-    close->setIcon(IconFont::icon(QStringLiteral("close"), QColor(0xFF616161), 22));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, &SqlScriptEditorView::closeRequested);
-    header->addWidget(close);
+    header->addWidget(new WorkspaceViewCloseButton([this] { emit closeRequested(); }, editorPage));
     layout->addLayout(header);
     auto* divider = new QFrame(editorPage);
     divider->setFrameShape(QFrame::HLine);

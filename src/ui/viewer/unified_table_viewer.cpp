@@ -29,6 +29,7 @@
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
+#include "ui/sidebar/workspace_view_close_button.h"
 #include "ui/viewer/cell_filter_popups.h"
 #include "ui/viewer/table_viewer_model.h"
 
@@ -163,8 +164,8 @@ void UnifiedTableViewer::buildHeader(QWidget* box) {
     rowCount_->setVisible(options_.showRowCountInViewerHeader);
     row->addWidget(rowCount_);
     if (options_.onClose) {
-        auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("viewerClose"), header_);
-        connect(close, &QToolButton::clicked, this, [this] { options_.onClose(); });
+        auto* close = new WorkspaceViewCloseButton([this] { options_.onClose(); }, header_);
+        close->setObjectName(QStringLiteral("viewerClose"));
         row->addWidget(close);
     }
     box->layout()->addWidget(header_);

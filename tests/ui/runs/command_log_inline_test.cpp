@@ -19,6 +19,7 @@
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/runs_fixture.h"
 #include "ui/shell/main_window.h"
+#include "ui/sidebar/workspace_view_close_button.h"
 
 namespace fernhollow {
 namespace {
@@ -65,7 +66,12 @@ TEST(CommandLogInlineView, AShortLogIsShownWholeWithItsNewestEntryInView) {
     EXPECT_EQ(log.firstShown(), "SELECT 1");
     testing::saveScreenshot(log.ui.window.get(), "runs", "command_log_inline");
 
-    log.view->findChild<QToolButton*>("commandLogClose")->click();
+    // The header's close is the workspace's shared one.
+    auto* close = log.view->findChild<ui::WorkspaceViewCloseButton*>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+    QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_NE(log.ui.window->pageState().workspaceView(), UiViewMode::ViewLog);
 }
 

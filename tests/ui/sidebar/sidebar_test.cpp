@@ -46,6 +46,7 @@
 #include "ui/sidebar/sidebar_tile_list.h"
 #include "ui/sidebar/sql_script_editor_view.h"
 #include "ui/sidebar/table_properties_dialog.h"
+#include "ui/sidebar/workspace_view_close_button.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -294,6 +295,26 @@ TEST_F(SidebarTest, RunsAScriptFromTheEditor) {
     EXPECT_EQ(made->createdScriptId, std::optional<std::string>("100"));
     EXPECT_FALSE(editor->saveButton()->isEnabled());
     QTRY_VERIFY(names(SidebarItemKind::table).contains("monthly"));
+}
+
+// The editor's header ends with the workspace's shared close button; it leaves the script.
+TEST_F(SidebarTest, TheScriptEditorClosesWithTheWorkspaceCloseButton) {
+    auto* scripts = controller->view()->list(SidebarItemKind::script);
+    QTest::mouseDClick(scripts->viewport(), Qt::LeftButton, {}, scripts->tileRect(0).center());
+    auto* editor = controller->scriptEditor();
+    QTRY_VERIFY(!editor->isLoading());
+    auto* close = editor->findChild<ui::WorkspaceViewCloseButton*>();
+    ASSERT_NE(close, nullptr);
+    QTRY_VERIFY(close->isVisible());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+    // At the header's right end, level with the title.
+    const QRect box(close->mapTo(editor, QPoint(0, 0)), close->size());
+    const QRect title(editor->titleLabel()->mapTo(editor, QPoint(0, 0)), editor->titleLabel()->size());
+    EXPECT_GE(box.left(), title.right());
+    EXPECT_TRUE(box.top() <= title.center().y() && title.center().y() <= box.bottom());
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::Blank);
+    EXPECT_FALSE(window->pageState().currentSqlScript().has_value());
 }
 
 TEST_F(SidebarTest, ScriptNamesStayUnique) {

@@ -20,6 +20,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/anchored_popup.h"
+#include "ui/sidebar/workspace_view_close_button.h"
 #include "ui/viewer/table_data_view.h"
 #include "ui/viewer/table_viewer_dialog.h"
 #include "ui/viewer/table_viewer_model.h"
@@ -69,6 +70,17 @@ QString text(ui::UnifiedTableViewer* viewer, const char* name) {
 }
 
 void waitLoaded(ui::UnifiedTableViewer* viewer) { QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading(), 10000); }
+
+// Shows the People table in the workspace's data view; the viewer once it has loaded, or null.
+ui::UnifiedTableViewer* showPeopleInline(ViewerWindow& ui) {
+    ui.window->pageState().setViewedTableName(std::string("People"));
+    ui.window->pageState().setViewMode(UiViewMode::ViewData);
+    auto* view = ui.dataView;
+    const bool shown = QTest::qWaitFor([view] { return view->viewer() && view->isVisible(); }, 5000);
+    if (!shown) return nullptr;
+    waitLoaded(view->viewer());
+    return view->viewer();
+}
 
 void trigger(QMenu* menu, const QString& label) {
     ASSERT_TRUE(menu);
@@ -198,11 +210,8 @@ TEST(TableViewerScreen, TheFilterBarTakesOneConditionAndRefusesMore) {
 
 TEST(TableViewerScreen, ACellFilterInTheDataViewQuotesTheValueAndIsKeptForTheTable) {
     ViewerWindow ui;
-    ui.window->pageState().setViewedTableName(std::string("People"));
-    ui.window->pageState().setViewMode(UiViewMode::ViewData);
-    QTRY_VERIFY_WITH_TIMEOUT(ui.dataView->viewer() && ui.dataView->isVisible(), 5000);
-    auto* viewer = ui.dataView->viewer();
-    waitLoaded(viewer);
+    auto* viewer = showPeopleInline(ui);
+    ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(text(viewer, "rowCountLabel"), QStringLiteral("3 rows"));
     EXPECT_FALSE(viewer->findChild<QWidget*>("navigator")->isVisible());
     viewer->startCellFilter(0, 0, viewer->mapToGlobal(QPoint(200, 200)));
@@ -219,6 +228,20 @@ TEST(TableViewerScreen, ACellFilterInTheDataViewQuotesTheValueAndIsKeptForTheTab
     EXPECT_EQ(viewer->state().activeWhere(), "(City IS NULL)");
     testing::saveScreenshot(ui.window.get(), kSuite, QStringLiteral("data_view_cell_filter"));
     EXPECT_EQ(ui.dataView->keptWhere("People"), "(City IS NULL)");
+}
+
+// The inline viewer's header closes with the workspace's shared close button: the table is let go.
+TEST(TableViewerScreen, TheDataViewClosesWithTheWorkspaceCloseButton) {
+    ViewerWindow ui;
+    auto* viewer = showPeopleInline(ui);
+    ASSERT_NE(viewer, nullptr);
+    auto* close = viewer->findChild<ui::WorkspaceViewCloseButton*>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(ui.window->pageState().viewedTableName(), std::nullopt);
+    EXPECT_EQ(ui.window->pageState().viewMode(), UiViewMode::Blank);
 }
 
 TEST(TableViewerScreen, CellFilterChoicesAreCardsAtTheCell) {
