@@ -4,7 +4,10 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/models/benford_analysis_definitions.h"
+#include "core/models/define_field_config.h"
+#include "core/models/set_variable_config.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/task_editors/open_table_fields.h"
 #include "core/utils/config_text.h"
 
 #include <algorithm>
@@ -83,16 +86,76 @@ std::vector<AdhocTaskKind> makeKinds() {
     };
 }
 
+std::vector<AdhocTaskKind> makeKindsWithOutputTexts() {
+    std::vector<AdhocTaskKind> kinds = makeKinds();
+    for (auto& kind : kinds) {
+        if (kind.type == TaskType::sample) {
+            kind.outputLabel = "Extract table name";
+            kind.outputMissing = "Enter an extract table name";
+        } else if (kind.type == TaskType::flattenFile) {
+            kind.outputLabel = "Flatten output table name";
+            kind.outputMissing = "Enter a flatten output table name";
+        }
+    }
+    return kinds;
+}
+
+using config_text::split;
+
+std::optional<std::string> refuseUnless(bool ok, const char* message) {
+    return ok ? std::nullopt : std::optional<std::string>(message);
+}
+
+std::optional<std::string> firstPartProblem(const std::string& config, const char* message) {
+    return refuseUnless(!trim(split(config, '|').front()).empty(), message);
+}
+
+std::optional<std::string> flattenProblem(const std::string& config) {
+    return firstPartProblem(config, "Select a field to flatten");
+}
+
+std::optional<std::string> exportPathProblem(const std::string& config) {
+    return firstPartProblem(config, "Enter an export file path");
+}
+
+// A "fields:" part naming at least one field.
+std::optional<std::string> runningTotalsProblem(const std::string& config) {
+    for (const std::string& part : split(config, ';')) {
+        if (part.rfind("fields:", 0) != 0) continue;
+        for (const std::string& name : split(part.substr(7), ','))
+            if (!trim(name).empty()) return std::nullopt;
+    }
+    return std::string("Select at least one total field");
+}
+
+std::optional<std::string> defineFieldProblem(const std::string& config) {
+    const auto definition = FieldDefinition::fromString(config);
+    const bool ok = definition && !trim(definition->fieldName()).empty() &&
+                    (definition->isStatic() ? !trim(definition->staticSourceField().value_or("")).empty()
+                                            : !trim(definition->formula()).empty());
+    return refuseUnless(ok, "Enter a valid field name and expression/source");
+}
+
+std::optional<std::string> setVariableProblem(const std::string& config) {
+    for (const SetVariableEntry& entry : parseSetVariableConfig(config))
+        if (!trim(entry.name).empty() && !trim(entry.value).empty()) return std::nullopt;
+    return std::string("Add at least one complete variable name/value row");
+}
+
 // Where an editor's captured value goes: the key read into the task's configuration, whether it is
 // trimmed, the message when it is blank (none: no check) and whether the kind takes the filter.
+// After the blank check, `check` looks at the value itself; Cleanse Fields also hands back its
+// output name ("outputName").
 struct CaptureRule {
     TaskType type;
     const char* key;
     bool trimmed;
     const char* blankMessage;
     bool takesFilter;
+    std::optional<std::string> (*check)(const std::string& value) = nullptr;
+    bool outputFromCapture = false;
 };
-constexpr CaptureRule kCaptureRules[] = {
+const CaptureRule kCaptureRules[] = {
     {TaskType::count, nullptr, false, nullptr, true},
     {TaskType::total, "fieldConfig", false, "Select at least one numeric field to total", true},
     {TaskType::statistics, "fieldName", true, "Select a numeric field for statistics", true},
@@ -102,7 +165,24 @@ constexpr CaptureRule kCaptureRules[] = {
     {TaskType::sequence, "fieldConfig", false, nullptr, false},
     {TaskType::crosstab, "fieldConfig", false, nullptr, false},
     {TaskType::comments, "commentText", false, "Enter at least one line of comment text", false},
+    {TaskType::extractData, "selectedFields", false, nullptr, true},
+    {TaskType::sortData, "sortConfig", false, "Add at least one sort field", false},
+    {TaskType::defineField, "fieldConfig", true, "Configure the new field name and formula/source", false,
+     &defineFieldProblem},
+    {TaskType::setVariable, "variableConfig", false, nullptr, false, &setVariableProblem},
+    {TaskType::runningTotals, "fieldConfig", false, nullptr, false, &runningTotalsProblem},
+    {TaskType::flattenFile, "fieldConfig", false, nullptr, false, &flattenProblem},
+    {TaskType::sample, "fieldConfig", false, nullptr, false},
+    {TaskType::exportToExcel, "fieldConfig", false, nullptr, false, &exportPathProblem},
+    {TaskType::exportToDelimited, "fieldConfig", false, nullptr, false, &exportPathProblem},
+    {TaskType::cleanseFields, "fieldConfig", false, nullptr, false, nullptr, true},
 };
+
+const CaptureRule* captureRuleFor(TaskType type) {
+    for (const auto& entry : kCaptureRules)
+        if (entry.type == type) return &entry;
+    return nullptr;
+}
 
 std::string captured(const std::map<std::string, std::string>& capture, const char* key) {
     const auto it = capture.find(key);
@@ -126,20 +206,82 @@ int leadingDigitCount(const std::map<std::string, std::string>& capture) {
 
 std::optional<std::string> ViewTablesAdhoc::applyCapture(AdhocRunRequest& run,
                                                           const std::map<std::string, std::string>& capture) {
-    const CaptureRule* rule = nullptr;
-    for (const auto& entry : kCaptureRules)
-        if (entry.type == run.kind->type) rule = &entry;
+    const CaptureRule* rule = captureRuleFor(run.kind->type);
     if (!rule) return std::string("This task cannot be run from View Tables");
     if (rule->key) {
         std::string value = captured(capture, rule->key);
         if (rule->trimmed) value = trim(value);
         if (rule->blankMessage && trim(value).empty()) return std::string(rule->blankMessage);
+        if (rule->check)
+            if (auto problem = rule->check(value)) return problem;
         run.inputData = run.kind->type == TaskType::benfordAnalysis
                             ? encodeBenfordInputData(value, leadingDigitCount(capture))
                             : value;
     }
     if (rule->takesFilter) run.filter = trim(captured(capture, "filter"));
+    if (rule->outputFromCapture) {
+        run.outputTable = run.name = trim(captured(capture, "outputName"));
+        if (run.outputTable.empty()) return run.kind->outputMissing;
+    }
+    // Define Field changes the viewed table itself.
+    if (run.kind->type == TaskType::defineField) {
+        run.name = run.viewedTable;
+        run.outputTable.clear();
+    }
     return std::nullopt;
+}
+
+std::optional<std::string> ViewTablesAdhoc::prepareRun(AdhocRunRequest& run,
+                                                        const std::optional<std::string>& outputName,
+                                                        const std::map<std::string, std::string>& capture) {
+    const auto checkOutput = [&run, &outputName]() -> std::optional<std::string> {
+        if (!outputName) return std::nullopt;
+        run.outputTable = trim(*outputName);
+        run.name = run.outputTable;
+        if (run.outputTable.empty()) return run.kind->outputMissing;
+        return std::nullopt;
+    };
+    // Benford names its field before its output; the other kinds the other way round.
+    const bool fieldFirst = run.kind->type == TaskType::benfordAnalysis;
+    std::optional<std::string> refused = fieldFirst ? applyCapture(run, capture) : checkOutput();
+    if (!refused) refused = fieldFirst ? checkOutput() : applyCapture(run, capture);
+    return refused;
+}
+
+std::map<std::string, std::string> ViewTablesAdhoc::captureFromSavedTask(const AdhocTaskKind& kind,
+                                                                         const AnalyticsTask& saved) {
+    std::map<std::string, std::string> capture{{"filter", saved.filter}};
+    if (const CaptureRule* rule = captureRuleFor(kind.type); rule && rule->key) capture[rule->key] = saved.inputData;
+    const std::string output = trim(saved.outputTableName);
+    capture["outputName"] = output.empty() ? trim(saved.name) : output;
+    return capture;
+}
+
+AdhocEditorFlow ViewTablesAdhoc::editorFlow(const AdhocRunRequest& base) {
+    const AdhocTaskKind& kind = *base.kind;
+    const TaskTypeStyle openStyle = TaskTypeInfo::getStyle(TaskType::openTable);
+    AnalyticsTask source(kind.sourceId, openStyle.name, openStyle.icon, openStyle.color, base.viewedTable, {0, 0});
+    source.inputData = base.viewedTable;
+    source.outputTableName = base.viewedTable;
+    source.setOutputFields(base.fields);
+    source.outputConnections = {kind.modelId};
+
+    // The editors' starting names and values.
+    static const std::map<TaskType, std::string> names = {
+        {TaskType::extractData, "Extract"},        {TaskType::sortData, "Sort"},
+        {TaskType::exportToDelimited, "Export to CSV"}};
+    const TaskTypeStyle style = TaskTypeInfo::getStyle(kind.type);
+    const auto named = names.find(kind.type);
+    std::string name = named != names.end() ? named->second : kind.name;
+    if (kind.type == TaskType::cleanseFields) name = base.viewedTable + kind.outputSuffix;
+    AnalyticsTask model(kind.modelId, style.name, style.icon, style.color, name, {0, 0});
+    model.inputConnections = {kind.sourceId};
+    model.setPrimaryInputFields(base.fields);
+    model.inputFields = FieldListsByTask{{kind.sourceId, base.fields}};
+    if (kind.type == TaskType::extractData) model.filter = base.activeWhere.value_or("");
+    if (kind.type == TaskType::sortData && !base.fields.empty()) model.inputData = base.fields.front().name + " ASC";
+    if (kind.type == TaskType::cleanseFields) model.outputTableName = name;
+    return {{source, model}, {TaskConnection(kind.sourceId, kind.modelId, openStyle.color)}};
 }
 
 std::vector<PaletteEntry> ViewTablesToolbarItems::items(AppMode mode) {
@@ -161,8 +303,14 @@ bool ViewTablesToolbarItems::isColorGroupStart(const std::vector<PaletteEntry>& 
 }
 
 const std::vector<AdhocTaskKind>& AdhocTaskKind::all() {
-    static const std::vector<AdhocTaskKind> kinds = makeKinds();
+    static const std::vector<AdhocTaskKind> kinds = makeKindsWithOutputTexts();
     return kinds;
+}
+
+std::string AdhocTaskKind::titleFor(const std::string& table) const {
+    std::string text = title;
+    if (const auto at = text.find("<table>"); at != std::string::npos) text.replace(at, 7, table);
+    return text;
 }
 
 const AdhocTaskKind* AdhocTaskKind::find(const std::string& displayName) {
@@ -202,9 +350,14 @@ TaskModelList ViewTablesAdhoc::buildTasks(const AdhocRunRequest& request) {
 std::string ViewTablesAdhoc::buildSql(const AdhocRunRequest& request, const std::string& taskSql) {
     if (sourceTableFor(request) != kFilteredSource) return taskSql;
     // The body passed the viewer's one-expression check; it stands on its own lines so a trailing
-    // comment cannot swallow the parenthesis.
-    return "CREATE OR REPLACE TEMP VIEW " + quoteTableName(kFilteredSource) + " AS SELECT * FROM " +
+    // comment cannot swallow the parenthesis. A temporary table, not a view: generators that keep
+    // the row order read its rowid, which a view has not.
+    return "CREATE OR REPLACE TEMP TABLE " + quoteTableName(kFilteredSource) + " AS SELECT * FROM " +
            quoteTableName(request.viewedTable) + " WHERE (\n" + trim(*request.activeWhere) + "\n);\n\n" + taskSql;
+}
+
+void ViewTablesAdhoc::dropFilteredSource(DuckDbManager& manager) {
+    if (manager.isOpen()) manager.execute(std::string("DROP TABLE IF EXISTS temp.") + quoteTableName(kFilteredSource));
 }
 
 TaskModelList ViewTablesAdhoc::buildAppendTasks(const std::vector<std::string>& order, const std::string& outputTable) {
@@ -243,10 +396,13 @@ std::vector<AclField> ViewTablesAdhoc::fieldsFromDescribe(const DbRows& rows) {
             if (row.size() >= 2) type = dbValueText(row.value(1));
         }
         if (!name || name->empty()) continue;
-        std::string word = type.value_or("VARCHAR");
-        word = trim(word.substr(0, word.find('(')));
+        const std::string full = type.value_or("VARCHAR");
+        const std::string word = trim(full.substr(0, full.find('(')));
         const int position = static_cast<int>(fields.size()) + 1;
-        fields.emplace_back(*name, normalizeAclFieldCategory(word), position, 50);
+        // The decimals as a flow's Open Table reads them: without them a formula over a DECIMAL
+        // column would be typed as a whole number and lose its fractions.
+        fields.emplace_back(*name, normalizeAclFieldCategory(word), position, 50,
+                            open_table_fields::fieldFromDuckDbColumn(*name, full).decimals);
     }
     return fields;
 }

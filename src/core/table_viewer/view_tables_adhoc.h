@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/flow_canvas/task_palette.h"
+#include "core/models/analytics_task.h"
 #include "core/models/analytics_task_model.h"
 #include "core/sql_generators/task_sql_generator.h"
 #include "core/records/acl_field.h"
@@ -32,6 +33,13 @@ struct AdhocTaskKind {
     std::string note;                       // the grey note under "Source table"; may be empty
     int maxWidth = 780;
     double heightFraction = 0.88;
+    std::string outputLabel = "Output table name";
+    std::string outputMissing = "Enter an output table name";  // the refusal of a blank output name
+
+    // The header's title with "<table>" filled in; empty for kinds whose editor brings its own header.
+    std::string titleFor(const std::string& table) const;
+    // Whether the dialog asks the output table's name (Cleanse Fields asks in its own editor).
+    bool asksOutputName() const { return !outputSuffix.empty() && type != TaskType::cleanseFields; }
 
     // The kind for a display name, or none (not offered from View Tables).
     static const AdhocTaskKind* find(const std::string& displayName);
@@ -48,6 +56,12 @@ struct AdhocRunRequest {
     std::string outputTable;                // empty for kinds without a table of their own
     std::optional<std::string> filter;      // the editor's filter (kinds with filterInEditor)
     std::optional<std::string> activeWhere; // the viewer's WHERE body (trimmed, none when empty)
+};
+
+// The in-memory flow a hosted flow editor works on; nothing of it is stored.
+struct AdhocEditorFlow {
+    std::vector<AnalyticsTask> tasks;  // the source Open Table task, then the model task
+    std::vector<TaskConnection> connections;
 };
 
 // The View Tables toolbar's tiles: the task palette's kinds in the toolbar's order, less those the
@@ -80,9 +94,22 @@ public:
     // fails. Output names are the dialog's own; this covers what the editor holds.
     static std::optional<std::string> applyCapture(AdhocRunRequest& run,
                                                    const std::map<std::string, std::string>& capture);
+    // The dialog's checks in the kind's order: the typed output name (none: the kind asks none) and
+    // the editor's capture. Fills the run, or returns the first refusal.
+    static std::optional<std::string> prepareRun(AdhocRunRequest& run, const std::optional<std::string>& outputName,
+                                                 const std::map<std::string, std::string>& capture);
+    // What a flow editor saved into the mini flow's task, under the capture keys of the kind.
+    static std::map<std::string, std::string> captureFromSavedTask(const AdhocTaskKind& kind,
+                                                                   const AnalyticsTask& saved);
+    // The mini flow a flow editor edits: an Open Table task for the viewed table with its fields,
+    // then the task itself with the kind's starting values, connected.
+    static AdhocEditorFlow editorFlow(const AdhocRunRequest& base);
     // The SQL the page's runner executes: the filtered source first when the kind needs one and the
     // viewer has a filter, then the task's own SQL.
     static std::string buildSql(const AdhocRunRequest& request, const std::string& taskSql);
+    // The filtered rows' copy, once the run has read them (the runner's own housekeeping, which the
+    // user SQL policy would refuse).
+    static void dropFilteredSource(DuckDbManager& manager);
     // The table the source task reads: the filtered source or the viewed table.
     static std::string sourceTableFor(const AdhocRunRequest& request);
 

@@ -294,7 +294,7 @@ private:
             check_->setText(checking ? "Checking\u2026" : "Check formula");
         }
         frame_->saveButton()->setEnabled(!savePending_);
-        frame_->saveButton()->setText(savePending_ ? "Checking\u2026" : "Save");
+        frame_->saveButton()->setText(savePending_ ? "Checking\u2026" : frame_->saveLabel());
     }
 
     void showResult(const DefineFieldFormulaCheckResult& result) {

@@ -131,6 +131,37 @@ void EditorFrame::setSaveLabel(const QString& label) {
     if (!busy_) save_->setText(label);
 }
 
+void EditorFrame::setTitle(const QString& title) {
+    setWindowTitle(title);
+    if (auto* label = findChild<QLabel*>("headerTitle")) label->setText(title);
+}
+
+void EditorFrame::setSizeCaps(int maxWidth, double maxHeightRatio) {
+    options_.maxWidth = maxWidth;
+    options_.maxHeightRatio = maxHeightRatio;
+    setMaximumWidth(maxWidth);
+}
+
+void EditorFrame::addAboveBody(QWidget* widget) {
+    layout_->insertWidget(layout_->indexOf(scroll_), widget);
+}
+
+void EditorFrame::addBelowBody(QWidget* widget) {
+    layout_->insertWidget(layout_->indexOf(scroll_) + 1, widget);
+}
+
+void EditorFrame::setAcceptHandler(std::function<void()> onAccept) {
+    onAccept_ = std::move(onAccept);
+}
+
+void EditorFrame::accept() {
+    if (onAccept_) {
+        onAccept_();
+        return;
+    }
+    QDialog::accept();
+}
+
 void EditorFrame::showMessage(const QString& text, EditorMessageKind kind) {
     const ColorRole role = kind == EditorMessageKind::error     ? ColorRole::error
                            : kind == EditorMessageKind::warning ? ColorRole::warning

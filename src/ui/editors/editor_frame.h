@@ -62,6 +62,17 @@ public:
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* updateFieldFlowButton() const { return updateFieldFlow_; }
     void setSaveLabel(const QString& label);
+    QString saveLabel() const { return saveLabel_; }
+
+    // For a host that runs the editor's result itself (View Tables): the header's title and the
+    // size caps replaced, widgets placed above and below the scrolling body, and `accept()` handed
+    // to `onAccept` instead of closing (the host closes the frame with done()).
+    void setTitle(const QString& title);
+    void setSizeCaps(int maxWidth, double maxHeightRatio);
+    void addAboveBody(QWidget* widget);
+    void addBelowBody(QWidget* widget);
+    void setAcceptHandler(std::function<void()> onAccept);
+    void accept() override;
 
     // Shown over the action row for 4 seconds.
     void showMessage(const QString& text, EditorMessageKind kind = EditorMessageKind::error);
@@ -94,6 +105,7 @@ private:
     bool busy_ = false;
     bool refitPending_ = false;
     QString saveLabel_ = "Save";
+    std::function<void()> onAccept_;
 };
 
 // The "Delete Task" question: "Are you sure you want to delete "<name>"?" with "Cancel" and

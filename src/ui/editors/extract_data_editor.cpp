@@ -119,6 +119,7 @@ public:
         });
 
         QVBoxLayout* outputBox = framedBox(layout, QString(), "outputSection");
+        if (opening.request().viewTables) outputBox->parentWidget()->hide();
         autoNumber_ = new SwitchRow("Auto-number output table", state_.autoNumber, "autoNumber");
         outputBox->addWidget(autoNumber_);
         tableRow_ = new QWidget;

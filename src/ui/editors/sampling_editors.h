@@ -31,6 +31,7 @@ public:
     const SampleEditorState& state() const { return state_; }
     std::optional<std::string> problem() const { return state_.problem(); }
     std::string fieldConfig() const { return state_.generate(); }
+    std::map<std::string, std::string> captureForViewTables() const { return {{"fieldConfig", fieldConfig()}}; }
 
 private:
     void rebuildParameters();
@@ -50,6 +51,7 @@ public:
     RunningTotalsEditor(const std::string& config, const std::vector<AclField>& inputs, QWidget* parent = nullptr);
     const RunningTotalsEditorState& state() const { return state_; }
     std::string fieldConfig() const { return state_.generate(); }
+    std::map<std::string, std::string> captureForViewTables() const { return {{"fieldConfig", fieldConfig()}}; }
 
 private:
     void refresh();

@@ -64,6 +64,12 @@ bool TaskDetailsDialogHandler::hasEditor(const std::string& typeName) {
 }
 
 QDialog* TaskDetailsDialogHandler::showTaskDetailsDialog(const TaskDetailsRequest& request) {
+    QDialog* dialog = createTaskDetailsDialog(request);
+    if (dialog) dialog->open();
+    return dialog;
+}
+
+QDialog* TaskDetailsDialogHandler::createTaskDetailsDialog(const TaskDetailsRequest& request) {
     auto* opening = new TaskOpening(request);
     AnalyticsTask* task = opening->task();
     if (!task) {
@@ -90,7 +96,6 @@ QDialog* TaskDetailsDialogHandler::showTaskDetailsDialog(const TaskDetailsReques
         delete opening;
         return nullptr;
     }
-    dialog->open();
     return dialog;
 }
 

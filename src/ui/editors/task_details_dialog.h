@@ -19,6 +19,8 @@ namespace fernhollow::ui {
 class TaskDetailsDialogHandler {
 public:
     static QDialog* showTaskDetailsDialog(const TaskDetailsRequest& request);
+    // The same editor, built but not yet shown (a host that decorates it first).
+    static QDialog* createTaskDetailsDialog(const TaskDetailsRequest& request);
     // Whether a display name has an editor of its own (else the generic dialog opens).
     static bool hasEditor(const std::string& typeName);
 };

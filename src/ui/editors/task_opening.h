@@ -32,6 +32,8 @@ struct TaskDetailsRequest {
     std::string taskId;
     TaskEditorPage* page = nullptr;
     DatabaseWorker* database = nullptr;  // the shell's worker; none: nothing reads the database
+    // Hosted by the View Tables runner, which names the output table itself (no output section).
+    bool viewTables = false;
 };
 
 // How an editor's Delete removes its task (see the editors' rows of the dispatch table).

@@ -67,6 +67,17 @@ AdhocForm comments(const AdhocTaskKind&, const AdhocRunRequest&, const FieldVari
     return {editor, [editor]() -> Capture { return {{"commentText", editor->captureForViewTables()}}; }};
 }
 
+AdhocForm runningTotals(const AdhocTaskKind&, const AdhocRunRequest& base, const FieldVariableContext&) {
+    return hosted(new RunningTotalsEditor("", base.fields));
+}
+
+AdhocForm sample(const AdhocTaskKind& kind, const AdhocRunRequest&, const FieldVariableContext& context) {
+    auto* editor = new SampleEditor(kind.name, "Random Rows|100|", context);
+    AdhocForm form = hosted(editor);
+    form.problem = [editor] { return editor->problem(); };
+    return form;
+}
+
 struct Offered {
     TaskType type;
     Maker make;
@@ -75,6 +86,7 @@ constexpr Offered kOffered[] = {
     {TaskType::count, &count},          {TaskType::total, &total},         {TaskType::statistics, &statistics},
     {TaskType::benfordAnalysis, &benford}, {TaskType::duplicates, &duplicates}, {TaskType::summarize, &summarize},
     {TaskType::sequence, &sequence},    {TaskType::crosstab, &crosstab},   {TaskType::comments, &comments},
+    {TaskType::runningTotals, &runningTotals}, {TaskType::sample, &sample},
 };
 
 const Offered* find(const AdhocTaskKind& kind) {

@@ -18,9 +18,40 @@ namespace fernhollow::ui {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
 }  // namespace
+
+QWidget* adhocSourceAndNote(const AdhocTaskKind& kind, const std::string& table) {
+    auto* lines = new QWidget;
+    auto* column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (kind.type != TaskType::comments && !kind.title.empty()) {
+        auto* source = new QLabel(QStringLiteral("Source table: ") + qs(table));
+        source->setObjectName(QStringLiteral("adhocSourceTable"));
+        column->addWidget(source);
+    }
+    if (!kind.note.empty()) {
+        auto* note = new QLabel(qs(kind.note));
+        note->setObjectName(QStringLiteral("adhocNote"));
+        note->setWordWrap(true);
+        note->setFont(Theme::font(TextStyle::bodySmall));
+        note->setStyleSheet(
+            QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant))));
+        column->addWidget(note);
+    }
+    if (column->count() > 0) return lines;
+    delete lines;
+    return nullptr;
+}
+
+QWidget* adhocOutputNameRow(const AdhocTaskKind& kind, QLineEdit* field) {
+    auto* row = new QWidget;
+    auto* form = new QFormLayout(row);
+    form->setContentsMargins(0, 0, 0, 0);
+    field->setObjectName(QStringLiteral("adhocOutputName"));
+    form->addRow(qs(kind.outputLabel), field);
+    return row;
+}
 
 AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base, AdhocForm form,
                                  std::optional<std::string> defaultOutputName, QWidget* parent)
@@ -30,33 +61,18 @@ AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(qs(kind.name));
     auto* layout = new QVBoxLayout(this);
-    std::string title = kind.title;
-    if (const auto at = title.find("<table>"); at != std::string::npos) title.replace(at, 7, request_.viewedTable);
-    layout->addWidget(new TaskEditPopupHeader(kind.type, qs(title), this));
-    if (kind.type != TaskType::comments) {
-        auto* source = new QLabel(QStringLiteral("Source table: ") + qs(request_.viewedTable), this);
-        source->setObjectName(QStringLiteral("adhocSourceTable"));
-        layout->addWidget(source);
-    }
-    if (!kind.note.empty()) {
-        auto* note = new QLabel(qs(kind.note), this);
-        note->setObjectName(QStringLiteral("adhocNote"));
-        note->setWordWrap(true);
-        note->setFont(Theme::font(TextStyle::bodySmall));
-        note->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant))));
-        layout->addWidget(note);
-    }
+    const std::string title = kind.titleFor(request_.viewedTable);
+    // A kind without a title (Sample) brings its own header and no "Source table" line.
+    if (!title.empty()) layout->addWidget(new TaskEditPopupHeader(kind.type, qs(title), this));
+    if (QWidget* lines = adhocSourceAndNote(kind, request_.viewedTable)) layout->addWidget(lines);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(form_.widget);
     layout->addWidget(scroll, 1);
     if (defaultOutputName) {
-        auto* row = new QFormLayout;
-        output_ = new QLineEdit(qs(*defaultOutputName), this);
-        output_->setObjectName(QStringLiteral("adhocOutputName"));
-        row->addRow(QStringLiteral("Output table name"), output_);
-        layout->addLayout(row);
+        output_ = new QLineEdit(qs(*defaultOutputName));
+        layout->addWidget(adhocOutputNameRow(kind, output_));
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -84,20 +100,11 @@ AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base
 
 void AdhocTaskDialog::tryRun() {
     AdhocRunRequest next = request_;
-    const auto checkOutput = [this, &next]() -> std::optional<std::string> {
-        if (!output_) return std::nullopt;
-        next.outputTable = trimmed(output_->text());
-        next.name = next.outputTable;
-        if (next.outputTable.empty()) return std::string("Enter an output table name");
-        return std::nullopt;
-    };
-    const auto checkForm = [this, &next] {
-        return ViewTablesAdhoc::applyCapture(next, form_.capture ? form_.capture() : std::map<std::string, std::string>{});
-    };
-    // Benford names its field before its output; the other kinds the other way round.
-    const bool fieldFirst = next.kind->type == TaskType::benfordAnalysis;
-    std::optional<std::string> refused = fieldFirst ? checkForm() : checkOutput();
-    if (!refused) refused = fieldFirst ? checkOutput() : checkForm();
+    const std::optional<std::string> output =
+        output_ ? std::optional<std::string>(output_->text().toStdString()) : std::nullopt;
+    std::optional<std::string> refused =
+        ViewTablesAdhoc::prepareRun(next, output, form_.capture ? form_.capture() : std::map<std::string, std::string>{});
+    if (!refused && form_.problem) refused = form_.problem();
     if (refused) {
         MessageBar::show(parentWidget() ? parentWidget()->window() : this, qs(*refused), MessageBar::Kind::warning, 4000);
         return;

@@ -21,7 +21,15 @@ struct AdhocForm {
     QWidget* widget = nullptr;
     std::function<std::map<std::string, std::string>()> capture;
     bool canRun = true;  // false: Run stays disabled (a Benford table without a numeric field)
+    std::function<std::optional<std::string>()> problem;  // the editor's own refusal, after the dialog's checks
 };
+
+// "Source table: <table>" (kinds with a title, not Comments) and the kind's grey note; null when the
+// kind shows neither.
+QWidget* adhocSourceAndNote(const AdhocTaskKind& kind, const std::string& table);
+
+// The kind's output-name label beside `field`, which the row takes.
+QWidget* adhocOutputNameRow(const AdhocTaskKind& kind, QLineEdit* field);
 
 // The dialog of one ad-hoc task on the viewed table: the kind's header, "Source table: <table>", its
 // note, the form, the output name where the kind asks one, and Cancel / Run. Run checks the form;

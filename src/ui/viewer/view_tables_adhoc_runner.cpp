@@ -19,6 +19,8 @@
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/viewer/adhoc_append_dialog.h"
 #include "ui/viewer/adhoc_editor_forms.h"
+#include "ui/viewer/adhoc_flow_editor.h"
+#include "ui/editors/editor_frame.h"
 #include "ui/viewer/adhoc_sql_run.h"
 #include "ui/viewer/adhoc_task_dialog.h"
 #include "ui/viewer/benford_results_viewer.h"
@@ -70,7 +72,8 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
     if (!state.viewedTableName() || !state.projectDbPath() || state.mode() != AppMode::Fernhollow) return;
     if (name == "Append") return openAppend();
     const AdhocTaskKind* kind = AdhocTaskKind::find(name);
-    if (!kind || !AdhocEditorForms::offers(*kind)) return message(ViewTablesAdhoc::notAvailableMessage(name), 2);
+    if (!kind || !(AdhocEditorForms::offers(*kind) || AdhocFlowEditor::offers(*kind)))
+        return message(ViewTablesAdhoc::notAvailableMessage(name), 2);
     AdhocRunRequest base;
     base.kind = kind;
     base.viewedTable = *state.viewedTableName();
@@ -101,7 +104,6 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
 
 void ViewTablesAdhocRunner::openDialog(const AdhocTaskKind& kind, AdhocRunRequest base) {
     const std::string path = window_.pageState().projectDbPath().value_or("");
-    AdhocForm form = AdhocEditorForms::make(kind, base, window_.databaseWorker(), path);
     base.name = kind.scratchTable.value_or(kind.name);
     base.outputTable = kind.scratchTable.value_or("");
     std::optional<std::string> output;
@@ -113,10 +115,23 @@ void ViewTablesAdhocRunner::openDialog(const AdhocTaskKind& kind, AdhocRunReques
             break;
         }
     }
+    if (!AdhocEditorForms::offers(kind)) return openFlowEditor(std::move(base), output);
+    AdhocForm form = AdhocEditorForms::make(kind, base, window_.databaseWorker(), path);
     auto* dialog = new AdhocTaskDialog(kind, std::move(base), std::move(form), output, &window_);
-    connect(dialog, &AdhocTaskDialog::runRequested, this, [this, dialog] { confirmThenRun(dialog); });
+    connect(dialog, &AdhocTaskDialog::runRequested, this, [this, dialog] { confirmThenRun(dialog, dialog->request()); });
     dialog->open();
     emit dialogOpened(dialog);
+}
+
+void ViewTablesAdhocRunner::openFlowEditor(AdhocRunRequest base, std::optional<std::string> output) {
+    const std::string name = base.kind->name;
+    const std::string path = window_.pageState().projectDbPath().value_or("");
+    AdhocFlowEditor* editor = AdhocFlowEditor::create(std::move(base), output, window_.databaseWorker(), path, &window_);
+    if (!editor) return message(ViewTablesAdhoc::notAvailableMessage(name), 2);
+    connect(editor, &AdhocFlowEditor::runRequested, this,
+            [this, editor] { confirmThenRun(editor->frame(), editor->request()); });
+    editor->frame()->open();
+    emit dialogOpened(editor->frame());
 }
 
 // A typed output name that names an existing table asks before the run replaces it.
@@ -134,9 +149,8 @@ void ViewTablesAdhocRunner::confirmReplace(QDialog* over, const std::string& out
     go();
 }
 
-void ViewTablesAdhocRunner::confirmThenRun(AdhocTaskDialog* dialog) {
-    QPointer<AdhocTaskDialog> guard(dialog);
-    const AdhocRunRequest request = dialog->request();
+void ViewTablesAdhocRunner::confirmThenRun(QDialog* dialog, const AdhocRunRequest& request) {
+    QPointer<QDialog> guard(dialog);
     const std::string path = window_.pageState().projectDbPath().value_or("");
     const auto go = [this, guard, request, path] {
         start(
@@ -148,7 +162,8 @@ void ViewTablesAdhocRunner::confirmThenRun(AdhocTaskDialog* dialog) {
             },
             [this, request](const std::string& sql) { followUp(request, sql); });
     };
-    if (dialog->outputNameField()) confirmReplace(dialog, request.outputTable, go);
+    // A typed name replaces a table; the scratch tables are the runner's own.
+    if (!request.outputTable.empty() && !request.kind->scratchTable) confirmReplace(dialog, request.outputTable, go);
     else go();
 }
 
@@ -185,7 +200,8 @@ void ViewTablesAdhocRunner::start(QPointer<QDialog> dialog, std::function<std::s
         [makeSql](DuckDbManager&) { return makeSql(); }, this,
         [this, dialog, succeeded](std::string sql) {
             if (!dialog) return;
-            dialog->accept();
+            // done(), not accept(): a hosted editor's accept() is its Run.
+            dialog->done(QDialog::Accepted);
             QPointer<ViewTablesAdhocRunner> self(this);
             runAdhocSql(
                 window_, sql,
@@ -196,11 +212,25 @@ void ViewTablesAdhocRunner::start(QPointer<QDialog> dialog, std::function<std::s
                 },
                 [self, sql, succeeded](bool ok) {
                     if (!self) return;
-                    if (!ok) {
-                        emit self->runFinished(false);
-                        return;
-                    }
-                    succeeded(sql);
+                    // The filtered rows' copy goes first; the follow-up comes after, whatever the drop did.
+                    const auto next = [self, sql, succeeded, ok] {
+                        if (!self) return;
+                        if (!ok) {
+                            emit self->runFinished(false);
+                            return;
+                        }
+                        succeeded(sql);
+                    };
+                    self->window_.databaseWorker().post<bool>(
+                        [](DuckDbManager& db) {
+                            ViewTablesAdhoc::dropFilteredSource(db);
+                            return true;
+                        },
+                        self.data(), [next](bool) { next(); },
+                        [next](const DatabaseError& error) {
+                            std::cerr << "[ViewTablesAdhoc] filtered rows not dropped: " << error.message << "\n";
+                            next();
+                        });
                 });
         },
         [this, dialog](const DatabaseError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ signals:
 private:
     ViewTablesAdhocRunner(MainWindow& window, TableDataView& view, SidebarController& sidebar);
     void openDialog(const AdhocTaskKind& kind, AdhocRunRequest base);
-    void confirmThenRun(AdhocTaskDialog* dialog);
+    void openFlowEditor(AdhocRunRequest base, std::optional<std::string> output);
+    void confirmThenRun(QDialog* dialog, const AdhocRunRequest& request);
     void openAppend();
     void confirmReplace(QDialog* over, const std::string& output, std::function<void()> go);
     void start(QPointer<QDialog> dialog, std::function<std::string()> makeSql,

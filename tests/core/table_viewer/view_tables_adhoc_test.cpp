@@ -217,6 +217,27 @@ TEST(ViewTablesAdhocTest, CapturedEditorValuesBecomeTheRunOrTheFirstFailedChecks
         {"Sequence", {{"fieldConfig", "id|10"}}, {}, "id|10", {}},
         {"Comments", {{"commentText", "  \n "}}, "Enter at least one line of comment text", "", {}},
         {"Comments", {{"commentText", " first\nsecond"}}, {}, " first\nsecond", {}},
+        {"Extract Data", {{"selectedFields", "id,amount"}, {"filter", " id > 3 FIRSTX:5 "}}, {}, "id,amount",
+         std::string("id > 3 FIRSTX:5")},
+        {"Sort Data", {{"sortConfig", "  "}}, "Add at least one sort field", "", {}},
+        {"Sort Data", {{"sortConfig", "amount DESC,id ASC"}}, {}, "amount DESC,id ASC", {}},
+        {"Define Field", {{"fieldConfig", " "}}, "Configure the new field name and formula/source", "", {}},
+        {"Define Field", {{"fieldConfig", "|amount * 2"}}, "Enter a valid field name and expression/source", "", {}},
+        {"Define Field", {{"fieldConfig", "Net|"}}, "Enter a valid field name and expression/source", "", {}},
+        {"Define Field", {{"fieldConfig", " Net|amount * 2 "}}, {}, "Net|amount * 2", {}},
+        {"Set Variable", {}, "Add at least one complete variable name/value row", "", {}},
+        {"Set Variable", {{"variableConfig", R"([{"name":"vLimit","value":"  "}])"}},
+         "Add at least one complete variable name/value row", "", {}},
+        {"Set Variable", {{"variableConfig", R"([{"name":"vLimit","value":"42"}])"}}, {},
+         R"([{"name":"vLimit","value":"42"}])", {}},
+        {"Running Totals", {{"fieldConfig", "fields: , ;breaks:vendor"}}, "Select at least one total field", "", {}},
+        {"Running Totals", {{"fieldConfig", "breaks:vendor;fields:,amount"}}, {}, "breaks:vendor;fields:,amount", {}},
+        {"Flatten File", {{"fieldConfig", " |;|"}}, "Select a field to flatten", "", {}},
+        {"Flatten File", {{"fieldConfig", "tags|;|"}}, {}, "tags|;|", {}},
+        {"Export to Excel", {{"fieldConfig", " |Sheet"}}, "Enter an export file path", "", {}},
+        {"Export to Delimited", {{"fieldConfig", ""}}, "Enter an export file path", "", {}},
+        {"Export to CSV", {{"fieldConfig", "/tmp/out||"}}, {}, "/tmp/out||", {}},
+        {"Sample", {{"fieldConfig", "Random Rows|100|"}}, {}, "Random Rows|100|", {}},
     };
     for (const Case& c : cases) {
         AdhocRunRequest run;
@@ -226,6 +247,88 @@ TEST(ViewTablesAdhocTest, CapturedEditorValuesBecomeTheRunOrTheFirstFailedChecks
         if (c.refused) continue;
         EXPECT_EQ(run.inputData, c.inputData) << c.kind;
         EXPECT_EQ(run.filter, c.filter) << c.kind;
+    }
+}
+
+// The output name's checks come before the editor's, except for Benford; a flow editor's saved task
+// is read under the kind's capture keys; Cleanse Fields names its output itself; Define Field
+// changes the viewed table and writes no table of its own.
+TEST(ViewTablesAdhocTest, TheDialogsChecksRunInTheKindsOrderAndFillTheRun) {
+    struct Case {
+        const char* kind;
+        std::optional<std::string> output;
+        std::map<std::string, std::string> capture;
+        std::optional<std::string> refused;
+        std::string name, outputTable;
+    };
+    const Case cases[] = {
+        {"Sample", std::string("  "), {{"fieldConfig", "Random Rows|100|"}}, "Enter an extract table name", "", ""},
+        {"Flatten File", std::string(""), {{"fieldConfig", ""}}, "Enter a flatten output table name", "", ""},
+        {"Sort Data", std::string(""), {{"sortConfig", ""}}, "Enter an output table name", "", ""},
+        {"Sort Data", std::string(" Sales_sorted "), {{"sortConfig", ""}}, "Add at least one sort field", "", ""},
+        {"Benford Analysis", std::string(""), {{"fieldName", ""}}, "Select a numeric field to analyze", "", ""},
+        {"Benford Analysis", std::string(""), {{"fieldName", "amount"}}, "Enter an output table name", "", ""},
+        {"Extract Data", std::string(" Big "), {{"selectedFields", ""}}, {}, "Big", "Big"},
+        {"Define Field", {}, {{"fieldConfig", "Net|amount * 2"}}, {}, "Sales", ""},
+        {"Cleanse Fields", {}, {{"fieldConfig", "cfg"}, {"outputName", " Sales_clean "}}, {}, "Sales_clean", "Sales_clean"},
+        {"Cleanse Fields", {}, {{"fieldConfig", "cfg"}, {"outputName", " "}}, "Enter an output table name", "", ""},
+    };
+    for (const Case& c : cases) {
+        AdhocRunRequest run;
+        run.kind = AdhocTaskKind::find(c.kind);
+        run.viewedTable = "Sales";
+        EXPECT_EQ(ViewTablesAdhoc::prepareRun(run, c.output, c.capture), c.refused) << c.kind;
+        if (c.refused) continue;
+        EXPECT_EQ(run.name, c.name) << c.kind;
+        EXPECT_EQ(run.outputTable, c.outputTable) << c.kind;
+    }
+    const AdhocTaskKind& sort = *AdhocTaskKind::find("Sort Data");
+    AnalyticsTask saved("vt_adhoc_sort", "Sort Data", "sort", 0, "Sort", {0, 0});
+    saved.inputData = "amount DESC";
+    const auto capture = ViewTablesAdhoc::captureFromSavedTask(sort, saved);
+    EXPECT_EQ(capture.at("sortConfig"), "amount DESC");
+    EXPECT_EQ(capture.at("outputName"), "Sort");  // no output table: the task's name
+}
+
+// The editors open over an Open Table task for the viewed table, connected to the task, with the
+// kind's starting values; the fields keep their decimals.
+TEST(ViewTablesAdhocTest, AFlowEditorsMiniFlowStartsWithTheKindsValues) {
+    AdhocRunRequest base;
+    base.viewedTable = "Sales";
+    base.activeWhere = "amount > 100";
+    base.fields = ViewTablesAdhoc::fieldsFromDescribe(
+        {makeDbRow({{"column_name", std::string("amount")}, {"column_type", std::string("DECIMAL(18,2)")}}),
+         makeDbRow({{"column_name", std::string("id")}, {"column_type", std::string("BIGINT")}})});
+    EXPECT_EQ(base.fields[0].decimals, 2);
+    EXPECT_EQ(base.fields[1].decimals, std::nullopt);
+    struct Case {
+        const char* kind;
+        std::string name, inputData, filter, outputTable;
+    };
+    const Case cases[] = {
+        {"Extract Data", "Extract", "", "amount > 100", ""},
+        {"Sort Data", "Sort", "amount ASC", "", ""},
+        {"Export to Delimited", "Export to CSV", "", "", ""},
+        {"Cleanse Fields", "Sales_cleansed", "", "", "Sales_cleansed"},
+        {"Define Field", "Define Field", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        base.kind = AdhocTaskKind::find(c.kind);
+        const AdhocEditorFlow flow = ViewTablesAdhoc::editorFlow(base);
+        ASSERT_EQ(flow.tasks.size(), 2u);
+        const AnalyticsTask& source = flow.tasks[0];
+        const AnalyticsTask& model = flow.tasks[1];
+        EXPECT_EQ(source.type, "Open Table");
+        EXPECT_EQ(source.inputData, "Sales");
+        EXPECT_EQ(source.getOutputFields().size(), 2u);
+        EXPECT_EQ(model.inputConnections, std::vector<std::string>{base.kind->sourceId}) << c.kind;
+        EXPECT_EQ(model.getPrimaryInputFields().size(), 2u);
+        EXPECT_EQ(model.name, c.name) << c.kind;
+        EXPECT_EQ(model.inputData, c.inputData) << c.kind;
+        EXPECT_EQ(model.filter, c.filter) << c.kind;
+        EXPECT_EQ(model.outputTableName, c.outputTable) << c.kind;
+        ASSERT_EQ(flow.connections.size(), 1u);
+        EXPECT_EQ(flow.connections[0].targetTaskId, model.id);
     }
 }
 
