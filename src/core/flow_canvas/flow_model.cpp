@@ -371,6 +371,7 @@ std::size_t FlowModel::deleteTasks(const std::vector<std::string>& ids) {
     if (mode_ != AppMode::NotSelected) {
         bridges = BridgePlanner(state_.tasks, state_.connections, ids).collectBridgePairs();
     }
+    if (hooks_.tasksDeleting) hooks_.tasksDeleting(ids);
     removeTasksUnrecorded(ids);
     for (const auto& [source, target] : bridges) {
         if (!task(source) || !task(target)) continue;

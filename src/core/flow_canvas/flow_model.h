@@ -77,6 +77,8 @@ struct FlowModelHooks {
     // The user placed a task (added, dropped or duplicated; not an undo or a load): the live data
     // view may follow it.
     std::function<void(const std::string& taskId)> taskPlaced;
+    // Tasks are about to leave the flow; its lists are still as they were.
+    std::function<void(const std::vector<std::string>& ids)> tasksDeleting;
     // Tasks left the flow; `affectedDownstream` are the survivors below them (live data repairs).
     std::function<void(const std::vector<std::string>& deletedIds, const std::vector<std::string>& affectedDownstream)>
         tasksDeleted;

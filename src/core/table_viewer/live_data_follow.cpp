@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "core/utils/config_text.h"
 
@@ -66,6 +67,64 @@ void LiveDataFollow::taskAdded(const LiveDataViewSettings& settings, const LiveD
 
 void LiveDataFollow::tasksDeleted(const std::vector<std::string>& ids) {
     if (followTaskId_ && std::find(ids.begin(), ids.end(), *followTaskId_) != ids.end()) followTaskId_.reset();
+}
+
+std::optional<std::string> LiveDataFollow::upstreamFallbackForDeletedPreview(const LiveDataFlow& flow,
+                                                                             const std::string& previewId,
+                                                                             const std::vector<std::string>& ids) {
+    const AnalyticsTask* start = flow.task(previewId);
+    if (!start) return std::nullopt;
+    const auto deleted = [&ids](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    std::set<std::string> visited{previewId};
+    std::vector<std::string> queue;
+    const auto enqueueInputs = [&](const AnalyticsTask& task) {
+        for (const auto& id : task.inputConnections)
+            if (visited.insert(id).second) queue.push_back(id);
+        for (const auto& connection : flow.connections)
+            if (connection.targetTaskId == task.id && visited.insert(connection.sourceTaskId).second)
+                queue.push_back(connection.sourceTaskId);
+    };
+    enqueueInputs(*start);
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+        const AnalyticsTask* task = flow.task(queue[at]);
+        if (!task) continue;
+        if (deleted(task->id)) {
+            enqueueInputs(*task);
+        } else if (!isFileExportTaskType(task->type)) {
+            return task->id;
+        }
+    }
+    return std::nullopt;
+}
+
+void LiveDataFollow::tasksDeleting(const LiveDataViewSettings& settings, const LiveDataFlow& flow,
+                                   const std::vector<std::string>& ids) {
+    const auto& preview = settings.selectedTaskId;
+    previewDeleted_ = preview && std::find(ids.begin(), ids.end(), *preview) != ids.end();
+    previewFallback_ = previewDeleted_ ? upstreamFallbackForDeletedPreview(flow, *preview, ids) : std::nullopt;
+}
+
+LiveDataFollow::Step LiveDataFollow::afterTasksDeleted(LiveDataViewSettings settings, const LiveDataFlow& flow,
+                                                       const std::vector<std::string>& ids,
+                                                       const std::vector<std::string>& affectedDownstream,
+                                                       bool flowView) {
+    tasksDeleted(ids);
+    Step step{settings};
+    if (std::exchange(previewDeleted_, false)) {
+        std::optional<std::string> chosen;
+        for (const auto& id : affectedDownstream) {
+            const AnalyticsTask* task = flow.task(id);
+            if (!task || isFileExportTaskType(task->type)) continue;
+            chosen = id;
+            break;
+        }
+        if (!chosen) chosen = previewFallback_;
+        if (!flowView || (chosen && !flow.task(*chosen))) chosen.reset();
+        step.settings.selectedTaskId = chosen;
+    }
+    previewFallback_.reset();
+    step.continueAfter = flowView && following(step.settings, flow) && !affectedDownstream.empty();
+    return step;
 }
 
 LiveDataFollow::Step LiveDataFollow::setLiveUpdate(LiveDataViewSettings settings, bool on, const LiveDataFlow& flow) {

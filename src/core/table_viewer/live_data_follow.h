@@ -56,6 +56,24 @@ public:
     bool savedTaskAffectsPreview(const LiveDataViewSettings& settings, const LiveDataFlow& flow,
                                  const std::string& id) const;
 
+    // A deletion of the page, in two halves. Before the tasks leave, on the flow as it still is:
+    // when the preview is among them, the fallback above it is read while its connectors stand.
+    void tasksDeleting(const LiveDataViewSettings& settings, const LiveDataFlow& flow,
+                       const std::vector<std::string>& ids);
+    // After: the follow id goes with its task; in the flow view a deleted preview is replaced by the
+    // first surviving task below the deleted ones that is no file export, else by the fallback
+    // (none when neither is in the flow); outside it the preview is left empty. With live update
+    // on and tasks left below, Continue runs so the pane shows fresh data.
+    Step afterTasksDeleted(LiveDataViewSettings settings, const LiveDataFlow& flow, const std::vector<std::string>& ids,
+                           const std::vector<std::string>& affectedDownstream, bool flowView);
+
+    // The nearest surviving task upstream of `previewId` that is no file export: breadth-first up
+    // its inputs and the connectors into it, passing through the tasks being deleted. None when
+    // the task is not in the flow or nothing qualifies.
+    static std::optional<std::string> upstreamFallbackForDeletedPreview(const LiveDataFlow& flow,
+                                                                        const std::string& previewId,
+                                                                        const std::vector<std::string>& ids);
+
 private:
     static bool following(const LiveDataViewSettings& settings, const LiveDataFlow& flow) {
         return flow.mode == AppMode::Fernhollow && settings.enabled && settings.liveUpdate;
@@ -65,6 +83,8 @@ private:
     }
 
     std::optional<std::string> followTaskId_;
+    bool previewDeleted_ = false;
+    std::optional<std::string> previewFallback_;
 };
 
 }  // namespace fernhollow

@@ -48,8 +48,16 @@ LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& worksp
     model_.hooks().taskPlaced = [this](const std::string& id) {
         if (page_) follow_.taskAdded(page_->files().liveDataView(), flow(), id);
     };
-    model_.hooks().tasksDeleted = [this](const std::vector<std::string>& ids, const std::vector<std::string>&) {
-        follow_.tasksDeleted(ids);
+    model_.hooks().tasksDeleting = [this](const std::vector<std::string>& ids) {
+        if (page_) follow_.tasksDeleting(page_->files().liveDataView(), flow(), ids);
+    };
+    model_.hooks().tasksDeleted = [this](const std::vector<std::string>& ids,
+                                         const std::vector<std::string>& affected) {
+        if (!page_) return follow_.tasksDeleted(ids);
+        const bool flowView = window_.pageState().viewMode() == UiViewMode::ViewFlow;
+        const auto step = follow_.afterTasksDeleted(page_->files().liveDataView(), flow(), ids, affected, flowView);
+        apply(step);
+        if (step.continueAfter) continueThen([] {});
     };
     listenerId_ = window_.pageState().addListener([this] { scheduleRefresh(); });
     model_.addObserver(this);
@@ -58,6 +66,7 @@ LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& worksp
 
 LiveDataViewHost::~LiveDataViewHost() {
     model_.hooks().taskPlaced = {};
+    model_.hooks().tasksDeleting = {};
     model_.hooks().tasksDeleted = {};
     model_.removeObserver(this);
     window_.pageState().removeListener(listenerId_);

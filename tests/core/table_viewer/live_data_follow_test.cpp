@@ -146,5 +146,52 @@ TEST_F(LiveDataFollowTest, ASavedTaskAffectsThePreviewWhenItIsOrFeedsThePreviewe
     EXPECT_TRUE(follow.savedTaskAffectsPreview(settings, flow(), "export"));
 }
 
+// A deleted preview is replaced by the first surviving task below the deleted ones that is no file
+// export, else by the nearest surviving task above it (read before its connectors go, through the
+// deleted tasks), else by none; outside the flow view it is left empty.
+TEST_F(LiveDataFollowTest, ADeletedPreviewGivesWayToTheFirstTaskBelowElseTheNearestAbove) {
+    struct Case {
+        const char* preview;
+        std::vector<std::string> deleted;
+        std::vector<std::string> affected;  // the survivors below, as the model reports them
+        bool flowView;
+        std::optional<std::string> next;
+    };
+    const Case cases[] = {
+        {"extract", {"extract"}, {"sort", "export"}, true, std::string("sort")},
+        {"sort", {"sort"}, {"export"}, true, std::string("extract")},
+        {"extract", {"extract", "sort"}, {"export"}, true, std::string("open")},
+        {"sort", {"open", "extract", "sort"}, {"export"}, true, std::nullopt},
+        {"extract", {"extract"}, {"sort", "export"}, false, std::nullopt},
+        {"open", {"sort"}, {"export"}, true, std::string("open")},  // the preview stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preview + std::string(" without ") + std::to_string(c.deleted.size()) + " tasks");
+        LiveDataFollow deleting;
+        LiveDataViewSettings settings = on;
+        settings.selectedTaskId = c.preview;
+        deleting.taskAdded(settings, flow(), c.deleted.front());
+        deleting.tasksDeleting(settings, flow(), c.deleted);
+        const auto gone = [&c](const std::string& id) {
+            return std::find(c.deleted.begin(), c.deleted.end(), id) != c.deleted.end();
+        };
+        std::vector<AnalyticsTask> left;
+        for (const auto& t : tasks)
+            if (!gone(t.id)) left.push_back(t);
+        std::vector<TaskConnection> links;
+        for (const auto& link : connections)
+            if (!gone(link.sourceTaskId) && !gone(link.targetTaskId)) links.push_back(link);
+        const auto step = deleting.afterTasksDeleted(settings, {left, links, AppMode::Fernhollow}, c.deleted,
+                                                     c.affected, c.flowView);
+        EXPECT_EQ(step.settings.selectedTaskId, c.next);
+        EXPECT_FALSE(deleting.followTaskId()) << "the follow id goes with its task";
+        EXPECT_EQ(step.continueAfter, c.flowView) << "live update on and tasks left below: Continue";
+    }
+    // The walk passes a file export by and does not repeat.
+    connections.push_back({"export", "sort", 0});
+    EXPECT_EQ(LiveDataFollow::upstreamFallbackForDeletedPreview(flow(), "sort", {"sort", "extract"}), "open");
+    EXPECT_EQ(LiveDataFollow::upstreamFallbackForDeletedPreview(flow(), "missing", {"missing"}), std::nullopt);
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -214,10 +214,16 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     EXPECT_NE(scalar(stored).find(sort), std::string::npos);
     EXPECT_FALSE(window->pageState().isSaved());
 
-    // Deleting the previewed task leaves the pane with no task.
+    // Deleting the previewed task shows the first task that survives below it; deleting that one,
+    // with nothing left above or below it, leaves the pane with no task.
     choose(open, "preview_live_data");
     QTRY_VERIFY_WITH_TIMEOUT(pane()->isVisible() && pane()->viewer(), 5000);
     model.deleteTasks({open});
+    EXPECT_EQ(page->files().liveDataView().selectedTaskId, sort);
+    QTRY_COMPARE_WITH_TIMEOUT(paneLabel("liveDataTitle").toStdString(),
+                              "Live Data View \u2014 " + model.task(sort)->name, 5000);
+    model.deleteTasks({sort});
+    EXPECT_EQ(page->files().liveDataView().selectedTaskId, std::nullopt);
     QTRY_COMPARE_WITH_TIMEOUT(pane()->messageText(),
                               QStringLiteral("Right-click a task and choose Preview Live Data to select a preview task."),
                               5000);
