@@ -11,14 +11,10 @@
 namespace fernhollow::excel_export {
 namespace {
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
-}
+using config_text::equalsIgnoreCase;
 
-bool endsWithIgnoringCase(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+bool endsWithIgnoringCase(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && equalsIgnoreCase(std::string_view(text).substr(text.size() - suffix.size()), suffix);
 }
 
 std::optional<double> numericValue(const DbValue& value) {
@@ -27,8 +23,6 @@ std::optional<double> numericValue(const DbValue& value) {
     if (const auto* decimal = std::get_if<DbDecimal>(&value)) return std::stod(decimal->text);
     return std::nullopt;
 }
-
-bool isEmptyValue(const DbValue& value) { return isNull(value); }
 
 }  // namespace
 
@@ -62,7 +56,7 @@ std::string dataRangeRef(size_t columnCount, size_t dataRowCount) {
 }
 
 size_t cellDisplayLength(const DbValue& value) {
-    if (isEmptyValue(value)) return 0;
+    if (isNull(value)) return 0;
     return utf8Length(dbValueText(value));
 }
 
@@ -79,8 +73,8 @@ double columnWidth(size_t widestText) {
 }
 
 bool sameGroupValue(const DbValue& previous, const DbValue& current) {
-    const bool previousEmpty = isEmptyValue(previous);
-    const bool currentEmpty = isEmptyValue(current);
+    const bool previousEmpty = isNull(previous);
+    const bool currentEmpty = isNull(current);
     if (previousEmpty || currentEmpty) return previousEmpty == currentEmpty;
     const auto a = numericValue(previous);
     const auto b = numericValue(current);
@@ -93,7 +87,7 @@ std::optional<size_t> groupColumnIndex(const std::vector<std::string>& columns, 
         if (columns[i] == groupField) return i;
     }
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (equalsIgnoringCase(columns[i], groupField)) return i;
+        if (equalsIgnoreCase(columns[i], groupField)) return i;
     }
     return std::nullopt;
 }

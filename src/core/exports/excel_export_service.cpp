@@ -142,10 +142,9 @@ std::string ExcelExportService::execute(const ExportExcelOptions& options, DuckD
     std::string sql = "SELECT " + joinColumns(columns) + " FROM " + quoteTableName(options.sourceTableName);
     if (grouping) sql += " ORDER BY " + quoteFieldName(groupField);
 
-    const fs::path target =
-        fs::path(app_paths::normalizeSeparators(app_paths::join(
-                     app_paths::normalizeSeparators(options.outputFolder), excel_export::outputFileName(options, LocalDateTime::now()))))
-            .lexically_normal();
+    const fs::path target = fs::path(app_paths::normalizeSeparators(app_paths::join(
+                                         options.outputFolder, excel_export::outputFileName(options, LocalDateTime::now()))))
+                                .lexically_normal();
     if (!target.parent_path().empty()) fs::create_directories(target.parent_path());
     const fs::path partial = partialPathFor(target);
 

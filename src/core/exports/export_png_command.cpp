@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/exports/export_path_variables.h"
 #include "core/exports/png_export_surface.h"
 #include "core/qxj/export_png_options.h"
 #include "core/qxj/qxj_command_grammar.h"
@@ -111,13 +110,12 @@ json parseExportToPngPayload(const std::string& commandText) {
     return payload;
 }
 
-void executeExportToPngCommand(const std::string& commandText, DuckDbManager& manager, const std::string& writtenText) {
+std::string exportToPngPath(const json& payload) { return trim(textOf(payload, "path")); }
+
+void executeExportToPngCommand(const std::string& commandText, DuckDbManager& manager) {
     const json payload = parseExportToPngPayload(commandText);
-    const std::string path = trim(textOf(payload, "path"));
+    const std::string path = exportToPngPath(payload);
     if (path.empty()) throw FernhollowException("EXPORT TO PNG is missing a target path.");
-    if (!writtenText.empty() && writtenText != commandText) {
-        checkExportPathVariables(textOf(parseExportToPngPayload(writtenText), "path"), manager);
-    }
     const std::string savePath = ExportPngOptions::resolveSavePath(path, isTrue(payload, "includeDateTime"));
     makeFolderOf(savePath);
 

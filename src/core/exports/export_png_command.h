@@ -12,10 +12,11 @@ class DuckDbManager;
 // QxjCommandFormatException for a text without the command line or its object.
 nlohmann::json parseExportToPngPayload(const std::string& commandText);
 
+// The payload's target path as configured, trimmed ("" when missing).
+std::string exportToPngPath(const nlohmann::json& payload);
+
 // Runs EXPORT TO PNG with its placeholders resolved: makes the target's folder, then draws on the
-// running flow's window. `writtenText` is the command before its placeholders were replaced: a
-// variable's value in the path may not hold a folder separator or "..".
-void executeExportToPngCommand(const std::string& commandText, DuckDbManager& manager,
-                               const std::string& writtenText = {});
+// running flow's window.
+void executeExportToPngCommand(const std::string& commandText, DuckDbManager& manager);
 
 }  // namespace fernhollow

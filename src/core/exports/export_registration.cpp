@@ -1,7 +1,5 @@
 #include "core/exports/export_registration.h"
 
-#include <optional>
-
 #include "core/exports/excel_export_service.h"
 #include "core/exports/export_path_variables.h"
 #include "core/exports/export_png_command.h"
@@ -12,26 +10,19 @@ namespace fernhollow {
 namespace {
 
 int64_t runExportExcelCommand(const std::string& command, const AppCommandContext& context) {
-    if (!context.writtenText.empty() && context.writtenText != command) {
-        std::optional<ExportExcelOptions> written;
-        try {
-            written = parseExportExcelCommand(context.writtenText);
-        } catch (const std::exception&) {
-            // Placeholders where a key wants a fixed form: check every one of them.
-        }
-        if (written) {
-            checkExportPathVariables(written->outputFolder, context.manager);
-            checkExportPathVariables(written->fileName, context.manager);
-        } else {
-            checkExportPathVariables(context.writtenText, context.manager);
-        }
-    }
+    checkWrittenExportPaths(context.writtenText, command, context.manager, [](const std::string& written) {
+        const ExportExcelOptions options = parseExportExcelCommand(written);
+        return std::vector<std::string>{options.outputFolder, options.fileName};
+    });
     ExcelExportService::execute(parseExportExcelCommand(command), context.manager);
     return 0;
 }
 
 int64_t runExportPngCommand(const std::string& command, const AppCommandContext& context) {
-    executeExportToPngCommand(command, context.manager, context.writtenText);
+    checkWrittenExportPaths(context.writtenText, command, context.manager, [](const std::string& written) {
+        return std::vector<std::string>{exportToPngPath(parseExportToPngPayload(written))};
+    });
+    executeExportToPngCommand(command, context.manager);
     return 0;
 }
 

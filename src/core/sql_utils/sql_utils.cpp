@@ -59,10 +59,16 @@ std::string duckDbSingleQuotedPath(const std::string& path) {
 
 std::string duckDbPathPartFromVariable(const std::string& placeholder) {
     const std::string value = "CAST(" + placeholder + " AS VARCHAR)";
-    std::string name = placeholder.size() > 4 ? gentext::trim(placeholder.substr(2, placeholder.size() - 4)) : "";
-    name = gentext::replaceAll(gentext::replaceAll(name, "'", "''"), "{", "(");
-    return "(CASE WHEN regexp_matches(" + value + ", '[/\\\\]|\\.\\.') THEN error('The value of the variable " + name +
-           " cannot be part of an export file name: it holds a folder separator or \"..\".') ELSE " + value + " END)";
+    const std::string name = placeholder.size() > 4 ? gentext::trim(placeholder.substr(2, placeholder.size() - 4)) : "";
+    const std::string message =
+        gentext::replaceAll(gentext::replaceAll(exportPathVariableRefusal(name), "'", "''"), "{", "(");
+    return "(CASE WHEN regexp_matches(" + value + ", '[/\\\\]|\\.\\.') THEN error('" + message + "') ELSE " + value +
+           " END)";
+}
+
+std::string exportPathVariableRefusal(const std::string& variableName) {
+    return "The value of the variable " + variableName +
+           " cannot be part of an export file name: it holds a folder separator or \"..\".";
 }
 
 std::string duckDbCopyToCsvTarget(const std::string& pathWithoutExtension, bool includeDateTime) {

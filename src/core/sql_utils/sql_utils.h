@@ -21,6 +21,8 @@ std::string duckDbSingleQuotedPath(const std::string& path);
 std::string duckDbCopyToCsvTarget(const std::string& pathWithoutExtension, bool includeDateTime);
 // The SQL of one placeholder's value as a file name part, refused when it holds a separator or "..".
 std::string duckDbPathPartFromVariable(const std::string& placeholder);
+// The refusal of a variable whose value would leave the export's folder (name as written, trimmed).
+std::string exportPathVariableRefusal(const std::string& variableName);
 
 // "COUNT", or "COUNT<n>" with the smallest n >= 1 not among the grouped field names (which are
 // compared trimmed and lower-cased) when one of them is "count".
