@@ -52,22 +52,6 @@ std::vector<DbRow> loadFlows(DuckDbManager& gateway) {
     return entries;
 }
 
-// The visualization store's summaries (the table is created when missing).
-std::vector<DbRow> loadVisualizations(DuckDbManager& gateway) {
-    gateway.execute(FernhollowSchemaInitializer::visualizationsTableStatement());
-    std::vector<DbRow> entries;
-    for (const DbRow& row :
-         gateway.query("SELECT visualization_id, name, chart_type, updated_at FROM qxj_meta.visualizations")) {
-        const DbValue chart = FernhollowMetadataLoader::rowKey(row, "chart_type");
-        const DbValue updated = FernhollowMetadataLoader::rowKey(row, "updated_at");
-        entries.push_back(makeDbRow({{"visualization_id", textOrEmpty(FernhollowMetadataLoader::rowKey(row, "visualization_id"))},
-                                     {"name", textOrEmpty(FernhollowMetadataLoader::rowKey(row, "name"))},
-                                     {"chart_type", isNull(chart) ? DbValue{std::string("pie")} : DbValue{dbValueText(chart)}},
-                                     {"updated_at", isNull(updated) ? DbValue{} : DbValue{dbValueText(updated)}}}));
-    }
-    return entries;
-}
-
 }  // namespace
 
 std::string FernhollowProjectCreator::projectPathFor(const std::string& folder, const std::string& trimmedName) {
@@ -212,7 +196,7 @@ void FernhollowMetadataLoader::loadFernhollowMetadata(DuckDbManager& gateway,
             consolePrint(std::string("Error loading visual flows (table may not exist): ") + error.what());
         }
         try {
-            lists.visualizations = loadVisualizations(gateway);
+            lists.visualizations = loadVisualizationSummaries(gateway);
             sortByName(lists.visualizations);
         } catch (const std::exception& error) {
             consolePrint(std::string("Error loading visualizations (table may not exist): ") + error.what());
@@ -224,6 +208,21 @@ void FernhollowMetadataLoader::loadFernhollowMetadata(DuckDbManager& gateway,
         loading(false);
         if (callbacks.clear) callbacks.clear();
     }
+}
+
+std::vector<DbRow> FernhollowMetadataLoader::loadVisualizationSummaries(DuckDbManager& gateway) {
+    gateway.execute(FernhollowSchemaInitializer::visualizationsTableStatement());
+    std::vector<DbRow> entries;
+    for (const DbRow& row :
+         gateway.query("SELECT visualization_id, name, chart_type, updated_at FROM qxj_meta.visualizations")) {
+        const DbValue chart = rowKey(row, "chart_type");
+        const DbValue updated = rowKey(row, "updated_at");
+        entries.push_back(makeDbRow({{"visualization_id", textOrEmpty(rowKey(row, "visualization_id"))},
+                                     {"name", textOrEmpty(rowKey(row, "name"))},
+                                     {"chart_type", isNull(chart) ? DbValue{std::string("pie")} : DbValue{dbValueText(chart)}},
+                                     {"updated_at", isNull(updated) ? DbValue{} : DbValue{dbValueText(updated)}}}));
+    }
+    return entries;
 }
 
 }  // namespace fernhollow

@@ -72,6 +72,9 @@ public:
     // Value under the exact column name, else the first column equal ignoring case, else null.
     static DbValue rowKey(const DbRow& row, const std::string& name);
     static void sortByName(std::vector<DbRow>& entries);
+    // One row per stored visualization (visualization_id, name, chart_type "pie" when null,
+    // updated_at as text or null), unordered; creates qxj_meta.visualizations when missing.
+    static std::vector<DbRow> loadVisualizationSummaries(DuckDbManager& gateway);
 };
 
 }  // namespace fernhollow

@@ -5,6 +5,7 @@
 
 #include "core/sql_utils/duckdb_date_formats.h"
 #include "core/utils/config_text.h"
+#include "core/visualization/visualization_json_text.h"
 
 namespace fernhollow {
 
@@ -12,6 +13,7 @@ namespace {
 
 using config_text::isBlank;
 using config_text::trim;
+using visualization_json::textForm;
 
 template <class E>
 struct EnumRow {
@@ -137,23 +139,11 @@ E fromIdText(std::string_view id) {
     return EnumTable<E>::fallback;
 }
 
-// Texts where the JSON may hold something else: strings as they are, other values as their
-// JSON text (numbers in decimal, booleans as true/false).
-std::optional<std::string> textForm(const nlohmann::ordered_json& value) {
-    if (value.is_null()) return std::nullopt;
-    if (value.is_string()) return value.get<std::string>();
-    return value.dump();
-}
-
 std::optional<double> realForm(const nlohmann::ordered_json& value) {
     if (value.is_number()) return value.get<double>();
     const auto text = textForm(value);
     if (!text) return std::nullopt;
     return parseFloatingPointText(*text);
-}
-
-nlohmann::ordered_json optionalJson(const std::optional<std::string>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 nlohmann::ordered_json optionalJson(const std::optional<double>& value) {
@@ -257,7 +247,7 @@ struct WriteValue {
 
     nlohmann::ordered_json operator()(std::string C::*member) const { return config.*member; }
     nlohmann::ordered_json operator()(std::optional<std::string> C::*member) const {
-        return optionalJson(config.*member);
+        return visualization_json::optionalText(config.*member);
     }
     nlohmann::ordered_json operator()(bool C::*member) const { return config.*member; }
     nlohmann::ordered_json operator()(double C::*member) const { return config.*member; }
