@@ -12,6 +12,7 @@
 #include "core/importers/file_importer_registration.h"
 #include "core/interchange/qxj_table_import_command.h"
 #include "core/exports/export_registration.h"
+#include "core/visualization/flow_visualization_chart_service.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     fernhollow::registerFileImporters();  // before any run, batch runs included
     fernhollow::registerInterchangeCommands();
     fernhollow::registerFileExports();
+    fernhollow::registerVisualizationCharts();
     auto& log = fernhollow::StartupLogger::instance();
     const auto exe = executablePath(argv[0]);
     if (auto code = fernhollow::StartupSequence::runUntilWindow(arguments, exe, log, std::cerr)) return *code;

@@ -234,6 +234,39 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
     EXPECT_FALSE(std::filesystem::exists(project.path() + ".wal"));
 }
 
+// A Visualization task stores its record when the flow runs and runs its chart query; a second
+// run updates the same record.
+TEST(BatchRun, AVisualizationTaskStoresItsChartAndRunsItsQuery) {
+    BatchProject project;
+    auto open = task("t1", "Open Table", "Task001", 100, "sales");
+    const std::string chart =
+        R"({"version":1,"visualizationId":"viz-7","visualizationName":"Amount by region","config":{"chartType":"bar",)"
+        R"("categoryField":"region","valueField":"amount","aggregation":"sum"}})";
+    auto viz = task("t2", "Visualization", "Chart", 200, chart);
+    project.addFlow("f1", "Charts", flowJson({open, viz}, {{"t1", "t2"}}));
+
+    auto first = project.run({project.path(), "--run-flow", "Charts", "--batch"});
+    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(project.scalar("SELECT name || '|' || chart_type FROM qxj_meta.visualizations WHERE visualization_id = "
+                             "'viz-7'"),
+              "Amount by region|bar");
+    EXPECT_EQ(project.scalar("SELECT json_extract_string(viz_json, '$.creationSource.taskId') || '|' || "
+                             "json_extract_string(viz_json, '$.sourceTableName') FROM qxj_meta.visualizations"),
+              "t2|sales");
+    // The chart query ran as the task's statement.
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE flow_id = 'f1' AND status = 'success' "
+                             "AND command_text LIKE '%SUM(\"amount\") AS value%'"),
+              "1");
+    const std::string created = project.scalar("SELECT json_extract_string(viz_json, '$.createdDate') FROM "
+                                                "qxj_meta.visualizations");
+
+    auto second = project.run({project.path(), "--run-flow", "Charts", "--batch"});
+    EXPECT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.visualizations"), "1");
+    EXPECT_EQ(project.scalar("SELECT json_extract_string(viz_json, '$.createdDate') FROM qxj_meta.visualizations"),
+              created);
+}
+
 // An Export to Excel task of a flow writes its workbook in a batch run: no window is needed.
 TEST(BatchRun, AFlowExportsItsTableToAnExcelWorkbook) {
     BatchProject project;
