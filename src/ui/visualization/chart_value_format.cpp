@@ -1,0 +1,64 @@
+#include "ui/visualization/chart_value_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace fernhollow::ui {
+namespace {
+
+// The magnitude in fixed notation with `decimals` fraction digits (trailing zeros dropped),
+// grouped by thousands when asked.
+std::string fixed(double magnitude, int decimals, bool grouped) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
+    std::string text(buffer);
+    std::string fraction;
+    const auto point = text.find('.');
+    if (point != std::string::npos) {
+        fraction = text.substr(point + 1);
+        text.resize(point);
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    }
+    if (grouped) {
+        for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3) text.insert(static_cast<size_t>(at), ",");
+    }
+    return fraction.empty() ? text : text + "." + fraction;
+}
+
+std::string compact(double magnitude) {
+    static constexpr const char* kSuffixes[] = {"", "K", "M", "B", "T"};
+    size_t tier = 0;
+    double scaled = magnitude;
+    for (;;) {
+        // Three significant digits; a value that rounds up to 1000 moves to the next suffix.
+        const int decimals = scaled >= 100 ? 0 : scaled >= 10 ? 1 : 2;
+        const double rounded = std::round(scaled * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+        if (rounded >= 1000 && tier + 1 < std::size(kSuffixes)) {
+            scaled /= 1000;
+            ++tier;
+            continue;
+        }
+        return fixed(rounded, decimals, tier + 1 == std::size(kSuffixes)) + kSuffixes[tier];
+    }
+}
+
+}  // namespace
+
+QString ChartValueFormat::format(double value) const {
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value < 0 ? QStringLiteral("-\u221E") : QStringLiteral("\u221E");
+    const double magnitude = std::fabs(value);
+    std::string body;
+    switch (pattern_) {
+        case Pattern::grouped2: body = fixed(magnitude, 2, true); break;
+        case Pattern::integer: body = fixed(magnitude, 0, true); break;
+        case Pattern::percent1: body = fixed(magnitude, 1, false); break;
+        case Pattern::compact: body = compact(magnitude); break;
+    }
+    // A value that rounds to zero is written without a sign.
+    const bool zero = body.find_first_not_of("0.,") == std::string::npos;
+    return QString::fromStdString((value < 0 && !zero ? "-" : "") + body);
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace fernhollow::ui {
+
+// Number texts of the charts. The patterns are written with "," grouping and "." as the decimal
+// mark whatever the machine's locale, so a chart reads the same everywhere.
+class ChartValueFormat {
+public:
+    enum class Pattern {
+        grouped2,   // "#,##0.##": 1,234.5; at most two fraction digits, no trailing zeros
+        integer,    // "#,##0": 1,235
+        percent1,   // "0.#": 33.3, 50; no grouping
+        compact,    // 1.23K, 45.6M, 7B: three significant digits with a K/M/B/T suffix
+    };
+
+    explicit ChartValueFormat(Pattern pattern = Pattern::grouped2) : pattern_(pattern) {}
+    QString format(double value) const;
+    Pattern pattern() const { return pattern_; }
+
+    // The chart value format of the category and pie renderers ("#,##0.##").
+    static QString value(double value) { return ChartValueFormat().format(value); }
+
+private:
+    Pattern pattern_;
+};
+
+}  // namespace fernhollow::ui
