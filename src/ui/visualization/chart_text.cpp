@@ -44,6 +44,14 @@ ChartLabel::ChartLabel(const QString& text, const QFont& font, const QColor& col
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+void ChartLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    setToolTip(isElided() ? text_ : QString());
+    update();
+}
+
 QString ChartLabel::shownText() const {
     return QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, width());
 }

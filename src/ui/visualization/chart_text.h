@@ -29,6 +29,7 @@ public:
     ChartLabel(const QString& text, const QFont& font, const QColor& color, Qt::Alignment alignment,
                QWidget* parent = nullptr);
     QString text() const { return text_; }
+    void setText(const QString& text);
     // The text as drawn at the current width.
     QString shownText() const;
     bool isElided() const { return shownText() != text_; }

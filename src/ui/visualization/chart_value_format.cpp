@@ -10,6 +10,9 @@ namespace {
 // The magnitude in fixed notation with `decimals` fraction digits (trailing zeros dropped),
 // grouped by thousands when asked.
 std::string fixed(double magnitude, int decimals, bool grouped) {
+    // Halves round away from zero (1234.5 is written 1,235), as people expect of a report.
+    const double power = std::pow(10.0, decimals);
+    if (magnitude * power < 1e15) magnitude = std::round(magnitude * power) / power;
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
     std::string text(buffer);

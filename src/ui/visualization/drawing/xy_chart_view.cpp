@@ -64,13 +64,19 @@ void XyChartView::setData(XyChartData data) {
     relayout();
 }
 
+void XyChartView::setData(XyChartData data, std::function<void(XyChartData&, QSizeF)> layoutHook) {
+    data_ = std::move(data);
+    layoutHook_ = std::move(layoutHook);
+    relayout();
+}
+
 void XyChartView::setLayoutHook(std::function<void(XyChartData&, QSizeF)> hook) {
     layoutHook_ = std::move(hook);
     relayout();
 }
 
 void XyChartView::relayout() {
-    if (layoutHook_) layoutHook_(data_, QSizeF(size()));
+    if (layoutHook_) layoutHook_(data_, plotRect().size());
     update();
 }
 
@@ -170,6 +176,9 @@ std::vector<XyChartView::PlacedLabel> XyChartView::placeLabels(const AxisSide& s
             const double width = label->boxWidth > 0 ? label->boxWidth : textWidth;
             const double centre = data_.barGroups.empty() ? xToPixel(values[i]) : groupCentre(static_cast<int>(i));
             box = QRectF(centre - width / 2, plot.bottom() + side.labelSpace, width, height);
+            // The end labels stay inside the view rather than being cut at its edge.
+            if (box.right() > this->width()) box.moveRight(this->width());
+            if (box.left() < 0) box.moveLeft(0);
         }
         placed.push_back({metrics.elidedText(label->text, Qt::ElideRight, box.width() + 0.5), box, values[i]});
     }

@@ -21,8 +21,10 @@ public:
     explicit XyChartView(QWidget* parent = nullptr);
 
     void setData(XyChartData data);
+    // New data with the layout hook that goes with it (see setLayoutHook).
+    void setData(XyChartData data, std::function<void(XyChartData&, QSizeF)> layoutHook);
     const XyChartData& data() const { return data_; }
-    // Runs before every layout with the data and the view's size.
+    // Runs before every layout with the data and the plot's size (the view less the reserved axes).
     void setLayoutHook(std::function<void(XyChartData&, QSizeF)> hook);
 
     struct PlacedLabel {

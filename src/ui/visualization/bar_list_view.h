@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QRectF>
+#include <QScrollArea>
+#include <QString>
+
+#include "core/visualization/chart_result_row.h"
+
+namespace fernhollow::ui {
+
+// The bar chart: one row per result row, scrolling when the rows do not fit. A row holds the
+// category (right-aligned, cut with an ellipsis) in a label column, a track with the bar in the
+// row's palette colour (length |value| / largest |value| of the track) and, when asked, the value.
+// Hovering a row touches it (its bar grows thicker); leaving clears it; a click touches it too.
+class BarListView : public QScrollArea {
+    Q_OBJECT
+public:
+    BarListView(std::vector<ChartResultRow> rows, bool showValue, std::optional<int> touched,
+                std::function<void(std::optional<int>)> onTouch, QWidget* parent = nullptr);
+
+    void setTouched(std::optional<int> touched);
+
+    struct RowLayout {
+        QRectF label;
+        QString labelText;  // as drawn
+        QRectF track;
+        QRectF bar;
+        QRectF value;
+        QString valueText;
+    };
+    // The layout of row `index` in the list's content coordinates.
+    RowLayout rowLayout(int index) const;
+    double rowHeight() const;
+    double labelColumnWidth() const;
+    QWidget* content() const { return widget(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Content;
+    void fitContent();
+
+    std::vector<ChartResultRow> rows_;
+    bool showValue_;
+    std::optional<int> touched_;
+    std::function<void(std::optional<int>)> onTouch_;
+    double scale_ = 1;
+    double valueWidth_ = 64;
+};
+
+}  // namespace fernhollow::ui
