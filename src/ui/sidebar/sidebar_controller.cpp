@@ -51,7 +51,8 @@ SidebarController::SidebarController(MainWindow& window)
     : window_(window),
       view_(new ProjectSidebarView),
       editor_(new SqlScriptEditorView(window.databaseWorker())),
-      flows_(new SidebarFlowActions(*this, window)) {
+      flows_(new SidebarFlowActions(*this, window)),
+      visualizations_(new SidebarVisualizationActions(*this, window)) {
     window_.setSidebarWidget(view_);
     // Owned by the sidebar, which the window deletes before its page state: the listener goes first.
     setParent(view_);
@@ -265,9 +266,7 @@ void SidebarController::openItem(const SidebarItem& item) {
             break;
         case SidebarItemKind::script: openScript(item.id, item.name); break;
         case SidebarItemKind::flow: flows_->openFlow(item); break;
-        case SidebarItemKind::visualization:
-            if (openVisualization_) openVisualization_(item);
-            break;
+        case SidebarItemKind::visualization: visualizations_->openVisualization(item); break;
         case SidebarItemKind::log:
             switchWorkspace("opening the log", [this, name = item.name] {
                 auto& state = window_.pageState();
@@ -310,6 +309,8 @@ void SidebarController::showItemMenu(const SidebarItem& item, const QPoint& glob
                  [this, item] { deleteScript(item); }, true);
     } else if (item.kind == SidebarItemKind::flow) {
         flows_->fillMenu(*menu, item);
+    } else if (item.kind == SidebarItemKind::visualization) {
+        visualizations_->fillMenu(*menu, item);
     } else {
         delete menu;
         return;
@@ -379,7 +380,8 @@ void SidebarController::runProjectOperation(ProjectOperation operation) {
             });
         },
         [this, shared](const DatabaseError& e) {
-            message(shared->errorText ? shared->errorText(e) : shared->errorPrefix + q(e.message), 0);
+            message(shared->errorText ? shared->errorText(e) : shared->errorPrefix + q(e.message),
+                    shared->errorKind ? shared->errorKind(e) : 0);
         });
 }
 

@@ -11,6 +11,7 @@
 #include "core/project_items/meta_item_rows.h"
 #include "core/project_items/sidebar_items.h"
 #include "ui/sidebar/sidebar_flow_actions.h"
+#include "ui/sidebar/sidebar_visualization_actions.h"
 
 namespace fernhollow {
 class DuckDbManager;
@@ -69,17 +70,20 @@ public:
     // Loading and running flows and the visualization editor belong to other screens; they register here.
     void setPageHooks(SidebarPageHooks hooks) { flows_->setHooks(std::move(hooks)); }
     SidebarFlowActions& flowActions() const { return *flows_; }
-    void setVisualizationOpener(std::function<void(const SidebarItem&)> opener) { openVisualization_ = std::move(opener); }
+    void setVisualizationOpener(std::function<void(const SidebarItem&)> opener) { visualizations_->setOpener(std::move(opener)); }
+    SidebarVisualizationActions& visualizationActions() const { return *visualizations_; }
 
     // One change to the open project's items: `work` runs on the database worker inside a project
     // session and returns the name it used; then `applied` runs, the lists reload and `success`
-    // is shown. A failure shows `errorPrefix` and the error (or `errorText` when given).
+    // is shown. A failure shows `errorPrefix` and the error (or `errorText` when given) in red, or in
+    // the kind `errorKind` gives (a refusal: 2).
     struct ProjectOperation {
         std::function<std::string(DuckDbManager&)> work = {};
         QString errorPrefix = {};
         std::function<QString(const std::string&)> success = {};
         std::function<void(const std::string&)> applied = {};
         std::function<QString(const DatabaseError&)> errorText = {};
+        std::function<int(const DatabaseError&)> errorKind = {};
     };
     void runProjectOperation(ProjectOperation operation);
 
@@ -107,7 +111,7 @@ private:
     int listenerId_ = 0;
     std::optional<std::string> loadedProject_;
     SidebarFlowActions* flows_;
-    std::function<void(const SidebarItem&)> openVisualization_;
+    SidebarVisualizationActions* visualizations_;
     int reloadGeneration_ = 0;
 };
 

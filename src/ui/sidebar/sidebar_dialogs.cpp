@@ -42,6 +42,14 @@ NameDialog::NameDialog(const QString& title, const QString& prompt, const QStrin
     field_->setFocus();
 }
 
+void NameDialog::setNote(const QString& text) {
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    auto* note = new QLabel(text, this);
+    note->setObjectName(QStringLiteral("nameNote"));
+    note->setWordWrap(true);
+    box->insertWidget(box->indexOf(field_) + 1, note);
+}
+
 void NameDialog::setSubmitOnEnter(bool submit) {
     submitOnEnter_ = submit;
     // The default button would take Enter otherwise.

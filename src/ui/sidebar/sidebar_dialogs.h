@@ -22,6 +22,8 @@ public:
     QString name() const;
     // Enter in the field confirms unless turned off (the flow rename dialog).
     void setSubmitOnEnter(bool submit);
+    // A line below the field that says what else the change does.
+    void setNote(const QString& text);
     static NameDialog* ask(QWidget* parent, const QString& title, const QString& prompt, const QString& fieldLabel,
                            const QString& text, const QString& confirmLabel,
                            std::function<void(const QString&)> onName, const QString& hint = QString());

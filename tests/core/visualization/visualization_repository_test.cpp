@@ -4,6 +4,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/visualization/visualization_item_operations.h"
 #include "core/visualization/visualization_time.h"
 #include "support/test_support.h"
 
@@ -117,6 +118,32 @@ TEST_F(VisualizationRepositoryTest, TableExistsOnlyForReadableTables) {
     EXPECT_FALSE(VisualizationRepository::tableExists(db_, "Missing"));
     EXPECT_FALSE(VisualizationRepository::tableExists(db_, "Sales 2024\" ; DROP TABLE \"Sales 2024"));
     EXPECT_TRUE(VisualizationRepository::tableExists(db_, "Sales 2024"));
+}
+
+TEST_F(VisualizationRepositoryTest, SidebarRenameRefusesTakenNamesAndDuplicatesNumberTheirCopies) {
+    VisualizationRepository::insert(db_, record("v1", "Spend "));
+    VisualizationRepository::insert(db_, record("v2", "Other"));
+    try {
+        VisualizationItemOperations::rename(db_, " other ", "v1");
+        ADD_FAILURE() << "took another visualization's name";
+    } catch (const VisualizationNameTaken& taken) {
+        EXPECT_STREQ(taken.what(), "A visualization named \"other\" already exists.");
+    }
+    EXPECT_EQ(VisualizationItemOperations::rename(db_, "OTHER", "v2"), "OTHER");  // its own name, another case
+
+    EXPECT_EQ(VisualizationItemOperations::duplicate(db_, "v1"), "Spend v2");
+    EXPECT_EQ(VisualizationItemOperations::duplicate(db_, "v1"), "Spend v3");
+    const std::string copyId = cell("SELECT visualization_id FROM qxj_meta.visualizations WHERE name = 'Spend v3'");
+    EXPECT_EQ(VisualizationItemOperations::duplicate(db_, copyId), "Spend v4");
+    const auto copy = VisualizationRepository::loadById(db_, copyId);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->title, "Spend v3");
+    EXPECT_EQ(copy->toConfig().categoryField, "r");
+    EXPECT_EQ(copy->sourceTableName, "Sales 2024");
+    EXPECT_THROW(VisualizationItemOperations::duplicate(db_, "ghost"), VisualizationNotReadable);
+
+    VisualizationRepository::insert(db_, record("v9", ""));
+    EXPECT_EQ(VisualizationItemOperations::duplicate(db_, "v9"), "Untitled v2");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/shell/main_page_state.h"
+#include "core/visualization/visualization_repository.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
@@ -392,6 +393,81 @@ TEST_F(SidebarTest, StoredFlowsAreRenamedDuplicatedDescribedAndDeleted) {
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), QStringLiteral("1"));
     EXPECT_TRUE(cleared);  // the open flow was the deleted one
     EXPECT_EQ(window->pageState().currentFlowId(), std::nullopt);
+}
+
+TEST_F(SidebarTest, StoredVisualizationsAreOpenedRenamedDuplicatedAndDeleted) {
+    const auto chart = [](const std::string& id, const std::string& name) {
+        const auto config = VisualizationConfig("Ledger").copyWith(
+            {.chartType = VisualizationChartType::bar, .categoryField = "account", .valueField = "amount"});
+        return VisualizationRecord::fromConfig(config, id, "Ledger", "Ledger", VisualizationCreationSource::manualSource())
+            .copyWith({.name = name, .title = name});
+    };
+    VisualizationRepository::insert(db, chart("v1", "Spend by account"));
+    VisualizationRepository::insert(db, chart("v2", "Other"));
+    ASSERT_TRUE(reloadedAfter([&] { controller->reload(); }));
+    ASSERT_EQ(names(SidebarItemKind::visualization), (QStringList{"Other", "Spend by account"}));
+    const auto bar = [&] { return MessageBar::current(window.get()); };
+
+    // Without the editor a double-click says so instead of doing nothing.
+    auto* list = controller->view()->list(SidebarItemKind::visualization);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->tileRect(0).center());
+    QTRY_VERIFY(bar() != nullptr && bar()->text().startsWith("Opening a visualization is not available"));
+    std::vector<std::string> opened;
+    std::vector<std::string> deleted;
+    controller->setVisualizationOpener([&](const SidebarItem& item) { opened.push_back(item.id); });
+    controller->visualizationActions().setDeletedHandler([&](const SidebarItem& item) { deleted.push_back(item.id); });
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::visualization, "Spend by account", "menuOpen"));
+    QTRY_COMPARE(opened, std::vector<std::string>{"v1"});
+
+    // Another visualization's name, in another case, is refused in orange.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::visualization, "Spend by account", "menuRename"));
+    auto* rename = waitForDialog<NameDialog>(QStringLiteral("nameDialog"));
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->windowTitle(), QStringLiteral("Rename Visualization"));
+    EXPECT_EQ(rename->field()->text(), QStringLiteral("Spend by account"));
+    auto* note = rename->findChild<QLabel*>(QStringLiteral("nameNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("Also updates the chart title."));
+    EXPECT_FALSE(saveScreenshot(rename, kSuite, QStringLiteral("visualization_rename")).isEmpty());
+    rename->field()->setText(QStringLiteral("   "));
+    QTest::mouseClick(rename->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(rename->isVisible());  // a blank name confirms nothing
+    rename->field()->setText(QStringLiteral(" other "));
+    QTest::keyClick(rename->field(), Qt::Key_Return);
+    EXPECT_TRUE(rename->isVisible());  // nor does Enter
+    QTest::mouseClick(rename->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(bar() != nullptr && bar()->text() == "A visualization named \"other\" already exists.");
+    EXPECT_EQ(bar()->kind(), MessageBar::Kind::warning);
+    EXPECT_EQ(scalar("SELECT name FROM qxj_meta.visualizations WHERE visualization_id = 'v1'"),
+              QStringLiteral("Spend by account"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::visualization, "Spend by account", "menuRename"));
+    rename = waitForDialog<NameDialog>(QStringLiteral("nameDialog"));
+    ASSERT_NE(rename, nullptr);
+    rename->field()->setText(QStringLiteral(" O'Brien spend "));
+    ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(rename->confirmButton(), Qt::LeftButton); }));
+    QTRY_VERIFY(bar() != nullptr && bar()->text() == "Visualization renamed to \"O'Brien spend\"");
+    EXPECT_EQ(scalar("SELECT name || '|' || json_extract_string(viz_json, '$.title') FROM qxj_meta.visualizations "
+                     "WHERE visualization_id = 'v1'"),
+              QStringLiteral("O'Brien spend|O'Brien spend"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::visualization, "O'Brien spend", "menuDuplicate"));
+    QTRY_VERIFY(names(SidebarItemKind::visualization).contains("O'Brien spend v2"));
+    QTRY_VERIFY(bar() != nullptr && bar()->text() == "Duplicate created: \"O'Brien spend v2\"");
+    EXPECT_EQ(scalar("SELECT chart_type FROM qxj_meta.visualizations WHERE name = 'O''Brien spend v2'"),
+              QStringLiteral("bar"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::visualization, "O'Brien spend", "menuDelete"));
+    auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Delete Visualization"));
+    EXPECT_FALSE(saveScreenshot(confirm, kSuite, QStringLiteral("visualization_delete")).isEmpty());
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!names(SidebarItemKind::visualization).contains("O'Brien spend"));
+    QTRY_VERIFY(bar() != nullptr && bar()->text() == "Deleted visualization \"O'Brien spend\"");
+    EXPECT_EQ(deleted, std::vector<std::string>{"v1"});
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.visualizations"), QStringLiteral("2"));
+    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("visualization_list")).isEmpty());
 }
 
 TEST_F(SidebarTest, SwitchesAskThePageFirstAndAnUnsavedScriptAsksItself) {
