@@ -374,6 +374,46 @@ TaskModelList ViewTablesAdhoc::buildAppendTasks(const std::vector<std::string>& 
     return tasks;
 }
 
+std::pair<std::string, std::string> ViewTablesAdhoc::initialJoinTables(const std::vector<std::string>& sorted,
+                                                                       const std::string& viewedTable) {
+    if (sorted.empty()) return {};
+    const bool listed = std::find(sorted.begin(), sorted.end(), viewedTable) != sorted.end();
+    const std::string left = listed ? viewedTable : sorted.front();
+    for (const auto& name : sorted)
+        if (name != left) return {left, name};
+    return {left, sorted.size() > 1 ? sorted[1] : left};
+}
+
+AnalyticsTask ViewTablesAdhoc::joinEditorTask() {
+    const TaskTypeStyle style = TaskTypeInfo::getStyle(TaskType::joinTable);
+    AnalyticsTask task(kJoinModelId, style.name, style.icon, style.color, "joined_result", {0, 0});
+    task.inputData = kJoinStartConfig;
+    return task;
+}
+
+TaskModelList ViewTablesAdhoc::buildJoinTasks(const std::string& left, const std::string& right,
+                                              const std::string& config, const std::string& outputTable) {
+    const auto source = [](const char* id, const std::string& table) {
+        return AnalyticsTaskModel(id, table, TaskType::openTable, {TaskConnectionModel(kJoinModelId)}, table,
+                                  Point{0, 0}, table);
+    };
+    return {source(kJoinLeftId, left), source(kJoinRightId, right),
+            AnalyticsTaskModel(kJoinModelId, outputTable, TaskType::joinTable, {}, config, Point{0, 0}, outputTable)};
+}
+
+std::vector<AclField> ViewTablesAdhoc::describeTableFields(DuckDbManager& manager, const std::string& dbPath,
+                                                           const std::string& table) {
+    const bool opened = manager.ensureOpen(dbPath);
+    try {
+        auto fields = fieldsFromDescribe(manager.query("DESCRIBE " + quoteTableName(table)));
+        if (opened) manager.closeProject();
+        return fields;
+    } catch (...) {
+        if (opened) manager.closeProject();
+        throw;
+    }
+}
+
 std::vector<std::string> ViewTablesAdhoc::sortedTableNames(std::vector<std::string> names) {
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return toLower(trim(a)) < toLower(trim(b));

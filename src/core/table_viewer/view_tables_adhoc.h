@@ -119,6 +119,25 @@ public:
     // Table names for the Append and Join lists: ignoring case and surrounding blanks.
     static std::vector<std::string> sortedTableNames(std::vector<std::string> names);
 
+    // The Join dialog's inputs, as the join editor's configuration names them.
+    static constexpr const char* kJoinLeftId = "vt_join_left";
+    static constexpr const char* kJoinRightId = "vt_join_right";
+    static constexpr const char* kJoinModelId = "vt_join_main";
+    // No keys, an inner join of the two inputs, no field selections.
+    static constexpr const char* kJoinStartConfig = "||INNER|vt_join_left|vt_join_right||";
+    // The two tables the Join dialog starts with: the viewed table on the left when listed, else the
+    // first; on the right the first other name, else the second. `sorted` holds two names at least.
+    static std::pair<std::string, std::string> initialJoinTables(const std::vector<std::string>& sorted,
+                                                                 const std::string& viewedTable);
+    // The task the Join dialog's editor opens on: "joined_result" with the starting configuration.
+    static AnalyticsTask joinEditorTask();
+    // The Join dialog's mini flow: the left and right sources, then the model task.
+    static TaskModelList buildJoinTasks(const std::string& left, const std::string& right, const std::string& config,
+                                        const std::string& outputTable);
+    // A table's fields as the ad-hoc dialogs see them; opens the project for the read when it is closed.
+    static std::vector<AclField> describeTableFields(DuckDbManager& manager, const std::string& dbPath,
+                                                     const std::string& table);
+
     // The fields of a DESCRIBE result (names by lower-cased column name, else by position).
     static std::vector<AclField> fieldsFromDescribe(const DbRows& rows);
     static bool isBenfordNumericType(const std::string& type);

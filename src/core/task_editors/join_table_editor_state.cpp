@@ -119,6 +119,13 @@ void JoinTableEditorState::swapInputs() {
     selected_ = std::move(kept);
 }
 
+void JoinTableEditorState::useManualInputs(JoinInput left, JoinInput right) {
+    inputs_ = {std::move(left), std::move(right)};
+    selected_.clear();
+    selectAll(primary);
+    selectAll(secondary);
+}
+
 std::string JoinTableEditorState::sideName(Side side) const {
     if (ownMode_) return side == primary ? "left" : "right";
     return side == primary ? "primary" : "secondary";

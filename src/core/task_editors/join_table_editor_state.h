@@ -54,6 +54,10 @@ public:
     std::vector<JoinCondition> initialConditions() const;
 
     void swapInputs();
+    // Two tables picked by hand replace the inputs, every field of each selected; keys, join type
+    // and conditions stay. Clearing leaves no inputs (a failed load).
+    void useManualInputs(JoinInput left, JoinInput right);
+    void clearInputs() { inputs_.clear(); }
 
     struct Problem {
         std::string message;

@@ -1,11 +1,19 @@
 // The Join Table editor: which input is primary (left), the join type, the keys (ACL mode) or
 // the join conditions (own mode), and the fields of each input that go into the output.
+#include <iostream>
+#include <memory>
+#include <optional>
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,8 +23,10 @@
 #include "ui/editors/editor_openers.h"
 #include "ui/editors/editor_widgets.h"
 #include "ui/editors/join_keys_sql_section.h"
+#include "ui/editors/join_table_manual_pick.h"
 #include "ui/editors/join_type_venn_icon.h"
 #include "ui/editors/task_opening.h"
+#include "ui/formula/duckdb_variables_dialogs.h"
 #include "ui/formula/layout_rows.h"
 #include "ui/shell/icon_font.h"
 
@@ -57,6 +67,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         setMinimumWidth(own_ ? 820 : 760);
+        if (opening.request().joinManualPick) {
+            buildManual(layout, opening.request().joinManualPick);
+            return;
+        }
         if (!state_.hasBothInputs()) {
             auto* message = new QLabel(state_.inputs().empty()
                                            ? "Close this editor, then connect two tables to this Join task (for example "
@@ -68,9 +82,32 @@ public:
             layout->addWidget(message);
             return;
         }
+        buildForm(layout);
+        layout->addStretch(1);
+    }
+
+    // The form shows: two inputs, or the manual pick's own header (its inputs come later).
+    bool hasInputs() const { return pick_ || state_.hasBothInputs(); }
+    bool manual() const { return pick_ != nullptr; }
+
+    void save() {
+        if (pick_) return runManual();
+        const JoinTableEditorState::Problem problem = state_.saveProblem();
+        if (!problem.message.empty()) {
+            frame_->showMessage(q(problem.message), problem.red ? EditorMessageKind::error : EditorMessageKind::warning);
+            return;
+        }
+        const std::string config = state_.config();
+        opening_.save([&](TaskSettingsSaver& saver, AnalyticsTask& task) { saver.saveJoinTable(task, taskName_, config); });
+        frame_->accept();
+    }
+
+private:
+    // The join type, the keys or conditions and the two columns of fields.
+    void buildForm(QVBoxLayout* layout) {
         buildJoinTypeSelector(layout);
         if (own_) {
-            const FieldVariableContext base = opening.fieldVariables();
+            const FieldVariableContext base = opening_.fieldVariables();
             section_ = new JoinKeysSqlSection(state_.mode, state_.initialConditions(), sideContext(base, 0),
                                               sideContext(base, 1));
             layout->addWidget(section_);
@@ -89,24 +126,159 @@ public:
         columns_ = new QHBoxLayout(columnsHost_);
         columns_->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(columnsHost_);
-        layout->addStretch(1);
         rebuildColumns();
     }
 
-    bool hasInputs() const { return state_.hasBothInputs(); }
+    // Manual pick (View Tables): the two table choices, the form once their fields are loaded and
+    // the output table's name; the fields load after the first frame.
+    void buildManual(QVBoxLayout* layout, std::shared_ptr<JoinTableManualPick> pick) {
+        pickHolder_ = std::move(pick);
+        pick_ = pickHolder_.get();
+        manualLeft_ = pick_->leftTable;
+        manualRight_ = pick_->rightTable;
+        auto* pickHost = new QWidget;
+        pickLayout_ = new QVBoxLayout(pickHost);
+        pickLayout_->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(pickHost);
+        layout->addSpacing(12);
+        auto* formHost = new QWidget;
+        formLayout_ = new QVBoxLayout(formHost);
+        formLayout_->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(formHost);
+        layout->addSpacing(8);
+        layout->addWidget(boldLabel("Output table name"));
+        output_ = new QLineEdit(q(taskName_));
+        output_->setObjectName("joinOutputName");
+        layout->addWidget(output_);
+        if (const auto path = opening_.trimmedDatabasePath()) {
+            layout->addWidget(noteLabel("F2 to insert variables (same as Edit \u2192 Display variables)"));
+            new DuckDbVariableF2Scope(output_, opening_.database(), *path);
+        }
+        layout->addStretch(1);
+        loading_ = true;
+        showManualPick();
+        QMetaObject::invokeMethod(this, [this] { reloadManualInputs(); }, Qt::QueuedConnection);
+    }
 
-    void save() {
+    void showManualPick() {
+        clearLayoutRows(pickLayout_);
+        if (loading_) {
+            auto* busy = new QProgressBar;
+            busy->setObjectName("joinManualLoading");
+            busy->setRange(0, 0);
+            busy->setTextVisible(false);
+            busy->setFixedHeight(6);
+            pickLayout_->addWidget(busy);
+            return;
+        }
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        pickLayout_->addWidget(row);
+        if (loadError_) {
+            auto* error = new QLabel(q(*loadError_));
+            error->setObjectName("joinManualLoadError");
+            // DuckDB's errors carry their own line breaks; unwrapped, the frame sizes to all of them.
+            error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            error->setStyleSheet("color: #d32f2f;");
+            auto* retry = new QPushButton("Retry");
+            retry->setObjectName("joinManualRetry");
+            connect(retry, &QPushButton::clicked, this,
+                    [this] { QMetaObject::invokeMethod(this, [this] { reloadManualInputs(); }, Qt::QueuedConnection); });
+            line->addWidget(error, 1);
+            line->addWidget(retry, 0, Qt::AlignTop);
+            return;
+        }
+        for (int side = 0; side < 2; ++side) {
+            auto* column = new QVBoxLayout;
+            auto* label = new QLabel((own_ ? (side == 0 ? "Left" : "Right") : (side == 0 ? "Primary" : "Secondary")) +
+                                     QString(" table"));
+            label->setStyleSheet(QString("color: %1; font-weight: bold;").arg(side == 0 ? kLeftColour : kRightColour));
+            auto* choice = new QComboBox;
+            choice->setObjectName(side == 0 ? "joinLeftTable" : "joinRightTable");
+            for (const std::string& name : pick_->tableNames) choice->addItem(q(name));
+            const std::string& current = side == 0 ? manualLeft_ : manualRight_;
+            choice->setCurrentIndex(choice->findText(q(current), Qt::MatchExactly | Qt::MatchCaseSensitive));
+            connect(choice, &QComboBox::activated, this, [this, side, choice](int) {
+                (side == 0 ? manualLeft_ : manualRight_) = choice->currentText().toStdString();
+                QMetaObject::invokeMethod(this, [this] { reloadManualInputs(); }, Qt::QueuedConnection);
+            });
+            column->addWidget(label);
+            column->addWidget(choice);
+            line->addLayout(column, 1);
+        }
+    }
+
+    // Both tables' fields, left then right; a newer load wins over one still under way.
+    void reloadManualInputs() {
+        loading_ = true;
+        loadError_.reset();
+        showManualPick();
+        const int generation = ++loadGeneration_;
+        QPointer<JoinTableView> self(this);
+        const auto current = [self, generation] { return self && generation == self->loadGeneration_; };
+        const auto failed = [self, current](const std::string& error) {
+            if (!current()) return;
+            std::cerr << "Join manual table load failed: " << error << "\n";
+            self->loading_ = false;
+            self->loadError_ = error;
+            self->state_.clearInputs();
+            self->rebuildForm();
+            self->showManualPick();
+        };
+        pick_->loadFields(
+            manualLeft_,
+            [self, current, failed](FieldList left) {
+                if (!current()) return;
+                self->pick_->loadFields(
+                    self->manualRight_,
+                    [self, current, left](FieldList right) {
+                        if (!current()) return;
+                        self->loading_ = false;
+                        self->state_.useManualInputs({self->pick_->leftId, self->manualLeft_, left},
+                                                     {self->pick_->rightId, self->manualRight_, std::move(right)});
+                        self->rebuildForm();
+                        self->showManualPick();
+                    },
+                    failed);
+            },
+            failed);
+    }
+
+    void rebuildForm() {
+        clearLayoutRows(formLayout_);
+        section_ = nullptr;
+        mismatch_ = nullptr;
+        columnsHost_ = nullptr;
+        columns_ = nullptr;
+        if (!state_.hasBothInputs()) return;
+        auto* form = new QWidget;
+        auto* layout = new QVBoxLayout(form);
+        layout->setContentsMargins(0, 0, 0, 0);
+        buildForm(layout);
+        formLayout_->addWidget(form);
+    }
+
+    void runManual() {
+        if (!pick_->onManualRun) return;
+        if (manualLeft_ == manualRight_) {
+            frame_->showMessage("Choose two different tables", EditorMessageKind::warning);
+            return;
+        }
         const JoinTableEditorState::Problem problem = state_.saveProblem();
         if (!problem.message.empty()) {
             frame_->showMessage(q(problem.message), problem.red ? EditorMessageKind::error : EditorMessageKind::warning);
             return;
         }
-        const std::string config = state_.config();
-        opening_.save([&](TaskSettingsSaver& saver, AnalyticsTask& task) { saver.saveJoinTable(task, taskName_, config); });
+        const std::string output = output_->text().trimmed().toStdString();
+        if (output.empty()) {
+            frame_->showMessage("Enter an output table name", EditorMessageKind::warning);
+            return;
+        }
+        pick_->onManualRun(output, state_.config(), manualLeft_, manualRight_);
         frame_->accept();
     }
 
-private:
     QString sideName(int side, bool capital) const {
         QString name = own_ ? (side == 0 ? "Left" : "Right") : (side == 0 ? "Primary" : "Secondary");
         return capital ? name : name.toLower();
@@ -162,6 +334,7 @@ private:
     }
 
     void rebuildColumns() {
+        if (!columns_) return;  // a manual reload dropped the form meanwhile
         clearLayoutRows(columns_);
         columns_->addWidget(sideColumn(JoinTableEditorState::primary), 1);
         auto* swap = new QPushButton("\u21c4\nSwitch\ntables");
@@ -177,6 +350,13 @@ private:
         columns_->addWidget(swapHost);
         columns_->addWidget(sideColumn(JoinTableEditorState::secondary), 1);
         connect(swap, &QPushButton::clicked, this, [this] {
+            if (pick_) {
+                // Picked tables change places and load again (every field ticked anew).
+                std::swap(manualLeft_, manualRight_);
+                std::swap(state_.primaryKeys, state_.secondaryKeys);
+                QMetaObject::invokeMethod(this, [this] { reloadManualInputs(); }, Qt::QueuedConnection);
+                return;
+            }
             state_.swapInputs();
             if (section_) section_->swapSides();
             QMetaObject::invokeMethod(this, [this] { rebuildColumns(); }, Qt::QueuedConnection);
@@ -291,6 +471,16 @@ private:
     QLabel* mismatch_ = nullptr;
     QWidget* columnsHost_ = nullptr;
     QHBoxLayout* columns_ = nullptr;
+    std::shared_ptr<JoinTableManualPick> pickHolder_;
+    JoinTableManualPick* pick_ = nullptr;
+    std::string manualLeft_;
+    std::string manualRight_;
+    bool loading_ = false;
+    std::optional<std::string> loadError_;
+    int loadGeneration_ = 0;
+    QVBoxLayout* pickLayout_ = nullptr;
+    QVBoxLayout* formLayout_ = nullptr;
+    QLineEdit* output_ = nullptr;
 };
 
 }  // namespace
@@ -302,7 +492,12 @@ QDialog* openJoinTableEditor(TaskOpening& opening) {
     auto* view = new JoinTableView(opening, frame);
     frame->setBody(view);
     opening.setEditor(frame);
-    frame->setActions(opening.actions(DeleteKind::confirm, view->hasInputs()));
+    if (view->manual()) {
+        frame->setActions({});
+        frame->setSaveLabel("Run");
+    } else {
+        frame->setActions(opening.actions(DeleteKind::confirm, view->hasInputs()));
+    }
     if (!view->hasInputs()) {
         frame->saveButton()->hide();
         frame->cancelButton()->setText("Close");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class QDialog;
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+struct JoinTableManualPick;
 
 // What the flow page hands the task details dialog.
 struct TaskDetailsRequest {
@@ -34,6 +36,8 @@ struct TaskDetailsRequest {
     DatabaseWorker* database = nullptr;  // the shell's worker; none: nothing reads the database
     // Hosted by the View Tables runner, which names the output table itself (no output section).
     bool viewTables = false;
+    // View Tables' Join: the two tables are picked in the editor instead of connected.
+    std::shared_ptr<JoinTableManualPick> joinManualPick;
 };
 
 // How an editor's Delete removes its task (see the editors' rows of the dispatch table).

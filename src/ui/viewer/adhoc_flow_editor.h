@@ -6,7 +6,7 @@
 #include <QObject>
 
 #include "core/table_viewer/view_tables_adhoc.h"
-#include "ui/editors/task_editor_page.h"
+#include "ui/viewer/adhoc_editor_page.h"
 
 class QLineEdit;
 
@@ -22,7 +22,7 @@ class EditorFrame;
 // name where the kind asks one, and its primary button reads "Run". Run checks what the editor
 // saved (nothing closes on a refusal) and emits `runRequested` with the run; the caller closes the
 // frame with done() once it runs.
-class AdhocFlowEditor : public QObject, public TaskEditorPage {
+class AdhocFlowEditor : public QObject, public AdhocEditorPage {
     Q_OBJECT
 public:
     static bool offers(const AdhocTaskKind& kind);
@@ -33,12 +33,6 @@ public:
     EditorFrame* frame() const { return frame_; }
     QLineEdit* outputNameField() const { return output_; }
     const AdhocRunRequest& request() const { return request_; }
-
-    // Nothing of the flow is stored, so these have nothing to do.
-    void deleteTask(AnalyticsTask&) override {}
-    void pushSnapshotAfterTaskEdit() override {}
-    void resetTaskAndDownstreamStatuses(AnalyticsTask&) override {}
-    void showTaskEditor(AnalyticsTask&) override {}
 
 signals:
     void runRequested();

@@ -20,6 +20,7 @@
 #include "ui/viewer/adhoc_append_dialog.h"
 #include "ui/viewer/adhoc_editor_forms.h"
 #include "ui/viewer/adhoc_flow_editor.h"
+#include "ui/viewer/adhoc_join_editor.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/viewer/adhoc_sql_run.h"
 #include "ui/viewer/adhoc_task_dialog.h"
@@ -71,6 +72,7 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
     const MainPageState& state = window_.pageState();
     if (!state.viewedTableName() || !state.projectDbPath() || state.mode() != AppMode::Fernhollow) return;
     if (name == "Append") return openAppend();
+    if (name == "Join Table") return openJoin();
     const AdhocTaskKind* kind = AdhocTaskKind::find(name);
     if (!kind || !(AdhocEditorForms::offers(*kind) || AdhocFlowEditor::offers(*kind)))
         return message(ViewTablesAdhoc::notAvailableMessage(name), 2);
@@ -83,17 +85,7 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
     const std::string table = base.viewedTable;
     // A table that cannot be described ends the opening without a dialog.
     window_.databaseWorker().post<std::vector<AclField>>(
-        [path, table](DuckDbManager& db) {
-            const bool opened = db.ensureOpen(path);
-            try {
-                auto fields = ViewTablesAdhoc::fieldsFromDescribe(db.query("DESCRIBE " + quoteTableName(table)));
-                if (opened) db.closeProject();
-                return fields;
-            } catch (...) {
-                if (opened) db.closeProject();
-                throw;
-            }
-        },
+        [path, table](DuckDbManager& db) { return ViewTablesAdhoc::describeTableFields(db, path, table); },
         this,
         [this, kind, base](std::vector<AclField> fields) mutable {
             base.fields = std::move(fields);
@@ -189,6 +181,31 @@ void ViewTablesAdhocRunner::openAppend() {
     });
     dialog->open();
     emit dialogOpened(dialog);
+}
+
+void ViewTablesAdhocRunner::openJoin() {
+    const std::vector<std::string> tables = ViewTablesAdhoc::sortedTableNames(tableNames());
+    if (tables.size() < 2) return message("Need at least two tables in the project to join", 2);
+    const std::string path = window_.pageState().projectDbPath().value_or("");
+    const std::string viewed = window_.pageState().viewedTableName().value_or("");
+    AdhocJoinEditor* editor = AdhocJoinEditor::create(tables, viewed, window_.databaseWorker(), path, &window_);
+    if (!editor) return message(ViewTablesAdhoc::notAvailableMessage("Join Table"), 2);
+    QPointer<QDialog> frame(editor->frame());
+    connect(editor, &AdhocJoinEditor::runRequested, this, [this, editor, frame, path] {
+        const AdhocJoinEditor::Run run = editor->run();
+        confirmReplace(frame, run.output, [this, frame, run, path] {
+            start(
+                frame,
+                [run, path] {
+                    const TaskModelList tasks =
+                        ViewTablesAdhoc::buildJoinTasks(run.left, run.right, run.config, run.output);
+                    return SqlGenerator::generateViewTablesAdhocSql(tasks.back(), tasks, currentSettings(), path);
+                },
+                [this](const std::string&) { emit runFinished(true); });
+        });
+    });
+    frame->open();
+    emit dialogOpened(frame);
 }
 
 // Generates the SQL on the worker; a failure keeps the dialog open with "SQL error: <error>". Then the

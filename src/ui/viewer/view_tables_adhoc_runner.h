@@ -47,6 +47,7 @@ private:
     void openFlowEditor(AdhocRunRequest base, std::optional<std::string> output);
     void confirmThenRun(QDialog* dialog, const AdhocRunRequest& request);
     void openAppend();
+    void openJoin();
     void confirmReplace(QDialog* over, const std::string& output, std::function<void()> go);
     void start(QPointer<QDialog> dialog, std::function<std::string()> makeSql,
                std::function<void(const std::string& sql)> succeeded);

@@ -118,6 +118,37 @@ TEST_F(AdhocRunTest, AppendStacksTheChosenTablesInTheirOrder) {
     EXPECT_EQ(dbValueText(rows[1].value(1)), "3");
 }
 
+TEST(ViewTablesAdhocTest, TheJoinStartsOnTheViewedTableAndNamesItsInputsByTheirFixedIds) {
+    struct Case {
+        std::vector<std::string> sorted;
+        std::string viewed, left, right;
+    };
+    const Case cases[] = {
+        {{"Customers", "Orders"}, "Orders", "Orders", "Customers"},
+        {{"Customers", "Orders"}, "Customers", "Customers", "Orders"},
+        {{"a", "b", "c"}, "not listed", "a", "b"},
+        {{"a", "b", "c"}, "c", "c", "a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ViewTablesAdhoc::initialJoinTables(c.sorted, c.viewed), std::make_pair(c.left, c.right)) << c.viewed;
+    }
+    const TaskModelList tasks = ViewTablesAdhoc::buildJoinTasks("Order Lines", "Cust", "cfg", "out");
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0].id, "vt_join_left");
+    EXPECT_EQ(tasks[0].inputData, "Order Lines");
+    EXPECT_EQ(tasks[0].outputTableName, "Order Lines");
+    EXPECT_EQ(tasks[1].id, "vt_join_right");
+    EXPECT_EQ(tasks[1].connections.at(0).targetId, "vt_join_main");
+    EXPECT_EQ(tasks[2].id, "vt_join_main");
+    EXPECT_EQ(tasks[2].type, TaskType::joinTable);
+    EXPECT_EQ(tasks[2].inputData, "cfg");
+    EXPECT_EQ(tasks[2].outputTableName, "out");
+    const AnalyticsTask editorTask = ViewTablesAdhoc::joinEditorTask();
+    EXPECT_EQ(editorTask.name, "joined_result");
+    EXPECT_EQ(editorTask.type, "Join Table");
+    EXPECT_EQ(editorTask.inputData, "||INNER|vt_join_left|vt_join_right||");
+}
+
 TEST(ViewTablesAdhocTest, KindsAreFoundByEveryDisplayNameAndOthersAreRefused) {
     const std::vector<std::pair<const char*, const char*>> same = {
         {"Cross Tab", "Crosstab"}, {"Running Totals", "Running Total"}, {"Export to CSV", "Export to Delimited"}};

@@ -136,6 +136,28 @@ TEST(JoinTableEditorState, AclKeysPairInTheOrderTheyWereTicked) {
     EXPECT_EQ(empty.saveProblem().message, "Select at least one primary and one secondary key field");
 }
 
+TEST(JoinTableEditorState, TablesPickedByHandComeWithEveryFieldAndKeepTheJoinsSettings) {
+    JoinTableEditorState state("||LEFT|vt_join_left|vt_join_right||", {}, {}, true);
+    EXPECT_FALSE(state.hasBothInputs());
+    state.setConditions(JoinConditionMode::basic, {condition("cust_id", "=", "cust_id")});
+    state.useManualInputs({"vt_join_left", "Order Lines", {AclField("id", "Numeric", 1, 8), AclField("cust_id", "Numeric", 9, 8)}},
+                          {"vt_join_right", "Cust", {AclField("cust_id", "Numeric", 1, 8), AclField("name", "Character", 9, 20)}});
+    ASSERT_TRUE(state.hasBothInputs());
+    EXPECT_TRUE(state.isSelected(JoinTableEditorState::primary, "id"));
+    EXPECT_TRUE(state.isSelected(JoinTableEditorState::secondary, "name"));
+    const auto written = JoinTableConfig::parse(state.config());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->joinType, "LEFT");
+    EXPECT_EQ(written->primaryTaskId, "vt_join_left");
+    EXPECT_EQ(written->secondaryTaskId, "vt_join_right");
+    EXPECT_EQ(written->primaryFields, "id,cust_id");
+    EXPECT_EQ(written->secondaryFields, "cust_id,name");
+    EXPECT_EQ(written->primaryKeys, "cust_id");
+    // A failed load leaves no inputs: the form is gone, nothing can be saved.
+    state.clearInputs();
+    EXPECT_FALSE(state.hasBothInputs());
+}
+
 TEST(TaskSettingsSaver, AJoinSaveOrdersTheInputsAsTheConfigurationNamesThem) {
     JoinFlow flow;
     AnalyticsTask join("j", "Join Table", "", 0, "Joined", Point{0, 0});

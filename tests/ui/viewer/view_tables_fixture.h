@@ -53,12 +53,15 @@ using testing::scalar;
 class ViewTablesTest : public ::testing::Test {
 protected:
     ViewTablesTest()
-        : project("Adhoc.qxj",
-                  "CREATE TABLE Ledger AS SELECT range + 1 AS id, ((range * 7919) % 1000 / 4.0)::DECIMAL(18,2) AS amount, "
-                  "'V' || (range % 9) AS vendor FROM range(1000);"
-                  "CREATE TABLE Task001 AS SELECT 'flow result' AS kept;"
-                  "CREATE TABLE Benford_Ledger_id AS SELECT 1 AS old"),
-          path(project.path), dir(project.dir.path()) {
+        : ViewTablesTest("Adhoc.qxj",
+                         "CREATE TABLE Ledger AS SELECT range + 1 AS id, ((range * 7919) % 1000 / 4.0)::DECIMAL(18,2) AS "
+                         "amount, 'V' || (range % 9) AS vendor FROM range(1000);"
+                         "CREATE TABLE Task001 AS SELECT 'flow result' AS kept;"
+                         "CREATE TABLE Benford_Ledger_id AS SELECT 1 AS old",
+                         "Ledger") {}
+    // A project of its own, with `viewed` on view.
+    ViewTablesTest(const std::string& fileName, const std::string& setupSql, const std::string& viewed)
+        : project(fileName, setupSql), path(project.path), dir(project.dir.path()) {
         window = std::make_unique<ui::MainWindow>(DuckDbManager::instance());
         window->resize(1400, 860);
         sidebar = ui::SidebarController::install(*window);
@@ -70,7 +73,7 @@ protected:
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_TRUE(reloaded.count() > 0 || reloaded.wait(5000));
-        window->pageState().setViewedTableName(std::string("Ledger"));
+        window->pageState().setViewedTableName(viewed);
         window->pageState().setViewMode(UiViewMode::ViewData);
     }
     ~ViewTablesTest() override { window.reset(); }
@@ -91,7 +94,7 @@ protected:
         EXPECT_TRUE(tile && tile->isVisible()) << kind;
         if (!tile) return nullptr;
         QTest::mouseClick(tile, Qt::LeftButton);
-        if (!opened.wait(5000)) return nullptr;
+        if (opened.count() == 0 && !opened.wait(5000)) return nullptr;
         return qobject_cast<D*>(opened.first().first().value<QDialog*>());
     }
     template <class W>
