@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/scheduler/scheduled_task_model.h"
+
+namespace fernhollow {
+
+// A scheduler failure with one message for the user.
+struct CrontabTaskLine;
+
+class QxjSchedulerException : public std::runtime_error {
+public:
+    explicit QxjSchedulerException(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct SchedulerProcessResult {
+    int exitCode = 0;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs `crontab` with arguments and a standard input, and waits for it. Tests hand in a fake.
+class CrontabProcess {
+public:
+    virtual ~CrontabProcess() = default;
+    virtual SchedulerProcessResult run(const std::vector<std::string>& arguments, const std::string& input) = 0;
+};
+
+// The user's own crontab through the `crontab` program (never through a shell).
+class SystemCrontabProcess : public CrontabProcess {
+public:
+    SchedulerProcessResult run(const std::vector<std::string>& arguments, const std::string& input) override;
+};
+
+// The description a task carries: "QXJ_SCHEDULER:v1|" and the compact JSON of its schedule.
+class QxjScheduleDescription {
+public:
+    static constexpr const char* kPrefix = "QXJ_SCHEDULER:v1|";
+    static nlohmann::ordered_json toMetadataJson(const QxjScheduledTaskDefinition& definition);
+    static std::string toDescription(const QxjScheduledTaskDefinition& definition);
+    static std::optional<nlohmann::ordered_json> parseDescription(const std::string& text);
+    static std::optional<QxjScheduleType> scheduleTypeFromMeta(const nlohmann::ordered_json& meta);
+    static std::optional<std::string> startAtLocalFromMeta(const nlohmann::ordered_json& meta);
+};
+
+// Creates or replaces, lists and deletes the application's scheduled runs: one tagged line each in
+// the user's crontab, in the folder "\QXJ\". Every operation reads the crontab, changes its own
+// lines only, and writes it back whole.
+class QxjSchedulerService {
+public:
+    static constexpr const char* kTaskPath = "\\QXJ\\";
+
+    explicit QxjSchedulerService(CrontabProcess& process, ScheduleClockTime (*clock)() = &ScheduleClockTime::now)
+        : process_(process), clock_(clock) {}
+
+    void createOrUpdateTask(const QxjScheduledTaskDefinition& definition,
+                            const std::optional<std::string>& previousTaskName = std::nullopt,
+                            const std::optional<std::string>& previousTaskPath = std::nullopt);
+    void deleteTask(const std::string& taskName, const std::string& taskPath);
+    std::vector<QxjScheduledTaskInfo> listTasks();
+
+    // Schedules that name the item follow its new name (a rename in the project); returns how many.
+    int renameItem(const std::string& projectPath, QxjScheduleItemType itemType, const std::string& oldName,
+                   const std::string& newName);
+
+    // A failed process as the message the user reads.
+    static std::string failureMessage(const SchedulerProcessResult& result, const std::string& action);
+    static QxjScheduledTaskInfo infoFromLine(const CrontabTaskLine& line);
+
+private:
+    std::string readCrontab(const std::string& action);
+    void writeCrontab(const std::string& text, const std::string& action);
+
+    CrontabProcess& process_;
+    ScheduleClockTime (*clock_)();
+};
+
+}  // namespace fernhollow
