@@ -96,6 +96,8 @@ void CategoryAxes::applyFrame(chart::XyChartData& data, bool verticalGrid) {
     QColor tip = theme.color(ColorRole::inverseSurface);
     tip.setAlphaF(0.92f);
     data.tooltip.background = tip;
+    // Every spot lies inside the range; not clipping keeps the dots at the plot's edges whole.
+    data.clipToPlot = false;
 }
 
 }  // namespace fernhollow::ui

@@ -140,7 +140,7 @@ enum class TouchKind { hover, press, drag, release, exit };
 struct TouchReport {
     TouchKind kind = TouchKind::hover;
     bool interactionOngoing = false;
-    std::vector<TouchedSpot> spots;  // at most one per touchable line
+    std::vector<TouchedSpot> spots;  // at most one per touchable line, the nearest to the pointer first
     int barGroup = -1;
     int rod = -1;
     int scatterDot = -1;

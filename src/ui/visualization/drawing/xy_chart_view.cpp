@@ -200,8 +200,8 @@ void XyChartView::paintEvent(QPaintEvent*) {
     painter.save();
     if (data_.clipToPlot) painter.setClipRect(plotRect().adjusted(-0.5, -0.5, 0.5, 0.5));
     paintBars(painter);
-    paintLines(painter);
     paintDots(painter);
+    paintLines(painter);  // above scatter dots: a trend line stays visible over dense points
     painter.restore();
     if (data_.border.show) {
         painter.setPen(QPen(data_.border.color, data_.border.width));
@@ -454,6 +454,12 @@ TouchReport XyChartView::hitTest(QPointF position) const {
         }
         if (best >= 0) report.spots.push_back({static_cast<int>(l), best, line.spots[static_cast<size_t>(best)]});
     }
+    // The spot nearest the pointer comes first: it is the one a headline names.
+    std::stable_sort(report.spots.begin(), report.spots.end(), [&](const TouchedSpot& a, const TouchedSpot& b) {
+        const QPointF pa = toPixel(a.spot.x, a.spot.y) - position;
+        const QPointF pb = toPixel(b.spot.x, b.spot.y) - position;
+        return std::hypot(pa.x(), pa.y()) < std::hypot(pb.x(), pb.y());
+    });
     double bestDot = 1e18;
     for (size_t i = 0; i < data_.scatterDots.size(); ++i) {
         const ScatterDot& dot = data_.scatterDots[i];
