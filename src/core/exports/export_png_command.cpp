@@ -5,11 +5,13 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/exports/png_export_surface.h"
+#include "core/exports/visualization_png_job.h"
 #include "core/qxj/export_png_options.h"
 #include "core/qxj/qxj_command_grammar.h"
 #include "core/table_viewer/benford_results.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
+#include "core/visualization/visualization_repository.h"
 
 namespace fernhollow {
 namespace {
@@ -55,6 +57,42 @@ int digitCountOf(const json& payload) {
     } catch (const std::exception&) {
         return 1;
     }
+}
+
+// The stored record, with the exporting task as its source when the record names no task of its
+// own (a visualization made in the editor, exported by a flow). The stored row is not changed.
+std::optional<VisualizationRecord> recordForExport(DuckDbManager& manager, const json& payload) {
+    std::optional<VisualizationRecord> record =
+        VisualizationRepository::loadById(manager, trim(textOf(payload, "visualizationId")));
+    if (!record || !trim(record->creationSource.taskId.value_or("")).empty()) return record;
+    const std::string taskId = trim(textOf(payload, "sourceTaskId"));
+    const std::string taskName = trim(textOf(payload, "sourceTaskName"));
+    if (taskId.empty() && taskName.empty()) return record;
+    VisualizationCreationSource source = record->creationSource;
+    if (!taskId.empty()) source.taskId = taskId;
+    if (!taskName.empty()) source.taskName = taskName;
+    VisualizationRecordChanges changes;
+    changes.creationSource = source;
+    return record->copyWith(changes);
+}
+
+VisualizationPngJob visualizationJob(DuckDbManager& manager, const json& payload, const std::string& dbPath) {
+    const std::string sourceTable = trim(textOf(payload, "sourceTable"));
+    VisualizationPngJob job{VisualizationConfig::fromJson(payload["config"], sourceTable)};
+    VisualizationConfigChanges table;
+    table.sourceTable = sourceTable;
+    job.config = job.config.copyWith(table);
+    job.record = recordForExport(manager, payload);
+    job.includeFooter = isTrue(payload, "includeMetadataFooter");
+    job.sourceTable = sourceTable;
+    job.sourceTaskId = textOf(payload, "sourceTaskId");
+    job.sourceTaskName = textOf(payload, "sourceTaskName");
+    const auto name = payload.find("visualizationName");
+    job.visualizationName = name != payload.end() && !name->is_null() ? textOf(payload, "visualizationName")
+                            : job.record                              ? job.record->name
+                                                                      : std::string();
+    loadVisualizationPngData(manager, dbPath, job);
+    return job;
 }
 
 void makeFolderOf(const std::string& savePath) {
@@ -137,7 +175,9 @@ void executeExportToPngCommand(const std::string& commandText, DuckDbManager& ma
         if (trim(textOf(payload, "sourceTable")).empty() || !payload.contains("config") || !payload["config"].is_object()) {
             throw FernhollowException("EXPORT TO PNG visualization payload is incomplete.");
         }
-        throw FernhollowException("EXPORT TO PNG cannot draw visualizations yet: charts are not available.");
+        const VisualizationPngJob job = visualizationJob(manager, payload, dbPath);
+        if (auto failure = surface->saveVisualizationPng(job, savePath)) throw FernhollowException(*failure);
+        return;
     }
     if (kind == "benford") {
         const std::string outputTable = trim(textOf(payload, "outputTable"));

@@ -6,7 +6,9 @@
 #include <QThread>
 
 #include "core/table_viewer/benford_results.h"
+#include "core/exports/visualization_png_job.h"
 #include "ui/viewer/benford_results_viewer.h"
+#include "ui/visualization/visualization_png_exporter.h"
 
 namespace fernhollow::ui {
 
@@ -22,9 +24,18 @@ void WindowPngExportSurface::close() {
 
 std::optional<std::string> WindowPngExportSurface::saveBenfordPng(const BenfordResults& results,
                                                                   const std::string& path) {
+    return drawOnUiThread([results, path] { return BenfordResultsViewer::savePngToPath(results, path); });
+}
+
+std::optional<std::string> WindowPngExportSurface::saveVisualizationPng(const VisualizationPngJob& job,
+                                                                        const std::string& path) {
+    return drawOnUiThread([job, path] { return VisualizationPngExporter::saveToPath(job, path); });
+}
+
+std::optional<std::string> WindowPngExportSurface::drawOnUiThread(Drawing drawing) {
     QPointer<QObject> context = context_;
     if (!context) return std::nullopt;
-    if (QThread::currentThread() == context->thread()) return BenfordResultsViewer::savePngToPath(results, path);
+    if (QThread::currentThread() == context->thread()) return drawing();
 
     struct Outcome {
         bool done = false;
@@ -33,12 +44,12 @@ std::optional<std::string> WindowPngExportSurface::saveBenfordPng(const BenfordR
     auto outcome = std::make_shared<Outcome>();
     const bool posted = QMetaObject::invokeMethod(
         context.data(),
-        [state = state_, outcome, results, path] {
+        [state = state_, outcome, drawing = std::move(drawing)] {
             {
                 std::lock_guard lock(state->mutex);
                 if (state->closed) return;  // nobody waits for this picture any more
             }
-            auto failure = BenfordResultsViewer::savePngToPath(results, path);
+            auto failure = drawing();
             {
                 std::lock_guard lock(state->mutex);
                 outcome->failure = std::move(failure);

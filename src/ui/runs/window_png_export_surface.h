@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -21,8 +22,14 @@ public:
     explicit WindowPngExportSurface(QObject* context);
     void close();
     std::optional<std::string> saveBenfordPng(const BenfordResults& results, const std::string& path) override;
+    std::optional<std::string> saveVisualizationPng(const VisualizationPngJob& job, const std::string& path) override;
 
 private:
+    using Drawing = std::function<std::optional<std::string>()>;
+    // Runs the drawing on the UI thread and waits for it; none without a file when the window or
+    // the run went away first.
+    std::optional<std::string> drawOnUiThread(Drawing drawing);
+
     // Shared with drawings still queued on the UI thread, which may outlive the surface.
     struct State {
         std::mutex mutex;

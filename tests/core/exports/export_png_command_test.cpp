@@ -5,8 +5,10 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/exports/export_png_command.h"
 #include "core/exports/png_export_surface.h"
+#include "core/exports/visualization_png_job.h"
 #include "core/qxj/qxj_command_grammar.h"
 #include "core/table_viewer/benford_results.h"
+#include "core/visualization/visualization_repository.h"
 #include "support/test_support.h"
 
 namespace fernhollow {
@@ -24,7 +26,13 @@ public:
         digits = results.summary.leadingDigits;
         return failure;
     }
+    std::optional<std::string> saveVisualizationPng(const VisualizationPngJob& job, const std::string& path) override {
+        paths.push_back(path);
+        jobs.push_back(job);
+        return failure;
+    }
     std::vector<std::string> paths;
+    std::vector<VisualizationPngJob> jobs;
     size_t rows = 0;
     int digits = 0;
     std::optional<std::string> failure;
@@ -93,6 +101,49 @@ TEST_F(ExportPngCommandTest, ABenfordChartIsDrawnOnTheRunsSurface) {
     // The surface's own failure is the command's failure.
     surface->failure = "Could not write the file";
     EXPECT_EQ(failureOf(benford()), "Could not write the file");
+}
+
+// A visualization's data is read on the run's side and handed to the surface with the names the
+// footer and the metadata need; a stored record made in the editor takes the exporting task.
+TEST_F(ExportPngCommandTest, AVisualizationIsReadAndDrawnOnTheRunsSurface) {
+    auto surface = std::make_shared<RecordingSurface>();
+    offer(surface);
+    manager.execute("CREATE TABLE sales AS SELECT * FROM (VALUES ('North', 10), ('South', 30), ('North', 5)) t(region, amount)");
+    VisualizationConfig chart("sales");
+    chart.chartType = VisualizationChartType::bar;
+    chart.categoryField = "region";
+    chart.valueField = "amount";
+    manager.execute("CREATE SCHEMA IF NOT EXISTS qxj_meta");
+    VisualizationRepository::ensureSchema(manager);
+    VisualizationRepository::insert(manager, VisualizationRecord::fromConfig(chart, "v1", "", "sales",
+                                                                             VisualizationCreationSource::manualSource()));
+    const auto command = [&](const std::string& config, const std::string& extra) {
+        return "EXPORT TO PNG\n{\"path\":\"" + (dir / "viz").string() +
+               "\",\"kind\":\"visualization\",\"sourceTable\":\"sales\",\"includeMetadataFooter\":true,"
+               "\"sourceTaskId\":\" Task004 \",\"sourceTaskName\":\"Chart\",\"config\":" + config + extra + "}";
+    };
+    ASSERT_EQ(failureOf(command(chart.toJson().dump(), ",\"visualizationId\":\"v1\"")), "");
+    ASSERT_EQ(surface->jobs.size(), 1u);
+    const VisualizationPngJob& job = surface->jobs[0];
+    ASSERT_EQ(job.rows.size(), 2u);
+    EXPECT_EQ(job.rows[0].category, "South");
+    EXPECT_EQ(job.rows[1].value, 15);
+    EXPECT_TRUE(job.includeFooter);
+    EXPECT_EQ(job.visualizationName, std::optional<std::string>("amount by region"));
+    ASSERT_TRUE(job.record);
+    EXPECT_EQ(job.record->creationSource.taskId, std::optional<std::string>("Task004"));
+    EXPECT_EQ(job.sourceTaskId, std::optional<std::string>(" Task004 "));
+    ASSERT_TRUE(job.query);
+    EXPECT_NE(job.query->find("FROM \"sales\""), std::string::npos);
+    EXPECT_FALSE(VisualizationRepository::loadById(manager, "v1")->creationSource.taskId.has_value());
+
+    // A scatter chart over no numeric points draws nothing and says so.
+    VisualizationConfig scatter("sales");
+    scatter.chartType = VisualizationChartType::scatter;
+    scatter.xAxisField = "region";
+    scatter.yAxisField = "amount";
+    EXPECT_EQ(failureOf(command(scatter.toJson().dump(), "")), "No valid points to export for scatter PNG.");
+    EXPECT_EQ(surface->jobs.size(), 1u);
 }
 
 TEST_F(ExportPngCommandTest, RefusalsSayWhy) {

@@ -1,0 +1,148 @@
+// The chart PNG export: image sizes with and without the footer, the footer's lines, the
+// QXJ_Metadata chunk, the refusal of a scatter chart without points, and the suggested names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <QDir>
+#include <QImage>
+
+#include "chart_test_support.h"
+#include "core/visualization/png_metadata_chunk.h"
+#include "support/test_support.h"
+#include "ui/visualization/visualization_png_exporter.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::chartConfig;
+using testing::row;
+using ui::VisualizationPngExporter;
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Keeps a copy of the exported image with the suite's screenshots, to be looked at.
+void keepScreen(const std::filesystem::path& path, const QString& name) {
+    const QString folder = QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/") + testing::kChartSuite;
+    QDir().mkpath(folder);
+    QFile::remove(folder + "/" + name + ".png");
+    QFile::copy(QString::fromStdString(path.string()), folder + "/" + name + ".png");
+}
+
+VisualizationPngJob categoryJob(VisualizationChartType type) {
+    VisualizationPngJob job{chartConfig(type)};
+    job.rows = {row("North", 1200), row("South", 600), row("East", 300), row("West", 150)};
+    job.sourceTable = "Sales";
+    job.query = "SELECT 1";
+    return job;
+}
+
+TEST(VisualizationPngExport, WritesTheChartAtTwiceItsSizeWithTheMetadataChunk) {
+    testing::TempDir dir;
+    struct Case {
+        VisualizationChartType type;
+        bool footer;
+        int height;
+        const char* name;
+    };
+    const Case cases[] = {
+        {VisualizationChartType::bar, false, 1440, "export_bar"},
+        {VisualizationChartType::pie, true, 1680, "export_pie_footer"},
+        {VisualizationChartType::line, true, 1680, "export_line_footer"},
+    };
+    for (const Case& c : cases) {
+        VisualizationPngJob job = categoryJob(c.type);
+        job.includeFooter = c.footer;
+        job.visualizationName = "Regional sales";
+        const auto path = dir / (std::string(c.name) + ".png");
+        { std::ofstream(path) << "an older file"; }
+        ASSERT_EQ(VisualizationPngExporter::saveToPath(job, path.string()), std::nullopt);
+        const QImage image(QString::fromStdString(path.string()));
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_EQ(image.width(), 1920);
+        EXPECT_EQ(image.height(), c.height);
+        const auto text = readPngItXtChunk(fileBytes(path));
+        ASSERT_TRUE(text) << c.name;
+        const auto document = nlohmann::json::parse(*text);
+        EXPECT_EQ(document["visualizationType"], std::string(enumId(c.type)));
+        EXPECT_EQ(document["recordCount"], 4);
+        EXPECT_EQ(document["visualizationName"], "Regional sales");
+        EXPECT_EQ(document["query"], "SELECT 1");
+        keepScreen(path, QString::fromLatin1(c.name));
+    }
+}
+
+TEST(VisualizationPngExport, AScatterChartWithoutPointsWritesNothing) {
+    testing::TempDir dir;
+    VisualizationPngJob job{VisualizationConfig("Invoices")};
+    job.config.chartType = VisualizationChartType::scatter;
+    const auto path = dir / "scatter.png";
+    EXPECT_EQ(VisualizationPngExporter::saveToPath(job, path.string()),
+              std::optional<std::string>("No valid points to export for scatter PNG."));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    for (int i = 0; i < 40; ++i) {
+        ScatterPoint p;
+        p.x = i;
+        p.y = 3.0 * i + (i % 5);
+        job.points.push_back(p);
+    }
+    job.config.xAxisField = "Cost";
+    job.config.yAxisField = "Price";
+    job.config.trendLine = ScatterTrendLine::linear;
+    job.config.showTrendStats = true;
+    job.trendStats = ScatterTrendStats::fromPoints(job.points);
+    job.includeFooter = true;
+    ASSERT_EQ(VisualizationPngExporter::saveToPath(job, path.string()), std::nullopt);
+    EXPECT_EQ(QImage(QString::fromStdString(path.string())).height(), 1680);
+    keepScreen(path, QStringLiteral("export_scatter_footer"));
+}
+
+TEST(VisualizationPngExport, FooterLinesNameTheSource) {
+    const auto config = chartConfig(VisualizationChartType::bar);
+    const QDateTime moment(QDate(2025, 3, 7), QTime(14, 5, 9));
+    VisualizationCreationSource flow;
+    flow.type = VisualizationCreationSourceType::flow;
+    flow.flowName = " Year end ";
+    flow.taskName = "Chart sales";
+    const auto fromFlow = VisualizationRecord::fromConfig(config, "1", "t1", "Sales", flow);
+    struct Case {
+        std::optional<VisualizationRecord> record;
+        std::string table;
+        std::optional<std::string> name;
+        std::vector<QString> lines;
+    };
+    const Case cases[] = {
+        {fromFlow, "Sales", std::nullopt,
+         {"Amount by Region", QString::fromUtf8("Source: Year end \u00B7 Chart sales"), "Created: 2025-03-07 14:05:09",
+          "Created with Fernhollow"}},
+        {std::nullopt, "Sales", std::string("  Q1 chart "),
+         {"Q1 chart", "Source table: Sales", "Created: 2025-03-07 14:05:09", "Created with Fernhollow"}},
+        {std::nullopt, " ", std::string(" "),
+         {"Amount by Region", "Source: (unknown)", "Created: 2025-03-07 14:05:09", "Created with Fernhollow"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::buildVisualizationPngFooterLines(config, c.record, moment, c.table, std::nullopt, c.name), c.lines);
+    }
+}
+
+TEST(VisualizationPngExport, SuggestsSafeFileNames) {
+    const std::pair<QString, QString> stems[] = {
+        {"Sales/Cost: A*B", "Sales_Cost_ A_B"},
+        {"   ", "visualization"},
+        {"Tab\there  and\tthere", "Tab here and there"},
+        {QString(100, QChar('a')), QString(80, QChar('a'))},
+    };
+    for (const auto& [title, stem] : stems) EXPECT_EQ(VisualizationPngExporter::safeFileStem(title), stem);
+    EXPECT_EQ(VisualizationPngExporter::completedSavePath("/tmp/chart"), std::optional<std::string>("/tmp/chart.png"));
+    EXPECT_EQ(VisualizationPngExporter::completedSavePath("/tmp/CHART.PNG"), std::optional<std::string>("/tmp/CHART.PNG"));
+    EXPECT_EQ(VisualizationPngExporter::completedSavePath("  "), std::nullopt);
+}
+
+}  // namespace
+}  // namespace fernhollow
