@@ -34,6 +34,7 @@
 #include "ui/viewer/live_data_view_host.h"
 #include "ui/viewer/table_data_view.h"
 #include "ui/viewer/view_tables_adhoc_runner.h"
+#include "ui/visualization/visualization_workspace_view.h"
 
 namespace {
 
@@ -117,7 +118,9 @@ int main(int argc, char** argv) {
     auto* sidebar = fernhollow::ui::SidebarController::install(window);
     fernhollow::ui::ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
     auto* dataView = fernhollow::ui::TableDataView::install(window);
-    fernhollow::ui::ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
+    auto* adhoc = fernhollow::ui::ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
+    auto* charts = fernhollow::ui::VisualizationWorkspaceView::install(window, *sidebar);
+    adhoc->setVisualizationCreator([charts](const std::string& table) { charts->openCreator(table); });
     fernhollow::ui::AiExplorerView::install(window, *sidebar);
     fernhollow::ui::CommandLogInlineView::install(
         window, {[&runHost] { runHost.reloadAfterRun(); }, [&runHost] { runHost.reloadAfterRun(); }, {}});
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
         page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
     });
     fernhollow::ui::linkSidebarToFlowPage(*sidebar, *page, runs);
+    page->files().setVisualizationGuard(charts->guard());
     window.show();
     controller.start();
     log.log("Step 6: \u2713 Application window started");

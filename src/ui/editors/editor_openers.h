@@ -29,6 +29,8 @@ QDialog* openTextToColumnsEditor(TaskOpening& opening);
 QDialog* openFindReplaceEditor(TaskOpening& opening);
 QDialog* openCleanseFieldsEditor(TaskOpening& opening);
 QDialog* openGenericTaskDialog(TaskOpening& opening);
+// The chart editor of a Visualization task (the own mode only).
+QDialog* openVisualizationEditor(TaskOpening& opening);
 // The aggregate and audit-test editors.
 QDialog* openSummarizeEditor(TaskOpening& opening);
 QDialog* openDuplicatesEditor(TaskOpening& opening);

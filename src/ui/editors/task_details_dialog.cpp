@@ -45,6 +45,7 @@ const std::map<std::string, Opener>& openers() {
         {"Text to Columns", &openTextToColumnsEditor},
         {"Find and Replace", &openFindReplaceEditor},
         {"Cleanse Fields", &openCleanseFieldsEditor},
+        {"Visualization", &openVisualizationEditor},
     };
     return table;
 }

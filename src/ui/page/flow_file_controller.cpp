@@ -439,6 +439,11 @@ GuardState FlowFileController::guardState() const {
         guard.sqlScriptOpen = true;
         guard.sqlScriptName = state_.currentSqlScript()->name;
     }
+    if (visualization_.present && visualization_.present()) {
+        guard.visualizationEditorPresent = true;
+        guard.visualizationHasUnsavedChanges = visualization_.unsaved && visualization_.unsaved();
+        if (visualization_.name) guard.visualizationName = visualization_.name();
+    }
     return guard;
 }
 
@@ -456,6 +461,9 @@ void FlowFileController::checkUnsavedChangesBeforeSwitch(std::function<void(Guar
         if (answer == GuardAnswer::discard) {
             state_.setSaved(true);
             return done(GuardAnswer::discard);
+        }
+        if (UnsavedChangesGuard::saveTarget(guard) == GuardSaveTarget::visualization && visualization_.save) {
+            return visualization_.save([done](bool saved) { done(UnsavedChangesGuard::afterSave(saved)); });
         }
         if (UnsavedChangesGuard::saveTarget(guard) != GuardSaveTarget::flow) {
             // Scripts and visualizations save in their own views; claiming a save here would lose them.

@@ -68,6 +68,16 @@ public:
     // True (after the orange message) while a flow or script runs: the caller stops.
     bool blockIfBusy(const std::string& activity);
 
+    // The visualization view's part of the guard: whether its editor is there with unsaved
+    // changes, its name, and its save (the guard's "Save" in that view).
+    struct VisualizationGuard {
+        std::function<bool()> present;
+        std::function<bool()> unsaved;
+        std::function<std::optional<std::string>()> name;
+        std::function<void(std::function<void(bool)>)> save;
+    };
+    void setVisualizationGuard(VisualizationGuard guard) { visualization_ = std::move(guard); }
+
     const LiveDataViewSettings& liveDataView() const { return liveDataView_; }
     // Replaces the open flow's live data view settings (the pane and the page's menu commands).
     void setLiveDataView(const LiveDataViewSettings& settings);
@@ -117,6 +127,7 @@ private:
     // Flows from outside saved into the project before their first run, by flow id.
     std::map<std::string, std::vector<std::string>> reviewByFlowId_;
     std::string lastSaveError_;
+    VisualizationGuard visualization_;
 };
 
 }  // namespace fernhollow::ui

@@ -63,6 +63,7 @@ SidebarController::SidebarController(MainWindow& window)
         if (kind == SidebarItemKind::table) showAddTableOptions();
         if (kind == SidebarItemKind::script) newSqlScript();
         if (kind == SidebarItemKind::flow) window_.actions().action(ShellCommand::newVisualFlow)->trigger();
+        if (kind == SidebarItemKind::visualization && createVisualization_) createVisualization_();
     });
     auto& state = window_.pageState();
     connect(editor_, &SqlScriptEditorView::closeRequested, this, [&state] {
@@ -166,9 +167,17 @@ void SidebarController::updateActive() {
         case UiViewMode::ViewLog:
             if (state.viewedLogName()) active = SidebarActiveItem{SidebarItemKind::log, *state.viewedLogName()};
             break;
+        case UiViewMode::ViewVisualization:
+            if (activeVisualization_) active = SidebarActiveItem{SidebarItemKind::visualization, *activeVisualization_};
+            break;
         default: break;
     }
     view_->setActiveItem(active);
+}
+
+void SidebarController::setActiveVisualization(const std::optional<std::string>& visualizationId) {
+    activeVisualization_ = visualizationId;
+    updateActive();
 }
 
 void SidebarController::reload(std::function<void()> done) {

@@ -72,6 +72,10 @@ public:
     SidebarFlowActions& flowActions() const { return *flows_; }
     void setVisualizationOpener(std::function<void(const SidebarItem&)> opener) { visualizations_->setOpener(std::move(opener)); }
     SidebarVisualizationActions& visualizationActions() const { return *visualizations_; }
+    // The Visualizations section's "Create Visualization".
+    void setVisualizationCreator(std::function<void()> creator) { createVisualization_ = std::move(creator); }
+    // The stored visualization the visualization view edits (marked in the list while on view).
+    void setActiveVisualization(const std::optional<std::string>& visualizationId);
 
     // One change to the open project's items: `work` runs on the database worker inside a project
     // session and returns the name it used; then `applied` runs, the lists reload and `success`
@@ -112,6 +116,8 @@ private:
     std::optional<std::string> loadedProject_;
     SidebarFlowActions* flows_;
     SidebarVisualizationActions* visualizations_;
+    std::function<void()> createVisualization_;
+    std::optional<std::string> activeVisualization_;
     int reloadGeneration_ = 0;
 };
 

@@ -73,6 +73,7 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
     if (!state.viewedTableName() || !state.projectDbPath() || state.mode() != AppMode::Fernhollow) return;
     if (name == "Append") return openAppend();
     if (name == "Join Table") return openJoin();
+    if (name == "Visualization" && createVisualization_) return createVisualization_(*state.viewedTableName());
     const AdhocTaskKind* kind = AdhocTaskKind::find(name);
     if (!kind || !(AdhocEditorForms::offers(*kind) || AdhocFlowEditor::offers(*kind)))
         return message(ViewTablesAdhoc::notAvailableMessage(name), 2);

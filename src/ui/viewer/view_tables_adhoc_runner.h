@@ -35,6 +35,10 @@ public:
     ViewTablesTaskToolbar* toolbar() const { return toolbar_; }
     // The toolbar's tap: a display name of the palette.
     void openTask(const std::string& name);
+    // "Visualization" opens the page's visualization creator on the viewed table.
+    void setVisualizationCreator(std::function<void(const std::string& table)> creator) {
+        createVisualization_ = std::move(creator);
+    }
 
 signals:
     void dialogOpened(QDialog* dialog);
@@ -59,6 +63,7 @@ private:
     TableDataView& view_;
     QPointer<SidebarController> sidebar_;
     ViewTablesTaskToolbar* toolbar_;
+    std::function<void(const std::string&)> createVisualization_;
 };
 
 }  // namespace fernhollow::ui

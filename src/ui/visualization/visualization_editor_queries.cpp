@@ -1,0 +1,85 @@
+#include "ui/visualization/visualization_editor_queries.h"
+
+#include <algorithm>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/project_items/sidebar_table_loader.h"
+#include "core/visualization/pie_aggregation_query_builder.h"
+#include "core/visualization/scatter_query_builder.h"
+#include "core/visualization/visualization_repository.h"
+#include "core/visualization/visualization_table_schema.h"
+
+namespace fernhollow::ui::viz_queries {
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> sidebarTables(DuckDbManager& db, const std::string& dbPath) {
+    return SidebarTableLoader::loadSidebarTables(db, dbPath).tables;
+}
+
+bool tableExists(DuckDbManager& db, const std::string& dbPath, const std::string& table) {
+    db.ensureOpen(dbPath);
+    return VisualizationRepository::tableExists(db, table);
+}
+
+std::optional<FieldList> fieldsIfTableExists(DuckDbManager& db, const std::string& dbPath, const std::string& table) {
+    if (!tableExists(db, dbPath, table)) return std::nullopt;
+    return VisualizationTableSchema::describeFields(db, dbPath, table);
+}
+
+PreviewData runChartQuery(DuckDbManager& db, const std::string& dbPath, const VisualizationConfig& config) {
+    const bool scatter = config.chartType == VisualizationChartType::scatter;
+    const std::string sql =
+        scatter ? ScatterQueryBuilder::build(config, kPreviewPointLimit) : PieAggregationQueryBuilder::build(config);
+    const bool opened = db.ensureOpen(dbPath);
+    DbRows rows;
+    try {
+        rows = db.query(sql);
+    } catch (...) {
+        if (opened) db.closeProject();
+        throw;
+    }
+    if (opened) db.closeProject();
+    PreviewData data;
+    if (scatter) {
+        data.points = ScatterQueryBuilder::parseRows(rows, config);
+    } else {
+        data.rows.reserve(rows.size());
+        for (const DbRow& row : rows) data.rows.push_back(ChartResultRow::fromQueryRow(row));
+    }
+    return data;
+}
+
+bool nameExists(DuckDbManager& db, const std::string& dbPath, const std::string& name,
+                const std::optional<std::string>& excludingId) {
+    db.ensureOpen(dbPath);
+    return VisualizationRepository::nameExists(db, name, excludingId);
+}
+
+void storeRecord(DuckDbManager& db, const std::string& dbPath, const VisualizationRecord& record, bool replace, bool update) {
+    db.ensureOpen(dbPath);
+    if (replace) {
+        const std::string wanted = lower(record.name);
+        for (const DbRow& summary : VisualizationRepository::listSummaries(db)) {
+            const std::string id = dbValueText(summary.get("visualization_id"));
+            if (lower(dbValueText(summary.get("name"))) == wanted && id != record.visualizationId)
+                VisualizationRepository::remove(db, id);
+        }
+    }
+    if (update) VisualizationRepository::update(db, record);
+    else VisualizationRepository::insert(db, record);
+}
+
+std::optional<VisualizationRecord> loadRecord(DuckDbManager& db, const std::string& dbPath, const std::string& id) {
+    db.ensureOpen(dbPath);
+    return VisualizationRepository::loadById(db, id);
+}
+
+}  // namespace fernhollow::ui::viz_queries
