@@ -1,19 +1,28 @@
 #include "ui/visualization/visualization_chart_view.h"
 
-#include <QLabel>
+#include <QWidget>
+
+#include "ui/visualization/category_chart_renderer.h"
+#include "ui/visualization/pie_chart_renderer.h"
+#include "ui/visualization/scatter_chart_renderer.h"
 
 namespace fernhollow::ui {
 
-// Stands in for the renderers until they are built: names the chart and what it would draw.
 QWidget* createChartView(const ChartViewData& data, QWidget* parent) {
-    const bool scatter = data.config.chartType == VisualizationChartType::scatter;
-    const size_t count = scatter ? data.points.size() : data.rows.size();
-    auto* label = new QLabel(QString::fromStdString(data.config.resolvedTitle()) + QStringLiteral("\n") +
-                                 QString::number(count) + (scatter ? QStringLiteral(" points") : QStringLiteral(" categories")),
-                             parent);
-    label->setObjectName(QStringLiteral("chartView"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    QWidget* view = nullptr;
+    switch (data.config.chartType) {
+        case VisualizationChartType::scatter:
+            view = new ScatterChartRenderer(data.config, data.points, data.trendStats, data.pointsTruncated, parent);
+            break;
+        case VisualizationChartType::pie:
+            view = new PieChartRenderer(data.config, data.rows, parent);
+            break;
+        default:
+            view = new CategoryChartRenderer(data.config, data.rows, parent);
+            break;
+    }
+    view->setObjectName(QStringLiteral("chartView"));
+    return view;
 }
 
 }  // namespace fernhollow::ui
