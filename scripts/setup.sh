@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   nlohmann-json3-dev libsodium-dev libpcre2-dev zlib1g-dev libssl-dev libzip-dev libexpat1-dev libxlsxwriter-dev
   libpng-dev
+  fonts-dejavu-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
