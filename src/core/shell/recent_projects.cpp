@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/shell/recent_acl_projects.h"
 #include "core/utils/app_paths.h"
 
 namespace fernhollow {
@@ -79,17 +80,6 @@ void migrateFromLegacyDocumentsIfNeeded(const std::string& fileName, const Recen
     }
 }
 
-std::vector<Json> existingOnly(const std::string& fileName, const RecentListStorage::Folders& folders) {
-    const auto loaded = RecentListStorage::load(fileName, folders);
-    std::vector<Json> kept;
-    for (const auto& entry : loaded) {
-        std::error_code ec;
-        if (fs::exists(entry["path"].get<std::string>(), ec)) kept.push_back(entry);
-    }
-    if (kept.size() < loaded.size()) RecentListStorage::save(fileName, kept, folders);
-    return kept;
-}
-
 bool endsWithIgnoringCase(const std::string& text, const std::string& suffix) {
     if (text.size() < suffix.size()) return false;
     return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(),
@@ -138,6 +128,17 @@ std::vector<Json> RecentListStorage::load(const std::string& fileName, const Fol
     }
 }
 
+std::vector<Json> RecentListStorage::loadExisting(const std::string& fileName, const Folders& folders) {
+    const auto loaded = load(fileName, folders);
+    std::vector<Json> kept;
+    for (const auto& entry : loaded) {
+        std::error_code ec;
+        if (fs::exists(entry["path"].get<std::string>(), ec)) kept.push_back(entry);
+    }
+    if (kept.size() < loaded.size()) save(fileName, kept, folders);
+    return kept;
+}
+
 void RecentListStorage::save(const std::string& fileName, const std::vector<Json>& list, const Folders& folders) {
     try {
         Json array = Json::array();
@@ -166,7 +167,7 @@ void RecentListStorage::clear(const Folders& folders) {
 
 std::vector<Json> RecentFernhollowProjectsManager::getRecentProjects(const RecentListStorage::Folders& folders) {
     try {
-        return existingOnly(kFileName, folders);
+        return RecentListStorage::loadExisting(kFileName, folders);
     } catch (const std::exception& e) {
         printLine(std::string("Error getting recent Fernhollow projects: ") + e.what());
         RecentListStorage::save(kFileName, {}, folders);
@@ -178,42 +179,24 @@ void RecentFernhollowProjectsManager::addRecentProject(const std::string& path, 
                                                        const RecentListStorage::Folders& folders,
                                                        std::optional<int64_t> nowMs) {
     try {
-        auto list = getRecentProjects(folders);
-        std::erase_if(list, [&](const Json& entry) { return entry["path"].get<std::string>() == path; });
-        Json entry;
-        entry["path"] = path;
-        entry["name"] = name;
-        entry["timestamp"] = nowMs.value_or(currentTimeMillis());
-        list.insert(list.begin(), entry);
-        if (list.size() > kMaxEntries) list.resize(kMaxEntries);
+        const auto list = withProjectFirst(getRecentProjects(folders), path, name, nowMs.value_or(currentTimeMillis()),
+                                           kMaxEntries);
         RecentListStorage::save(kFileName, list, folders);
     } catch (const std::exception& e) {
         printLine(std::string("Error adding recent Fernhollow project: ") + e.what());
     }
 }
 
-std::vector<Json> RecentAclProjectsManager::getRecentProjects(const RecentListStorage::Folders& folders) {
-    try {
-        return existingOnly(kFileName, folders);
-    } catch (const std::exception&) {
-        RecentListStorage::save(kFileName, {}, folders);
-        return {};
-    }
-}
-
-std::string RecentAclProjectsManager::getRelativeTime(int64_t timestampMs, int64_t nowMs) {
-    const int64_t minutes = (nowMs - timestampMs) / 60000;
-    const auto words = [](int64_t n, const char* unit) {
-        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s") + " ago";
-    };
-    if (minutes >= 24 * 60) return words(minutes / (24 * 60), "day");
-    if (minutes >= 60) return words(minutes / 60, "hour");
-    if (minutes >= 1) return words(minutes, "minute");
-    return "Just now";
-}
-
-std::string RecentAclProjectsManager::getRelativeTime(int64_t timestampMs) {
-    return getRelativeTime(timestampMs, currentTimeMillis());
+std::vector<Json> withProjectFirst(std::vector<Json> list, const std::string& path, const std::string& name,
+                                   int64_t timestampMs, size_t maxEntries) {
+    std::erase_if(list, [&](const Json& entry) { return entry["path"].get<std::string>() == path; });
+    Json entry;
+    entry["path"] = path;
+    entry["name"] = name;
+    entry["timestamp"] = timestampMs;
+    list.insert(list.begin(), entry);
+    if (list.size() > maxEntries) list.resize(maxEntries);
+    return list;
 }
 
 int64_t currentTimeMillis() {

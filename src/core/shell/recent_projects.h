@@ -27,6 +27,10 @@ public:
     static Folders defaultFolders();
 
     static std::vector<nlohmann::ordered_json> load(const std::string& fileName, const Folders& folders = defaultFolders());
+    // The loaded entries whose file still exists, in order; the file is rewritten when some
+    // were dropped.
+    static std::vector<nlohmann::ordered_json> loadExisting(const std::string& fileName,
+                                                            const Folders& folders = defaultFolders());
     static void save(const std::string& fileName, const std::vector<nlohmann::ordered_json>& list,
                      const Folders& folders = defaultFolders());
     // Empties the recent ACL projects list (and removes its legacy copy).
@@ -48,18 +52,12 @@ public:
                                  std::optional<int64_t> nowMs = std::nullopt);
 };
 
-// The read side of the recent ACL projects list, as the start screen needs it.
-class RecentAclProjectsManager {
-public:
-    static constexpr const char* kFileName = "recent_acl_projects.json";
-    static std::vector<nlohmann::ordered_json> getRecentProjects(
-        const RecentListStorage::Folders& folders = RecentListStorage::defaultFolders());
-    // "Just now", "1 minute ago", "3 hours ago", "2 days ago".
-    static std::string getRelativeTime(int64_t timestampMs, int64_t nowMs);
-    static std::string getRelativeTime(int64_t timestampMs);
-};
-
 int64_t currentTimeMillis();
+
+// The list with {path, name, timestamp} at its front, any older entry of the same path (exact
+// comparison) removed, and at most maxEntries entries.
+std::vector<nlohmann::ordered_json> withProjectFirst(std::vector<nlohmann::ordered_json> list, const std::string& path,
+                                                     const std::string& name, int64_t timestampMs, size_t maxEntries);
 
 // One row of the start screen's merged recent list.
 struct WelcomeRecentEntry {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/shell/recent_acl_projects.h"
 #include "support/test_support.h"
 
 namespace fernhollow {
