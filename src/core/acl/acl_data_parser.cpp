@@ -147,6 +147,7 @@ public:
             aclFilLog("Reading bytes " + std::to_string(from) + " to " + std::to_string(to) + " (" +
                       std::to_string(length) + " bytes) for records " + std::to_string(*options_.startRecord) +
                       " to " + std::to_string(*options_.endRecord));
+            aclFilLog("Read " + std::to_string(length) + " characters for display");
         } else {
             if (options_.onParseProgress) progress(0, total), reported = true;
             checkCanceled();
