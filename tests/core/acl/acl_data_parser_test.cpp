@@ -323,5 +323,31 @@ TEST_F(AclDataParserTest, QuietParsePrintsNothingButItsErrors) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// Records and lines that straddle the reader's 1 MiB chunks come out whole.
+TEST_F(AclDataParserTest, RecordsAcrossReadChunksStayWhole) {
+    layouts.fields = {AclField("Id", "Numeric", 1, 7)};
+    for (const std::string lineEnd : {"", "\r\n", "\n\n"}) {
+        SCOPED_TRACE(lineEnd.size());
+        std::string bytes;
+        const int count = 200'001;  // 1.4 to 1.8 MB; with two-byte line ends neither 7 nor 8 divides the size
+        for (int i = 0; i < count; ++i) {
+            std::string id = std::to_string(i);
+            bytes += std::string(7 - id.size(), ' ') + id + lineEnd;
+        }
+        int64_t expected = 0;
+        bool inOrder = true;
+        AclDataParseOptions options;
+        options.onRecord = [&](AclDataRecord&& record) {
+            inOrder = inOrder && *record.find("Id") == AclDataValue(expected);
+            ++expected;
+        };
+        const auto data = parseBytes(bytes, options);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->totalRecords(), count);
+        EXPECT_EQ(expected, count);
+        EXPECT_TRUE(inOrder);
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow
