@@ -5,6 +5,8 @@
 #include "core/sql_utils/sql_quoting.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace fernhollow {
 
@@ -14,6 +16,15 @@ int powerOfTen(int exponent) {
     int value = 1;
     for (int i = 0; i < exponent; ++i) value *= 10;
     return value;
+}
+
+// Relative shift of the first pass's scale; see first_digits.
+constexpr double kScaleShift = 1e-10;
+
+std::string decimalText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
 }
 
 }  // namespace
@@ -45,16 +56,43 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     const std::string unit = std::to_string(unitValue);
     const std::string lower = std::to_string(unitValue * powerOfTen(n - 1));
     const std::string upper = std::to_string(unitValue * powerOfTen(n));
+    const std::string shiftedExponent = decimalText(n - 1 + std::log10(1.0 + kScaleShift));
+    const std::string margin = "2e-" + std::to_string(10 - n);  // 2 * 10^n * kScaleShift
 
     sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
     sql += "WITH src AS (\n";
     sql += "  SELECT * FROM " + input + "\n";
     sql += "),\n";
-    // Decimal exponent of each positive finite value; log10 may be off by one at exact powers.
+    // One pass over the rows: the first n digits by log10 alone, grouped as they come. The scale
+    // is 10^(n - 1 - e) times 1 + 1e-10 (folded into the constant exponent), so a scaled value t
+    // whose fraction is at least 2 * 10^n * 1e-10 lies clear of both whole numbers around it: it
+    // has a nonzero digit after its first n digits, and its group is those digits whatever the
+    // rounding and trailing-zero rules below say. The errors of log10 and POW are far below that
+    // margin, so a value whose log10 is off by one is never among them. Only the other values
+    // (round values, exact powers, binary fractions just below a whole number, and values too
+    // tiny for the scale, whose t is infinite: DuckDB's NaN compares above everything) are
+    // counted by value for the exact rules. NaN and infinity are dropped by comparisons, which
+    // DuckDB applies in the scan (isfinite costs a filter of its own).
+    sql += "first_digits AS MATERIALIZED (\n";
+    sql += "  SELECT d0, COUNT(*) AS value_count, histogram(v) FILTER (WHERE d0 - t > -" + margin +
+           ") AS exact_values\n";
+    sql += "  FROM (\n";
+    sql += "    SELECT v, t, FLOOR(t) AS d0\n";
+    sql += "    FROM (\n";
+    sql += "      SELECT v, v * POW(10.0, " + shiftedExponent + " - FLOOR(LOG10(v))) AS t\n";
+    sql += "      FROM (SELECT TRY_CAST(" + f + " AS DOUBLE) AS v FROM src) AS vals\n";
+    sql += "      WHERE v > 0 AND v < 'inf'::DOUBLE\n";
+    sql += "    ) AS shifted\n";
+    sql += "  ) AS first_scaled\n";
+    sql += "  GROUP BY d0\n";
+    sql += "),\n";
+    // Decimal exponent of each value kept (with its count); log10 may be off by one at exact powers.
     sql += "magnitudes AS (\n";
-    sql += "  SELECT v, FLOOR(LOG10(v)) AS e0\n";
-    sql += "  FROM (SELECT TRY_CAST(" + f + " AS DOUBLE) AS v FROM src) AS vals\n";
-    sql += "  WHERE v > 0 AND isfinite(v)\n";
+    sql += "  SELECT v, value_count, FLOOR(LOG10(v)) AS e0\n";
+    sql += "  FROM (\n";
+    sql += "    SELECT UNNEST(map_keys(exact_values)) AS v, UNNEST(map_values(exact_values))::BIGINT AS value_count\n";
+    sql += "    FROM first_digits\n";
+    sql += "  ) AS kept\n";
     sql += "),\n";
     // Scale to n integer digits and keep 15 - n decimals as a whole number r (scaled value times
     // 10^(15 - n)): every double whose shortest decimal form has at most 15 significant digits
@@ -62,41 +100,31 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     // stays finite.
     sql += "scaled AS (\n";
     sql += "  SELECT\n";
+    sql += "    value_count,\n";
     sql += "    " + digits + " - 1 - e0 AS k0,\n";
     sql += "    CAST(FLOOR(CASE WHEN e0 >= -290 THEN v / POW(10.0, e0 - " + digits + " + 1)\n";
     sql += "      ELSE (v * 1e300) / POW(10.0, e0 + 300 - " + digits + " + 1) END * " + unit + ".0 + 0.5) AS BIGINT) AS r0\n";
     sql += "  FROM magnitudes\n";
     sql += "),\n";
-    // Most values need no more than their first n digits: a nonzero digit follows them and log10
-    // was right. Only the other values keep their scaled form and exponent (clamped to -1..2,
-    // which keeps every test on k below), so the rules below run once per group, not per row.
-    sql += "value_groups AS (\n";
-    sql += "  SELECT CASE WHEN r0 % " + unit + " <> 0 AND r0 >= " + lower + " AND r0 < " + upper + " THEN -(r0 // " +
-           unit + ")\n";
-    sql += "              ELSE r0 * 4 + CAST(LEAST(GREATEST(k0, -1), 2) AS BIGINT) + 1 END AS group_key,\n";
-    sql += "    COUNT(*) AS value_count\n";
-    sql += "  FROM scaled\n";
-    sql += "  GROUP BY group_key\n";
-    sql += "),\n";
-    sql += "grouped AS (\n";
-    sql += "  SELECT\n";
-    sql += "    CASE WHEN group_key < 0 THEN -group_key * " + unit + " ELSE group_key // 4 END AS r0,\n";
-    sql += "    CASE WHEN group_key < 0 THEN 0 ELSE group_key % 4 - 1 END AS k0,\n";
-    sql += "    value_count\n";
-    sql += "  FROM value_groups\n";
-    sql += "),\n";
+    // Where log10 was off by one, r0 has a digit too many or too few: r gets exactly 15 digits,
+    // and k counts the first n digits that stand after the decimal point.
     sql += "normalized AS (\n";
     sql += "  SELECT\n";
     sql += "    CASE WHEN r0 >= " + upper + " THEN (r0 + 5) // 10 WHEN r0 < " + lower + " THEN r0 * 10 ELSE r0 END AS r,\n";
     sql += "    CASE WHEN r0 >= " + upper + " THEN k0 - 1 WHEN r0 < " + lower + " THEN k0 + 1 ELSE k0 END AS k,\n";
     sql += "    value_count\n";
-    sql += "  FROM grouped\n";
+    sql += "  FROM scaled\n";
     sql += "),\n";
     // The first n significant digits of each value that has that many: a trailing zero that
     // stands after the decimal point of the value is no significant digit (7 has one, 70 two).
     sql += "significant AS (\n";
-    sql += "  SELECT CAST(leading_value AS VARCHAR) AS sig_digits, SUM(value_count) AS value_count\n";
+    sql += "  SELECT CAST(leading_value AS VARCHAR) AS sig_digits, value_count\n";
     sql += "  FROM (\n";
+    // The first pass's groups outside the digit range hold kept values only (d0 may be infinite).
+    sql += "    SELECT CASE WHEN d0 BETWEEN " + minDigit + " AND " + maxDigit + " THEN CAST(d0 AS BIGINT) END AS leading_value,\n";
+    sql += "      value_count - COALESCE(CAST(list_sum(map_values(exact_values)) AS BIGINT), 0) AS value_count\n";
+    sql += "    FROM first_digits\n";
+    sql += "    UNION ALL\n";
     // With one digit below 10 that digit is never a trailing zero (0 is dropped later anyway).
     const std::string oneDigit = n == 1 ? "r < " + upper + " OR " : "";
     sql += "    SELECT CASE WHEN " + oneDigit + "k <= 0 OR r % " + unit + " <> 0 OR (r // " + unit + ") % 10 <> 0\n";
@@ -105,7 +133,6 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     sql += "    FROM normalized\n";
     sql += "  ) AS digits\n";
     sql += "  WHERE leading_value IS NOT NULL\n";
-    sql += "  GROUP BY leading_value\n";
     sql += "),\n";
     sql += "valid AS (\n";
     sql += "  SELECT\n";

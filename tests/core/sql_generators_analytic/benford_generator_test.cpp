@@ -30,23 +30,28 @@ std::string benfordSql(const std::string& field, int digits, const std::string& 
     return buildBenfordAnalysisSql(request);
 }
 
-// Independent reference: the leading digits of the shortest decimal form of the double.
-std::optional<int> referenceLeadingDigits(double value, int n) {
-    if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string text(buffer, result.ptr);
+// The leading digits of a value written in scientific form ("d.ddd...e<exp>").
+std::optional<int> leadingDigitsOfScientific(const std::string& text, int n) {
     std::string mantissa;
     size_t ePos = text.find('e');
     for (size_t i = 0; i < ePos; ++i) {
         if (text[i] != '.') mantissa += text[i];
     }
+    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
     int exponent = std::stoi(text.substr(ePos + 1));
     int significant = static_cast<int>(mantissa.size());
     if (exponent + 1 > significant) significant = exponent + 1;  // zeros of the integer part count
     if (significant < n) return std::nullopt;
     while (static_cast<int>(mantissa.size()) < n) mantissa += '0';
     return std::stoi(mantissa.substr(0, n));
+}
+
+// Independent reference: the leading digits of the shortest decimal form of the double.
+std::optional<int> referenceLeadingDigits(double value, int n) {
+    if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return leadingDigitsOfScientific(std::string(buffer, result.ptr), n);
 }
 
 double round4(double value) { return std::round(value * 10000.0) / 10000.0; }
@@ -101,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LeadingDigitCase{"999.99", 9, 99, 999},
                       LeadingDigitCase{"123456789012", 1, 12, 123},
                       LeadingDigitCase{"2.9999999999999", 2, 29, 299},
+                      LeadingDigitCase{"1e-310", 1, std::nullopt, std::nullopt},
+                      LeadingDigitCase{"5e-308", 5, std::nullopt, std::nullopt},
+                      LeadingDigitCase{"1e308", 1, 10, 100},
+                      LeadingDigitCase{"1.7976931348623157e308", 1, 17, 179},
                       LeadingDigitCase{"-5", std::nullopt, std::nullopt, std::nullopt},
                       LeadingDigitCase{"-45.5", std::nullopt, std::nullopt, std::nullopt},
                       LeadingDigitCase{"0", std::nullopt, std::nullopt, std::nullopt},
