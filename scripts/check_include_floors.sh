@@ -7,8 +7,8 @@ core="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src/core}"
 
 # Lowest first; folders on one line share a floor.
 floors=(
-  "utils acl"
-  "records"
+  "utils"
+  "records acl"
   "sql_utils"
   "models"
   "qxj"
