@@ -84,9 +84,9 @@ TEST(AclDataFileReferences, RepointingATableRewritesOnlyItsFormatLine) {
 
 TEST(AclDataFileReferences, FormatLineIsWrittenInColumns) {
     const std::string line = acl_format_line::build("T", "T", "", "T.fil");
-    EXPECT_EQ(line.find("T"), 10u);              // column 11
-    EXPECT_EQ(line.find(" T ", 11) + 1, 71u);    // column 72
-    EXPECT_EQ(line.find('"'), 132u);             // column 133
+    EXPECT_EQ(line.substr(0, 11), "^FORMAT   T");    // the name in column 11
+    EXPECT_EQ(line.find(" T ", 11) + 1, 71u);         // the layout in column 72
+    EXPECT_EQ(line.find('"'), 132u);                  // the directory in column 133
     EXPECT_EQ(line.substr(132), "\"\" \"T.fil\" 0 ASCII");
 }
 

@@ -65,7 +65,8 @@ TEST(AclProjectScripts, WritersWriteTheSavedFileWhileReadersReadTheWorkingCopy) 
     AclProjectFixture project("^BATCH S\nsaved\n");
     project.writeWorkingCopy("^BATCH S\nworking\n");
     ASSERT_TRUE(AclProjectParser::saveScript(project.path(), "S", "new"));
-    EXPECT_EQ(AclProjectParser::getScriptContent(project.path(), "S"), "working");
+    // The file's final line feed leaves an empty last line, which belongs to the block.
+    EXPECT_EQ(AclProjectParser::getScriptContent(project.path(), "S"), "working\n");
     EXPECT_EQ(project.text(), "^BATCH S\nnew");
     // A path ending in ".ac" writes the ".ACL" file.
     const std::string lowerWorkingCopy = (project / "Audit.ac").string();
