@@ -16,6 +16,7 @@
 #include "ui/scheduler/scheduler_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_dialogs.h"
 

@@ -244,7 +244,8 @@ TEST_F(SchedulerPageTest, AddAndEditSaveThroughTheDialog) {
     unit->setCurrentIndex(1);
     emit unit->activated(1);
     QTest::keyClicks(child<QLineEdit>(dialog, "stopRepeatingField"), QStringLiteral("0"));
-    QTest::mouseClick(child<QCheckBox>(dialog, "enabledSwitch"), Qt::LeftButton);
+    auto* enabled = child<QCheckBox>(dialog, "enabledSwitch");
+    QTest::mouseClick(enabled, Qt::LeftButton, {}, QPoint(8, enabled->height() / 2));  // on the box itself
     EXPECT_FALSE(child<QLineEdit>(dialog, "dayOfMonthField")->isVisible());
     EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_weekly")).isEmpty());
     const int writes = crontab->writes();
