@@ -32,7 +32,7 @@
 namespace fernhollow::ui {
 namespace {
 
-constexpr int kDialogWidth = 600;
+constexpr int kDialogWidth = 660;
 constexpr const char* kDayLetters[] = {"M", "T", "W", "T", "F", "S", "S"};
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -177,7 +177,7 @@ void ScheduleEditDialog::buildForm() {
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(6);
     const QString chipStyle =
-        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 16px; min-width: 32px; min-height: 32px; }"
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 15px; padding: 0; }"
                        "QToolButton:checked { background: %2; color: %3; border-color: %2; }")
             .arg(Theme::css(Theme::instance().color(ColorRole::outline)),
                  Theme::css(Theme::instance().color(ColorRole::primary)),
@@ -188,6 +188,7 @@ void ScheduleEditDialog::buildForm() {
         chip->setText(QString::fromLatin1(kDayLetters[day - 1]));
         chip->setToolTip(QLocale().dayName(day));
         chip->setCheckable(true);
+        chip->setFixedSize(30, 30);
         chip->setStyleSheet(chipStyle);
         chips->addWidget(chip);
         dayChips_[static_cast<size_t>(day - 1)] = chip;
@@ -265,6 +266,9 @@ void ScheduleEditDialog::render() {
     }
     startDate_->setText(QStringLiteral("Start: ") + SchedulerDisplay::mediumDate(SchedulerDisplay::toQDate(state_.startDate)));
     startTime_->setText(SchedulerDisplay::hoursAndMinutes(QTime(state_.startTime.hour, state_.startTime.minute)));
+    // Flat buttons do not grow with their text: room for the icon, the text and the padding.
+    for (QPushButton* button : {startDate_, startTime_})
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + button->iconSize().width() + 40);
     for (int day = 1; day <= 7; ++day) {
         const bool chosen = std::find(state_.weekDays.begin(), state_.weekDays.end(), day) != state_.weekDays.end();
         dayChips_[static_cast<size_t>(day - 1)]->setChecked(chosen);
