@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/cli/startup_sequence.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/importers/file_importer_registration.h"
+#include "core/scheduler/scheduler_service.h"
 #include "core/interchange/qxj_table_import_command.h"
 #include "core/exports/export_registration.h"
 #include "core/visualization/flow_visualization_chart_service.h"
@@ -24,6 +26,7 @@
 #include "ui/runs/command_log_inline_view.h"
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
+#include "ui/scheduler/scheduler_entry_points.h"
 #include "ui/secrets/secrets_manager_command.h"
 #include "ui/shell/application_fonts.h"
 #include "ui/shell/main_window.h"
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
     fernhollow::ui::FlowModelRunHost runHost(flow);
     fernhollow::ui::FlowRunController runs(window, runHost);
     fernhollow::ui::installSecretsManagerCommand(window);
+    fernhollow::ui::installSchedulerCommand(window, std::make_shared<fernhollow::SystemCrontabProcess>(), exe.string());
     auto* sidebar = fernhollow::ui::SidebarController::install(window);
     fernhollow::ui::ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
     auto* dataView = fernhollow::ui::TableDataView::install(window);

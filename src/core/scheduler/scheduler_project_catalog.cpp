@@ -30,6 +30,12 @@ std::vector<std::string> names(DuckDbManager& manager, const std::string& table)
 }  // namespace
 
 QxjSchedulerProjectNames QxjSchedulerProjectCatalog::loadNames(DuckDbManager& manager, const std::string& projectPath) {
+    // Another project open in the gateway stays open: that one is read through a connection of its own.
+    const auto open = manager.currentPath();
+    if (manager.isOpen() && open && !DuckDbManager::samePath(*open, DuckDbManager::normalizePath(projectPath))) {
+        DuckDbManager other;
+        return loadNames(other, projectPath);
+    }
     const bool opened = manager.ensureOpen(projectPath);
     QxjSchedulerProjectNames result{names(manager, "flows"), names(manager, "sql_scripts")};
     if (opened) manager.closeProject();

@@ -15,8 +15,9 @@ struct QxjSchedulerProjectNames {
 
 class QxjSchedulerProjectCatalog {
 public:
-    // Opens the project when it is closed (and closes it again); an open error propagates. A list
-    // whose query fails stays empty. Names are trimmed, empty ones dropped, sorted ignoring case.
+    // Opens the project when it is not the open one and closes it again (a different open project
+    // stays open); an open error propagates. A list whose query fails stays empty. Names are
+    // trimmed, empty ones dropped, sorted ignoring case.
     static QxjSchedulerProjectNames loadNames(DuckDbManager& manager, const std::string& projectPath);
 };
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <initializer_list>
 #include <thread>
 
 #include "core/scheduler/crontab_lines.h"
@@ -63,13 +65,20 @@ std::optional<std::string> isoToStartAt(const std::string& text) {
 }
 
 // What a crontab line cannot hold: its end, or a backslash that cron would read as escaping "%".
-void refuseWhatCronCannotHold(const QxjScheduledTaskDefinition& d) {
-    for (const std::string* text : {&d.taskName, &d.executable, &d.projectPath, &d.itemName}) {
+void refuseWhatCronCannotHold(std::initializer_list<const std::string*> texts) {
+    for (const std::string* text : texts) {
         if (text->find_first_of("\r\n") != std::string::npos)
             throw QxjSchedulerException("A scheduled task's name, project and flow or script name cannot contain line breaks.");
         if (text->find("\\%") != std::string::npos)
             throw QxjSchedulerException("A backslash directly before \"%\" cannot be scheduled: rename the item or move the project.");
     }
+}
+
+// The same file, also when the schedule and the window spell its path differently.
+bool sameProject(const std::string& stored, const std::string& open) {
+    if (stored == open) return true;
+    std::error_code error;
+    return !stored.empty() && std::filesystem::equivalent(stored, open, error);
 }
 
 std::string commandFor(const QxjScheduledTaskDefinition& d) {
@@ -211,7 +220,7 @@ void QxjSchedulerService::createOrUpdateTask(const QxjScheduledTaskDefinition& d
                                              const std::optional<std::string>& previousTaskName,
                                              const std::optional<std::string>& previousTaskPath) {
     if (const auto message = definition.validate(clock_())) throw QxjSchedulerException(*message);
-    refuseWhatCronCannotHold(definition);
+    refuseWhatCronCannotHold({&definition.taskName, &definition.executable, &definition.projectPath, &definition.itemName});
     CrontabTaskLine line;
     line.taskPath = kTaskPath;
     line.taskName = trim(definition.taskName);
@@ -276,11 +285,14 @@ std::vector<QxjScheduledTaskInfo> QxjSchedulerService::listTasks() {
 
 int QxjSchedulerService::renameItem(const std::string& projectPath, QxjScheduleItemType itemType,
                                     const std::string& oldName, const std::string& newName) {
+    if (oldName == newName) return 0;
+    refuseWhatCronCannotHold({&newName});
     std::string crontab = readCrontab(kSave);
     int changed = 0;
     for (CrontabTaskLine line : CrontabLines::tasks(crontab)) {
         auto meta = QxjScheduleDescription::parseDescription(line.description);
-        if (!meta || textOf(*meta, "projectPath").value_or("") != projectPath ||
+        const std::string storedProject = meta ? textOf(*meta, "projectPath").value_or("") : "";
+        if (!meta || !sameProject(storedProject, projectPath) ||
             scheduleItemTypeFromJson(textOf(*meta, "itemType")) != itemType ||
             textOf(*meta, "itemName").value_or("") != oldName)
             continue;
@@ -290,7 +302,7 @@ int QxjSchedulerService::renameItem(const std::string& projectPath, QxjScheduleI
         const std::string executable = batch != words.end() && batch + 1 != words.end() ? *(batch + 1)
                                        : words.empty()                                 ? std::string()
                                                                                        : words.front();
-        const std::string command = QxjSchedulerCommandBuilder::buildCommand(executable, newName, itemType, projectPath);
+        const std::string command = QxjSchedulerCommandBuilder::buildCommand(executable, newName, itemType, storedProject);
         const size_t at = batch != words.end() ? line.command.find("&& ") : std::string::npos;
         line.command = at != std::string::npos ? line.command.substr(0, at + 3) + command : command;
         (*meta)["itemName"] = newName;

@@ -53,6 +53,27 @@ QString ChoiceDialog::errorText() const { return error_->isVisible() ? error_->t
 
 void ChoiceDialog::reject() { done(rejectResult_); }
 
+ChoiceDialog* askDestructive(QWidget* parent, const QString& objectName, const QString& title, const QString& text,
+                             const QString& confirmLabel, const QString& confirmObjectName,
+                             std::function<void()> onConfirm) {
+    enum Answer { cancelled = 200, confirmed };
+    auto* question = new ChoiceDialog(title, text,
+                                      {{QStringLiteral("Cancel"), cancelled, false, QStringLiteral("cancelButton")},
+                                       {confirmLabel, confirmed, false, confirmObjectName}},
+                                      cancelled, parent);
+    question->setObjectName(objectName);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* yes = question->findChild<QPushButton*>(confirmObjectName)) {
+        yes->setStyleSheet(QStringLiteral("color: ") + Theme::css(Theme::instance().color(ColorRole::error)) +
+                           QStringLiteral(";"));
+    }
+    QObject::connect(question, &QDialog::finished, question, [onConfirm = std::move(onConfirm)](int answer) {
+        if (answer == confirmed && onConfirm) onConfirm();
+    });
+    question->open();
+    return question;
+}
+
 namespace closing_dialogs {
 
 ChoiceDialog* exitApplication(QWidget* parent) {

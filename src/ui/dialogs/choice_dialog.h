@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QDialog>
@@ -33,6 +34,13 @@ private:
     int rejectResult_;
     QLabel* error_;
 };
+
+// Opens (window-modal, deleted when closed) a question whose confirming button destroys
+// something: "Cancel" and the confirming button in the error colour. `onConfirm` runs only when
+// that button closed it.
+ChoiceDialog* askDestructive(QWidget* parent, const QString& objectName, const QString& title, const QString& text,
+                             const QString& confirmLabel, const QString& confirmObjectName,
+                             std::function<void()> onConfirm);
 
 // The questions of closing and exiting, with their results.
 namespace closing_dialogs {

@@ -29,7 +29,6 @@ namespace {
 
 enum Page { loadingPage, errorPage, emptyPage, tablePage };
 enum Column { nameColumn, typeColumn, usernameColumn, valueColumn, descriptionColumn, actionsColumn };
-enum DeleteAnswer { answerNo = 200, answerYes };
 
 constexpr int kContentHeight = 480;
 
@@ -290,27 +289,17 @@ void SecretsManagerDialog::deleteSecret(const std::string& name) {
 }
 
 void SecretsManagerDialog::askDelete(const std::string& name, const std::vector<std::string>& referrers) {
-    auto* question = new ChoiceDialog(QStringLiteral("Delete Secret"),
-                                      q(SecretsReferenceScanner::deletionQuestion(name, referrers)),
-                                      {{QStringLiteral("Cancel"), answerNo, false, QStringLiteral("cancelButton")},
-                                       {QStringLiteral("Delete"), answerYes, false, QStringLiteral("confirmDeleteButton")}},
-                                      answerNo, this);
-    question->setObjectName(QStringLiteral("deleteSecretDialog"));
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    if (auto* yes = question->findChild<QPushButton*>(QStringLiteral("confirmDeleteButton"))) {
-        yes->setStyleSheet(QStringLiteral("color: ") + Theme::css(Theme::instance().color(ColorRole::error)) +
-                           QStringLiteral(";"));
-    }
-    connect(question, &QDialog::finished, this, [this, name](int answer) {
-        if (answer != answerYes) return;
-        const SecretsRepository* repository = &repository_;
-        withDb([repository, name](DuckDbManager& db) { repository->deleteSecret(db, name); },
-               [this](const std::string& message) {
-                   MessageBar::show(this, QStringLiteral("Error deleting secret: ") + q(redactSecrets(message)),
-                                    MessageBar::Kind::error);
-               });
-    });
-    question->open();
+    askDestructive(this, QStringLiteral("deleteSecretDialog"), QStringLiteral("Delete Secret"),
+                   q(SecretsReferenceScanner::deletionQuestion(name, referrers)), QStringLiteral("Delete"),
+                   QStringLiteral("confirmDeleteButton"), [this, name] {
+                       const SecretsRepository* repository = &repository_;
+                       withDb([repository, name](DuckDbManager& db) { repository->deleteSecret(db, name); },
+                              [this](const std::string& message) {
+                                  MessageBar::show(this,
+                                                   QStringLiteral("Error deleting secret: ") + q(redactSecrets(message)),
+                                                   MessageBar::Kind::error);
+                              });
+                   });
 }
 
 void SecretsManagerDialog::withDb(std::function<void(DuckDbManager&)> action,

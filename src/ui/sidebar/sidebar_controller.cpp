@@ -28,6 +28,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/page/page_dialogs.h"
+#include "ui/scheduler/scheduler_entry_points.h"
 #include "ui/sidebar/add_table_dialog.h"
 #include "ui/sidebar/item_properties_dialog.h"
 #include "ui/sidebar/project_properties_dialog.h"
@@ -305,6 +306,12 @@ void SidebarController::showItemMenu(const SidebarItem& item, const QPoint& glob
     } else if (item.kind == SidebarItemKind::script) {
         addSidebarMenuEntry(*menu, this, QStringLiteral("Run"), QStringLiteral("play_arrow"), QStringLiteral("menuRun"),
                  [this, item] { runScript(item.id, item.name); });
+        if (canScheduleFromSidebar(window_)) {
+            addSidebarMenuEntry(*menu, this, QStringLiteral("Scheduler"), QStringLiteral("schedule"), QStringLiteral("menuScheduler"),
+                     [this, name = item.name] {
+                         showQxjScheduleNewForItem(&window_, name, QxjScheduleItemType::script, window_.pageState().projectDbPath());
+                     });
+        }
         addSidebarMenuEntry(*menu, this, QStringLiteral("Rename"), QStringLiteral("drive_file_rename_outline"), QStringLiteral("menuRename"),
                  [this, item] { renameScript(item); });
         addSidebarMenuEntry(*menu, this, QStringLiteral("Duplicate"), QStringLiteral("content_copy"), QStringLiteral("menuDuplicate"),
@@ -386,6 +393,7 @@ void SidebarController::runProjectOperation(ProjectOperation operation) {
             if (shared->applied) shared->applied(result);
             reload([this, shared, result] {
                 if (shared->success) message(shared->success(result), 1);
+                if (shared->followUp) shared->followUp(result);
             });
         },
         [this, shared](const DatabaseError& e) {
@@ -593,7 +601,14 @@ void SidebarController::renameScript(const SidebarItem& script) {
                                              [](const std::string& used) {
                                                  return QStringLiteral("Script renamed to \"%1\"").arg(q(used));
                                              },
-                                             [this, script, rename](const std::string&) { followScriptRename(script.id, *rename); }});
+                                             [this, script, rename](const std::string&) { followScriptRename(script.id, *rename); },
+                                             {},
+                                             {},
+                                             [this, rename](const std::string&) {
+                                                 if (rename->referencesMoved)
+                                                     followScheduledItemRename(window_, QxjScheduleItemType::script,
+                                                                               rename->oldName, rename->newName);
+                                             }});
                     });
 }
 

@@ -88,6 +88,8 @@ public:
         std::function<void(const std::string&)> applied = {};
         std::function<QString(const DatabaseError&)> errorText = {};
         std::function<int(const DatabaseError&)> errorKind = {};
+        // After the success message (what follows the change elsewhere reports over it).
+        std::function<void(const std::string&)> followUp = {};
     };
     void runProjectOperation(ProjectOperation operation);
 

@@ -1,5 +1,8 @@
 #include "ui/sidebar/sidebar_flow_actions.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QMenu>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -7,6 +10,7 @@
 #include "core/project_items/flow_item_store.h"
 #include "core/project_items/meta_item_rows.h"
 #include "core/shell/main_page_state.h"
+#include "ui/scheduler/scheduler_entry_points.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/sidebar/sidebar_controller.h"
@@ -32,6 +36,13 @@ void SidebarFlowActions::fillMenu(QMenu& menu, const SidebarItem& flow) {
         addSidebarMenuEntry(menu, this, QStringLiteral("Run"), QStringLiteral("play_arrow"), QStringLiteral("menuRun"),
                             [this, flow] { hooks_.runFlow(flow); });
     }
+    if (canScheduleFromSidebar(window_)) {
+        addSidebarMenuEntry(menu, this, QStringLiteral("Scheduler"), QStringLiteral("schedule"), QStringLiteral("menuScheduler"),
+                            [this, name = flow.name] {
+                                showQxjScheduleNewForItem(&window_, name, QxjScheduleItemType::flow,
+                                                          window_.pageState().projectDbPath());
+                            });
+    }
     addSidebarMenuEntry(menu, this, QStringLiteral("Rename"), QStringLiteral("drive_file_rename_outline"),
                         QStringLiteral("menuRename"), [this, flow] { renameFlow(flow); });
     addSidebarMenuEntry(menu, this, QStringLiteral("Duplicate"), QStringLiteral("content_copy"),
@@ -55,8 +66,12 @@ void SidebarFlowActions::renameFlow(const SidebarItem& flow) {
     auto* dialog = NameDialog::ask(
         window_.window(), QStringLiteral("Rename Flow"), QString(), QStringLiteral("New Flow Name"), q(shownName(flow)),
         QStringLiteral("Rename"), [this, flow](const QString& newName) {
+            // Schedules find a flow by its name: they follow when the name was this flow's alone.
+            auto follows = std::make_shared<bool>(false);
             controller_.runProjectOperation(
-                {[id = flow.id, newName = newName.toStdString()](DuckDbManager& db) {
+                {[id = flow.id, oldName = flow.name, newName = newName.toStdString(), follows](DuckDbManager& db) {
+                     const auto names = MetaItemRows::names(db, kFlowItems);
+                     *follows = std::count(names.begin(), names.end(), oldName) == 1;
                      return FlowItemStore::renameFlow(db, id, newName);
                  },
                  QStringLiteral("Error renaming flow: "),
@@ -64,6 +79,11 @@ void SidebarFlowActions::renameFlow(const SidebarItem& flow) {
                  [this, flow](const std::string& used) {
                      auto& state = window_.pageState();
                      if (state.currentFlowId() == flow.id) state.setCurrentFlow(flow.id, used);
+                 },
+                 {},
+                 {},
+                 [this, oldName = flow.name, follows](const std::string& used) {
+                     if (*follows) followScheduledItemRename(window_, QxjScheduleItemType::flow, oldName, used);
                  }});
         });
     dialog->setSubmitOnEnter(false);

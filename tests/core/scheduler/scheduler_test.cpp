@@ -13,6 +13,7 @@
 #include "core/scheduler/scheduler_command_builder.h"
 #include "core/scheduler/scheduler_service.h"
 #include "core/utils/config_text.h"
+#include "support/fake_crontab.h"
 #include "support/test_support.h"
 
 namespace fernhollow {
@@ -21,26 +22,7 @@ namespace {
 const ScheduleClockTime kNow{{2026, 3, 1}, {9, 30}, 0};
 ScheduleClockTime fixedClock() { return kNow; }
 
-// A crontab held in memory; `-l` and `-` as the program answers them.
-class FakeCrontab : public CrontabProcess {
-public:
-    std::optional<std::string> text;  // none: the user has no crontab yet
-    SchedulerProcessResult failWith{0, "", ""};
-    int writes = 0;
-    SchedulerProcessResult run(const std::vector<std::string>& arguments, const std::string& input) override {
-        if (failWith.exitCode != 0) return failWith;
-        if (arguments == std::vector<std::string>{"-l"}) {
-            if (!text) return {1, "", "no crontab for auditor\n"};
-            return {0, *text, ""};
-        }
-        if (arguments == std::vector<std::string>{"-"}) {
-            text = input;
-            ++writes;
-            return {0, "", ""};
-        }
-        return {2, "", "unexpected arguments"};
-    }
-};
+using testing::FakeCrontab;
 
 class SchedulerTest : public ::testing::Test {
 protected:
@@ -244,7 +226,7 @@ const char* kOthers =
 
 TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemoved) {
     FakeCrontab crontab;
-    crontab.text = kOthers;
+    crontab.setText(kOthers);
     QxjSchedulerService service(crontab, &fixedClock);
     EXPECT_TRUE(service.listTasks().empty());
 
@@ -260,7 +242,7 @@ TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemov
     second.enabled = false;
     second.repeatEveryMinutes = 30;
     service.createOrUpdateTask(second);
-    ASSERT_TRUE(crontab.text->rfind(kOthers, 0) == 0) << *crontab.text;
+    ASSERT_TRUE(crontab.text()->rfind(kOthers, 0) == 0) << *crontab.text();
 
     auto tasks = service.listTasks();
     ASSERT_EQ(tasks.size(), 2u);
@@ -278,14 +260,14 @@ TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemov
     EXPECT_EQ(tasks[1].repeatEveryMinutes, 30);
     EXPECT_EQ(tasks[1].scheduleSummary, "cron: 0,30 8-23 * * 1,3");
     // A disabled task's line is commented out for cron.
-    EXPECT_NE(crontab.text->find("\n#QXJ_DISABLED# 0,30 8-23 * * 1,3 "), std::string::npos);
+    EXPECT_NE(crontab.text()->find("\n#QXJ_DISABLED# 0,30 8-23 * * 1,3 "), std::string::npos);
 
     // Saved unchanged: replaced in place. Renamed: the new one, the old one gone, in one write.
-    const int writes = crontab.writes;
+    const int writes = crontab.writes();
     service.createOrUpdateTask(second, std::string("Nightly"), std::string("\\QXJ\\"));
     EXPECT_EQ(service.listTasks().size(), 2u);
     service.createOrUpdateTask(daily("Nightly v2"), std::string("Nightly"), std::nullopt);
-    EXPECT_EQ(crontab.writes, writes + 2);
+    EXPECT_EQ(crontab.writes(), writes + 2);
     tasks = service.listTasks();
     ASSERT_EQ(tasks.size(), 2u);
     EXPECT_EQ(tasks[1].taskName, "Nightly v2");
@@ -295,7 +277,7 @@ TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemov
     tasks = service.listTasks();
     EXPECT_EQ(tasks[1].itemName, "Nightly ETL (2)");
     EXPECT_EQ(tasks[0].itemName, "Load \"Data\"");
-    const auto line = CrontabLines::tasks(*crontab.text)[1];
+    const auto line = CrontabLines::tasks(*crontab.text())[1];
     EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(line.command),
               (std::vector<std::string>{"/opt/fernhollow/bin/fernhollow", project, "--run-flow", "Nightly ETL (2)",
                                         "--batch", "--exit-on-complete"}));
@@ -303,7 +285,7 @@ TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemov
 
     service.deleteTask("O'Brien Monthly 100%", "\\QXJ\\");
     service.deleteTask("Nightly v2", "\\QXJ\\");
-    EXPECT_EQ(*crontab.text, kOthers);
+    EXPECT_EQ(*crontab.text(), kOthers);
     EXPECT_THROW(service.deleteTask("Nightly v2", "\\QXJ\\"), QxjSchedulerException);
 }
 
@@ -322,7 +304,7 @@ TEST_F(SchedulerTest, FailuresBecomeOneMessageAndNothingIsWritten) {
     bad = daily();
     bad.itemName = "two\nlines";
     EXPECT_THROW(service.createOrUpdateTask(bad), QxjSchedulerException);
-    EXPECT_EQ(crontab.writes, 0);
+    EXPECT_EQ(crontab.writes(), 0);
     service.createOrUpdateTask(daily());
     EXPECT_EQ(service.listTasks().size(), 1u);
 
@@ -338,7 +320,7 @@ TEST_F(SchedulerTest, FailuresBecomeOneMessageAndNothingIsWritten) {
         {{1, "out", " bad line 2 \n"}, "bad line 2\nout"},
     };
     for (const Case& c : cases) {
-        crontab.failWith = c.result;
+        crontab.failWith(c.result);
         try {
             service.listTasks();
             FAIL() << c.message;

@@ -1,0 +1,286 @@
+// The scheduler page: listing the crontab's scheduled runs (and a listing that fails), the state
+// while a listing runs, removing a task, and adding and editing through the edit dialog.
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include "scheduler_ui_fixture.h"
+#include "ui/scheduler/schedule_edit_dialog.h"
+#include "ui/scheduler/scheduler_page.h"
+
+namespace fernhollow::ui {
+namespace {
+
+using testing::saveScreenshot;
+
+const QString kSuite = QStringLiteral("scheduler");
+
+class SchedulerPageTest : public SchedulerUiTest {
+protected:
+    void TearDown() override {
+        delete host;
+        SchedulerUiTest::TearDown();
+    }
+
+    // The page over a window of the size of the main page, after its first listing.
+    SchedulerPage* openPage() {
+        host = new QWidget;
+        host->resize(1280, 800);
+        host->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(host));
+        auto* page = SchedulerPage::show(host, services(), project);
+        QSignalSpy refreshed(page, &SchedulerPage::refreshed);
+        EXPECT_TRUE(refreshed.count() > 0 || refreshed.wait(5000));
+        return page;
+    }
+    static QString cell(SchedulerPage* page, int row, int column) {
+        auto* model = page->table()->model();
+        return model->data(model->index(row, column)).toString();
+    }
+    static QStringList rowTexts(SchedulerPage* page, int row) {
+        QStringList texts;
+        for (int column = 0; column + 1 < page->table()->model()->columnCount(); ++column) texts << cell(page, row, column);
+        return texts;
+    }
+    static QString shownBody(SchedulerPage* page) {
+        return child<QStackedWidget>(page, QStringLiteral("schedulerBody"))->currentWidget()->objectName();
+    }
+    bool refreshedAfter(SchedulerPage* page, const std::function<void()>& action) {
+        QSignalSpy refreshed(page, &SchedulerPage::refreshed);
+        action();
+        return refreshed.wait(5000);
+    }
+
+    QWidget* host = nullptr;
+};
+
+TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
+    auto* page = openPage();
+    EXPECT_EQ(page->windowTitle(), QStringLiteral("QXJ Scheduler"));
+    EXPECT_EQ(shownBody(page), QStringLiteral("schedulerEmptyText"));
+    EXPECT_EQ(child<QLabel>(page, QStringLiteral("schedulerEmptyText"))->text(), QStringLiteral("No QXJ scheduled tasks yet."));
+    EXPECT_FALSE(saveScreenshot(page, kSuite, QStringLiteral("page_empty")).isEmpty());
+
+    schedule("Nightly", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL");
+    schedule("O'Brien month end", QxjScheduleType::monthly, QxjScheduleItemType::script, "Load \"Data\"", false);
+    schedule("At boot", QxjScheduleType::atStartup, QxjScheduleItemType::flow, "Close books");
+    // A line of an older version in the root folder, without metadata: its command tells what it runs.
+    crontab->setText(*crontab->text() +
+                     "0 6 * * 1-5 /opt/fh '/srv/old/Audit Q1.qxj' --run-script 'Vendor checks' --batch "
+                     "# QXJ_TASK:{\"taskPath\":\"\\\\\",\"taskName\":\"QXJ - Legacy\",\"description\":\"\"}\n");
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(page, "refreshSchedulesButton"), Qt::LeftButton); }));
+    ASSERT_EQ(shownBody(page), QStringLiteral("scheduledTasksTable"));
+    auto* model = page->table()->model();
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(); ++column) headers << model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Task name", "Project", "Flow / Script", "Type", "Schedule", "Status", "Last run",
+                                    "Next run", "Result", ""}));
+    ASSERT_EQ(model->rowCount(), 4);
+    const QString dash = QStringLiteral("\u2014");
+    EXPECT_EQ(rowTexts(page, 0), (QStringList{"QXJ - Nightly", "Finance 2026.qxj", "Nightly ETL", "Flow",
+                                              "Daily at Mar 2, 2026 " + QLocale().toString(QTime(8, 0), QLocale::ShortFormat),
+                                              "Enabled", dash, dash, dash}));
+    EXPECT_EQ(cell(page, 1, 0), QStringLiteral("QXJ - O'Brien month end"));
+    EXPECT_EQ(cell(page, 1, 2), QStringLiteral("Load \"Data\""));
+    EXPECT_EQ(cell(page, 1, 3), QStringLiteral("Script"));
+    EXPECT_TRUE(cell(page, 1, 4).startsWith(QStringLiteral("Monthly at Mar 2, 2026 "))) << cell(page, 1, 4).toStdString();
+    EXPECT_EQ(cell(page, 1, 5), QStringLiteral("Disabled"));
+    EXPECT_EQ(cell(page, 2, 4), QStringLiteral("On Windows startup"));
+    EXPECT_EQ(rowTexts(page, 3), (QStringList{"QXJ - Legacy", "Audit Q1.qxj", "Vendor checks", "Script",
+                                              "cron: 0 6 * * 1-5", "Enabled", dash, dash, dash}));
+    // Every text cell carries its whole text as a tooltip; the table is wider than 1260 and scrolls.
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("QXJ - O'Brien month end"));
+    int width = 0;
+    for (int column = 0; column < model->columnCount(); ++column) width += page->table()->columnWidth(column);
+    EXPECT_GE(width, 1260);
+    for (const char* name : {"editSchedule:Nightly", "removeSchedule:Nightly", "editSchedule:QXJ - Legacy"})
+        EXPECT_TRUE(child<QToolButton>(page, name)->isEnabled()) << name;
+    EXPECT_FALSE(saveScreenshot(page, kSuite, QStringLiteral("page_tasks")).isEmpty());
+}
+
+TEST_F(SchedulerPageTest, AFailedListingTakesTheTableAndRefreshTriesAgain) {
+    crontab->failWith({1, "", "crontab: your UID isn't in the passwd file. You (auditor) are not allowed to use this program\n"});
+    auto* page = openPage();
+    ASSERT_EQ(shownBody(page), QStringLiteral("schedulerError"));
+    EXPECT_EQ(child<QLabel>(page, QStringLiteral("schedulerError"))->text(),
+              QStringLiteral("The system denied permission to list scheduled tasks. Ask your IT team to grant your "
+                             "account the right to use crontab."));
+    EXPECT_FALSE(saveScreenshot(page, kSuite, QStringLiteral("page_error")).isEmpty());
+    crontab->failWith({0, "", ""});
+    schedule("Nightly", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL");
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(page, "refreshSchedulesButton"), Qt::LeftButton); }));
+    EXPECT_EQ(shownBody(page), QStringLiteral("scheduledTasksTable"));
+    EXPECT_EQ(page->state().error, std::nullopt);
+}
+
+TEST_F(SchedulerPageTest, WhileAListingRunsNothingCanBeStarted) {
+    schedule("Nightly", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL");
+    auto* page = openPage();
+    ASSERT_EQ(page->table()->model()->rowCount(), 1);
+    crontab->hold();
+    auto* add = child<QPushButton>(page, "addScheduleButton");
+    auto* refresh = child<QPushButton>(page, "refreshSchedulesButton");
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_TRUE(page->state().loading);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_EQ(shownBody(page), QStringLiteral("schedulerLoading"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(page->findChild<ScheduleEditDialog*>(), nullptr);
+    ASSERT_TRUE(refreshedAfter(page, [&] { crontab->release(); }));
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(page, "editSchedule:Nightly")->isEnabled());
+}
+
+TEST_F(SchedulerPageTest, RemovingATaskAsksFirstAndClearsItsSelection) {
+    schedule("Nightly", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL");
+    schedule("Weekly review", QxjScheduleType::weekly, QxjScheduleItemType::flow, "Close books");
+    auto* page = openPage();
+    // Choosing a row selects it and opens it for editing; closing that dialog keeps the selection.
+    const QRect row = page->table()->visualRect(page->table()->model()->index(0, 1));
+    QTest::mouseClick(page->table()->viewport(), Qt::LeftButton, {}, row.center());
+    auto* edit = waitForDialog<ScheduleEditDialog>(page, QStringLiteral("scheduleEditDialog"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->windowTitle(), QStringLiteral("Edit scheduled task"));
+    edit->reject();
+    ASSERT_TRUE(page->state().selected);
+    EXPECT_EQ(page->state().selected->first, "Nightly");
+    EXPECT_TRUE(page->table()->selectionModel()->isRowSelected(0, {}));
+
+    QTest::mouseClick(child<QToolButton>(page, "removeSchedule:Nightly"), Qt::LeftButton);
+    auto* question = waitForDialog<QDialog>(page, QStringLiteral("removeScheduleDialog"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Remove scheduled task?"));
+    bool asks = false;
+    for (auto* label : question->findChildren<QLabel*>())
+        asks |= label->text() == QStringLiteral("Delete \"QXJ - Nightly\" from your crontab?\n\nThis cannot be undone.");
+    EXPECT_TRUE(asks);
+    EXPECT_FALSE(saveScreenshot(question, kSuite, QStringLiteral("remove_question")).isEmpty());
+    QTest::mouseClick(child<QPushButton>(question, "cancelButton"), Qt::LeftButton);
+    settle(services());
+    EXPECT_EQ(listed().size(), 2u);
+
+    // A crontab that refuses the write: a red bar, and the list stays as it was.
+    crontab->failWith({1, "", "crontab: cannot write the new crontab\n"});
+    QTest::mouseClick(child<QToolButton>(page, "removeSchedule:Nightly"), Qt::LeftButton);
+    question = waitForDialog<QDialog>(page, QStringLiteral("removeScheduleDialog"));
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(child<QPushButton>(question, "confirmRemoveButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(barText(page), QStringLiteral("crontab: cannot write the new crontab"), 5000);
+    EXPECT_EQ(MessageBar::current(page)->kind(), MessageBar::Kind::error);
+    EXPECT_EQ(page->table()->model()->rowCount(), 2);
+    EXPECT_TRUE(page->state().selected);
+
+    crontab->failWith({0, "", ""});
+    QTest::mouseClick(child<QToolButton>(page, "removeSchedule:Nightly"), Qt::LeftButton);
+    question = waitForDialog<QDialog>(page, QStringLiteral("removeScheduleDialog"));
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(question, "confirmRemoveButton"), Qt::LeftButton); }));
+    EXPECT_EQ(page->state().selected, std::nullopt);
+    ASSERT_EQ(page->table()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(page, 0, 0), QStringLiteral("QXJ - Weekly review"));
+    EXPECT_EQ(crontab->text()->rfind("MAILTO=ops@example.org\n@daily /usr/bin/rotate-logs\n", 0), 0u);
+    EXPECT_EQ(CrontabLines::tasks(*crontab->text()).size(), 1u);
+}
+
+TEST_F(SchedulerPageTest, AddAndEditSaveThroughTheDialog) {
+    auto* page = openPage();
+    QTest::mouseClick(child<QPushButton>(page, "addScheduleButton"), Qt::LeftButton);
+    auto* dialog = waitForDialog<ScheduleEditDialog>(page, QStringLiteral("scheduleEditDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add scheduled task"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().flowNames.empty(), 5000);
+    EXPECT_EQ(child<QLineEdit>(dialog, "projectField")->text(), QString::fromStdString(project));
+    auto* items = child<QComboBox>(dialog, "itemCombo");
+    EXPECT_EQ(items->currentText(), QStringLiteral("Close books"));  // the first flow, ignoring case
+    QTest::keyClicks(child<QLineEdit>(dialog, "taskNameField"), QStringLiteral("Month end 100%"));
+    auto* type = child<QComboBox>(dialog, "itemTypeCombo");
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(items->currentText(), QStringLiteral("Load \"Data\""));
+    auto* scheduleType = child<QComboBox>(dialog, "scheduleTypeCombo");
+    scheduleType->setCurrentIndex(2);
+    emit scheduleType->activated(2);
+    EXPECT_TRUE(child<QLineEdit>(dialog, "dayOfMonthField")->isVisible());
+    EXPECT_FALSE(child<QWidget>(dialog, "repeatRow")->isVisible());
+    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_monthly")).isEmpty());
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton); }));
+    auto tasks = listed();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].taskName, "Month end 100%");
+    EXPECT_EQ(tasks[0].itemType, QxjScheduleItemType::script);
+    EXPECT_EQ(tasks[0].itemName, "Load \"Data\"");
+    EXPECT_EQ(tasks[0].scheduleType, QxjScheduleType::monthly);
+    EXPECT_EQ(tasks[0].dayOfMonth, 1);
+    EXPECT_EQ(tasks[0].startAtLocal, "2026-03-01 08:00");
+    EXPECT_EQ(tasks[0].projectPath, project);
+    ASSERT_EQ(page->table()->model()->rowCount(), 1);
+
+    // Edit: renamed and made weekly; the old task goes in the same write.
+    QTest::mouseClick(child<QToolButton>(page, "editSchedule:Month end 100%"), Qt::LeftButton);
+    dialog = waitForDialog<ScheduleEditDialog>(page, QStringLiteral("scheduleEditDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().scriptNames.empty(), 5000);
+    EXPECT_EQ(child<QComboBox>(dialog, "itemCombo")->currentText(), QStringLiteral("Load \"Data\""));
+    EXPECT_EQ(child<QComboBox>(dialog, "scheduleTypeCombo")->currentText(), QStringLiteral("Monthly"));
+    auto* name = child<QLineEdit>(dialog, "taskNameField");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Weekly load"));
+    scheduleType = child<QComboBox>(dialog, "scheduleTypeCombo");
+    scheduleType->setCurrentIndex(1);
+    emit scheduleType->activated(1);
+    QTest::mouseClick(child<QToolButton>(dialog, "weekDay3"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(dialog, "weekDay5"), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(dialog, "repeatEveryField"), QStringLiteral("2"));
+    auto* unit = child<QComboBox>(dialog, "repeatUnitCombo");
+    unit->setCurrentIndex(1);
+    emit unit->activated(1);
+    QTest::keyClicks(child<QLineEdit>(dialog, "stopRepeatingField"), QStringLiteral("0"));
+    auto* enabled = child<QCheckBox>(dialog, "enabledSwitch");
+    QTest::mouseClick(enabled, Qt::LeftButton, {}, QPoint(8, enabled->height() / 2));  // on the box itself
+    EXPECT_FALSE(child<QLineEdit>(dialog, "dayOfMonthField")->isVisible());
+    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_weekly")).isEmpty());
+    const int writes = crontab->writes();
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton); }));
+    EXPECT_EQ(crontab->writes(), writes + 1);
+    tasks = listed();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].taskName, "Weekly load");
+    EXPECT_EQ(tasks[0].scheduleType, QxjScheduleType::weekly);
+    EXPECT_EQ(tasks[0].daysOfWeek, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(tasks[0].repeatEveryHours, 2);
+    EXPECT_EQ(tasks[0].repetitionDurationHours, std::nullopt);
+    EXPECT_EQ(tasks[0].dayOfMonth, 1);  // hidden, and kept
+    EXPECT_FALSE(tasks[0].enabled);
+    EXPECT_EQ(tasks[0].scheduleSummary, "cron: 0 8,10,12,14,16,18,20,22 * * 1,3,5");
+    EXPECT_EQ(cell(page, 0, 0), QStringLiteral("QXJ - Weekly load"));
+}
+
+TEST_F(SchedulerPageTest, EditingAOneTimeTaskSavesItAsDailyInItsPlace) {
+    schedule("Once", QxjScheduleType::oneTime, QxjScheduleItemType::flow, "Nightly ETL");
+    auto* page = openPage();
+    QTest::mouseClick(child<QToolButton>(page, "editSchedule:Once"), Qt::LeftButton);
+    auto* dialog = waitForDialog<ScheduleEditDialog>(page, QStringLiteral("scheduleEditDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().flowNames.empty(), 5000);
+    EXPECT_EQ(child<QComboBox>(dialog, "scheduleTypeCombo")->currentText(), QStringLiteral("Daily"));
+    EXPECT_EQ(child<QPushButton>(dialog, "startDateButton")->text(), QStringLiteral("Start: Mar 2, 2026"));
+    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_daily")).isEmpty());
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton); }));
+    const auto tasks = listed();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].taskName, "Once");
+    EXPECT_EQ(tasks[0].scheduleType, QxjScheduleType::daily);
+    EXPECT_EQ(tasks[0].scheduleSummary, "cron: 0 8 * * *");
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
