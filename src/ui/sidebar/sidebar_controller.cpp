@@ -501,7 +501,12 @@ void SidebarController::showProjectProperties() {
 
 void SidebarController::showAddTableOptions() {
     FtxIntegration::handleAddTable(
-        window_, [this](const std::string& table) { openItem(SidebarItem{SidebarItemKind::table, table}); },
+        window_,
+        [this](const std::string& table) {
+            SidebarItem item;
+            item.name = table;
+            openItem(item);
+        },
         [this] {
             auto* dialog = new AddTableDialog(view_->window());
             dialog->setAttribute(Qt::WA_DeleteOnClose);

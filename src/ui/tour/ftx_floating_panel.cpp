@@ -1,5 +1,7 @@
 #include "ui/tour/ftx_floating_panel.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -85,7 +87,9 @@ QSizeF FtxFloatingPanel::panelSize(double width) const {
 
 void FtxFloatingPanel::place() {
     const QSizeF host = hostSize();
-    const QSizeF panel = panelSize(panelWidth(host));
+    // Never narrower than its own row of buttons: no text is cut.
+    const double width = std::max(panelWidth(host), static_cast<double>(layout()->totalMinimumSize().width()));
+    const QSizeF panel = panelSize(width);
     const QPointF first = position_ ? *position_ : firstPosition(host, panel);
     // The first place is kept once the host is on screen with its real size.
     if (!position_ && host_->isVisible()) position_ = first;

@@ -33,7 +33,8 @@ FtxIntegration* FtxIntegration::install(MainWindow& window, ShellController& she
 
 FtxIntegration::FtxIntegration(MainWindow& window, ShellController& shell, FlowModel& model, FlowFileController& files,
                                FlowRunController& runs)
-    : QObject(&window), window_(window) {
+    // A child of the main page: it goes while the window's actions are still there.
+    : QObject(window.mainPage()), window_(window) {
     // The shell keeps one settings document and reloads into it, so one binding holds.
     AppSettings* settings = &shell.rootState().settings();
     tour().bind(settings, [settings] { return settings->save(); });

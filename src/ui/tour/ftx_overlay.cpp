@@ -61,6 +61,8 @@ FtxOverlay::FtxOverlay(FtxController& tour, QWidget* page)
 
 FtxOverlay::~FtxOverlay() { tour_.removeListener(listenerId_); }
 
+FtxStepPanel* FtxOverlay::panel() const { return panel_; }
+
 void FtxOverlay::refresh() {
     if (!tour_.active()) {
         follow_->stop();

@@ -44,7 +44,7 @@ public:
     ~FtxOverlay() override;
 
     FtxDimLayer* dimLayer() const { return dim_; }
-    FtxStepPanel* panel() const { return panel_; }
+    FtxStepPanel* panel() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

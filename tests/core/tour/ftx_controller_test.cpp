@@ -221,7 +221,9 @@ TEST(FtxController, ResumeReadsTheStoredStep) {
         tour.bind(&settings, [&] { return ++saves > 0; });
         tour.resumeIfNeeded();
         EXPECT_EQ(tour.active(), expected.has_value()) << stored;
-        if (expected) EXPECT_EQ(tour.currentStep(), *expected) << stored;
+        if (expected) {
+            EXPECT_EQ(tour.currentStep(), *expected) << stored;
+        }
         EXPECT_EQ(saves, 0);
     }
     AppSettings finished;

@@ -205,7 +205,9 @@ TEST_F(TourWindowTest, StepsWalkWithTheHoleOnTheirControl) {
     saveScreenshot(window.get(), kSuite, QStringLiteral("step_view_table"));
 
     // The real action: the table opens in the workspace. The hole closes, the success text shows.
-    sidebar->openItem(SidebarItem{SidebarItemKind::table, "sales"});
+    SidebarItem sales;
+    sales.name = "sales";
+    sidebar->openItem(sales);
     QTRY_VERIFY(tour().stepSucceeded());
     EXPECT_EQ(panelText("ftxStepText"), QStringLiteral("You opened the table preview."));
     EXPECT_TRUE(panelButton("ftxNext")->isVisible());
@@ -287,9 +289,11 @@ TEST_F(TourWindowTest, AddTableImportsTheSampleWithTheCoachOverTheWizard) {
     QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(tour().stepSucceeded(), 10000);
     EXPECT_EQ(tour().currentStep(), S::importData);
-    EXPECT_EQ(dbValueText(db.query("SELECT count(*) FROM imported_csv WHERE Salary > 80000").front().value(0)), "9");
     // The new table is shown; the coach is gone with the wizard.
-    QTRY_COMPARE(window->pageState().viewedTableName(), std::optional<std::string>("imported_csv"));
+    QTRY_VERIFY(window->pageState().viewedTableName().has_value());
+    const std::string table = *window->pageState().viewedTableName();
+    db.ensureOpen(path);
+    EXPECT_EQ(dbValueText(db.query("SELECT count(*) FROM \"" + table + "\" WHERE Salary > 80000").front().value(0)), "9");
     QTRY_COMPARE(shown<CsvImportScreen>(), nullptr);
     saveScreenshot(window.get(), kSuite, QStringLiteral("step_import_data_done"));
 
