@@ -131,7 +131,8 @@ void FirstTimeWalkthrough::showPage(int index) {
     previous_->setEnabled(index_ > 0);
     const bool last = index_ + 1 == pageCount();
     next_->setText(last ? QStringLiteral("Done") : QStringLiteral("Next"));
-    card_->adjustSize();
+    // As tall as its wrapped text needs at the card's width.
+    card_->resize(kCardWidth, card_->layout()->totalHeightForWidth(kCardWidth));
     fitWindow();
 }
 
