@@ -33,6 +33,7 @@
 #include "ui/shell/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_page_link.h"
+#include "ui/tour/ftx_integration.h"
 #include "ui/viewer/ai_explorer_view.h"
 #include "ui/viewer/live_data_view_host.h"
 #include "ui/viewer/table_data_view.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
         page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
     });
     fernhollow::ui::linkSidebarToFlowPage(*sidebar, *page, runs);
+    fernhollow::ui::FtxIntegration::install(window, controller, flow, page->files(), runs);
     page->files().setVisualizationGuard(charts->guard());
     window.show();
     controller.start();

@@ -9,6 +9,7 @@
 
 #include "core/sql_generators/task_filter.h"
 #include "core/task_editors/extract_data_editor_state.h"
+#include "core/tour/ftx_controller.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/editor_openers.h"
 #include "ui/editors/editor_widgets.h"
@@ -158,6 +159,7 @@ public:
         opening_.save([&](TaskSettingsSaver& saver, AnalyticsTask& task) {
             saver.saveExtractData(task, taskName_, filter, fields, table);
         });
+        FtxController::instance().onExtractFilterConfigured(filter);
         frame_->accept();
     }
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "core/shell/main_page_state.h"
+#include "core/tour/ftx_controller.h"
 #include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
@@ -34,7 +35,13 @@ QDialog* TaskEditorOpener::open(const std::string& taskId) {
     request.taskId = taskId;
     request.page = &page_;
     request.database = database_;
-    return TaskDetailsDialogHandler::showTaskDetailsDialog(request);
+    QDialog* dialog = TaskDetailsDialogHandler::showTaskDetailsDialog(request);
+    const AnalyticsTask* task = model_.task(taskId);
+    // Saved or not, the tour's export step counts the visit.
+    if (dialog && task && task->type == "Export to Excel" && state_.mode() == AppMode::Fernhollow) {
+        connect(dialog, &QDialog::finished, this, [] { FtxController::instance().onExportExcelConfigured(); });
+    }
+    return dialog;
 }
 
 TaskEditorOpener* TaskEditorOpener::install(MainWindow& window, FlowModel& model, FlowWorkspaceView& workspace) {

@@ -21,6 +21,7 @@
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
+#include "ui/tour/ftx_csv_import_coach_panel.h"
 
 namespace fernhollow::ui {
 
@@ -46,6 +47,7 @@ CsvImportScreen::CsvImportScreen(CsvImportScreenInputs inputs, DatabaseWorker* w
         model_.applySavedOutputFields(inputs_.initialOutputFields);
     }
     refresh();
+    FtxCsvImportCoachPanel::attachTo(this);  // shows itself while the tour waits on the import
 }
 
 QWidget* CsvImportScreen::buildLeftPane() {

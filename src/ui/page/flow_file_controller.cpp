@@ -15,6 +15,7 @@
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/tour/ftx_controller.h"
 #include "core/utils/config_text.h"
 #include "ui/dialogs/new_flow_name_dialog.h"
 #include "ui/page/page_dialog_parts.h"
@@ -258,6 +259,7 @@ void FlowFileController::startNewFlow(const std::string& name) {
             state_.setViewMode(UiViewMode::ViewFlow);
             state_.setSaved(true);
             emit flowLoaded();
+            FtxController::instance().onFlowCreated();
             notice(NoticeLevel::success, "Flow \"" + name + "\" created");
         },
         [this](const DatabaseError& error) { notice(NoticeLevel::error, "Could not create flow: " + error.message); });
@@ -375,6 +377,7 @@ void FlowFileController::loadFlowFromProject(const std::string& flowId, std::fun
             state_.setViewedTableName(std::nullopt);
             state_.setViewMode(UiViewMode::ViewFlow);
             applyLoadedFlow(std::move(flow), [done] {
+                FtxController::instance().onFlowReopened();
                 if (done) done(true);
             });
         },

@@ -3,6 +3,7 @@
 #include "core/shell/closing_decisions.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
+#include "core/tour/ftx_controller.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/field_error_badge.h"
@@ -17,6 +18,7 @@
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/status_panel.h"
 #include "ui/sidebar/workspace_view_close_button.h"
+#include "ui/tour/ftx_integration.h"
 #include "ui/viewer/benford_results_viewer.h"
 #include "ui/viewer/table_viewer_dialog.h"
 
@@ -62,7 +64,8 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
         files_->withOpenTableFields(tasks, std::move(ready));
     });
     operations_->setDataOpener("view_data", [this, &model](const std::string& taskId) {
-        if (const AnalyticsTask* task = model.task(taskId)) openTaskDataViewer(window_, *task);
+        const AnalyticsTask* task = model.task(taskId);
+        if (task && openTaskDataViewer(window_, *task)) FtxController::instance().onTaskDataViewed();
     });
     operations_->setDataOpener("view_results", [this, &model](const std::string& taskId) {
         if (const AnalyticsTask* task = model.task(taskId)) BenfordResultsViewer::showForTask(window_, *task, model.tasks());
@@ -102,7 +105,10 @@ void FlowPage::bindCommands(FlowRunController& runs) {
     refreshUndoRedo();
     actions.setHandler(ShellCommand::saveFlow, [this] { files_->saveFlow(); });
     actions.setHandler(ShellCommand::saveFlowAs, [this] { files_->saveFlowAs(); });
-    actions.setHandler(ShellCommand::newVisualFlow, [this] { files_->newFlow(); });
+    actions.setHandler(ShellCommand::newVisualFlow, [this] {
+        if (window_.pageState().mode() == AppMode::Fernhollow && FtxIntegration::gateNewFlow(&window_)) return;
+        files_->newFlow();
+    });
     actions.setHandler(ShellCommand::confirmOrder, [this] { operations_->confirmOrder(); });
     actions.setHandler(ShellCommand::recalculateFieldPropagation,
                        [this] { operations_->recalculateFieldPropagationFromStart(); });

@@ -15,12 +15,14 @@
 
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/run_control/command_log_dialog_data.h"
+#include "core/tour/ftx_controller.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/run_message.h"
 #include "ui/runs/save_script_dialog.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
+#include "ui/tour/ftx_step_highlight.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -101,6 +103,7 @@ CommandLogPanel::CommandLogPanel(const std::vector<int>& widths, QWidget* parent
     save_->setIcon(IconFont::icon("save", Theme::instance().color(ColorRole::primary), 18));
     connect(save_, &QPushButton::clicked, this, &CommandLogPanel::saveRequested);
     footerLayout->addWidget(save_);
+    new FtxStepHighlight(FtxStepId::createScriptFromLog, save_);
     layout->addWidget(footer);
     connect(model_, &CommandLogTableModel::tickedChanged, this, &CommandLogPanel::updateFooter);
     connect(model_, &QAbstractItemModel::modelReset, this, &CommandLogPanel::updateFooter);
@@ -193,6 +196,7 @@ void saveCommandLogScript(DatabaseWorker& worker, QWidget* parent, const std::st
                 if (outcome.message)
                     showRunMessage(where, outcome.message->first, QString::fromStdString(outcome.message->second),
                                    outcome.message->first == UserMessageKind::error ? 5000 : 3000);
+                if (outcome.saved) FtxController::instance().onScriptSavedFromLog();
                 if (done) done(outcome.saved);
             });
     });

@@ -17,6 +17,7 @@
 #include "core/page/unsaved_changes_guard.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_executor/sql_executor.h"
+#include "core/tour/ftx_controller.h"
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/import_wizard_openers.h"
 #include "ui/importers/excel_import_screen.h"
@@ -37,6 +38,7 @@
 #include "ui/sidebar/sidebar_menu_entry.h"
 #include "ui/sidebar/sql_script_editor_view.h"
 #include "ui/sidebar/table_properties_dialog.h"
+#include "ui/tour/ftx_integration.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -272,6 +274,7 @@ void SidebarController::openItem(const SidebarItem& item) {
                 auto& state = window_.pageState();
                 state.setViewedTableName(name);
                 state.setViewMode(UiViewMode::ViewData);
+                if (state.mode() == AppMode::Fernhollow) FtxController::instance().onTableViewed();
             });
             break;
         case SidebarItemKind::script: openScript(item.id, item.name); break;
@@ -505,9 +508,18 @@ void SidebarController::showProjectProperties() {
 }
 
 void SidebarController::showAddTableOptions() {
-    auto* dialog = new AddTableDialog(view_->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    FtxIntegration::handleAddTable(
+        window_,
+        [this](const std::string& table) {
+            SidebarItem item;
+            item.name = table;
+            openItem(item);
+        },
+        [this] {
+            auto* dialog = new AddTableDialog(view_->window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        });
 }
 
 // ---- scripts ----

@@ -1,0 +1,46 @@
+// The tour panels' sizes and places, and the sample file the tour imports.
+#include <gtest/gtest.h>
+
+#include "core/tour/ftx_panel_geometry.h"
+#include "core/tour/ftx_sample_data.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+namespace G = FtxPanelGeometry;
+
+TEST(FtxPanelGeometry, FirstPlaceAndClamping) {
+    EXPECT_EQ(G::stepPanelFirstPosition({1280, 800}, 360), (G::Point{460, 230}));
+    const G::Size layer{1000, 700};
+    const G::Size panel{360, 300};
+    EXPECT_EQ(G::clamp({-50, -20}, layer, panel), (G::Point{8, 8}));
+    EXPECT_EQ(G::clamp({900, 650}, layer, panel), (G::Point{632, 392}));
+    EXPECT_EQ(G::clamp({300, 200}, {200, 150}, panel), (G::Point{8, 8}));  // too small: top left
+    EXPECT_EQ(G::centred({1000, 700}, {500, 280}), (G::Point{250, 210}));
+}
+
+TEST(FtxPanelGeometry, CoachWidthStaysBetween420And520) {
+    EXPECT_DOUBLE_EQ(G::coachWidth(800), 420);
+    EXPECT_DOUBLE_EQ(G::coachWidth(1100), 462);
+    EXPECT_DOUBLE_EQ(G::coachWidth(2000), 520);
+}
+
+TEST(FtxSampleData, WritesTheSampleIntoItsFolderReplacingAnOldCopy) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "ftx", "");  // a file where the folder belongs: refused
+    EXPECT_EQ(FtxSampleData::prepareSampleCsvFile(dir.path()), std::nullopt);
+    std::filesystem::remove(dir / "ftx");
+    std::filesystem::create_directories(dir / "ftx");
+    testing::writeFile(dir / "ftx" / "Sample_Employees.csv", "old");
+    const auto path = FtxSampleData::prepareSampleCsvFile(dir.path());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, dir / "ftx" / "Sample_Employees.csv");
+    const std::string text = testing::readFile(*path);
+    EXPECT_EQ(text.rfind("EmployeeID,FirstName,LastName,Department,JobTitle,HireDate,Salary\n", 0), 0u);
+    EXPECT_NE(text.find(",128900\n"), std::string::npos);  // salaries above 80000
+    EXPECT_NE(text.find(",42750\n"), std::string::npos);   // and below
+}
+
+}  // namespace
+}  // namespace fernhollow
