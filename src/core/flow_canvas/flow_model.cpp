@@ -233,36 +233,23 @@ std::string FlowModel::addTask(const std::string& type, const std::string& icon,
     return addTaskUnrecorded(type, icon, color, position);
 }
 
-AnalyticsTask& FlowModel::addPaletteTaskUnrecorded(const char* kind, Point position) {
-    const PaletteEntry& entry = *TaskPalette::find(kind);
-    return *mutableTask(addTaskUnrecorded(entry.name, entry.icon, entry.color, position));
-}
-
 std::string FlowModel::addTableTask(const std::string& tableName, Point position) {
     Scope scope(*this, "Add table");
-    AnalyticsTask& task = addPaletteTaskUnrecorded("Open Table", position);
+    const PaletteEntry& entry = *TaskPalette::find("Open Table");
+    const std::string id = addTaskUnrecorded(entry.name, entry.icon, entry.color, position);
+    AnalyticsTask& task = *mutableTask(id);
     task.inputData = tableName;
     task.outputTableName = tableName;
-    const std::string id = task.id;
     if (hooks_.openTableConfigured) hooks_.openTableConfigured(id);
     return id;
 }
 
 std::string FlowModel::addScriptTask(const std::string& scriptName, Point position) {
     Scope scope(*this, "Add script");
-    AnalyticsTask& task = addPaletteTaskUnrecorded("Do SCRIPT", position);
-    task.inputData = scriptName;
-    return task.id;
-}
-
-std::string FlowModel::addVisualizationTask(const std::string& name, const std::string& inputData, Point position) {
-    Scope scope(*this, "Add visualization");
-    AnalyticsTask& task = addPaletteTaskUnrecorded("Visualization", position);
-    task.name = name;
-    task.inputData = inputData;
-    task.outputTableName.clear();
-    task.updateSettingsStatus();
-    return task.id;
+    const PaletteEntry& entry = *TaskPalette::find("Do SCRIPT");
+    const std::string id = addTaskUnrecorded(entry.name, entry.icon, entry.color, position);
+    mutableTask(id)->inputData = scriptName;
+    return id;
 }
 
 std::string FlowModel::addConnectedTask(const std::string& sourceId, const PaletteEntry& entry, Point anchor,

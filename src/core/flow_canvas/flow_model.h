@@ -138,8 +138,6 @@ public:
     // An Open Table task reading a project table; a Do SCRIPT task running a script.
     std::string addTableTask(const std::string& tableName, Point position);
     std::string addScriptTask(const std::string& scriptName, Point position);
-    // A Visualization task under a name with its configuration text and no output table.
-    std::string addVisualizationTask(const std::string& name, const std::string& inputData, Point position);
     // The picker's completion: a task of the kind whose input anchor lies on the anchor, its
     // footprint kept inside the visible workspace, connected from the source. One step.
     std::string addConnectedTask(const std::string& sourceId, const PaletteEntry& entry, Point anchor,
@@ -185,7 +183,6 @@ private:
     AnalyticsTask* mutableTask(const std::string& id);
     std::string nextTaskId();
     std::string addTaskUnrecorded(const std::string& type, const std::string& icon, ArgbColor color, Point position);
-    AnalyticsTask& addPaletteTaskUnrecorded(const char* kind, Point position);
     bool connectUnrecorded(const std::string& sourceId, const std::string& targetId, bool reportFailures);
     void removeConnectorUnrecorded(const ConnectorId& id);
     void removeTasksUnrecorded(const std::vector<std::string>& ids);

@@ -255,7 +255,17 @@ void FlowCanvasView::placeVisualization(const std::string& visualizationId, cons
     const auto place = [self, id, name, position](const std::optional<VisualizationRecord>& record) {
         if (!self) return;
         const auto drop = VisualizationTaskDrop::fromSidebar(id, name, record);
-        self->model_.addVisualizationTask(drop.taskName, drop.inputData, position);
+        FlowModel& model = self->model_;
+        // Placed and filled in one step: one undo undoes the drop.
+        model.beginStep("Add visualization");
+        const std::string taskId = model.addTask(*TaskPalette::find("Visualization"), position);
+        model.editTask(taskId, [&drop](AnalyticsTask& task) {
+            task.name = drop.taskName;
+            task.inputData = drop.inputData;
+            task.outputTableName.clear();
+            task.updateSettingsStatus();
+        });
+        model.endStep();
     };
     if (id.empty() || !projectOpen_ || !loadVisualization_) return place(std::nullopt);
     loadVisualization_(id, place);

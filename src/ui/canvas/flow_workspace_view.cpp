@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "core/duckdb/duckdb_manager.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "core/visualization/visualization_repository.h"

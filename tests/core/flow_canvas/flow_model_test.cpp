@@ -37,12 +37,6 @@ TEST(FlowModelNamingTest, NewTasksStartWithTheirKindsDefaults) {
     const std::string table = flow.model.addTableTask("Vendors", {10, 10});
     EXPECT_EQ(flow.task(table).inputData, "Vendors");
     EXPECT_EQ(flow.task(table).outputTableName, "Vendors");
-    const std::string chart = flow.model.addVisualizationTask("Spend by vendor", "{\"version\":1}", {10, 200});
-    EXPECT_EQ(flow.task(chart).type, "Visualization");
-    EXPECT_EQ(flow.task(chart).name, "Spend by vendor");
-    EXPECT_EQ(flow.task(chart).inputData, "{\"version\":1}");
-    EXPECT_EQ(flow.task(chart).outputTableName, "");
-    EXPECT_EQ(flow.task(chart).settingsStatus, flow.task(chart).determineSettingsStatus());
 }
 
 TEST(FlowModelNamingTest, IdsStayUniqueWithinOneMillisecond) {

@@ -244,7 +244,11 @@ TEST_F(PageDataViewsTest, AVisualizationTaskRunFromThePageStoresItsRecordAndTheP
     chart.config.chartType = VisualizationChartType::bar;
     chart.config.categoryField = "vendor";
     chart.config.valueField = "amount";
-    const std::string viz = model.addVisualizationTask("Spend by vendor", chart.toInputData(), {300, 60});
+    const std::string viz = model.addTask(*TaskPalette::find("Visualization"), {300, 60});
+    model.editTask(viz, [&chart](AnalyticsTask& task) {
+        task.name = "Spend by vendor";
+        task.inputData = chart.toInputData();
+    });
     model.connectTasks(open, viz);
     choose(viz, "preview_live_data");
     QTRY_VERIFY_WITH_TIMEOUT(pane()->isVisible(), 5000);
