@@ -6,13 +6,60 @@
 #include "core/models/task_type.h"
 #include "core/table_viewer/task_data_table.h"
 #include "core/utils/config_text.h"
+#include "core/visualization/visualization_flow_task_config.h"
 
 namespace fernhollow {
 
 using config_text::trim;
 
+namespace {
+
+std::optional<std::string> nonBlank(const std::optional<std::string>& text) {
+    if (!text || trim(*text).empty()) return std::nullopt;
+    return trim(*text);
+}
+
+// The stored id stays as written: a fresh id per rebuild would make every rebuild a new chart.
+std::optional<VisualizationFlowTaskConfig> chartTaskConfig(const AnalyticsTask& task) {
+    return VisualizationFlowTaskConfig::tryParse(task.inputData, VisualizationFlowTaskConfig::MissingId::keepEmpty);
+}
+
+// The body of a ready Visualization task: a message, or the chart on its source.
+void resolveChart(LiveDataViewContent& content, const AnalyticsTask& task, AppMode mode,
+                  const std::optional<std::string>& dbPath, const std::optional<std::string>& source) {
+    if (mode != AppMode::Fernhollow) {
+        content.message = "Visualization Live Data View is only available in Fernhollow mode.";
+        return;
+    }
+    if (!dbPath || trim(*dbPath).empty()) {
+        content.message = "No Fernhollow project is open.";
+        return;
+    }
+    const auto config = chartTaskConfig(task);
+    if (!config || trim(config->visualizationName).empty()) {
+        content.message = "This Visualization task is not configured. Open the task editor to set it up.";
+        return;
+    }
+    if (!config->config.hasRequiredFields()) {
+        content.message = "This Visualization is missing required chart fields. Open the task editor to finish setup.";
+        return;
+    }
+    if (!source) {
+        content.message = "Connect this Visualization to an upstream table and run the flow.";
+        return;
+    }
+    VisualizationConfigChanges table;
+    table.sourceTable = *source;
+    content.chart = config->config.copyWith(table);
+    content.viewerKey =
+        "live_viz_" + task.id + "_" + toString(task.status) + "_" + *source + "_" + config->visualizationId;
+}
+
+}  // namespace
+
 LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppMode mode,
-                                                 const std::optional<std::string>& dbPath, bool liveUpdate) {
+                                                 const std::optional<std::string>& dbPath, bool liveUpdate,
+                                                 const std::optional<std::string>& visualizationSource) {
     LiveDataViewContent content;
     content.title = task ? "Live Data View \u2014 " + task->name : "Live Data View";
     if (!task) {
@@ -33,7 +80,12 @@ LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppM
         return content;
     }
     if (task->type == "Visualization") {
-        content.message = "Visualization Live Data View is not available yet: open the chart from the sidebar.";
+        std::optional<std::string> source = nonBlank(visualizationSource);
+        if (!source) {
+            if (const auto config = chartTaskConfig(*task)) source = nonBlank(config->config.sourceTable);
+        }
+        if (source) content.subtitle = "Source: " + *source;
+        resolveChart(content, *task, mode, dbPath, source);
         return content;
     }
     if (!table) table = TaskDataViewerHandler::resolveOutputTableName(mode, *task);
@@ -53,6 +105,25 @@ LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppM
     content.table = table;
     content.viewerKey = "live_data_" + task->id + "_" + toString(task->status) + "_" + *table;
     return content;
+}
+
+std::optional<std::string> LiveDataViewContent::visualizationSource(const AnalyticsTask& task,
+                                                                    const std::vector<AnalyticsTask>& tasks,
+                                                                    AppMode mode) {
+    if (!task.inputConnections.empty()) {
+        const std::string& upstreamId = task.inputConnections.front();
+        for (const AnalyticsTask& upstream : tasks) {
+            if (upstream.id != upstreamId) continue;
+            if (auto table = nonBlank(TaskDataViewerHandler::resolveOutputTableName(mode, upstream))) return table;
+            if (auto table = nonBlank(upstream.outputTableName)) return table;
+            if (upstream.type == "Open Table") {
+                if (auto table = nonBlank(upstream.inputData)) return table;
+            }
+            break;
+        }
+    }
+    if (const auto config = chartTaskConfig(task)) return nonBlank(config->config.sourceTable);
+    return std::nullopt;
 }
 
 double LiveDataViewSplit::availableHeight(double boxHeight) { return std::max(0.0, boxHeight - kHandleHeight); }

@@ -3,24 +3,35 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/models/analytics_task.h"
 #include "core/models/app_mode.h"
+#include "core/visualization/visualization_config.h"
 
 namespace fernhollow {
 
 // What the live data pane below the canvas shows for the previewed task: its title and subtitle, and
-// either a message or the table to open in the embedded viewer. Charts of Visualization tasks come
-// with the charts work; until then such a task gets a message.
+// a message, the table to open in the embedded viewer, or the chart of a Visualization task.
 struct LiveDataViewContent {
     std::string title;
     std::string subtitle;
-    std::optional<std::string> message;  // centred in the pane instead of a table
-    std::optional<std::string> table;    // the table for the embedded viewer
-    std::string viewerKey;               // a new key means a fresh viewer
+    std::optional<std::string> message;       // centred in the pane instead of a table or chart
+    std::optional<std::string> table;         // the table for the embedded viewer
+    std::optional<VisualizationConfig> chart; // a Visualization task's chart, reading its source
+    std::string viewerKey;                    // a new key means a fresh viewer or chart
 
+    // `visualizationSource` is the page's answer for a Visualization task (its upstream table);
+    // the task's own chart configuration names the table when that is blank.
     static LiveDataViewContent resolve(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath,
-                                       bool liveUpdate);
+                                       bool liveUpdate,
+                                       const std::optional<std::string>& visualizationSource = std::nullopt);
+
+    // The table a Visualization task draws from: the output table of the task on its first input
+    // (as the viewer finds it, else its output table name, else an Open Table task's table), else
+    // the source table of its chart configuration; none when all are blank.
+    static std::optional<std::string> visualizationSource(const AnalyticsTask& task,
+                                                          const std::vector<AnalyticsTask>& tasks, AppMode mode);
 };
 
 // The split of canvas and pane: the canvas's height for a box height (the handle is 6 high).

@@ -83,6 +83,8 @@ std::vector<AdhocTaskKind> makeKinds() {
          "Export to Excel (from <table>)", "", 900, 0.9},
         {"Export to CSV", {"Export to Delimited"}, T::exportToDelimited, "vt_src_open_export_csv",
          "vt_adhoc_export_csv", "", {}, false, "", "", 900, 0.9},
+        {"Export to PNG", {}, T::exportToPng, "vt_src_open_export_png", "vt_adhoc_export_png", "", {}, false,
+         "Export to PNG (from <table>)", "", 520, 0.85},
     };
 }
 
@@ -175,6 +177,7 @@ const CaptureRule kCaptureRules[] = {
     {TaskType::sample, "fieldConfig", false, nullptr, false},
     {TaskType::exportToExcel, "fieldConfig", false, nullptr, false, &exportPathProblem},
     {TaskType::exportToDelimited, "fieldConfig", false, nullptr, false, &exportPathProblem},
+    {TaskType::exportToPng, "fieldConfig", false, nullptr, false, &exportPathProblem},
     {TaskType::cleanseFields, "fieldConfig", false, nullptr, false, nullptr, true},
 };
 
@@ -327,16 +330,34 @@ std::string ViewTablesAdhoc::notAvailableMessage(const std::string& displayName)
            "\" from View Tables is not available yet. Use the flow workspace to configure and run this task type.";
 }
 
+std::string ViewTablesAdhoc::pngNeedsBenfordMessage(const std::string& table) {
+    return "Export to PNG from View Tables draws Benford Analysis results, and \"" + table +
+           "\" holds none. Save a chart with Save as PNG in the visualization editor.";
+}
+
 std::string ViewTablesAdhoc::sourceTableFor(const AdhocRunRequest& request) {
-    // Define Field changes the viewed table itself; editors with a filter apply it themselves.
-    const bool own = request.kind->filterInEditor || request.kind->type == TaskType::defineField ||
-                     request.kind->type == TaskType::comments || request.kind->type == TaskType::setVariable;
+    // Define Field changes the viewed table itself; editors with a filter apply it themselves; a
+    // Benford picture shows the whole results table.
+    const TaskType type = request.kind->type;
+    const bool own = request.kind->filterInEditor || type == TaskType::defineField || type == TaskType::comments ||
+                     type == TaskType::setVariable || type == TaskType::exportToPng;
     if (own || !request.activeWhere || trim(*request.activeWhere).empty()) return request.viewedTable;
     return kFilteredSource;
 }
 
 TaskModelList ViewTablesAdhoc::buildTasks(const AdhocRunRequest& request) {
     const AdhocTaskKind& kind = *request.kind;
+    if (kind.type == TaskType::exportToPng) {
+        const BenfordTableInfo info = request.benford.value_or(BenfordTableInfo{request.viewedTable});
+        AnalyticsTaskModel open(kind.sourceId, info.sourceTable, TaskType::openTable,
+                                {TaskConnectionModel(kPngBenfordId)}, info.sourceTable, Point{0, 0}, info.sourceTable);
+        AnalyticsTaskModel benford(kPngBenfordId, request.viewedTable, TaskType::benfordAnalysis,
+                                   {TaskConnectionModel(kind.modelId)},
+                                   encodeBenfordInputData(info.analyzedField, info.leadingDigits), Point{0, 0},
+                                   request.viewedTable);
+        AnalyticsTaskModel model(kind.modelId, request.name, kind.type, {}, request.inputData, Point{0, 0}, "");
+        return {open, benford, model};
+    }
     const std::string source = sourceTableFor(request);
     AnalyticsTaskModel open(kind.sourceId, source, TaskType::openTable, {TaskConnectionModel(kind.modelId)}, source,
                             Point{0, 0}, source);
@@ -408,6 +429,19 @@ std::vector<AclField> ViewTablesAdhoc::describeTableFields(DuckDbManager& manage
         auto fields = fieldsFromDescribe(manager.query("DESCRIBE " + quoteTableName(table)));
         if (opened) manager.closeProject();
         return fields;
+    } catch (...) {
+        if (opened) manager.closeProject();
+        throw;
+    }
+}
+
+std::optional<BenfordTableInfo> ViewTablesAdhoc::benfordInfo(DuckDbManager& manager, const std::string& dbPath,
+                                                             const std::string& table) {
+    const bool opened = manager.ensureOpen(dbPath);
+    try {
+        auto info = TableMetadataRegistry::benfordInfoForTable(manager, table);
+        if (opened) manager.closeProject();
+        return info;
     } catch (...) {
         if (opened) manager.closeProject();
         throw;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/duckdb/table_metadata_registry.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/models/analytics_task.h"
 #include "core/models/analytics_task_model.h"
@@ -56,6 +57,7 @@ struct AdhocRunRequest {
     std::string outputTable;                // empty for kinds without a table of their own
     std::optional<std::string> filter;      // the editor's filter (kinds with filterInEditor)
     std::optional<std::string> activeWhere; // the viewer's WHERE body (trimmed, none when empty)
+    std::optional<BenfordTableInfo> benford; // Export to PNG: the viewed Benford results table
 };
 
 // The in-memory flow a hosted flow editor works on; nothing of it is stored.
@@ -87,9 +89,19 @@ public:
 
     // "<type>" from View Tables is not available yet. ...
     static std::string notAvailableMessage(const std::string& displayName);
+    // Export to PNG draws the picture of a Benford results table; other tables have none.
+    static std::string pngNeedsBenfordMessage(const std::string& table);
+    // The Export to PNG run's stand-in for the Benford Analysis task that made the viewed table.
+    static constexpr const char* kPngBenfordId = "vt_src_benford_export_png";
 
-    // The source task and the model task, in that order.
+    // The source task and the model task, in that order; the model task comes last. Export to PNG
+    // reads the Benford results through the Benford Analysis task that made them: the source table,
+    // that task, then the model task.
     static TaskModelList buildTasks(const AdhocRunRequest& request);
+    // A table's Benford record (none when it holds no Benford results); opens the project for the
+    // read when it is closed.
+    static std::optional<BenfordTableInfo> benfordInfo(DuckDbManager& manager, const std::string& dbPath,
+                                                       const std::string& table);
     // Reads an editor's captured values into the run, or returns the message of the first check that
     // fails. Output names are the dialog's own; this covers what the editor holds.
     static std::optional<std::string> applyCapture(AdhocRunRequest& run,

@@ -69,4 +69,24 @@ VisualizationRecord VisualizationFlowTaskConfig::toRecord(const std::string& sou
     return record;
 }
 
+VisualizationTaskDrop VisualizationTaskDrop::fromSidebar(const std::string& visualizationId,
+                                                         const std::string& draggedName,
+                                                         const std::optional<VisualizationRecord>& record) {
+    VisualizationTaskDrop drop;
+    drop.taskName = config_text::trim(draggedName);
+    if (drop.taskName.empty()) drop.taskName = "Visualization";
+    const std::string id = config_text::trim(visualizationId);
+    if (id.empty()) return drop;
+    VisualizationFlowTaskConfig config;
+    config.visualizationId = id;
+    if (record) {
+        if (!config_text::trim(record->name).empty()) drop.taskName = record->name;
+        config.visualizationId = record->visualizationId;
+        config.config = record->toConfig();
+    }
+    config.visualizationName = drop.taskName;
+    drop.inputData = config.toInputData();
+    return drop;
+}
+
 }  // namespace fernhollow

@@ -45,4 +45,16 @@ struct VisualizationFlowTaskConfig {
                                  std::optional<DbTimestamp> modifiedDate = std::nullopt) const;
 };
 
+// The Visualization task that a stored visualization dragged from the sidebar becomes on the canvas.
+struct VisualizationTaskDrop {
+    std::string taskName;
+    std::string inputData;  // empty: the task starts unconfigured
+
+    // Named after the record (else the dragged name, else "Visualization"), carrying the record's
+    // chart; an id without a record (not stored, or unreadable) carries the default chart; no id, no
+    // input data.
+    static VisualizationTaskDrop fromSidebar(const std::string& visualizationId, const std::string& draggedName,
+                                             const std::optional<VisualizationRecord>& record);
+};
+
 }  // namespace fernhollow

@@ -13,6 +13,8 @@
 #include "core/flow_canvas/connection_rules.h"
 #include "core/flow_canvas/flow_dag_layout_engine.h"
 #include "core/flow_canvas/new_task_rules.h"
+#include "core/utils/config_text.h"
+#include "core/visualization/visualization_flow_task_config.h"
 #include "ui/canvas/connection_picker.h"
 #include "ui/canvas/drag_prompt.h"
 #include "ui/canvas/flow_payload.h"
@@ -242,7 +244,31 @@ void FlowCanvasView::dropPayload(const nlohmann::ordered_json& payload, QPointF 
     }
     if (payload.contains("tableName")) model_.addTableTask(table, p);
     else if (payload.contains("scriptName")) model_.addScriptTask(script, p);
+    else if (visualization) placeVisualization(text(payload, "visualizationId"), text(payload, "visualizationName"), p);
     else model_.addTask(*entry, p);
+}
+
+// The stored chart is read first, so the task arrives configured; its editor does not open.
+void FlowCanvasView::placeVisualization(const std::string& visualizationId, const std::string& name, Point position) {
+    const std::string id = config_text::trim(visualizationId);
+    QPointer<FlowCanvasView> self(this);
+    const auto place = [self, id, name, position](const std::optional<VisualizationRecord>& record) {
+        if (!self) return;
+        const auto drop = VisualizationTaskDrop::fromSidebar(id, name, record);
+        FlowModel& model = self->model_;
+        // Placed and filled in one step: one undo undoes the drop.
+        model.beginStep("Add visualization");
+        const std::string taskId = model.addTask(*TaskPalette::find("Visualization"), position);
+        model.editTask(taskId, [&drop](AnalyticsTask& task) {
+            task.name = drop.taskName;
+            task.inputData = drop.inputData;
+            task.outputTableName.clear();
+            task.updateSettingsStatus();
+        });
+        model.endStep();
+    };
+    if (id.empty() || !projectOpen_ || !loadVisualization_) return place(std::nullopt);
+    loadVisualization_(id, place);
 }
 
 void FlowCanvasView::requestEditor(const std::string& taskId, bool skipAutoEditor) {

@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include "core/flow_canvas/flow_model.h"
+#include "core/visualization/visualization_record.h"
 #include "ui/canvas/connection_picker.h"
 #include "ui/canvas/flow_canvas_scene.h"
 
@@ -29,6 +30,11 @@ public:
     FlowModel& model() { return model_; }
     // The project a new Open Table's editor needs before it opens by itself.
     void setProjectOpen(bool open) { projectOpen_ = open; }
+    // Reads a stored visualization for a sidebar drop; `done` gets the record, or none when it is
+    // not stored or cannot be read. Without a loader a dropped visualization gets the default chart.
+    using VisualizationLoader = std::function<void(
+        const std::string& visualizationId, std::function<void(std::optional<VisualizationRecord>)> done)>;
+    void setVisualizationLoader(VisualizationLoader loader) { loadVisualization_ = std::move(loader); }
 
     ConnectionPickerOverlay* pickerOverlay() const { return picker_; }
     // Rearranges every task, gliding there in 800 ms; one undo step when it lands.
@@ -60,6 +66,7 @@ private:
     void closePicker();
     void completePicker(const PaletteEntry& entry);
     void dropPayload(const nlohmann::ordered_json& payload, QPointF scenePoint);
+    void placeVisualization(const std::string& visualizationId, const std::string& name, Point position);
     void requestEditor(const std::string& taskId, bool skipAutoEditor);
     void stopPulse();
     void updatePrompt();
@@ -74,6 +81,7 @@ private:
     QVariantAnimation* layoutAnimation_ = nullptr;
     std::optional<QPointF> payloadPoint_;
     bool projectOpen_ = false;
+    VisualizationLoader loadVisualization_;
 };
 
 }  // namespace fernhollow::ui

@@ -1,13 +1,18 @@
 #include "ui/canvas/flow_workspace_view.h"
 
+#include <iostream>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "core/duckdb/duckdb_manager.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
+#include "core/visualization/visualization_repository.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/task_ribbon.h"
+#include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
@@ -72,6 +77,22 @@ FlowWorkspaceView::~FlowWorkspaceView() {
 
 FlowWorkspaceView* FlowWorkspaceView::install(MainWindow& window, FlowModel& model) {
     auto* view = new FlowWorkspaceView(model, window.pageState(), window.actions());
+    FlowCanvasView* canvas = view->canvas();
+    // A visualization dropped from the sidebar is read on the database worker before it is placed.
+    canvas->setVisualizationLoader([&window, canvas](const std::string& id,
+                                                     std::function<void(std::optional<VisualizationRecord>)> done) {
+        const std::string path = window.pageState().projectDbPath().value_or("");
+        window.databaseWorker().post<std::optional<VisualizationRecord>>(
+            [path, id](DuckDbManager& db) {
+                db.ensureOpen(path);
+                return VisualizationRepository::loadById(db, id);
+            },
+            canvas, done,
+            [done](const DatabaseError& error) {
+                std::cerr << "Could not preload visualization for flow drop: " << error.message << "\n";
+                done(std::nullopt);
+            });
+    });
     window.setWorkspaceView(UiViewMode::ViewFlow, view);
     return view;
 }

@@ -168,20 +168,11 @@ void FlowRunController::start(const PageRunRequest& request, Kind kind) {
 }
 
 void FlowRunController::offerPngSurface() {
-    withdrawPngSurface();
-    pngSurface_ = std::make_shared<WindowPngExportSurface>(this);
-    previousPngProvider_ = exportToPngUiContextProvider();
-    std::weak_ptr<WindowPngExportSurface> surface = pngSurface_;
-    setExportToPngUiContextProvider([surface]() -> std::shared_ptr<PngExportSurface> { return surface.lock(); });
+    pngOffer_.reset();
+    pngOffer_ = std::make_unique<PngExportSurfaceOffer>(this);
 }
 
-void FlowRunController::withdrawPngSurface() {
-    if (!pngSurface_) return;
-    pngSurface_->close();
-    pngSurface_.reset();
-    setExportToPngUiContextProvider(std::move(previousPngProvider_));
-    previousPngProvider_ = {};
-}
+void FlowRunController::withdrawPngSurface() { pngOffer_.reset(); }
 
 void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     job_.reset();

@@ -23,7 +23,7 @@ namespace fernhollow::ui {
 class FlowRunHost;
 class MainWindow;
 class RunToolCommands;
-class WindowPngExportSurface;
+class PngExportSurfaceOffer;
 
 // The toolbar's Run, Continue, Run from here and Stop on the open flow. A run goes to the
 // database worker as a copy of the flow; every status it reports comes back to the page on the UI
@@ -68,8 +68,7 @@ private:
     std::shared_ptr<FlowRunJob> job_;
     int listenerId_ = 0;
     std::unique_ptr<RunToolCommands> tools_;
-    std::shared_ptr<WindowPngExportSurface> pngSurface_;
-    PngExportSurfaceProvider previousPngProvider_;
+    std::unique_ptr<PngExportSurfaceOffer> pngOffer_;
     QTimer flowChangedRefresh_;
 };
 

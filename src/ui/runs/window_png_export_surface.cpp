@@ -64,4 +64,15 @@ std::optional<std::string> WindowPngExportSurface::drawOnUiThread(Drawing drawin
     return outcome->done ? outcome->failure : std::nullopt;
 }
 
+PngExportSurfaceOffer::PngExportSurfaceOffer(QObject* context)
+    : surface_(std::make_shared<WindowPngExportSurface>(context)), previous_(exportToPngUiContextProvider()) {
+    std::weak_ptr<WindowPngExportSurface> surface = surface_;
+    setExportToPngUiContextProvider([surface]() -> std::shared_ptr<PngExportSurface> { return surface.lock(); });
+}
+
+PngExportSurfaceOffer::~PngExportSurfaceOffer() {
+    surface_->close();
+    setExportToPngUiContextProvider(std::move(previous_));
+}
+
 }  // namespace fernhollow::ui

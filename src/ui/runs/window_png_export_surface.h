@@ -40,4 +40,19 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// Offers a window surface to EXPORT TO PNG for as long as it lives (a run started from the window):
+// made when the run starts; on destruction a waiting picture is released without a file and the
+// provider that was there before is back.
+class PngExportSurfaceOffer {
+public:
+    explicit PngExportSurfaceOffer(QObject* context);
+    ~PngExportSurfaceOffer();
+    PngExportSurfaceOffer(const PngExportSurfaceOffer&) = delete;
+    PngExportSurfaceOffer& operator=(const PngExportSurfaceOffer&) = delete;
+
+private:
+    std::shared_ptr<WindowPngExportSurface> surface_;
+    PngExportSurfaceProvider previous_;
+};
+
 }  // namespace fernhollow::ui

@@ -15,7 +15,7 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr TaskType kHosted[] = {TaskType::extractData,   TaskType::sortData,          TaskType::defineField,
                                 TaskType::setVariable,   TaskType::flattenFile,       TaskType::exportToExcel,
-                                TaskType::exportToDelimited, TaskType::cleanseFields};
+                                TaskType::exportToDelimited, TaskType::exportToPng, TaskType::cleanseFields};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "core/run_control/sql_execution_gateway.h"
 #include "core/shell/main_page_state.h"
 #include "ui/runs/unified_sql_run.h"
+#include "ui/runs/window_png_export_surface.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 
@@ -31,8 +32,12 @@ void runAdhocSql(MainWindow& window, const std::string& sql, std::function<void(
     const auto path = state.projectDbPath();
     auto execution = std::make_shared<SqlCodeExecution>();
     state.setScriptRunning(true);
+    // The window draws an EXPORT TO PNG of the run while it lasts.
+    auto pngSurface = std::make_shared<std::unique_ptr<PngExportSurfaceOffer>>(
+        std::make_unique<PngExportSurfaceOffer>(&window));
     QPointer<MainWindow> guard(&window);
-    const auto finish = [guard, execution, refresh, done](bool succeeded) {
+    const auto finish = [guard, execution, refresh, done, pngSurface](bool succeeded) {
+        pngSurface->reset();
         if (guard) guard->pageState().setScriptRunning(false);
         if (guard && execution->message) {
             MessageBar::show(guard, QString::fromStdString(execution->message->second),

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/shell/main_page_state.h"
+#include "core/table_viewer/live_data_view_content.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_file_controller.h"
@@ -157,7 +158,10 @@ void LiveDataViewHost::refresh() {
     const AnalyticsTask* task = settings.selectedTaskId ? model_.task(*settings.selectedTaskId) : nullptr;
     const bool own = state.mode() == AppMode::Fernhollow;
     pane_->setLiveUpdateOffered(own);
-    pane_->present(task, state.mode(), state.projectDbPath(), own && settings.liveUpdate);
+    std::optional<std::string> source;
+    if (task && task->type == "Visualization")
+        source = LiveDataViewContent::visualizationSource(*task, model_.tasks(), state.mode());
+    pane_->present(task, state.mode(), state.projectDbPath(), own && settings.liveUpdate, source);
 }
 
 }  // namespace fernhollow::ui

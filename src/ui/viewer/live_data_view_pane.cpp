@@ -15,6 +15,7 @@
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 #include "ui/viewer/unified_table_viewer.h"
+#include "ui/visualization/visualization_live_preview.h"
 
 namespace fernhollow::ui {
 
@@ -101,11 +102,12 @@ LiveDataViewPane::LiveDataViewPane(DatabaseWorker& worker, Callbacks callbacks, 
 }
 
 void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath,
-                               bool liveUpdate) {
-    const auto content = LiveDataViewContent::resolve(task, mode, dbPath, liveUpdate);
+                               bool liveUpdate, const std::optional<std::string>& visualizationSource) {
+    const auto content = LiveDataViewContent::resolve(task, mode, dbPath, liveUpdate, visualizationSource);
     const bool chart = task && task->type == "Visualization";
     icon_->setPixmap(IconFont::pixmap(chart ? QStringLiteral("pie_chart") : QStringLiteral("table_rows"),
-                                      Theme::instance().color(ColorRole::primary), 22));    title_->setText(qs(content.title));
+                                      Theme::instance().color(ColorRole::primary), 22));
+    title_->setText(qs(content.title));
     subtitle_->setText(qs(content.subtitle));
     subtitle_->setVisible(!content.subtitle.empty());
     liveChip_->setChecked(liveUpdate);
@@ -116,10 +118,12 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
     if (content.viewerKey != viewerKey_) {
         viewerKey_ = content.viewerKey;
         count_->clear();
-        if (viewer_) {
-            viewer_->deleteLater();
-            viewer_ = nullptr;
+        for (QWidget* old : {static_cast<QWidget*>(viewer_), static_cast<QWidget*>(chart_)}) {
+            if (old) old->deleteLater();
         }
+        viewer_ = nullptr;
+        chart_ = nullptr;
+        // The viewer and the chart report their counts; a late report of a replaced one is dropped.
         if (content.table) {
             TableViewerOptions options;
             options.table = *content.table;
@@ -131,10 +135,21 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
             options.onRowCountTextChanged = [this](const QString& text) { count_->setText(text); };
             viewer_ = new UnifiedTableViewer(worker_, std::move(options), viewerBox_);
             viewerBox_->layout()->addWidget(viewer_);
+        } else if (content.chart) {
+            const std::string key = viewerKey_;
+            chart_ = new VisualizationLivePreview(
+                worker_, *dbPath, *content.chart,
+                [this, key](const std::string& status) {
+                    if (key == viewerKey_) count_->setText(qs(status));
+                },
+                viewerBox_);
+            viewerBox_->layout()->addWidget(chart_);
         }
+    } else if (chart_ && content.chart) {
+        chart_->setParameters(*dbPath, *content.chart);
     }
     if (content.message) message_->setText(qs(*content.message));
-    body_->setCurrentWidget(content.table ? viewerBox_ : static_cast<QWidget*>(message_));
+    body_->setCurrentWidget(content.table || content.chart ? viewerBox_ : static_cast<QWidget*>(message_));
 }
 
 void LiveDataViewPane::setLiveUpdateOffered(bool offered) {

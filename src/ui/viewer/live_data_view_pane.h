@@ -17,10 +17,12 @@ namespace fernhollow::ui {
 
 class DatabaseWorker;
 class UnifiedTableViewer;
+class VisualizationLivePreview;
 
 // The pane below the canvas that shows what the previewed task produced: its output table in the
-// embedded viewer, or a message saying why there is none. The viewer is kept while the task, its run
-// status and its table stay the same, so paging and filters survive the page's rebuilds.
+// embedded viewer, a Visualization task's chart, or a message saying why there is none. The viewer
+// (or chart) is kept while the task, its run status and its table stay the same, so paging and
+// filters survive the page's rebuilds.
 class LiveDataViewPane : public QWidget {
     Q_OBJECT
 public:
@@ -31,12 +33,15 @@ public:
     LiveDataViewPane(DatabaseWorker& worker, Callbacks callbacks, QWidget* parent = nullptr);
 
     // Shows what the task produced (none: no task). The same task, status and table keep the viewer.
-    void present(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath, bool liveUpdate);
+    // `visualizationSource`: a Visualization task's upstream table, as the page finds it.
+    void present(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath, bool liveUpdate,
+                 const std::optional<std::string>& visualizationSource = std::nullopt);
 
     // The "Live update" chip: the application's own mode only.
     void setLiveUpdateOffered(bool offered);
 
     UnifiedTableViewer* viewer() const { return viewer_; }
+    VisualizationLivePreview* chart() const { return chart_; }
     QString countText() const;
     QString messageText() const;
 
@@ -52,6 +57,7 @@ private:
     QLabel* message_;
     QWidget* viewerBox_;
     UnifiedTableViewer* viewer_ = nullptr;
+    VisualizationLivePreview* chart_ = nullptr;
     std::string viewerKey_;
 };
 

@@ -84,12 +84,24 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
         base.activeWhere = config_text::trim(*where);
     const std::string path = *state.projectDbPath();
     const std::string table = base.viewedTable;
+    // Export to PNG draws a Benford results table's picture: it needs the table's Benford record.
+    const bool png = kind->type == TaskType::exportToPng;
+    struct Opening {
+        std::vector<AclField> fields;
+        std::optional<BenfordTableInfo> benford;
+    };
     // A table that cannot be described ends the opening without a dialog.
-    window_.databaseWorker().post<std::vector<AclField>>(
-        [path, table](DuckDbManager& db) { return ViewTablesAdhoc::describeTableFields(db, path, table); },
+    window_.databaseWorker().post<Opening>(
+        [path, table, png](DuckDbManager& db) {
+            Opening opening{ViewTablesAdhoc::describeTableFields(db, path, table)};
+            if (png) opening.benford = ViewTablesAdhoc::benfordInfo(db, path, table);
+            return opening;
+        },
         this,
-        [this, kind, base](std::vector<AclField> fields) mutable {
-            base.fields = std::move(fields);
+        [this, kind, base, png](Opening opening) mutable {
+            if (png && !opening.benford) return message(ViewTablesAdhoc::pngNeedsBenfordMessage(base.viewedTable), 2);
+            base.fields = std::move(opening.fields);
+            base.benford = std::move(opening.benford);
             openDialog(*kind, std::move(base));
         },
         [](const DatabaseError&) {});
@@ -151,7 +163,7 @@ void ViewTablesAdhocRunner::confirmThenRun(QDialog* dialog, const AdhocRunReques
             [request, path] {
                 const TaskModelList tasks = ViewTablesAdhoc::buildTasks(request);
                 return ViewTablesAdhoc::buildSql(
-                    request, SqlGenerator::generateViewTablesAdhocSql(tasks[1], tasks, currentSettings(), path));
+                    request, SqlGenerator::generateViewTablesAdhocSql(tasks.back(), tasks, currentSettings(), path));
             },
             [this, request](const std::string& sql) { followUp(request, sql); });
     };

@@ -278,7 +278,6 @@ QWidget* CreateVisualizationDialog::buildFooter() {
     row->addWidget(cancelButton_);
     pngButton_ = filledButton(QStringLiteral("Save as PNG"), QStringLiteral("visualizationSavePng"));
     pngButton_->setIcon(IconFont::icon(QStringLiteral("image"), role(ColorRole::onPrimary), 18));
-    pngButton_->setVisible(visualizationPngExportAvailable());
     connect(pngButton_, &QPushButton::clicked, this, &CreateVisualizationDialog::saveAsPng);
     row->addWidget(pngButton_);
     saveButton_ = filledButton(QString(), QStringLiteral("visualizationSave"));
@@ -697,7 +696,7 @@ void CreateVisualizationDialog::saveAsPng() {
     VisualizationPngExportRequest request{state_.configForPng(), state_.params().dbPath, state_.params().existingRecord,
                                           state_.previewRows(),  state_.scatterPoints(), state_.trendStats(),
                                           state_.sourceTable(),  state_.sourceTableId()};
-    exportVisualizationPng(this, request, [self](const std::optional<std::string>& error) {
+    exportVisualizationPng(this, worker_, request, [self](const std::optional<std::string>& error) {
         if (!self) return;
         if (error) self->message(QStringLiteral("Could not save PNG: ") + q(*error), 0);
         self->state_.setSavingPng(false);

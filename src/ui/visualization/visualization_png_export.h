@@ -14,6 +14,8 @@ class QWidget;
 
 namespace fernhollow::ui {
 
+class DatabaseWorker;
+
 // What the editor's "Save as PNG" hands the PNG exporter: the chart as drawn and its data.
 struct VisualizationPngExportRequest {
     VisualizationConfig config;
@@ -26,11 +28,12 @@ struct VisualizationPngExportRequest {
     std::string sourceTableId;
 };
 
-// Whether the editor offers "Save as PNG".
-bool visualizationPngExportAvailable();
-// Asks for the file and writes the chart; `done` gets the failure's text, none on success or when
-// the user withdrew.
-void exportVisualizationPng(QWidget* parent, const VisualizationPngExportRequest& request,
+// Asks for the file, then writes the chart with its footer and says so in the window's message bar.
+// Category and pie charts are drawn from the previewed rows; scatter charts read their points again
+// on the database worker (up to the export's limit), the previewed points serving when that fails.
+// `done` gets the failure's text; none on success, when the user withdrew, or when there was
+// nothing to draw (the message bar says so).
+void exportVisualizationPng(QWidget* parent, DatabaseWorker& worker, const VisualizationPngExportRequest& request,
                             std::function<void(const std::optional<std::string>& error)> done);
 
 }  // namespace fernhollow::ui

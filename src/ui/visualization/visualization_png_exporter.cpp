@@ -1,5 +1,7 @@
 #include "ui/visualization/visualization_png_exporter.h"
 
+#include <memory>
+
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFrame>
@@ -16,10 +18,8 @@
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
 #include "ui/sidebar/view_capture.h"
-#include "ui/visualization/category_chart_renderer.h"
 #include "ui/visualization/chart_text.h"
-#include "ui/visualization/pie_chart_renderer.h"
-#include "ui/visualization/scatter_chart_renderer.h"
+#include "ui/visualization/visualization_chart_view.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -89,19 +89,6 @@ std::vector<QString> buildVisualizationPngFooterLines(const VisualizationConfig&
             QStringLiteral("Created with Fernhollow")};
 }
 
-QWidget* VisualizationPngExporter::createRenderer(const VisualizationPngJob& job, QWidget* parent) {
-    switch (job.config.chartType) {
-        case VisualizationChartType::pie: return new PieChartRenderer(job.config, job.rows, parent);
-        case VisualizationChartType::scatter:
-            return new ScatterChartRenderer(job.config, job.points, job.trendStats, job.isTruncated, parent);
-        case VisualizationChartType::bar:
-        case VisualizationChartType::column:
-        case VisualizationChartType::line:
-        case VisualizationChartType::area: break;
-    }
-    return new CategoryChartRenderer(job.config, job.rows, parent);
-}
-
 QImage VisualizationPngExporter::renderImage(const VisualizationPngJob& job, const QDateTime& moment) {
     const Theme& theme = Theme::instance();
     const QColor surfaceColor = theme.color(ColorRole::surface);
@@ -117,7 +104,7 @@ QImage VisualizationPngExporter::renderImage(const VisualizationPngJob& job, con
     auto* layout = new QVBoxLayout(&surface);
     layout->setContentsMargins(kInset, kInset, kInset, kInset);
     layout->setSpacing(0);
-    layout->addWidget(createRenderer(job, &surface), 1);
+    layout->addWidget(createChartView({job.config, job.rows, job.points, job.trendStats, job.isTruncated}, &surface), 1);
     if (job.includeFooter) {
         const auto lines = buildVisualizationPngFooterLines(job.config, job.record, moment, job.sourceTable,
                                                             job.sourceTaskName, job.visualizationName);
@@ -187,11 +174,27 @@ std::optional<std::string> VisualizationPngExporter::completedSavePath(const QSt
     return path.toStdString();
 }
 
-std::optional<std::string> VisualizationPngExporter::pickSavePath(QWidget* parent, const QString& title) {
-    const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Visualization as PNG"),
-                                                        safeFileStem(title) + QStringLiteral(".png"),
-                                                        QStringLiteral("PNG image (*.png)"));
-    return completedSavePath(chosen);
+void VisualizationPngExporter::pickSavePath(QWidget* parent, const QString& title,
+                                            std::function<void(std::optional<std::string>)> chosen) {
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Save Visualization as PNG"), QString(),
+                                   QStringLiteral("PNG image (*.png)"));
+    dialog->setObjectName(QStringLiteral("saveVisualizationPngDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->selectFile(safeFileStem(title) + QStringLiteral(".png"));
+    // Exactly one answer: the chosen file, or none when the dialog closes without one.
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, answered](const QString& file) {
+        *answered = true;
+        chosen(completedSavePath(file));
+    });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [chosen, answered](int) {
+        if (*answered) return;
+        *answered = true;
+        chosen(std::nullopt);
+    });
+    dialog->open();
 }
 
 }  // namespace fernhollow::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +28,11 @@ std::vector<QString> buildVisualizationPngFooterLines(const VisualizationConfig&
 // embedded before the file is written whole. Call it on the UI thread.
 //
 // The editor's Save as PNG:
-//   if (auto path = VisualizationPngExporter::pickSavePath(this, title)) {
+//   VisualizationPngExporter::pickSavePath(this, title, [](std::optional<std::string> path) {
 //       VisualizationPngJob job{...};            // rows, or points (loadVisualizationPngData on the
 //       job.includeFooter = true;                //  database worker fetches fresh ones)
 //       if (auto failure = VisualizationPngExporter::saveToPath(job, *path, window())) ...show it
-//   }
+//   });
 class VisualizationPngExporter {
 public:
     static constexpr int kWidth = 960;
@@ -46,12 +47,12 @@ public:
                                                  QWidget* messageContext = nullptr);
     // The captured image (1920 x 1440, or 1920 x 1680 with the footer) as exported at `moment`.
     static QImage renderImage(const VisualizationPngJob& job, const QDateTime& moment);
-    // The chart's renderer for the job (a category, pie or scatter renderer).
-    static QWidget* createRenderer(const VisualizationPngJob& job, QWidget* parent);
 
-    // Asks for a path with "Save Visualization as PNG", suggesting "<stem>.png"; ".png" is added
-    // unless the name ends in it (any case). None when cancelled or blank.
-    static std::optional<std::string> pickSavePath(QWidget* parent, const QString& title);
+    // Asks for a path with "Save Visualization as PNG" (a window-modal dialog, opened without
+    // blocking), suggesting "<stem>.png"; ".png" is added unless the name ends in it (any case).
+    // `chosen` gets none when cancelled or blank.
+    static void pickSavePath(QWidget* parent, const QString& title,
+                             std::function<void(std::optional<std::string>)> chosen);
     static std::optional<std::string> completedSavePath(const QString& chosen);
     // A file name stem safe on every system: reserved characters to "_", white space runs to one
     // space, at most 80 characters; "visualization" when nothing is left.

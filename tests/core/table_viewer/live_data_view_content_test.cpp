@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/table_viewer/live_data_view_content.h"
+#include "core/visualization/visualization_flow_task_config.h"
 
 namespace fernhollow {
 namespace {
@@ -32,6 +33,80 @@ TEST(LiveDataViewContentTest, ThePaneShowsATableOnlyForAReadyTask) {
     // A re-run gives a new key, so the pane opens a fresh viewer.
     EXPECT_NE(LiveDataViewContent::resolve(&done, AppMode::Fernhollow, db, false).viewerKey,
               LiveDataViewContent::resolve(&open, AppMode::Fernhollow, db, false).viewerKey);
+}
+
+std::string chartTask(const std::string& name, const std::string& category, const std::string& sourceTable = "") {
+    VisualizationFlowTaskConfig config;
+    config.visualizationId = "v7";
+    config.visualizationName = name;
+    config.config = VisualizationConfig(sourceTable);
+    config.config.categoryField = category;
+    config.config.valueField = "amount";
+    return config.toInputData();
+}
+
+// A completed Visualization task shows its chart on the upstream table; each missing piece gets its
+// message, in the order the pane checks them.
+TEST(LiveDataViewContentTest, AReadyVisualizationTaskDrawsItsChartOnItsSource) {
+    const std::optional<std::string> db = std::string("/p/a.qxj");
+    const auto viz = task("Visualization", TaskStatus::completed, chartTask("Spend", "vendor"));
+    const auto shown = LiveDataViewContent::resolve(&viz, AppMode::Fernhollow, db, false, std::string(" Ledger "));
+    ASSERT_TRUE(shown.chart);
+    EXPECT_EQ(shown.chart->sourceTable, "Ledger");
+    EXPECT_EQ(shown.chart->categoryField, "vendor");
+    EXPECT_EQ(shown.subtitle, "Source: Ledger");
+    EXPECT_FALSE(shown.table);
+    EXPECT_FALSE(shown.message);
+    EXPECT_EQ(shown.viewerKey, "live_viz_t1_TaskStatus.completed_Ledger_v7");
+    // The same task read twice is the same chart (no fresh id per rebuild).
+    EXPECT_EQ(LiveDataViewContent::resolve(&viz, AppMode::Fernhollow, db, false, std::string("Ledger")).viewerKey,
+              shown.viewerKey);
+
+    struct Case {
+        AnalyticsTask task;
+        AppMode mode;
+        std::optional<std::string> dbPath;
+        std::optional<std::string> source;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {viz, AppMode::ACL_Analytics, db, "Ledger", "Visualization Live Data View is only available in Fernhollow mode."},
+        {viz, AppMode::Fernhollow, std::string(), "Ledger", "No Fernhollow project is open."},
+        {task("Visualization", TaskStatus::completed, ""), AppMode::Fernhollow, db, "Ledger",
+         "This Visualization task is not configured. Open the task editor to set it up."},
+        {task("Visualization", TaskStatus::completed, chartTask(" ", "vendor")), AppMode::Fernhollow, db, "Ledger",
+         "This Visualization task is not configured. Open the task editor to set it up."},
+        {task("Visualization", TaskStatus::completed, chartTask("Spend", "")), AppMode::Fernhollow, db, "Ledger",
+         "This Visualization is missing required chart fields. Open the task editor to finish setup."},
+        {viz, AppMode::Fernhollow, db, std::string("  "),
+         "Connect this Visualization to an upstream table and run the flow."},
+        {task("Visualization", TaskStatus::failed, chartTask("Spend", "vendor")), AppMode::Fernhollow, db, "Ledger",
+         "This task has not completed successfully. Run the task to view its data."},
+    };
+    for (const auto& c : cases) {
+        const auto content = LiveDataViewContent::resolve(&c.task, c.mode, c.dbPath, false, c.source);
+        EXPECT_EQ(content.message, c.message) << c.message;
+        EXPECT_FALSE(content.chart) << c.message;
+    }
+    // Without the page's answer the chart's own source table serves.
+    const auto own = task("Visualization", TaskStatus::completed, chartTask("Spend", "vendor", "Vendors"));
+    EXPECT_EQ(LiveDataViewContent::resolve(&own, AppMode::Fernhollow, db, false).chart->sourceTable, "Vendors");
+}
+
+TEST(LiveDataViewContentTest, AVisualizationReadsTheTableOfTheTaskOnItsFirstInput) {
+    auto viz = task("Visualization", TaskStatus::completed, chartTask("Spend", "vendor", "Old"));
+    AnalyticsTask open("o1", "Open Table", "", 0, "Task001", {});
+    open.inputData = "Sales 2024";
+    AnalyticsTask sort("s1", "Sort Data", "", 0, "Task003", {});
+    sort.outputTableName = "Task003";
+    viz.inputConnections = {"o1"};
+    EXPECT_EQ(LiveDataViewContent::visualizationSource(viz, {open, sort, viz}, AppMode::Fernhollow), "Sales 2024");
+    viz.inputConnections = {"s1"};
+    EXPECT_EQ(LiveDataViewContent::visualizationSource(viz, {open, sort, viz}, AppMode::Fernhollow), "Task003");
+    viz.inputConnections = {"gone"};
+    EXPECT_EQ(LiveDataViewContent::visualizationSource(viz, {open, sort, viz}, AppMode::Fernhollow), "Old");
+    viz.inputData.clear();
+    EXPECT_EQ(LiveDataViewContent::visualizationSource(viz, {viz}, AppMode::Fernhollow), std::nullopt);
 }
 
 TEST(LiveDataViewContentTest, TheSplitKeepsTheCanvasBetweenAFifthAndFourFifths) {

@@ -1,6 +1,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -36,7 +37,7 @@ protected:
         request.fields = fields;
         const TaskModelList tasks = ViewTablesAdhoc::buildTasks(request);
         const std::string sql = ViewTablesAdhoc::buildSql(
-            request, SqlGenerator::generateViewTablesAdhocSql(tasks[1], tasks, AppSettings{}, path));
+            request, SqlGenerator::generateViewTablesAdhocSql(tasks.back(), tasks, AppSettings{}, path));
         db.execute(sql);
         return sql;
     }
@@ -100,6 +101,40 @@ TEST_F(AdhocRunTest, TasksWithoutAFilterOfTheirOwnRunOnTheViewersFilteredRows) {
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM Ledger"), "1000");
 }
 
+// Export to PNG draws the viewed Benford results through the Benford task that made them; the
+// viewer's filter does not cut the picture.
+TEST_F(AdhocRunTest, AnExportToPngOfABenfordTableNamesTheResultsTheirSourceAndField) {
+    AdhocRunRequest request;
+    request.kind = AdhocTaskKind::find("Export to PNG");
+    ASSERT_TRUE(request.kind);
+    request.viewedTable = "Benford Results";
+    request.name = "Export to PNG";
+    request.activeWhere = "digit > 3";
+    request.benford = BenfordTableInfo{"Benford Results", "Ledger", "amount", 2};
+    ASSERT_EQ(ViewTablesAdhoc::applyCapture(request, {{"fieldConfig", ""}}), "Enter an export file path");
+    ASSERT_EQ(ViewTablesAdhoc::applyCapture(request, {{"fieldConfig", "/tmp/charts/digits||datetime|"}}), std::nullopt);
+    request.fields = fields;
+    const TaskModelList tasks = ViewTablesAdhoc::buildTasks(request);
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks.back().type, TaskType::exportToPng);
+    const std::string sql = ViewTablesAdhoc::buildSql(
+        request, SqlGenerator::generateViewTablesAdhocSql(tasks.back(), tasks, AppSettings{}, path));
+    const auto command = sql.find("EXPORT TO PNG\n");
+    ASSERT_NE(command, std::string::npos) << sql;
+    EXPECT_EQ(sql.find("vt_adhoc_filtered_rows"), std::string::npos);
+    const auto payload = nlohmann::json::parse(sql.substr(command + 14));
+    EXPECT_EQ(payload["kind"], "benford");
+    EXPECT_EQ(payload["path"], "/tmp/charts/digits.png");
+    EXPECT_EQ(payload["includeDateTime"], true);
+    EXPECT_EQ(payload["outputTable"], "Benford Results");
+    EXPECT_EQ(payload["sourceTable"], "Ledger");
+    EXPECT_EQ(payload["field"], "amount");
+    EXPECT_EQ(payload["leadingDigitCount"], 2);
+    EXPECT_EQ(ViewTablesAdhoc::pngNeedsBenfordMessage("Ledger"),
+              "Export to PNG from View Tables draws Benford Analysis results, and \"Ledger\" holds none. Save a chart "
+              "with Save as PNG in the visualization editor.");
+}
+
 TEST_F(AdhocRunTest, AppendStacksTheChosenTablesInTheirOrder) {
     db.execute("CREATE TABLE c_misc AS SELECT 'c' AS src, 1 AS n; CREATE TABLE A_costs AS SELECT 'a' AS src, 2 AS n, 3 AS x");
     EXPECT_EQ(ViewTablesAdhoc::sortedTableNames({"b_sales", "A_costs", "c_misc"}),
@@ -153,10 +188,10 @@ TEST(ViewTablesAdhocTest, KindsAreFoundByEveryDisplayNameAndOthersAreRefused) {
     const std::vector<std::pair<const char*, const char*>> same = {
         {"Cross Tab", "Crosstab"}, {"Running Totals", "Running Total"}, {"Export to CSV", "Export to Delimited"}};
     for (const auto& [a, b] : same) EXPECT_EQ(AdhocTaskKind::find(a), AdhocTaskKind::find(b)) << a;
-    for (const char* refused : {"Export to PNG", "Open Table", "Import Data", "Unique", "Find and Replace"})
+    for (const char* refused : {"Open Table", "Import Data", "Unique", "Find and Replace"})
         EXPECT_EQ(AdhocTaskKind::find(refused), nullptr) << refused;
-    EXPECT_EQ(ViewTablesAdhoc::notAvailableMessage("Export to PNG"),
-              "\"Export to PNG\" from View Tables is not available yet. Use the flow workspace to configure and run "
+    EXPECT_EQ(ViewTablesAdhoc::notAvailableMessage("Unique"),
+              "\"Unique\" from View Tables is not available yet. Use the flow workspace to configure and run "
               "this task type.");
     // No scratch table is a name a flow gives its outputs.
     for (const auto& kind : AdhocTaskKind::all()) {

@@ -144,6 +144,32 @@ TEST(VisualizationFlowTaskConfig, MakesTheRecordTheTaskSaves) {
     EXPECT_EQ(task.toRecord("T", "T").title, "Own title");
 }
 
+// A stored visualization dropped on the canvas becomes a task carrying its chart; an id the store
+// does not hold carries the default chart; no id, no configuration.
+TEST(VisualizationTaskDrop, FillsTheTaskFromTheStoredRecord) {
+    const VisualizationRecord record = sampleRecord();
+    auto stored = VisualizationTaskDrop::fromSidebar(" 1718000000000 ", "Dragged", record);
+    EXPECT_EQ(stored.taskName, record.name);
+    const auto config = VisualizationFlowTaskConfig::tryParse(stored.inputData);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->version, 1);
+    EXPECT_EQ(config->visualizationId, "1718000000000");
+    EXPECT_EQ(config->visualizationName, record.name);
+    EXPECT_EQ(config->config.toJson().dump(), record.toConfig().toJson().dump());
+
+    const auto missing = VisualizationTaskDrop::fromSidebar("42", " Old chart ", std::nullopt);
+    EXPECT_EQ(missing.taskName, "Old chart");
+    const auto fallback = VisualizationFlowTaskConfig::tryParse(missing.inputData);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->visualizationId, "42");
+    EXPECT_EQ(fallback->visualizationName, "Old chart");
+    EXPECT_EQ(fallback->config.toJson().dump(), VisualizationConfig().toJson().dump());
+
+    const auto none = VisualizationTaskDrop::fromSidebar("", "", std::nullopt);
+    EXPECT_EQ(none.taskName, "Visualization");
+    EXPECT_EQ(none.inputData, "");
+}
+
 TEST(VisualizationTime, FormatsAndParsesUtcTexts) {
     EXPECT_EQ(formatVisualizationTime(DbTimestamp{0}), "1970-01-01T00:00:00.000Z");
     EXPECT_EQ(formatVisualizationTime(DbTimestamp{-1}), "1969-12-31T23:59:59.999999Z");

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "ui/canvas/flow_payload.h"
 #include "ui/canvas/task_ribbon.h"
 #include "ui/canvas/task_tile_item.h"
+#include "core/visualization/visualization_flow_task_config.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -106,6 +108,55 @@ TEST_F(FlowCanvasTest, RibbonDropsPlaceTasksAndSidebarTablesConfigureThem) {
     sendDrop({{"type", "Visual Flow"}, {"flowName", "Year end"}}, {600, 500});
     EXPECT_EQ(model.tasks().size(), 2u);  // flows are refused
     EXPECT_EQ(steps.size(), 2u);
+}
+
+// A stored visualization dropped from the sidebar arrives configured with its chart once the record
+// is read; without a project it gets the default chart; its editor never opens by itself.
+TEST_F(FlowCanvasTest, SidebarVisualizationsArriveConfiguredWithTheirStoredChart) {
+    QSignalSpy editors(view, &FlowCanvasView::taskEditorRequested);
+    std::vector<std::string> asked;
+    std::function<void(std::optional<VisualizationRecord>)> answer;
+    view->setVisualizationLoader([&](const std::string& id, std::function<void(std::optional<VisualizationRecord>)> done) {
+        asked.push_back(id);
+        answer = std::move(done);
+    });
+    const nlohmann::ordered_json payload = {
+        {"type", "Visualization"}, {"visualizationId", "1718"}, {"visualizationName", "Dragged name"}};
+    // No project open: nothing to read, the default chart under the dragged name.
+    sendDrop(payload, {200, 300});
+    ASSERT_EQ(model.tasks().size(), 1u);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(model.tasks()[0].name, "Dragged name");
+    EXPECT_EQ(VisualizationFlowTaskConfig::tryParse(model.tasks()[0].inputData)->visualizationId, "1718");
+
+    view->setProjectOpen(true);
+    sendDrop(payload, {500, 300});
+    EXPECT_EQ(asked, std::vector<std::string>{"1718"});
+    EXPECT_EQ(model.tasks().size(), 1u);  // placed once the record is read
+    const VisualizationConfig chart =
+        VisualizationConfig("Ledger").copyWith({.chartType = VisualizationChartType::bar, .categoryField = "vendor",
+                                                .valueField = "amount"});
+    const VisualizationRecord record = VisualizationRecord::fromConfig(
+        chart, "1718", "Ledger", "Ledger", VisualizationCreationSource::manualSource(), {}, {});
+    VisualizationRecord named = record;
+    named.name = "Spend by vendor";
+    answer(named);
+    ASSERT_EQ(model.tasks().size(), 2u);
+    const AnalyticsTask& placed = model.tasks()[1];
+    EXPECT_EQ(placed.type, "Visualization");
+    EXPECT_EQ(placed.name, "Spend by vendor");
+    EXPECT_EQ(placed.position, (Point{500, 300}));
+    EXPECT_EQ(placed.outputTableName, "");
+    const auto config = VisualizationFlowTaskConfig::tryParse(placed.inputData);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->visualizationName, "Spend by vendor");
+    EXPECT_EQ(config->config.categoryField, "vendor");
+    EXPECT_EQ(config->config.sourceTable, "Ledger");
+    EXPECT_EQ(placed.settingsStatus, "Correct");
+    EXPECT_EQ(steps.size(), 2u);
+    QTest::qWait(20);
+    EXPECT_EQ(editors.count(), 0);
+    shot(QStringLiteral("visualization_dropped"));
 }
 
 TEST_F(FlowCanvasTest, ConnectingFollowsTheRulesAndRefusesCycles) {

@@ -16,6 +16,9 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
+#include "core/visualization/flow_visualization_chart_service.h"
+#include "core/visualization/visualization_flow_task_config.h"
+#include "core/visualization/visualization_repository.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
@@ -37,6 +40,7 @@
 #include "ui/viewer/table_data_view.h"
 #include "ui/viewer/table_viewer_dialog.h"
 #include "ui/viewer/unified_table_viewer.h"
+#include "ui/visualization/visualization_live_preview.h"
 
 namespace fernhollow {
 namespace {
@@ -227,6 +231,60 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     QTRY_COMPARE_WITH_TIMEOUT(pane()->messageText(),
                               QStringLiteral("Right-click a task and choose Preview Live Data to select a preview task."),
                               5000);
+}
+
+// A Visualization task run from the page stores its record, and its live preview draws the chart of
+// the table upstream of it.
+TEST_F(PageDataViewsTest, AVisualizationTaskRunFromThePageStoresItsRecordAndThePaneDrawsItsChart) {
+    registerVisualizationCharts();
+    model.deleteTasks({sort});
+    VisualizationFlowTaskConfig chart;
+    chart.visualizationId = "viz-live";
+    chart.visualizationName = "Spend by vendor";
+    chart.config.chartType = VisualizationChartType::bar;
+    chart.config.categoryField = "vendor";
+    chart.config.valueField = "amount";
+    const std::string viz = model.addTask(*TaskPalette::find("Visualization"), {300, 60});
+    model.editTask(viz, [&chart](AnalyticsTask& task) {
+        task.name = "Spend by vendor";
+        task.inputData = chart.toInputData();
+    });
+    model.connectTasks(open, viz);
+    choose(viz, "preview_live_data");
+    QTRY_VERIFY_WITH_TIMEOUT(pane()->isVisible(), 5000);
+    EXPECT_EQ(pane()->messageText(),
+              QStringLiteral("This task has not completed successfully. Run the task to view its data."));
+
+    QSignalSpy finished(runs.get(), &ui::FlowRunController::runFinished);
+    runs->run();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    EXPECT_EQ(model.task(viz)->status, TaskStatus::completed);
+
+    // The pane draws the chart on the upstream table and reports what it drew.
+    QTRY_COMPARE_WITH_TIMEOUT(pane()->countText(), QStringLiteral("40 categories"), 10000);
+    ASSERT_TRUE(pane()->chart());
+    EXPECT_EQ(pane()->chart()->rows().size(), 40u);
+    EXPECT_NE(pane()->chart()->findChild<QWidget*>("chartView"), nullptr);
+    EXPECT_EQ(paneLabel("liveDataSubtitle"), QStringLiteral("Source: Ledger 2024"));
+    EXPECT_EQ(pane()->messageText(), QString());
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_pane_visualization_chart"));
+
+    // The run stored the record under the task's visualization id, on the upstream table.
+    const auto record = VisualizationRepository::loadById(DuckDbManager::instance(), "viz-live");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, "Spend by vendor");
+    EXPECT_EQ(record->sourceTableName, "Ledger 2024");
+    EXPECT_EQ(record->toConfig().categoryField, "vendor");
+    EXPECT_EQ(record->creationSource.taskId, std::optional<std::string>(viz));
+
+    // A chart without its value field says so instead of drawing.
+    chart.config.valueField.clear();
+    model.editTask(viz, [&](AnalyticsTask& task) { task.inputData = chart.toInputData(); });
+    QTRY_COMPARE_WITH_TIMEOUT(
+        pane()->messageText(),
+        QStringLiteral("This Visualization is missing required chart fields. Open the task editor to finish setup."),
+        5000);
+    EXPECT_EQ(pane()->chart(), nullptr);
 }
 
 // With "Live update" on the pane follows the work: switching it on runs Continue and shows the last

@@ -5,10 +5,14 @@
 
 #include <fstream>
 
+#include <QFileDialog>
+#include <QImage>
 #include <QPlainTextEdit>
 
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/field_pick_lists.h"
+#include "core/exports/export_registration.h"
+#include "core/exports/png_export_surface.h"
 
 namespace fernhollow {
 namespace {
@@ -30,6 +34,7 @@ struct Opened {
 
 class ViewTablesFlowEditorsTest : public ViewTablesTest {
 protected:
+    using ViewTablesTest::ViewTablesTest;
     Opened open(const char* tile) { return {tap<QDialog>(tile)}; }
     // Runs the dialog and waits for the run and its follow-up.
     bool run(const Opened& opened) {
@@ -198,6 +203,58 @@ TEST_F(ViewTablesFlowEditorsTest, AnExportSampleAndRunningTotalsTakeTheFilteredR
     EXPECT_EQ(scalar("SELECT max(RunningTotal_amount) FROM Ledger_running_totals"),
               scalar("SELECT sum(amount) FROM Ledger WHERE amount > 100"));
     EXPECT_EQ(scalar("SELECT count(*) FROM duckdb_tables() WHERE table_name = 'vt_adhoc_filtered_rows'"), "0");
+}
+
+// A project whose Benford results table Ledger_digits (of Ledger's id) is on view.
+class ViewTablesBenfordPngTest : public ViewTablesFlowEditorsTest {
+protected:
+    ViewTablesBenfordPngTest()
+        : ViewTablesFlowEditorsTest(
+              "AdhocPng.qxj",
+              "CREATE TABLE Ledger AS SELECT range + 1 AS id FROM range(1000);"
+              "CREATE TABLE Ledger_digits AS WITH c AS (SELECT left(id::VARCHAR, 1)::INTEGER AS digit, count(*) AS n "
+              "FROM Ledger GROUP BY 1) SELECT digit, n AS actual_count, (n / 10.0)::DOUBLE AS actual_percent, "
+              "(log10(1 + 1.0 / digit) * 100)::DOUBLE AS expected_percent, (n / 10.0 - log10(1 + 1.0 / digit) * "
+              "100)::DOUBLE AS difference_percent, 0.0::DOUBLE AS chi_square_component, 'Low' AS risk_flag FROM c;"
+              "INSERT INTO qxj_meta.table_metadata (table_name, created_source, creation_sql, table_kind, "
+              "benford_source_table, benford_analyzed_field, benford_leading_digits) VALUES ('Ledger_digits', "
+              "'View Tables ad-hoc', 'CREATE TABLE Ledger_digits', 'benford_analysis', 'Ledger', 'id', 1)",
+              "Ledger_digits") {}
+};
+
+// Export to PNG on a Benford results table: the flow's Export to PNG editor, with Run, writes the
+// results chart the Benford viewer draws into the chosen folder and name.
+TEST_F(ViewTablesBenfordPngTest, ExportToPngDrawsTheViewedBenfordResultsIntoTheChosenFile) {
+    registerFileExports();
+    filterViewer("digit > 3");  // the picture shows the whole results table all the same
+    Opened png = open("Export to PNG");
+    ASSERT_TRUE(png.dialog);
+    EXPECT_EQ(png.run()->text(), QStringLiteral("Run"));
+    auto* name = png.dialog->findChild<QLineEdit*>("pngFileName");
+    ASSERT_TRUE(name);
+    name->selectAll();
+    QTest::keyClicks(name, "ledger digits");
+    const std::filesystem::path folder = dir / "pngs";
+    std::filesystem::create_directories(folder);
+    QTest::mouseClick(png.dialog->findChild<QWidget*>("browseFolder"), Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((chooser = window->findChild<QFileDialog*>("selectExportFolder")) != nullptr, 5000);
+    chooser->setDirectory(QString::fromStdString(folder.string()));
+    chooser->selectFile(QString::fromStdString(folder.string()));
+    static_cast<QDialog*>(chooser)->accept();
+    QTRY_COMPARE_WITH_TIMEOUT(png.dialog->findChild<QLabel*>("exportFolder")->toolTip().toStdString(), folder.string(),
+                              5000);
+    testing::saveScreenshot(png.dialog, kSuite, QStringLiteral("adhoc_export_png_dialog"));
+    ASSERT_TRUE(run(png));
+    const std::filesystem::path file = folder / "ledger digits.png";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const QImage image(QString::fromStdString(file.string()));
+    EXPECT_EQ(image.width(), 1840);
+    EXPECT_GT(image.height(), 600);
+    image.save(QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/viewer/adhoc_export_png_file.png"));
+    // The run was the window's: no surface is left behind for a later batch-like run.
+    const PngExportSurfaceProvider provider = exportToPngUiContextProvider();
+    EXPECT_TRUE(!provider || !provider());
 }
 
 }  // namespace

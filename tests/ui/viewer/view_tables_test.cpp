@@ -41,7 +41,7 @@ TEST_F(ViewTablesTest, AnAdhocCountRunsOnTheFilteredRowsLogsThemAndShowsItsVaria
     variables->close();
 }
 
-TEST_F(ViewTablesTest, AFailedRunHasNoFollowUpAndOtherKindsSayTheyAreNotAvailable) {
+TEST_F(ViewTablesTest, AFailedRunHasNoFollowUpAndExportToPngAsksForBenfordResults) {
     auto* dialog = tap("Total");
     ASSERT_TRUE(dialog);
     // Run without a field is refused and the dialog stays.
@@ -64,11 +64,12 @@ TEST_F(ViewTablesTest, AFailedRunHasNoFollowUpAndOtherKindsSayTheyAreNotAvailabl
     EXPECT_EQ(adhocLogEntries(), before);
     EXPECT_EQ(shown<QDialog>("duckDbVariablesDialog"), nullptr);
 
+    // Export to PNG draws Benford results; Ledger holds none.
     QTest::mouseClick(runner->toolbar()->tile("Export to PNG"), Qt::LeftButton);
-    ASSERT_TRUE(ui::MessageBar::current(window.get()));
-    EXPECT_EQ(ui::MessageBar::current(window.get())->text(),
-              QStringLiteral("\"Export to PNG\" from View Tables is not available yet. Use the flow workspace to "
-                             "configure and run this task type."));
+    QTRY_VERIFY_WITH_TIMEOUT(ui::MessageBar::current(window.get()) &&
+                                 ui::MessageBar::current(window.get())->text() ==
+                                     QString::fromStdString(ViewTablesAdhoc::pngNeedsBenfordMessage("Ledger")),
+                             5000);
 }
 
 TEST_F(ViewTablesTest, AppendStacksTheTablesInTheOrderChosen) {

@@ -3,8 +3,15 @@
 // qxj_meta.visualizations, reopening from the sidebar and the duplicate-name question.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,6 +19,7 @@
 
 #include "visualization_fixture.h"
 
+#include "core/visualization/png_metadata_chunk.h"
 #include "core/visualization/visualization_record.h"
 #include "ui/sidebar/project_sidebar_view.h"
 
@@ -36,6 +44,33 @@ void clickCheck(QCheckBox* box) {
 class VisualizationEditorTest : public ::testing::Test {
 protected:
     testing::VisualizationWindow w;
+
+    // Save as PNG, answering its file dialog with `file`; the written file's metadata, none when
+    // nothing was written.
+    std::optional<nlohmann::json> saveAsPng(ui::CreateVisualizationDialog* editor, const std::filesystem::path& file) {
+        clickButton(editor, "visualizationSavePng");
+        QFileDialog* chooser = nullptr;
+        if (!QTest::qWaitFor([&] { return (chooser = visibleDialog<QFileDialog>("saveVisualizationPngDialog")); },
+                             5000))
+            return std::nullopt;
+        EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Save Visualization as PNG"));
+        chooser->selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog*>(chooser)->accept();
+        const bool named = QString::fromStdString(file.extension().string()).compare(".png", Qt::CaseInsensitive) == 0;
+        const std::filesystem::path written = file.string() + (named ? "" : ".png");
+        if (!QTest::qWaitFor([&] { return std::filesystem::exists(written) && !editor->state().isSavingPng(); }, 10000))
+            return std::nullopt;
+        std::ifstream in(written, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto text = readPngItXtChunk(bytes);
+        if (!text) return std::nullopt;
+        const QString folder = QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/") + testing::kVizSuite;
+        QDir().mkpath(folder);
+        const QString copy = folder + "/editor_" + QString::fromStdString(written.stem().string()) + ".png";
+        QFile::remove(copy);
+        QFile::copy(QString::fromStdString(written.string()), copy);
+        return nlohmann::json::parse(*text);
+    }
 
     ui::CreateVisualizationDialog* openOn(const std::string& table) {
         QSignalSpy opened(w.charts, &ui::VisualizationWorkspaceView::editorOpened);
@@ -225,6 +260,53 @@ TEST_F(VisualizationEditorTest, SavingStoresTheVisualizationAndTheSidebarOpensIt
     EXPECT_FALSE(editor->hasUnsavedChanges());
     EXPECT_EQ(w.window->pageState().viewMode(), UiViewMode::ViewVisualization);
     shootViz(w.window.get(), "editor_reopened_from_sidebar");
+}
+
+// Save as PNG writes the previewed chart with its footer; a scatter chart reads its points again.
+TEST_F(VisualizationEditorTest, SaveAsPngWritesThePreviewedChartWithItsFooterAndMetadata) {
+    ui::CreateVisualizationDialog* editor = openOn("Ledger");
+    ASSERT_NE(editor, nullptr);
+    auto* png = shown<QPushButton>(editor, "visualizationSavePng");
+    ASSERT_NE(png, nullptr);
+    EXPECT_FALSE(png->isEnabled());  // nothing previewed yet
+    configureBar(editor);
+    EXPECT_TRUE(png->isEnabled());
+    const auto bar = saveAsPng(editor, w.dir.path() / "vendor spend");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ((*bar)["visualizationType"], "bar");
+    EXPECT_EQ((*bar)["recordCount"], 9);
+    EXPECT_EQ((*bar)["sourceTable"], "Ledger");
+    const QImage image(QString::fromStdString((w.dir.path() / "vendor spend.png").string()));
+    EXPECT_EQ(image.width(), 1920);
+    EXPECT_EQ(image.height(), 1680);  // the footer is always drawn from the editor
+    QTRY_COMPARE_WITH_TIMEOUT(w.messageText(),
+                              QStringLiteral("PNG saved to ") +
+                                  QString::fromStdString((w.dir.path() / "vendor spend.png").string()),
+                              5000);
+    EXPECT_TRUE(png->isEnabled());
+    EXPECT_EQ(png->text(), QStringLiteral("Save as PNG"));
+    // Exporting stores nothing and leaves the change tracking alone.
+    EXPECT_EQ(vizScalar("SELECT count(*) FROM qxj_meta.visualizations"), "0");
+    EXPECT_TRUE(editor->hasUnsavedChanges());
+
+    QTest::mouseClick(shown<QAbstractButton>(editor, "chartTypeTile_scatter"), Qt::LeftButton);
+    ASSERT_TRUE(chooseField(editor, "xAxisDropdown", "cost"));
+    ASSERT_TRUE(chooseField(editor, "yAxisDropdown", "amount"));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isSettled() && editor->state().scatterPoints().size() == 90, 5000);
+    // A row added after the preview reaches the export, which reads the points again.
+    DuckDbManager::instance().execute("INSERT INTO Ledger VALUES (91, 'V1', 20.00, 3.0)");
+    const auto scatter = saveAsPng(editor, w.dir.path() / "cost.PNG");
+    ASSERT_TRUE(scatter);
+    EXPECT_EQ((*scatter)["visualizationType"], "scatter");
+    EXPECT_EQ((*scatter)["recordCount"], 91);
+
+    // Cancelling the file dialog writes nothing and shows nothing.
+    clickButton(editor, "visualizationSavePng");
+    QFileDialog* chooser = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((chooser = visibleDialog<QFileDialog>("saveVisualizationPngDialog")) != nullptr, 5000);
+    chooser->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->state().isSavingPng(), 5000);
+    EXPECT_TRUE(png->isEnabled());
 }
 
 TEST_F(VisualizationEditorTest, ADuplicateNameAsksAndReplaceKeepsOneRow) {
