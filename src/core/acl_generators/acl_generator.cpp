@@ -17,10 +17,17 @@ std::string skippedKindLine(TaskType type) {
     return "COMMENT \"" + TaskTypeInfo::displayName(type) + "\" is Fernhollow / SQL only in v1 \xE2\x80\x94 skipped for ACL.";
 }
 
-// A line break in a task name would start a new ACL command wherever the name is written.
-TaskModelList withSingleLineNames(const TaskModelList& tasks) {
+// A line break in a name or a one-line setting would start a new ACL command where the text is
+// written (flows also come from imported workflows and the assistant). Comments are the one
+// kind whose text has lines: each becomes a COMMENT line of its own.
+TaskModelList withSingleLineTexts(const TaskModelList& tasks) {
     TaskModelList copy = tasks;
-    for (AnalyticsTaskModel& task : copy) task.name = withoutLineBreaks(task.name);
+    for (AnalyticsTaskModel& task : copy) {
+        task.name = withoutLineBreaks(task.name);
+        task.outputTableName = withoutLineBreaks(task.outputTableName);
+        if (task.filter) task.filter = withoutLineBreaks(*task.filter);
+        if (task.type != TaskType::comments) task.inputData = withoutLineBreaks(task.inputData);
+    }
     return copy;
 }
 
@@ -94,7 +101,7 @@ std::string AclGenerator::generateAclCode(const TaskModelList& tasks, const std:
                                           const std::optional<std::string>& flowName, const std::string& projectPath,
                                           const std::optional<PrintReportCodeMap>& printReportCode,
                                           std::optional<std::time_t> generatedAt) {
-    const TaskModelList flow = withSingleLineNames(tasks);
+    const TaskModelList flow = withSingleLineTexts(tasks);
     std::optional<PrintReportCodeMap> reportCode = printReportCode;
     if (reportCode && reportCode->empty()) reportCode.reset();
 

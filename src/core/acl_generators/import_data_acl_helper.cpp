@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/sql_generators/sql_comment.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow::acl {
@@ -33,7 +34,8 @@ std::string aclQuotedPath(std::string_view path) {
 }
 
 std::string aclQuotedToken(std::string_view text) {
-    return "\"" + config_text::replaceAll(text, "\"", "\"\"") + "\"";
+    // A quoted token stands on one command line.
+    return "\"" + config_text::replaceAll(withoutLineBreaks(text), "\"", "\"\"") + "\"";
 }
 
 }  // namespace fernhollow::acl

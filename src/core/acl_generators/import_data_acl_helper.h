@@ -13,7 +13,7 @@ std::string aclSeparatorClause(std::string_view delimiter);
 // A file path as an ACL file-name literal: backslashes become "/", double quotes are doubled,
 // and the whole is put in double quotes.
 std::string aclQuotedPath(std::string_view path);
-// The text in double quotes with inner double quotes doubled.
+// The text in double quotes with inner double quotes doubled (line breaks become blanks).
 std::string aclQuotedToken(std::string_view text);
 
 }  // namespace fernhollow::acl

@@ -1,6 +1,7 @@
 #include "core/acl_generators/acl_task_generators.h"
 #include "core/acl_generators/acl_task_text.h"
 #include "core/models/set_variable_config.h"
+#include "core/sql_generators/sql_comment.h"
 
 namespace fernhollow::acl {
 
@@ -14,10 +15,12 @@ std::string generateSetVariableCode(const AnalyticsTaskModel& task, const std::s
         text.comment("No variable configuration specified");
         text.comment("Please configure the variable name and value in the task settings");
     }
-    // The names are written as configured, not qualified with the task's name.
+    // The names are written as configured, not qualified with the task's name. A line break
+    // decoded from the JSON would start a command of its own.
     for (const SetVariableEntry& entry : entries) {
-        text.explain("Setting variable: " + entry.name);
-        text.line(entry.name + " = " + entry.value);
+        const std::string name = withoutLineBreaks(entry.name);
+        text.explain("Setting variable: " + name);
+        text.line(name + " = " + withoutLineBreaks(entry.value));
     }
     text.statusEcho(task, path);
     return text.take();

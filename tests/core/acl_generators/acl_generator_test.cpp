@@ -204,8 +204,11 @@ TEST(AclGeneratorFrame, HeaderBannerAndCustomHeader) {
     EXPECT_NE(custom.find("COMMENT\nMine\n\nCLOSE PRIMARY SECONDARY\n"), std::string::npos);
 }
 
-TEST(AclGeneratorFrame, LineBreaksInNamesCannotStartACommand) {
-    const auto tasks = makeFlow({{"A", TaskType::openTable, "Sales", {}, 0, 0, "Task001\nDELETE ALL OK"}});
+TEST(AclGeneratorFrame, LineBreaksInNamesAndSettingsCannotStartACommand) {
+    const auto tasks = makeFlow({{"A", TaskType::openTable, "Sales", {}, 0, 0, "Task001\nDELETE ALL OK"},
+                                 {"B", TaskType::openTable, "Sales\r\nDELETE ALL OK", {}, 0, 50, "Task002"},
+                                 {"C", TaskType::setVariable, R"([{"name":"v","value":"1\nDELETE ALL OK"}])", {}, 0, 60},
+                                 {"D", TaskType::comments, "Two\nlines", {}, 0, 70}});
     const std::string text = AclGenerator::generateAclCode(tasks, "Audit\nQUIT", AppSettings{}, std::nullopt,
                                                            "Flow\r\nQUIT", kAclProjectPath, std::nullopt, 0);
     for (const std::string& line : testing::splitLinesForTest(text)) {
@@ -214,6 +217,9 @@ TEST(AclGeneratorFrame, LineBreaksInNamesCannotStartACommand) {
     }
     EXPECT_NE(text.find("Step 1 -- Task001 DELETE ALL OK -- TaskType.openTable"), std::string::npos);
     EXPECT_NE(text.find("COMMENT * ACL Project : Audit QUIT.acl\n"), std::string::npos);
+    EXPECT_NE(text.find("\nOPEN Sales  DELETE ALL OK\n"), std::string::npos);
+    EXPECT_NE(text.find("\nv = 1 DELETE ALL OK\n"), std::string::npos);
+    EXPECT_NE(text.find("\nCOMMENT Two\nCOMMENT lines\n"), std::string::npos);
 }
 
 TEST(AclGeneratorFrame, PrintReportCodeReachesItsImportTaskOnly) {
