@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_include_floors.sh [src/core]: lists every include that points from a lower floor of the
 # core to a higher one, and fails when there is any. A folder may include its own floor and the
-# floors below it. A folder not in the table counts as the top floor.
+# floors below it. A folder not in the table counts as the top floor. An entry "folder/sub" gives
+# that subfolder a floor of its own, apart from its folder's.
 set -euo pipefail
 core="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src/core}"
 
@@ -16,7 +17,7 @@ floors=(
   "variables"
   "secrets"
   "formula field_propagation sql_generators"
-  "sql_executor"
+  "sql_executor utils/qxj_status_log"
   "cli"
 )
 
@@ -27,11 +28,25 @@ done
 top=${#floors[@]}
 
 bad=0
-pattern='^([^/]+)/[^:]*:([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"core/([^/]+)/'
+# The floor of a path below src/core, into $floor: its "folder/sub" entry when it has one, else
+# its folder's.
+floorOf() {
+  local path=$1 folder=${1%%/*} rest sub
+  rest=${path#*/}
+  if [[ $rest == */* ]]; then
+    sub="$folder/${rest%%/*}"
+    if [[ -n ${level[$sub]+set} ]]; then floor=${level[$sub]}; return; fi
+  fi
+  floor=${level[$folder]:-$top}
+}
+
+pattern='^(([^/]+)/[^:]*):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"core/([^"]+)"'
 while IFS= read -r line; do
   [[ $line =~ $pattern ]] || continue
-  from=${BASH_REMATCH[1]} lineNo=${BASH_REMATCH[2]} target=${BASH_REMATCH[3]}
-  fromFloor=${level[$from]:-$top} targetFloor=${level[$target]:-$top}
+  fromPath=${BASH_REMATCH[1]} lineNo=${BASH_REMATCH[3]} targetPath=${BASH_REMATCH[4]}
+  from=${fromPath%/*} target=${targetPath%/*}
+  floorOf "$fromPath"; fromFloor=$floor
+  floorOf "$targetPath"; targetFloor=$floor
   if (( targetFloor > fromFloor )); then
     echo "${line%%:*}:$lineNo: $from (floor $fromFloor) includes $target (floor $targetFloor)"
     bad=$((bad + 1))

@@ -8,15 +8,15 @@ namespace {
 
 constexpr const char* kRuleLine = "-- ============================================================\n";
 
-std::string localTimestamp(std::time_t at) {
+}  // namespace
+
+std::string scriptGeneratedTimestamp(std::time_t at) {
     std::tm local{};
     localtime_r(&at, &local);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return buffer;
 }
-
-}  // namespace
 
 std::string generateScriptHeader(const std::string& projectName, const std::optional<std::string>& customHeader,
                                  const std::optional<std::string>& flowName, std::optional<std::time_t> generatedAt) {
@@ -31,7 +31,7 @@ std::string generateScriptHeader(const std::string& projectName, const std::opti
         out += sqlCommentLine("Project: " + projectName);
         if (flowName && !flowName->empty()) out += sqlCommentLine("Visual Flow: " + *flowName);
         out += "--\n";
-        out += "-- Script generated on: " + localTimestamp(generatedAt.value_or(std::time(nullptr))) + "\n";
+        out += "-- Script generated on: " + scriptGeneratedTimestamp(generatedAt.value_or(std::time(nullptr))) + "\n";
         out += "--\n";
     } else {
         // The user's own header, copied as stored; it is the user's script text.

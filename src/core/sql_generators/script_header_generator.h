@@ -11,6 +11,9 @@ namespace fernhollow {
 #define FERNHOLLOW_MAKER_WEB_HOST "fernhollow.org"
 #endif
 
+// The moment of generation as the script headers write it: local time, yyyy-MM-dd HH:mm:ss.
+std::string scriptGeneratedTimestamp(std::time_t at);
+
 // The script header: rule lines, the generator line, project, flow and local time of generation
 // (yyyy-MM-dd HH:mm:ss), or the custom header text as stored. An empty custom header counts as none.
 std::string generateScriptHeader(const std::string& projectName, const std::optional<std::string>& customHeader,
