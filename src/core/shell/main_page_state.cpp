@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/duckdb/fernhollow_project_lifecycle.h"
+#include "core/shell/recent_acl_projects.h"
 
 namespace fernhollow {
 
@@ -47,6 +48,32 @@ void MainPageState::setProject(const std::optional<std::string>& path) {
     if (assign(projectName_, name) || pathChanged) changed();
 }
 
+void MainPageState::setAclProject(const std::optional<std::string>& path) {
+    if (aclProjectPath_ == path) return;
+    aclProjectPath_ = path;
+    aclProjectName_.reset();
+    if (path) aclProjectName_ = RecentAclProjectsManager::formatProjectName(*path);
+    aclLists_ = {};
+    currentAclScript_.reset();
+    changed();
+}
+
+void MainPageState::setAclLists(AclProjectLists lists) {
+    if (assign(aclLists_, lists)) changed();
+}
+
+void MainPageState::setAclLoading(bool loading) {
+    if (assign(isAclLoading_, loading)) changed();
+}
+
+void MainPageState::setCurrentAclScript(const std::optional<std::string>& script) {
+    if (assign(currentAclScript_, script)) changed();
+}
+
+void MainPageState::setMonitoring(bool monitoring) {
+    if (assign(isMonitoring_, monitoring)) changed();
+}
+
 void MainPageState::setCurrentFlow(const std::optional<std::string>& flowId, const std::optional<std::string>& name) {
     const bool idChanged = assign(currentFlowId_, flowId);
     if (assign(currentFlowName_, name) || idChanged) changed();
@@ -89,7 +116,9 @@ void MainPageState::setHasIncompleteRunnableTasks(bool incomplete) {
 std::optional<UiViewMode> MainPageState::workspaceView() const {
     bool shown = true;
     switch (viewMode_) {
-        case UiViewMode::ViewCode: shown = currentSqlScript_.has_value(); break;
+        case UiViewMode::ViewCode:
+            shown = mode_ == AppMode::ACL_Analytics ? currentAclScript_.has_value() : currentSqlScript_.has_value();
+            break;
         case UiViewMode::ViewData: shown = viewedTableName_.has_value(); break;
         case UiViewMode::ViewLog: shown = viewedLogName_.has_value(); break;
         case UiViewMode::AI_Explorer: shown = mode_ == AppMode::Fernhollow && projectDbPath_.has_value(); break;

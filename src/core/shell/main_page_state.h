@@ -40,6 +40,31 @@ public:
     const std::optional<std::string>& projectName() const { return projectName_; }
     void setProject(const std::optional<std::string>& path);
 
+    // The open ACL project (ACL mode); the name is the file name without its extension. Taking
+    // another project (or none) forgets the lists and the script on view of the previous one.
+    const std::optional<std::string>& aclProjectPath() const { return aclProjectPath_; }
+    const std::optional<std::string>& aclProjectName() const { return aclProjectName_; }
+    void setAclProject(const std::optional<std::string>& path);
+
+    // The ACL project's four sidebar lists, as the project file names them.
+    struct AclProjectLists {
+        std::vector<std::string> tables;
+        std::vector<std::string> scripts;
+        std::vector<std::string> flows;
+        std::vector<std::string> logs;
+        bool operator==(const AclProjectLists&) const = default;
+    };
+    const AclProjectLists& aclLists() const { return aclLists_; }
+    void setAclLists(AclProjectLists lists);
+    bool isAclLoading() const { return isAclLoading_; }
+    void setAclLoading(bool loading);
+    // The ACL script the code view shows (ACL mode).
+    const std::optional<std::string>& currentAclScript() const { return currentAclScript_; }
+    void setCurrentAclScript(const std::optional<std::string>& script);
+    // The status log of an ACL run is being followed.
+    bool isMonitoring() const { return isMonitoring_; }
+    void setMonitoring(bool monitoring);
+
     const std::optional<std::string>& currentFlowName() const { return currentFlowName_; }
     const std::optional<std::string>& currentFlowId() const { return currentFlowId_; }
     void setCurrentFlow(const std::optional<std::string>& flowId, const std::optional<std::string>& name);
@@ -71,7 +96,7 @@ public:
     void setHasIncompleteRunnableTasks(bool incomplete);
 
     // The workspace view on screen: the view mode when what it needs is there (a script for the
-    // code view, a table for the data view, a log for the log view, an own-mode project for the
+    // code view: an ACL script in ACL mode, a table for the data view, a log for the log view, an own-mode project for the
     // AI Explorer), otherwise none (the workspace stays empty).
     std::optional<UiViewMode> workspaceView() const;
 
@@ -92,6 +117,12 @@ private:
     bool isSaved_ = true;
     std::optional<std::string> projectDbPath_;
     std::optional<std::string> projectName_;
+    std::optional<std::string> aclProjectPath_;
+    std::optional<std::string> aclProjectName_;
+    AclProjectLists aclLists_;
+    bool isAclLoading_ = false;
+    std::optional<std::string> currentAclScript_;
+    bool isMonitoring_ = false;
     std::optional<std::string> currentFlowName_;
     std::optional<std::string> currentFlowId_;
     std::optional<SqlScriptRef> currentSqlScript_;

@@ -101,22 +101,26 @@ void MainPageView::setSidebarWidget(QWidget* sidebar) {
     }
 }
 
-void MainPageView::setWorkspaceView(UiViewMode view, QWidget* widget) {
-    if (auto it = views_.find(view); it != views_.end()) {
+void MainPageView::setWorkspaceView(UiViewMode view, QWidget* widget, std::optional<AppMode> mode) {
+    const auto key = std::make_pair(view, mode);
+    if (auto it = views_.find(key); it != views_.end()) {
         workspace_->removeWidget(it->second);
         delete it->second;
         views_.erase(it);
     }
     if (widget) {
-        views_[view] = widget;
+        views_[key] = widget;
         workspace_->addWidget(widget);
     }
     refresh();
 }
 
 QWidget* MainPageView::workspaceView(UiViewMode view) const {
-    const auto it = views_.find(view);
-    return it == views_.end() ? nullptr : it->second;
+    for (const auto& key : {std::make_pair(view, std::optional<AppMode>(state_.mode())),
+                            std::make_pair(view, std::optional<AppMode>())}) {
+        if (const auto it = views_.find(key); it != views_.end()) return it->second;
+    }
+    return nullptr;
 }
 
 bool MainPageView::eventFilter(QObject* watched, QEvent* event) {
@@ -142,6 +146,7 @@ void MainPageView::refresh() {
     context.mode = state_.mode();
     context.view = state_.viewMode();
     context.hasProjectPath = state_.projectDbPath().has_value() && !state_.projectDbPath()->empty();
+    context.hasAclProjectPath = state_.aclProjectPath().has_value() && !state_.aclProjectPath()->empty();
     context.hasFlowName = state_.currentFlowName().has_value();
     context.isRunning = state_.isRunning();
     context.isStopping = state_.isStopping();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include <QWidget>
 
@@ -35,7 +36,9 @@ public:
     QWidget* sidebarWidget() const { return sidebar_; }
 
     // The view shown while the page's view mode is `view` (replaces and deletes the previous one).
-    void setWorkspaceView(UiViewMode view, QWidget* widget);
+    // A view given for one mode is shown in that mode instead of the view given for every mode.
+    void setWorkspaceView(UiViewMode view, QWidget* widget, std::optional<AppMode> mode = std::nullopt);
+    // The view that `view` shows in the page's mode.
     QWidget* workspaceView(UiViewMode view) const;
     // The workspace stack; its current widget is the view on screen (an empty page when the view
     // mode has no widget yet or its condition is not met).
@@ -66,7 +69,8 @@ private:
     bool sidebarDragged_ = false;
     QStackedWidget* workspace_;
     QWidget* emptyView_;
-    std::map<UiViewMode, QWidget*> views_;
+    // Keyed by view and mode; no mode: the view of every mode.
+    std::map<std::pair<UiViewMode, std::optional<AppMode>>, QWidget*> views_;
     StatusPanel* status_;
 };
 

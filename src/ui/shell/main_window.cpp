@@ -52,7 +52,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::setSidebarWidget(QWidget* sidebar) { mainPage_->setSidebarWidget(sidebar); }
 
-void MainWindow::setWorkspaceView(UiViewMode view, QWidget* widget) { mainPage_->setWorkspaceView(view, widget); }
+void MainWindow::setWorkspaceView(UiViewMode view, QWidget* widget, std::optional<AppMode> mode) {
+    mainPage_->setWorkspaceView(view, widget, mode);
+}
 
 void MainWindow::showWaitingScreen() { root_->setCurrentWidget(waiting_); }
 

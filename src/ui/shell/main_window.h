@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 
 #include "core/models/app_mode.h"
+#include "ui/shell/acl_page_hooks.h"
 
 class QStackedWidget;
 
@@ -40,7 +42,9 @@ public:
     MainPageView* mainPage() const { return mainPage_; }
 
     void setSidebarWidget(QWidget* sidebar);
-    void setWorkspaceView(UiViewMode view, QWidget* widget);
+    void setWorkspaceView(UiViewMode view, QWidget* widget, std::optional<AppMode> mode = std::nullopt);
+    // What the ACL mode's screens offer each other.
+    AclPageHooks& aclHooks() { return aclHooks_; }
 
     // Root screens.
     void showWaitingScreen();
@@ -65,6 +69,7 @@ private:
     StartScreen* startScreen_;
     MainPageView* mainPage_;
     std::function<bool()> closeGuard_;
+    AclPageHooks aclHooks_;
 };
 
 }  // namespace fernhollow::ui

@@ -15,6 +15,7 @@
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/shell/main_page_state.h"
+#include "core/shell/recent_acl_projects.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/dialogs/closing_cleanup_dialog.h"
 #include "ui/dialogs/project_creation_dialog.h"
@@ -175,6 +176,7 @@ void ShellController::dispatch(const ModeSelectionResult& result) {
         case StartupHandler::aclOpenPath: return openAclPath(*result.path);
         case StartupHandler::aclPickExisting: return pickAclProject();
         case StartupHandler::aclNewProject:
+            if (window_.aclHooks().newProject) return window_.aclHooks().newProject();
             MessageBar::show(&window_, QStringLiteral("Creating ACL projects is not available in this version."),
                              MessageBar::Kind::warning);
             return;
@@ -293,6 +295,13 @@ void ShellController::openMainPage() {
     window_.showMainPage();
     emit mainPageShown();
     const auto commandLinePath = root_.takeCommandLinePathForPage();
+    if (root_.mode() == AppMode::ACL_Analytics) {
+        if (const auto picked = root_.pickedPath()) {
+            openAclProjectOnPage(*picked);
+            root_.clearPickedPath();
+        }
+        return;
+    }
     if (root_.mode() != AppMode::Fernhollow) return;
     if (const auto picked = root_.pickedPath()) {
         openProjectOnPage(*picked, false);
@@ -301,6 +310,12 @@ void ShellController::openMainPage() {
     } else if (root_.openExistingProject() && commandLinePath) {
         loadCommandLineFile(*commandLinePath);
     }
+}
+
+void ShellController::openAclProjectOnPage(const std::string& path) {
+    if (window_.aclHooks().openProject) return window_.aclHooks().openProject(path);
+    window_.pageState().setAclProject(path);
+    RecentAclProjectsManager::addRecentProject(path, RecentAclProjectsManager::formatProjectName(path), recentFolders_);
 }
 
 void ShellController::openProjectOnPage(const std::string& path, bool announce) {

@@ -75,6 +75,7 @@ private:
     void choose(AppMode mode, std::optional<std::string> path);
     void openMainPage();
     void openProjectOnPage(const std::string& path, bool announce);
+    void openAclProjectOnPage(const std::string& path);
     void loadCommandLineFile(const std::string& path);
     void showErrorDialog(const QString& title, const QString& message, std::function<void()> closed = {});
 

@@ -50,6 +50,30 @@ TEST(MainPageState, WorkspaceViewNeedsWhatTheViewShows) {
     EXPECT_EQ(aclState.workspaceView(), std::nullopt);
 }
 
+TEST(MainPageState, AnotherAclProjectForgetsTheListsAndTheScriptOnView) {
+    MainPageState state(AppMode::ACL_Analytics);
+    state.setAclProject("C:\\audits\\Payroll.ACL");  // a path written on Windows
+    EXPECT_EQ(state.aclProjectName(), "Payroll");
+    state.setAclLists({{"Ledger"}, {"Totals"}, {"Main"}, {"Payroll.log"}});
+    state.setViewMode(UiViewMode::ViewCode);
+    EXPECT_EQ(state.workspaceView(), std::nullopt);  // an SQL script does not show in ACL mode
+    state.setCurrentSqlScript(MainPageState::SqlScriptRef{"7", "Totals"});
+    EXPECT_EQ(state.workspaceView(), std::nullopt);
+    state.setCurrentAclScript("Totals");
+    EXPECT_EQ(state.workspaceView(), UiViewMode::ViewCode);
+
+    int calls = 0;
+    state.addListener([&] { ++calls; });
+    state.setAclProject("C:\\audits\\Payroll.ACL");
+    EXPECT_EQ(calls, 0);
+    state.setAclProject("/audits/Sales.acl");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(state.aclProjectName(), "Sales");
+    EXPECT_EQ(state.aclLists(), MainPageState::AclProjectLists{});
+    EXPECT_EQ(state.currentAclScript(), std::nullopt);
+    EXPECT_EQ(state.workspaceView(), std::nullopt);
+}
+
 TEST(MainPageState, RunningAndStopping) {
     MainPageState state;
     state.setStopRequested(true);

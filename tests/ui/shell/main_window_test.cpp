@@ -110,6 +110,26 @@ TEST_F(MainWindowTest, FrameHostsOtherScreensAndFollowsThePageState) {
     EXPECT_EQ(menuNamed(&window, "edit")->actions().size(), 1);
 }
 
+TEST_F(MainWindowTest, AViewGivenForOneModeReplacesTheViewOfEveryModeInThatModeOnly) {
+    MainWindow window(db);
+    window.showMainPage();
+    auto* sqlEditor = new QLabel(QStringLiteral("SQL"));
+    auto* aclEditor = new QLabel(QStringLiteral("ACL"));
+    window.setWorkspaceView(UiViewMode::ViewCode, sqlEditor);
+    window.setWorkspaceView(UiViewMode::ViewCode, aclEditor, AppMode::ACL_Analytics);
+
+    auto& state = window.pageState();
+    state.setCurrentSqlScript(MainPageState::SqlScriptRef{"1", "Totals"});
+    state.setViewMode(UiViewMode::ViewCode);
+    EXPECT_EQ(window.mainPage()->workspace()->currentWidget(), sqlEditor);
+    state.resetForMode(AppMode::ACL_Analytics);
+    state.setAclProject("/tmp/Audit.ACL");
+    state.setCurrentAclScript("Totals");
+    state.setViewMode(UiViewMode::ViewCode);
+    EXPECT_EQ(window.mainPage()->workspace()->currentWidget(), aclEditor);
+    EXPECT_EQ(window.mainPage()->workspaceView(UiViewMode::ViewCode), aclEditor);
+}
+
 TEST_F(MainWindowTest, CommandsWithoutAScreenAreDisabledWithAToolTipAndHandlersEnableThem) {
     MainWindow window(db);
     window.showMainPage();
