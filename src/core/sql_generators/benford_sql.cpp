@@ -86,13 +86,19 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     sql += "  ) AS first_scaled\n";
     sql += "  GROUP BY d0\n";
     sql += "),\n";
-    // Decimal exponent of each value kept (with its count); log10 may be off by one at exact powers.
+    // Decimal exponent of each value kept (with its count). log10 rounds: just below a power of
+    // ten (15 nines) it gives the power's exponent, which would read 999999.999999999 as a 1; the
+    // comparison with the power itself puts such a value back under its own exponent.
     sql += "magnitudes AS (\n";
-    sql += "  SELECT v, value_count, FLOOR(LOG10(v)) AS e0\n";
+    sql += "  SELECT v, value_count,\n";
+    sql += "    e - CASE WHEN v < POW(10.0, e) THEN 1 WHEN v >= POW(10.0, e + 1) THEN -1 ELSE 0 END AS e0\n";
     sql += "  FROM (\n";
-    sql += "    SELECT UNNEST(map_keys(exact_values)) AS v, UNNEST(map_values(exact_values))::BIGINT AS value_count\n";
-    sql += "    FROM first_digits\n";
-    sql += "  ) AS kept\n";
+    sql += "    SELECT v, value_count, FLOOR(LOG10(v)) AS e\n";
+    sql += "    FROM (\n";
+    sql += "      SELECT UNNEST(map_keys(exact_values)) AS v, UNNEST(map_values(exact_values))::BIGINT AS value_count\n";
+    sql += "      FROM first_digits\n";
+    sql += "    ) AS kept\n";
+    sql += "  ) AS logged\n";
     sql += "),\n";
     // Scale to n integer digits and keep 15 - n decimals as a whole number r (scaled value times
     // 10^(15 - n)): every double whose shortest decimal form has at most 15 significant digits

@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LeadingDigitCase{"999.99", 9, 99, 999},
                       LeadingDigitCase{"123456789012", 1, 12, 123},
                       LeadingDigitCase{"2.9999999999999", 2, 29, 299},
+                      LeadingDigitCase{"999999.999999999", 9, 99, 999},
+                      LeadingDigitCase{"0.999999999999999", 9, 99, 999},
                       LeadingDigitCase{"1e-310", 1, std::nullopt, std::nullopt},
                       LeadingDigitCase{"5e-308", 5, std::nullopt, std::nullopt},
                       LeadingDigitCase{"1e308", 1, 10, 100},
