@@ -9,7 +9,9 @@
 #include "core/acl/acl_data_lines.h"
 #include "core/acl/acl_data_log.h"
 #include "core/acl/acl_data_record_decoder.h"
+#include "core/utils/app_paths.h"
 #include "core/utils/fernhollow_exception.h"
+#include "core/utils/local_time.h"
 
 namespace fernhollow {
 namespace {
@@ -18,20 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kProgressEvery = 1000;
 constexpr int64_t kNewlineProbeBytes = 8192;
-
-std::string localTimeText(std::time_t when) {
-    std::tm parts{};
-    localtime_r(&when, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
-std::string lastPathComponent(const std::string& path) {
-    std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    const auto backslash = name.find_last_of('\\');
-    return backslash == std::string::npos ? name : name.substr(backslash + 1);
-}
 
 std::string optionalText(const std::optional<int64_t>& value) { return value ? std::to_string(*value) : "null"; }
 
@@ -55,7 +43,7 @@ void logProjectFile(const std::string& projectPath) {
         return;
     }
     const auto system = std::chrono::file_clock::to_sys(modified);
-    aclFilLog("ACL project file last modified: " + localTimeText(std::chrono::system_clock::to_time_t(system)));
+    aclFilLog("ACL project file last modified: " + localTimestampText(std::chrono::system_clock::to_time_t(system)));
 }
 
 // Which record length fits the file: the fields' sum, that sum plus one (a line end per
@@ -313,7 +301,7 @@ std::optional<AclDataFile> parse(const std::string& dataFilePath, const std::str
     for (const auto& field : fields) {
         aclFilLog("  " + field.name + ": aclFieldType=" + optionalText(field.aclFieldType) + ", type=" + field.type);
     }
-    return AclDataFile(lastPathComponent(dataFilePath), fields, run.takeRecords(), total);
+    return AclDataFile(app_paths::fileName(dataFilePath), fields, run.takeRecords(), total);
 }
 
 }  // namespace
@@ -326,7 +314,7 @@ std::optional<AclDataFile> AclDataParser::parseDataFile(const std::string& dataF
     aclFilLog("=== PARSING ACL DATA FILE (RELOADING FIELD DEFINITIONS) ===");
     aclFilLog("Data file: " + dataFilePath);
     aclFilLog("Table definition: " + tableName + " from project: " + projectPath);
-    aclFilLog("Timestamp: " + localTimeText(std::time(nullptr)));
+    aclFilLog("Timestamp: " + localTimestampText(std::time(nullptr)));
     aclFilLog("DEBUG: AclDataParser.parseDataFile called with startRecord: " + optionalText(options.startRecord) +
               ", endRecord: " + optionalText(options.endRecord));
     try {

@@ -1,6 +1,7 @@
 #include "core/sql_generators/script_header_generator.h"
 
 #include "core/sql_generators/sql_comment.h"
+#include "core/utils/local_time.h"
 
 namespace fernhollow {
 
@@ -10,13 +11,7 @@ constexpr const char* kRuleLine = "-- ==========================================
 
 }  // namespace
 
-std::string scriptGeneratedTimestamp(std::time_t at) {
-    std::tm local{};
-    localtime_r(&at, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-    return buffer;
-}
+std::string scriptGeneratedTimestamp(std::time_t at) { return localTimestampText(at); }
 
 std::string generateScriptHeader(const std::string& projectName, const std::optional<std::string>& customHeader,
                                  const std::optional<std::string>& flowName, std::optional<std::time_t> generatedAt) {
