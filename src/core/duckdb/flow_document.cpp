@@ -6,21 +6,11 @@
 #include "core/models/analytics_task.h"
 #include "core/models/flow_task_entry.h"
 #include "core/utils/fernhollow_exception.h"
+#include "core/utils/local_time.h"
 
 namespace fernhollow {
 
-std::string FlowDocument::nowCreatedDate() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
-    char fraction[16];
-    std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(micros));
-    return std::string(buffer) + fraction;
-}
+std::string FlowDocument::nowCreatedDate() { return localIsoTimestampMicros(std::chrono::system_clock::now()); }
 
 nlohmann::ordered_json FlowDocument::build(nlohmann::ordered_json taskEntries,
                                            nlohmann::ordered_json connectionEntries, int taskCounter,

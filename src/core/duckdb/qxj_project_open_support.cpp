@@ -8,6 +8,7 @@
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/startup_logger.h"
+#include "core/utils/local_time.h"
 
 namespace fernhollow {
 namespace {
@@ -123,14 +124,7 @@ bool QxjProjectOpenSupport::verifyProjectOpenable(const std::string& path, const
     }
 }
 
-std::string QxjProjectOpenSupport::backupStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H-%M-%S", &local);
-    return buffer;
-}
+std::string QxjProjectOpenSupport::backupStamp() { return localTimestampText(std::time(nullptr), "%Y-%m-%dT%H-%M-%S"); }
 
 std::optional<std::string> QxjProjectOpenSupport::backupAndRemoveWal(const std::string& path,
                                                                      const std::optional<std::string>& localStamp) {

@@ -5,23 +5,12 @@
 #include <fstream>
 
 #include "core/duckdb/console_print.h"
+#include "core/utils/local_time.h"
 
 namespace fernhollow {
 namespace {
 
-std::string localIsoNow() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
-    char fraction[16];
-    std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(micros));
-    return std::string(buffer) + fraction;
-}
+std::string localIsoNow() { return localIsoTimestampMicros(std::chrono::system_clock::now()); }
 
 constexpr size_t kRecentLimit = 2000;
 

@@ -11,6 +11,7 @@
 #include "core/utils/civil_date.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
+#include "core/utils/local_time.h"
 
 namespace fernhollow {
 namespace {
@@ -493,12 +494,7 @@ std::string TableMetadataRegistry::displaySourceLabel(const std::string& source)
 std::string TableMetadataRegistry::formatMetadataTimestampLocal(const std::optional<MetadataTime>& time) {
     if (!time) return "N/A";
     const int64_t micros = time->time_since_epoch().count();
-    std::time_t seconds = static_cast<std::time_t>(micros >= 0 ? micros / 1000000 : (micros - 999999) / 1000000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-    return buffer;
+    return localTimestampText(static_cast<std::time_t>(micros >= 0 ? micros / 1000000 : (micros - 999999) / 1000000));
 }
 
 }  // namespace fernhollow
