@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTextCursor>
@@ -144,7 +145,9 @@ TEST_F(AclEditorWindowTest, AScriptOpensEditsAndSavesThroughThePagesSaveCommand)
     EXPECT_EQ(shownText(), "OPEN Sales\nEXTRACT FIELDS ALL TO Clean_Sales");
     EXPECT_TRUE(state().isSaved());
 
+    QSignalSpy changed(editor(), &ui::AclScriptEditorInline::changed);
     typeAtEnd(QStringLiteral("\nCOUNT"));
+    EXPECT_EQ(changed.count(), 1);  // the first edit only
     EXPECT_FALSE(state().isSaved());
     EXPECT_TRUE(editor()->hasUnsavedChanges());
     EXPECT_FALSE(testing::saveScreenshot(window.get(), kSuite, QStringLiteral("acl_script_editor")).isEmpty());
@@ -165,6 +168,7 @@ TEST_F(AclEditorWindowTest, AScriptOpensEditsAndSavesThroughThePagesSaveCommand)
     // A second edit after the save clears the saved flag again.
     typeAtEnd(QStringLiteral(" ALL"));
     EXPECT_FALSE(state().isSaved());
+    EXPECT_EQ(changed.count(), 2);
 }
 
 TEST_F(AclEditorWindowTest, LeavingAnEditedScriptAsksFirst) {
