@@ -28,7 +28,8 @@ AclEditorScreens::AclEditorScreens(MainWindow& window, FlowPage& page)
 
     editor_->setOnSaved([this](std::function<void()> then) {
         reloadProject([this, then] {
-            if (editor_ && !editor_->hasUnsavedChanges()) window_.pageState().setSaved(true);
+            // A view left while the write ran keeps its own saved flag.
+            if (editorOnView() && !editor_->hasUnsavedChanges()) window_.pageState().setSaved(true);
             then();
         });
     });
