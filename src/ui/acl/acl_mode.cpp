@@ -10,6 +10,7 @@ void installAclMode(const AclModeParts& parts) {
     // Running flows and scripts in the ACL program, the status log, the code dialog.
 
     // The script editor and the log viewer.
+    void installAclEditorScreens(MainWindow&, FlowPage&); installAclEditorScreens(parts.window, parts.page);
 
     // The data view of ACL tables and the ACL settings.
 

@@ -95,7 +95,13 @@ SidebarController::SidebarController(MainWindow& window)
     actions.setHandler(ShellCommand::projectProperties, [this] { showProjectProperties(); });
     actions.setHandler(ShellCommand::newTable, [this] { showAddTableOptions(); });
     actions.setHandler(ShellCommand::saveScript, [this] {
-        if (window_.pageState().viewMode() == UiViewMode::ViewCode) editor_->save();
+        if (window_.pageState().viewMode() != UiViewMode::ViewCode) return;
+        // In ACL mode the code view shows the ACL project's script, which saves into the project file.
+        if (window_.pageState().mode() == AppMode::ACL_Analytics) {
+            if (const auto& save = window_.aclHooks().saveScript) save({});
+            return;
+        }
+        editor_->save();
     });
     // The editor on view saves a copy; with no script on view there is nothing to copy.
     actions.setHandler(ShellCommand::saveScriptAs, [this] {
