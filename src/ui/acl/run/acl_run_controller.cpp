@@ -180,7 +180,7 @@ void AclRunController::finishRun(const acl_run::AclProgramExit& exit) {
     }
     if (exit.exitCode != 0) {
         message(Kind::error,
-                QStringLiteral("Error executing ACL script: ") + QString::fromStdString(exit.standardError));
+                QStringLiteral("Error executing ACL script: ") + QString::fromStdString(exit.standardError).trimmed());
         monitor_->stop();
         return;
     }
@@ -213,7 +213,7 @@ void AclRunController::runAclScriptByName(const std::string& scriptName) {
                               } else if (exit.exitCode != 0) {
                                   message(Kind::error, QStringLiteral("Error executing ACL script ") +
                                                            quoted(scriptName) + QStringLiteral(": ") +
-                                                           QString::fromStdString(exit.standardError));
+                                                           QString::fromStdString(exit.standardError).trimmed());
                               } else {
                                   message(Kind::success, QStringLiteral("ACL script ") + quoted(scriptName) +
                                                              QStringLiteral(" executed successfully"));

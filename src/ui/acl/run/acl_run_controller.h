@@ -54,6 +54,8 @@ public:
     // script.
     void runAclExcelImportFromWizard(const ExcelImportConfig& config);
     bool isAclRunning();
+    // Takes the run commands over in ACL mode and sets the script hook.
+    void bindCommands();
 
     AclStatusMonitor& monitor() const { return *monitor_; }
     // A flow run waits for the ACL program.
@@ -66,7 +68,6 @@ public:
     void setStartDelay(std::chrono::milliseconds delay) { startDelay_ = delay; }
 
 private:
-    void bindCommands();
     // The settings when the executable is configured; otherwise the settings dialog and none.
     std::optional<AppSettings> checkedSettings();
     void openSettings();
