@@ -48,7 +48,8 @@ const char* const kFailingProgram = R"(#!/bin/sh
 echo "Table Sales is missing" >&2
 exit 1
 )";
-const char* const kBusyProgram = "#!/bin/sh\nsleep 30\n";
+const char* const kLaunchedProgram = "#!/bin/sh\ntouch \"$(dirname \"$0\")/launched\"\n";
+const char* const kBusyProgram = "#!/bin/sh\nwhile :; do sleep 0.05; done\n";
 
 class AclRunWindow : public ::testing::Test {
 protected:
@@ -254,6 +255,35 @@ TEST_F(AclRunWindow, StoredScriptsRunByNameWithoutBackupOrFollowUp) {
                               5000);
 }
 
+TEST_F(AclRunWindow, AStoredFlowIsLoadedThenRun) {
+    std::string loaded;
+    window->aclHooks().loadFlow = [&](const std::string& name) {
+        loaded = name;
+        setTwoTaskFlow();
+    };
+    controller->runFlowFromAcl("Vendors");
+    EXPECT_EQ(loaded, "Vendors");
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(dir / "program_arguments.txt"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(statusOf("t2") == TaskStatus::completed, 5000);
+    EXPECT_FALSE(controller->monitor().isMonitoring());
+}
+
+TEST_F(AclRunWindow, LaunchStartsTheProgramAloneOrSaysItIsMissing) {
+    program = (dir / "missing" / "ACLWin.exe").string();
+    trigger(ShellCommand::launchAcl);
+    auto* missing = openDialog<ui::ChoiceDialog>(QStringLiteral("aclSettingsErrorDialog"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->windowTitle(), QStringLiteral("ACL Executable Error"));
+    bool settingsOpened = false;
+    window->aclHooks().showSettings = [&] { settingsOpened = true; };
+    missing->findChild<QPushButton*>(QStringLiteral("goToSettingsButton"))->click();
+    EXPECT_TRUE(settingsOpened);
+
+    program = writeProgram("launch_acl.sh", kLaunchedProgram);
+    trigger(ShellCommand::launchAcl);
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(dir / "launched"), 5000);
+}
+
 TEST_F(AclRunWindow, MonitoringFromTheEditMenuAndClearTaskStatus) {
     setTwoTaskFlow();
     // The log as an earlier run left it: every name in it is reported at the first poll.
@@ -276,11 +306,19 @@ TEST_F(AclRunWindow, MonitoringFromTheEditMenuAndClearTaskStatus) {
     EXPECT_TRUE(controller->monitor().executionOrderIds().empty());
 }
 
-TEST_F(AclRunWindow, TheOwnModeKeepsItsRun) {
+TEST_F(AclRunWindow, TheOwnModeKeepsItsCommands) {
+    EXPECT_TRUE(window->actions().hasHandler(ShellCommand::launchAcl));
     window->pageState().resetForMode(AppMode::Fernhollow);
+    setTwoTaskFlow();
     trigger(ShellCommand::runFlow);
     EXPECT_EQ(ownRuns, 1);
     EXPECT_FALSE(fs::exists(dir / "Fernhollow Backups"));
+    // Commands only the ACL mode has are not offered in the own mode.
+    for (auto command : {ShellCommand::runScript, ShellCommand::launchAcl, ShellCommand::startFileMonitoring}) {
+        EXPECT_FALSE(window->actions().hasHandler(command)) << shellCommandInfo(command).key;
+    }
+    window->pageState().resetForMode(AppMode::ACL_Analytics);
+    EXPECT_TRUE(window->actions().hasHandler(ShellCommand::runScript));
 }
 
 TEST_F(AclRunWindow, CodeDialogShowsTheScriptStoresItAndRuns) {

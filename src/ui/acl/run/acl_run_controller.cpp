@@ -44,11 +44,14 @@ AclRunController::AclRunController(MainWindow& window, FlowModel& flow, QObject*
       loadSettings_([] { return AppSettings::load(); }) {}
 
 AclRunController::~AclRunController() {
+    if (listenerId_) window_.pageState().removeListener(listenerId_);
+    for (const auto& entry : aclOnly_) window_.actions().clearHandler(entry.first);
     if (window_.aclHooks().runScript) window_.aclHooks().runScript = nullptr;
 }
 
 AclRunController* AclRunController::install(const AclModeParts& parts) {
-    auto* controller = new AclRunController(parts.window, parts.flow, &parts.window);
+    // A child of the main page: it goes while the window's actions and page state are still there.
+    auto* controller = new AclRunController(parts.window, parts.flow, parts.window.mainPage());
     controller->bindCommands();
     return controller;
 }
@@ -61,13 +64,19 @@ void AclRunController::setProgramRunner(std::unique_ptr<acl_run::AclProgramRunne
 
 void AclRunController::bindCommands() {
     ShellActions& actions = window_.actions();
-    // In ACL mode the command is the ACL program's; the own mode keeps its handler.
     auto take = [this, &actions](ShellCommand command, std::function<void()> acl) {
         std::function<void()> own = actions.handler(command);
-        actions.setHandler(command, [this, own = std::move(own), acl = std::move(acl)] {
-            if (isAclMode(window_)) acl();
-            else if (own) own();
-        });
+        if (own) {
+            // In ACL mode the command is the ACL program's; the own mode keeps its handler.
+            actions.setHandler(command, [this, own = std::move(own), acl = std::move(acl)] {
+                if (isAclMode(window_)) acl();
+                else own();
+            });
+        } else {
+            // A command only the ACL mode has is offered in that mode alone, so it is never a dead
+            // click in the other.
+            aclOnly_.push_back({command, std::move(acl)});
+        }
     };
     take(ShellCommand::runFlow, [this] { runAclScript(); });
     take(ShellCommand::runScript, [this] { runAclScript(); });
@@ -79,6 +88,18 @@ void AclRunController::bindCommands() {
     take(ShellCommand::runAclScript, [this] { runAclScript(); });
     take(ShellCommand::generateAclCode, [this] { generateAclCode(); });
     window_.aclHooks().runScript = [this](const std::string& name) { runAclScriptByName(name); };
+    listenerId_ = window_.pageState().addListener([this] { offerAclOnlyCommands(); });
+    offerAclOnlyCommands();
+}
+
+void AclRunController::offerAclOnlyCommands() {
+    const bool acl = isAclMode(window_);
+    if (offeredForAcl_ && *offeredForAcl_ == acl) return;
+    offeredForAcl_ = acl;
+    for (const auto& [command, handler] : aclOnly_) {
+        if (acl) window_.actions().setHandler(command, handler);
+        else window_.actions().clearHandler(command);
+    }
 }
 
 QWidget* AclRunController::where() const {

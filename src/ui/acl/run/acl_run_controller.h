@@ -5,11 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QObject>
 #include <QString>
 
 #include "core/models/app_settings.h"
+#include "core/shell/shell_command.h"
 #include "ui/shell/message_bar.h"
 
 namespace fernhollow {
@@ -73,6 +76,7 @@ private:
     void openSettings();
     void placeAndRun(const AppSettings& settings, const std::string& projectPath);
     // The project copied into its backup folder and cleared of the last run's files.
+    void offerAclOnlyCommands();
     void backUp(const std::string& projectPath);
     void finishRun(const acl_run::AclProgramExit& exit);
     void finishExcelImport(const acl_run::AclProgramExit& exit);
@@ -87,6 +91,9 @@ private:
     std::function<AppSettings()> loadSettings_;
     std::chrono::milliseconds startDelay_{500};
     bool running_ = false;
+    std::vector<std::pair<ShellCommand, std::function<void()>>> aclOnly_;
+    std::optional<bool> offeredForAcl_;
+    int listenerId_ = 0;
 };
 
 // The ACL mode's runs, installed into the window (AclRunController::install).
