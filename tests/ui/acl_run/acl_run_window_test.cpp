@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,7 +58,7 @@ protected:
     void SetUp() override {
         projectPath = (dir / "Audit.ACL").string();
         writeFile(projectPath, kProjectText);
-        program = writeProgram("fake_acl.sh", kSucceedingProgram);
+        program = writeProgram("ok", kSucceedingProgram);
         window = std::make_unique<ui::MainWindow>(DuckDbManager::instance());
         window->resize(1280, 800);
         model.setMode(AppMode::ACL_Analytics);
@@ -89,8 +91,10 @@ protected:
         window.reset();
     }
 
-    std::string writeProgram(const std::string& name, const char* text) {
-        const fs::path path = dir / name;
+    // Programs are told apart by their file names, and other test processes may run theirs at the
+    // same time: each name carries this process's id (and stays within the kernel's 15 characters).
+    std::string writeProgram(const std::string& role, const char* text) {
+        const fs::path path = dir / (role + std::to_string(::getpid()) + ".sh");
         writeFile(path, text);
         fs::permissions(path, fs::perms::owner_all);
         return path.string();
@@ -181,7 +185,7 @@ TEST_F(AclRunWindow, RunWritesTheBatchBacksUpRunsTheProgramAndFollowsTheStatusLo
 }
 
 TEST_F(AclRunWindow, AFailingProgramShowsItsErrorStopsTheFollowUpAndKeepsTheProjectFile) {
-    program = writeProgram("failing_acl.sh", kFailingProgram);
+    program = writeProgram("fail", kFailingProgram);
     setTwoTaskFlow();
     trigger(ShellCommand::runFlow);
     QTRY_COMPARE_WITH_TIMEOUT(barText(), QStringLiteral("Error executing ACL script: Table Sales is missing"), 5000);
@@ -214,7 +218,7 @@ TEST_F(AclRunWindow, ChecksBeforeTheWriteLeaveTheProjectUntouched) {
     settingsError->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
 
     // While a program of that name runs, the user is asked first; Cancel writes nothing.
-    program = writeProgram("busy_acl.sh", kBusyProgram);
+    program = writeProgram("busy", kBusyProgram);
     QProcess busy;
     busy.start(QString::fromStdString(program), {});
     ASSERT_TRUE(busy.waitForStarted());
@@ -249,7 +253,7 @@ TEST_F(AclRunWindow, StoredScriptsRunByNameWithoutBackupOrFollowUp) {
     EXPECT_TRUE(backups().empty());
     EXPECT_FALSE(controller->monitor().isMonitoring());
 
-    program = writeProgram("failing_acl.sh", kFailingProgram);
+    program = writeProgram("fail", kFailingProgram);
     window->aclHooks().runScript("Mine");
     QTRY_COMPARE_WITH_TIMEOUT(barText(), QStringLiteral("Error executing ACL script \"Mine\": Table Sales is missing"),
                               5000);
@@ -279,7 +283,7 @@ TEST_F(AclRunWindow, LaunchStartsTheProgramAloneOrSaysItIsMissing) {
     missing->findChild<QPushButton*>(QStringLiteral("goToSettingsButton"))->click();
     EXPECT_TRUE(settingsOpened);
 
-    program = writeProgram("launch_acl.sh", kLaunchedProgram);
+    program = writeProgram("go", kLaunchedProgram);
     trigger(ShellCommand::launchAcl);
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(dir / "launched"), 5000);
 }
