@@ -8,6 +8,7 @@ void installAclMode(const AclModeParts& parts) {
     // and the recent projects.
 
     // Running flows and scripts in the ACL program, the status log, the code dialog.
+    void installAclRun(const AclModeParts&); installAclRun(parts);
 
     // The script editor and the log viewer.
     void installAclEditorScreens(MainWindow&, FlowPage&); installAclEditorScreens(parts.window, parts.page);

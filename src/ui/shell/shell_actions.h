@@ -26,6 +26,9 @@ public:
     void setHandler(ShellCommand command, std::function<void()> handler);
     void clearHandler(ShellCommand command);
     bool hasHandler(ShellCommand command) const { return static_cast<bool>(handlers_[index(command)]); }
+    // The registered handler (empty when none): a mode that takes a command over keeps it for the
+    // other mode.
+    std::function<void()> handler(ShellCommand command) const { return handlers_[index(command)]; }
 
     // The page's state may forbid a command for now (Run while a run is under way).
     void setAllowed(ShellCommand command, bool allowed);

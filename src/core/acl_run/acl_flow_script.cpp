@@ -1,0 +1,75 @@
+#include "core/acl_run/acl_flow_script.h"
+
+#include <iostream>
+
+#include "core/acl/acl_project_lines.h"
+#include "core/acl_generators/acl_generator.h"
+#include "core/models/analytics_task_model.h"
+
+namespace fernhollow::acl_run {
+namespace {
+
+// Lines that begin with these (once trimmed) are for the application's runs, not for the reader.
+const char* const kRunOnlyLinePrefixes[] = {
+    "^BATCH    Tolvenwick",
+    "[PARENT_FOLDER_ID]",
+    "EXECUTE 'cmd /c echo Status",
+};
+
+bool isRunOnlyLine(std::string_view line) {
+    const std::string_view trimmed = acl_project_lines::trimmed(line);
+    for (const char* prefix : kRunOnlyLinePrefixes) {
+        if (trimmed.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TaskModelList AclFlowScript::generatorTasks(const std::vector<AnalyticsTask>& tasks,
+                                            const std::vector<TaskConnection>& connections) {
+    TaskModelList models;
+    models.reserve(tasks.size());
+    for (const AnalyticsTask& task : tasks) {
+        std::vector<TaskConnectionModel> links;
+        for (const TaskConnection& connection : connections) {
+            if (connection.sourceTaskId == task.id) links.emplace_back(connection.targetTaskId);
+        }
+        models.push_back(AnalyticsTaskModel::fromCanvasTask(task, std::move(links)));
+    }
+    return models;
+}
+
+std::string AclFlowScript::generate(const AclFlowScriptInput& input) {
+    if (input.tasks.empty()) throw AclFlowScriptUnavailable("No tasks to generate code from");
+    if (!input.projectName || input.projectName->empty()) {
+        throw AclFlowScriptUnavailable("Please select an ACL project file first");
+    }
+    std::optional<std::string> customHeader;
+    if (input.settings.useCustomHeader) customHeader = input.settings.customHeader;
+    return acl::AclGenerator::generateAclCode(generatorTasks(input.tasks, input.connections), *input.projectName,
+                                              input.settings, customHeader, input.flowName, input.projectPath);
+}
+
+std::optional<std::string> AclFlowScript::generateForRun(const AclFlowScriptInput& input,
+                                                         const std::function<void(const std::string&)>& trace) {
+    if (input.tasks.empty() || !input.projectName || input.projectName->empty()) return std::nullopt;
+    try {
+        return generate(input);
+    } catch (const std::exception& error) {
+        const std::string line = std::string("Error generating ACL code: ") + error.what();
+        if (trace) trace(line);
+        else std::cerr << line << '\n';
+        return std::nullopt;
+    }
+}
+
+std::string AclFlowScript::viewText(const std::string& script) {
+    std::vector<std::string> shown;
+    for (const std::string& line : acl_project_lines::splitAtLineFeeds(script)) {
+        if (!isRunOnlyLine(line)) shown.push_back(line);
+    }
+    return acl_project_lines::joinLines(shown);
+}
+
+}  // namespace fernhollow::acl_run
