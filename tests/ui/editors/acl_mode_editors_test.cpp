@@ -177,6 +177,29 @@ TEST(AclModeEditors, ExportsStartInTheProjectFolderAndVisualizationStaysClosed) 
     EXPECT_EQ(chart.notices, std::vector<std::string>{"Visualization tasks are available in Fernhollow mode."});
 }
 
+TEST(AclSetVariableEditor, NamesCarryTheTaskSuffixWhichTheFieldShowsAsFixedText) {
+    AclProject project;
+    EditorFlow flow("Set Variable", "Limits");
+    QDialog* dialog =
+        openInAcl(flow, "t2", project.path, R"([{"name":"vLimit_limits","value":"1000","dataType":"Integer"}])");
+    ASSERT_NE(dialog, nullptr);
+    auto names = dialog->findChildren<QLineEdit*>("variableName");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]->text(), "vLimit");  // the suffix is stripped whatever its case
+    EXPECT_EQ(names[0]->placeholderText(), "e.g. vLimit");
+    QTest::mouseClick(child<QPushButton>(dialog, "addVariable"), Qt::LeftButton);
+    ASSERT_SOON(dialog->findChildren<QLineEdit*>("variableName").size() == 2);
+    names = dialog->findChildren<QLineEdit*>("variableName");
+    QTest::keyClicks(names[1], "vRate_Task7");  // already a task's name: left as it is
+    QTest::keyClicks(dialog->findChildren<QLineEdit*>("variableValue")[1], "0.5");
+    shoot(dialog, kSuite, "set_variable");
+    QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
+    ASSERT_SOON(!dialog->isVisible());
+    EXPECT_EQ(flow.task("t2").inputData,
+              R"([{"name":"vLimit_Limits","value":"1000","dataType":"Integer"},)"
+              R"({"name":"vRate_Task7","value":"0.5","dataType":"Decimal"}])");
+}
+
 TEST(AclModeEditors, ImportDataOffersTheAclKindsOnly) {
     AclProject project;
     EditorFlow flow("Import Data");
