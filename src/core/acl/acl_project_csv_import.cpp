@@ -39,6 +39,20 @@ bool isNumberType(const std::string& type) {
     return type == "PRINT" || type == "NUMERIC";
 }
 
+// A field of the category "Ignore" stands for a column that is read past: it keeps the columns
+// after it in their places and is neither laid out nor stored.
+bool isIgnored(const AclField& field) {
+    return config_text::toUpper(config_text::trim(field.type)) == "IGNORE";
+}
+
+std::vector<AclField> storedFields(const std::vector<AclField>& fields) {
+    std::vector<AclField> stored;
+    for (const auto& field : fields) {
+        if (!isIgnored(field)) stored.push_back(field);
+    }
+    return stored;
+}
+
 // The data rows of a delimited file, one at a time: the first `ignore` lines skipped, blank lines
 // skipped, the first remaining line taken as the header. Throws AclProjectReadError when a line is
 // not valid UTF-8.
@@ -131,6 +145,7 @@ std::size_t writeRecords(const std::string& csvPath, const std::string& delimite
     while (rows.next(cells)) {
         record.assign(size, ' ');
         for (std::size_t f = 0; f < std::min(fields.size(), cells.size()); ++f) {
+            if (isIgnored(fields[f])) continue;
             const std::string value = storedCell(cells[f], fields[f], types[f]);
             const long long start = static_cast<long long>(fields[f].startPosition) - 1;
             for (std::size_t c = 0; c < value.size(); ++c) {
@@ -292,6 +307,7 @@ std::vector<AclField> AclProjectParser::widenFieldsFromCsvData(const std::string
         while (read < kWideningRows && rows.next(cells)) {
             ++read;
             for (std::size_t f = 0; f < fields.size(); ++f) {
+                if (isIgnored(fields[f])) continue;
                 const std::string cell = f < cells.size() ? cells[f] : std::string();
                 const int width = static_cast<int>(utf8Length(_csvCellForAclWidth(cell, fields[f])));
                 widths[f] = std::max(widths[f], width);
@@ -345,6 +361,7 @@ bool AclProjectParser::importCsvToAclProject(const std::string& projectPath, con
         for (const auto& field : fields) {
             AclField renamed = field;
             renamed.name = sanitizeFieldName(field.name);
+            if (isIgnored(field)) renamed.length = 0;
             named.push_back(std::move(renamed));
         }
         const std::string effective = effectiveDelimiter(delimiter);
@@ -360,7 +377,7 @@ bool AclProjectParser::importCsvToAclProject(const std::string& projectPath, con
         if (!writeDataFileAside(csvPath, effective, laidOut, ignoreFirstRows, filPath)) return false;
         const bool written =
             acl_project_rewrite::rewriteWholeRead(projectPath, "saving table layout", [&](std::vector<std::string>& lines) {
-                applyLayout(lines, table, laidOut, recordLength);
+                applyLayout(lines, table, storedFields(laidOut), recordLength);
                 applyFormat(lines, table, dataFileName);
                 return true;
             });

@@ -93,7 +93,8 @@ public:
     // ---- delimited tables ----
     // Writes <table>.fil beside the project file, the layout block and the ^FORMAT line. The
     // project file is rewritten once, after the data file is complete; the data file replaces an
-    // old one only when the project file was written.
+    // old one only when the project file was written. The fields are the file's columns in
+    // order; a field of the category "Ignore" reads past its column and is not stored.
     static bool importCsvToAclProject(const std::string& projectPath, const std::string& csvPath,
                                       const std::string& delimiter, const std::vector<AclField>& fields,
                                       int ignoreFirstRows, const std::string& tableName);

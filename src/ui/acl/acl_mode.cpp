@@ -1,5 +1,7 @@
 #include "ui/acl/acl_mode.h"
 
+#include "ui/acl/imports/acl_import_entries.h"
+
 namespace fernhollow::ui {
 
 void installAclMode(const AclModeParts& parts) {
@@ -16,6 +18,7 @@ void installAclMode(const AclModeParts& parts) {
     // The data view of ACL tables and the ACL settings.
 
     // Imports into an ACL project and the editors' ACL readers.
+    AclImportEntries::install(parts);
 }
 
 }  // namespace fernhollow::ui

@@ -1,11 +1,13 @@
 // The Do SCRIPT editor: picks the stored script the task runs, by name. In the application's
-// own mode the names are the project's SQL scripts, read on the database worker.
+// own mode the names are the project's SQL scripts, read on the database worker; in ACL mode
+// the scripts of the ACL project file, read off the UI thread.
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/project_items/meta_item_rows.h"
 #include "core/utils/config_text.h"
 #include "core/task_editors/stored_choice.h"
+#include "ui/acl/imports/acl_project_reads.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/editor_openers.h"
 #include "ui/editors/editor_widgets.h"
@@ -65,9 +67,18 @@ QDialog* openDoScriptEditor(TaskOpening& opening) {
                     error->show();
                 });
         }
-    } else if (!opening.request().aclProjectPath || opening.request().aclProjectPath->empty()) {
+    } else if (const auto& acl = opening.request().aclProjectPath; !acl || acl->empty()) {
         error->setText("No ACL project file selected. Please select an ACL project file first.");
         error->show();
+    } else {
+        hint->hide();  // until the names are read
+        acl_project_reads::scriptNames(box, *acl, [offer, error](AclProjectRead<std::vector<std::string>> read) {
+            if (!read.error.empty()) {
+                error->setText(QString::fromStdString("Error loading scripts: " + read.error));
+                error->show();
+            }
+            offer(read.values);
+        });
     }
     QObject::connect(box, &StoredChoiceBox::chosen, box, [script](const QString& name) { *script = name.toStdString(); });
 

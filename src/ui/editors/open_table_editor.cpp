@@ -1,5 +1,6 @@
 // The Open Table editor: picks the project table the task reads and shows its fields. Tables
-// and fields are read on the database worker; a stored table that is gone is shown as missing.
+// and fields are read on the database worker, or off the UI thread from the ACL project file in
+// ACL mode; a stored table that is gone is shown as missing.
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/task_editors/open_table_fields.h"
+#include "ui/acl/imports/acl_project_reads.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/editor_openers.h"
 #include "ui/editors/editor_widgets.h"
@@ -113,10 +115,16 @@ private:
 
     void loadTables() {
         if (!own_) {
-            // The ACL project reader is not part of this window yet.
-            fail(opening_.request().aclProjectPath && !opening_.request().aclProjectPath->empty()
-                     ? "Error loading tables: ACL projects cannot be read here yet."
-                     : "No ACL project file selected. Please select an ACL project file first.");
+            const auto& acl = opening_.request().aclProjectPath;
+            if (!acl || acl->empty()) {
+                fail("No ACL project file selected. Please select an ACL project file first.");
+                return;
+            }
+            startLoadingTables();
+            acl_project_reads::tableNames(this, *acl, [this](AclProjectRead<std::vector<std::string>> read) {
+                if (!read.error.empty()) return fail("Error loading tables: " + QString::fromStdString(read.error));
+                tablesLoaded(std::move(read.values));
+            });
             return;
         }
         const auto& path = opening_.request().projectDatabasePath;
@@ -124,35 +132,49 @@ private:
             fail("No Fernhollow project open. Please open a Fernhollow project first.");
             return;
         }
-        loadingTables_ = true;
-        error_->clear();
-        refresh();
+        startLoadingTables();
         const std::string project = *path;
         opening_.database()->post<std::vector<std::string>>(
             [project](DuckDbManager& manager) {
                 manager.ensureOpen(project);
                 return open_table_fields::tableNamesFromRows(manager.query("SHOW TABLES"));
             },
-            this,
-            [this](std::vector<std::string> names) {
-                loadingTables_ = false;
-                tables_ = std::move(names);
-                box_->setChoice(StoredChoice(selected_, tables_));
-                selected_ = box_->choice().selected();
-                refresh();
-                loadFields();
-            },
+            this, [this](std::vector<std::string> names) { tablesLoaded(std::move(names)); },
             [this](const DatabaseError& error) { fail("Error loading tables: " + QString::fromStdString(error.message)); });
+    }
+
+    void startLoadingTables() {
+        loadingTables_ = true;
+        error_->clear();
+        refresh();
+    }
+
+    void tablesLoaded(std::vector<std::string> names) {
+        loadingTables_ = false;
+        tables_ = std::move(names);
+        box_->setChoice(StoredChoice(selected_, tables_));
+        selected_ = box_->choice().selected();
+        refresh();
+        loadFields();
     }
 
     void loadFields() {
         if (selected_.empty()) return;
+        const auto& acl = opening_.request().aclProjectPath;
+        if (!own_ && (!acl || acl->empty())) return;
         loadingFields_ = true;
         fields_.clear();
         refresh();
-        const std::string project = *opening_.request().projectDatabasePath;
         const std::string table = selected_;
         const int generation = ++generation_;
+        if (!own_) {
+            acl_project_reads::tableFields(this, *acl, table, [this, generation](AclProjectRead<FieldList> read) {
+                if (!read.error.empty()) return fieldsFailed(generation, read.error);
+                fieldsLoaded(generation, std::move(read.values));
+            });
+            return;
+        }
+        const std::string project = *opening_.request().projectDatabasePath;
         opening_.database()->post<FieldList>(
             [project, table](DuckDbManager& manager) {
                 manager.ensureOpen(project);
@@ -162,19 +184,22 @@ private:
                     return FieldList{};  // a table that is gone has no fields
                 }
             },
-            this,
-            [this, generation](FieldList fields) {
-                if (generation != generation_) return;  // a later choice is loading
-                loadingFields_ = false;
-                fields_ = std::move(fields);
-                refresh();
-            },
-            [this, generation](const DatabaseError& error) {
-                if (generation != generation_) return;
-                loadingFields_ = false;
-                error_->setText("Error loading fields: " + QString::fromStdString(error.message));
-                refresh();
-            });
+            this, [this, generation](FieldList fields) { fieldsLoaded(generation, std::move(fields)); },
+            [this, generation](const DatabaseError& error) { fieldsFailed(generation, error.message); });
+    }
+
+    void fieldsLoaded(int generation, FieldList fields) {
+        if (generation != generation_) return;  // a later choice is loading
+        loadingFields_ = false;
+        fields_ = std::move(fields);
+        refresh();
+    }
+
+    void fieldsFailed(int generation, const std::string& message) {
+        if (generation != generation_) return;
+        loadingFields_ = false;
+        error_->setText("Error loading fields: " + QString::fromStdString(message));
+        refresh();
     }
 
     TaskOpening& opening_;

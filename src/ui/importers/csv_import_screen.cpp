@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/acl/acl_project_parser.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/importers/csv/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
@@ -119,7 +120,7 @@ QWidget* CsvImportScreen::buildRightPane() {
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(8, 8, 0, 8);
-    auto* title = importWizardPaneTitle("Fernhollow Project");
+    auto* title = importWizardPaneTitle(intoAclProject() ? "ACL Analytics Project" : "Fernhollow Project");
     title->setObjectName("csvTarget");
     layout->addWidget(title);
     tableName_ = addImportTableNameCard(layout, "csvTableName", "imported_csv");
@@ -290,6 +291,10 @@ void CsvImportScreen::runPrimary() {
         accept();
         return;
     }
+    if (intoAclProject()) {
+        importIntoAclProject(table);
+        return;
+    }
     const std::string path = path_;
     const std::string delimiter = model_.activeDelimiter();
     const int ignore = model_.ignoreFirstRows();
@@ -301,6 +306,40 @@ void CsvImportScreen::runPrimary() {
             return std::nullopt;
         },
         [this, table](int64_t rows) { emit imported({table, rows}); }, false);
+}
+
+bool CsvImportScreen::intoAclProject() const { return !config_text::isBlank(inputs_.aclProjectPath); }
+
+// The ACL project's writer lays the file out as a fixed-width data file beside the project; it
+// keeps the old table when it fails, so a failure leaves nothing to undo here.
+void CsvImportScreen::importIntoAclProject(const std::string& table) {
+    const std::string project = config_text::trim(inputs_.aclProjectPath);
+    const std::string path = path_;
+    const std::string delimiter = model_.activeDelimiter();
+    // Every column, the ignored ones as "Ignore": the writer matches fields to columns by place.
+    const std::vector<AclField> fields = model_.buildOutputFields();
+    const int ignore = model_.ignoreFirstRows();
+    importing_ = true;
+    refresh();
+    runInBackground<bool>(
+        this,
+        [=] {
+            try {
+                return AclProjectParser::importCsvToAclProject(project, path, delimiter, fields, ignore, table);
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        [this, table](bool ok) {
+            importing_ = false;
+            refresh();
+            if (!ok) {
+                showImportWizardFailure(this, "Could not import CSV into the ACL project.");
+                return;
+            }
+            emit imported({table, 0});
+            accept();
+        });
 }
 
 }  // namespace fernhollow::ui

@@ -36,6 +36,7 @@ struct CsvImportScreenInputs {
     std::string initialTableName;
     std::vector<AclField> initialOutputFields;
     std::string projectPath;
+    std::string aclProjectPath;  // not blank: a direct import goes into this ACL project
 };
 
 struct CsvImportResult {
@@ -54,7 +55,8 @@ struct CsvImportWizardSaveResult {
 // The CSV import wizard: on the left the file, the separator, the lines to ignore and the raw
 // first lines; on the right the table name and the parsed preview whose headers carry each
 // column's type, decimals and format. Import (direct mode) runs the import statement on the
-// database worker and reports `imported`; Save (task mode) reports `saved`; Close reports nothing.
+// database worker, or writes the table into the ACL project off the UI thread, and reports
+// `imported`; Save (task mode) reports `saved`; Close reports nothing.
 class CsvImportScreen : public ImportWizardPage {
     Q_OBJECT
 public:
@@ -81,6 +83,8 @@ private:
     void ensurePreviewCoverage();
     void refresh() override;
     void refreshPreview();
+    bool intoAclProject() const;
+    void importIntoAclProject(const std::string& table);
 
     CsvImportScreenInputs inputs_;
     DatabaseWorker* worker_;

@@ -39,6 +39,7 @@ ExcelImportScreen::ExcelImportScreen(ExcelImportScreenInputs inputs, DatabaseWor
                        parent),
       inputs_(std::move(inputs)),
       worker_(worker) {
+    model_.aclProjectTable = forAclProject();
     setPanes(buildLeftPane(), buildRightPane());
     tableName_->setText("imported_excel");
     if (!config_text::isBlank(inputs_.initialConfigJson)) {
@@ -79,7 +80,15 @@ QWidget* ExcelImportScreen::buildLeftPane() {
     header_->setObjectName("excelHeader");
     optionsRow->addWidget(header_, 1);
     auto* ignoreColumn = new QVBoxLayout;
-    ignoreColumn->addWidget(importWizardFieldLabel("Ignore lines"));
+    auto* ignoreLabel = new QHBoxLayout;
+    ignoreLabel->addWidget(importWizardFieldLabel("Ignore lines"));
+    if (forAclProject()) {
+        auto* note = importWizardFieldLabel("(Leading blank rows are auto-ignored)");
+        note->setObjectName("excelBlankRowsNote");
+        ignoreLabel->addWidget(note);
+    }
+    ignoreLabel->addStretch(1);
+    ignoreColumn->addLayout(ignoreLabel);
     ignoreRows_ = new ImportIgnoreLinesRow("excel");
     ignoreColumn->addWidget(ignoreRows_);
     optionsRow->addLayout(ignoreColumn, 1);
@@ -123,7 +132,7 @@ QWidget* ExcelImportScreen::buildRightPane() {
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(8, 8, 0, 8);
-    layout->addWidget(importWizardPaneTitle("Fernhollow Project"));
+    layout->addWidget(importWizardPaneTitle(forAclProject() ? "ACL Analytics Project" : "Fernhollow Project"));
     tableName_ = addImportTableNameCard(layout, "excelTableName", "my_import_table");
     QVBoxLayout* previewLayout = nullptr;
     auto* previewCard = importWizardCard(&previewLayout);
@@ -313,6 +322,11 @@ void ExcelImportScreen::runPrimary() {
     }
     if (inputs_.mode == ExcelImportScreenMode::visualFlowTaskOnly) {
         emit saved({config->toJsonString(), config->tableName, ExcelImportColumnModel::aclFieldsForConfig(*config)});
+        accept();
+        return;
+    }
+    if (forAclProject()) {
+        emit configured(*config);  // the page that opened the wizard turns it into ACL commands
         accept();
         return;
     }

@@ -25,7 +25,8 @@ class ImportPreviewArea;
 class ImportPreviewTable;
 class ImportRawRowsModel;
 
-enum class ExcelImportScreenMode { directToDatabase, visualFlowTaskOnly };
+// aclProjectTable: configure an import into the open ACL project; the wizard imports nothing.
+enum class ExcelImportScreenMode { directToDatabase, visualFlowTaskOnly, aclProjectTable };
 
 struct ExcelImportScreenInputs {
     ExcelImportScreenMode mode = ExcelImportScreenMode::directToDatabase;
@@ -63,6 +64,7 @@ public:
 signals:
     void imported(const fernhollow::ui::ExcelImportResult& result);
     void saved(const fernhollow::ui::ExcelImportWizardSaveResult& result);
+    void configured(const fernhollow::ExcelImportConfig& config);
 
 private:
     QWidget* buildLeftPane();
@@ -73,6 +75,7 @@ private:
     void syncColumns();
     void refresh() override;
     void refreshPreview();
+    bool forAclProject() const { return inputs_.mode == ExcelImportScreenMode::aclProjectTable; }
     bool hasWorkbook() const { return workbook_ && !workbook_->hasError(); }
 
     ExcelImportScreenInputs inputs_;

@@ -9,17 +9,22 @@ namespace fernhollow::ui {
 
 namespace {
 
+// Shows the wizard window-modal; `result` runs when it reports through `signal`.
+template <class Screen, class Signal, class Handler>
+Screen* show(Screen* screen, Signal signal, Handler result) {
+    if (result) QObject::connect(screen, signal, screen, std::move(result));
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->setWindowModality(Qt::WindowModal);
+    screen->open();
+    return screen;
+}
+
 template <class Screen, class Inputs, class Result>
 Screen* openDirect(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
                    std::function<void(const Result&)> imported) {
     Inputs inputs;
     inputs.projectPath = projectPath;
-    auto* screen = new Screen(std::move(inputs), &worker, parent);
-    if (imported) QObject::connect(screen, &Screen::imported, screen, std::move(imported));
-    screen->setAttribute(Qt::WA_DeleteOnClose);
-    screen->setWindowModality(Qt::WindowModal);
-    screen->open();
-    return screen;
+    return show(new Screen(std::move(inputs), &worker, parent), &Screen::imported, std::move(imported));
 }
 
 }  // namespace
@@ -42,6 +47,20 @@ ExcelImportScreen* openExcelImportWizard(QWidget* parent, DatabaseWorker& worker
 JsonImportScreen* openJsonImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
                                        std::function<void(const JsonImportResult&)> imported) {
     return openDirect<JsonImportScreen, JsonImportScreenInputs>(parent, worker, projectPath, std::move(imported));
+}
+
+CsvImportScreen* openAclCsvImportWizard(QWidget* parent, const std::string& aclProjectPath,
+                                        std::function<void(const CsvImportResult&)> imported) {
+    CsvImportScreenInputs inputs;
+    inputs.aclProjectPath = aclProjectPath;
+    return show(new CsvImportScreen(std::move(inputs), nullptr, parent), &CsvImportScreen::imported, std::move(imported));
+}
+
+ExcelImportScreen* openAclExcelImportWizard(QWidget* parent, std::function<void(const ExcelImportConfig&)> configured) {
+    ExcelImportScreenInputs inputs;
+    inputs.mode = ExcelImportScreenMode::aclProjectTable;
+    return show(new ExcelImportScreen(std::move(inputs), nullptr, parent), &ExcelImportScreen::configured,
+                std::move(configured));
 }
 
 }  // namespace fernhollow::ui

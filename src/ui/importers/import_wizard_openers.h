@@ -5,6 +5,10 @@
 
 class QWidget;
 
+namespace fernhollow {
+struct ExcelImportConfig;
+}
+
 namespace fernhollow::ui {
 
 class CsvImportScreen;
@@ -28,5 +32,12 @@ ExcelImportScreen* openExcelImportWizard(QWidget* parent, DatabaseWorker& worker
                                          std::function<void(const ExcelImportResult&)> imported = {});
 JsonImportScreen* openJsonImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
                                        std::function<void(const JsonImportResult&)> imported = {});
+
+// The ACL mode's entry points: CSV straight into the ACL project file at `aclProjectPath`
+// (`imported` gets a row count of 0), Excel only configured (`configured` gets the settings).
+CsvImportScreen* openAclCsvImportWizard(QWidget* parent, const std::string& aclProjectPath,
+                                        std::function<void(const CsvImportResult&)> imported = {});
+ExcelImportScreen* openAclExcelImportWizard(QWidget* parent,
+                                            std::function<void(const ExcelImportConfig&)> configured = {});
 
 }  // namespace fernhollow::ui

@@ -1,5 +1,7 @@
 #include "ui/sidebar/add_table_dialog.h"
 
+#include <span>
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -34,6 +36,14 @@ constexpr Choice kChoices[] = {
     {"Beta", "odbc", "ODBC\nWindows DSN", "storage"},
 };
 
+// ACL mode: tables of the open ACL project.
+constexpr Choice kAclChoices[] = {
+    {"Data files", "excel", "Excel", "grid_on"},
+    {"Data files", "csv", "CSV", "description"},
+    {"Reports", "print_report", "Print Report", "print"},
+    {"Projects", "import_acl", "ACL project", "folder_open"},
+};
+
 std::map<std::string, std::function<void(QWidget*)>>& importers() {
     static std::map<std::string, std::function<void(QWidget*)>> registry;
     return registry;
@@ -47,14 +57,18 @@ void AddTableDialog::registerImporter(const std::string& key, std::function<void
 
 void AddTableDialog::unregisterImporter(const std::string& key) { importers().erase(key); }
 
-AddTableDialog::AddTableDialog(QWidget* parent) : QDialog(parent) {
+std::string AddTableDialog::aclImporterKey(const std::string& key) { return "acl:" + key; }
+
+AddTableDialog::AddTableDialog(QWidget* parent, Variant variant) : QDialog(parent) {
     setObjectName(QStringLiteral("addTableDialog"));
     setWindowTitle(QStringLiteral("Add Table"));
     auto* layout = new QVBoxLayout(this);
     QString section;
     QGridLayout* grid = nullptr;
     int column = 0;
-    for (const auto& choice : kChoices) {
+    const bool acl = variant == Variant::aclProject;
+    const std::span<const Choice> choices = acl ? std::span<const Choice>(kAclChoices) : std::span<const Choice>(kChoices);
+    for (const auto& choice : choices) {
         if (section != QLatin1String(choice.section)) {
             section = QString::fromLatin1(choice.section);
             auto* heading = new QLabel(section, this);
@@ -73,7 +87,7 @@ AddTableDialog::AddTableDialog(QWidget* parent) : QDialog(parent) {
         tile->setIconSize(QSize(28, 28));
         tile->setText(QString::fromUtf8(choice.label));
         tile->setFixedSize(112, 76);
-        const auto found = importers().find(choice.key);
+        const auto found = importers().find(acl ? aclImporterKey(choice.key) : std::string(choice.key));
         if (found == importers().end()) {
             tile->setEnabled(false);
             tile->setToolTip(QStringLiteral("This importer is not available yet."));

@@ -514,6 +514,16 @@ void SidebarController::showProjectProperties() {
 }
 
 void SidebarController::showAddTableOptions() {
+    auto choose = [this](AddTableDialog::Variant variant) {
+        auto* dialog = new AddTableDialog(view_->window(), variant);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    };
+    if (window_.pageState().mode() == AppMode::ACL_Analytics) {
+        const auto& project = window_.pageState().aclProjectPath();
+        if (!project || project->empty()) return message(QStringLiteral("No ACL project is currently open"), 2);
+        return choose(AddTableDialog::Variant::aclProject);
+    }
     FtxIntegration::handleAddTable(
         window_,
         [this](const std::string& table) {
@@ -521,11 +531,7 @@ void SidebarController::showAddTableOptions() {
             item.name = table;
             openItem(item);
         },
-        [this] {
-            auto* dialog = new AddTableDialog(view_->window());
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->open();
-        });
+        [choose] { choose(AddTableDialog::Variant::ownProject); });
 }
 
 // ---- scripts ----

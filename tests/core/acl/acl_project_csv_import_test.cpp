@@ -102,6 +102,22 @@ TEST(AclCsvImport, RowsAreSplitAlignedAndCut) {
     EXPECT_EQ(readFile(fil), std::string("ab  X  7") + "shor   " + " " + "Caf\xE9Z  8" + "?   Y  9");
 }
 
+TEST(AclCsvImport, AnIgnoredColumnIsReadPastAndTheColumnsAfterItKeepTheirFields) {
+    AclProjectFixture project("@ACL1800");
+    writeFile(project / "t.csv", "Id,Memo,Amount\nA,a long memo,1.5\nB,x,22\n");
+    const std::vector<AclField> fields{AclField("Id", "Character", 0, 1), AclField("Memo", "Ignore", 0, 0),
+                                       AclField("Amount", "Numeric", 0, 1, 1)};
+    ASSERT_TRUE(AclProjectParser::importCsvToAclProject(project.path(), (project / "t.csv").string(), ",", fields, 0, "T"));
+    EXPECT_EQ(readFile(project / "T.fil"), std::string("A 1.5") + "B22.0");
+    const auto table = AclProjectParser::getTable(project.path(), "T");
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->recordLength, 5);
+    ASSERT_EQ(table->fields.size(), 2u);
+    EXPECT_EQ(table->fields[1].name, "Amount");
+    EXPECT_EQ(table->fields[1].startPosition, 2);
+    EXPECT_EQ(table->fields[1].length, 4);
+}
+
 TEST(AclCsvImport, WideningReadsTheFirst500RowsOnly) {
     testing::TempDir dir;
     const std::string csv = (dir / "many.csv").string();

@@ -46,6 +46,7 @@ struct EditorFlow {
     int steps = 0;  // undo steps recorded
     std::vector<std::string> notices;
     bool loaded = false;
+    std::optional<std::string> aclProject;  // the open ACL project, in ACL mode
 
     explicit EditorFlow(const std::string& kind, const std::string& name = "Middle") {
         tasks.push_back(makeTask("Open Table", "t1", "Source"));
@@ -86,6 +87,7 @@ struct EditorFlow {
         }
         state.resetForMode(mode);
         state.setProject(path);
+        if (mode == AppMode::ACL_Analytics) state.setAclProject(aclProject);
         openers.push_back(std::make_unique<TaskEditorOpener>(model, state, database, &window));
         return *openers.back();
     }
@@ -120,6 +122,13 @@ struct EditorProject {
         manager.closeProject();
     }
 };
+
+template <class T>
+T* child(QWidget* dialog, const char* name) {
+    T* found = dialog->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 template <class T>
 T* findVisible(const char* objectName = nullptr) {

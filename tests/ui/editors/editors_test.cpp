@@ -24,13 +24,6 @@ namespace {
 
 const QString kSuite = "editors";
 
-template <class T>
-T* child(QWidget* dialog, const char* name) {
-    T* found = dialog->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 void clickSave(QDialog* dialog) {
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
 }

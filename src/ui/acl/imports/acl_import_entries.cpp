@@ -1,0 +1,71 @@
+#include "ui/acl/imports/acl_import_entries.h"
+
+#include "core/acl/acl_text.h"
+#include "core/importers/excel_import_config.h"
+#include "core/shell/main_page_state.h"
+#include "ui/acl/acl_mode.h"
+#include "ui/importers/csv_import_screen.h"
+#include "ui/importers/import_wizard_openers.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/sidebar/add_table_dialog.h"
+
+namespace fernhollow::ui {
+
+namespace {
+
+const std::string kCsvKey = AddTableDialog::aclImporterKey("csv");
+const std::string kExcelKey = AddTableDialog::aclImporterKey("excel");
+
+}  // namespace
+
+AclImportEntries::AclImportEntries(MainWindow& window) : QObject(&window), window_(window) {
+    AddTableDialog::registerImporter(kCsvKey, [this](QWidget* parent) { openCsv(parent); });
+}
+
+AclImportEntries::~AclImportEntries() {
+    AddTableDialog::unregisterImporter(kCsvKey);
+    AddTableDialog::unregisterImporter(kExcelKey);
+}
+
+AclImportEntries* AclImportEntries::install(const AclModeParts& parts) { return new AclImportEntries(parts.window); }
+
+void AclImportEntries::setExcelImportRunner(std::function<void(const ExcelImportConfig&)> run) {
+    runExcelImport_ = std::move(run);
+    if (runExcelImport_) {
+        AddTableDialog::registerImporter(kExcelKey, [this](QWidget* parent) { openExcel(parent); });
+    } else {
+        AddTableDialog::unregisterImporter(kExcelKey);
+    }
+}
+
+bool AclImportEntries::requireProject() {
+    const auto& project = window_.pageState().aclProjectPath();
+    if (project && !project->empty()) return true;
+    MessageBar::show(&window_, QStringLiteral("No ACL project is currently open"), MessageBar::Kind::warning);
+    return false;
+}
+
+void AclImportEntries::openCsv(QWidget* parent) {
+    if (!requireProject()) return;
+    openAclCsvImportWizard(parent, *window_.pageState().aclProjectPath(), [this](const CsvImportResult& result) {
+        // The project file names the table as it was stored.
+        const QString text = "Table \"" + QString::fromStdString(sanitizeFieldName(result.tableName)) +
+                             "\" added to the ACL project.";
+        auto confirm = [this, text] { MessageBar::show(&window_, text, MessageBar::Kind::success); };
+        if (window_.aclHooks().reloadProject) {
+            window_.aclHooks().reloadProject(confirm);
+        } else {
+            confirm();
+        }
+    });
+}
+
+void AclImportEntries::openExcel(QWidget* parent) {
+    if (!requireProject()) return;
+    openAclExcelImportWizard(parent, [this](const ExcelImportConfig& config) {
+        if (runExcelImport_) runExcelImport_(config);
+    });
+}
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,126 @@
+// Add Table in ACL mode: the ACL project's choices, CSV straight into the project file.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/acl/acl_project_parser.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/importers/excel_import_config.h"
+#include "core/shell/main_page_state.h"
+#include "support/gtest_qtry.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/acl/imports/acl_import_entries.h"
+#include "ui/importers/csv_import_screen.h"
+#include "ui/importers/excel_import_screen.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/sidebar/add_table_dialog.h"
+#include "ui/sidebar/sidebar_controller.h"
+
+namespace fernhollow::ui {
+namespace {
+
+using testing::saveScreenshot;
+using testing::writeFile;
+
+class AclAddTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(DuckDbManager::instance());
+        controller = new SidebarController(*window);
+        entries = new AclImportEntries(*window);
+        window->resize(1100, 720);
+        window->showMainPage();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->pageState().resetForMode(AppMode::ACL_Analytics);
+    }
+    void TearDown() override { window.reset(); }
+
+    template <class Dialog>
+    Dialog* shown(const QString& objectName) {
+        Dialog* dialog = nullptr;
+        const bool visible = QTest::qWaitFor([&] {
+            dialog = window->findChild<Dialog*>(objectName);
+            return dialog != nullptr && dialog->isVisible();
+        });
+        if (!visible) ADD_FAILURE() << "no dialog " << objectName.toStdString();
+        return visible ? dialog : nullptr;
+    }
+    QString message() {
+        auto* bar = MessageBar::current(window.get());
+        return bar && bar->isVisible() ? bar->text() : QString();
+    }
+
+    testing::TempDir dir;
+    std::string project = (dir / "Audit.ACL").string();
+    std::unique_ptr<MainWindow> window;
+    SidebarController* controller = nullptr;
+    AclImportEntries* entries = nullptr;
+};
+
+TEST_F(AclAddTableTest, WithoutAnAclProjectItSaysSo) {
+    controller->showAddTableOptions();
+    EXPECT_EQ(message(), "No ACL project is currently open");
+    EXPECT_EQ(window->findChild<AddTableDialog*>("addTableDialog"), nullptr);
+}
+
+TEST_F(AclAddTableTest, OffersTheAclChoicesAndImportsACsvIntoTheProject) {
+    writeFile(project, "@ACL1800\n");
+    const std::string csv = (dir / "vendors.csv").string();
+    writeFile(csv, "Vendor,Limit\nAcme,100\nBolt,2.5\n");
+    window->pageState().setAclProject(project);
+    int reloads = 0;
+    window->aclHooks().reloadProject = [&](std::function<void()> done) {
+        ++reloads;
+        done();
+    };
+
+    controller->showAddTableOptions();
+    auto* add = shown<AddTableDialog>("addTableDialog");
+    ASSERT_NE(add, nullptr);
+    for (const char* own : {"parquet", "json", "google_sheets", "import_qxj", "rest_api"}) EXPECT_EQ(add->tile(own), nullptr) << own;
+    EXPECT_TRUE(add->tile("csv")->isEnabled());
+    // Print reports and other ACL projects have no importer here; Excel waits for its runner.
+    EXPECT_FALSE(add->tile("print_report")->isEnabled());
+    EXPECT_FALSE(add->tile("import_acl")->isEnabled());
+    EXPECT_FALSE(add->tile("excel")->isEnabled());
+    EXPECT_FALSE(saveScreenshot(add, "sidebar", "acl_add_table_choices").isEmpty());
+    QTest::mouseClick(add->tile("csv"), Qt::LeftButton);
+
+    auto* wizard = shown<CsvImportScreen>("csvImportScreen");
+    ASSERT_NE(wizard, nullptr);
+    wizard->loadPath(csv);
+    QTRY_VERIFY_WITH_TIMEOUT(!wizard->isLoading(), 5000);
+    wizard->findChild<QLineEdit*>("csvTableName")->setText("Vendor list");
+    QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(reloads == 1, 5000);
+    EXPECT_EQ(message(), "Table \"Vendor_list\" added to the ACL project.");
+    EXPECT_EQ(AclProjectParser::getTableNames(project), std::vector<std::string>{"Vendor_list"});
+    EXPECT_FALSE(saveScreenshot(window.get(), "sidebar", "acl_csv_added").isEmpty());
+}
+
+TEST_F(AclAddTableTest, ExcelHandsItsSettingsToTheRunner) {
+    writeFile(project, "@ACL1800\n");
+    window->pageState().setAclProject(project);
+    std::vector<std::string> ran;
+    entries->setExcelImportRunner([&](const ExcelImportConfig& config) { ran.push_back(config.tableName); });
+    controller->showAddTableOptions();
+    auto* add = shown<AddTableDialog>("addTableDialog");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->tile("excel")->isEnabled());
+    QTest::mouseClick(add->tile("excel"), Qt::LeftButton);
+    auto* wizard = shown<ExcelImportScreen>("excelImportScreen");
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->primaryButton()->text(), "Import");
+    wizard->reject();  // closed without a result: nothing runs
+    EXPECT_TRUE(ran.empty());
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
