@@ -1,5 +1,7 @@
 #include "ui/acl/acl_mode.h"
 
+#include "ui/acl/data/acl_viewer_install.h"
+
 namespace fernhollow::ui {
 
 void installAclMode(const AclModeParts& parts) {
@@ -12,6 +14,7 @@ void installAclMode(const AclModeParts& parts) {
     // The script editor and the log viewer.
 
     // The data view of ACL tables and the ACL settings.
+    installAclViewer(parts);
 
     // Imports into an ACL project and the editors' ACL readers.
 }
