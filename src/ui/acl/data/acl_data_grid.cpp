@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "core/acl_data_viewer/acl_cell_text.h"
@@ -48,13 +49,16 @@ void AclDataHeaderView::paintSection(QPainter* painter, const QRect& rect, int l
         model()->headerData(logicalIndex, Qt::Horizontal, AclDataFileModel::kSubtitleRole).toString();
     const bool computed = model()->headerData(logicalIndex, Qt::Horizontal, AclDataFileModel::kComputedRole).toBool();
     const auto align = Qt::Alignment(model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
-    QRect text = rect.adjusted(8, 4, -8, -4);
+    // The inset the style gives cell texts, so names stand over their values.
+    const int inset = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    QRect text = rect.adjusted(inset, 4, -inset, -4);
     if (computed) {
         const QRect icon(text.right() - 16, text.top() + 2, 16, 16);
         painter->drawPixmap(icon, IconFont::pixmap(QStringLiteral("info_outline"), theme.color(ColorRole::primary), 16));
         text.setRight(icon.left() - 4);
     }
     QFont bold = Theme::font(TextStyle::bodyMedium);
+    bold.setPixelSize(13);
     bold.setBold(true);
     painter->setFont(bold);
     painter->setPen(theme.color(ColorRole::onSurface));
@@ -86,6 +90,9 @@ AclDataGrid::AclDataGrid(AclDataFileModel* model, bool withSample, QWidget* pare
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
+    // The header fills its width past the last column.
+    header->setStyleSheet(QStringLiteral("QHeaderView { background-color: %1; border: none; }")
+                              .arg(Theme::css(Theme::instance().color(ColorRole::surfaceVariant))));
     connect(model_, &QAbstractItemModel::modelReset, this, &AclDataGrid::applyColumnWidths);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { openComputed(column); });
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) { openComputed(index.column()); });

@@ -16,7 +16,7 @@ QWidget* centredState(QWidget* top, QLabel* text, QWidget* parent) {
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addWidget(text);  // the full width, so a long path is not cut
     column->addStretch();
     return page;
 }

@@ -34,6 +34,7 @@ AclDataViewController::AclDataViewController(MainWindow& window) : QObject(&wind
     setObjectName(QString::fromLatin1(kObjectName));
     host_ = new QWidget;
     host_->setObjectName(QStringLiteral("aclTableDataView"));
+    host_->setProperty("panel", QStringLiteral("surface"));
     hostLayout_ = new QVBoxLayout(host_);
     hostLayout_->setContentsMargins(12, 8, 12, 12);
     auto* header = new QHBoxLayout;

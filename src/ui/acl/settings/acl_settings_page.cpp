@@ -19,7 +19,7 @@ constexpr int kSectionWidth = 680;
 AclSettingsPage::AclSettingsPage(AppSettings& settings, AclSettingsSection::Services services, QWidget* parent)
     : QDialog(parent) {
     auto* column = beginDialog(this, QStringLiteral("aclSettingsPage"), QStringLiteral("ACL Settings"));
-    resize(kSectionWidth + 80, 680);
+    resize(kSectionWidth + 80, 760);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("aclSettingsScroll"));
     scroll->setWidgetResizable(true);
@@ -30,7 +30,7 @@ AclSettingsPage::AclSettingsPage(AppSettings& settings, AclSettingsSection::Serv
     centre->setContentsMargins(0, 8, 0, 8);
     section_ = new AclSettingsSection(settings, std::move(services), body);
     section_->setMaximumWidth(kSectionWidth);
-    centre->addWidget(section_, 1, Qt::AlignTop | Qt::AlignHCenter);
+    centre->addWidget(section_);  // a widget narrower than its cell is centred in it
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
     connect(section_, &AclSettingsSection::saved, this, &QDialog::accept);

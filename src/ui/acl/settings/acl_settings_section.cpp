@@ -42,9 +42,19 @@ QLabel* muted(const QString& text, QWidget* parent) {
 }
 
 QPushButton* iconTextButton(const QString& glyph, const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(IconFont::icon(glyph, Theme::instance().color(ColorRole::primary), 18), text, parent);
+    auto* button =
+        new QPushButton(IconFont::icon(glyph, Theme::instance().color(ColorRole::raisedButtonText), 18), text, parent);
     button->setObjectName(name);
     return button;
+}
+
+// A frame with the theme's outline and round corners.
+QFrame* borderedCard(const QString& name, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 12px; }")
+                            .arg(name, Theme::css(Theme::instance().color(ColorRole::outlineVariant))));
+    return card;
 }
 
 // The progress box of Auto-Detect: it cannot be dismissed; the section closes it.
@@ -83,10 +93,9 @@ AclSettingsSection::AclSettingsSection(AppSettings& settings, Services services,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto* masterRow = new QFrame(this);
-    masterRow->setProperty("panel", QStringLiteral("card"));
+    auto* masterRow = borderedCard(QStringLiteral("aclMasterRow"), this);
     auto* masterLine = new QHBoxLayout(masterRow);
-    masterLine->setContentsMargins(16, 12, 16, 12);
+    masterLine->setContentsMargins(20, 14, 20, 14);
     auto* masterText = new QVBoxLayout;
     masterText->addWidget(wrapped(QStringLiteral("Develop for ACL Analytics in this app"), masterRow, TextStyle::titleMedium));
     masterText->addWidget(muted(QStringLiteral("Turn on if you use ACL Analytics here. You can then set aclwin.exe and "
@@ -113,10 +122,7 @@ AclSettingsSection::AclSettingsSection(AppSettings& settings, Services services,
 }
 
 QFrame* AclSettingsSection::buildCard() {
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("aclConfigurationCard"));
-    card->setProperty("panel", QStringLiteral("card"));
-    card->setFrameShape(QFrame::StyledPanel);
+    auto* card = borderedCard(QStringLiteral("aclConfigurationCard"), this);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
