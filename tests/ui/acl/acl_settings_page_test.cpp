@@ -217,6 +217,14 @@ TEST(AclSettingsCommand, ToolsAndTheHookOpenTheScreenAndASaveReloadsTheSettings)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->findChild<QLineEdit*>(QStringLiteral("aclExecutablePath"))->text(), QString::fromStdString(program));
     again->close();
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<ui::AclSettingsPage*>(QStringLiteral("aclSettingsPage")) == nullptr, 5000);
+
+    // The setup guide's row opens the same screen.
+    auto* row = window.findChild<QPushButton*>(QStringLiteral("setupRow_aclSettings"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isEnabled());
+    row->click();
+    ASSERT_NE(window.findChild<ui::AclSettingsPage*>(QStringLiteral("aclSettingsPage")), nullptr);
 }
 
 }  // namespace
