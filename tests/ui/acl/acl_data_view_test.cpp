@@ -79,6 +79,29 @@ TEST(AclDirectDataView, ASmallTableShowsEveryRecordWithItsDecodedValues) {
     testing::saveScreenshot(viewer.view.get(), kSuite, QStringLiteral("small_table"));
 }
 
+TEST(AclDirectDataView, TenRecordsAreSmallElevenArePaged) {
+    for (const int records : {10, 11}) {
+        SCOPED_TRACE(records);
+        AclSalesProject project(records);
+        Viewer viewer(project.path());
+        viewer.view->resize(900, 800);
+        viewer.view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.ended(), 10000);
+        auto* small = viewer.view->findChild<ui::SmallDataTable*>();
+        auto* paged = qobject_cast<ui::VirtualDataTable*>(viewer.view->dataView());
+        EXPECT_EQ(small != nullptr, records == 10);
+        EXPECT_EQ(paged != nullptr, records == 11);
+        if (small) EXPECT_EQ(small->grid()->model()->rowCount(), 10);
+        if (paged) {
+            QTRY_VERIFY_WITH_TIMEOUT(!paged->isLoading() && paged->grid()->dataModel()->dataFile(), 10000);
+            EXPECT_EQ(paged->grid()->model()->rowCount(), 11);
+            EXPECT_FALSE(paged->findChild<QToolButton*>(QStringLiteral("virtualNextPage"))->isEnabled());
+            EXPECT_EQ(paged->findChild<QLabel*>(QStringLiteral("virtualDataFooterText"))->text(),
+                      QStringLiteral("Showing records 1-11 of 11"));
+        }
+    }
+}
+
 TEST(AclDirectDataView, AnEmptyFileShowsFivePlaceholderRowsAndComputedFieldsTheirFormula) {
     std::vector<AclField> fields = {AclField("Name", "Character", 1, 10, std::nullopt, std::string("ASCII")),
                                     AclField("Net", "Numeric", 0, 0, 2, std::string("COMPUTED"), std::string("Amount - Tax"))};
