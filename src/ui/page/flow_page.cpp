@@ -4,6 +4,7 @@
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "core/tour/ftx_controller.h"
+#include "ui/acl/data/acl_data_view_controller.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/field_error_badge.h"
@@ -65,6 +66,10 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
     });
     operations_->setDataOpener("view_data", [this, &model](const std::string& taskId) {
         const AnalyticsTask* task = model.task(taskId);
+        if (task && window_.pageState().mode() == AppMode::ACL_Analytics) {
+            if (auto* acl = AclDataViewController::of(window_)) acl->showTaskData(*task);
+            return;
+        }
         if (task && openTaskDataViewer(window_, *task)) FtxController::instance().onTaskDataViewed();
     });
     operations_->setDataOpener("view_results", [this, &model](const std::string& taskId) {

@@ -15,8 +15,6 @@ AclEditorScreens* AclEditorScreens::install(MainWindow& window, FlowPage& page) 
     return new AclEditorScreens(window, page);
 }
 
-void installAclEditorScreens(MainWindow& window, FlowPage& page) { AclEditorScreens::install(window, page); }
-
 AclEditorScreens::AclEditorScreens(MainWindow& window, FlowPage& page)
     : window_(window), page_(page), editor_(new AclScriptEditorInline), viewer_(new AclLogViewer) {
     // Owned by the editor, which the window's page deletes before its page state: the listener

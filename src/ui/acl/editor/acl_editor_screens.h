@@ -53,7 +53,4 @@ private:
     int listenerId_ = 0;
 };
 
-// The ACL mode's install line calls this (it declares it where it calls it).
-void installAclEditorScreens(MainWindow& window, FlowPage& page);
-
 }  // namespace fernhollow::ui

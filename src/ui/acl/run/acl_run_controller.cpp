@@ -56,8 +56,6 @@ AclRunController* AclRunController::install(const AclModeParts& parts) {
     return controller;
 }
 
-void installAclRun(const AclModeParts& parts) { AclRunController::install(parts); }
-
 void AclRunController::setProgramRunner(std::unique_ptr<acl_run::AclProgramRunner> runner) {
     runner_ = std::move(runner);
 }

@@ -96,7 +96,4 @@ private:
     int listenerId_ = 0;
 };
 
-// The ACL mode's runs, installed into the window (AclRunController::install).
-void installAclRun(const AclModeParts& parts);
-
 }  // namespace fernhollow::ui

@@ -1,0 +1,107 @@
+#include "ui/acl/data/acl_data_view_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/page/output_table_names.h"
+#include "core/shell/main_page_state.h"
+#include "core/table_viewer/task_data_table.h"
+#include "ui/acl/data/acl_direct_data_viewer.h"
+#include "ui/acl/data/small_data_table.h"
+#include "ui/acl/data/task_data_viewer.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/theme.h"
+#include "ui/sidebar/workspace_view_close_button.h"
+
+namespace fernhollow::ui {
+namespace {
+constexpr const char* kObjectName = "aclDataViewController";
+}
+
+AclDataViewController* AclDataViewController::install(MainWindow& window) {
+    auto* controller = new AclDataViewController(window);
+    window.aclHooks().showTableData = [controller](const std::string& tableName) { controller->showTableData(tableName); };
+    return controller;
+}
+
+AclDataViewController* AclDataViewController::of(MainWindow& window) {
+    return window.findChild<AclDataViewController*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly);
+}
+
+AclDataViewController::AclDataViewController(MainWindow& window) : QObject(&window), window_(window) {
+    setObjectName(QString::fromLatin1(kObjectName));
+    host_ = new QWidget;
+    host_->setObjectName(QStringLiteral("aclTableDataView"));
+    host_->setProperty("panel", QStringLiteral("surface"));
+    hostLayout_ = new QVBoxLayout(host_);
+    hostLayout_->setContentsMargins(12, 8, 12, 12);
+    auto* header = new QHBoxLayout;
+    title_ = new QLabel(host_);
+    title_->setObjectName(QStringLiteral("aclTableDataTitle"));
+    title_->setFont(Theme::font(TextStyle::titleMedium));
+    header->addWidget(title_, 1);
+    header->addWidget(new WorkspaceViewCloseButton(
+        [this] {
+            window_.pageState().setViewedTableName(std::nullopt);
+            window_.pageState().setViewMode(UiViewMode::Blank);
+        },
+        host_));
+    hostLayout_->addLayout(header);
+    window.setWorkspaceView(UiViewMode::ViewData, host_, AppMode::ACL_Analytics);
+
+    project_ = window.pageState().aclProjectPath();
+    window.pageState().addListener([this] { projectMayHaveChanged(); });
+}
+
+void AclDataViewController::projectMayHaveChanged() {
+    const auto& project = window_.pageState().aclProjectPath();
+    if (project == project_) return;
+    project_ = project;
+    caches_.clear();
+    delete workspaceViewer_;
+}
+
+AclDirectDataViewer* AclDataViewController::buildDirectDataViewer(const std::string& tableName, QWidget* parent) {
+    return new AclDirectDataViewer(
+        tableName, window_.pageState().aclProjectPath(), caches_,
+        [this](const std::string& table) { return loadDataFileDirectly(table, window_.pageState().aclProjectPath()); },
+        [](std::shared_ptr<const AclDataFile> file) { return buildSmallDataTableWrapper(std::move(file)); }, parent);
+}
+
+void AclDataViewController::showTableData(const std::string& tableName) {
+    auto& state = window_.pageState();
+    if (!state.aclProjectPath()) {
+        MessageBar::show(&window_, QString::fromLatin1(kNoProjectMessage), MessageBar::Kind::warning);
+        return;
+    }
+    // Every opening reads the file again: an ACL run may have rewritten it.
+    delete workspaceViewer_;
+    caches_.forget(tableName);
+    title_->setText(QString::fromStdString(tableName));
+    workspaceViewer_ = buildDirectDataViewer(tableName, host_);
+    hostLayout_->addWidget(workspaceViewer_, 1);
+    state.setViewedTableName(tableName);
+    state.setViewMode(UiViewMode::ViewData);
+}
+
+TaskDataViewer* AclDataViewController::showTaskData(const AnalyticsTask& task) {
+    const auto& project = window_.pageState().aclProjectPath();
+    if (!project) {
+        MessageBar::show(&window_, QString::fromLatin1(kNoProjectMessage), MessageBar::Kind::warning);
+        return nullptr;
+    }
+    const auto table = TaskDataViewerHandler::resolveOutputTableName(AppMode::ACL_Analytics, task,
+                                                                     &OutputTableNames::detectOutputTableName);
+    if (!table) {
+        MessageBar::show(&window_, QString::fromStdString(TaskDataViewerHandler::noTableMessage(task)),
+                         MessageBar::Kind::warning);
+        return nullptr;
+    }
+    caches_.forget(*table);
+    return TaskDataViewer::show(&window_, QString::fromStdString(task.name), QString::fromStdString(*table),
+                                [this, name = *table](QWidget* parent) { return buildDirectDataViewer(name, parent); });
+}
+
+}  // namespace fernhollow::ui
