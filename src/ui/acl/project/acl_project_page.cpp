@@ -1,5 +1,6 @@
 #include "ui/acl/project/acl_project_page.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 
 #include "core/acl/acl_project_data_loader.h"
@@ -31,7 +32,8 @@ constexpr const char* kNoAclProject = "No ACL project is open. Please link to an
 }  // namespace
 
 AclProjectPage::AclProjectPage(MainWindow& window, FlowModel& flow, FlowFileController& files)
-    : QObject(&window), window_(window), flow_(flow), files_(files), recentFolders_(RecentListStorage::defaultFolders()) {
+    // A child of the main page: it goes before the page state it listens to.
+    : QObject(window.mainPage()), window_(window), flow_(flow), files_(files), recentFolders_(RecentListStorage::defaultFolders()) {
     auto& hooks = window_.aclHooks();
     hooks.openProject = [this](const std::string& path) { openProject(path); };
     hooks.newProject = [this] { newProject(); };
@@ -39,7 +41,11 @@ AclProjectPage::AclProjectPage(MainWindow& window, FlowModel& flow, FlowFileCont
     hooks.saveFlow = [this](std::function<void(bool)> done) { saveFlow(std::move(done)); };
     hooks.loadFlow = [this](const std::string& name) { loadFlow(name); };
     // The page's Save and its unsaved-changes question save the flow into the ACL project.
-    files_.setAclFlowSaver([this](std::function<void(bool)> done) { saveFlow(std::move(done)); });
+    // The flow page may go first when the window is torn down.
+    files_.setAclFlowSaver([self = QPointer<AclProjectPage>(this)](std::function<void(bool)> done) {
+        if (self) return self->saveFlow(std::move(done));
+        if (done) done(false);
+    });
     window_.actions().setHandler(ShellCommand::newAclScript, [this] { newScript(); });
     listenerId_ = window_.pageState().addListener([this] { updateTitle(); });
 }
@@ -47,7 +53,12 @@ AclProjectPage::AclProjectPage(MainWindow& window, FlowModel& flow, FlowFileCont
 AclProjectPage::~AclProjectPage() {
     window_.pageState().removeListener(listenerId_);
     window_.actions().clearHandler(ShellCommand::newAclScript);
-    files_.setAclFlowSaver({});
+    auto& hooks = window_.aclHooks();
+    hooks.openProject = {};
+    hooks.newProject = {};
+    hooks.reloadProject = {};
+    hooks.saveFlow = {};
+    hooks.loadFlow = {};
 }
 
 void AclProjectPage::updateTitle() {

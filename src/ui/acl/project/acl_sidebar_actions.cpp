@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
@@ -33,13 +34,24 @@ std::vector<SidebarItem> items(SidebarItemKind kind, const std::vector<std::stri
 }  // namespace
 
 AclSidebarActions::AclSidebarActions(AclProjectPage& page, SidebarController& sidebar) : QObject(&page), page_(page) {
+    // The sidebar may outlive these actions while the window is torn down.
+    const QPointer<AclSidebarActions> self(this);
     SidebarController::AclHandler handler;
-    handler.contents = [this] { return contents(); };
-    handler.projectOpen = [this] { return !acl_messages::missing(page_.window().pageState().aclProjectPath()); };
-    handler.activeItem = [this] { return activeItem(); };
-    handler.openItem = [this](const SidebarItem& item) { openItem(item); };
-    handler.showItemMenu = [this](const SidebarItem& item, const QPoint& at) { showItemMenu(item, at); };
-    handler.add = [this](SidebarItemKind kind) { add(kind); };
+    handler.contents = [self] { return self ? self->contents() : SidebarContents{}; };
+    handler.projectOpen = [self] { return self && !acl_messages::missing(self->page_.window().pageState().aclProjectPath()); };
+    handler.activeItem = [self]() -> std::optional<SidebarActiveItem> {
+        if (!self) return std::nullopt;
+        return self->activeItem();
+    };
+    handler.openItem = [self](const SidebarItem& item) {
+        if (self) self->openItem(item);
+    };
+    handler.showItemMenu = [self](const SidebarItem& item, const QPoint& at) {
+        if (self) self->showItemMenu(item, at);
+    };
+    handler.add = [self](SidebarItemKind kind) {
+        if (self) self->add(kind);
+    };
     sidebar.setAclHandler(std::move(handler));
 }
 
