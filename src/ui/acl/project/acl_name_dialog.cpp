@@ -34,7 +34,7 @@ AclNameDialog::AclNameDialog(const Texts& texts, std::function<QString(const QSt
     auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
-    confirm_ = buttons->addButton(texts.confirm, QDialogButtonBox::ActionRole);
+    confirm_ = buttons->addButton(texts.confirm, QDialogButtonBox::AcceptRole);
     confirm_->setObjectName(QStringLiteral("confirmButton"));
     confirm_->setDefault(true);
     layout->addWidget(buttons);

@@ -74,7 +74,7 @@ QWidget* aclBlankView(AclProjectPage& page, MainWindow& window) {
     bar->addStretch(1);
     auto* recent = new QPushButton(QStringLiteral("Recent ACL Projects"), view);
     recent->setObjectName(QStringLiteral("recentAclProjectsButton"));
-    recent->setIcon(IconFont::icon(QStringLiteral("history"), Theme::instance().color(ColorRole::primary)));
+    recent->setIcon(IconFont::icon(QStringLiteral("history"), Theme::instance().color(ColorRole::onPrimary)));
     recent->setCursor(Qt::PointingHandCursor);
     QObject::connect(recent, &QPushButton::clicked, &page, [&page] { showRecentMenu(page, true); });
     bar->addWidget(recent);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "core/acl/acl_project_summaries.h"
 #include "ui/acl/project/acl_messages.h"
 #include "ui/acl/project/acl_name_dialog.h"
+#include "ui/shell/theme.h"
 #include "ui/sidebar/sidebar_dialogs.h"
 #include "ui/sidebar/sidebar_menu_entry.h"
 
@@ -166,6 +168,9 @@ void AclFlowProperties::showFlowProperties(QWidget* window, const AclProjectPath
     dialog->setWindowTitle(QStringLiteral("Flow Properties"));
     dialog->resize(420, 260);
     auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(QStringLiteral("Flow Properties"), dialog);
+    heading->setFont(Theme::font(TextStyle::titleMedium));
+    layout->addWidget(heading);
     auto* body = new QPlainTextEdit(text, dialog);
     body->setObjectName(QStringLiteral("flowPropertiesText"));
     body->setReadOnly(true);
