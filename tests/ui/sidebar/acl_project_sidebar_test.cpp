@@ -28,6 +28,7 @@
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
+#include "ui/page/page_dialogs.h"
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/main_page_view.h"
@@ -228,6 +229,22 @@ TEST_F(AclProjectSidebarTest, AStoredFlowLoadsOntoTheCanvasAndSavingWritesTheCan
     EXPECT_EQ(names(SidebarItemKind::flow), (QStringList{"Q1 review", "Year end"}));
     EXPECT_EQ(state.currentFlowName(), "Q1 review");
     EXPECT_EQ(withoutCreatedDate(AclProjectParser::getFlowJson(path, "Q1 review").value_or("")), document);
+}
+
+TEST_F(AclProjectSidebarTest, TheUnsavedChangesQuestionSavesTheCanvasIntoTheProjectBeforeAnotherFlowLoads) {
+    acl->loadFlow("Year end");
+    QTRY_COMPARE(model.tasks().size(), 1u);
+    ASSERT_TRUE(AclProjectParser::saveFlow(path, "Other", R"({"tasks":[],"connections":[],"taskCounter":1})"));
+    model.editTask(model.tasks().front().id, [](AnalyticsTask& task) { task.inputData = "Edited"; });
+    window->pageState().setSaved(false);
+    acl->loadFlow("Other");
+    auto* question = waitForDialog<UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog"));
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(model.tasks().empty());
+    EXPECT_EQ(window->pageState().currentFlowName(), "Other");
+    const auto stored = AclProjectParser::decodeFlowJsonString(AclProjectParser::getFlowJson(path, "Year end").value_or(""));
+    EXPECT_EQ(stored["tasks"][0]["inputData"], "Edited");
 }
 
 TEST_F(AclProjectSidebarTest, FlowsAreDuplicatedRenamedShownAndDeletedInTheFile) {
