@@ -87,6 +87,7 @@ SidebarController::SidebarController(MainWindow& window)
             });
     auto& actions = window_.actions();
     actions.setHandler(ShellCommand::refreshSidebar, [this] {
+        if (aclActive()) return reload([this] { message(QStringLiteral("Sidebar refreshed successfully"), 1); });
         if (!window_.pageState().projectDbPath()) {
             message(QStringLiteral("Please open a Fernhollow project first"), 2);
             return;

@@ -181,6 +181,12 @@ TEST_F(AclProjectSidebarTest, OpeningTheProjectShowsItsFourListsRecordsItAndName
     EXPECT_EQ(recent.front()["path"], path);
     EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("acl_sidebar")).isEmpty());
 
+    // The sidebar's refresh reads the project file again.
+    testing::writeFile(path, projectText() + "^BATCH Extra\nx\n");
+    ASSERT_TRUE(reloadedAfter([&] { window->actions().action(ShellCommand::refreshSidebar)->trigger(); }));
+    EXPECT_EQ(names(SidebarItemKind::script), (QStringList{"Clean", "Extra", "Load"}));
+    EXPECT_EQ(shownMessage(), QStringLiteral("Sidebar refreshed successfully"));
+
     // A load overtaken by a later one is dropped; the later one's lists stay.
     int firstDone = 0;
     QSignalSpy reloaded(acl, &AclProjectPage::reloaded);
@@ -408,7 +414,9 @@ TEST_F(AclProjectSidebarTest, TheRecentProjectsMenuOpensAProjectFromTheFileMenuA
     ASSERT_NE(file, nullptr);
     QAction* entry = window->findChild<QAction*>(QStringLiteral("action_recentAclProjects"));
     ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(file->actions().contains(entry));
+    const auto entries = file->actions();
+    ASSERT_TRUE(entries.contains(entry));
+    EXPECT_EQ(entries.at(entries.indexOf(entry) + 1), window->actions().action(ShellCommand::closeProject));
     entry->trigger();
     auto* menu = window->findChild<RecentAclProjectsMenu*>();
     ASSERT_NE(menu, nullptr);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/shell/main_page_state.h"
+#include "core/shell/shell_command.h"
 #include "ui/acl/acl_mode.h"
 #include "ui/acl/project/acl_project_page.h"
 #include "ui/acl/project/acl_sidebar_actions.h"
@@ -19,6 +20,7 @@
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_bar_view.h"
+#include "ui/shell/shell_actions.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -49,10 +51,9 @@ protected:
         if (event->type() == QEvent::ActionAdded && page_.window().pageState().mode() == AppMode::ACL_Analytics) {
             QMenu* menu = static_cast<QActionEvent*>(event)->action()->menu();
             if (menu && menu->objectName() == QStringLiteral("menu_file") && !menu->actions().contains(action_)) {
-                const auto entries = menu->actions();
-                // Beside the projects' own entries, before the settings and Exit.
-                QAction* before = entries.size() > 1 ? entries.at(entries.size() - 2) : nullptr;
-                menu->insertAction(before, action_);
+                // With the project entries, just before "Close ACL Project".
+                QAction* close = page_.window().actions().action(ShellCommand::closeProject);
+                menu->insertAction(menu->actions().contains(close) ? close : nullptr, action_);
             }
         }
         return QObject::eventFilter(watched, event);

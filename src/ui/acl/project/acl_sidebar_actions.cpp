@@ -76,10 +76,7 @@ std::optional<SidebarActiveItem> AclSidebarActions::activeItem() const {
     switch (state.viewMode()) {
         case UiViewMode::ViewData: return active(SidebarItemKind::table, state.viewedTableName());
         case UiViewMode::ViewCode: return active(SidebarItemKind::script, state.currentAclScript());
-        case UiViewMode::ViewFlow:
-            // Only a flow that came from the open project is marked.
-            if (page_.flowSource() != state.aclProjectPath()) return std::nullopt;
-            return active(SidebarItemKind::flow, state.currentFlowName());
+        case UiViewMode::ViewFlow: return active(SidebarItemKind::flow, openFlowName());
         case UiViewMode::ViewLog: return active(SidebarItemKind::log, state.viewedLogName());
         default: return std::nullopt;
     }
@@ -131,8 +128,8 @@ void AclSidebarActions::fillFlowMenu(QMenu& menu, const std::string& flow) {
                             page_.loadFlow(flow, [window] { window->actions().action(ShellCommand::runFlow)->trigger(); });
                         });
     addSidebarMenuEntry(menu, this, QStringLiteral("Rename"), QStringLiteral("drive_file_rename_outline"),
-                        QStringLiteral("menuRename"), [window, &state, flow, reload] {
-                            AclFlowRenamer::renameFlow(window, state.aclProjectPath(), flow, reload, state.currentFlowName(),
+                        QStringLiteral("menuRename"), [this, window, &state, flow, reload] {
+                            AclFlowRenamer::renameFlow(window, state.aclProjectPath(), flow, reload, openFlowName(),
                                                        [&state](const std::string& newName) {
                                                            state.setCurrentFlow(state.currentFlowId(), newName);
                                                        });
@@ -145,13 +142,17 @@ void AclSidebarActions::fillFlowMenu(QMenu& menu, const std::string& flow) {
                         [window, &state, flow] { AclFlowProperties::showFlowProperties(window, state.aclProjectPath(), flow); });
     addSidebarMenuEntry(menu, this, QStringLiteral("Delete"), QStringLiteral("delete"), QStringLiteral("menuDelete"),
                         [this, window, &state, flow, reload] {
-                            // Only the flow on the canvas that came from this project is the open one.
-                            const bool fromHere = page_.flowSource() == state.aclProjectPath();
-                            AclFlowDeleter::deleteFlow(window, state.aclProjectPath(), flow, reload,
-                                                       fromHere ? state.currentFlowName() : std::nullopt,
+                            AclFlowDeleter::deleteFlow(window, state.aclProjectPath(), flow, reload, openFlowName(),
                                                        [this] { page_.clearOpenFlow(); });
                         },
                         true);
+}
+
+// Only the flow on the canvas that came from the open project is one of its stored flows.
+std::optional<std::string> AclSidebarActions::openFlowName() const {
+    const auto& state = page_.window().pageState();
+    if (page_.flowSource() != state.aclProjectPath()) return std::nullopt;
+    return state.currentFlowName();
 }
 
 void AclSidebarActions::showScriptMenu(const std::string& script, const QPoint& globalPosition) {

@@ -28,6 +28,7 @@ private:
     void fillFlowMenu(QMenu& menu, const std::string& flow);
     void showScriptMenu(const std::string& script, const QPoint& globalPosition);
     void fillTableMenu(QMenu& menu, const std::string& table);
+    std::optional<std::string> openFlowName() const;
     // Runs `proceed` once the page agrees to leave what the workspace shows.
     void switchWorkspace(std::function<void()> proceed);
 
