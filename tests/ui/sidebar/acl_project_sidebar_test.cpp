@@ -235,6 +235,19 @@ TEST_F(AclProjectSidebarTest, AStoredFlowLoadsOntoTheCanvasAndSavingWritesTheCan
     EXPECT_EQ(names(SidebarItemKind::flow), (QStringList{"Q1 review", "Year end"}));
     EXPECT_EQ(state.currentFlowName(), "Q1 review");
     EXPECT_EQ(withoutCreatedDate(AclProjectParser::getFlowJson(path, "Q1 review").value_or("")), document);
+
+    // With an ACL script on view, Save is the script editor's.
+    std::vector<std::string> savedScripts;
+    window->aclHooks().saveScript = [&](std::function<void(bool)> done) {
+        savedScripts.push_back(window->pageState().currentAclScript().value_or(""));
+        done(true);
+    };
+    state.setCurrentAclScript(std::string("Clean"));
+    state.setViewMode(UiViewMode::ViewCode);
+    const std::string before = text();
+    window->actions().action(ShellCommand::saveFlow)->trigger();
+    EXPECT_EQ(savedScripts, (std::vector<std::string>{"Clean"}));
+    EXPECT_EQ(text(), before);
 }
 
 TEST_F(AclProjectSidebarTest, TheUnsavedChangesQuestionSavesTheCanvasIntoTheProjectBeforeAnotherFlowLoads) {

@@ -43,7 +43,7 @@ AclProjectPage::AclProjectPage(MainWindow& window, FlowModel& flow, FlowFileCont
     // The page's Save and its unsaved-changes question save the flow into the ACL project.
     // The flow page may go first when the window is torn down.
     files_.setAclFlowSaver([self = QPointer<AclProjectPage>(this)](std::function<void(bool)> done) {
-        if (self) return self->saveFlow(std::move(done));
+        if (self) return self->saveCurrent(std::move(done));
         if (done) done(false);
     });
     window_.actions().setHandler(ShellCommand::newAclScript, [this] { newScript(); });
@@ -110,6 +110,13 @@ void AclProjectPage::reload(std::function<void()> done) {
             page.setAclLoading(false);
             finish();
         });
+}
+
+void AclProjectPage::saveCurrent(std::function<void(bool)> done) {
+    const auto& state = window_.pageState();
+    const auto& saveScript = window_.aclHooks().saveScript;
+    if (state.viewMode() == UiViewMode::ViewCode && state.currentAclScript() && saveScript) return saveScript(std::move(done));
+    saveFlow(std::move(done));
 }
 
 void AclProjectPage::saveFlow(std::function<void(bool)> done) {

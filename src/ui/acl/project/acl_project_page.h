@@ -33,6 +33,8 @@ public:
     void reload(std::function<void()> done = {});
     // Saves the canvas flow into the open project under its name (asked when it has none).
     void saveFlow(std::function<void(bool saved)> done = {});
+    // The page's Save: the ACL script on view through its editor's save, else the canvas flow.
+    void saveCurrent(std::function<void(bool saved)> done = {});
     // Asks about unsaved changes, then puts the stored flow on the canvas; `loaded` runs after.
     void loadFlow(const std::string& flowName, std::function<void()> loaded = {});
     // The page's script view: after the unsaved-changes question, the script in the code view.
