@@ -3,6 +3,7 @@
 #include "ui/acl/data/acl_viewer_install.h"
 #include "ui/acl/editor/acl_editor_screens.h"
 #include "ui/acl/imports/acl_import_entries.h"
+#include "ui/acl/project/acl_project_install.h"
 #include "ui/acl/run/acl_run_controller.h"
 
 namespace fernhollow::ui {
@@ -10,6 +11,7 @@ namespace fernhollow::ui {
 void installAclMode(const AclModeParts& parts) {
     // The project on the page: the sidebar's lists, stored flows and scripts, the project dialogs
     // and the recent projects.
+    installAclProjectPage(parts);
 
     // Running flows and scripts in the ACL program, the status log, the code dialog.
     auto* runs = AclRunController::install(parts);

@@ -162,6 +162,7 @@ void FlowFileController::save(const SaveRequest& request, std::function<void(boo
         emit flowSaved(saved);
         if (done) done(saved);
     };
+    if (model_.mode() != AppMode::Fernhollow && aclSaver_) return aclSaver_(finish);
     if (model_.mode() != AppMode::Fernhollow) {
         lastSaveError_ = "No ACL project is open. Please link to an ACL project first.";
         notice(NoticeLevel::error, lastSaveError_);

@@ -93,6 +93,9 @@ public:
     // Asks for the review when one is pending; `done(true)` when the run may go ahead.
     void confirmReviewBeforeRun(std::function<void(bool)> done);
 
+    // In ACL mode the flow is saved into the ACL project by the saver set here.
+    void setAclFlowSaver(std::function<void(std::function<void(bool)>)> saver) { aclSaver_ = std::move(saver); }
+
     // The message of the last save that failed.
     const std::string& lastSaveError() const { return lastSaveError_; }
 
@@ -128,6 +131,7 @@ private:
     std::map<std::string, std::vector<std::string>> reviewByFlowId_;
     std::string lastSaveError_;
     VisualizationGuard visualization_;
+    std::function<void(std::function<void(bool)>)> aclSaver_;
 };
 
 }  // namespace fernhollow::ui

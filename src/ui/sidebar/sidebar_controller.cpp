@@ -1,6 +1,7 @@
 #include "ui/sidebar/sidebar_controller.h"
 
 #include <algorithm>
+#include <utility>
 #include <filesystem>
 
 #include <QAction>
@@ -63,6 +64,7 @@ SidebarController::SidebarController(MainWindow& window)
     connect(view_, &ProjectSidebarView::itemActivated, this, &SidebarController::openItem);
     connect(view_, &ProjectSidebarView::itemMenuRequested, this, &SidebarController::showItemMenu);
     connect(view_, &ProjectSidebarView::addRequested, this, [this](SidebarItemKind kind) {
+        if (aclActive()) return acl_->add(kind);
         if (kind == SidebarItemKind::table) showAddTableOptions();
         if (kind == SidebarItemKind::script) newSqlScript();
         if (kind == SidebarItemKind::flow) window_.actions().action(ShellCommand::newVisualFlow)->trigger();
@@ -85,6 +87,7 @@ SidebarController::SidebarController(MainWindow& window)
             });
     auto& actions = window_.actions();
     actions.setHandler(ShellCommand::refreshSidebar, [this] {
+        if (aclActive()) return reload([this] { message(QStringLiteral("Sidebar refreshed successfully"), 1); });
         if (!window_.pageState().projectDbPath()) {
             message(QStringLiteral("Please open a Fernhollow project first"), 2);
             return;
@@ -149,9 +152,42 @@ bool SidebarController::requireProject() {
     return false;
 }
 
+void SidebarController::setAclHandler(AclHandler handler) {
+    acl_ = std::move(handler);
+    onStateChanged();
+}
+
+bool SidebarController::aclActive() const { return acl_ && window_.pageState().mode() == AppMode::ACL_Analytics; }
+
+// The ACL lists are shown again only when they changed, so the sidebar keeps its scroll position.
+void SidebarController::showAclContents() {
+    const SidebarContents contents = acl_->contents();
+    const auto names = [](const SidebarContents& c) {
+        std::vector<std::pair<SidebarItemKind, std::string>> all;
+        for (const auto* list : {&c.tables, &c.flows, &c.scripts, &c.visualizations, &c.logs})
+            for (const auto& item : *list) all.emplace_back(item.kind, item.name);
+        return all;
+    };
+    const bool open = acl_->projectOpen();
+    if (aclShown_ && open == aclProjectOpen_ && names(contents) == names(contents_) &&
+        contents.tablesLoading == contents_.tablesLoading)
+        return;
+    aclShown_ = true;
+    aclProjectOpen_ = open;
+    ++reloadGeneration_;  // an own-mode load still under way is not shown over these
+    contents_ = contents;
+    view_->setProjectOpen(open);
+    view_->setContents(contents_);
+}
+
 void SidebarController::onStateChanged() {
     const auto& state = window_.pageState();
-    if (state.projectDbPath() != loadedProject_) {
+    if (aclActive()) {
+        showAclContents();
+        return updateActive();
+    }
+    // Back from the ACL lists: the own project's lists are read again.
+    if (std::exchange(aclShown_, false) || state.projectDbPath() != loadedProject_) {
         loadedProject_ = state.projectDbPath();
         view_->setProjectOpen(loadedProject_.has_value());
         reload();
@@ -161,6 +197,7 @@ void SidebarController::onStateChanged() {
 }
 
 void SidebarController::updateActive() {
+    if (aclActive()) return view_->setActiveItem(acl_->activeItem());
     const auto& state = window_.pageState();
     std::optional<SidebarActiveItem> active;
     switch (state.viewMode()) {
@@ -190,6 +227,11 @@ void SidebarController::setActiveVisualization(const std::optional<std::string>&
 }
 
 void SidebarController::reload(std::function<void()> done) {
+    if (aclActive()) {
+        if (const auto& reloadProject = window_.aclHooks().reloadProject) return reloadProject(std::move(done));
+        if (done) done();
+        return;
+    }
     const auto path = window_.pageState().projectDbPath();
     const int generation = ++reloadGeneration_;
     if (!path) {
@@ -274,6 +316,7 @@ void SidebarController::switchWorkspace(const std::string& activity, std::functi
 }
 
 void SidebarController::openItem(const SidebarItem& item) {
+    if (aclActive()) return acl_->openItem(item);
     switch (item.kind) {
         case SidebarItemKind::table:
             switchWorkspace("opening another table", [this, name = item.name] {
@@ -297,6 +340,7 @@ void SidebarController::openItem(const SidebarItem& item) {
 }
 
 void SidebarController::showItemMenu(const SidebarItem& item, const QPoint& globalPosition) {
+    if (aclActive()) return acl_->showItemMenu(item, globalPosition);
     auto* menu = new QMenu(view_);
     menu->setObjectName(QStringLiteral("sidebarItemMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -10,6 +10,7 @@
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/project_items/meta_item_rows.h"
 #include "core/project_items/sidebar_items.h"
+#include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_flow_actions.h"
 #include "ui/sidebar/sidebar_visualization_actions.h"
 
@@ -77,6 +78,17 @@ public:
     // The stored visualization the visualization view edits (marked in the list while on view).
     void setActiveVisualization(const std::optional<std::string>& visualizationId);
 
+    // In ACL mode the lists and what their items do come from this handler.
+    struct AclHandler {
+        std::function<SidebarContents()> contents;
+        std::function<bool()> projectOpen;
+        std::function<std::optional<SidebarActiveItem>()> activeItem;
+        std::function<void(const SidebarItem&)> openItem;
+        std::function<void(const SidebarItem&, const QPoint&)> showItemMenu;
+        std::function<void(SidebarItemKind)> add;
+    };
+    void setAclHandler(AclHandler handler);
+
     // One change to the open project's items: `work` runs on the database worker inside a project
     // session and returns the name it used; then `applied` runs, the lists reload and `success`
     // is shown. A failure shows `errorPrefix` and the error (or `errorText` when given) in red, or in
@@ -109,6 +121,8 @@ private:
     void onStateChanged();
     void updateActive();
     void followScriptRename(const std::string& scriptId, const SqlScriptRename& rename);
+    bool aclActive() const;
+    void showAclContents();
 
     MainWindow& window_;
     ProjectSidebarView* view_;
@@ -121,6 +135,9 @@ private:
     std::function<void()> createVisualization_;
     std::optional<std::string> activeVisualization_;
     int reloadGeneration_ = 0;
+    std::optional<AclHandler> acl_;
+    bool aclShown_ = false;
+    bool aclProjectOpen_ = false;
 };
 
 }  // namespace fernhollow::ui

@@ -15,6 +15,10 @@ AclEditorScreens* AclEditorScreens::install(MainWindow& window, FlowPage& page) 
     return new AclEditorScreens(window, page);
 }
 
+AclScriptEditorInline* AclEditorScreens::editor() const { return editor_; }
+
+AclLogViewer* AclEditorScreens::logViewer() const { return viewer_; }
+
 AclEditorScreens::AclEditorScreens(MainWindow& window, FlowPage& page)
     : window_(window), page_(page), editor_(new AclScriptEditorInline), viewer_(new AclLogViewer) {
     // Owned by the editor, which the window's page deletes before its page state: the listener

@@ -35,8 +35,8 @@ public:
     // Back to the blank workspace after the question.
     void closeToBlank();
 
-    AclScriptEditorInline* editor() const { return editor_; }
-    AclLogViewer* logViewer() const { return viewer_; }
+    AclScriptEditorInline* editor() const;
+    AclLogViewer* logViewer() const;
     // The ACL script editor is the workspace's view now.
     bool editorOnView() const;
 
