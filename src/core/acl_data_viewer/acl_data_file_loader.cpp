@@ -13,6 +13,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
+#include "core/utils/local_time.h"
 
 namespace fernhollow {
 namespace {
@@ -20,14 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void print(const std::string& line) { std::cout << line << '\n'; }
-
-std::string localText(std::time_t when) {
-    std::tm parts{};
-    localtime_r(&when, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -86,7 +79,7 @@ AclDataLoadResult load(const std::string& tableName, const std::optional<std::st
     std::error_code ec;
     if (const auto modified = fs::last_write_time(active, ec); !ec) {
         const auto when = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(modified));
-        print("ACL project file last modified: " + localText(when));
+        print("ACL project file last modified: " + localTimestampText(when));
         print("Using ACL file: " + active);
     } else {
         print("WARNING: ACL project file does not exist!");
@@ -175,7 +168,7 @@ AclDataLoadResult AclDataFileLoader::loadDataFileDirectly(const std::string& tab
     print("=== LOADING DATA FILE DIRECTLY (RELOADING ACL PROJECT) ===");
     print("Table name: " + tableName);
     print("ACL project path: " + aclProjectPath.value_or("null"));
-    print("Timestamp: " + localText(std::time(nullptr)));
+    print("Timestamp: " + localTimestampText(std::time(nullptr)));
     try {
         return load(tableName, aclProjectPath);
     } catch (const std::exception& error) {

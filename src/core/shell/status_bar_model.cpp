@@ -6,14 +6,30 @@ StatusBarContent StatusBarModel::content(const MainPageState& state,
                                          const std::optional<std::string>& visualizationName) {
     using Color = StatusBarContent::ValueColor;
     StatusBarContent out;
-    out.projectLabel = "Fernhollow Name";
-    out.projectValue = state.projectName().value_or("Untitled");
+    const bool acl = state.mode() == AppMode::ACL_Analytics;
+    if (acl) {
+        if (!state.aclProjectName()) {
+            out.projectLink = {{"No Project selected yet - Click here to select one", "selectAclProject", Color::red}};
+            return out;
+        }
+        out.projectLabel = "ACL Project Name";
+        out.projectValue = *state.aclProjectName() + ".acl";
+    } else {
+        out.projectLabel = "Fernhollow Name";
+        out.projectValue = state.projectName().value_or("Untitled");
+    }
     switch (state.viewMode()) {
         case UiViewMode::ViewFlow:
-            if (state.currentFlowName()) out.context = {{"Flow", *state.currentFlowName(), Color::purple}};
+            if (state.currentFlowName()) {
+                out.context = {{"Flow", *state.currentFlowName(), Color::purple}};
+            } else if (acl) {
+                out.contextLink = {{"Flow: (Not yet saved - click here to save it)", "saveFlow", Color::orange}};
+            }
             break;
         case UiViewMode::ViewCode:
-            if (const auto& script = state.currentSqlScript()) {
+            if (acl) {
+                if (const auto& script = state.currentAclScript()) out.context = {{"SQL Script", *script, Color::green}};
+            } else if (const auto& script = state.currentSqlScript()) {
                 out.context = {{"SQL Script", script->name.empty() ? "Unnamed" : script->name, Color::green}};
             }
             break;

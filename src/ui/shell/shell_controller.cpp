@@ -27,6 +27,7 @@
 #include "ui/shell/setup_guide_panel.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/start_screen.h"
+#include "ui/shell/status_panel.h"
 #include "ui/shell/startup_progress_dialog.h"
 #include "ui/shell/theme.h"
 
@@ -65,6 +66,14 @@ ShellController::ShellController(MainWindow& window, std::optional<std::string> 
         guide->hide();
         connect(guide, &SetupGuidePanel::dismissRequested, this, &ShellController::dismissSetupGuide);
     }
+    // The status bar's text buttons of ACL mode.
+    connect(window_.mainPage()->statusPanel(), &StatusPanel::linkActivated, this, [this](const QString& key) {
+        if (key == QStringLiteral("saveFlow")) return window_.actions().action(ShellCommand::saveFlow)->trigger();
+        if (key != QStringLiteral("selectAclProject")) return;
+        const QString chosen =
+            chooseFile(QStringLiteral("Select ACL Project File"), QStringLiteral("ACL projects (*.ACL *.acl)"));
+        if (!chosen.isEmpty()) openAclProjectOnPage(chosen.toStdString());
+    });
     // The sidebar keeps its width from one run to the next.
     connect(window_.mainPage(), &MainPageView::sidebarWidthCommitted, this, [this](double width) {
         root_.settings().sidebarWidth = width;

@@ -21,6 +21,7 @@ QColor valueColor(StatusBarContent::ValueColor color) {
         case V::orange: return dark ? QColor(0xFF, 0xB7, 0x4D) : QColor(0xEF, 0x6C, 0x00);
         case V::teal: return QColor::fromRgb(0x00897B);
         case V::secondary: return theme.color(ColorRole::secondary);
+        case V::red: return dark ? QColor(0xEF, 0x9A, 0x9A) : QColor(0xC6, 0x28, 0x28);
     }
     return theme.color(ColorRole::onSurface);
 }
@@ -30,6 +31,12 @@ QString span(const QString& text, const QColor& color, int weight) {
         .arg(color.name(QColor::HexArgb))
         .arg(weight)
         .arg(text.toHtmlEscaped());
+}
+
+QString link(const StatusBarContent::Link& link) {
+    return QStringLiteral("<a href=\"%1\" style=\"color:%2; font-weight:600; text-decoration:underline;\">%3</a>")
+        .arg(QString::fromStdString(link.key), valueColor(link.color).name(QColor::HexArgb),
+             QString::fromStdString(link.text).toHtmlEscaped());
 }
 
 QString quoted(const std::string& value) { return QStringLiteral("\"") + QString::fromStdString(value) + QStringLiteral("\""); }
@@ -43,6 +50,9 @@ StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("statusText"));
     label_->setTextFormat(Qt::RichText);
+    label_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label_->setOpenExternalLinks(false);
+    connect(label_, &QLabel::linkActivated, this, &StatusPanel::linkActivated);
     QFont f = label_->font();
     f.setPixelSize(13);
     label_->setFont(f);
@@ -54,12 +64,16 @@ void StatusPanel::showState(const MainPageState& state, const std::optional<std:
     const auto& theme = Theme::instance();
     const auto content = StatusBarModel::content(state, visualizationName);
     const QColor projectColor = theme.isDark() ? theme.color(ColorRole::onSurface) : QColor(Qt::black);
-    QString html = span(QString::fromStdString(content.projectLabel) + QStringLiteral(": "), projectColor, 700) +
-                   span(quoted(content.projectValue), projectColor, 700);
+    QString html = content.projectLink
+                       ? link(*content.projectLink)
+                       : span(QString::fromStdString(content.projectLabel) + QStringLiteral(": "), projectColor, 700) +
+                             span(quoted(content.projectValue), projectColor, 700);
+    QColor separator = theme.color(ColorRole::onSurface);
+    separator.setAlphaF(0.35f);
+    const QString bar = span(QStringLiteral("  |  "), separator, 400).replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"));
+    if (content.contextLink) html += bar + link(*content.contextLink);
     if (content.context) {
-        QColor separator = theme.color(ColorRole::onSurface);
-        separator.setAlphaF(0.35f);
-        html += span(QStringLiteral("  |  "), separator, 400).replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"));
+        html += bar;
         const QColor secondary = theme.color(ColorRole::onSurfaceVariant);
         const QColor value = valueColor(content.context->color);
         if (content.context->value) {

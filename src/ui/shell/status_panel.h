@@ -25,6 +25,10 @@ public:
     // A widget of another screen shown right after the text (the flow's field-error badge).
     void addTrailingWidget(QWidget* widget);
 
+signals:
+    // A text button of the bar was clicked: "selectAclProject" or "saveFlow".
+    void linkActivated(const QString& key);
+
 private:
     QLabel* label_;
 };

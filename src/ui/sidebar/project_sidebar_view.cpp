@@ -69,6 +69,13 @@ ProjectSidebarView::ProjectSidebarView(QWidget* parent) : QWidget(parent), pages
     emptyPage_->setObjectName(QStringLiteral("sidebarEmptyState"));
     loadingPage_ = centredState(new BusySpinner(32, this), QStringLiteral("Loading Fernhollow data..."), QString(), pages_);
     loadingPage_->setObjectName(QStringLiteral("sidebarLoadingState"));
+    auto* folder = new QLabel(this);
+    folder->setPixmap(IconFont::pixmap(QStringLiteral("folder"), QColor(0xFF9E9E9E), 48, devicePixelRatioF()));
+    aclEmptyPage_ = centredState(folder, QStringLiteral("No ACL Project Loaded"),
+                                 QStringLiteral("Select an ACL project to view tables and scripts"), pages_);
+    aclEmptyPage_->setObjectName(QStringLiteral("sidebarAclEmptyState"));
+    aclLoadingPage_ = centredState(new BusySpinner(32, this), QStringLiteral("Loading ACL Project..."), QString(), pages_);
+    aclLoadingPage_->setObjectName(QStringLiteral("sidebarAclLoadingState"));
 
     scroll_ = new QScrollArea(pages_);
     scroll_->setObjectName(QStringLiteral("sidebarScroll"));
@@ -92,16 +99,20 @@ ProjectSidebarView::ProjectSidebarView(QWidget* parent) : QWidget(parent), pages
     column->addStretch();
     scroll_->setWidget(content);
 
-    pages_->addWidget(emptyPage_);
-    pages_->addWidget(loadingPage_);
+    for (auto* page : {emptyPage_, loadingPage_, aclEmptyPage_, aclLoadingPage_}) pages_->addWidget(page);
     pages_->addWidget(scroll_);
     refreshPage();
 }
 
 void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, const QString& title,
                                     const QString& addTooltip, const QString& emptyText) {
-    auto* parent = column->parentWidget();
-    if (!lists_.empty()) column->addSpacing(16);
+    // Each section is one widget, so a section the mode does not have hides with its gap.
+    auto* parent = new QWidget(column->parentWidget());
+    auto* sectionColumn = new QVBoxLayout(parent);
+    sectionColumn->setContentsMargins(0, lists_.empty() ? 0 : 16, 0, 0);
+    sectionColumn->setSpacing(0);
+    column->addWidget(parent);
+    sections_[kind] = parent;
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 4);
     auto* label = new QLabel(title, parent);
@@ -110,6 +121,8 @@ void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, c
     font.setBold(true);
     label->setFont(font);
     header->addWidget(label, 1);
+    titles_[kind] = label;
+    ownTexts_[kind] = {title, addTooltip, emptyText};
     if (!addTooltip.isEmpty()) {
         auto* add = new QToolButton(parent);
         add->setAutoRaise(true);
@@ -123,15 +136,15 @@ void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, c
         header->addWidget(add);
         addButtons_[kind] = add;
     }
-    column->addLayout(header);
+    sectionColumn->addLayout(header);
     auto* list = new SidebarTileList(parent);
     list->setObjectName(QStringLiteral("sidebarList_") + title.simplified().remove(' '));
     connect(list, &SidebarTileList::itemActivated, this, &ProjectSidebarView::itemActivated);
     connect(list, &SidebarTileList::itemMenuRequested, this, &ProjectSidebarView::itemMenuRequested);
-    column->addWidget(list);
+    sectionColumn->addWidget(list);
     auto* empty = greyLabel(emptyText, 12, false, parent);
     empty->setContentsMargins(8, 0, 0, 0);
-    column->addWidget(empty);
+    sectionColumn->addWidget(empty);
     lists_[kind] = list;
     emptyLabels_[kind] = empty;
 }
@@ -139,6 +152,26 @@ void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, c
 QToolButton* ProjectSidebarView::addButton(SidebarItemKind kind) const {
     const auto found = addButtons_.find(kind);
     return found == addButtons_.end() ? nullptr : found->second;
+}
+
+void ProjectSidebarView::setAclMode(bool acl) {
+    if (aclMode_ == acl) return;
+    aclMode_ = acl;
+    // ACL projects have flows, scripts and logs of their own and no visualizations.
+    static const std::map<SidebarItemKind, SectionTexts> aclTexts = {
+        {SidebarItemKind::flow, {QStringLiteral("Flows"), QStringLiteral("New Flow"), QStringLiteral("No flows available")}},
+        {SidebarItemKind::script,
+         {QStringLiteral("Scripts"), QStringLiteral("New Script"), QStringLiteral("No scripts available")}},
+    };
+    for (const auto& [kind, own] : ownTexts_) {
+        const auto found = aclTexts.find(kind);
+        const SectionTexts& texts = acl && found != aclTexts.end() ? found->second : own;
+        titles_[kind]->setText(texts.title);
+        emptyLabels_[kind]->setText(texts.empty);
+        if (auto* add = addButton(kind)) add->setToolTip(texts.addTooltip);
+    }
+    sections_[SidebarItemKind::visualization]->setVisible(!acl);
+    refreshPage();
 }
 
 void ProjectSidebarView::setProjectOpen(bool open) {
@@ -180,7 +213,9 @@ void ProjectSidebarView::setActiveItem(const std::optional<SidebarActiveItem>& a
 }
 
 void ProjectSidebarView::refreshPage() {
-    pages_->setCurrentWidget(!projectOpen_ ? emptyPage_ : loading_ ? loadingPage_ : static_cast<QWidget*>(scroll_));
+    QWidget* empty = aclMode_ ? aclEmptyPage_ : emptyPage_;
+    QWidget* loading = aclMode_ ? aclLoadingPage_ : loadingPage_;
+    pages_->setCurrentWidget(!projectOpen_ ? empty : loading_ ? loading : static_cast<QWidget*>(scroll_));
 }
 
 }  // namespace fernhollow::ui

@@ -32,6 +32,8 @@ class ProjectSidebarView : public QWidget {
 public:
     explicit ProjectSidebarView(QWidget* parent = nullptr);
 
+    // ACL mode: the ACL project's sections (Tables, Flows, Scripts, Logs) and empty states.
+    void setAclMode(bool acl);
     void setProjectOpen(bool open);
     void setContents(const SidebarContents& contents);
     void setActiveItem(const std::optional<SidebarActiveItem>& active);
@@ -50,9 +52,21 @@ private:
                     const QString& emptyText);
     void refreshPage();
 
+    struct SectionTexts {
+        QString title;
+        QString addTooltip;
+        QString empty;
+    };
+
     QStackedWidget* pages_;
     QWidget* emptyPage_;
     QWidget* loadingPage_;
+    QWidget* aclEmptyPage_;
+    QWidget* aclLoadingPage_;
+    std::map<SidebarItemKind, QWidget*> sections_;
+    std::map<SidebarItemKind, QLabel*> titles_;
+    std::map<SidebarItemKind, SectionTexts> ownTexts_;
+    bool aclMode_ = false;
     QScrollArea* scroll_;
     std::map<SidebarItemKind, SidebarTileList*> lists_;
     std::map<SidebarItemKind, QLabel*> emptyLabels_;

@@ -176,6 +176,7 @@ void SidebarController::showAclContents() {
     aclProjectOpen_ = open;
     ++reloadGeneration_;  // an own-mode load still under way is not shown over these
     contents_ = contents;
+    view_->setAclMode(true);
     view_->setProjectOpen(open);
     view_->setContents(contents_);
 }
@@ -188,6 +189,7 @@ void SidebarController::onStateChanged() {
     }
     // Back from the ACL lists: the own project's lists are read again.
     if (std::exchange(aclShown_, false) || state.projectDbPath() != loadedProject_) {
+        view_->setAclMode(false);
         loadedProject_ = state.projectDbPath();
         view_->setProjectOpen(loadedProject_.has_value());
         reload();

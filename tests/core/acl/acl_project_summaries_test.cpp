@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "acl_project_fixture.h"
-#include "core/acl/acl_project_data_loader.h"
+#include "core/shell/acl_project_data_loader.h"
 #include "core/acl/acl_project_naming.h"
 #include "core/acl/acl_project_summaries.h"
 #include "core/utils/fernhollow_exception.h"

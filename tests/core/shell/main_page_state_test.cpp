@@ -111,5 +111,35 @@ TEST(StatusBarModel, ProjectAndContextByView) {
     EXPECT_FALSE(StatusBarModel::content(state).context->value);
 }
 
+TEST(StatusBarModel, AclModeNamesTheAclProjectAndOffersItsTwoLinks) {
+    MainPageState state(AppMode::ACL_Analytics);
+    state.setProject("/p/own.qxj");  // an own-mode project never shows in ACL mode
+    auto content = StatusBarModel::content(state);
+    ASSERT_TRUE(content.projectLink);
+    EXPECT_EQ(content.projectLink->text, "No Project selected yet - Click here to select one");
+    EXPECT_EQ(content.projectLink->key, "selectAclProject");
+    EXPECT_FALSE(content.context);
+
+    state.setAclProject("/audits/Payroll.ACL");
+    state.setViewMode(UiViewMode::ViewFlow);
+    content = StatusBarModel::content(state);
+    EXPECT_FALSE(content.projectLink);
+    EXPECT_EQ(content.projectLabel, "ACL Project Name");
+    EXPECT_EQ(content.projectValue, "Payroll.acl");
+    ASSERT_TRUE(content.contextLink);
+    EXPECT_EQ(content.contextLink->text, "Flow: (Not yet saved - click here to save it)");
+    EXPECT_EQ(content.contextLink->key, "saveFlow");
+    state.setCurrentFlow(std::nullopt, "Vendor checks");
+    content = StatusBarModel::content(state);
+    EXPECT_FALSE(content.contextLink);
+    EXPECT_EQ(content.context->value, "Vendor checks");
+
+    state.setViewMode(UiViewMode::ViewCode);
+    state.setCurrentSqlScript(MainPageState::SqlScriptRef{"3", "Own script"});
+    EXPECT_FALSE(StatusBarModel::content(state).context);
+    state.setCurrentAclScript("Totals");
+    EXPECT_EQ(StatusBarModel::content(state).context->value, "Totals");
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -175,7 +175,7 @@ TEST_F(AclProjectSidebarTest, OpeningTheProjectShowsItsFourListsRecordsItAndName
     EXPECT_EQ(names(SidebarItemKind::flow), (QStringList{"Year end"}));
     EXPECT_EQ(names(SidebarItemKind::log).size(), 1);
     EXPECT_FALSE(window->pageState().isAclLoading());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Audit - Fernhollow"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Fernhollow - Audit"));
     const auto recent = RecentAclProjectsManager::getRecentProjects();
     ASSERT_FALSE(recent.empty());
     EXPECT_EQ(recent.front()["path"], path);

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 
-#include "core/acl/acl_project_data_loader.h"
+#include "core/shell/acl_project_data_loader.h"
 #include "core/acl/acl_project_naming.h"
 #include "core/acl/acl_project_parser.h"
 #include "core/duckdb/flow_document.h"
@@ -65,7 +65,7 @@ void AclProjectPage::updateTitle() {
     const auto& state = window_.pageState();
     QString title = QStringLiteral("Fernhollow");
     if (state.mode() == AppMode::ACL_Analytics && state.aclProjectName()) {
-        title = q(*state.aclProjectName()) + QStringLiteral(" - Fernhollow");
+        title = QStringLiteral("Fernhollow - ") + q(*state.aclProjectName());
     }
     // Only a title this page set is put back.
     if (title == titleSet_ || (titleSet_.isEmpty() && title == QStringLiteral("Fernhollow"))) return;

@@ -1,4 +1,4 @@
-#include "core/acl/acl_project_data_loader.h"
+#include "core/shell/acl_project_data_loader.h"
 
 #include <future>
 #include <iostream>
