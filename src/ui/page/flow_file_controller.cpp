@@ -439,7 +439,12 @@ GuardState FlowFileController::guardState() const {
     guard.view = guardedView(state_.viewMode());
     guard.isSaved = state_.isSaved();
     guard.flowName = state_.currentFlowName();
-    if (state_.currentSqlScript()) {
+    if (state_.mode() == AppMode::ACL_Analytics) {
+        if (state_.currentAclScript()) {
+            guard.sqlScriptOpen = true;
+            guard.sqlScriptName = *state_.currentAclScript();
+        }
+    } else if (state_.currentSqlScript()) {
         guard.sqlScriptOpen = true;
         guard.sqlScriptName = state_.currentSqlScript()->name;
     }
@@ -468,6 +473,11 @@ void FlowFileController::checkUnsavedChangesBeforeSwitch(std::function<void(Guar
         }
         if (UnsavedChangesGuard::saveTarget(guard) == GuardSaveTarget::visualization && visualization_.save) {
             return visualization_.save([done](bool saved) { done(UnsavedChangesGuard::afterSave(saved)); });
+        }
+        // In ACL mode the page's saver saves the ACL script on view, else the flow.
+        if (UnsavedChangesGuard::saveTarget(guard) == GuardSaveTarget::script &&
+            state_.mode() == AppMode::ACL_Analytics && aclSaver_) {
+            return aclSaver_([done](bool saved) { done(UnsavedChangesGuard::afterSave(saved)); });
         }
         if (UnsavedChangesGuard::saveTarget(guard) != GuardSaveTarget::flow) {
             // Scripts and visualizations save in their own views; claiming a save here would lose them.

@@ -26,7 +26,10 @@
 #include "core/shell/main_page_state.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "ui/acl/acl_mode.h"
 #include "ui/acl/editor/acl_editor_screens.h"
+#include "ui/acl/project/acl_project_install.h"
+#include "ui/page/flow_file_controller.h"
 #include "ui/acl/editor/acl_log_rows_model.h"
 #include "ui/acl/editor/acl_log_viewer.h"
 #include "ui/acl/editor/acl_script_editor_inline.h"
@@ -72,7 +75,7 @@ protected:
         runs = std::make_unique<ui::FlowRunController>(*window, *host);
         shell = std::make_unique<ui::ShellController>(*window, std::nullopt);
         page = ui::FlowPage::install(*window, *shell, model, *runs);
-        ui::SidebarController::install(*window);
+        sidebar = ui::SidebarController::install(*window);
         screens = ui::AclEditorScreens::install(*window, *page);
         window->aclHooks().reloadProject = [this](std::function<void()> done) {
             ++reloads;
@@ -132,6 +135,7 @@ protected:
     std::unique_ptr<ui::FlowRunController> runs;
     std::unique_ptr<ui::ShellController> shell;
     ui::FlowPage* page = nullptr;
+    ui::SidebarController* sidebar = nullptr;
     ui::AclEditorScreens* screens = nullptr;
     int reloads = 0;
 };
@@ -208,6 +212,21 @@ TEST_F(AclEditorWindowTest, LeavingAnEditedScriptAsksFirst) {
     EXPECT_EQ(shownText(), "OPEN Sales\nEXTRACT FIELDS ALL TO Clean_Sales");
     QTest::mouseClick(editor()->findChild<ui::WorkspaceViewCloseButton*>(), Qt::LeftButton);
     QTRY_COMPARE(state().viewMode(), UiViewMode::Blank);
+}
+
+TEST_F(AclEditorWindowTest, ThePagesOwnQuestionSavesTheEditedScriptBeforeAnotherScreenTakesOver) {
+    // The project page's saver (the flow's, or the ACL script's while one is on view).
+    ui::installAclProjectPage({*window, *shell, model, *page, *sidebar, *runs});
+    openScript("Clean");
+    typeAtEnd(QStringLiteral("\nCOUNT"));
+    std::optional<GuardAnswer> answered;
+    page->files().checkUnsavedChangesBeforeSwitch([&](GuardAnswer a) { answered = a; });
+    answer("saveButton");
+    QTRY_VERIFY(answered.has_value());
+    EXPECT_NE(*answered, GuardAnswer::cancel);
+    EXPECT_EQ(AclProjectParser::getScriptContent(project.path(), "Clean"),
+              "[PARENT_FOLDER_ID] 0\nOPEN Sales\nEXTRACT FIELDS ALL TO Clean_Sales\nCOUNT");
+    EXPECT_TRUE(state().isSaved());
 }
 
 TEST_F(AclEditorWindowTest, AProjectFileThatCannotBeWrittenStaysWholeAndTheEditsStay) {
