@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using fernhollow::DuckDbManager;
 
-constexpr int kSmallStatements = 1000;
 constexpr int kBigRows = 1000000;
 
 fs::path freshFile(const std::string& name) {
@@ -38,19 +37,21 @@ const char* kBigTable =
     "CREATE TABLE big AS SELECT range AS id, range * 1.5 AS amount, 'name ' || (range % 1000) AS label "
     "FROM range(1000000)";
 
-// With state.range(0) == 1 the command log's `status` index is dropped first: what that index costs.
+// state.range(1) small statements; with state.range(0) == 1 the command log's `status` index is dropped
+// first: what that index costs.
 void LoggedSmallStatements(benchmark::State& state) {
     DuckDbManager manager;
     manager.openProject(freshFile("logged_small.qxj").string());
     fernhollow::FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
     if (state.range(0) == 1) manager.execute("DROP INDEX qxj_meta.idx_command_log_status");
     manager.execute("CREATE TABLE t (x INTEGER)");
+    const int statements = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        for (int i = 0; i < kSmallStatements; ++i) {
+        for (int i = 0; i < statements; ++i) {
             manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(i) + ")");
         }
     }
-    state.SetItemsProcessed(state.iterations() * kSmallStatements);
+    state.SetItemsProcessed(state.iterations() * statements);
     manager.closeProject(true);
 }
 
@@ -60,14 +61,15 @@ void RawSmallStatements(benchmark::State& state) {
     duckdb_open(freshFile("raw_small.qxj").string().c_str(), &db);
     duckdb_connect(db, &con);
     duckdb_query(con, "CREATE TABLE t (x INTEGER)", nullptr);
+    const int statements = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        for (int i = 0; i < kSmallStatements; ++i) {
+        for (int i = 0; i < statements; ++i) {
             duckdb_result result;
             duckdb_query(con, ("INSERT INTO t VALUES (" + std::to_string(i) + ")").c_str(), &result);
             duckdb_destroy_result(&result);
         }
     }
-    state.SetItemsProcessed(state.iterations() * kSmallStatements);
+    state.SetItemsProcessed(state.iterations() * statements);
     duckdb_disconnect(&con);
     duckdb_close(&db);
 }
@@ -169,8 +171,11 @@ void RawSelectMillionKept(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LoggedSmallStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoggedSmallStatements)->Args({0, 1000})->Args({1, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RawSmallStatements)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Ten times the statements cost ten times as much: nothing grows with the log.
+BENCHMARK(LoggedSmallStatements)->Args({0, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RawSmallStatements)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LoggedSelectMillion)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(HashOnlySelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RawSelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -181,6 +186,7 @@ int main(int argc, char** argv) {
                              {{"LoggedSelectMillion/1", "RawSelectMillion", 1.5},
                               {"LoggedSelectMillion/1", "RawSelectMillionKept", 1.5},
                               {"LoggedSelectMillion/0", "RawSelectMillion", 1.5},
-                              {"LoggedSmallStatements/0", "RawSmallStatements", 1.0, kSmallStatements},
-                              {"LoggedSmallStatements/1", "RawSmallStatements", 1.0, kSmallStatements}});
+                              {"LoggedSmallStatements/0/1000", "RawSmallStatements/1000", 1.0, 1000},
+                              {"LoggedSmallStatements/1/1000", "RawSmallStatements/1000", 1.0, 1000},
+                              {"LoggedSmallStatements/0/10000", "RawSmallStatements/10000", 1.0, 10000}});
 }

@@ -92,11 +92,12 @@ void RawRunScript(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BatchRunScript)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100)->Arg(1000);
+BENCHMARK(BatchRunScript)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(RawRunScript)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100)->Arg(1000)->Arg(10000);
 
 int main(int argc, char** argv) {
     return bench_ratios::run(argc, argv,
                              {{"BatchRunScript/100", "RawRunScript/100", 1.0, 100},
-                              {"BatchRunScript/1000", "RawRunScript/1000", 1.0, 1000}});
+                              {"BatchRunScript/1000", "RawRunScript/1000", 1.0, 1000},
+                              {"BatchRunScript/10000", "RawRunScript/10000", 1.0, 10000}});
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_chunk_reader.h"
 #include "core/duckdb/duckdb_handles.h"
@@ -162,6 +163,11 @@ void DuckDbManager::openProject(const std::string& path) {
             currentPath_ = normalized;
         }
         logger_ = std::make_unique<SqlLogger>(*this);
+        // DuckDB's lock on the file is held: statements a killed process left in the journal become
+        // their pending rows before anything reads the command log.
+        const std::string journalPath = CommandLogJournal::pathFor(normalized);
+        CommandLogJournal::replayInto(*this, journalPath);
+        if (!journalPath.empty()) journal_ = std::make_unique<CommandLogJournal>(journalPath);
         log.log("\u2713 DuckDB database opened successfully: " + normalized);
         log.log("=== DUCKDB: Project Open Complete ===");
     } catch (const std::exception& error) {
@@ -174,6 +180,7 @@ void DuckDbManager::openProject(const std::string& path) {
             database = std::move(database_);
             currentPath_.reset();
         }
+        journal_.reset();
         logger_.reset();
         if (dynamic_cast<const DuckDbException*>(&error)) throw;
         throw DuckDbException("Error opening database: " + std::string(error.what()));
@@ -210,6 +217,7 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     connection.reset();
     database.reset();
     if (path) consolePrint("DuckDB database closed: " + *path);
+    journal_.reset();
     logger_.reset();
 }
 
@@ -616,9 +624,18 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
                                             const LoggedCommandOptions& options) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
-    // The pending row commits on its own before the statement runs: a crash mid-statement leaves it behind.
     stopDuringLogWrites_ = false;
     AwaitingStatementScope awaiting(stateMutex_, awaitingLoggedStatement_);
+    auto syncProvenance = [&](const std::vector<StatementInfo>& statements) {
+        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source,
+                                                  loggedText(sql, options), statements);
+    };
+    const bool transactional = logger_ && !callerTransactionOpen_ && fitsInOneTransaction(sql);
+    std::optional<LoggedAttempt> attempt;
+    if (transactional && journal_) attempt = runJournaledCommand(source, sql, options, syncProvenance);
+    if (attempt) return std::move(attempt->result);
+    // Without the journal the pending row commits on its own before the statement runs: a crash
+    // mid-statement leaves it behind.
     int64_t logId = -1;
     if (logger_) {
         LogWritesScope scope(logWritesRunning_);
@@ -628,17 +645,35 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
             consolePrint(std::string("Warning: Failed to log before command: ") + error.what());
         }
     }
-    const bool oneTransaction = logId >= 0 && !callerTransactionOpen_ && fitsInOneTransaction(sql);
-    auto attempt = runLoggedStatement(sql, options, logId, oneTransaction);
+    attempt = runLoggedStatement(sql, options, {logId, logId >= 0 && transactional});
     // A final row that could not be written undid the statement with it: run it again on its own.
-    if (!attempt) attempt = runLoggedStatement(sql, options, logId, false);
+    if (!attempt) attempt = runLoggedStatement(sql, options, {logId, false});
     try {
-        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source,
-                                                  loggedText(sql, options), attempt->statements);
+        syncProvenance(attempt->statements);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
     }
     return std::move(attempt->result);
+}
+
+std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runJournaledCommand(
+    const std::string& source, const std::string& sql, const LoggedCommandOptions& options,
+    const std::function<void(const std::vector<StatementInfo>&)>& beforeCommit) {
+    const int64_t logId = nextEpochMicrosId();
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const CommandLogJournalEntry entry{logId, now, source, loggedText(sql, options), options.flowId, options.stepId};
+    {
+        LogWritesScope scope(logWritesRunning_);
+        if (!journal_->append(entry)) return std::nullopt;
+    }
+    LogPlan plan{logId, true};
+    plan.journaled = &entry;
+    plan.beforeCommit = beforeCommit;
+    auto attempt = runLoggedStatement(sql, options, plan);
+    if (!attempt) journal_->settle();  // the rows are written the other way, under an id of their own
+    return attempt;
 }
 
 bool DuckDbManager::fitsInOneTransaction(const std::string& sql) {
@@ -656,7 +691,9 @@ bool DuckDbManager::fitsInOneTransaction(const std::string& sql) {
 
 std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(const std::string& sql,
                                                                              const LoggedCommandOptions& options,
-                                                                             int64_t logId, bool oneTransaction) {
+                                                                             const LogPlan& plan) {
+    const int64_t logId = plan.logId;
+    bool oneTransaction = plan.oneTransaction;
     auto rollback = [this] {
         LogWritesScope scope(logWritesRunning_);
         try {
@@ -669,6 +706,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
         try {
             execute("BEGIN TRANSACTION");
         } catch (const std::exception&) {
+            if (plan.journaled) return std::nullopt;
             oneTransaction = false;  // a transaction of the caller's own is open
         }
     }
@@ -694,7 +732,12 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
         if (oneTransaction) rollback();
         if (logId >= 0 && logger_) {
             LogWritesScope scope(logWritesRunning_);
-            logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", loggedError(error, options));
+            SqlLogger::Outcome failed{elapsedMs, std::nullopt, std::nullopt, "error", loggedError(error, options), std::nullopt};
+            if (plan.journaled) {
+                writeJournaledRowAlone(*plan.journaled, failed);
+            } else {
+                logger_->logAfter(failed.durationMs, logId, std::nullopt, std::nullopt, failed.status, failed.errorMessage);
+            }
         }
         throw;
     }
@@ -722,15 +765,36 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
         return attempt;
     }
     try {
-        logger_->completeEntry(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
-                               result.resultHash);
+        if (plan.journaled) {
+            // Nothing reads the command log while the statement holds the connection, so its pending row and
+            // final row are written as the one finished row they commit as.
+            const auto& entry = *plan.journaled;
+            logger_->insertCompleted(logId, entry.source, entry.commandText, entry.flowId, entry.stepId,
+                                     {result.elapsedMs, summary, result.rowsAffected, "success", std::nullopt,
+                                      result.resultHash});
+        } else {
+            logger_->completeEntry(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
+                                   result.resultHash);
+        }
+        if (plan.beforeCommit) plan.beforeCommit(attempt.statements);
         execute("COMMIT");
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to log after command: ") + error.what());
         rollback();
         return std::nullopt;
     }
+    if (plan.journaled) journal_->settle();
     return attempt;
+}
+
+void DuckDbManager::writeJournaledRowAlone(const CommandLogJournalEntry& entry, const SqlLogger::Outcome& outcome) {
+    try {
+        logger_->insertCompleted(entry.logId, entry.source, entry.commandText, entry.flowId, entry.stepId, outcome);
+        journal_->settle();
+    } catch (const std::exception& error) {
+        consolePrint("Warning: Failed to log after command (logId=" + std::to_string(entry.logId) + "): " + error.what());
+        journal_->keep();  // the next open writes its pending row
+    }
 }
 
 }  // namespace fernhollow

@@ -14,12 +14,15 @@
 #include "core/duckdb/db_row_block.h"
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/query_result.h"
+#include "core/duckdb/sql_logger.h"
 #include "core/duckdb/statement_info.h"
 #include "core/records/db_value.h"
 
 namespace fernhollow {
 
 class SqlLogger;
+class CommandLogJournal;
+struct CommandLogJournalEntry;
 class DuckDbDatabaseHandle;
 class DuckDbConnectionHandle;
 class DuckDbPreparedStatement;
@@ -148,10 +151,26 @@ private:
         std::vector<StatementInfo> statements;
     };
     bool fitsInOneTransaction(const std::string& sql);
+    struct LogPlan {
+        int64_t logId = -1;
+        bool oneTransaction = false;
+        // The pending entry in the journal: the statement's one finished row is written in its transaction.
+        const CommandLogJournalEntry* journaled = nullptr;
+        // Run inside the transaction just before it commits (provenance).
+        std::function<void(const std::vector<StatementInfo>&)> beforeCommit;
+    };
     // The statement and its final log row; with oneTransaction they commit together, and nullopt says that
-    // the final row failed and took the statement back with it.
+    // a log row failed (and took the statement back with it) and the statement should run the other way.
     std::optional<LoggedAttempt> runLoggedStatement(const std::string& sql, const LoggedCommandOptions& options,
-                                                    int64_t logId, bool oneTransaction);
+                                                    const LogPlan& plan);
+    // The pending entry goes to the journal first; the statement, its log row and beforeCommit then
+    // share one commit. Nullopt when that cannot be done (nothing of it is kept).
+    std::optional<LoggedAttempt> runJournaledCommand(
+        const std::string& source, const std::string& sql, const LoggedCommandOptions& options,
+        const std::function<void(const std::vector<StatementInfo>&)>& beforeCommit);
+    // After a failed statement took its transaction back: its log row on its own, else the journal
+    // keeps the entry for the next open.
+    void writeJournaledRowAlone(const CommandLogJournalEntry& entry, const SqlLogger::Outcome& outcome);
     void forgetProjectState();
     // `loggedStatement`: the statement a logged command wraps, which takes any stop that arrived before it.
     std::shared_ptr<CancelToken> beginStatement(bool loggedStatement = false);
@@ -163,6 +182,7 @@ private:
     std::unique_ptr<DuckDbConnectionHandle> connection_;
     std::optional<std::string> currentPath_;
     std::unique_ptr<SqlLogger> logger_;
+    std::unique_ptr<CommandLogJournal> journal_;  // pending entries of logged statements, beside the project
     std::shared_ptr<CancelToken> activeCancelToken_;
     std::atomic<bool> userCancelRequested_{false};
     std::atomic<bool> excelExtensionLoaded_{false};

@@ -69,13 +69,7 @@ int64_t SqlLogger::logBefore(const std::string& source, const std::string& comma
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int64_t logId = base + attempt;
         try {
-            manager_.executeParameterized(
-                "command_log pending row",
-                "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
-                "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
-                "hash_of_result) VALUES ($1, now(), NULL, NULL, $2, $3, 'duckdb', $4, $5, 'pending', NULL, NULL, NULL, "
-                "NULL, NULL)",
-                {logId, textOrNull(flowId), textOrNull(stepId), commandText, source});
+            insertPending(logId, source, commandText, flowId, stepId);
             return logId;
         } catch (const std::exception& error) {
             lastError = error.what();
@@ -83,6 +77,31 @@ int64_t SqlLogger::logBefore(const std::string& source, const std::string& comma
     }
     consolePrint("Warning: Failed to log before command: " + lastError);
     return -1;
+}
+
+void SqlLogger::insertPending(int64_t logId, const std::string& source, const std::string& commandText,
+                              const std::optional<std::string>& flowId, const std::optional<std::string>& stepId) {
+    manager_.executeParameterized(
+        "command_log pending row",
+        "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
+        "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
+        "hash_of_result) VALUES ($1, now(), NULL, NULL, $2, $3, 'duckdb', $4, $5, 'pending', NULL, NULL, NULL, "
+        "NULL, NULL)",
+        {logId, textOrNull(flowId), textOrNull(stepId), commandText, source});
+}
+
+void SqlLogger::insertCompleted(int64_t logId, const std::string& source, const std::string& commandText,
+                                const std::optional<std::string>& flowId, const std::optional<std::string>& stepId,
+                                const Outcome& outcome) {
+    manager_.executeParameterized(
+        "command_log completed row",
+        "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
+        "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
+        "hash_of_result) VALUES ($1, now(), NULL, NULL, $2, $3, 'duckdb', $4, $5, $6, $7, $8, $9, $10, $11)",
+        {logId, textOrNull(flowId), textOrNull(stepId), commandText, source, outcome.status,
+         outcome.rowsAffected ? DbValue(*outcome.rowsAffected) : DbValue(), outcome.durationMs,
+         textOrNull(outcome.resultSummary), textOrNull(outcome.errorMessage), textOrNull(outcome.resultHash)});
+    consolePrint("Successfully updated log entry " + std::to_string(logId) + " with status=" + outcome.status);
 }
 
 void SqlLogger::logAfter(int64_t durationMs, int64_t logId, const std::optional<std::string>& resultSummary,

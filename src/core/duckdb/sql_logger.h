@@ -27,6 +27,23 @@ public:
                       const std::optional<std::string>& flowId = std::nullopt,
                       const std::optional<std::string>& stepId = std::nullopt);
 
+    // The pending row under the given id: throws when it could not be written.
+    void insertPending(int64_t logId, const std::string& source, const std::string& commandText,
+                       const std::optional<std::string>& flowId, const std::optional<std::string>& stepId);
+    // The finished row in one insert, as the pending row completed by completeEntry would read; throws
+    // when it could not be written.
+    struct Outcome {
+        int64_t durationMs = 0;
+        std::optional<std::string> resultSummary;
+        std::optional<int64_t> rowsAffected;
+        std::string status;
+        std::optional<std::string> errorMessage;
+        std::optional<std::string> resultHash;
+    };
+    void insertCompleted(int64_t logId, const std::string& source, const std::string& commandText,
+                         const std::optional<std::string>& flowId, const std::optional<std::string>& stepId,
+                         const Outcome& outcome);
+
     void logAfter(int64_t durationMs, int64_t logId, const std::optional<std::string>& resultSummary,
                   std::optional<int64_t> rowsAffected, const std::string& status,
                   const std::optional<std::string>& errorMessage = std::nullopt,

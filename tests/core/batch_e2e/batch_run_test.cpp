@@ -351,8 +351,9 @@ TEST(BatchRun, DefineFieldFlowsPassThePolicyAndComputeFromTheOldValues) {
 namespace fernhollow {
 namespace {
 
-// An audit trail shows what was running when the program died: the pending row is on disk before
-// the statement starts, so a run killed mid-statement leaves it behind.
+// An audit trail shows what was running when the program died: the pending entry is written beside the
+// project before the statement starts, so a run killed mid-statement leaves its pending row behind
+// once the project opens again.
 TEST(BatchRun, AKilledRunLeavesThePendingRowOfItsRunningStatement) {
     BatchProject project;
     const std::string marker = "killed_mid_statement_7f3a";
@@ -364,18 +365,23 @@ TEST(BatchRun, AKilledRunLeavesThePendingRowOfItsRunningStatement) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool seen = false;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
-        seen = fileContains(project.path() + ".wal", marker);
+        seen = fileContains(project.path() + ".cmdlog", marker);
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(seen) << "the pending row never reached the write-ahead log";
+    ASSERT_TRUE(seen) << "the pending entry never reached the journal";
+    // Let the statement itself start: its transaction holds the only other trace of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending' AND command_text "
                              "LIKE '%" + marker + "%'"),
               "1");
     EXPECT_EQ(project.scalar("SELECT status FROM qxj_meta.command_log WHERE command_text LIKE 'CREATE TABLE before_kill%'"),
               "success");
+    // Replayed once: the next open finds the row and adds no second one.
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '%" + marker + "%'"),
+              "1");
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+#include "core/duckdb/command_log_journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/duckdb/console_print.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/project_session.h"
+
+namespace fernhollow {
+namespace {
+
+constexpr char kMarker[4] = {'F', 'H', 'J', '1'};
+constexpr size_t kHeaderSize = 12;
+constexpr uint32_t kNullText = 0xFFFFFFFFu;
+
+void putU32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void putI64(std::string& out, int64_t value) {
+    const auto bits = static_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+}
+
+void putText(std::string& out, const std::optional<std::string>& text) {
+    if (!text) return putU32(out, kNullText);
+    putU32(out, static_cast<uint32_t>(text->size()));
+    out += *text;
+}
+
+uint32_t checksum(const char* data, size_t size) {
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data),
+                                       static_cast<uInt>(size)));
+}
+
+// Reads the fields of one payload; false when they do not fill it exactly.
+class PayloadReader {
+public:
+    PayloadReader(const char* data, size_t size) : data_(data), size_(size) {}
+    bool u32(uint32_t& value) {
+        if (size_ - at_ < 4) return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+        at_ += 4;
+        return true;
+    }
+    bool i64(int64_t& value) {
+        if (size_ - at_ < 8) return false;
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+        at_ += 8;
+        value = static_cast<int64_t>(bits);
+        return true;
+    }
+    bool text(std::optional<std::string>& value) {
+        uint32_t length = 0;
+        if (!u32(length)) return false;
+        if (length == kNullText) {
+            value.reset();
+            return true;
+        }
+        if (size_ - at_ < length) return false;
+        value = std::string(data_ + at_, length);
+        at_ += length;
+        return true;
+    }
+    bool done() const { return at_ == size_; }
+
+private:
+    const char* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+std::optional<CommandLogJournalEntry> decodePayload(const char* data, size_t size) {
+    PayloadReader reader(data, size);
+    CommandLogJournalEntry entry;
+    std::optional<std::string> source, command;
+    if (!reader.i64(entry.logId) || !reader.i64(entry.tsUtcMicros) || !reader.text(source) || !reader.text(command) ||
+        !reader.text(entry.flowId) || !reader.text(entry.stepId) || !reader.done() || !source || !command)
+        return std::nullopt;
+    entry.source = std::move(*source);
+    entry.commandText = std::move(*command);
+    return entry;
+}
+
+}  // namespace
+
+std::string CommandLogJournal::pathFor(const std::string& projectPath) {
+    if (projectPath.empty() || projectPath == ":memory:" || projectPath.starts_with(":memory:")) return {};
+    return projectPath + ".cmdlog";
+}
+
+std::string CommandLogJournal::encode(const CommandLogJournalEntry& entry) {
+    std::string payload;
+    putI64(payload, entry.logId);
+    putI64(payload, entry.tsUtcMicros);
+    putText(payload, entry.source);
+    putText(payload, entry.commandText);
+    putText(payload, entry.flowId);
+    putText(payload, entry.stepId);
+    std::string out(kMarker, sizeof kMarker);
+    putU32(out, static_cast<uint32_t>(payload.size()));
+    putU32(out, checksum(payload.data(), payload.size()));
+    return out + payload;
+}
+
+std::vector<CommandLogJournalEntry> CommandLogJournal::read(const std::string& journalPath) {
+    std::ifstream file(journalPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<CommandLogJournalEntry> entries;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        std::optional<CommandLogJournalEntry> entry;
+        if (bytes.size() - at >= kHeaderSize && std::memcmp(bytes.data() + at, kMarker, sizeof kMarker) == 0) {
+            PayloadReader header(bytes.data() + at + 4, 8);
+            uint32_t length = 0, sum = 0;
+            header.u32(length);
+            header.u32(sum);
+            const char* payload = bytes.data() + at + kHeaderSize;
+            if (bytes.size() - at - kHeaderSize >= length && checksum(payload, length) == sum) {
+                entry = decodePayload(payload, length);
+                if (entry) at += kHeaderSize + length;
+            }
+        }
+        if (!entry) {
+            consolePrint("Command log journal " + journalPath + ": ignored a torn or damaged tail of " +
+                         std::to_string(bytes.size() - at) + " bytes at byte " + std::to_string(at));
+            break;
+        }
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+void CommandLogJournal::replayInto(DuckDbManager& gateway, const std::string& journalPath) {
+    std::error_code ec;
+    if (journalPath.empty() || !std::filesystem::exists(journalPath, ec)) return;
+    const auto entries = read(journalPath);
+    try {
+        if (!entries.empty()) {
+            runInTransaction(gateway, [&] {
+                auto text = [](const std::optional<std::string>& value) { return value ? DbValue(*value) : DbValue(); };
+                for (const auto& entry : entries) {
+                    // The log id is the key: an entry whose row exists (or was replayed before) adds nothing.
+                    gateway.executeParameterized(
+                        "command_log journal replay",
+                        "INSERT INTO qxj_meta.command_log (log_id, ts_utc, flow_id, step_id, engine, command_text, "
+                        "source, status) VALUES ($1, make_timestamp($2), $3, $4, 'duckdb', $5, $6, 'pending') "
+                        "ON CONFLICT (log_id) DO NOTHING",
+                        {entry.logId, entry.tsUtcMicros, text(entry.flowId), text(entry.stepId), entry.commandText,
+                         entry.source});
+                }
+            });
+        }
+        std::filesystem::resize_file(journalPath, 0, ec);
+        if (ec) consolePrint("Command log journal " + journalPath + " could not be emptied: " + ec.message());
+    } catch (const std::exception& error) {
+        consolePrint("Warning: the command log journal " + journalPath + " was kept for the next open: " +
+                     error.what());
+    }
+}
+
+CommandLogJournal::CommandLogJournal(std::string journalPath) : path_(std::move(journalPath)) {}
+
+CommandLogJournal::~CommandLogJournal() {
+    if (fd_ >= 0) ::close(fd_);
+    // An empty journal is no clutter left beside the project.
+    std::error_code ec;
+    if (!path_.empty() && std::filesystem::exists(path_, ec) && std::filesystem::file_size(path_, ec) == 0 && !ec)
+        std::filesystem::remove(path_, ec);
+}
+
+bool CommandLogJournal::append(const CommandLogJournalEntry& entry) {
+    if (path_.empty() || broken_) return false;
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
+    const std::string bytes = encode(entry);
+    // One write: a kill cannot split it, only a power cut can tear it (and the reader drops a torn tail).
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written == static_cast<ssize_t>(bytes.size())) {
+        holdsEntries_ = true;
+        return true;
+    }
+    // A short write leaves a tail the reader ignores, so no later entry may follow it: unless the tail
+    // can be cut off with the whole journal, the journal is written no more.
+    if (written > 0 && (keepEntries_ || ::ftruncate(fd_, 0) != 0)) broken_ = true;
+    return false;
+}
+
+void CommandLogJournal::settle() {
+    if (fd_ < 0 || !holdsEntries_ || keepEntries_) return;
+    if (::ftruncate(fd_, 0) == 0) holdsEntries_ = false;
+}
+
+}  // namespace fernhollow
