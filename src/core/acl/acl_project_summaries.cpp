@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/acl/acl_data_parser.h"
+#include "core/acl/acl_project_layout_source.h"
 #include "core/acl/acl_project_parser.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
@@ -37,20 +38,6 @@ std::size_t listLength(const nlohmann::ordered_json& document, const char* key) 
     if (!it->is_array()) throw FernhollowException(std::string("\"") + key + "\" is not a list");
     return it->size();
 }
-
-// The layouts of the project file, for the data file reader.
-class ProjectLayouts : public AclDataLayoutSource {
-public:
-    std::vector<AclField> getTableFields(const std::string& projectPath, const std::string& tableName) const override {
-        return AclProjectParser::getTableFields(projectPath, tableName);
-    }
-    std::optional<AclDataTableDefinition> getTable(const std::string& projectPath,
-                                                   const std::string& tableName) const override {
-        const auto table = AclProjectParser::getTable(projectPath, tableName);
-        if (!table) return std::nullopt;
-        return AclDataTableDefinition{table->tableName, table->fields, table->recordLength};
-    }
-};
 
 }  // namespace
 
@@ -128,7 +115,7 @@ AclProjectSummaries::TableProperties AclProjectSummaries::tableProperties(const 
         options.startRecord = 0;
         options.endRecord = 1;
         options.suppressPerRecordLogging = true;
-        if (const auto data = AclDataParser::parseDataFile(file, projectPath, tableName, ProjectLayouts{}, options)) {
+        if (const auto data = AclDataParser::parseDataFile(file, projectPath, tableName, AclProjectLayoutSource{}, options)) {
             properties.recordCount = data->totalRecords();
         }
     } catch (const std::exception& e) {

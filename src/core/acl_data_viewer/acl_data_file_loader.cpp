@@ -9,7 +9,7 @@
 #include "core/acl/acl_data_parser.h"
 #include "core/acl/acl_data_record_decoder.h"
 #include "core/acl/acl_project_parser.h"
-#include "core/acl_data_viewer/acl_project_layout_source.h"
+#include "core/acl/acl_project_layout_source.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"

@@ -1,7 +1,7 @@
 #include "core/acl_data_viewer/acl_data_range_reader.h"
 
 #include "core/acl/acl_data_parser.h"
-#include "core/acl_data_viewer/acl_project_layout_source.h"
+#include "core/acl/acl_project_layout_source.h"
 
 namespace fernhollow {
 

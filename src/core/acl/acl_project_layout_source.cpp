@@ -1,4 +1,4 @@
-#include "core/acl_data_viewer/acl_project_layout_source.h"
+#include "core/acl/acl_project_layout_source.h"
 
 #include "core/acl/acl_project_parser.h"
 
