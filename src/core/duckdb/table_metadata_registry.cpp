@@ -278,14 +278,25 @@ void TableMetadataRegistry::recordCreation(const std::string& source, const std:
     ensureSchema(gateway);
     const std::optional<std::string> flow = isFlowSource(source) ? createdFlowId : std::nullopt;
     const std::optional<std::string> script = source == "SQL Script" ? createdScriptId : std::nullopt;
-    gateway.execute(
+    // A prepared update in place, and an insert only for a new name: DuckDB's ON CONFLICT DO UPDATE
+    // cost several times that on every logged CREATE.
+    auto valueOrNull = [](const std::optional<std::string>& text) -> DbValue {
+        if (!text || trim(*text).empty()) return DbValue{};
+        return trim(*text);
+    };
+    const std::vector<DbValue> values{trim(tableName), isoUtcNow(), trim(source), trim(creationSql), valueOrNull(flow),
+                                      valueOrNull(script)};
+    const int64_t updated = gateway.executeParameterized(
+        "table_metadata update creation",
+        "UPDATE qxj_meta.table_metadata SET created_at = CAST($2 AS TIMESTAMP), created_source = $3, "
+        "creation_sql = $4, created_flow_id = $5, created_script_id = $6 WHERE table_name = $1",
+        values);
+    if (updated > 0) return;
+    gateway.executeParameterized(
+        "table_metadata insert creation",
         "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, created_flow_id, "
-        "created_script_id) VALUES (" +
-        literal(tableName) + ", " + literal(isoUtcNow()) + ", " + literal(source) + ", " + literal(creationSql) + ", " +
-        literalOrNull(flow) + ", " + literalOrNull(script) +
-        ") ON CONFLICT (table_name) DO UPDATE SET created_at = excluded.created_at, "
-        "created_source = excluded.created_source, creation_sql = excluded.creation_sql, "
-        "created_flow_id = excluded.created_flow_id, created_script_id = excluded.created_script_id;");
+        "created_script_id) VALUES ($1, CAST($2 AS TIMESTAMP), $3, $4, $5, $6)",
+        values);
 }
 
 void TableMetadataRegistry::deleteTable(DuckDbManager& gateway, const std::string& tableName) {
