@@ -14,8 +14,8 @@
 #include "core/shell/shell_command.h"
 #include "ui/acl/project/acl_messages.h"
 #include "ui/acl/project/acl_name_dialog.h"
-#include "ui/acl/project/acl_off_thread.h"
 #include "ui/acl/project/acl_project_dialogs.h"
+#include "ui/importers/import_wizard_parts.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
@@ -94,7 +94,7 @@ void AclProjectPage::reload(std::function<void()> done) {
         return finish();
     }
     state.setAclLoading(true);
-    runOffThread<AclProjectDataLoader::Lists>(
+    runInBackground<AclProjectDataLoader::Lists>(
         this,
         [path] {
             AclProjectDataLoader::Lists read;
@@ -152,7 +152,7 @@ void AclProjectPage::saveFlow(std::function<void(bool)> done) {
 void AclProjectPage::storeFlow(const std::string& path, const std::string& name, std::function<void(bool)> done) {
     const auto document = files_.currentDocument();
     const std::string text = FlowDocument::serialize(document);
-    runOffThread<bool>(
+    runInBackground<bool>(
         this, [path, name, text] { return AclProjectParser::saveFlow(path, name, text); },
         [this, path, name, document, done](bool saved) {
             auto& state = window_.pageState();
