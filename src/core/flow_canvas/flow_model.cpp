@@ -310,6 +310,14 @@ void FlowModel::setTaskStatus(const std::string& id, TaskStatus status) {
     publishChangedFaces();
 }
 
+void FlowModel::setTaskRecordCounts(const std::string& id, std::optional<long long> recordsIn,
+                                    std::optional<long long> recordsOut) {
+    AnalyticsTask* target = mutableTask(id);
+    if (!target) return;
+    target->inputRecordCount = recordsIn;
+    target->outputRecordCount = recordsOut;
+}
+
 std::vector<std::string> FlowModel::downstreamOf(const std::string& id) const {
     const AnalyticsTask* start = task(id);
     if (!start) return {};

@@ -150,6 +150,9 @@ public:
     // A run reports a task's status: the tile repaints, but no undo step is recorded and the flow
     // does not count as edited.
     void setTaskStatus(const std::string& id, TaskStatus status);
+    // A run reports what a task read and wrote; like a status, no step and no edit.
+    void setTaskRecordCounts(const std::string& id, std::optional<long long> recordsIn,
+                             std::optional<long long> recordsOut);
     // Deletes tasks and their connectors, bridging each surviving upstream task to the surviving
     // tasks below the deleted chain where the rules and the input capacity allow. Reports
     // "1 task deleted" / "<n> tasks deleted". Returns the number of ids given.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string_view>
 
+#include "core/acl/acl_project_parser.h"
 #include "core/models/analytics_task_model.h"
+#include "core/run_control/record_counts.h"
 #include "core/sql_generators/task_table_names.h"
 #include "core/utils/fernhollow_exception.h"
 
@@ -120,6 +123,47 @@ void InputRecordCountCalculator::calculateInputRecordCounts(const std::vector<co
     const auto* input = findTask(tasks, inputs[0]);
     if (!input) throw FernhollowException("Input task not found");
     task.inputRecordCount = input->outputRecordCount;
+}
+
+std::optional<std::string> TaskRecordCountCalculator::dataFilePathForTask(const std::string& aclProjectPath,
+                                                                         const AnalyticsTask& task) {
+    if (aclProjectPath.empty()) return std::nullopt;
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(aclProjectPath).parent_path() / (task.outputTableName + ".FIL");
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return std::nullopt;
+    return file.string();
+}
+
+void TaskRecordCountCalculator::calculateTaskRecordCount(const std::string& aclProjectPath,
+                                                         const std::vector<const AnalyticsTask*>& tasks,
+                                                         AnalyticsTask& task, const TraceSink& trace) {
+    try {
+        const auto dataFile = dataFilePathForTask(aclProjectPath, task);
+        if (!dataFile) {
+            traceLine(trace, "No data file found for " + task.name);
+            return;
+        }
+        const auto fields = AclProjectParser::getTableFields(aclProjectPath, task.outputTableName);
+        if (fields.empty()) {
+            traceLine(trace, "No field layout found for " + task.name);
+            return;
+        }
+        std::error_code error;
+        const auto size = std::filesystem::file_size(*dataFile, error);
+        if (error) {
+            traceLine(trace, "Data file no longer exists for " + task.name + ": " + *dataFile);
+            return;
+        }
+        const int length = RecordCounts::calculateRecordLength(fields);
+        if (length <= 0) throw FernhollowException("the record length of the layout is 0");
+        task.outputRecordCount = static_cast<long long>(size / static_cast<std::uintmax_t>(length));
+        traceLine(trace, task.name + ": " + std::to_string(*task.outputRecordCount) + " records out (file: " +
+                             std::to_string(size) + " bytes, record length: " + std::to_string(length) + " bytes)");
+        InputRecordCountCalculator::calculateInputRecordCounts(tasks, task);
+    } catch (const std::exception& error) {
+        traceLine(trace, "Error calculating record count for " + task.name + ": " + error.what());
+    }
 }
 
 }  // namespace fernhollow

@@ -7,6 +7,7 @@
 
 #include "core/models/analytics_task.h"
 #include "core/models/app_mode.h"
+#include "core/run_control/page_run_control.h"
 
 namespace fernhollow {
 
@@ -29,6 +30,17 @@ public:
 class InputRecordCountCalculator {
 public:
     static void calculateInputRecordCounts(const std::vector<const AnalyticsTask*>& tasks, AnalyticsTask& task);
+};
+
+// After an ACL run: the records a task wrote are its table's data file size in whole records of
+// the table's layout in the ACL project; then its records-in count follows from `tasks`. A task
+// without a data file, layout or project keeps its counts; failures are traced, never thrown.
+class TaskRecordCountCalculator {
+public:
+    // "<folder of the ACL project file>/<output table name>.FIL", when that file exists.
+    static std::optional<std::string> dataFilePathForTask(const std::string& aclProjectPath, const AnalyticsTask& task);
+    static void calculateTaskRecordCount(const std::string& aclProjectPath, const std::vector<const AnalyticsTask*>& tasks,
+                                         AnalyticsTask& task, const TraceSink& trace = {});
 };
 
 }  // namespace fernhollow

@@ -4,6 +4,7 @@
 #include "core/table_viewer/table_viewer_navigator.h"
 #include "core/table_viewer/task_data_table.h"
 #include "core/utils/fernhollow_exception.h"
+#include "support/test_support.h"
 
 namespace fernhollow {
 namespace {
@@ -125,6 +126,41 @@ TEST(InputRecordCountCalculatorTest, InputsAddUpByKind) {
     EXPECT_EQ(sort.inputRecordCount, std::nullopt);
     sort.inputConnections = {"gone"};
     EXPECT_THROW(InputRecordCountCalculator::calculateInputRecordCounts(all, sort), FernhollowException);
+}
+
+// The records a task wrote are its data file's size in whole records of its table's layout; a
+// task the project cannot count keeps what it had.
+TEST(TaskRecordCountCalculatorTest, CountsWholeRecordsOfTheLayoutAndSkipsWhatItCannotCount) {
+    testing::TempDir dir;
+    const std::string project = (dir / "Audit.ACL").string();
+    testing::writeFile(project,
+                       "@ACL1800\n^LAYOUT  Ledger  10  D\nId  ASCII  1  4  \nName  ASCII  5  6  \n"
+                       "^LAYOUT  Empty  0  D\nNone  ASCII  1  0  \n");
+    struct Case {
+        std::string table;
+        std::size_t bytes;  // 0: no data file
+        std::optional<long long> out;
+    };
+    const Case cases[] = {{"Ledger", 1000, 100}, {"Ledger", 1005, 100}, {"Empty", 50, std::nullopt},
+                          {"Missing", 40, std::nullopt}, {"Ledger", 0, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table + " " + std::to_string(c.bytes));
+        std::filesystem::remove(dir / (c.table + ".FIL"));
+        if (c.bytes) testing::writeFile(dir / (c.table + ".FIL"), std::string(c.bytes, 'x'));
+        auto source = task("Open Table", "Src");
+        source.outputRecordCount = 7;
+        auto sort = task("Sort Data", "S", c.table);
+        sort.inputConnections = {source.id};
+        std::vector<std::string> lines;
+        TaskRecordCountCalculator::calculateTaskRecordCount(project, {&source, &sort}, sort,
+                                                            [&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(sort.outputRecordCount, c.out);
+        // The records in follow only a count that was made.
+        EXPECT_EQ(sort.inputRecordCount, c.out ? std::optional<long long>(7) : std::nullopt);
+        ASSERT_FALSE(lines.empty());
+        if (c.out) EXPECT_EQ(lines.back().find("S: " + std::to_string(*c.out) + " records out"), 0u);
+    }
+    EXPECT_EQ(TaskRecordCountCalculator::dataFilePathForTask("", task("Sort Data", "S", "Ledger")), std::nullopt);
 }
 
 }  // namespace

@@ -310,6 +310,26 @@ TEST_F(AclRunWindow, MonitoringFromTheEditMenuAndClearTaskStatus) {
     EXPECT_TRUE(controller->monitor().executionOrderIds().empty());
 }
 
+// When the status log has every task of the run, each task's records come from its data file.
+TEST_F(AclRunWindow, TheFinishedRunCountsEachTasksRecordsFromItsDataFile) {
+    setTwoTaskFlow();
+    model.editTask("t1", [](AnalyticsTask& task) { task.outputTableName = "Sales"; });
+    model.editTask("t2", [](AnalyticsTask& task) {
+        task.outputTableName = "Task002";
+        task.inputConnections = {"t1"};  // as connecting on the canvas keeps it
+    });
+    writeFile(projectPath, std::string(kProjectText) + "^LAYOUT  Task002  15  D\nAmount  ASCII  1  10  \nNote  ASCII  11  5  \n");
+    writeFile(dir / "Sales.FIL", std::string(100, '1'));
+    writeFile(dir / "Task002.FIL", std::string(60, '2'));
+    writeFile(dir / "QXJ_Status.log", "Status Task001  Complete \r\nStatus Task002  Complete \r\n");
+    trigger(ShellCommand::startFileMonitoring);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->monitor().isMonitoring(), 5000);
+    EXPECT_EQ(model.task("t1")->outputRecordCount, 5);
+    EXPECT_EQ(model.task("t1")->inputRecordCount, std::nullopt);
+    EXPECT_EQ(model.task("t2")->outputRecordCount, 4);
+    EXPECT_EQ(model.task("t2")->inputRecordCount, 5);
+}
+
 TEST_F(AclRunWindow, TheOwnModeKeepsItsCommands) {
     EXPECT_TRUE(window->actions().hasHandler(ShellCommand::launchAcl));
     window->pageState().resetForMode(AppMode::Fernhollow);

@@ -2,7 +2,9 @@
 
 #include "core/flow_canvas/flow_model.h"
 #include "core/run_control/page_run_control.h"
+#include "core/run_control/record_counts.h"
 #include "core/shell/main_page_state.h"
+#include "core/table_viewer/task_data_table.h"
 #include "core/utils/qxj_status_log/file_monitoring_manager.h"
 #include "core/utils/qxj_status_log/task_completion_handler.h"
 #include "ui/acl/run/qt_poll_timer.h"
@@ -99,6 +101,16 @@ void AclStatusMonitor::reloadProject() {
     if (auto reload = window_.aclHooks().reloadProject) reload([] {});
 }
 
+void AclStatusMonitor::calculateRecordCounts() {
+    const std::string project = window_.pageState().aclProjectPath().value_or("");
+    std::vector<const AnalyticsTask*> all;
+    for (const AnalyticsTask& task : tasks_) all.push_back(&task);
+    RecordCounts::calculateRecordCounts(order_, [&](AnalyticsTask& task) {
+        TaskRecordCountCalculator::calculateTaskRecordCount(project, all, task);
+        flow_.setTaskRecordCounts(task.id, task.inputRecordCount, task.outputRecordCount);
+    }, false);
+}
+
 void AclStatusMonitor::handleCompletion(const std::string& name) {
     TaskCompletionContext context;
     context.projectPath = manager_ ? manager_->projectPath() : std::string();
@@ -110,6 +122,7 @@ void AclStatusMonitor::handleCompletion(const std::string& name) {
             setStatus(task, status);
         });
     };
+    context.startRecordCounts = [this] { calculateRecordCounts(); };
     context.resetSelectiveRun = [this] { selectiveRun_ = false; };
     context.stopMonitoring = [this] { stop(); };
     context.setStatus = [this](AnalyticsTask& task, TaskStatus status) { setStatus(task, status); };

@@ -52,6 +52,8 @@ private:
     void handleCompletion(const std::string& name);
     void syncFlag();
     void reloadProject();
+    // Records in and out of every task of the finished run, from its data files; onto the canvas.
+    void calculateRecordCounts();
 
     MainWindow& window_;
     FlowModel& flow_;
