@@ -19,6 +19,7 @@
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/shell_controller.h"
 #include "ui/shell/menu_bar_view.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/theme.h"
@@ -89,6 +90,7 @@ QWidget* aclBlankView(AclProjectPage& page, MainWindow& window) {
 AclProjectPage* installAclProjectPage(const AclModeParts& parts) {
     auto* page = new AclProjectPage(parts.window, parts.flow, parts.page.files());
     new AclSidebarActions(*page, parts.sidebar);
+    page->setStartupRequestDropper([&shell = parts.shell] { shell.rootState().clearStartupSelection(); });
     new RecentEntryInFileMenu(*page, parts.window.mainPage()->menuBarView()->menuBar());
     parts.window.setWorkspaceView(UiViewMode::Blank, aclBlankView(*page, parts.window), AppMode::ACL_Analytics);
     return page;

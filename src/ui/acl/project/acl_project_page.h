@@ -52,6 +52,11 @@ public:
     // Where the recent ACL projects list lives (tests use their own folder).
     void setRecentFolders(RecentListStorage::Folders folders) { recentFolders_ = std::move(folders); }
     const RecentListStorage::Folders& recentFolders() const { return recentFolders_; }
+    // Opening a project from the recent list replaces what the start screen asked for.
+    void setStartupRequestDropper(std::function<void()> drop) { dropStartupRequest_ = std::move(drop); }
+    void dropStartupRequest() {
+        if (dropStartupRequest_) dropStartupRequest_();
+    }
 
 signals:
     void reloaded();
@@ -65,6 +70,7 @@ private:
     FlowModel& flow_;
     FlowFileController& files_;
     RecentListStorage::Folders recentFolders_;
+    std::function<void()> dropStartupRequest_;
     std::optional<std::string> flowSource_;
     int listenerId_ = 0;
     int loadGeneration_ = 0;

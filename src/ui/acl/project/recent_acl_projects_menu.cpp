@@ -215,7 +215,7 @@ void RecentAclProjectOpener::openProject(AclProjectPage& page, const std::string
     services.addRecentProject = [&page](const std::string& projectPath, const std::string& name) {
         RecentAclProjectsManager::addRecentProject(projectPath, name, page.recentFolders());
     };
-    services.onStartupProjectHandled = [] {};
+    services.onStartupProjectHandled = [&page] { page.dropStartupRequest(); };
     services.showError = [window](const std::string& message) { error(window, q(message)); };
     services.showSuccess = [window](const std::string& message) { success(window, q(message)); };
     services.repaint = [window] { window->update(); };
