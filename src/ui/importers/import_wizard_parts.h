@@ -6,9 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QString>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +14,8 @@
 #include <QWidget>
 
 #include <string>
+
+#include "ui/shell/background_task.h"
 
 class QHBoxLayout;
 class QLayout;
@@ -127,22 +127,6 @@ private:
     int shaded_ = 0;
 };
 QTableView* newImportRawRowsView(ImportRawRowsModel* model, const QString& objectName);
-
-// Runs `work` on a pool thread and hands its result to `done` on the UI thread, unless `context`
-// is gone by then. `work` must not throw and must not touch widgets.
-template <class R>
-void runInBackground(QObject* context, std::function<R()> work, std::function<void(R)> done) {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
-        auto result = std::make_shared<R>(work());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), result]() mutable {
-                if (guard) done(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    });
-}
 
 // The bar between two panes: a small grip in its middle, the column-resize pointer, and its tooltip
 // after a short hover (shorter than the style's tooltip delay).

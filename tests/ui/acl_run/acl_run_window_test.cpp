@@ -174,7 +174,9 @@ TEST_F(AclRunWindow, RunWritesTheBatchBacksUpRunsTheProgramAndFollowsTheStatusLo
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(ownRuns, 0);
     EXPECT_EQ(readFile(dir / "program_arguments.txt"), projectPath + "\n/bTolvenwick\n");
-    EXPECT_EQ(barText(), QStringLiteral("ACL script executed successfully. Monitoring task progress..."));
+    // Under load the status log can be followed to its end before the program's exit is seen.
+    QTRY_COMPARE_WITH_TIMEOUT(barText(), QStringLiteral("ACL script executed successfully. Monitoring task progress..."),
+                              5000);
     testing::saveScreenshot(window.get(), "acl_run", "page_after_run");
 
     // A second run replaces the block instead of adding one.

@@ -3,20 +3,20 @@
 #include <QPointer>
 #include <QStackedWidget>
 
-#include "core/shell/acl_project_data_loader.h"
 #include "core/acl/acl_project_naming.h"
 #include "core/acl/acl_project_parser.h"
 #include "core/duckdb/flow_document.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/page/flow_document_loader.h"
+#include "core/shell/acl_project_data_loader.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/recent_acl_projects.h"
 #include "core/shell/shell_command.h"
 #include "ui/acl/project/acl_messages.h"
 #include "ui/acl/project/acl_name_dialog.h"
 #include "ui/acl/project/acl_project_dialogs.h"
-#include "ui/importers/import_wizard_parts.h"
 #include "ui/page/flow_file_controller.h"
+#include "ui/shell/background_task.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
