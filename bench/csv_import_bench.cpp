@@ -1,16 +1,20 @@
 // The CSV import on a generated file of N rows (FH_CSV_BENCH_ROWS, default 10,000,000): the
-// wizard's statement, typed column by column as the preview proposes, and its automatic shape,
-// each against DuckDB's own read_csv into a table alone. The ratio counter is ours / DuckDB's.
+// wizard's import, typed column by column as the preview proposes (the logged command, numbers
+// typed by the reader with the text-cast statement behind it), and the automatic shape, each
+// against DuckDB's own read_csv into a table alone. The ratio counter is ours / DuckDB's.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "bench_files.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/csv/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
+#include "core/importers/csv/csv_table_import.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_utils/sql_quoting.h"
 
@@ -46,6 +50,7 @@ struct Project {
     Project() {
         fs::remove(file);
         manager.openProject(file.string());
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
     }
     ~Project() {
         manager.closeProject(true);
@@ -55,21 +60,17 @@ struct Project {
     DuckDbManager manager;
 };
 
-void run(benchmark::State& state, bool typed) {
-    const std::string path = csvFile().string();
-    CsvImportPreviewModel model;
-    model.setRawLines(readCsvFileHead(path, CsvImportPreviewModel::previewLineCount).lines);
-    const std::string ours = typed ? buildCreateOrReplaceTableFromCsvSql(model.buildColumnImportSpecs(), ",", path, 0, "ours")
-                                   : buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", path, 0, "ours");
-    const std::string theirs = "CREATE OR REPLACE TABLE main.theirs AS SELECT * FROM read_csv(" + duckDbSqlStringLiteral(path) + ")";
+// `ours` runs the import; DuckDB's own statement runs beside it in turns.
+void run(benchmark::State& state, const std::function<void(DuckDbManager&)>& ours) {
+    const std::string theirs =
+        "CREATE OR REPLACE TABLE main.theirs AS SELECT * FROM read_csv(" + duckDbSqlStringLiteral(csvFile().string()) + ")";
     double oursTotal = 0;
     double theirsTotal = 0;
     long turn = 0;
     for (auto _ : state) {
         Project project;
         bench_files::timeInTurn(
-            turn++, [&] { project.manager.execute(theirs); }, theirsTotal, [&] { project.manager.execute(ours); },
-            oursTotal);
+            turn++, [&] { project.manager.execute(theirs); }, theirsTotal, [&] { ours(project.manager); }, oursTotal);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_s"] = oursTotal / n;
@@ -78,8 +79,21 @@ void run(benchmark::State& state, bool typed) {
     state.counters["rows_per_s"] = static_cast<double>(rowsWanted()) / (oursTotal / n);
 }
 
-void BM_CsvImportTyped(benchmark::State& state) { run(state, true); }
-void BM_CsvImportAutomatic(benchmark::State& state) { run(state, false); }
+// The wizard's import: every column typed as the preview proposes.
+void BM_CsvImportTyped(benchmark::State& state) {
+    const std::string path = csvFile().string();
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, CsvImportPreviewModel::previewLineCount).lines);
+    const CsvTableImport request{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ours",
+                                 std::nullopt};
+    run(state, [&](DuckDbManager& manager) { runCsvTableImport(manager, request); });
+}
+
+void BM_CsvImportAutomatic(benchmark::State& state) {
+    const std::string ours = buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", csvFile().string(), 0, "ours");
+    run(state, [&](DuckDbManager& manager) { manager.execute(ours); });
+}
+
 
 BENCHMARK(BM_CsvImportTyped)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportAutomatic)->Unit(benchmark::kSecond)->Iterations(2);

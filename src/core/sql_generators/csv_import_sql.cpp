@@ -1,6 +1,7 @@
 #include "core/sql_generators/csv_import_sql.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -69,6 +70,79 @@ std::string readerNamesOption(const std::vector<CsvColumnImportSpec>& columns, c
     return ", names=[" + list + "]";
 }
 
+// Whole text a number the reader takes as DOUBLE once every "," is dropped (its thousands
+// option): sign, digits with at most one point, an optional exponent.
+bool readsAsPlainNumber(const std::string& text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < n && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ',')) ++i;
+        return std::count_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(i),
+                             [](char c) { return c != ','; });
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    auto mantissa = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::size_t start = i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == start) return false;
+    }
+    return i == n;
+}
+
+// A numeric column the reader may type itself: every sample is a plain number.
+bool readerCanTypeColumn(const CsvColumnImportSpec& spec, const std::vector<std::string>* samples) {
+    if (spec.typeKey != "numeric" || !samples || samples->empty()) return false;
+    return std::all_of(samples->begin(), samples->end(), readsAsPlainNumber);
+}
+
+// The explicit shape; the columns marked in readerTyped come from the reader as DOUBLE (commas
+// dropped) and only get their DECIMAL cast, every other column is read as text and cast.
+std::string explicitCsvImportSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
+                                 const std::string& table, const std::vector<bool>& readerTyped) {
+    std::vector<std::string> given;
+    for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
+    const std::vector<std::string> names = uniqueCsvColumnNames(given);
+    std::vector<std::string> lines;
+    std::string types;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const CsvColumnImportSpec& spec = columns[i];
+        if (gentext::toLower(spec.typeKey) == "ignore") continue;
+        const std::string column = sqlIdentifier(names[i]);
+        const bool typed = i < readerTyped.size() && readerTyped[i];
+        const std::string cast = typed ? "TRY_CAST(" + column + " AS DECIMAL(18, " +
+                                             std::to_string(clampDecimals(spec.decimals)) + "))"
+                                       : castExprForCsvColumn(column, spec);
+        lines.push_back("  " + cast + " AS " + column);
+        if (typed) types += (types.empty() ? "" : ", ") + duckDbSqlStringLiteral(names[i]) + ": 'DOUBLE'";
+    }
+    if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
+    std::string sql = "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) sql += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
+    sql += "FROM read_csv(" + readerHead + readerNamesOption(columns, names);
+    if (!types.empty()) sql += ", types={" + types + "}, thousands=','";
+    return sql + ")";
+}
+
+// "<path>, delim=<delimiter>, header=true[, all_varchar=true][, skip=<n>][, encoding=<e>]".
+std::string csvReaderHead(const std::string& delimiter, const std::string& path, int ignoreRows,
+                          const std::optional<std::string>& encoding, bool allVarchar) {
+    std::string head = duckDbFileReaderPathLiteral(path) + ", delim=" +
+                       duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter)) + ", header=true";
+    if (allVarchar) head += ", all_varchar=true";
+    if (ignoreRows >= 1) head += ", skip=" + std::to_string(ignoreRows);
+    if (encoding && gentext::toLower(*encoding) != "utf-8") head += ", encoding=" + duckDbSqlStringLiteral(*encoding);
+    return head;
+}
+
 }  // namespace
 
 std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
@@ -76,31 +150,28 @@ std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<
                                                 int ignoreRows, const std::string& tableName,
                                                 const std::optional<std::string>& encoding) {
     const std::string table = sqlIdentifier(tableName);
-    const std::string pathLiteral = duckDbFileReaderPathLiteral(path);
-    const std::string delimiterLiteral = duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter));
-    std::string options = ignoreRows >= 1 ? ", skip=" + std::to_string(ignoreRows) : "";
-    if (encoding && gentext::toLower(*encoding) != "utf-8") options += ", encoding=" + duckDbSqlStringLiteral(*encoding);
     if (!columns || columns->empty()) {
-        return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" + pathLiteral +
-               ", delim=" + delimiterLiteral + ", header=true" + options + ")";
+        return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" +
+               csvReaderHead(delimiter, path, ignoreRows, encoding, false) + ")";
     }
+    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true), table, {});
+}
+
+std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvColumnImportSpec>& columns,
+                                                          const std::vector<std::vector<std::string>>& samples,
+                                                          const std::string& delimiter, const std::string& path,
+                                                          int ignoreRows, const std::string& tableName,
+                                                          const std::optional<std::string>& encoding) {
     std::vector<std::string> given;
-    for (const CsvColumnImportSpec& spec : *columns) given.push_back(spec.name);
-    const std::vector<std::string> names = uniqueCsvColumnNames(given);
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < columns->size(); ++i) {
-        const CsvColumnImportSpec& spec = (*columns)[i];
-        if (gentext::toLower(spec.typeKey) == "ignore") continue;
-        const std::string column = sqlIdentifier(names[i]);
-        lines.push_back("  " + castExprForCsvColumn(column, spec) + " AS " + column);
+    for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
+    if (readerNamesOption(columns, uniqueCsvColumnNames(given)).empty()) return std::nullopt;
+    std::vector<bool> readerTyped;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        readerTyped.push_back(readerCanTypeColumn(columns[i], i < samples.size() ? &samples[i] : nullptr));
     }
-    const std::string nameOption = readerNamesOption(*columns, names);
-    if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
-    std::string sql = "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n";
-    for (std::size_t i = 0; i < lines.size(); ++i) sql += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
-    sql += "FROM read_csv(" + pathLiteral + ", delim=" + delimiterLiteral + ", header=true, all_varchar=true" +
-           options + nameOption + ")";
-    return sql;
+    if (std::find(readerTyped.begin(), readerTyped.end(), true) == readerTyped.end()) return std::nullopt;
+    return explicitCsvImportSql(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true),
+                                sqlIdentifier(tableName), readerTyped);
 }
 
 std::vector<std::string> uniqueCsvColumnNames(const std::vector<std::string>& names) {

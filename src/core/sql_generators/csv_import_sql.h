@@ -29,6 +29,19 @@ std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<
                                                 int ignoreRows, const std::string& tableName,
                                                 const std::optional<std::string>& encoding = std::nullopt);
 
+// The explicit statement's table, read faster: a "numeric" column whose samples (the preview's
+// trimmed non-empty cells, samples[i] for columns[i]) are all plain numbers, thousands commas
+// allowed, is typed DOUBLE by DuckDB's reader with every "," dropped, so the select only casts it
+// to DECIMAL; every other column is read and cast as text as there. Unlike that statement it
+// fails on a cell the reader cannot read as a number (a blank one, a currency sign, text): the
+// caller then runs buildCreateOrReplaceTableFromCsvSql. None when no column qualifies or the
+// columns do not all carry their file positions.
+std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvColumnImportSpec>& columns,
+                                                          const std::vector<std::vector<std::string>>& samples,
+                                                          const std::string& delimiter, const std::string& path,
+                                                          int ignoreRows, const std::string& tableName,
+                                                          const std::optional<std::string>& encoding = std::nullopt);
+
 // Names made unique the way the table will have them: DuckDB compares names without regard to
 // case, so a repeat gets the first free "_2", "_3", ... suffix, never the name of a later column
 // (a, a, a_2 gives a, a_3, a_2). An empty name becomes "Column <n>" (n its 1-based position).

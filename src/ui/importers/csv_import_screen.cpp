@@ -14,6 +14,7 @@
 #include "core/acl/acl_project_parser.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/importers/csv/csv_file_head.h"
+#include "core/importers/csv/csv_table_import.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_local_file_missing_panel.h"
@@ -295,14 +296,13 @@ void CsvImportScreen::runPrimary() {
         importIntoAclProject(table);
         return;
     }
-    const std::string path = path_;
-    const std::string delimiter = model_.activeDelimiter();
-    const int ignore = model_.ignoreFirstRows();
+    CsvTableImport request{specs, model_.columnImportSamples(), model_.activeDelimiter(), path_,
+                           model_.ignoreFirstRows(), table, std::nullopt};
     startDirectImport(
         worker_, inputs_.projectPath, table,
-        [=](DuckDbManager& db) -> std::optional<int64_t> {
-            const auto encoding = detectCsvFileEncoding(path);
-            db.runLoggedCommand("csv_import", buildCreateOrReplaceTableFromCsvSql(specs, delimiter, path, ignore, table, encoding));
+        [request](DuckDbManager& db) mutable -> std::optional<int64_t> {
+            request.encoding = detectCsvFileEncoding(request.path);
+            runCsvTableImport(db, request);
             return std::nullopt;
         },
         [this, table](int64_t rows) { emit imported({table, rows}); }, false);

@@ -369,6 +369,12 @@ std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs()
     return specs;
 }
 
+std::vector<std::vector<std::string>> CsvImportPreviewModel::columnImportSamples() const {
+    std::vector<std::vector<std::string>> samples;
+    for (const CsvColumnImportSpec& spec : buildColumnImportSpecs()) samples.push_back(columnSamples(*spec.position - 1));
+    return samples;
+}
+
 std::vector<AclField> CsvImportPreviewModel::buildOutputFields() const {
     std::vector<AclField> fields;
     for (std::size_t i = 0; i < columnNames_.size(); ++i) {

@@ -92,6 +92,8 @@ public:
     // One spec per column not ignored, carrying its file position so the table's names are the
     // headers shown.
     std::vector<CsvColumnImportSpec> buildColumnImportSpecs() const;
+    // The samples of each of those columns, in the same order.
+    std::vector<std::vector<std::string>> columnImportSamples() const;
     std::vector<AclField> buildOutputFields() const;          // every column, ignored ones too
     std::vector<AclField> buildImportedOutputFields() const;  // without the ignored ones
 
