@@ -20,6 +20,12 @@ namespace {
 
 constexpr const char* kNoConnectionExecute = "No database open or connection is invalid. Call openProject() first.";
 constexpr const char* kNoConnectionQuery = "No database open. Call openProject() first.";
+constexpr const char* kBeginText = "BEGIN TRANSACTION";
+constexpr const char* kCommitText = "COMMIT";
+
+// The gateway's own transaction around a logged statement changes nothing that statement binds to,
+// so the statement its kinds probe prepared stays good across it.
+bool keepsKindsProbeStatement(const std::string& sql) { return sql == kBeginText || sql == kCommitText; }
 
 // Collects the rows of a query while they stream.
 class CollectingSink : public DbRowSink {
@@ -268,17 +274,27 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
         const bool interrupted = duckdb_result_error_type(&result) == DUCKDB_ERROR_INTERRUPT || token->cancelled;
         return DuckDbApiError(error ? error : "unknown error", interrupted);
     };
-    DuckDbExtractedStatements statements(connection, sql);
+    // The kinds probe of this very text already parsed and prepared it: run that statement.
+    std::unique_ptr<DuckDbPreparedStatement> handed;
+    if (lastKindsPrepared_ && lastKindsText_ == sql) {
+        handed = std::move(lastKindsPrepared_);
+    } else if (!keepsKindsProbeStatement(sql)) {
+        lastKindsPrepared_.reset();  // something ran between the probe and its text
+    }
+    std::optional<DuckDbExtractedStatements> statements;
+    if (!handed) statements.emplace(connection, sql);
+    const idx_t count = handed ? 1 : statements->count();
     std::vector<std::string> texts;
-    for (idx_t i = 0; i < statements.count(); ++i) {
+    for (idx_t i = 0; i < count; ++i) {
         failIfCancelled();
-        DuckDbPreparedStatement prepared(connection, statements, i);
-        const StatementInfo info = makeStatementInfo(prepared.type());
+        std::unique_ptr<DuckDbPreparedStatement> prepared =
+            handed ? std::move(handed) : std::make_unique<DuckDbPreparedStatement>(connection, *statements, i);
+        const StatementInfo info = makeStatementInfo(prepared->type());
         outcome.statements.push_back(info);
-        const bool last = i + 1 == statements.count();
+        const bool last = i + 1 == count;
         DuckDbResultHandle result;
-        const duckdb_state state = info.returnsRows ? duckdb_execute_prepared_streaming(prepared.get(), result.out())
-                                                    : duckdb_execute_prepared(prepared.get(), result.out());
+        const duckdb_state state = info.returnsRows ? duckdb_execute_prepared_streaming(prepared->get(), result.out())
+                                                    : duckdb_execute_prepared(prepared->get(), result.out());
         if (state != DuckDBSuccess) throw resultError(result.get());
         if (info.type == DUCKDB_STATEMENT_TYPE_TRANSACTION) {
             if (texts.empty()) texts = SqlStatementScanner::splitStatements(sql);
@@ -458,17 +474,22 @@ std::vector<StatementInfo> DuckDbManager::statementTypes(const std::string& sql)
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
     if (!lastKinds_.empty() && lastKindsText_ == sql) return lastKinds_;
     std::vector<StatementInfo> infos;
+    std::unique_ptr<DuckDbPreparedStatement> single;
+    lastKindsPrepared_.reset();
     try {
         DuckDbExtractedStatements statements(connection_->get(), sql);
         for (idx_t i = 0; i < statements.count(); ++i) {
-            DuckDbPreparedStatement prepared(connection_->get(), statements, i);
-            infos.push_back(makeStatementInfo(prepared.type()));
+            auto prepared = std::make_unique<DuckDbPreparedStatement>(connection_->get(), statements, i);
+            infos.push_back(makeStatementInfo(prepared->type()));
+            // A later statement may depend on an earlier one having run: only a lone statement is kept.
+            if (statements.count() == 1) single = std::move(prepared);
         }
     } catch (const DuckDbApiError& error) {
         throw DuckDbException(std::string("Error preparing statement: ") + error.what());
     }
     lastKindsText_ = sql;
     lastKinds_ = infos;
+    lastKindsPrepared_ = std::move(single);
     return infos;
 }
 
@@ -557,6 +578,7 @@ void DuckDbManager::ensureOncePerProject(const std::string& key, const std::func
 
 void DuckDbManager::forgetProjectState() {
     preparedStatements_.clear();  // before the connection they belong to closes
+    lastKindsPrepared_.reset();
     lastKindsText_.clear();
     lastKinds_.clear();
     ensuredKeys_.clear();
@@ -704,7 +726,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     if (oneTransaction) {
         LogWritesScope scope(logWritesRunning_);
         try {
-            execute("BEGIN TRANSACTION");
+            execute(kBeginText);
         } catch (const std::exception&) {
             if (plan.journaled) return std::nullopt;
             oneTransaction = false;  // a transaction of the caller's own is open
@@ -777,7 +799,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
                                    result.resultHash);
         }
         if (plan.beforeCommit) plan.beforeCommit(attempt.statements);
-        execute("COMMIT");
+        execute(kCommitText);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to log after command: ") + error.what());
         rollback();

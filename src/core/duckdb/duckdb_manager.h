@@ -194,6 +194,8 @@ private:
     std::function<bool()> runStopTest_;
     std::string lastKindsText_;
     std::vector<StatementInfo> lastKinds_;
+    // The probe's prepared statement of a one-statement text, handed to that text's next run.
+    std::unique_ptr<DuckDbPreparedStatement> lastKindsPrepared_;
     std::set<std::string> ensuredKeys_;
     std::map<std::string, std::unique_ptr<DuckDbPreparedStatement>> preparedStatements_;
 };

@@ -201,6 +201,26 @@ TEST_F(DuckDbManagerTest, StatementKindsComeFromDuckDb) {
     EXPECT_EQ(scalar("SELECT count(*) FROM sales"), "6");  // nothing ran
 }
 
+// The probe's prepared statement is run by the text's next run only: once, and not after anything else
+// ran in between (DuckDB would run it bound as it was when probed).
+TEST_F(DuckDbManagerTest, AProbedStatementRunsOnceAndNotAfterAnotherStatement) {
+    manager.execute("CREATE TABLE t AS SELECT 1 AS x; CREATE SCHEMA s2; CREATE TABLE s2.t AS SELECT 2 AS x");
+    const std::string read = "SELECT x FROM t";
+    manager.statementTypes(read);
+    EXPECT_EQ(scalar(read), "1");
+    manager.statementTypes(read);
+    manager.execute("SET search_path = 's2'");
+    EXPECT_EQ(scalar(read), "2");
+    manager.execute("SET search_path = 'main'");
+
+    const std::string insert = "INSERT INTO t VALUES (5)";
+    manager.statementTypes(insert);
+    manager.execute(insert);
+    manager.statementTypes(insert);  // the kinds are remembered; the statement ran and is gone
+    manager.execute(insert);
+    EXPECT_EQ(scalar("SELECT count(*) FROM main.t WHERE x = 5"), "2");
+}
+
 TEST_F(DuckDbManagerTest, CancelFromAnotherThreadStopsTheQuery) {
     std::atomic<bool> started{false};
     std::thread canceller([&] {
