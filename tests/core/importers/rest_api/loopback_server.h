@@ -26,13 +26,21 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // A fixed answer at `path`.
+    // The answer at `path` from now on; a later call for the same path replaces it.
     void answer(const std::string& path, int status, const std::string& body,
                 const std::string& contentType = "application/json") {
-        server_.Get(path, [this, status, body, contentType](const httplib::Request& request, httplib::Response& response) {
-            remember(request);
-            response.status = status;
-            if (!body.empty() || !contentType.empty()) response.set_content(body, contentType.c_str());
+        std::lock_guard lock(mutex_);
+        const bool known = answers_.count(path) > 0;
+        answers_[path] = {status, body, contentType};
+        if (known) return;
+        server_.Get(path, [this, path](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            lastHeaders_ = request.headers;
+            lastTarget_ = request.target;
+            const Answer& answer = answers_[path];
+            response.status = answer.status;
+            if (!answer.body.empty() || !answer.contentType.empty())
+                response.set_content(answer.body, answer.contentType.c_str());
         });
     }
 
@@ -56,11 +64,11 @@ public:
     }
 
 private:
-    void remember(const httplib::Request& request) {
-        std::lock_guard lock(mutex_);
-        lastHeaders_ = request.headers;
-        lastTarget_ = request.target;
-    }
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string contentType;
+    };
 
     httplib::Server server_;
     int port_ = 0;
@@ -68,6 +76,7 @@ private:
     mutable std::mutex mutex_;
     httplib::Headers lastHeaders_;
     std::string lastTarget_;
+    std::map<std::string, Answer> answers_;
 };
 
 }  // namespace fernhollow::testing

@@ -16,10 +16,11 @@ namespace fernhollow::testing {
 
 // The process-wide protection keeps its key under XDG_DATA_HOME: a folder of the test's own,
 // set before the first secret is protected.
-inline void useTestProtectionHome() {
+inline const std::filesystem::path& useTestProtectionHome() {
     static TempDir home;
     static const bool set = (::setenv("XDG_DATA_HOME", home.path().c_str(), 1), true);
     (void)set;
+    return home.path();
 }
 
 // An open project with saved secrets, beside a loopback server.
