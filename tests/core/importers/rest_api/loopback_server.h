@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,13 +15,16 @@ namespace fernhollow::testing {
 // headers of the last request it saw.
 class LoopbackServer {
 public:
-    LoopbackServer() {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Plain HTTP, or the given server (an httplib::SSLServer for https).
+    explicit LoopbackServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
+                            std::string scheme = "http")
+        : server_(std::move(server)), scheme_(std::move(scheme)) {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
-        server_.stop();
+        server_->stop();
         thread_.join();
     }
     LoopbackServer(const LoopbackServer&) = delete;
@@ -33,7 +37,7 @@ public:
         const bool known = answers_.count(path) > 0;
         answers_[path] = {status, body, contentType};
         if (known) return;
-        server_.Get(path, [this, path](const httplib::Request& request, httplib::Response& response) {
+        server_->Get(path, [this, path](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
             lastHeaders_ = request.headers;
             lastTarget_ = request.target;
@@ -45,7 +49,7 @@ public:
     }
 
     std::string url(const std::string& pathAndQuery) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + pathAndQuery;
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + pathAndQuery;
     }
     int port() const { return port_; }
 
@@ -70,7 +74,8 @@ private:
         std::string contentType;
     };
 
-    httplib::Server server_;
+    std::unique_ptr<httplib::Server> server_;
+    std::string scheme_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include "core/importers/rest_api/rest_api_client.h"
 #include "../query_text.h"
 #include "rest_api_fixture.h"
@@ -215,6 +218,42 @@ TEST_F(RestApiProject, AnUnreachableHostFailsAsARequestFailure) {
     gone.reset();  // nothing listens on that port now
     const std::string failure = failureOf([&] { RestApiClient().fetchJsonBody(manager, configFor(url)); });
     EXPECT_EQ(failure.rfind("REST API request failed: ", 0), 0u) << failure;
+}
+
+// A certificate for 127.0.0.1 that no authority signed.
+class SelfSignedCertificate {
+public:
+    SelfSignedCertificate() : key_(EVP_EC_gen("P-256")), certificate_(X509_new()) {
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate_), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate_), 0);
+        X509_gmtime_adj(X509_getm_notAfter(certificate_), 3600);
+        X509_set_pubkey(certificate_, key_);
+        X509_NAME* name = X509_get_subject_name(certificate_);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(certificate_, name);
+        X509_sign(certificate_, key_, EVP_sha256());
+    }
+    ~SelfSignedCertificate() {
+        X509_free(certificate_);
+        EVP_PKEY_free(key_);
+    }
+    X509* certificate() const { return certificate_; }
+    EVP_PKEY* key() const { return key_; }
+
+private:
+    EVP_PKEY* key_;
+    X509* certificate_;
+};
+
+TEST_F(RestApiProject, AnHttpsPeerWithoutATrustedCertificateIsRefused) {
+    const SelfSignedCertificate certificate;
+    testing::LoopbackServer tls(std::make_unique<httplib::SSLServer>(certificate.certificate(), certificate.key()), "https");
+    ASSERT_GT(tls.port(), 0);
+    tls.answer("/items", 200, R"([{"id":1}])");
+    const std::string failure = failureOf([&] { RestApiClient().fetchJsonBody(manager, configFor(tls.url("/items"))); });
+    EXPECT_EQ(failure.rfind("REST API request failed: ", 0), 0u) << failure;
+    EXPECT_EQ(tls.lastTarget(), "");  // the request never reached the peer
 }
 
 }  // namespace
