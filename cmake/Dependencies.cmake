@@ -11,6 +11,9 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(EXPAT REQUIRED)
 # Excel exports: workbooks written row by row.
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+# REST API imports: the HTTP client, and the loopback server of its tests.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Svg Test)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

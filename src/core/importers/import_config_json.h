@@ -48,4 +48,19 @@ void readColumnLists(Config& config, const nlohmann::ordered_json& object) {
     }
 }
 
+// The key path to the records (default: the root) and each column's source key (default: its name).
+template <class Config>
+void readRecordsPathAndSourceKeys(Config& config, const nlohmann::ordered_json& object) {
+    config.recordsPath = optionalStringList(object, "recordsPath").value_or(std::vector<std::string>{});
+    config.sourceKeys = optionalStringList(object, "sourceKeys").value_or(config.columnNames);
+}
+
+// The configuration again, for another table.
+template <class Config>
+Config withTableName(const Config& config, const std::string& tableName) {
+    Config copy = config;
+    copy.tableName = tableName;
+    return copy;
+}
+
 }  // namespace fernhollow::import_config_json

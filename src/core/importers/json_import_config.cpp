@@ -32,8 +32,7 @@ JsonImportConfig JsonImportConfig::fromJson(const nlohmann::ordered_json& object
     config.filePath = requireString(object, "filePath");
     config.tableName = requireString(object, "tableName");
     config.version = truncatedInt(object, "version").value_or(1);
-    config.recordsPath = optionalStringList(object, "recordsPath").value_or(std::vector<std::string>{});
-    config.sourceKeys = optionalStringList(object, "sourceKeys").value_or(config.columnNames);
+    readRecordsPathAndSourceKeys(config, object);
     return config;
 }
 
@@ -42,9 +41,7 @@ JsonImportConfig JsonImportConfig::fromJsonString(const std::string& text) {
 }
 
 JsonImportConfig JsonImportConfig::copyWith(const std::string& newTableName) const {
-    JsonImportConfig copy = *this;
-    copy.tableName = newTableName;
-    return copy;
+    return withTableName(*this, newTableName);
 }
 
 }  // namespace fernhollow

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/excel_import_config.h"
@@ -12,6 +8,7 @@
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"
 #include "core/sql_executor/sql_text.h"
+#include "app_batch_run.h"
 #include "query_text.h"
 #include "support/test_support.h"
 #include "xlsx_test_writer.h"
@@ -21,12 +18,6 @@ namespace {
 
 using testing::TempDir;
 using testing::writeFile;
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 // A project with a CSV, a Parquet file, a workbook and a JSON file beside it, run by the real
 // binary in batch mode (no display).
@@ -75,18 +66,7 @@ protected:
         return out;
     }
     int run(const std::vector<std::string>& args, std::string* output = nullptr) {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" +
-                              quoted((dir_ / "home").string()) + " " + quoted(FERNHOLLOW_APP_PATH);
-        for (const auto& arg : args) command += " " + quoted(arg);
-        command += " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        const int status = pclose(pipe);
-        if (output) *output = out;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testing::runApp(args, dir_ / "home", output);
     }
 
     TempDir dir_;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fernhollow::testing {
+
+inline std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the built application (no display) with its application-support folder under `dataHome`;
+// gives the exit code and, when asked, everything it printed.
+inline int runApp(const std::vector<std::string>& args, const std::filesystem::path& dataHome,
+                  std::string* output = nullptr) {
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" +
+                          shellQuoted(dataHome.string()) + " " + shellQuoted(FERNHOLLOW_APP_PATH);
+    for (const auto& arg : args) command += " " + shellQuoted(arg);
+    command += " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output) *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace fernhollow::testing

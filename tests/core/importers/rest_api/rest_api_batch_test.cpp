@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "../app_batch_run.h"
+#include "../query_text.h"
+#include "core/importers/rest_api/rest_api_import_config.h"
+#include "core/models/flow_task_entry.h"
+#include "core/qxj/import_rest_api_qxj_command.h"
+#include "core/sql_executor/sql_text.h"
+#include "rest_api_fixture.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::RestApiProject;
+
+constexpr const char* kToken = "tok-Batch-91";
+
+// The project is closed while the application runs on it; the application reads the saved
+// secret with the same per-user key as this test.
+class RestApiBatch : public RestApiProject {
+protected:
+    void SetUp() override {
+        RestApiProject::SetUp();
+        addSecret("Ledger API", kToken);
+        manager.closeProject();
+    }
+    int run(const std::vector<std::string>& args, std::string* output) {
+        return testing::runApp(args, testing::useTestProtectionHome(), output);
+    }
+    std::string rows(const std::string& query) {
+        manager.openProject(path);
+        std::string out = testing::queryText(manager, query);
+        manager.closeProject();
+        return out;
+    }
+    void sql(const std::string& statement) {
+        manager.openProject(path);
+        manager.execute(statement);
+        manager.closeProject();
+    }
+    RestApiImportConfig ordersConfig(const std::string& table) const {
+        auto config = RestApiImportConfig::make(server.url("/orders"), RestApiAuthMode::bearerToken, table,
+                                                {"id", "total"}, {"numeric", "numeric"}, {"orders"}, {"id", "total"});
+        config.secretName = "Ledger API";
+        config.columnDecimals = {0, 2};
+        return config;
+    }
+};
+
+TEST_F(RestApiBatch, AnImportCommandReplaysFromAScript) {
+    server.answer("/orders", 200, R"({"orders":[{"id":1,"total":5},{"id":2,"total":7.25}]})");
+    sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('s1', 'Replay', '" +
+        sql_text::escapeSingleQuotes(buildImportRestApiSqlCommand(ordersConfig("orders")) + "\nSELECT 1;") + "')");
+    std::string out;
+    EXPECT_EQ(run({path, "--run-script", "Replay", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(server.lastHeader("Authorization"), std::string("Bearer ") + kToken);
+    EXPECT_EQ(out.find(kToken), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT * FROM orders"), "1|5.00\n2|7.25\n");
+    EXPECT_EQ(rows("SELECT created_source FROM qxj_meta.table_metadata WHERE table_name = 'orders'"), "SQL Script\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '%" + std::string(kToken) + "%'"),
+              "0\n");
+}
+
+TEST_F(RestApiBatch, AnImportDataTaskLoadsIntoItsOutputTableAndAFailureKeepsIt) {
+    server.answer("/orders", 200, R"({"orders":[{"id":3,"total":"1,000"}]})");
+    AnalyticsTask task("t1", "Import Data", "", 0, "orders_in", Point{100, 100});
+    task.inputData = "REST_API";
+    task.outputTableName = "orders_in";
+    task.restApiImportJson = ordersConfig("saved_name").toJsonString();
+    nlohmann::ordered_json flow = {{"version", "1.0"},
+                                   {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(task)})},
+                                   {"connections", nlohmann::ordered_json::array()}};
+    sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Pull', '" +
+        sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    std::string out;
+    ASSERT_EQ(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM orders_in"), "3|1000.00\n");
+    EXPECT_EQ(rows("SELECT created_source, created_flow_id FROM qxj_meta.table_metadata WHERE table_name = 'orders_in'"),
+              "Visual Flow|f1\n");
+
+    // The service answers with an error now: the run fails and the table stays as it was.
+    server.answer("/orders", 500, R"({"error":"down"})");
+    EXPECT_NE(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
+    EXPECT_NE(out.find("REST API returned HTTP 500"), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT * FROM orders_in"), "3|1000.00\n");
+}
+
+}  // namespace
+}  // namespace fernhollow
