@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/shell/recent_acl_projects.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 
@@ -25,24 +26,34 @@ std::vector<RecentAclMenuRow> recentAclMenuRows(const std::vector<nlohmann::orde
 
 namespace {
 
+// False when the user stopped at the question about the canvas's tasks.
+bool keepOrSaveTasks(const RecentAclProjectOpenServices& s) {
+    if (!s.canvasHasTasks()) return true;
+    const auto answer = s.askSaveBeforeLoad();
+    if (answer == LoadAclProjectAnswer::cancel) return false;
+    if (answer == LoadAclProjectAnswer::saveAndLoad) s.saveWorkflowAcl();
+    return true;
+}
+
+void takeProject(const std::string& path, const std::string& name, const RecentAclProjectOpenServices& s,
+                 bool repaintAfterLoad) {
+    s.setProject(path, name);
+    s.loadAclProjectData();
+    if (repaintAfterLoad) s.repaint();
+    s.showAclProjectInfoDialog(path);
+    s.addRecentProject(path, name);
+    s.onStartupProjectHandled();
+    s.showSuccess("ACL project loaded: " + name);
+}
+
 void openSteps(const std::string& path, const RecentAclProjectOpenServices& s) {
-    if (s.canvasHasTasks()) {
-        const auto answer = s.askSaveBeforeLoad();
-        if (answer == LoadAclProjectAnswer::cancel) return;
-        if (answer == LoadAclProjectAnswer::saveAndLoad) s.saveWorkflowAcl();
-    }
+    if (!keepOrSaveTasks(s)) return;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         s.showError(recent_acl_texts::kNotFound);
         return;
     }
-    const std::string name = RecentAclProjectsManager::formatProjectName(path);
-    s.setProject(path, name);
-    s.loadAclProjectData();
-    s.showAclProjectInfoDialog(path);
-    s.addRecentProject(path, name);
-    s.onStartupProjectHandled();
-    s.showSuccess("ACL project loaded: " + name);
+    takeProject(path, RecentAclProjectsManager::formatProjectName(path), s, false);
 }
 
 }  // namespace
@@ -54,6 +65,26 @@ void openRecentAclProject(const std::string& path, const RecentAclProjectOpenSer
         services.showError(std::string("Error opening ACL project: ") + e.what());
     }
     services.repaint();
+}
+
+std::string aclProjectNameOfFile(const std::string& fileName) {
+    const std::string lower = config_text::toLower(fileName);
+    if (config_text::endsWith(lower, ".acl")) return fileName.substr(0, fileName.size() - 4);
+    const auto dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+void selectAclProject(const RecentAclProjectOpenServices& services,
+                      const std::function<std::optional<std::string>()>& chooseFile) {
+    try {
+        if (!keepOrSaveTasks(services)) return;
+        const auto picked = chooseFile();
+        if (!picked || config_text::isBlank(*picked)) return;
+        const std::string name = aclProjectNameOfFile(std::filesystem::path(*picked).filename().string());
+        takeProject(*picked, name, services, true);
+    } catch (const std::exception& e) {
+        services.showError(std::string("Error selecting ACL project file: ") + e.what());
+    }
 }
 
 }  // namespace fernhollow

@@ -34,6 +34,12 @@ inline constexpr const char* kLoadQuestion =
     "Loading a new ACL project will remove all current tasks and connections. Do you want to save your current "
     "workflow first?";
 inline constexpr const char* kNotFound = "ACL project file not found";
+// Picking another project file ("Select ACL Project").
+inline constexpr const char* kSelectTitle = "Load New ACL Project?";
+inline constexpr const char* kSelectQuestion =
+    "Loading a new ACL project will remove all current tasks and connections. You will lose all your work. Do you "
+    "want to save your current workflow first?";
+inline constexpr const char* kSelectChooserTitle = "Select ACL Project File";
 }  // namespace recent_acl_texts
 
 // The answers of "Load ACL Project?"; none when the dialog was closed without a button.
@@ -58,5 +64,16 @@ struct RecentAclProjectOpenServices {
 // Asks about unsaved tasks, then sets, loads, shows and records the project; every failure is
 // shown as "Error opening ACL project: <error>". The page is repainted whatever happened.
 void openRecentAclProject(const std::string& path, const RecentAclProjectOpenServices& services);
+
+// The project name of a picked file name: without a final ".acl" (any case), else without its
+// last extension; a name without a "." stays whole.
+std::string aclProjectNameOfFile(const std::string& fileName);
+
+// Asks about the canvas's tasks (cancel stops; closed without a button goes on without saving),
+// then for a project file (`chooseFile`; none stops), then sets, loads, repaints, shows and
+// records the picked project. A failure is shown as "Error selecting ACL project file: <error>";
+// steps already done stay done.
+void selectAclProject(const RecentAclProjectOpenServices& services,
+                      const std::function<std::optional<std::string>()>& chooseFile);
 
 }  // namespace fernhollow

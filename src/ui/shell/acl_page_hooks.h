@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace fernhollow::ui {
@@ -11,6 +12,9 @@ struct AclPageHooks {
     // The open ACL project was chosen (start screen, recent projects, a new project): takes it on
     // the page and loads its lists.
     std::function<void(const std::string& projectPath)> openProject;
+    // "Select ACL Project": asks about the canvas, then for a file (through `chooseFile`, given
+    // the chooser's title; none when the user cancels), then opens the picked project.
+    std::function<void(std::function<std::optional<std::string>(const std::string& title)> chooseFile)> selectProject;
     // The start screen's "new ACL project".
     std::function<void()> newProject;
     // Refills the sidebar's four lists from the open project file, then calls `done`.

@@ -70,9 +70,13 @@ ShellController::ShellController(MainWindow& window, std::optional<std::string> 
     connect(window_.mainPage()->statusPanel(), &StatusPanel::linkActivated, this, [this](const QString& key) {
         if (key == QStringLiteral("saveFlow")) return window_.actions().action(ShellCommand::saveFlow)->trigger();
         if (key != QStringLiteral("selectAclProject")) return;
-        const QString chosen =
-            chooseFile(QStringLiteral("Select ACL Project File"), QStringLiteral("ACL projects (*.ACL *.acl)"));
-        if (!chosen.isEmpty()) openAclProjectOnPage(chosen.toStdString());
+        const auto choose = [this](const std::string& title) -> std::optional<std::string> {
+            const QString chosen = chooseFile(q(title), QStringLiteral("ACL projects (*.ACL *.acl)"));
+            if (chosen.isEmpty()) return std::nullopt;
+            return chosen.toStdString();
+        };
+        if (window_.aclHooks().selectProject) return window_.aclHooks().selectProject(choose);
+        if (const auto chosen = choose("Select ACL Project File")) openAclProjectOnPage(*chosen);
     });
     // The sidebar keeps its width from one run to the next.
     connect(window_.mainPage(), &MainPageView::sidebarWidthCommitted, this, [this](double width) {

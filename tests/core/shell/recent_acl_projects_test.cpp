@@ -183,5 +183,45 @@ TEST_F(RecentAclOpeningTest, MissingFileAndFailuresAreReported) {
                                                "repaint"}));
 }
 
+TEST_F(RecentAclOpeningTest, SelectingAProjectAsksFirstThenPicksTakesAndRecordsIt) {
+    std::optional<std::string> picked = (dir / "Audit2024.ACL").string();
+    const auto choose = [&] {
+        steps.push_back("choose");
+        return picked;
+    };
+    selectAclProject(services(), choose);
+    EXPECT_EQ(steps, (std::vector<std::string>{"choose", "set Audit2024", "load", "repaint", "info", "record Audit2024",
+                                               "startup", "ok: ACL project loaded: Audit2024"}));
+
+    hasTasks = true;
+    answer = LoadAclProjectAnswer::cancel;
+    steps.clear();
+    selectAclProject(services(), choose);
+    EXPECT_EQ(steps, (std::vector<std::string>{"ask"}));
+
+    // Saved, then the pick cancelled: nothing else changes.
+    answer = LoadAclProjectAnswer::saveAndLoad;
+    picked.reset();
+    steps.clear();
+    selectAclProject(services(), choose);
+    EXPECT_EQ(steps, (std::vector<std::string>{"ask", "save", "choose"}));
+
+    // Closed without a button goes on as "Load & Overwrite"; a failing load is reported after
+    // the canvas was cleared.
+    answer.reset();
+    picked = (dir / "audit.acl").string();
+    failLoad = true;
+    steps.clear();
+    selectAclProject(services(), choose);
+    EXPECT_EQ(steps, (std::vector<std::string>{"ask", "choose", "set audit", "load",
+                                               "error: Error selecting ACL project file: unreadable"}));
+
+    const std::pair<const char*, const char*> names[] = {
+        {"Audit2024.ACL", "Audit2024"}, {"audit.acl", "audit"}, {"books.v2.Acl", "books.v2"},
+        {"ledger.bak", "ledger"},       {"plain", "plain"},     {"archive.acl.old", "archive.acl"},
+    };
+    for (const auto& [file, name] : names) EXPECT_EQ(aclProjectNameOfFile(file), name) << file;
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -14,6 +14,7 @@
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "interchange_window_support.h"
 #include "ui/interchange/export_project_dialog.h"
 #include "ui/interchange/import_from_project_dialog.h"
 #include "ui/interchange/project_interchange_commands.h"
@@ -27,6 +28,7 @@ namespace fernhollow::ui {
 namespace {
 
 using namespace fernhollow::testing;
+using namespace fernhollow::ui::testing;
 
 const QString kSuite = QStringLiteral("interchange");
 
@@ -50,13 +52,7 @@ protected:
     }
     template <class Widget>
     Widget* waitFor(const QString& objectName) {
-        Widget* found = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            found = window->findChild<Widget*>(objectName);
-            return found != nullptr && found->isVisible();
-        });
-        if (!shown) ADD_FAILURE() << "nothing shown named " << objectName.toStdString();
-        return shown ? found : nullptr;
+        return waitForShown<Widget>(window.get(), objectName);
     }
     void trigger(ShellCommand command) {
         QAction* action = window->actions().action(command);
@@ -72,19 +68,9 @@ protected:
         emit chooser->fileSelected(QString::fromStdString(file.string()));
         chooser->close();
     }
-    QString barText() {
-        auto* bar = MessageBar::current(window.get());
-        return bar ? bar->text() : QString();
-    }
-    QString barText(QWidget* dialog) {
-        auto* bar = MessageBar::current(dialog);
-        return bar ? bar->text() : QString();
-    }
-    void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled());
-        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
-    }
+    QString barText() { return messageBarText(window.get()); }
+    QString barText(QWidget* dialog) { return messageBarText(dialog); }
+    void click(QWidget* widget) { clickControl(widget); }
 
     TempDir dir;
     std::filesystem::path project = dir / "Audit 2024.qxj";
@@ -144,13 +130,12 @@ TEST_F(InterchangeWindow, ImportRefusesWhatItCannotReadAndNothingChanges) {
     makeProject(source, sourceStatements());
     makeProject(dir / "Empty.qxj", {});
     writeFile(dir / "notes.qxj", "not a database");
-    writeFile(dir / "Legacy.ACL", "^LAYOUT x");
+    writeFile(dir / "Legacy.ACL", "@ACL1800\n");
     open({"CREATE TABLE Sales (own TEXT)"});
     const std::string before = rowsText(db, "SELECT table_name FROM duckdb_tables() ORDER BY 1");
 
     const std::vector<std::pair<std::filesystem::path, QString>> refusals = {
-        {dir / "Legacy.ACL",
-         QStringLiteral("ACL projects cannot be read yet, so nothing was imported from Legacy.ACL.")},
+        {dir / "Legacy.ACL", QStringLiteral("No importable items found in the selected project")},
         {project, QStringLiteral("Source and target QXJ project paths are the same.")},
         {dir / "Empty.qxj", QStringLiteral("No importable items found in the selected project")},
         {dir / "notes.qxj", QStringLiteral("Could not read notes.qxj as a project: ")},

@@ -86,9 +86,9 @@ TEST_F(AclAddTableTest, OffersTheAclChoicesAndImportsACsvIntoTheProject) {
     ASSERT_NE(add, nullptr);
     for (const char* own : {"parquet", "json", "google_sheets", "import_qxj", "rest_api"}) EXPECT_EQ(add->tile(own), nullptr) << own;
     EXPECT_TRUE(add->tile("csv")->isEnabled());
-    // Print reports and other ACL projects have no importer here; Excel waits for its runner.
+    // Print reports have no importer here; Excel waits for its runner.
     EXPECT_FALSE(add->tile("print_report")->isEnabled());
-    EXPECT_FALSE(add->tile("import_acl")->isEnabled());
+    EXPECT_TRUE(add->tile("import_acl")->isEnabled());
     EXPECT_FALSE(add->tile("excel")->isEnabled());
     EXPECT_FALSE(saveScreenshot(add, "sidebar", "acl_add_table_choices").isEmpty());
     QTest::mouseClick(add->tile("csv"), Qt::LeftButton);

@@ -462,5 +462,33 @@ TEST_F(AclProjectSidebarTest, TheRecentProjectsMenuOpensAProjectFromTheFileMenuA
     QTRY_VERIFY(centred.isNull());
 }
 
+TEST_F(AclProjectSidebarTest, SelectingAnAclProjectWithAnEmptyCanvasGoesStraightToTheFilePick) {
+    const std::string other = (dir / "Audit2024.acl").string();
+    testing::writeFile(other, "@ACL1800\n^BATCH Solo\nx\n");
+    ASSERT_TRUE(window->aclHooks().selectProject);
+    std::vector<std::string> titles;
+    // A cancelled pick changes nothing.
+    window->aclHooks().selectProject([&](const std::string& title) -> std::optional<std::string> {
+        titles.push_back(title);
+        return std::nullopt;
+    });
+    EXPECT_EQ(window->pageState().aclProjectPath(), path);
+    ASSERT_TRUE(reloadedAfter([&] {
+        window->aclHooks().selectProject([&](const std::string& title) -> std::optional<std::string> {
+            titles.push_back(title);
+            return other;
+        });
+    }));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Select ACL Project File", "Select ACL Project File"}));
+    EXPECT_EQ(window->pageState().aclProjectPath(), other);
+    EXPECT_EQ(names(SidebarItemKind::script), (QStringList{"Solo"}));
+    EXPECT_EQ(RecentAclProjectsManager::getRecentProjects().front()["path"], other);
+    auto* info = waitForDialog<QDialog>(QStringLiteral("aclProjectInfoDialog"));
+    ASSERT_NE(info, nullptr);
+    info->close();
+    QTRY_COMPARE(shownMessage(), QStringLiteral("ACL project loaded: Audit2024"));
+    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("acl_project_selected")).isEmpty());
+}
+
 }  // namespace
 }  // namespace fernhollow::ui

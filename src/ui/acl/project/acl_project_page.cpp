@@ -15,6 +15,7 @@
 #include "ui/acl/project/acl_messages.h"
 #include "ui/acl/project/acl_name_dialog.h"
 #include "ui/acl/project/acl_project_dialogs.h"
+#include "ui/acl/project/acl_project_selector_dialog.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/shell/background_task.h"
 #include "ui/shell/main_page_view.h"
@@ -36,6 +37,9 @@ AclProjectPage::AclProjectPage(MainWindow& window, FlowModel& flow, FlowFileCont
     : QObject(window.mainPage()), window_(window), flow_(flow), files_(files), recentFolders_(RecentListStorage::defaultFolders()) {
     auto& hooks = window_.aclHooks();
     hooks.openProject = [this](const std::string& path) { openProject(path); };
+    hooks.selectProject = [this](AclProjectSelectorDialog::ChooseFile choose) {
+        AclProjectSelectorDialog::selectAclProject(*this, choose);
+    };
     hooks.newProject = [this] { newProject(); };
     hooks.reloadProject = [this](std::function<void()> done) { reload(std::move(done)); };
     hooks.saveFlow = [this](std::function<void(bool)> done) { saveFlow(std::move(done)); };
@@ -55,6 +59,7 @@ AclProjectPage::~AclProjectPage() {
     window_.actions().clearHandler(ShellCommand::newAclScript);
     auto& hooks = window_.aclHooks();
     hooks.openProject = {};
+    hooks.selectProject = {};
     hooks.newProject = {};
     hooks.reloadProject = {};
     hooks.saveFlow = {};

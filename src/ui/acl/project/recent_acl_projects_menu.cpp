@@ -175,24 +175,35 @@ void RecentAclProjectsMenu::clearProjects(QWidget* window, const RecentListStora
     dialog->setObjectName(QStringLiteral("clearRecentAclProjectsDialog"));
 }
 
+std::optional<LoadAclProjectAnswer> RecentAclProjectOpener::askBeforeLoad(QWidget* window, const char* title,
+                                                                          const char* question,
+                                                                          const QString& discardLabel) {
+    ChoiceDialog dialog(QString::fromLatin1(title), QString::fromLatin1(question),
+                        {{QStringLiteral("Cancel"), 1, false, QStringLiteral("cancelButton")},
+                         {discardLabel, 2, false, QStringLiteral("discardButton")},
+                         {QStringLiteral("Save & Load"), 3, true, QStringLiteral("saveAndLoadButton")}},
+                        0, window);
+    dialog.setObjectName(QStringLiteral("loadAclProjectDialog"));
+    switch (dialog.exec()) {
+        case 1: return LoadAclProjectAnswer::cancel;
+        case 2: return LoadAclProjectAnswer::discard;
+        case 3: return LoadAclProjectAnswer::saveAndLoad;
+        default: return std::nullopt;
+    }
+}
+
 void RecentAclProjectOpener::openProject(AclProjectPage& page, const std::string& path) {
+    RecentAclProjectOpenServices services = openServices(page);
+    services.askSaveBeforeLoad = [window = &page.window()] {
+        return askBeforeLoad(window, texts::kLoadTitle, texts::kLoadQuestion, QStringLiteral("Discard"));
+    };
+    openRecentAclProject(path, services);
+}
+
+RecentAclProjectOpenServices RecentAclProjectOpener::openServices(AclProjectPage& page) {
     MainWindow* window = &page.window();
     RecentAclProjectOpenServices services;
     services.canvasHasTasks = [&page] { return page.canvasHasTasks(); };
-    services.askSaveBeforeLoad = [window]() -> std::optional<LoadAclProjectAnswer> {
-        ChoiceDialog dialog(QString::fromLatin1(texts::kLoadTitle), QString::fromLatin1(texts::kLoadQuestion),
-                            {{QStringLiteral("Cancel"), 1, false, QStringLiteral("cancelButton")},
-                             {QStringLiteral("Discard"), 2, false, QStringLiteral("discardButton")},
-                             {QStringLiteral("Save & Load"), 3, true, QStringLiteral("saveAndLoadButton")}},
-                            0, window);
-        dialog.setObjectName(QStringLiteral("loadAclProjectDialog"));
-        switch (dialog.exec()) {
-            case 1: return LoadAclProjectAnswer::cancel;
-            case 2: return LoadAclProjectAnswer::discard;
-            case 3: return LoadAclProjectAnswer::saveAndLoad;
-            default: return std::nullopt;
-        }
-    };
     // The flow goes into the project that is open now, before the chosen one takes its place.
     services.saveWorkflowAcl = [&page] {
         QEventLoop wait;
@@ -219,7 +230,7 @@ void RecentAclProjectOpener::openProject(AclProjectPage& page, const std::string
     services.showError = [window](const std::string& message) { error(window, q(message)); };
     services.showSuccess = [window](const std::string& message) { success(window, q(message)); };
     services.repaint = [window] { window->update(); };
-    openRecentAclProject(path, services);
+    return services;
 }
 
 }  // namespace fernhollow::ui

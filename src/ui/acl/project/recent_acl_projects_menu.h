@@ -46,6 +46,11 @@ private:
 class RecentAclProjectOpener {
 public:
     static void openProject(AclProjectPage& page, const std::string& path);
+    // The page's services for opening another project (the question about tasks left unset).
+    static RecentAclProjectOpenServices openServices(AclProjectPage& page);
+    // The question about the canvas's tasks: "Cancel", the discarding button, "Save & Load".
+    static std::optional<LoadAclProjectAnswer> askBeforeLoad(QWidget* window, const char* title, const char* question,
+                                                             const QString& discardLabel);
 };
 
 }  // namespace fernhollow::ui
