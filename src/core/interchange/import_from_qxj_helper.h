@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "core/acl/acl_data_record.h"
+#include "core/acl/acl_import_cancel.h"
+#include "core/interchange/acl_to_qxj_import_progress.h"
+#include "core/records/acl_field.h"
+
 namespace fernhollow {
 
 class DuckDbManager;
@@ -55,6 +60,16 @@ public:
     // The request's name lists grow by the names created. Throws (target unchanged) when the
     // source cannot be attached or read, or a copy fails.
     static QxjImportCounts importFromQxjToQxj(DuckDbManager& manager, QxjImportRequest& request);
+
+    // The records into the existing table `tableName` of the open project, batch by batch, with
+    // (insertingRows, name, N, inserted, 0) reports every 1000 rows and once at the end. Throws
+    // AclImportCanceledException when the token is found set before a batch, and the database's
+    // error. The caller owns the transaction.
+    static constexpr int64_t kAclInsertBatchRows = 250;
+    static constexpr int64_t kAclProgressStepRows = 1000;
+    static void bulkInsertAclRecords(const AclImportCancelToken* cancelToken, DuckDbManager& manager,
+                                     const std::vector<AclField>& fields, const std::vector<AclDataRecord>& records,
+                                     const std::string& tableName, const AclImportProgressCallback& onProgress = {});
 
     // One file: the same path with either separator, or the same file on disk.
     static bool samePath(const std::string& a, const std::string& b);
