@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "core/interchange/interchange_fixture.h"
+#include "interchange_window_fixture.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "support/gtest_qtry.h"
@@ -31,32 +32,13 @@ using namespace fernhollow::testing;
 const QString kSuite = QStringLiteral("interchange");
 
 // The window over an open project, with the two File commands installed.
-class InterchangeWindow : public ::testing::Test {
+class InterchangeWindow : public InterchangeWindowFixture {
 protected:
     void open(const std::vector<std::string>& statements) {
         makeProject(project, statements);
-        db.openProject(project.string());
-        window = std::make_unique<MainWindow>(db);
-        ProjectInterchangeCommands::install(*window, [this] { ++reloads; });
-        window->resize(1100, 720);
-        window->showMainPage();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->pageState().setProject(project.string());
-    }
-    void TearDown() override {
-        window.reset();
-        if (db.isOpen()) db.closeProject();
-    }
-    template <class Widget>
-    Widget* waitFor(const QString& objectName) {
-        Widget* found = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            found = window->findChild<Widget*>(objectName);
-            return found != nullptr && found->isVisible();
+        openWindow([](MainWindow& w, std::function<void()> reload) {
+            ProjectInterchangeCommands::install(w, std::move(reload));
         });
-        if (!shown) ADD_FAILURE() << "nothing shown named " << objectName.toStdString();
-        return shown ? found : nullptr;
     }
     void trigger(ShellCommand command) {
         QAction* action = window->actions().action(command);
@@ -72,26 +54,8 @@ protected:
         emit chooser->fileSelected(QString::fromStdString(file.string()));
         chooser->close();
     }
-    QString barText() {
-        auto* bar = MessageBar::current(window.get());
-        return bar ? bar->text() : QString();
-    }
-    QString barText(QWidget* dialog) {
-        auto* bar = MessageBar::current(dialog);
-        return bar ? bar->text() : QString();
-    }
-    void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled());
-        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
-    }
 
-    TempDir dir;
-    std::filesystem::path project = dir / "Audit 2024.qxj";
     std::filesystem::path source = dir / "Branch Ledger.qxj";
-    DuckDbManager db;
-    std::unique_ptr<MainWindow> window;
-    int reloads = 0;
 };
 
 TEST_F(InterchangeWindow, ImportBringsTheChosenItemsOverAndReportsThem) {
