@@ -43,6 +43,27 @@ struct QxjImportRequest {
     std::vector<std::string> existingFlowNames;
 };
 
+// What an import from an ACL project brought over.
+struct AclImportCounts {
+    int tables = 0;
+    int scripts = 0;
+    int flows = 0;
+};
+
+struct AclImportRequest {
+    std::string aclProjectPath;
+    std::string targetPath;
+    std::vector<std::string> selectedTables;  // ACL names, in the order to import
+    std::vector<std::string> selectedScripts;
+    std::vector<std::string> selectedFlows;
+    // Names present in the target; every name the import creates is appended (same rule as above).
+    std::vector<std::string> existingTableNames;
+    std::vector<std::string> existingScriptNames;
+    std::vector<std::string> existingFlowNames;
+    AclImportProgressCallback onProgress;      // may be empty
+    const AclImportCancelToken* cancelToken = nullptr;  // may be null
+};
+
 // Brings tables, SQL scripts, flows and every stored secret of another project into the open one.
 // The other project is attached read-only and never written. The copies run in one transaction:
 // a failure that stops the import leaves the target as it was and says which item failed; a
@@ -60,6 +81,12 @@ public:
     // The request's name lists grow by the names created. Throws (target unchanged) when the
     // source cannot be attached or read, or a copy fails.
     static QxjImportCounts importFromQxjToQxj(DuckDbManager& manager, QxjImportRequest& request);
+
+    // Tables of an ACL project (one transaction each), then its scripts and stored flows, into the
+    // project at the target path (opened when needed, left open). A table that fails is printed
+    // and skipped; a cancel ends the run with AclImportCanceledException, leaving the tables already
+    // committed. Other errors that end the run (the target cannot be opened) are rethrown.
+    static AclImportCounts importFromAclToQxj(DuckDbManager& manager, AclImportRequest& request);
 
     // The records into the existing table `tableName` of the open project, batch by batch, with
     // (insertingRows, name, N, inserted, 0) reports every 1000 rows and once at the end. Throws

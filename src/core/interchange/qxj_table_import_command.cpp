@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/interchange/import_from_acl_helper.h"
 #include "core/interchange/import_from_qxj_helper.h"
 #include "core/interchange/interchange_sql.h"
+#include "core/qxj/import_acl_qxj_command.h"
 #include "core/qxj/import_qxj_qxj_command.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "core/utils/fernhollow_exception.h"
@@ -37,14 +39,30 @@ int64_t ImportFromQxjTableHelper::importSingleQxjTableToQxj(DuckDbManager& manag
     return rows.empty() ? 0 : interchange_sql::toInt(rows.front().get("c"));
 }
 
+namespace {
+
+std::string openProjectPath(const AppCommandContext& context) {
+    const auto target = context.manager.currentPath();
+    if (!target) throw FernhollowException("No database file is open; open a Fernhollow project first.");
+    return *target;
+}
+
+}  // namespace
+
 void registerInterchangeCommands() {
     AppCommandRegistry::registerHandler(
         AppCommand::importQxj, [](const std::string& command, const AppCommandContext& context) {
             const ImportQxjOptions options = parseImportQxjCommand(command);
-            const auto target = context.manager.currentPath();
-            if (!target) throw FernhollowException("No database file is open; open a Fernhollow project first.");
-            return ImportFromQxjTableHelper::importSingleQxjTableToQxj(
-                context.manager, options.targetTable, options.sourceTable, options.sourceProjectPath, *target);
+            return ImportFromQxjTableHelper::importSingleQxjTableToQxj(context.manager, options.targetTable,
+                                                                       options.sourceTable, options.sourceProjectPath,
+                                                                       openProjectPath(context));
+        });
+    AppCommandRegistry::registerHandler(
+        AppCommand::importAcl, [](const std::string& command, const AppCommandContext& context) {
+            const ImportAclOptions options = parseImportAclCommand(command);
+            return ImportFromAclHelper::importSingleAclTableToQxj(context.manager, context.source, options.targetTable,
+                                                                  options.aclProjectPath, options.aclTableName,
+                                                                  openProjectPath(context));
         });
 }
 

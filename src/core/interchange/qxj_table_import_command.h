@@ -20,7 +20,7 @@ public:
                                              const std::string& targetProjectPath);
 };
 
-// Registers the IMPORT QXJ handler with the statement executor (at start, before any run).
+// Registers the IMPORT QXJ and IMPORT ACL handlers with the statement executor (at start, before any run).
 void registerInterchangeCommands();
 
 }  // namespace fernhollow
