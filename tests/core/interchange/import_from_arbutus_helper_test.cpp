@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/interchange/import_from_acl_helper.h"
+#include "core/utils/fernhollow_exception.h"
 #include "interchange_fixture.h"
 
 namespace fernhollow {
@@ -110,6 +112,15 @@ TEST_F(ArbutusImport, TableHoldsTheFixtureRowsWithTheColumnTypesAndIsLogged) {
     EXPECT_NE(command.find("IMPORT ACL"), std::string::npos) << command;
     EXPECT_NE(command.find(DuckDbManager::normalizePath(folder.string())), std::string::npos) << command;
     EXPECT_NE(command.find("|arbutus_import|3"), std::string::npos) << command;
+    // The folder is no project file: replaying the logged command says so and leaves the table.
+    try {
+        ImportFromAclHelper::importSingleAclTableToQxj(db, "replay", "SALES_2", folder.string(), "SALES",
+                                                       project.string());
+        ADD_FAILURE() << "the replay did not fail";
+    } catch (const FernhollowException& error) {
+        EXPECT_EQ(std::string(error.what()), "ACL project file not found: " + DuckDbManager::normalizePath(folder.string()));
+    }
+    EXPECT_EQ(rowsText(db, "SELECT count(*) FROM SALES_2"), "3\n");
 
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front(), (AclToQxjTableImportProgress{AclToQxjImportPhase::preparing, "", 0, 0, 0}));
