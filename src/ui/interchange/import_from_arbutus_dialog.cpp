@@ -103,6 +103,8 @@ ArbutusImportSelectionDialog::ArbutusImportSelectionDialog(DatabaseWorker& worke
     pathLabel_ = smallLabel(q(folderPath_), this, true);
     pathLabel_->setObjectName(QStringLiteral("arbutusFolderPathLabel"));
     pathLabel_->setWordWrap(false);
+    // Cut to the width the dialog gives it, never widening the dialog.
+    pathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pathLabel_->setToolTip(q(folderPath_));
     column->addWidget(pathLabel_);
 

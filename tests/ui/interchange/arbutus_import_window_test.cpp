@@ -72,7 +72,9 @@ protected:
     static QPushButton* button(QWidget* dialog, const char* name) {
         return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
     }
-    std::filesystem::path folder = dir / "Client Files" / "Arbutus 2024";
+    // Long enough that the full path takes two lines, cut at the end.
+    std::filesystem::path folder = dir / "Client Files" / "Engagements 2024 Northern Region Subsidiaries" /
+                                   "General ledger exports for the year-end audit" / "Arbutus 2024";
 };
 
 TEST_F(ArbutusImportWindow, ImportsTheChosenTablesAndReportsThem) {
