@@ -16,7 +16,7 @@
 #include "core/interchange/interchange_sql.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/importers/import_wizard_parts.h"
-#include "ui/interchange/arbutus_import_progress_dialog.h"
+#include "ui/interchange/acl_import_progress_view.h"
 #include "ui/interchange/interchange_dialog_parts.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/database_worker.h"
@@ -213,9 +213,9 @@ void ArbutusImportSelectionDialog::importSelected() {
     importing_ = true;
     refresh();
     auto token = std::make_shared<AclImportCancelToken>();
-    progress_ = new ArbutusImportProgressDialog(token, this);
+    progress_ = new AclImportProgressDialog(token, this, QStringLiteral("Importing from Arbutus"));
     progress_->open();
-    QPointer<ArbutusImportProgressDialog> view(progress_);
+    QPointer<AclImportProgressDialog> view(progress_);
     worker_.post<ArbutusImportCounts>(
         [folder = folderPath_, target = targetPath_, chosen, token, view](DuckDbManager& db) {
             db.ensureOpen(target);

@@ -22,7 +22,7 @@ namespace fernhollow::ui {
 
 class BusySpinner;
 class DatabaseWorker;
-class ArbutusImportProgressDialog;
+class AclImportProgressDialog;
 
 // Add Table's "Arbutus tables": the pick of any .FIL of an Arbutus folder, the folder's tables,
 // then the selection dialog that imports the chosen ones into the open project.
@@ -72,7 +72,7 @@ private:
     QPushButton* cancel_;
     QPushButton* import_;
     BusySpinner* spinner_;
-    ArbutusImportProgressDialog* progress_ = nullptr;
+    AclImportProgressDialog* progress_ = nullptr;
 };
 
 }  // namespace fernhollow::ui

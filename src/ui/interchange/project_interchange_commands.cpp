@@ -1,8 +1,10 @@
 #include "ui/interchange/project_interchange_commands.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/interchange/acl_project_table_copy.h"
 #include "core/interchange/import_from_qxj_helper.h"
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secrets_repository.h"
@@ -12,6 +14,7 @@
 #include "ui/interchange/export_project_dialog.h"
 #include "ui/interchange/import_complete_dialog.h"
 #include "ui/interchange/import_from_project_dialog.h"
+#include "ui/importers/import_wizard_parts.h"
 #include "ui/interchange/interchange_dialog_parts.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_page_view.h"
@@ -26,6 +29,9 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kAddTableKey = "import_qxj";
+constexpr const char* kAddTableAclKey = "import_acl";
+
+bool isQxjPath(const std::string& path) { return config_text::endsWith(config_text::toLower(path), ".qxj"); }
 
 std::optional<std::string> openProjectPath(const MainPageState& state) {
     if (!state.projectDbPath()) return std::nullopt;
@@ -47,12 +53,14 @@ ProjectInterchangeCommands::ProjectInterchangeCommands(MainWindow& window, std::
     window.actions().setHandler(ShellCommand::exportProject, [this] { exportProject(); });
     window.actions().setHandler(ShellCommand::importFromProject, [this] { importFromAnotherProject(); });
     AddTableDialog::registerImporter(kAddTableKey, [this](QWidget*) { importFromAnotherProject(true); });
+    AddTableDialog::registerImporter(kAddTableAclKey, [this](QWidget*) { importTablesFromAclProject(); });
 }
 
 ProjectInterchangeCommands::~ProjectInterchangeCommands() {
     window_.actions().clearHandler(ShellCommand::exportProject);
     window_.actions().clearHandler(ShellCommand::importFromProject);
     AddTableDialog::unregisterImporter(kAddTableKey);
+    AddTableDialog::unregisterImporter(kAddTableAclKey);
 }
 
 void ProjectInterchangeCommands::exportProject() {
@@ -68,6 +76,10 @@ void ProjectInterchangeCommands::exportProject() {
 }
 
 void ProjectInterchangeCommands::importFromAnotherProject(bool tablesOnly) {
+    if (window_.pageState().mode() == AppMode::ACL_Analytics) {
+        openImportTablesFromAclProject(window_);
+        return;
+    }
     if (!openProjectPath(window_.pageState())) {
         MessageBar::show(&window_, QStringLiteral("No Fernhollow project is currently open"), MessageBar::Kind::warning,
                          4000);
@@ -82,14 +94,50 @@ void ProjectInterchangeCommands::importFromAnotherProject(bool tablesOnly) {
         false, [this, tablesOnly](const QString& file) { importFrom(file.toStdString(), tablesOnly); });
 }
 
+void ProjectInterchangeCommands::importTablesFromAclProject() {
+    if (!openProjectPath(window_.pageState())) {
+        MessageBar::show(&window_, QStringLiteral("No Fernhollow project is currently open"), MessageBar::Kind::warning,
+                         4000);
+        return;
+    }
+    openChooser(&window_, QStringLiteral("importProjectChooser"),
+                QStringLiteral("Select ACL Project to Import Tables From"), {},
+                QStringLiteral("ACL projects (*.acl *.ACL)"), false,
+                [this](const QString& file) { importFrom(file.toStdString(), true); });
+}
+
+void openImportTablesFromAclProject(MainWindow& window) {
+    const auto& project = window.pageState().aclProjectPath();
+    if (!project || project->empty()) {
+        MessageBar::show(&window, QStringLiteral("No ACL project is currently open"), MessageBar::Kind::warning, 4000);
+        return;
+    }
+    QPointer<MainWindow> guard(&window);
+    ImportFromProjectDialog::show(&window, window.databaseWorker(), *project, [guard](const QxjImportCounts& counts) {
+        const auto report = [guard, counts] {
+            if (guard) showImportCompleteDialog(guard, counts.tables, counts.scripts, counts.flows);
+        };
+        if (guard && guard->aclHooks().reloadProject) {
+            guard->aclHooks().reloadProject(report);
+        } else {
+            report();
+        }
+    });
+}
+
 void ProjectInterchangeCommands::importFrom(const std::string& sourcePath, bool tablesOnly) {
     const auto target = openProjectPath(window_.pageState());
     if (!target) return;
     const QString fileName = QFileInfo(q(sourcePath)).fileName();
-    if (!config_text::endsWith(config_text::toLower(sourcePath), ".qxj")) {
-        MessageBar::show(
-            &window_, QStringLiteral("ACL projects cannot be read yet, so nothing was imported from ") + fileName + ".",
-            MessageBar::Kind::warning, 6000);
+    const auto onImported = [this](const QxjImportCounts& counts) { afterImport(counts); };
+    if (!isQxjPath(sourcePath)) {
+        runInBackground<QxjProjectNames>(
+            this, [sourcePath] { return aclImportableNames(sourcePath); },
+            [this, sourcePath, target, tablesOnly, onImported](QxjProjectNames names) {
+                if (tablesOnly) names.scripts.clear(), names.flows.clear();
+                ImportFromProjectDialog::showWithSource(&window_, window_.databaseWorker(), sourcePath, *target, false,
+                                                        names, onImported, tablesOnly);
+            });
         return;
     }
     if (ImportFromQxjHelper::samePath(sourcePath, *target)) {
@@ -99,11 +147,10 @@ void ProjectInterchangeCommands::importFrom(const std::string& sourcePath, bool 
     }
     window_.databaseWorker().post<QxjProjectNames>(
         [sourcePath](DuckDbManager& db) { return ImportFromQxjHelper::loadNames(db, sourcePath); }, this,
-        [this, sourcePath, target, tablesOnly](QxjProjectNames names) {
+        [this, sourcePath, target, tablesOnly, onImported](QxjProjectNames names) {
             if (tablesOnly) names.scripts.clear(), names.flows.clear();
-            ImportFromProjectDialog::showWithSource(
-                &window_, window_.databaseWorker(), sourcePath, *target, names,
-                [this](const QxjImportCounts& counts) { afterImport(counts); }, tablesOnly);
+            ImportFromProjectDialog::showWithSource(&window_, window_.databaseWorker(), sourcePath, *target, true,
+                                                    names, onImported, tablesOnly);
         },
         [this, fileName](const DatabaseError& error) {
             MessageBar::show(

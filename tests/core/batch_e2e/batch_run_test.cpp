@@ -386,3 +386,57 @@ TEST(BatchRun, AKilledRunLeavesThePendingRowOfItsRunningStatement) {
 
 }  // namespace
 }  // namespace fernhollow
+
+#include "core/interchange/import_from_qxj_helper.h"
+#include "support/acl_import_fixture.h"
+
+namespace fernhollow {
+namespace {
+
+// An ACL table imported into a project, compared with the records written into its data file,
+// then replayed from its logged IMPORT ACL command by a batch script run.
+TEST(BatchRun, AnImportedAclTableReplaysFromItsLoggedCommand) {
+    BatchProject project;
+    testing::AclImportFixture acl;
+    const std::string expected =
+        "O'Brien|123.45|42|2024-01-15 00:00:00|T\nZeta|-7.5|0|1999-12-31 00:00:00|F\nBlank|0.0|0|NULL|\n";
+    const std::string rowsQuery = "SELECT string_agg(Vendor || '|' || Amount || '|' || Count || '|' || coalesce(Posted, 'NULL') || "
+                                  "'|' || Active, chr(10) ORDER BY rowid) || chr(10) FROM Vendors";
+    std::string command;
+    {
+        DuckDbManager manager;
+        manager.openProject(project.path());
+        AclImportRequest request;
+        request.aclProjectPath = acl.path();
+        request.targetPath = project.path();
+        request.selectedTables = {"Vendors"};
+        EXPECT_EQ(ImportFromQxjHelper::importFromAclToQxj(manager, request).tables, 1);
+        auto types = manager.query("SELECT string_agg(data_type, ',' ORDER BY column_index) FROM duckdb_columns() "
+                                   "WHERE table_name = 'Vendors'");
+        EXPECT_EQ(dbValueText(types.front().value(0)), "VARCHAR,DOUBLE,BIGINT,VARCHAR,VARCHAR");
+        EXPECT_EQ(dbValueText(manager.query(rowsQuery).front().value(0)), expected);
+        command = dbValueText(
+            manager.query("SELECT command_text FROM qxj_meta.command_log WHERE source = 'import_from_acl_project'")
+                .front()
+                .value(0));
+        manager.closeProject();
+    }
+    project.addScript("r1", "Replay", command);
+
+    // The data file gains a record: the replay reads it again and replaces the table.
+    testing::writeFile(acl / "Vendors.fil", testing::AclImportFixture::vendorRecords() +
+                                                testing::AclImportFixture::vendorRecord("New", "1", "2", "2026-03-01", "T"));
+    auto run = project.run({project.path(), "--run-script", "Replay", "--batch"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(project.scalar(rowsQuery), expected + "New|1.0|2|2026-03-01 00:00:00|T\n");
+
+    // With the data file gone the run fails and the table stays as it was.
+    std::filesystem::remove(acl / "Vendors.fil");
+    run = project.run({project.path(), "--run-script", "Replay", "--batch"});
+    EXPECT_EQ(run.exitCode, 5) << run.out;
+    EXPECT_NE(run.out.find("No data file found for table \"Vendors\"."), std::string::npos) << run.out;
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Vendors"), "4");
+}
+
+}  // namespace
+}  // namespace fernhollow

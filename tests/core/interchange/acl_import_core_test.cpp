@@ -174,3 +174,42 @@ TEST(AclImportProgress, EmitChecksTheTokenBeforeAndAfterTheCallback) {
 
 }  // namespace
 }  // namespace fernhollow
+
+#include "core/interchange/acl_import_progress_text.h"
+
+namespace fernhollow {
+namespace {
+
+TEST(AclImportProgressText, EachPhaseGivesItsHeadingCountsAndFraction) {
+    using P = AclToQxjImportPhase;
+    struct Case {
+        AclToQxjTableImportProgress progress;
+        const char* heading;
+        std::optional<std::string> detail;
+        std::optional<std::string> percent;
+    };
+    const Case cases[] = {
+        {{P::preparing, "", 0, 0, 0}, "Preparing import\u2026", "Opening project\u2026", std::nullopt},
+        {{P::parsingFil, "Vendors", 0, 0, 0}, "Reading Vendors.FIL\u2026", "Parsing data file\u2026", std::nullopt},
+        {{P::parsingFil, "Vendors", 8, 0, 1}, "Reading Vendors.FIL\u2026", "Parsing: 1 of 8 records", "13%"},
+        {{P::parsingFil, "Vendors", 8, 0, 12}, "Reading Vendors.FIL\u2026", "Parsing: 12 of 8 records", "100%"},
+        {{P::insertingRows, "Vendors", 0, 0, 0}, "Importing table \"Vendors\"", std::nullopt, std::nullopt},
+        {{P::insertingRows, "Vendors", 1000, 0, 0}, "Importing table \"Vendors\"", "0 of 1000 records", "0%"},
+        {{P::insertingRows, "Vendors", 2600, 1300, 0}, "Importing table \"Vendors\"", "1300 of 2600 records", "50%"},
+        {{P::insertingRows, "Vendors", 200, 1, 0}, "Importing table \"Vendors\"", "1 of 200 records", "1%"},
+        {{P::importingScriptsFlows, "", 0, 0, 0}, "Importing scripts and flows\u2026", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto text = AclImportProgressText::of(c.progress);
+        EXPECT_EQ(text.heading, c.heading);
+        EXPECT_EQ(text.detail, c.detail) << c.heading;
+        EXPECT_EQ(text.fraction.has_value(), c.percent.has_value()) << c.heading;
+        if (text.fraction) EXPECT_EQ(AclImportProgressText::percent(*text.fraction), *c.percent) << c.heading;
+    }
+    // Halves round away from zero: 1 of 200 is 0.5 %, shown as 1 %; 0.125 as 13 %.
+    EXPECT_EQ(AclImportProgressText::percent(0.005), "1%");
+    EXPECT_EQ(AclImportProgressText::percent(0.004), "0%");
+}
+
+}  // namespace
+}  // namespace fernhollow

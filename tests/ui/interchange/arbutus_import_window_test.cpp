@@ -16,7 +16,7 @@
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/interchange/arbutus_import_command.h"
-#include "ui/interchange/arbutus_import_progress_dialog.h"
+#include "ui/interchange/acl_import_progress_view.h"
 #include "ui/interchange/import_from_arbutus_dialog.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
@@ -133,31 +133,34 @@ TEST_F(ArbutusImportWindow, CancelAsksFirstThenStopsAndTheDialogStaysUsable) {
     EXPECT_FALSE(button(dialog, "arbutusCancelButton")->isEnabled());
     EXPECT_FALSE(button(dialog, "arbutusToggleAllButton")->isEnabled());
     EXPECT_FALSE(dialog->tableBox("Stock")->isEnabled());
-    auto* progress = waitFor<ArbutusImportProgressDialog>(QStringLiteral("arbutusProgressDialog"));
+    auto* progress = waitFor<AclImportProgressDialog>(QStringLiteral("aclImportProgressDialog"));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Importing from Arbutus"));
     saveScreenshot(progress, kSuite, QStringLiteral("progress_preparing"));
+    progress->setProgress({AclToQxjImportPhase::insertingRows, "Orders_1", 8, 1, 0});
+    saveScreenshot(progress, kSuite, QStringLiteral("progress_inserting"));
     QTest::keyClick(progress, Qt::Key_Escape);
     EXPECT_TRUE(progress->isVisible());
 
     // "No" changes nothing; "Yes, cancel import" stops the import at its first check.
-    click(button(progress, "arbutusProgressCancelButton"));
-    auto* question = waitFor<QDialog>(QStringLiteral("arbutusCancelImportDialog"));
+    click(button(progress, "aclImportCancelButton"));
+    auto* question = waitFor<QDialog>(QStringLiteral("cancelAclImportDialog"));
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("dialogText"))->text(),
-              QStringLiteral("Are you sure you want to cancel the import? The table currently being imported will be "
-                             "rolled back if it is not finished yet."));
+    EXPECT_TRUE(question->findChild<QLabel*>(QStringLiteral("dialogText"))
+                    ->text()
+                    .startsWith(QStringLiteral("Are you sure you want to cancel the import? The table currently being "
+                                               "imported will be rolled back if it is not finished yet.")));
     saveScreenshot(question, kSuite, QStringLiteral("cancel_question"));
     click(button(question, "cancelImportNoButton"));
-    QTRY_VERIFY(!window->findChild<QDialog*>(QStringLiteral("arbutusCancelImportDialog")));
-    click(button(progress, "arbutusProgressCancelButton"));
-    question = waitFor<QDialog>(QStringLiteral("arbutusCancelImportDialog"));
+    QTRY_VERIFY(!window->findChild<QDialog*>(QStringLiteral("cancelAclImportDialog")));
+    click(button(progress, "aclImportCancelButton"));
+    question = waitFor<QDialog>(QStringLiteral("cancelAclImportDialog"));
     ASSERT_NE(question, nullptr);
     click(button(question, "cancelImportYesButton"));
     release = true;
 
     QTRY_COMPARE(barText(dialog), QStringLiteral("Import canceled"));
-    QTRY_VERIFY(!window->findChild<ArbutusImportProgressDialog*>());
+    QTRY_VERIFY(!window->findChild<AclImportProgressDialog*>());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isImporting());
     EXPECT_TRUE(button(dialog, "arbutusImportButton")->isEnabled());

@@ -11,7 +11,7 @@
 #include "core/shell/main_page_state.h"
 #include "support/test_support.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/message_bar.h"
+#include "interchange_window_support.h"
 
 namespace fernhollow::ui {
 
@@ -35,24 +35,11 @@ protected:
     }
     template <class Widget>
     Widget* waitFor(const QString& objectName) {
-        Widget* found = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            found = window->findChild<Widget*>(objectName);
-            return found != nullptr && found->isVisible();
-        });
-        if (!shown) ADD_FAILURE() << "nothing shown named " << objectName.toStdString();
-        return shown ? found : nullptr;
+        return testing::waitForShown<Widget>(window.get(), objectName);
     }
-    QString barText() { return barText(window.get()); }
-    QString barText(QWidget* on) {
-        auto* bar = MessageBar::current(on);
-        return bar ? bar->text() : QString();
-    }
-    void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled());
-        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
-    }
+    QString barText() { return testing::messageBarText(window.get()); }
+    QString barText(QWidget* on) { return testing::messageBarText(on); }
+    void click(QWidget* widget) { testing::clickControl(widget); }
 
     fernhollow::testing::TempDir dir;
     std::filesystem::path project = dir / "Audit 2024.qxj";

@@ -9,12 +9,12 @@
 #include <QToolButton>
 
 #include "core/interchange/interchange_fixture.h"
-#include "interchange_window_fixture.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "interchange_window_support.h"
 #include "ui/interchange/export_project_dialog.h"
 #include "ui/interchange/import_from_project_dialog.h"
 #include "ui/interchange/project_interchange_commands.h"
@@ -28,17 +28,31 @@ namespace fernhollow::ui {
 namespace {
 
 using namespace fernhollow::testing;
+using namespace fernhollow::ui::testing;
 
 const QString kSuite = QStringLiteral("interchange");
 
 // The window over an open project, with the two File commands installed.
-class InterchangeWindow : public InterchangeWindowFixture {
+class InterchangeWindow : public ::testing::Test {
 protected:
     void open(const std::vector<std::string>& statements) {
         makeProject(project, statements);
-        openWindow([](MainWindow& w, std::function<void()> reload) {
-            ProjectInterchangeCommands::install(w, std::move(reload));
-        });
+        db.openProject(project.string());
+        window = std::make_unique<MainWindow>(db);
+        ProjectInterchangeCommands::install(*window, [this] { ++reloads; });
+        window->resize(1100, 720);
+        window->showMainPage();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->pageState().setProject(project.string());
+    }
+    void TearDown() override {
+        window.reset();
+        if (db.isOpen()) db.closeProject();
+    }
+    template <class Widget>
+    Widget* waitFor(const QString& objectName) {
+        return waitForShown<Widget>(window.get(), objectName);
     }
     void trigger(ShellCommand command) {
         QAction* action = window->actions().action(command);
@@ -54,8 +68,16 @@ protected:
         emit chooser->fileSelected(QString::fromStdString(file.string()));
         chooser->close();
     }
+    QString barText() { return messageBarText(window.get()); }
+    QString barText(QWidget* dialog) { return messageBarText(dialog); }
+    void click(QWidget* widget) { clickControl(widget); }
 
+    TempDir dir;
+    std::filesystem::path project = dir / "Audit 2024.qxj";
     std::filesystem::path source = dir / "Branch Ledger.qxj";
+    DuckDbManager db;
+    std::unique_ptr<MainWindow> window;
+    int reloads = 0;
 };
 
 TEST_F(InterchangeWindow, ImportBringsTheChosenItemsOverAndReportsThem) {
@@ -108,13 +130,12 @@ TEST_F(InterchangeWindow, ImportRefusesWhatItCannotReadAndNothingChanges) {
     makeProject(source, sourceStatements());
     makeProject(dir / "Empty.qxj", {});
     writeFile(dir / "notes.qxj", "not a database");
-    writeFile(dir / "Legacy.ACL", "^LAYOUT x");
+    writeFile(dir / "Legacy.ACL", "@ACL1800\n");
     open({"CREATE TABLE Sales (own TEXT)"});
     const std::string before = rowsText(db, "SELECT table_name FROM duckdb_tables() ORDER BY 1");
 
     const std::vector<std::pair<std::filesystem::path, QString>> refusals = {
-        {dir / "Legacy.ACL",
-         QStringLiteral("ACL projects cannot be read yet, so nothing was imported from Legacy.ACL.")},
+        {dir / "Legacy.ACL", QStringLiteral("No importable items found in the selected project")},
         {project, QStringLiteral("Source and target QXJ project paths are the same.")},
         {dir / "Empty.qxj", QStringLiteral("No importable items found in the selected project")},
         {dir / "notes.qxj", QStringLiteral("Could not read notes.qxj as a project: ")},

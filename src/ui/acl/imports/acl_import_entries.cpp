@@ -6,6 +6,7 @@
 #include "ui/acl/acl_mode.h"
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/import_wizard_openers.h"
+#include "ui/interchange/project_interchange_commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/add_table_dialog.h"
@@ -16,16 +17,19 @@ namespace {
 
 const std::string kCsvKey = AddTableDialog::aclImporterKey("csv");
 const std::string kExcelKey = AddTableDialog::aclImporterKey("excel");
+const std::string kAclProjectKey = AddTableDialog::aclImporterKey("import_acl");
 
 }  // namespace
 
 AclImportEntries::AclImportEntries(MainWindow& window) : QObject(&window), window_(window) {
     AddTableDialog::registerImporter(kCsvKey, [this](QWidget* parent) { openCsv(parent); });
+    AddTableDialog::registerImporter(kAclProjectKey, [this](QWidget*) { openImportTablesFromAclProject(window_); });
 }
 
 AclImportEntries::~AclImportEntries() {
     AddTableDialog::unregisterImporter(kCsvKey);
     AddTableDialog::unregisterImporter(kExcelKey);
+    AddTableDialog::unregisterImporter(kAclProjectKey);
 }
 
 AclImportEntries* AclImportEntries::install(const AclModeParts& parts) { return new AclImportEntries(parts.window); }
