@@ -21,6 +21,7 @@
 #include "ui/acl/acl_mode.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/task_editor_opener.h"
+#include "ui/interchange/arbutus_import_command.h"
 #include "ui/interchange/project_interchange_commands.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     fernhollow::ui::installSchedulerCommand(window, std::make_shared<fernhollow::SystemCrontabProcess>(), exe.string());
     auto* sidebar = fernhollow::ui::SidebarController::install(window);
     fernhollow::ui::ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
+    fernhollow::ui::ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
     auto* dataView = fernhollow::ui::TableDataView::install(window);
     auto* adhoc = fernhollow::ui::ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
     auto* charts = fernhollow::ui::VisualizationWorkspaceView::install(window, *sidebar);

@@ -99,9 +99,10 @@ int64_t toInt(const DbValue& value) {
     }
 }
 
-std::string resolveNameConflict(const std::string& name, const std::vector<std::string>& takenNames, bool ignoreCase) {
+std::string resolveNameConflict(const std::string& name, const std::vector<std::string>& takenNames, bool ignoreCase,
+                                int firstSuffix) {
     if (!isTaken(name, takenNames, ignoreCase)) return name;
-    for (int n = 2;; ++n) {
+    for (int n = firstSuffix;; ++n) {
         std::string candidate = name + "_" + std::to_string(n);
         if (!isTaken(candidate, takenNames, ignoreCase)) return candidate;
     }

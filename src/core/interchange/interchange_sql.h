@@ -31,10 +31,10 @@ std::vector<std::string> exportableTableNames(std::vector<std::string> names);
 // half away from zero, other values by their text, 0 when nothing fits.
 int64_t toInt(const DbValue& value);
 
-// The name itself when free, else the first free "<name>_2", "<name>_3", ... Table names are
-// compared ignoring case, as the database does.
+// The name itself when free, else the first free "<name>_2", "<name>_3", ... (from
+// "<name>_<firstSuffix>"). Table names are compared ignoring case, as the database does.
 std::string resolveNameConflict(const std::string& name, const std::vector<std::string>& takenNames,
-                                bool ignoreCase = false);
+                                bool ignoreCase = false, int firstSuffix = 2);
 
 // Milliseconds since the epoch (the ids of copied scripts and flows).
 int64_t epochMillis();

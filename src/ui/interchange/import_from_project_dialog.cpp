@@ -131,23 +131,12 @@ ImportFromProjectDialog::ImportFromProjectDialog(DatabaseWorker& worker, Kind ki
     column->addWidget(sections_, 1);
     column->addWidget(dividerLine(this));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("importCancelButton"));
-    import_ = new QPushButton(QStringLiteral("Import selected items"), this);
-    import_->setObjectName(QStringLiteral("importSelectedButton"));
-    import_->setDefault(true);
-    import_->setMinimumWidth(import_->sizeHint().width());
-    // While an import runs a spinner stands in place of the label.
-    auto* inside = new QHBoxLayout(import_);
-    inside->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new BusySpinner(16, import_, 2.0);
-    inside->addWidget(spinner_, 0, Qt::AlignCenter);
-    spinner_->hide();
-    buttons->addWidget(cancel_);
-    buttons->addWidget(import_);
-    column->addLayout(buttons);
+    const DialogActionRow actions =
+        addDialogActionRow(this, column, QStringLiteral("Import selected items"), QStringLiteral("importCancelButton"),
+                           QStringLiteral("importSelectedButton"));
+    cancel_ = actions.cancel;
+    import_ = actions.action;
+    spinner_ = actions.spinner;
     connect(cancel_, &QPushButton::clicked, this, &ImportFromProjectDialog::reject);
     connect(import_, &QPushButton::clicked, this, &ImportFromProjectDialog::importSelected);
 }

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/theme.h"
@@ -40,6 +42,29 @@ void openChooser(QWidget* parent, const QString& objectName, const QString& titl
         if (!pick.trimmed().isEmpty()) chosen(pick);
     });
     chooser->open();
+}
+
+DialogActionRow addDialogActionRow(QDialog* dialog, QVBoxLayout* column, const QString& actionText,
+                                   const QString& cancelObjectName, const QString& actionObjectName) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(cancelObjectName);
+    cancel->setAutoDefault(false);
+    cancel->setProperty("flat", true);
+    auto* action = new QPushButton(actionText, dialog);
+    action->setObjectName(actionObjectName);
+    action->setDefault(true);
+    action->setMinimumWidth(action->sizeHint().width());
+    auto* inside = new QHBoxLayout(action);
+    inside->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new BusySpinner(16, action, 2.0);
+    inside->addWidget(spinner, 0, Qt::AlignCenter);
+    spinner->hide();
+    buttons->addWidget(cancel);
+    buttons->addWidget(action);
+    column->addLayout(buttons);
+    return {cancel, action, spinner};
 }
 
 QLabel* mutedLabel(const QString& text, QWidget* parent) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace fernhollow::ui {
+
+class MainWindow;
+
+// Add Table's "Arbutus tables" in the application's own mode: the Arbutus import into the open
+// project, then the lists' reload and the import-complete dialog.
+//
+//   ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
+class ArbutusImportCommand : public QObject {
+    Q_OBJECT
+public:
+    static ArbutusImportCommand* install(MainWindow& window, std::function<void()> afterTablesLoaded);
+    ~ArbutusImportCommand() override;
+
+    void importArbutusTables();
+
+private:
+    ArbutusImportCommand(MainWindow& window, std::function<void()> afterTablesLoaded);
+
+    MainWindow& window_;
+    std::function<void()> afterTablesLoaded_;
+};
+
+}  // namespace fernhollow::ui
