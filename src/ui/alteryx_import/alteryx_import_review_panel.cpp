@@ -252,7 +252,11 @@ void AlteryxImportReviewPanel::refreshLegend() {
         QFont font = Theme::font(TextStyle::bodyMedium);
         font.setBold(active);
         line->setFont(font);
-        line->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 4px; border: none; }"));
+        // A legend line, not a text button: the theme's button colour and weight stay off it.
+        line->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 4px; border: none; "
+                                           "background: transparent; color: %1; font-weight: %2; }")
+                                .arg(Theme::css(roleColor(ColorRole::onSurface)),
+                                     active ? QStringLiteral("bold") : QStringLiteral("normal")));
         const AlteryxImportOutcome outcome = info.outcome;
         connect(line, &QPushButton::clicked, this, [this, outcome] { setFilter(outcome); });
         legend_->addWidget(line);
@@ -325,9 +329,15 @@ QWidget* AlteryxImportReviewPanel::tile(const AlteryxImportMappingRow& row, bool
         box->setChecked(ticked);
         box->setEnabled(clickable && checkboxEnabled);
         if (ticked) {
-            box->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked { background: %1; border: 1px solid %1; "
-                                              "border-radius: 3px; image: none; }")
-                                   .arg(Theme::css(kCheckGreen)));
+            // The style draws the tick in the text colour on the base colour: white on green.
+            QPalette green = box->palette();
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                green.setColor(group, QPalette::Base, kCheckGreen);
+                green.setColor(group, QPalette::Window, kCheckGreen);
+                green.setColor(group, QPalette::Text, Qt::white);
+                green.setColor(group, QPalette::WindowText, Qt::white);
+            }
+            box->setPalette(green);
         }
         const std::string id = row.toolId;
         const bool closedRow = ticked && checkboxEnabled;
