@@ -96,6 +96,8 @@ AlteryxImportCommand::~AlteryxImportCommand() {
     window_.actions().clearHandler(ShellCommand::importAlteryx);
 }
 
+AlteryxImportReviewPanel* AlteryxImportCommand::panel() const { return panel_; }
+
 FlowCanvasView* AlteryxImportCommand::canvas() const {
     auto* view = qobject_cast<FlowWorkspaceView*>(window_.mainPage()->workspaceView(UiViewMode::ViewFlow));
     return view ? view->canvas() : nullptr;

@@ -40,7 +40,7 @@ public:
     void locateRow(const AlteryxImportMappingRow& row);
     void dismissReview();
 
-    AlteryxImportReviewPanel* panel() const { return panel_; }
+    AlteryxImportReviewPanel* panel() const;
     const std::vector<AlteryxImportMappingRow>& reviewRows() const { return reviewRows_; }
     CanvasTaskStrobe* strobe() const { return strobe_; }
 
