@@ -110,7 +110,8 @@ AlteryxDocumentModel AlteryxYxmdParser::parse(const std::string& text) {
     }
     std::unique_ptr<AlteryxXmlElement> root;
     try {
-        root = AlteryxXmlTree::parse(text, "Alteryx workflow XML");
+        // The XML declaration must open the text, so the accepted leading blanks are left out.
+        root = AlteryxXmlTree::parse(std::string_view(text).substr(first), "Alteryx workflow XML");
     } catch (const AlteryxWorkflowError&) {
         throw;
     } catch (const std::exception& error) {
