@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
 
 #include "core/alteryx_import/alteryx_workflow_error.h"
 #include "core/alteryx_import/alteryx_xml_tree.h"
@@ -125,6 +126,14 @@ AlteryxDocumentModel AlteryxYxmdParser::parse(const std::string& text) {
     if (const std::string* version = root->attribute("yxmdVer")) model.yxmdVersion = *version;
     for (const AlteryxXmlElement* nodes : root->children("Nodes")) {
         collectNodes(nodes->childElements(), 0, 0, model.nodes);
+    }
+    // Tools, tasks and review rows are all addressed by the ToolID: a repeated one would give two
+    // tasks of one id.
+    std::set<std::string> toolIds;
+    for (const auto& node : model.nodes) {
+        if (!toolIds.insert(node.toolId).second) {
+            throw AlteryxWorkflowError("ToolID " + node.toolId + " is used by more than one tool");
+        }
     }
     for (const AlteryxXmlElement* connections : root->children("Connections")) {
         for (const AlteryxXmlElement* connection : connections->children("Connection")) {

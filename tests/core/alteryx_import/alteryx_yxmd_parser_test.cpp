@@ -37,6 +37,7 @@ TEST(AlteryxYxmdParserTest, BadTextFailsWithAClearMessage) {
         {"<Workflow><Nodes/></Workflow>", "Root element is <Workflow>, expected <AlteryxDocument>"},
         {"<AlteryxDocument><Nodes></AlteryxDocument>", "Alteryx workflow XML: mismatched tag at line 1"},
         {"<AlteryxDocument>" + deepNesting(300), "nested deeper than 256 levels"},
+        {document(node("5", "A", 0, 0) + node("5", "B", 0, 0)), "ToolID 5 is used by more than one tool"},
     };
     for (const auto& c : cases) {
         try {
