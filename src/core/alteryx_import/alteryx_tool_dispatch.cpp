@@ -71,6 +71,7 @@ const ClassificationRule kClassificationRules[] = {
      }},
     {isFileOutput, alteryx_mappings::classifyFileOutput},
     {isSort, alteryx_mappings::classifySort},
+    {isFormula, alteryx_mappings::classifyFormula},
     {isCleanse,
      [](const AlteryxToolNode&, const Json&) {
          return fixedNote("Cleanse.yxmc options mapped to Cleanse Fields.", AlteryxImportOutcome::mappedDirect);
@@ -122,8 +123,8 @@ const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {
         {"Find Replace", isFindReplace, "Find and Replace", nullptr},
         {"Union", isUnion, "Append", nullptr},
         {"Summarize", isSummarize, "Summarize", nullptr},
-        {"Multi-Row Formula", isMultiRowFormula, "Define Field", nullptr},
-        {"Formula", isFormula, "Define Field", nullptr},
+        {"Multi-Row Formula", isMultiRowFormula, "Define Field", mapMultiRowFormula},
+        {"Formula", isFormula, "Define Field", mapFormula},
         {"Cleanse", isCleanse, "Cleanse Fields", nullptr},
         {"Select", isSelect, "Cleanse Fields", nullptr},
         {"Cross Tab", isCrossTab, "Crosstab", nullptr},

@@ -70,10 +70,26 @@ nlohmann::ordered_json mapSort(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapUnique(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapTextInput(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapFileOutput(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapFormula(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapMultiRowFormula(const AlteryxMappingContext& context);
 
 AlteryxClassification classifySort(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
 AlteryxClassification classifyUnique(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
 AlteryxClassification classifyFileOutput(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+AlteryxClassification classifyFormula(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+
+struct FormulaFieldEntry {
+    std::string expression;  // entities decoded
+    std::string field;       // trimmed, never blank
+};
+std::vector<FormulaFieldEntry> parseFormulaFields(const std::optional<std::string>& configXml);
+struct IfThenElseParts {
+    std::string condition;
+    std::string thenValue;
+    std::string elseValue;
+};
+// One IF c THEN a ELSE b [ENDIF], the whole text; none when a part is empty.
+std::optional<IfThenElseParts> parseAlteryxIfThenElse(const std::string& expression);
 
 std::string sortFieldsSpec(const std::optional<std::string>& configXml);
 std::vector<std::string> uniqueFields(const std::optional<std::string>& configXml);

@@ -32,7 +32,9 @@ std::string workflow(const std::string& nodes, const std::string& connections) {
 }
 
 // A small audit workflow: a typed-in list and a workbook feed a filter, sorted, made unique and
-// written out; a formula (not mapped yet) stays as a comment, view-only tools are left out.
+// written out; a tool without a counterpart stays as a comment, view-only tools are left out.
+const std::string kLongConfiguration = "<Configuration><Note>" + std::string(5000, 'x') + "</Note></Configuration>";
+
 const std::string kWorkflow = workflow(
     tool("1", "AlteryxBasePluginsGui.TextInput.TextInput", 0, 0,
          R"(<Configuration><Fields><Field name="Vendor"/><Field name="Amount"/></Fields>)"
@@ -54,9 +56,9 @@ const std::string kWorkflow = workflow(
         tool("4", "AlteryxBasePluginsGui.DbFileOutput.DbFileOutput", 320, 120,
              R"(<Configuration><File FileFormat="0">/reports/vendors.csv</File></Configuration>)") +
         tool("8", "AlteryxGuiToolkit.TextBox.TextBox", 400, 0) +
-        tool("9", "SomeVendor.Fancy.Fancy", 400, 120),
+        tool("9", "SomeVendor.Fancy.Fancy", 400, 120, kLongConfiguration) + tool("11", "SomeVendor.Other.Other", 480, 120),
     link("1", "2") + link("10", "2") + link("2", "3", "True") + link("2", "3", "False") + link("3", "5") +
-        link("5", "6", "Unique") + link("3", "7") + link("7", "4") + link("8", "2") + link("2", "99"));
+        link("5", "6", "Unique") + link("3", "7") + link("7", "9") + link("9", "4") + link("8", "2") + link("2", "99"));
 
 TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRows) {
     const AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(kWorkflow, "  Vendor review ");
@@ -79,8 +81,9 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         {"Task002", "Extract Data", "", "Amount > 100 AND (Vendor) IS NOT NULL", 138, 74},
         {"Task003", "Sort Data", "Vendor DESC,Amount ASC", "", 218, 74},
         {"Task005", "Unique", "Vendor|unique", "", 298, 74},
-        {"Task007", "Comments", "", "", 298, 194},
+        {"Task007", "Define Field", "Tax|Amount*0.2", "", 298, 194},
         {"Task004", "Export to Delimited", "/reports/vendors.csv", "", 378, 194},
+        {"Task009", "Comments", "", "", 458, 194},
     };
     ASSERT_EQ(flow["tasks"].size(), std::size(tasks)) << flow["tasks"].dump(1);
     for (std::size_t i = 0; i < std::size(tasks); ++i) {
@@ -102,10 +105,9 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
     EXPECT_EQ(excel["tableName"], "Sales");
     EXPECT_EQ(flow["tasks"][4].value("exportFilename", ""), "");
     EXPECT_EQ(flow["tasks"][7]["exportFilename"], "/reports/vendors.csv");
-    EXPECT_THAT(flow["tasks"][6]["inputData"].get<std::string>(),
-                ::testing::StartsWith("Imported from Alteryx (no direct QXJ task).\nToolID: 7\n"
-                                      "Plugin: AlteryxBasePluginsGui.Formula.Formula\nAnnotation: Add tax\n"
-                                      "Configuration:\n<Configuration>"));
+    EXPECT_EQ(flow["tasks"][8]["inputData"], "Imported from Alteryx (no direct QXJ task).\nToolID: 9\n"
+                                            "Plugin: SomeVendor.Fancy.Fancy\nConfiguration:\n" +
+                                                kLongConfiguration.substr(0, 1200) + "…");
 
     // One connector per pair of tasks; the ends without a task (browse, text box, a missing
     // tool) are dropped.
@@ -116,7 +118,8 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         {"sourceTaskId":"Task002","targetTaskId":"Task003"},
         {"sourceTaskId":"Task003","targetTaskId":"Task005"},
         {"sourceTaskId":"Task003","targetTaskId":"Task007"},
-        {"sourceTaskId":"Task007","targetTaskId":"Task004"}])"));
+        {"sourceTaskId":"Task007","targetTaskId":"Task009"},
+        {"sourceTaskId":"Task009","targetTaskId":"Task004"}])"));
 
     struct ExpectedRow {
         std::string toolId;
@@ -134,11 +137,12 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         {"3", "Task003 · Sort Data", "Task003", O::mappedDirect, "Nothing to do."},
         {"5", "Task005 · Unique", "Task005", O::mappedDirect, "Unique → Unique (Unique Only) from Alteryx Unique port."},
         {"6", "— (not placed)", std::nullopt, O::ignored, "Browse is view-only — use QXJ table viewer."},
-        {"7", "Task007 · Comments", "Task007", O::cannotMap,
-         "No QXJ equivalent — Comment stub kept to preserve connections."},
+        {"7", "Task007 · Define Field", "Task007", O::mappedDirect, "Nothing to do."},
         {"4", "Task004 · Export to Delimited", "Task004", O::mappedDirect, "Export path imported."},
         {"8", "— (not placed)", std::nullopt, O::ignored, "Canvas TextBox — ignored."},
-        {"9", "— (not placed)", std::nullopt, O::cannotMap,
+        {"9", "Task009 · Comments", "Task009", O::cannotMap,
+         "No QXJ equivalent — Comment stub kept to preserve connections."},
+        {"11", "— (not placed)", std::nullopt, O::cannotMap,
          "No QXJ equivalent and not connected — not placed. Recreate manually if needed."},
     };
     ASSERT_EQ(result.rows.size(), std::size(rows));
@@ -150,7 +154,7 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         EXPECT_EQ(result.rows[i].note, rows[i].note) << rows[i].toolId;
     }
     EXPECT_EQ(result.rows[6].toolLabel, "Tool 7 Formula — Add tax");
-    EXPECT_EQ(result.taskCount, 7);
+    EXPECT_EQ(result.taskCount, 8);
     EXPECT_EQ(result.commentCount, 1);
 
     // The page validates the converted flow as it stands.
