@@ -39,8 +39,15 @@ public:
         AlteryxToQxjResult result;
         result.flow["workflowName"] = flowName_;
         result.flow["taskCounter"] = suggestTaskCounter();
+        Json connections = buildConnections();
+        // The Join reads the finished connectors and tasks.
+        for (const auto& [index, tool] : joinTasks_) {
+            tasks_[index]["inputData"] =
+                alteryx_mappings::buildJoinInputData(*tool, model_.connections, toolTask_, tasks_, connections);
+        }
+        alteryx_mappings::orderJoinConnectionsLeftBeforeRight(tasks_, connections);
         result.flow["tasks"] = tasks_;
-        result.flow["connections"] = buildConnections();
+        result.flow["connections"] = std::move(connections);
         result.rows = std::move(rows_);
         result.taskCount = taskCount_;
         result.commentCount = commentCount_;
@@ -74,6 +81,7 @@ private:
             const AlteryxClassification review = AlteryxToolDispatch::classifyMappedTool(tool, *task);
             const std::string type = task->value("type", std::string());
             toolTask_[tool.toolId] = taskId;
+            if (type == "Join Table") joinTasks_.emplace_back(tasks_.size(), &tool);
             tasks_.push_back(std::move(*task));
             addRow(tool, taskId + " · " + type, taskId, review.outcome, review.note);
             ++taskCount_;
@@ -180,6 +188,7 @@ private:
     std::vector<Json> tasks_;
     std::unordered_map<std::string, std::string> toolTask_;
     std::vector<Json> extraConnections_;
+    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> joinTasks_;  // index into tasks_, its tool
     std::vector<AlteryxImportMappingRow> rows_;
     int taskCount_ = 0;
     int commentCount_ = 0;

@@ -119,7 +119,7 @@ const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {
         {"Unique", isUnique, "Unique", mapUnique},
         {"Text to Columns", isTextToColumns, "Text to Columns", nullptr},
         {"Sort", isSort, "Sort Data", mapSort},
-        {"Join", isJoin, "Join Table", nullptr},
+        {"Join", isJoin, "Join Table", mapJoin},
         {"Find Replace", isFindReplace, "Find and Replace", nullptr},
         {"Union", isUnion, "Append", nullptr},
         {"Summarize", isSummarize, "Summarize", nullptr},

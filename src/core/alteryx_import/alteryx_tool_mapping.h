@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,8 @@ nlohmann::ordered_json mapUnique(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapTextInput(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapFileOutput(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapFormula(const AlteryxMappingContext& context);
+// Placed with an empty configuration; buildJoinInputData fills it once the flow stands.
+nlohmann::ordered_json mapJoin(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapMultiRowFormula(const AlteryxMappingContext& context);
 
 AlteryxClassification classifySort(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
@@ -109,6 +112,15 @@ struct ExcelLineage {
 };
 std::optional<ExcelLineage> excelLineageFromMetaInfo(const std::optional<std::string>& configXml);
 std::string alteryxTypeToExcelKey(const std::string& type);
+
+std::vector<std::string> joinInfoFields(const std::optional<std::string>& configXml, const std::string& side);
+std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
+                               const std::unordered_map<std::string, std::string>& toolTask,
+                               const std::vector<nlohmann::ordered_json>& tasks,
+                               const nlohmann::ordered_json& flowConnections);
+// Each Join's left-input connector before its right-input one.
+void orderJoinConnectionsLeftBeforeRight(const std::vector<nlohmann::ordered_json>& tasks,
+                                         nlohmann::ordered_json& connections);
 }  // namespace alteryx_mappings
 
 }  // namespace fernhollow
