@@ -200,7 +200,16 @@ TEST_F(AlteryxImportWindowTest, TheWholeImportStoresLoadsAndReviewsTheFlow) {
     QTest::qWait(200);
     EXPECT_GT(command->strobe()->strength(), 0.0);
     testing::saveScreenshot(window.get(), kSuite, QStringLiteral("strobed_task"));
-    QTRY_VERIFY_WITH_TIMEOUT(!command->strobe()->isActive(), ui::CanvasTaskStrobe::kLengthMs + 1500);
+    // Another row strobed meanwhile takes over, with its own full time.
+    const auto textInput = find([](const AlteryxImportMappingRow& row) { return row.taskId == std::string("Task001"); });
+    ASSERT_NE(textInput, rows.end());
+    QTest::qWait(1500);
+    command->locateRow(*textInput);
+    EXPECT_EQ(command->strobe()->strobedTask(), std::optional<std::string>("Task001"));
+    QTest::qWait(ui::CanvasTaskStrobe::kLengthMs - 1000);
+    EXPECT_TRUE(command->strobe()->isActive()) << "the first strobe's end does not cut the second short";
+    QTRY_VERIFY_WITH_TIMEOUT(!command->strobe()->isActive(), 2500);
+    EXPECT_FALSE(command->strobe()->strobedTask());
 
     AlteryxImportMappingRow unplaced = *stub;
     unplaced.taskId.reset();
