@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -242,6 +243,23 @@ TEST_F(AlteryxImportWindowTest, AnotherFlowLoadedEndsTheReview) {
     EXPECT_EQ(command->panel(), nullptr);
     EXPECT_FALSE(command->strobe()->isActive());
     EXPECT_TRUE(command->reviewRows().empty());
+}
+
+TEST_F(AlteryxImportWindowTest, AnImportWithNothingToReviewShowsNoPanel) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    const std::string filter = R"(<Configuration><Expression>[Amount] &gt; 100</Expression></Configuration>)";
+    pick(write("Only a filter.yxmd", R"(<?xml version="1.0"?><AlteryxDocument><Nodes>)" +
+                                         node("1", "AlteryxBasePluginsGui.Filter.Filter", 60, 100, filter) +
+                                         "</Nodes><Connections/></AlteryxDocument>"));
+    ui::AlteryxImportNameDialog* dialog = nameDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("summaryLine"))->text(),
+              QStringLiteral("1 QXJ task(s) · 0 Comment(s)"));
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    EXPECT_EQ(barText(), QStringLiteral("Imported Alteryx flow \"Only a filter\" (1 mapped, 0 comments)"));
+    EXPECT_EQ(command->panel(), nullptr);
+    EXPECT_EQ(model.tasks().size(), 1u);
 }
 
 TEST_F(AlteryxImportWindowTest, WhatStopsTheImportBeforeAnythingIsWritten) {
