@@ -35,6 +35,8 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+const std::string kTableFailed = "Flow imported, but Text Input table create failed: ";
+
 struct Conversion {
     std::shared_ptr<AlteryxToQxjResult> result;
     std::string error;
@@ -198,7 +200,7 @@ void AlteryxImportCommand::importNamed(std::shared_ptr<AlteryxToQxjResult> resul
         [this, name, result, checked](Stored stored) {
             if (stored.createError) return fail("Could not create flow: " + *stored.createError);
             if (stored.tableError) {
-                MessageBar::show(&window_, q("Flow imported, but Text Input table create failed: " + *stored.tableError),
+                MessageBar::show(&window_, q(kTableFailed + *stored.tableError),
                                  MessageBar::Kind::warning, 10000);
             }
             LoadedFlow loaded;
@@ -228,8 +230,12 @@ void AlteryxImportCommand::afterSave(bool saved, const std::string& name,
         emit importFinished();
         return;
     }
-    // A table that failed stays on view: the success line would hide the one thing to mend.
-    if (!tableError) {
+    // A table that failed stays on view (shown again over the save's own line): the success line
+    // would hide the one thing to mend.
+    if (tableError) {
+        MessageBar::show(&window_, q(kTableFailed + *tableError),
+                         MessageBar::Kind::warning, 10000);
+    } else {
         std::string note;
         if (tablesCreated > 0) {
             note = "; " + std::to_string(tablesCreated) + " Text Input table" + (tablesCreated == 1 ? "" : "s") +

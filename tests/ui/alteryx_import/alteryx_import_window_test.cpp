@@ -262,6 +262,29 @@ TEST_F(AlteryxImportWindowTest, AnImportWithNothingToReviewShowsNoPanel) {
     EXPECT_EQ(model.tasks().size(), 1u);
 }
 
+TEST_F(AlteryxImportWindowTest, AFailedTextInputTableStaysOnViewAndTheFlowIsStillStored) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    // The table's name is taken by a view: the table cannot be made.
+    DuckDbManager::instance().execute("CREATE VIEW Task001_Clash AS SELECT 1 AS x");
+    const std::string textInput =
+        R"(<Configuration><Fields><Field name="Vendor" /></Fields><Data><r><c>Acme</c></r></Data></Configuration>)";
+    pick(write("Clash.yxmd", R"(<?xml version="1.0"?><AlteryxDocument><Nodes>)" +
+                                 node("1", "AlteryxBasePluginsGui.TextInput.TextInput", 60, 100, textInput) +
+                                 "</Nodes><Connections/></AlteryxDocument>"));
+    ui::AlteryxImportNameDialog* dialog = nameDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    EXPECT_TRUE(barText().startsWith(QStringLiteral("Flow imported, but Text Input table create failed: ")))
+        << barText().toStdString();
+    EXPECT_EQ(ui::MessageBar::current(window.get())->kind(), ui::MessageBar::Kind::warning);
+    ASSERT_TRUE(window->pageState().currentFlowId());
+    EXPECT_EQ(scalar("SELECT name FROM qxj_meta.flows"), "Clash");
+    EXPECT_TRUE(window->pageState().isSaved());
+    EXPECT_EQ(model.tasks().size(), 1u);
+    EXPECT_NE(command->panel(), nullptr);
+}
+
 TEST_F(AlteryxImportWindowTest, WhatStopsTheImportBeforeAnythingIsWritten) {
     QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
     // A file that is no workflow.
