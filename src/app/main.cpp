@@ -19,6 +19,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/build_info.h"
 #include "ui/acl/acl_mode.h"
+#include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/task_editor_opener.h"
 #include "ui/interchange/arbutus_import_command.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
         page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
     });
     fernhollow::ui::linkSidebarToFlowPage(*sidebar, *page, runs);
+    fernhollow::ui::AlteryxImportCommand::install(window, *page);
     fernhollow::ui::FtxIntegration::install(window, controller, flow, page->files(), runs);
     fernhollow::ui::installAclMode({window, controller, flow, *page, *sidebar, runs});
     page->files().setVisualizationGuard(charts->guard());

@@ -418,6 +418,17 @@ bool FlowFileController::loadFlowFile(const std::string& path) {
     return true;
 }
 
+void FlowFileController::loadImportedFlow(LoadedFlow flow, const std::string& flowId, const std::string& name,
+                                          std::function<void()> done) {
+    flowSource_.reset();
+    pendingReview_ = flow.reviewItems;
+    if (!pendingReview_.empty()) reviewByFlowId_[flowId] = pendingReview_;
+    state_.setCurrentFlow(flowId, name);
+    state_.setViewedTableName(std::nullopt);
+    state_.setViewMode(UiViewMode::ViewFlow);
+    applyLoadedFlow(std::move(flow), std::move(done));
+}
+
 void FlowFileController::confirmReviewBeforeRun(std::function<void(bool)> done) {
     if (pendingReview_.empty()) return done(true);
     auto* dialog = new FlowReviewDialog(pendingReview_, dialogParent_);

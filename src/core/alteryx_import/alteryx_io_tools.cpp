@@ -1,0 +1,143 @@
+// Text Input, Input Data and Output Data: the tools that bring data in or write it out.
+#include "core/alteryx_import/alteryx_config_reader.h"
+#include "core/alteryx_import/alteryx_field_sanitize.h"
+#include "core/alteryx_import/alteryx_text_input_table.h"
+#include "core/alteryx_import/alteryx_tool_mapping.h"
+#include "core/flow_canvas/flow_snap_grid.h"
+#include "core/importers/excel_import_config.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow::alteryx_mappings {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using config_text::endsWith;
+using config_text::toLower;
+using config_text::trim;
+
+constexpr const char* kOutputWithoutPath = "Imported from Alteryx Output — set path in QXJ.";
+constexpr const char* kDefaultSheet = "Sheet1";
+
+// The last component of a path written with either separator.
+std::string lastPathComponent(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutExtension(const std::string& fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+}
+
+}  // namespace
+
+Json mapTextInput(const AlteryxMappingContext& context) {
+    const AlteryxTextInputTable table =
+        AlteryxTextInputTable::fromConfigurationXml(context.tool.configXml, context.tool.annotation);
+    AlteryxTaskSpec spec = context.spec("Open Table");
+    spec.inputData = alteryxTextInputTableName("Flow", context.taskId);
+    spec.outputTableName = spec.inputData;
+    spec.outputFieldList = table.toAclFields();
+    spec.alteryxTextInputJson = table.toJsonString();
+    return AlteryxTaskBuilder::task(spec);
+}
+
+Json mapFileOutput(const AlteryxMappingContext& context) {
+    const auto& config = context.tool.configXml;
+    std::string path = AlteryxConfigReader::attribute(config, "File", "value")
+                           .value_or(AlteryxConfigReader::tagText(config, "File").value_or(context.tool.annotation));
+    const std::string lower = toLower(path);
+    const bool excel = endsWith(lower, ".xlsx") || endsWith(lower, ".xls");
+    AlteryxTaskSpec spec = context.spec(excel ? "Export to Excel" : "Export to Delimited");
+    spec.inputData = path.empty() ? kOutputWithoutPath : path;
+    spec.exportFilename = path;
+    return AlteryxTaskBuilder::task(spec);
+}
+
+AlteryxClassification classifyFileOutput(const AlteryxToolNode&, const Json& task) {
+    if (!config_text::isBlank(task.value("exportFilename", std::string()))) {
+        return {"Export path imported.", AlteryxImportOutcome::mappedDirect};
+    }
+    return {"No export path found — set destination before running.", AlteryxImportOutcome::needsAttention};
+}
+
+std::optional<ExcelLineage> excelLineageFromMetaInfo(const std::optional<std::string>& configXml) {
+    if (!configXml) return std::nullopt;
+    static const ConfigRegex source(R"re(\bsource="File:\s*([^"]*\.xlsx[^"]*)")re", true);
+    const auto match = source.search(*configXml);
+    if (!match) return std::nullopt;
+    const std::string decoded = trim(AlteryxFieldSanitize::decodeXmlEntities(*match->group(1)));
+    const std::size_t separator = decoded.find("|||");
+    ExcelLineage lineage;
+    lineage.path = trim(decoded.substr(0, separator));
+    std::string sheet = separator == std::string::npos ? kDefaultSheet : trim(decoded.substr(separator + 3));
+    if (const std::size_t next = sheet.find("|||"); next != std::string::npos) sheet = trim(sheet.substr(0, next));
+    sheet = config_text::replaceAll(sheet, "`", "");
+    if (endsWith(sheet, "$")) sheet.pop_back();
+    lineage.sheet = sheet.empty() ? kDefaultSheet : sheet;
+    return lineage;
+}
+
+std::string alteryxTypeToExcelKey(const std::string& type) {
+    const std::string lower = toLower(type);
+    if (config_text::contains(lower, "date") && config_text::contains(lower, "time")) return "datetime";
+    if (lower == "date") return "date";
+    for (const char* part : {"int", "double", "float", "fixeddecimal", "byte"}) {
+        if (config_text::contains(lower, part)) return "numeric";
+    }
+    return "string";
+}
+
+DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit) {
+    const auto lineage = excelLineageFromMetaInfo(tool.configXml);
+    const std::string file = AlteryxConfigReader::tagText(tool.configXml, "File").value_or(std::string());
+    const auto fields = AlteryxConfigReader::metaInfoFields(tool.configXml);
+    const std::vector<AclField> outputFields = AlteryxConfigReader::aclFieldsFromMetaInfo(fields);
+    const Point position = fit.position(tool);
+
+    DbFileEmit emit;
+    emit.taskId = taskId;
+    AlteryxTaskSpec open;
+    open.id = taskId;
+    open.type = "Open Table";
+    open.position = position;
+    open.outputFieldList = outputFields;
+
+    if (!lineage) {
+        std::string table = !file.empty() ? lastPathComponent(file) : tool.annotation;
+        if (table.empty()) table = "Alteryx_Input";
+        open.inputData = table;
+        open.outputTableName = AlteryxTaskBuilder::sanitizeTableToken(table);
+        emit.tasks.push_back(AlteryxTaskBuilder::task(open));
+        return emit;
+    }
+
+    const std::string table = AlteryxTaskBuilder::sanitizeTableToken(withoutExtension(lastPathComponent(lineage->path)));
+    std::vector<std::string> names;
+    std::vector<std::string> types;
+    for (const auto& [name, type] : fields) {
+        names.push_back(AlteryxFieldSanitize::fieldName(name));
+        types.push_back(alteryxTypeToExcelKey(type));
+    }
+    const ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);
+
+    AlteryxTaskSpec import;
+    import.id = taskId + "_Import";
+    import.type = "Import Data";
+    import.inputData = "EXCEL";
+    import.outputTableName = table;
+    import.excelImportJson = excel.toJsonString();
+    import.outputFieldList = outputFields;
+    import.position = Point{position.x, FlowSnapGrid::snapStoredPositionY(std::max(position.y - 40, 74.0))};
+
+    open.inputData = table;
+    open.outputTableName = table;
+    emit.tasks.push_back(AlteryxTaskBuilder::task(import));
+    emit.tasks.push_back(AlteryxTaskBuilder::task(open));
+    emit.connections.push_back(AlteryxTaskBuilder::connection(import.id, taskId));
+    return emit;
+}
+
+}  // namespace fernhollow::alteryx_mappings

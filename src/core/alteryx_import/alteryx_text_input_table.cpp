@@ -1,0 +1,184 @@
+#include "core/alteryx_import/alteryx_text_input_table.h"
+
+#include "core/alteryx_import/alteryx_field_sanitize.h"
+#include "core/alteryx_import/alteryx_task_builder.h"
+#include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using config_text::isBlank;
+using config_text::join;
+
+std::string decodeValue(const std::string& raw) {
+    return AlteryxFieldSanitize::unwrapCdata(AlteryxFieldSanitize::decodeXmlEntities(raw));
+}
+
+std::vector<std::string> valuesIn(std::string_view text) {
+    static const ConfigRegex value(R"(<c\b[^>]*>([\s\S]*?)</c>)", true);
+    std::vector<std::string> out;
+    std::size_t offset = 0;
+    while (const auto match = value.search(text, offset)) {
+        out.push_back(decodeValue(*match->group(1)));
+        offset = match->end;
+    }
+    return out;
+}
+
+std::string textForm(const Json& value) {
+    return config_text::jsonValueAsText(value).value_or(std::string());
+}
+
+std::string textOfKey(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? std::string() : textForm(*it);
+}
+
+}  // namespace
+
+AlteryxTextInputTable AlteryxTextInputTable::fromConfigurationXml(const std::optional<std::string>& configXml,
+                                                                  const std::string& annotation) {
+    AlteryxTextInputTable table;
+    table.annotation = annotation;
+    if (!configXml || configXml->empty()) return table;
+    const std::string& text = *configXml;
+
+    static const ConfigRegex field(R"re(<Field\s+name="([^"]+)")re", true);
+    for (std::size_t offset = 0; const auto match = field.search(text, offset); offset = match->end) {
+        table.columns.push_back(AlteryxFieldSanitize::fieldName(*match->group(1)));
+    }
+
+    static const ConfigRegex row(R"(<r\b[^>]*>([\s\S]*?)</r>)", true);
+    bool sawRow = false;
+    for (std::size_t offset = 0; const auto match = row.search(text, offset); offset = match->end) {
+        sawRow = true;
+        auto values = valuesIn(*match->group(1));
+        if (!values.empty()) table.rows.push_back(std::move(values));
+    }
+    if (!sawRow) {
+        const auto values = valuesIn(text);
+        if (!values.empty() && table.columns.size() <= 1) {
+            for (const auto& value : values) table.rows.push_back({value});
+        }
+    }
+
+    if (table.columns.empty() && !table.rows.empty()) {
+        std::size_t width = 0;
+        for (const auto& values : table.rows) width = std::max(width, values.size());
+        for (std::size_t i = 0; i < width; ++i) {
+            table.columns.push_back(i == 0 ? "Field" : "Field_" + std::to_string(i + 1));
+        }
+    }
+    return table;
+}
+
+AlteryxTextInputTable AlteryxTextInputTable::fromJson(const Json& json) {
+    AlteryxTextInputTable table;
+    if (!json.is_object()) return table;
+    if (const auto it = json.find("columns"); it != json.end() && it->is_array()) {
+        for (const auto& column : *it) table.columns.push_back(AlteryxFieldSanitize::fieldName(textForm(column)));
+    }
+    if (const auto it = json.find("rows"); it != json.end() && it->is_array()) {
+        for (const auto& row : *it) {
+            if (!row.is_array()) continue;
+            std::vector<std::string> values;
+            for (const auto& value : row) values.push_back(textForm(value));
+            table.rows.push_back(std::move(values));
+        }
+    }
+    table.annotation = textOfKey(json, "annotation");
+    return table;
+}
+
+AlteryxTextInputTable AlteryxTextInputTable::fromJsonString(const std::optional<std::string>& text) {
+    if (!text || isBlank(*text)) return {};
+    const auto json = config_text::tryParseJson(*text);
+    if (!json || !json->is_object()) return {};
+    return fromJson(*json);
+}
+
+Json AlteryxTextInputTable::toJson() const {
+    Json json = Json::object();
+    json["columns"] = columns;
+    json["rows"] = rows;
+    if (!annotation.empty()) json["annotation"] = annotation;
+    return json;
+}
+
+std::string AlteryxTextInputTable::toJsonString() const {
+    return config_text::dumpCompact(toJson());
+}
+
+std::vector<AclField> AlteryxTextInputTable::toAclFields() const {
+    std::vector<AclField> fields;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        fields.emplace_back(columns[i], "Character", static_cast<int>(i + 1), 255, std::nullopt, "ASCII");
+    }
+    return fields;
+}
+
+std::string AlteryxTextInputTable::buildCreateTableSql(const std::string& tableName) const {
+    const std::size_t width = std::max<std::size_t>(columns.size(), 1);
+    std::vector<std::string> quoted;
+    for (const auto& column : columns) quoted.push_back(quoteFieldName(column));
+    if (quoted.empty()) quoted.push_back(quoteFieldName("Field"));
+    const std::string columnList = join(quoted, ", ");
+
+    std::string sql = "CREATE OR REPLACE TABLE " + quoteTableName(tableName) + " AS\n";
+    if (rows.empty()) {
+        const std::vector<std::string> nulls(width, "NULL");
+        return sql + "SELECT * FROM (VALUES (" + join(nulls, ", ") + ")) AS t(" + columnList + ")\nWHERE 1 = 0;";
+    }
+    sql += "SELECT * FROM (VALUES\n";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::vector<std::string> literals;
+        for (std::size_t i = 0; i < width; ++i) {
+            literals.push_back(duckDbSqlStringLiteral(i < rows[r].size() ? rows[r][i] : std::string()));
+        }
+        sql += "  (" + join(literals, ", ") + ")" + (r + 1 < rows.size() ? ",\n" : "\n");
+    }
+    return sql + ") AS t(" + columnList + ");";
+}
+
+std::string alteryxTextInputTableName(const std::string& flowName, const std::string& taskId) {
+    return taskId + "_" + AlteryxTaskBuilder::sanitizeTableToken(flowName);
+}
+
+std::vector<AlteryxTextInputCreateStatement> textInputCreateStatements(const Json& flowJson) {
+    std::vector<AlteryxTextInputCreateStatement> out;
+    const auto tasks = flowJson.is_object() ? flowJson.find("tasks") : flowJson.end();
+    if (!flowJson.is_object() || tasks == flowJson.end() || !tasks->is_array()) return out;
+    for (const auto& task : *tasks) {
+        if (!task.is_object()) continue;
+        const std::string tableJson = textOfKey(task, "alteryxTextInputJson");
+        if (isBlank(tableJson)) continue;
+        AlteryxTextInputCreateStatement statement;
+        statement.taskId = textOfKey(task, "id");
+        statement.tableName = textOfKey(task, "outputTableName");
+        if (statement.tableName.empty()) statement.tableName = textOfKey(task, "inputData");
+        if (statement.tableName.empty()) statement.tableName = statement.taskId;
+        statement.sql = AlteryxTextInputTable::fromJsonString(tableJson).buildCreateTableSql(statement.tableName);
+        out.push_back(std::move(statement));
+    }
+    return out;
+}
+
+void applyFlowScopedTextInputTableNames(Json& flowJson, const std::string& flowName) {
+    if (!flowJson.is_object()) return;
+    const auto tasks = flowJson.find("tasks");
+    if (tasks == flowJson.end() || !tasks->is_array()) return;
+    for (auto& task : *tasks) {
+        if (!task.is_object() || isBlank(textOfKey(task, "alteryxTextInputJson"))) continue;
+        const std::string id = textOfKey(task, "id");
+        if (id.empty()) continue;
+        const std::string name = alteryxTextInputTableName(flowName, id);
+        task["inputData"] = name;
+        task["outputTableName"] = name;
+    }
+}
+
+}  // namespace fernhollow

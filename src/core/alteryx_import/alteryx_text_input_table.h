@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/records/acl_field.h"
+
+namespace fernhollow {
+
+// The small table an Alteryx Text Input tool holds. Every value is text; nothing is inferred.
+struct AlteryxTextInputTable {
+    std::vector<std::string> columns;            // already sanitised field names
+    std::vector<std::vector<std::string>> rows;  // rows may be shorter or longer than columns
+    std::string annotation;
+
+    bool isEmpty() const { return columns.empty() && rows.empty(); }
+
+    static AlteryxTextInputTable fromConfigurationXml(const std::optional<std::string>& configXml,
+                                                      const std::string& annotation);
+    static AlteryxTextInputTable fromJson(const nlohmann::ordered_json& json);
+    // Blank, malformed or non-object text gives the empty table.
+    static AlteryxTextInputTable fromJsonString(const std::optional<std::string>& text);
+    nlohmann::ordered_json toJson() const;
+    std::string toJsonString() const;
+
+    std::vector<AclField> toAclFields() const;
+    // CREATE OR REPLACE TABLE ... AS SELECT * FROM (VALUES ...); every name quoted, every value
+    // a text literal.
+    std::string buildCreateTableSql(const std::string& tableName) const;
+
+    bool operator==(const AlteryxTextInputTable&) const = default;
+};
+
+// "<task id>_<flow name token>".
+std::string alteryxTextInputTableName(const std::string& flowName, const std::string& taskId);
+
+struct AlteryxTextInputCreateStatement {
+    std::string sql;
+    std::string tableName;
+    std::string taskId;
+};
+
+// One statement per task of the flow that carries "alteryxTextInputJson", in task order.
+std::vector<AlteryxTextInputCreateStatement> textInputCreateStatements(const nlohmann::ordered_json& flowJson);
+// Renames those tasks' tables (inputData, outputTableName) to "<id>_<flow name token>" in place.
+void applyFlowScopedTextInputTableNames(nlohmann::ordered_json& flowJson, const std::string& flowName);
+
+}  // namespace fernhollow

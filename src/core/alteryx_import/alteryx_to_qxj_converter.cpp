@@ -1,0 +1,214 @@
+#include "core/alteryx_import/alteryx_to_qxj_converter.h"
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <unordered_map>
+
+#include "core/alteryx_import/alteryx_task_builder.h"
+#include "core/alteryx_import/alteryx_tool_mapping.h"
+#include "core/alteryx_import/alteryx_workflow_error.h"
+#include "core/alteryx_import/alteryx_yxmd_parser.h"
+#include "core/page/workflow_import_validator.h"
+#include "core/utils/config_text.h"
+#include "core/utils/utf8_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kNotPlaced = "— (not placed)";
+constexpr std::size_t kCommentConfigLimit = 1200;
+
+// The state of one conversion: tasks, the tool-task map, rows and counters.
+class Conversion {
+public:
+    Conversion(const AlteryxDocumentModel& model, const std::string& defaultName) : model_(model) {
+        for (const auto& node : model.nodes) {
+            if (!node.isLayoutOnly()) tools_.push_back(node);
+        }
+        fit_ = AlteryxCanvasFit::fromTools(tools_);
+        const std::string trimmed = config_text::trim(defaultName);
+        flowName_ = trimmed.empty() ? AlteryxToQxjWorkflowConverter::kDefaultFlowName : trimmed;
+    }
+
+    AlteryxToQxjResult run() {
+        for (const auto& tool : tools_) placeTool(tool);
+        AlteryxToQxjResult result;
+        result.flow["workflowName"] = flowName_;
+        result.flow["taskCounter"] = suggestTaskCounter();
+        Json connections = buildConnections();
+        // The Join reads the finished connectors and tasks.
+        for (const auto& [index, tool] : joinTasks_) {
+            tasks_[index]["inputData"] =
+                alteryx_mappings::buildJoinInputData(*tool, model_.connections, toolTask_, tasks_, connections);
+        }
+        alteryx_mappings::orderJoinConnectionsLeftBeforeRight(tasks_, connections);
+        result.flow["tasks"] = tasks_;
+        result.flow["connections"] = std::move(connections);
+        result.rows = std::move(rows_);
+        result.taskCount = taskCount_;
+        result.commentCount = commentCount_;
+        return result;
+    }
+
+private:
+    void addRow(const AlteryxToolNode& tool, std::string taskLabel, std::optional<std::string> taskId,
+                AlteryxImportOutcome outcome, std::string note) {
+        rows_.push_back({tool.toolId, AlteryxTaskBuilder::toolLabel(tool), std::move(taskLabel), std::move(taskId),
+                         outcome, std::move(note)});
+    }
+
+    void placeTool(const AlteryxToolNode& tool) {
+        const std::string taskId = AlteryxTaskBuilder::taskIdFromToolId(tool.toolId);
+        if (AlteryxToolDispatch::isInputData(tool)) {
+            placeInputData(tool, taskId);
+            return;
+        }
+        if (AlteryxToolDispatch::isTextBox(tool)) {
+            addRow(tool, kNotPlaced, std::nullopt, AlteryxImportOutcome::ignored, "Canvas TextBox — ignored.");
+            return;
+        }
+        if (AlteryxToolDispatch::isBrowse(tool)) {
+            addRow(tool, kNotPlaced, std::nullopt, AlteryxImportOutcome::ignored,
+                   "Browse is view-only — use QXJ table viewer.");
+            return;
+        }
+        const AlteryxMappingContext context{tool, taskId, fit_, model_.connections};
+        if (auto task = AlteryxToolDispatch::tryMapTool(context)) {
+            const AlteryxClassification review = AlteryxToolDispatch::classifyMappedTool(tool, *task);
+            const std::string type = task->value("type", std::string());
+            toolTask_[tool.toolId] = taskId;
+            if (type == "Join Table") joinTasks_.emplace_back(tasks_.size(), &tool);
+            tasks_.push_back(std::move(*task));
+            addRow(tool, taskId + " · " + type, taskId, review.outcome, review.note);
+            ++taskCount_;
+            return;
+        }
+        if (isConnected(tool.toolId)) {
+            toolTask_[tool.toolId] = taskId;
+            tasks_.push_back(commentForUnmapped(tool, taskId));
+            addRow(tool, taskId + " · Comments", taskId, AlteryxImportOutcome::cannotMap,
+                   "No QXJ equivalent — Comment stub kept to preserve connections.");
+            ++commentCount_;
+            return;
+        }
+        addRow(tool, kNotPlaced, std::nullopt, AlteryxImportOutcome::cannotMap,
+               "No QXJ equivalent and not connected — not placed. Recreate manually if needed.");
+    }
+
+    void placeInputData(const AlteryxToolNode& tool, const std::string& taskId) {
+        alteryx_mappings::DbFileEmit emit = alteryx_mappings::mapDbFileInput(tool, taskId, fit_);
+        taskCount_ += static_cast<int>(emit.tasks.size());
+        for (auto& task : emit.tasks) tasks_.push_back(std::move(task));
+        for (auto& connection : emit.connections) extraConnections_.push_back(std::move(connection));
+        toolTask_[tool.toolId] = emit.taskId;
+        if (emit.hasImport()) {
+            addRow(tool, taskId + "_Import · Import Data + " + taskId + " · Open Table", taskId + "_Import",
+                   AlteryxImportOutcome::needsAttention,
+                   "Excel path/sheet from MetaInfo — confirm file path and run Import.");
+        } else {
+            addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
+                   "No xlsx lineage — Open Table only; create/load the table manually.");
+        }
+    }
+
+    bool isConnected(const std::string& toolId) const {
+        for (const auto& connection : model_.connections) {
+            if (connection.originToolId == toolId || connection.destinationToolId == toolId) return true;
+        }
+        return false;
+    }
+
+    Json commentForUnmapped(const AlteryxToolNode& tool, const std::string& taskId) const {
+        std::string text = "Imported from Alteryx (no direct QXJ task).\n";
+        text += "ToolID: " + tool.toolId + "\n";
+        text += "Plugin: " + tool.plugin + "\n";
+        if (!tool.annotation.empty()) text += "Annotation: " + tool.annotation + "\n";
+        if (tool.configXml && !config_text::isBlank(*tool.configXml)) {
+            text += "Configuration:\n";
+            text += utf8Prefix(*tool.configXml, kCommentConfigLimit) + "\n";
+        }
+        while (!text.empty() && config_text::isBlankChar(text.back())) text.pop_back();
+        AlteryxTaskSpec spec;
+        spec.id = taskId;
+        spec.type = "Comments";
+        spec.inputData = std::move(text);
+        spec.position = fit_.position(tool);
+        return AlteryxTaskBuilder::task(spec);
+    }
+
+    // The first `limit` characters, "…" after them when the text is longer.
+    static std::string utf8Prefix(const std::string& text, std::size_t limit) {
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+            if (characters == limit) return text.substr(0, i) + "…";
+            ++characters;
+        }
+        return text;
+    }
+
+    Json buildConnections() const {
+        Json connections = Json::array();
+        std::set<std::string> seen;
+        for (const auto& connection : extraConnections_) {
+            seen.insert(connection.value("sourceTaskId", std::string()) + "->" +
+                        connection.value("targetTaskId", std::string()));
+            connections.push_back(connection);
+        }
+        std::set<std::string> toolIds;
+        for (const auto& tool : tools_) toolIds.insert(tool.toolId);
+        for (const auto& connection : model_.connections) {
+            if (!toolIds.count(connection.originToolId) || !toolIds.count(connection.destinationToolId)) continue;
+            const auto source = toolTask_.find(connection.originToolId);
+            const auto target = toolTask_.find(connection.destinationToolId);
+            if (source == toolTask_.end() || target == toolTask_.end() || source->second == target->second) continue;
+            if (!seen.insert(source->second + "->" + target->second).second) continue;
+            connections.push_back(AlteryxTaskBuilder::connection(source->second, target->second));
+        }
+        return connections;
+    }
+
+    long long suggestTaskCounter() const {
+        std::vector<std::string> names;
+        for (const auto& task : tasks_) {
+            names.push_back(task.value("id", std::string()));
+            names.push_back(task.value("name", std::string()));
+        }
+        return WorkflowImportValidator::suggestTaskCounter(names);
+    }
+
+    const AlteryxDocumentModel& model_;
+    std::vector<AlteryxToolNode> tools_;
+    AlteryxCanvasFit fit_;
+    std::string flowName_;
+    std::vector<Json> tasks_;
+    std::unordered_map<std::string, std::string> toolTask_;
+    std::vector<Json> extraConnections_;
+    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> joinTasks_;  // index into tasks_, its tool
+    std::vector<AlteryxImportMappingRow> rows_;
+    int taskCount_ = 0;
+    int commentCount_ = 0;
+};
+
+}  // namespace
+
+AlteryxToQxjResult AlteryxToQxjWorkflowConverter::convertFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AlteryxWorkflowError("Cannot open " + file.string());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw AlteryxWorkflowError("Cannot read " + file.string());
+    if (!isValidUtf8(text)) throw AlteryxWorkflowError(file.string() + " is not UTF-8 text");
+    return convertXml(text, file.stem().string());
+}
+
+AlteryxToQxjResult AlteryxToQxjWorkflowConverter::convertXml(const std::string& workflowText,
+                                                             const std::string& defaultName) {
+    const AlteryxDocumentModel model = AlteryxYxmdParser::parse(workflowText);
+    return Conversion(model, defaultName).run();
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,173 @@
+#include "core/alteryx_import/alteryx_tool_mapping.h"
+
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using P = AlteryxPluginName;
+using config_text::contains;
+using config_text::startsWith;
+
+bool isFilter(const P& n, const AlteryxToolNode&) { return n.s == "filter" || contains(n.p, ".filter."); }
+bool isUnique(const P& n, const AlteryxToolNode&) { return n.s == "unique" || contains(n.p, ".unique."); }
+bool isTextToColumns(const P& n, const AlteryxToolNode&) {
+    return n.s == "texttocolumns" || contains(n.p, "texttocolumns");
+}
+bool isSort(const P& n, const AlteryxToolNode&) { return n.s == "sort" || contains(n.p, ".sort.sort"); }
+bool isJoin(const P& n, const AlteryxToolNode&) { return n.s == "join" || contains(n.p, ".join.join"); }
+bool isFindReplace(const P& n, const AlteryxToolNode&) { return n.s == "findreplace" || contains(n.p, "findreplace"); }
+bool isUnion(const P& n, const AlteryxToolNode&) { return n.s == "union" || contains(n.p, ".union."); }
+bool isSummarize(const P& n, const AlteryxToolNode&) { return n.s == "summarize" || contains(n.p, "summarize"); }
+bool isMultiRowFormula(const P& n, const AlteryxToolNode&) {
+    return n.s == "multirowformula" || contains(n.p, "multirowformula");
+}
+bool isFormula(const P& n, const AlteryxToolNode& tool) {
+    return !isMultiRowFormula(n, tool) && (n.s == "formula" || contains(n.p, ".formula."));
+}
+bool isSelect(const P& n, const AlteryxToolNode&) {
+    return n.s == "alteryxselect" || n.s == "select" || contains(n.p, ".alteryxselect.") ||
+           (contains(n.p, ".select.") && !contains(n.p, "selectrecords"));
+}
+bool isCrossTab(const P& n, const AlteryxToolNode&) { return n.s == "crosstab" || contains(n.p, ".crosstab."); }
+bool isTextInput(const P& n, const AlteryxToolNode&) { return n.s == "textinput" || contains(n.p, "textinput"); }
+bool isFileOutput(const P& n, const AlteryxToolNode&) { return n.s == "dbfileoutput" || contains(n.p, "dbfileoutput"); }
+bool isCleanse(const P&, const AlteryxToolNode& tool) {
+    const std::string config = tool.configXml.value_or(std::string());
+    if (contains(config, "Macro=\"Cleanse.yxmc\"") || contains(config_text::toLower(config), "macro=\"cleanse.yxmc\"")) {
+        return true;
+    }
+    return contains(config, "List Box (11)") &&
+           (contains(config, "Check Box (84)") || contains(config, "Check Box (117)"));
+}
+
+AlteryxClassification fixedNote(const char* note, AlteryxImportOutcome outcome) { return {note, outcome}; }
+
+constexpr const char* kNothingToDo = "Nothing to do.";
+
+// The review notes, in their own order (not the dispatch order).
+struct ClassificationRule {
+    bool (*applies)(const P&, const AlteryxToolNode&);
+    AlteryxClassification (*classify)(const AlteryxToolNode& tool, const Json& task);
+};
+
+const ClassificationRule kClassificationRules[] = {
+    {isMultiRowFormula,
+     [](const AlteryxToolNode&, const Json&) {
+         return fixedNote("Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time).",
+                          AlteryxImportOutcome::mappedDirect);
+     }},
+    {isTextInput,
+     [](const AlteryxToolNode&, const Json&) {
+         return fixedNote("Text Input → Open Table (DuckDB). Confirm table contents after import.",
+                          AlteryxImportOutcome::needsAttention);
+     }},
+    {isUnique, alteryx_mappings::classifyUnique},
+    {isUnion,
+     [](const AlteryxToolNode&, const Json&) {
+         return fixedNote("Append mapping — review input order and field alignment.", AlteryxImportOutcome::needsAttention);
+     }},
+    {isFileOutput, alteryx_mappings::classifyFileOutput},
+    {isSort, alteryx_mappings::classifySort},
+    {isFormula, alteryx_mappings::classifyFormula},
+    {isCleanse,
+     [](const AlteryxToolNode&, const Json&) {
+         return fixedNote("Cleanse.yxmc options mapped to Cleanse Fields.", AlteryxImportOutcome::mappedDirect);
+     }},
+    {isCrossTab,
+     [](const AlteryxToolNode&, const Json&) {
+         return fixedNote("CrossTab → Crosstab. Confirm group/header/value fields and aggregation (Concat maps to "
+                          "string_agg).",
+                          AlteryxImportOutcome::needsAttention);
+     }},
+    {isJoin,
+     [](const AlteryxToolNode&, const Json&) {
+         return fixedNote("Join keys/fields imported — spot-check Left/Right mapping. Fuzzy-only joins are blocked in "
+                          "QXJ; add an exact (=) key if needed.",
+                          AlteryxImportOutcome::mappedDirect);
+     }},
+    {isFindReplace,
+     [](const AlteryxToolNode&, const Json&) {
+         return fixedNote("Find Replace → Find and Replace. Substring / advanced match options preserved — not "
+                          "identical to Alteryx engine; large tables may be slow. Prefer Entire field when exact "
+                          "match is enough. Confirm F/R fields.",
+                          AlteryxImportOutcome::needsAttention);
+     }},
+};
+
+}  // namespace
+
+AlteryxPluginName::AlteryxPluginName(const AlteryxToolNode& tool)
+    : p(config_text::toLower(tool.plugin)), s(config_text::toLower(tool.shortPlugin())) {}
+
+AlteryxTaskSpec AlteryxMappingContext::spec(const std::string& type) const {
+    AlteryxTaskSpec spec;
+    spec.id = taskId;
+    spec.type = type;
+    spec.position = fit.position(tool);
+    return spec;
+}
+
+const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {
+    using namespace alteryx_mappings;
+    // A kind without a mapping yet keeps its place, so a tool of that kind is never taken for
+    // a later one.
+    static const std::vector<AlteryxToolKind> table = {
+        {"Filter", isFilter, "Extract Data", mapFilter},
+        {"Unique", isUnique, "Unique", mapUnique},
+        {"Text to Columns", isTextToColumns, "Text to Columns", nullptr},
+        {"Sort", isSort, "Sort Data", mapSort},
+        {"Join", isJoin, "Join Table", mapJoin},
+        {"Find Replace", isFindReplace, "Find and Replace", nullptr},
+        {"Union", isUnion, "Append", nullptr},
+        {"Summarize", isSummarize, "Summarize", nullptr},
+        {"Multi-Row Formula", isMultiRowFormula, "Define Field", mapMultiRowFormula},
+        {"Formula", isFormula, "Define Field", mapFormula},
+        {"Cleanse", isCleanse, "Cleanse Fields", nullptr},
+        {"Select", isSelect, "Cleanse Fields", nullptr},
+        {"Cross Tab", isCrossTab, "Crosstab", nullptr},
+        {"Text Input", isTextInput, "Open Table", mapTextInput},
+        {"Output Data", isFileOutput, "", mapFileOutput},
+    };
+    return table;
+}
+
+const AlteryxToolKind* AlteryxToolDispatch::kindOf(const AlteryxToolNode& tool) {
+    const AlteryxPluginName plugin(tool);
+    for (const auto& kind : kinds()) {
+        if (kind.recognises(plugin, tool)) return &kind;
+    }
+    return nullptr;
+}
+
+std::optional<Json> AlteryxToolDispatch::tryMapTool(const AlteryxMappingContext& context) {
+    const AlteryxToolKind* kind = kindOf(context.tool);
+    if (!kind || !kind->map) return std::nullopt;
+    return kind->map(context);
+}
+
+AlteryxClassification AlteryxToolDispatch::classifyMappedTool(const AlteryxToolNode& tool, const Json& task) {
+    const AlteryxPluginName plugin(tool);
+    for (const auto& rule : kClassificationRules) {
+        if (rule.applies(plugin, tool)) return rule.classify(tool, task);
+    }
+    return fixedNote(kNothingToDo, AlteryxImportOutcome::mappedDirect);
+}
+
+bool AlteryxToolDispatch::isInputData(const AlteryxToolNode& tool) {
+    const AlteryxPluginName plugin(tool);
+    return plugin.s == "dbfileinput" || contains(plugin.p, "dbfileinput");
+}
+
+bool AlteryxToolDispatch::isTextBox(const AlteryxToolNode& tool) {
+    return contains(tool.plugin, "TextBox") || tool.shortPlugin() == "TextBox";
+}
+
+bool AlteryxToolDispatch::isBrowse(const AlteryxToolNode& tool) {
+    const AlteryxPluginName plugin(tool);
+    return startsWith(plugin.s, "browse") || contains(plugin.p, "browse");
+}
+
+}  // namespace fernhollow

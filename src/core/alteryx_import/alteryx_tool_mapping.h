@@ -1,0 +1,126 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/alteryx_import/alteryx_import_mapping_row.h"
+#include "core/alteryx_import/alteryx_task_builder.h"
+#include "core/alteryx_import/alteryx_yxmd_parser.h"
+
+namespace fernhollow {
+
+// What a tool mapping sees: the tool, the task id it gets, the canvas fit and every Alteryx
+// connection of the workflow.
+struct AlteryxMappingContext {
+    const AlteryxToolNode& tool;
+    const std::string& taskId;
+    const AlteryxCanvasFit& fit;
+    const std::vector<AlteryxConnection>& connections;
+
+    // A task spec with the id, type and canvas position already set.
+    AlteryxTaskSpec spec(const std::string& type) const;
+};
+
+// The plugin tests; P is the plugin and S the short plugin, both lower-cased.
+struct AlteryxPluginName {
+    std::string p;
+    std::string s;
+    explicit AlteryxPluginName(const AlteryxToolNode& tool);
+};
+
+struct AlteryxClassification {
+    std::string note;
+    AlteryxImportOutcome outcome = AlteryxImportOutcome::mappedDirect;
+};
+
+// One Alteryx tool kind that becomes a task: how it is recognised, the task type and the mapping.
+struct AlteryxToolKind {
+    const char* name;
+    bool (*recognises)(const AlteryxPluginName& plugin, const AlteryxToolNode& tool);
+    const char* taskType;  // the export chooses its type itself
+    // None while the kind has no mapping: the tool then counts as one without a counterpart.
+    nlohmann::ordered_json (*map)(const AlteryxMappingContext& context);
+};
+
+class AlteryxToolDispatch {
+public:
+    AlteryxToolDispatch() = delete;
+
+    // The kinds in dispatch order: the first that recognises a tool decides.
+    static const std::vector<AlteryxToolKind>& kinds();
+    static const AlteryxToolKind* kindOf(const AlteryxToolNode& tool);
+
+    // The task for the tool, or none when it has no counterpart.
+    static std::optional<nlohmann::ordered_json> tryMapTool(const AlteryxMappingContext& context);
+    // The review note and outcome of a placed task.
+    static AlteryxClassification classifyMappedTool(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+
+    static bool isInputData(const AlteryxToolNode& tool);
+    static bool isTextBox(const AlteryxToolNode& tool);
+    static bool isBrowse(const AlteryxToolNode& tool);
+};
+
+// The mappings, one file per group of tools.
+namespace alteryx_mappings {
+nlohmann::ordered_json mapFilter(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapSort(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapUnique(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapTextInput(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapFileOutput(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapFormula(const AlteryxMappingContext& context);
+// Placed with an empty configuration; buildJoinInputData fills it once the flow stands.
+nlohmann::ordered_json mapJoin(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapMultiRowFormula(const AlteryxMappingContext& context);
+
+AlteryxClassification classifySort(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+AlteryxClassification classifyUnique(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+AlteryxClassification classifyFileOutput(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+AlteryxClassification classifyFormula(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+
+struct FormulaFieldEntry {
+    std::string expression;  // entities decoded
+    std::string field;       // trimmed, never blank
+};
+std::vector<FormulaFieldEntry> parseFormulaFields(const std::optional<std::string>& configXml);
+struct IfThenElseParts {
+    std::string condition;
+    std::string thenValue;
+    std::string elseValue;
+};
+// One IF c THEN a ELSE b [ENDIF], the whole text; none when a part is empty.
+std::optional<IfThenElseParts> parseAlteryxIfThenElse(const std::string& expression);
+
+std::string sortFieldsSpec(const std::optional<std::string>& configXml);
+std::vector<std::string> uniqueFields(const std::optional<std::string>& configXml);
+
+// An Input Data tool: an Open Table task, preceded by an Import Data task when its field
+// declarations name the workbook they came from.
+struct DbFileEmit {
+    std::string taskId;
+    std::vector<nlohmann::ordered_json> tasks;
+    std::vector<nlohmann::ordered_json> connections;
+    bool hasImport() const { return tasks.size() > 1; }
+};
+DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit);
+struct ExcelLineage {
+    std::string path;
+    std::string sheet;
+};
+std::optional<ExcelLineage> excelLineageFromMetaInfo(const std::optional<std::string>& configXml);
+std::string alteryxTypeToExcelKey(const std::string& type);
+
+std::vector<std::string> joinInfoFields(const std::optional<std::string>& configXml, const std::string& side);
+std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
+                               const std::unordered_map<std::string, std::string>& toolTask,
+                               const std::vector<nlohmann::ordered_json>& tasks,
+                               const nlohmann::ordered_json& flowConnections);
+// Each Join's left-input connector before its right-input one.
+void orderJoinConnectionsLeftBeforeRight(const std::vector<nlohmann::ordered_json>& tasks,
+                                         nlohmann::ordered_json& connections);
+}  // namespace alteryx_mappings
+
+}  // namespace fernhollow

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "core/alteryx_import/alteryx_import_mapping_row.h"
+
+namespace fernhollow {
+struct AlteryxToQxjResult;
+}
+
+namespace fernhollow::ui {
+
+class AlteryxImportReviewPanel;
+class CanvasTaskStrobe;
+class FlowCanvasView;
+class FlowPage;
+class MainWindow;
+
+// File > "Import from Alteryx project" (own mode): the pick of a workflow file, its conversion
+// off the window's thread, the name dialog, then the flow stored, its Text Input tables created,
+// loaded, laid out and saved; afterwards the review panel over the canvas while rows need review,
+// whose rows pan to their tasks and strobe them. Lives as long as the window's main page.
+//
+//   AlteryxImportCommand::install(window, *page);
+class AlteryxImportCommand : public QObject {
+    Q_OBJECT
+public:
+    static AlteryxImportCommand* install(MainWindow& window, FlowPage& page);
+    ~AlteryxImportCommand() override;
+
+    void importFromAlteryxProject();
+    // The steps after the file was picked.
+    void importFile(const std::string& path);
+    void locateRow(const AlteryxImportMappingRow& row);
+    void dismissReview();
+
+    AlteryxImportReviewPanel* panel() const;
+    const std::vector<AlteryxImportMappingRow>& reviewRows() const { return reviewRows_; }
+    CanvasTaskStrobe* strobe() const { return strobe_; }
+
+    static constexpr int kPanelMargin = 16;
+
+signals:
+    // The import has ended, whatever the outcome (tests wait for it).
+    void importFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    AlteryxImportCommand(MainWindow& window, FlowPage& page);
+    FlowCanvasView* canvas() const;
+    void converted(std::shared_ptr<AlteryxToQxjResult> result);
+    void importNamed(std::shared_ptr<AlteryxToQxjResult> result, const std::string& name);
+    void afterSave(bool saved, const std::string& name, const std::shared_ptr<AlteryxToQxjResult>& result,
+                   int tablesCreated, const std::optional<std::string>& tableError);
+    void showReview(std::vector<AlteryxImportMappingRow> rows);
+    void placePanel();
+    void followState();
+    void fail(const std::string& message, int durationMs = 8000);
+
+    MainWindow& window_;
+    FlowPage& page_;
+    CanvasTaskStrobe* strobe_ = nullptr;
+    QPointer<AlteryxImportReviewPanel> panel_;
+    std::vector<AlteryxImportMappingRow> reviewRows_;
+    std::optional<std::string> reviewFlowId_;
+    int listenerId_ = 0;
+};
+
+}  // namespace fernhollow::ui

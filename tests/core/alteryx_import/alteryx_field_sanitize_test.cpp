@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "core/alteryx_import/alteryx_field_sanitize.h"
+
+namespace fernhollow {
+namespace {
+
+TEST(AlteryxFieldSanitizeTest, FieldNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"  Order Date  ", "Order_Date"}, {"7 Eleven", "f_7_Eleven"}, {"Amount ($)", "Amount"}, {"-a--b-", "a_b"},
+        {"%%", "Field"},                  {"", "Field"},              {"   ", "Field"},       {"Größe", "Gr_e"},
+        {"__a__b__", "a_b"},              {"a_-_b", "a_b"},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(AlteryxFieldSanitize::fieldName(name), expected) << name;
+}
+
+TEST(AlteryxFieldSanitizeTest, CdataUnwrapping) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"  <![CDATA[ x > 1 ]]>  ", "x > 1"},
+        {"before <![cdata[inner]]> after", "inner"},
+        {"<![CDATA[ a ]]> and <![CDATA[b]]>", "a"},
+        {"no wrapper ", "no wrapper"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(AlteryxFieldSanitize::unwrapCdata(text), expected) << text;
+}
+
+TEST(AlteryxFieldSanitizeTest, ExpressionTranslation) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[Row-1:Sales]", "Fetch(Sales, -1)"},
+        {"[Row+1:Sales]", "Fetch(Sales, 1)"},
+        {"[row-2:a b]", "Fetch(a_b, -2)"},
+        {"[Row+0:X]", "X"},
+        {"[Row+99999999999999999999:X]", "X"},
+        {"[Order Date] > '2020-01-01'", "Order_Date > '2020-01-01'"},
+        {"[Status] = \"Open\" and !IsNull([Amount])", "Status = 'Open' AND (Amount) IS NOT NULL"},
+        {"IsEmpty([Code])", "((Code) IS NULL OR CAST((Code) AS VARCHAR) = '')"},
+        {"not isempty ( [Code] )", "((Code) IS NOT NULL AND CAST((Code) AS VARCHAR) != '')"},
+        {"!IsEmpty([Code])", "((Code) IS NOT NULL AND CAST((Code) AS VARCHAR) != '')"},
+        {"NOT IsNull([A])", "(A) IS NOT NULL"},
+        {"A != B", "A != B"},
+        {"![Flag]", "NOT [Flag]"},
+        {"IsNull(Trim([A]))", "(Trim(A) IS NULL)"},
+        {"\"it's\"", "'it''s'"},
+        {"\"[x]\"", "'x'"},
+        {"[Colour] = 'black and white'", "Colour = 'black AND white'"},
+        {"'a!b'", "'aNOT b'"},
+        {"<![CDATA[ [A] &gt; 1 ]]>", "A > 1"},
+        {"&amp;quot;x&amp;quot;", "'x'"},
+        {"&amp;lt;", "&lt;"},
+        {"  <![CDATA[   ]]> ", ""},
+    };
+    for (const auto& [expression, expected] : cases) {
+        EXPECT_EQ(AlteryxFieldSanitize::expressionToDuckDb(expression), expected) << expression;
+    }
+}
+
+}  // namespace
+}  // namespace fernhollow

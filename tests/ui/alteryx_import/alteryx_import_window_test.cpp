@@ -1,0 +1,318 @@
+// File > "Import from Alteryx project" in a real main window on a real project: the chooser, the
+// conversion, the name dialog, the stored flow and its Text Input table, the canvas, the review
+// panel over the canvas with its locate strobe, and how the review ends.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "support/gtest_qtry.h"
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/shell/main_page_state.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/alteryx_import/alteryx_import_command.h"
+#include "ui/alteryx_import/alteryx_import_name_dialog.h"
+#include "ui/alteryx_import/alteryx_import_review_panel.h"
+#include "ui/canvas/canvas_task_strobe.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/page/flow_file_controller.h"
+#include "ui/page/flow_page.h"
+#include "ui/runs/flow_model_run_host.h"
+#include "ui/runs/flow_run_controller.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/shell_controller.h"
+
+namespace fernhollow {
+namespace {
+
+const QString kSuite = QStringLiteral("alteryx_import");
+
+std::string scalar(const std::string& query) {
+    const auto rows = DuckDbManager::instance().query(query);
+    return rows.empty() ? "" : dbValueText(rows.front().value(0));
+}
+
+std::string node(const std::string& id, const std::string& plugin, int x, int y, const std::string& properties = "") {
+    return R"(<Node ToolID=")" + id + R"("><GuiSettings Plugin=")" + plugin + R"("><Position x=")" +
+           std::to_string(x) + R"(" y=")" + std::to_string(y) + R"(" /></GuiSettings><Properties>)" + properties +
+           "</Properties></Node>";
+}
+
+std::string connection(const std::string& from, const std::string& to) {
+    return R"(<Connection><Origin ToolID=")" + from + R"(" Connection="Output" /><Destination ToolID=")" + to +
+           R"(" Connection="Input" /></Connection>)";
+}
+
+// A Text Input of two vendors, a Filter on it, a tool nothing maps (kept as a Comment stub), and
+// a Browse (ignored).
+std::string vendorWorkflow() {
+    const std::string textInput =
+        R"(<Configuration><Fields><Field name="Vendor" /><Field name="Amount" /></Fields><Data>)"
+        R"(<r><c>Acme</c><c>150</c></r><r><c>O'Brien &amp; Sons</c><c>90</c></r></Data></Configuration>)"
+        R"(<Annotation><DefaultAnnotationText>Vendors</DefaultAnnotationText></Annotation>)";
+    const std::string filter = R"(<Configuration><Expression>[Amount] &gt; 100</Expression></Configuration>)";
+    return R"(<?xml version="1.0"?><AlteryxDocument yxmdVer="2020.1"><Nodes>)" +
+           node("1", "AlteryxBasePluginsGui.TextInput.TextInput", 60, 100, textInput) +
+           node("2", "AlteryxBasePluginsGui.Filter.Filter", 180, 100, filter) +
+           node("3", "Vendor.Mystery.Mystery", 300, 100) +
+           node("4", "AlteryxGuiToolkit.BrowseV2.BrowseV2", 420, 100) + "</Nodes><Connections>" + connection("1", "2") +
+           connection("2", "3") + connection("3", "4") + "</Connections></AlteryxDocument>";
+}
+
+class AlteryxImportWindowTest : public ::testing::Test {
+protected:
+    AlteryxImportWindowTest() : path((dir / "Audit.qxj").string()) {
+        DuckDbManager& manager = DuckDbManager::instance();
+        manager.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        window = std::make_unique<ui::MainWindow>(manager);
+        window->resize(1280, 820);
+        window->pageState().setProject(path);
+        flowView = ui::FlowWorkspaceView::install(*window, model);
+        host = std::make_unique<ui::FlowModelRunHost>(model);
+        runs = std::make_unique<ui::FlowRunController>(*window, *host);
+        shell = std::make_unique<ui::ShellController>(*window, std::nullopt);
+        page = ui::FlowPage::install(*window, *shell, model, *runs);
+        command = ui::AlteryxImportCommand::install(*window, *page);
+        window->pageState().setViewMode(UiViewMode::ViewFlow);
+        window->showMainPage();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    ~AlteryxImportWindowTest() override {
+        shell.reset();
+        runs.reset();
+        window.reset();
+        if (DuckDbManager::instance().isOpen()) DuckDbManager::instance().closeProject();
+    }
+    template <class W>
+    W* shown(const QString& name) {
+        for (W* widget : window->findChildren<W*>(name)) {
+            if (widget->isVisible()) return widget;
+        }
+        return nullptr;
+    }
+    QString barText() {
+        auto* bar = ui::MessageBar::current(window.get());
+        return bar ? bar->text() : QString();
+    }
+    std::filesystem::path write(const std::string& name, const std::string& text) {
+        const auto file = dir / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    // File > Import from Alteryx project, picking `file`.
+    void pick(const std::filesystem::path& file) {
+        QAction* action = window->actions().action(ShellCommand::importAlteryx);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY((chooser = shown<QFileDialog>(QStringLiteral("alteryxWorkflowChooser"))) != nullptr);
+        EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select Alteryx Project / Workflow"));
+        EXPECT_TRUE(chooser->nameFilters().join(" ").contains("*.yxmd *.yxmc *.json *.xml"));
+        emit chooser->fileSelected(QString::fromStdString(file.string()));
+        chooser->close();
+    }
+    ui::AlteryxImportNameDialog* nameDialog() {
+        ui::AlteryxImportNameDialog* dialog = nullptr;
+        QTest::qWaitFor([&] { return (dialog = shown<ui::AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))); },
+                        10000);
+        return dialog;
+    }
+    ui::FlowCanvasView* canvas() { return flowView->canvas(); }
+
+    testing::TempDir dir;
+    std::string path;
+    FlowModel model;
+    std::unique_ptr<ui::MainWindow> window;
+    ui::FlowWorkspaceView* flowView = nullptr;
+    std::unique_ptr<ui::FlowModelRunHost> host;
+    std::unique_ptr<ui::FlowRunController> runs;
+    std::unique_ptr<ui::ShellController> shell;
+    ui::FlowPage* page = nullptr;
+    ui::AlteryxImportCommand* command = nullptr;
+};
+
+TEST_F(AlteryxImportWindowTest, TheWholeImportStoresLoadsAndReviewsTheFlow) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    pick(write("Vendor checks.yxmd", vendorWorkflow()));
+    ui::AlteryxImportNameDialog* dialog = nameDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("Vendor checks"));
+    dialog->field()->setText(QStringLiteral("  Q1 Close "));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("importButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+
+    EXPECT_TRUE(barText().startsWith(QStringLiteral("Imported Alteryx flow \"Q1 Close\" (")));
+    EXPECT_TRUE(barText().endsWith(QStringLiteral(" comments; 1 Text Input table created)"))) << barText().toStdString();
+    const auto& state = window->pageState();
+    ASSERT_TRUE(state.currentFlowId());
+    EXPECT_EQ(state.currentFlowName(), std::optional<std::string>("Q1 Close"));
+    EXPECT_TRUE(state.isSaved());
+    EXPECT_EQ(scalar("SELECT name FROM qxj_meta.flows WHERE flow_id = '" + *state.currentFlowId() + "'"), "Q1 Close");
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), "1");
+    // The Text Input table, named for the flow, holds the tool's rows as text.
+    EXPECT_EQ(scalar("SELECT string_agg(Vendor || '=' || Amount, ',' ORDER BY Vendor) FROM Task001_Q1_Close"),
+              "Acme=150,O'Brien & Sons=90");
+    const AnalyticsTask* open = model.task("Task001");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->inputData, "Task001_Q1_Close");
+    EXPECT_NE(model.task("Task003"), nullptr) << "the unmapped tool keeps its connections as a Comment stub";
+    EXPECT_GE(model.connections().size(), 2u);
+
+    // The review panel lies over the canvas's top right corner, below the view's own Close.
+    ui::AlteryxImportReviewPanel* panel = command->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    const QRect area = canvas()->viewport()->geometry();
+    EXPECT_EQ(area.right() - panel->geometry().right(), ui::AlteryxImportCommand::kPanelMargin);
+    auto* close = canvas()->viewport()->findChild<QToolButton*>(QStringLiteral("workspaceCloseButton"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_GT(panel->geometry().top(), close->geometry().bottom());
+    EXPECT_GE(panel->width(), 380);
+    EXPECT_LE(panel->width(), 440);
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("imported_flow_with_review"));
+
+    // Locating rows: a placed task is panned to and strobed for a while; the others say why not.
+    const auto& rows = command->reviewRows();
+    const auto find = [&rows](auto pred) {
+        return std::find_if(rows.begin(), rows.end(), pred);
+    };
+    const auto stub = find([](const AlteryxImportMappingRow& row) { return row.taskId == std::string("Task003"); });
+    ASSERT_NE(stub, rows.end());
+    command->locateRow(*stub);
+    ASSERT_TRUE(command->strobe()->isActive());
+    EXPECT_EQ(command->strobe()->strobedTask(), std::optional<std::string>("Task003"));
+    QTest::qWait(200);
+    EXPECT_GT(command->strobe()->strength(), 0.0);
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("strobed_task"));
+    // Another row strobed meanwhile takes over, with its own full time.
+    const auto textInput = find([](const AlteryxImportMappingRow& row) { return row.taskId == std::string("Task001"); });
+    ASSERT_NE(textInput, rows.end());
+    QTest::qWait(1500);
+    command->locateRow(*textInput);
+    EXPECT_EQ(command->strobe()->strobedTask(), std::optional<std::string>("Task001"));
+    QTest::qWait(ui::CanvasTaskStrobe::kLengthMs - 1000);
+    EXPECT_TRUE(command->strobe()->isActive()) << "the first strobe's end does not cut the second short";
+    QTRY_VERIFY_WITH_TIMEOUT(!command->strobe()->isActive(), 2500);
+    EXPECT_FALSE(command->strobe()->strobedTask());
+
+    AlteryxImportMappingRow unplaced = *stub;
+    unplaced.taskId.reset();
+    command->locateRow(unplaced);
+    EXPECT_EQ(barText(), QStringLiteral("This item was not placed on the canvas"));
+    unplaced.taskId = "Task404";
+    command->locateRow(unplaced);
+    EXPECT_EQ(barText(), QStringLiteral("Task Task404 is not on the current flow"));
+
+    // Done ends the review for good.
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
+    QTRY_VERIFY(command->panel() == nullptr);
+    EXPECT_TRUE(command->reviewRows().empty());
+}
+
+TEST_F(AlteryxImportWindowTest, AnotherFlowLoadedEndsTheReview) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    pick(write("Vendors.yxmd", vendorWorkflow()));
+    ui::AlteryxImportNameDialog* dialog = nameDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    ASSERT_NE(command->panel(), nullptr);
+    const std::string imported = *window->pageState().currentFlowId();
+    command->locateRow(command->reviewRows().front());
+    // The same stored flow loaded again counts as another load.
+    bool loaded = false;
+    page->files().loadFlowFromProject(imported, [&loaded](bool ok) { loaded = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(loaded, 10000);
+    EXPECT_EQ(command->panel(), nullptr);
+    EXPECT_FALSE(command->strobe()->isActive());
+    EXPECT_TRUE(command->reviewRows().empty());
+}
+
+TEST_F(AlteryxImportWindowTest, AnImportWithNothingToReviewShowsNoPanel) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    const std::string filter = R"(<Configuration><Expression>[Amount] &gt; 100</Expression></Configuration>)";
+    pick(write("Only a filter.yxmd", R"(<?xml version="1.0"?><AlteryxDocument><Nodes>)" +
+                                         node("1", "AlteryxBasePluginsGui.Filter.Filter", 60, 100, filter) +
+                                         "</Nodes><Connections/></AlteryxDocument>"));
+    ui::AlteryxImportNameDialog* dialog = nameDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("summaryLine"))->text(),
+              QStringLiteral("1 QXJ task(s) · 0 Comment(s)"));
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    EXPECT_EQ(barText(), QStringLiteral("Imported Alteryx flow \"Only a filter\" (1 mapped, 0 comments)"));
+    EXPECT_EQ(command->panel(), nullptr);
+    EXPECT_EQ(model.tasks().size(), 1u);
+}
+
+TEST_F(AlteryxImportWindowTest, AFailedTextInputTableStaysOnViewAndTheFlowIsStillStored) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    // The table's name is taken by a view: the table cannot be made.
+    DuckDbManager::instance().execute("CREATE VIEW Task001_Clash AS SELECT 1 AS x");
+    const std::string textInput =
+        R"(<Configuration><Fields><Field name="Vendor" /></Fields><Data><r><c>Acme</c></r></Data></Configuration>)";
+    pick(write("Clash.yxmd", R"(<?xml version="1.0"?><AlteryxDocument><Nodes>)" +
+                                 node("1", "AlteryxBasePluginsGui.TextInput.TextInput", 60, 100, textInput) +
+                                 "</Nodes><Connections/></AlteryxDocument>"));
+    ui::AlteryxImportNameDialog* dialog = nameDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    EXPECT_TRUE(barText().startsWith(QStringLiteral("Flow imported, but Text Input table create failed: ")))
+        << barText().toStdString();
+    EXPECT_EQ(ui::MessageBar::current(window.get())->kind(), ui::MessageBar::Kind::warning);
+    ASSERT_TRUE(window->pageState().currentFlowId());
+    EXPECT_EQ(scalar("SELECT name FROM qxj_meta.flows"), "Clash");
+    EXPECT_TRUE(window->pageState().isSaved());
+    EXPECT_EQ(model.tasks().size(), 1u);
+    EXPECT_NE(command->panel(), nullptr);
+}
+
+TEST_F(AlteryxImportWindowTest, WhatStopsTheImportBeforeAnythingIsWritten) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    // A file that is no workflow.
+    pick(write("notes.xml", "<notes>hello</notes>"));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 10000);
+    EXPECT_TRUE(barText().startsWith(QStringLiteral("Could not read Alteryx workflow: "))) << barText().toStdString();
+    EXPECT_EQ(ui::MessageBar::current(window.get())->kind(), ui::MessageBar::Kind::error);
+
+    // A cancelled name dialog.
+    pick(write("Vendors.yxmd", vendorWorkflow()));
+    ui::AlteryxImportNameDialog* dialog = nameDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(finished.count() == 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), "0");
+    EXPECT_TRUE(model.tasks().empty());
+    EXPECT_EQ(command->panel(), nullptr);
+
+    // Without a project the menu command says so; in ACL mode it does nothing.
+    window->pageState().setProject(std::nullopt);
+    command->importFromAlteryxProject();
+    EXPECT_EQ(barText(), QStringLiteral("No Fernhollow project is currently open"));
+    window->pageState().resetForMode(AppMode::ACL_Analytics);
+    ui::MessageBar::show(window.get(), QStringLiteral("before"), ui::MessageBar::Kind::info);
+    command->importFromAlteryxProject();
+    EXPECT_EQ(barText(), QStringLiteral("before"));
+    EXPECT_EQ(shown<QFileDialog>(QStringLiteral("alteryxWorkflowChooser")), nullptr);
+}
+
+}  // namespace
+}  // namespace fernhollow
