@@ -74,6 +74,10 @@ nlohmann::ordered_json mapFileOutput(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapFormula(const AlteryxMappingContext& context);
 // Placed with an empty configuration; buildJoinInputData fills it once the flow stands.
 nlohmann::ordered_json mapJoin(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapUnion(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapSummarize(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapCrossTab(const AlteryxMappingContext& context);
+std::vector<std::string> summarizeFields(const std::optional<std::string>& configXml, const std::string& action);
 nlohmann::ordered_json mapMultiRowFormula(const AlteryxMappingContext& context);
 
 AlteryxClassification classifySort(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
