@@ -2,6 +2,7 @@
 // connectors exist.
 #include <set>
 
+#include "core/alteryx_import/alteryx_config_reader.h"
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/models/join_table_config.h"
@@ -16,13 +17,6 @@ using Json = nlohmann::ordered_json;
 using config_text::join;
 using config_text::startsWith;
 using config_text::toLower;
-
-std::optional<std::string> attributeIn(const std::string& attributes, const char* name) {
-    const ConfigRegex pattern(std::string("\\b") + name + "=\"([^\"]*)\"", true);
-    const auto match = pattern.search(attributes);
-    if (!match) return std::nullopt;
-    return match->group(1);
-}
 
 void appendNames(const Json& list, std::vector<std::string>& names) {
     if (!list.is_array()) return;
@@ -73,10 +67,10 @@ void readSelectedFields(const std::optional<std::string>& configXml, SelectedSid
     static const ConfigRegex selected(R"re(selected="True")re", true);
     for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
         const std::string attributes = *match->group(1);
-        const auto field = attributeIn(attributes, "field");
+        const auto field = AlteryxConfigReader::attributeValue(attributes, "field");
         if (!field || field->empty() || *field == "*Unknown") continue;
-        std::string name = attributeIn(attributes, "rename").value_or(*field);
-        const std::string input = toLower(attributeIn(attributes, "input").value_or(""));
+        std::string name = AlteryxConfigReader::attributeValue(attributes, "rename").value_or(*field);
+        const std::string input = toLower(AlteryxConfigReader::attributeValue(attributes, "input").value_or(""));
         const bool isSelected = selected.matches(attributes);
         if (startsWith(name, "Right_") || startsWith(input, "right")) {
             right.seen = true;

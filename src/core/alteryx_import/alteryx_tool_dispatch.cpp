@@ -76,6 +76,7 @@ const ClassificationRule kClassificationRules[] = {
      [](const AlteryxToolNode&, const Json&) {
          return fixedNote("Cleanse.yxmc options mapped to Cleanse Fields.", AlteryxImportOutcome::mappedDirect);
      }},
+    {isSelect, alteryx_mappings::classifySelect},
     {isCrossTab,
      [](const AlteryxToolNode&, const Json&) {
          return fixedNote("CrossTab → Crosstab. Confirm group/header/value fields and aggregation (Concat maps to "
@@ -125,8 +126,8 @@ const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {
         {"Summarize", isSummarize, "Summarize", mapSummarize},
         {"Multi-Row Formula", isMultiRowFormula, "Define Field", mapMultiRowFormula},
         {"Formula", isFormula, "Define Field", mapFormula},
-        {"Cleanse", isCleanse, "Cleanse Fields", nullptr},
-        {"Select", isSelect, "Cleanse Fields", nullptr},
+        {"Cleanse", isCleanse, "Cleanse Fields", mapCleanse},
+        {"Select", isSelect, "Cleanse Fields", mapSelect},
         {"Cross Tab", isCrossTab, "Crosstab", mapCrossTab},
         {"Text Input", isTextInput, "Open Table", mapTextInput},
         {"Output Data", isFileOutput, "", mapFileOutput},

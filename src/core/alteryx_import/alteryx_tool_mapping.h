@@ -77,6 +77,20 @@ nlohmann::ordered_json mapJoin(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapUnion(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapSummarize(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapCrossTab(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapSelect(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapCleanse(const AlteryxMappingContext& context);
+AlteryxClassification classifySelect(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+struct SelectFieldEntry {
+    std::string field;
+    std::optional<std::string> rename;
+    std::optional<int> size;
+    std::optional<std::string> type;
+};
+struct SelectFields {
+    std::vector<std::string> deselected;  // as written
+    std::vector<SelectFieldEntry> selected;
+};
+SelectFields parseSelectFields(const std::optional<std::string>& configXml);
 std::vector<std::string> summarizeFields(const std::optional<std::string>& configXml, const std::string& action);
 nlohmann::ordered_json mapMultiRowFormula(const AlteryxMappingContext& context);
 

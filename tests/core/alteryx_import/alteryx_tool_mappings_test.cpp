@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
+#include "core/models/cleanse_fields_config.h"
 
 namespace fernhollow {
 namespace {
+
+using Json = nlohmann::ordered_json;
+using ::testing::ElementsAre;
 
 // The Define Field text and review note a single Formula or Multi-Row Formula tool converts to.
 std::pair<std::string, std::string> convertTool(const std::string& plugin, const std::string& properties) {
@@ -87,6 +93,64 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
         const auto [inputData, note] = convertTool(c.plugin, c.properties);
         EXPECT_EQ(inputData, c.inputData) << c.properties;
         EXPECT_EQ(note, c.note) << c.properties;
+    }
+}
+
+TEST(AlteryxToolMappingsTest, SelectAndCleanseBecomeCleanseFields) {
+    const std::string select = "AlteryxBasePluginsGui.AlteryxSelect.AlteryxSelect";
+    const std::string selectNote = "Select → Cleanse Fields; unlisted fields pass through.";
+    struct Case {
+        std::string plugin;
+        std::string properties;
+        Json fields;  // the "fields" of the written configuration
+        std::string note;
+    };
+    const Json autoDate = Json::parse(R"({"mode":"auto"})");
+    const Case cases[] = {
+        {select,
+         R"(<Configuration><SelectFields><SelectField field="A" selected="True" rename="B"/>)"
+         R"(<SelectField field="Keep" selected="True"/><SelectField field="*Unknown" selected="False"/>)"
+         R"(<SelectField field="C" selected="True" type="Int32"/><SelectField field="Old" selected="False"/>)"
+         R"(<SelectField field="D" selected="True" type="FixedDecimal" size="19"/>)"
+         R"(<SelectField field="E" selected="True" type="Date"/><SelectField field="S" selected="True" type="SpatialObj"/>)"
+         R"(</SelectFields></Configuration>)",
+         Json::array(),
+         selectNote + " Casts: C→Int32, D→FixedDecimal, E→Date, S→SpatialObj. Deselected in Alteryx (not dropped by "
+                      "Cleanse): Old."},
+        {"Unknown",
+         R"x(<Configuration><Value name="List Box (11)">"A","B","C"</Value><Value name="Check Box (84)">True</Value>)x"
+         R"x(<Value name="Check Box (117)">True</Value><Value name="Check Box (77)">True</Value>)x"
+         R"x(<Value name="Drop Down (81)">Title</Value><Value name="Check Box (128)">True</Value></Configuration>)x"
+         R"(<MetaInfo><RecordInfo><Field name="A" type="V_String"/><Field name="B" type="Int32"/></RecordInfo></MetaInfo>)",
+         Json::array(), "Cleanse.yxmc options mapped to Cleanse Fields."},
+    };
+    for (const auto& c : cases) {
+        const auto [inputData, note] = convertTool(c.plugin, c.properties);
+        EXPECT_EQ(note, c.note) << c.properties;
+        const CleanseFieldsConfig config = CleanseFieldsConfig::parse(inputData);
+        std::vector<std::string> summary;
+        for (const auto& field : config.fields) {
+            std::string line = field.sourceFieldName + ">" + field.outputFieldName + ":" + field.outputFieldType;
+            if (field.decimalPrecision) line += "(" + std::to_string(*field.decimalPrecision) + "," +
+                                                std::to_string(field.decimalScale.value_or(-1)) + ")";
+            for (const auto& action : field.actions) line += " " + action.actionType + action.paramsWhenOn.dump();
+            summary.push_back(line);
+        }
+        if (c.plugin == select) {
+            EXPECT_THAT(summary,
+                        ElementsAre("A>B:VARCHAR",
+                                    R"(C>C:INTEGER convertType{"conversionMode":"tryCast","targetType":{"type":"INTEGER"}})",
+                                    R"(D>D:DECIMAL(19,2) convertType{"conversionMode":"tryCast","targetType":{"type":"DECIMAL"}})",
+                                    R"(E>E:DATE convertType{"conversionMode":"flexibleDate","targetType":{"type":"DATE"},"dateParse":)" +
+                                        autoDate.dump() + "}",
+                                    R"(S>S:VARCHAR convertType{"conversionMode":"tryCast","targetType":{"type":"VARCHAR"}})"));
+        } else {
+            EXPECT_THAT(summary, ElementsAre(R"(A>A:VARCHAR replaceNull{"replacementMode":"defaultForType"} trim{} changeCase{"caseMode":"title"})",
+                                             R"(B>B:INTEGER trim{} changeCase{"caseMode":"title"})",
+                                             R"(C>C:VARCHAR replaceNull{"replacementMode":"defaultForType"} trim{} changeCase{"caseMode":"title"})"));
+            EXPECT_TRUE(config.removeNullRows);
+            EXPECT_FALSE(config.removeNullColumns);
+        }
     }
 }
 
