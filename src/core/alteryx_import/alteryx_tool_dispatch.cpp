@@ -65,6 +65,7 @@ const ClassificationRule kClassificationRules[] = {
                           AlteryxImportOutcome::needsAttention);
      }},
     {isUnique, alteryx_mappings::classifyUnique},
+    {isTextToColumns, alteryx_mappings::classifyTextToColumns},
     {isUnion,
      [](const AlteryxToolNode&, const Json&) {
          return fixedNote("Append mapping — review input order and field alignment.", AlteryxImportOutcome::needsAttention);
@@ -118,7 +119,7 @@ const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {
     static const std::vector<AlteryxToolKind> table = {
         {"Filter", isFilter, "Extract Data", mapFilter},
         {"Unique", isUnique, "Unique", mapUnique},
-        {"Text to Columns", isTextToColumns, "Text to Columns", nullptr},
+        {"Text to Columns", isTextToColumns, "Text to Columns", mapTextToColumns},
         {"Sort", isSort, "Sort Data", mapSort},
         {"Join", isJoin, "Join Table", mapJoin},
         {"Find Replace", isFindReplace, "Find and Replace", nullptr},

@@ -20,6 +20,7 @@ struct AlteryxXmlElement {
     std::string name;
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<Content> content;
+    bool selfClosing = false;  // written as <name/> in the text
 
     const std::string* attribute(std::string_view attributeName) const;
     // Direct child elements only.

@@ -96,6 +96,33 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
     }
 }
 
+TEST(AlteryxToolMappingsTest, TextToColumns) {
+    const std::string plugin = "AlteryxBasePluginsGui.TextToColumns.TextToColumns";
+    struct Case {
+        std::string configuration;
+        std::string inputData;
+        std::string note;
+    };
+    const Case cases[] = {
+        {R"(<Field>Address</Field><Delimiters value="\s"/><Delimiters>\s</Delimiters><NumFields value="4">4</NumFields><RootName>Address</RootName>)",
+         "Address||space|4||", "Text to Columns → Text to Columns (4 cols, space)."},
+        {"<Field>Address</Field><NumFields>50</NumFields><RootName>Address_Part</RootName>", "Address|_Part|comma|20||",
+         "Text to Columns → Text to Columns (20 cols, comma)."},
+        {"<Field>Address</Field><NumFields>0</NumFields><RootName>1st Name!</RootName><SplitToRows value=\"True\"/>",
+         "Address||comma|1|1st_Name_|",
+         "Alteryx Split to Rows is not supported — mapped as columns. Confirm delimiter and column count."},
+        {"<Field>A</Field><Delimiters>,;</Delimiters><NumFields>abc</NumFields>", "A||custom|3||%2C%3B",
+         "Text to Columns → Text to Columns (3 cols, custom)."},
+        {"<Delimiters></Delimiters>", "Field||custom|3||",
+         "Text to Columns incomplete — set source field, delimiter, and column count."},
+    };
+    for (const auto& c : cases) {
+        const auto [inputData, note] = convertTool(plugin, "<Configuration>" + c.configuration + "</Configuration>");
+        EXPECT_EQ(inputData, c.inputData) << c.configuration;
+        EXPECT_EQ(note, c.note) << c.configuration;
+    }
+}
+
 TEST(AlteryxToolMappingsTest, SelectAndCleanseBecomeCleanseFields) {
     const std::string select = "AlteryxBasePluginsGui.AlteryxSelect.AlteryxSelect";
     const std::string selectNote = "Select → Cleanse Fields; unlisted fields pass through.";

@@ -109,12 +109,12 @@ TEST(AlteryxYxmdParserTest, AnnotationsAndConfiguration) {
              R"(<Properties><Configuration><Expression><![CDATA[[A] < 5 & "x"]]></Expression></Configuration>)"
              R"(<MetaInfo connection="Output"><RecordInfo><Field name="A" type="Int32"/></RecordInfo></MetaInfo></Properties>)"
              R"(<EngineSettings Macro="Cleanse.yxmc" />)") +
-        node("2", "M", 0, 0, R"(<EngineSettings Macro="Cleanse.yxmc" />)")));
+        node("2", "M", 0, 0, R"(<EngineSettings Macro="Cleanse.yxmc"></EngineSettings>)")));
     EXPECT_EQ(model.nodes.at(0).configXml,
               "<Configuration><Expression>[A] &lt; 5 &amp; \"x\"</Expression></Configuration>\n"
-              "<MetaInfo connection=\"Output\"><RecordInfo><Field name=\"A\" type=\"Int32\" /></RecordInfo></MetaInfo>\n"
-              "<EngineSettings Macro=\"Cleanse.yxmc\" />");
-    EXPECT_EQ(model.nodes.at(1).configXml, "<EngineSettings Macro=\"Cleanse.yxmc\" />");
+              "<MetaInfo connection=\"Output\"><RecordInfo><Field name=\"A\" type=\"Int32\"/></RecordInfo></MetaInfo>\n"
+              "<EngineSettings Macro=\"Cleanse.yxmc\"/>");
+    EXPECT_EQ(model.nodes.at(1).configXml, "<EngineSettings Macro=\"Cleanse.yxmc\"></EngineSettings>");
 }
 
 TEST(AlteryxYxmdParserTest, ConnectionsTakeDefaultPortsAndSkipMissingEnds) {
