@@ -144,25 +144,32 @@ std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<Al
     return config.serialize();
 }
 
-void orderJoinConnectionsLeftBeforeRight(const std::vector<Json>& tasks, Json& connections) {
+void orderFirstInputBeforeSecond(const std::vector<Json>& tasks, Json& connections, const std::string& type,
+                                 InputPair (*inputsOf)(const std::string& inputData)) {
     for (const auto& task : tasks) {
-        if (task.value("type", std::string()) != "Join Table") continue;
+        if (task.value("type", std::string()) != type) continue;
         const std::string id = task.value("id", std::string());
-        const auto config = JoinTableConfig::parse(task.value("inputData", std::string()));
-        if (id.empty() || !config || config->primaryTaskId.empty() || config->secondaryTaskId.empty()) continue;
-        std::optional<std::size_t> left;
-        std::optional<std::size_t> right;
+        const InputPair inputs = inputsOf(task.value("inputData", std::string()));
+        if (id.empty() || inputs.first.empty() || inputs.second.empty()) continue;
+        std::optional<std::size_t> first;
+        std::optional<std::size_t> second;
         for (std::size_t i = 0; i < connections.size(); ++i) {
             if (connections[i].value("targetTaskId", std::string()) != id) continue;
             const std::string source = connections[i].value("sourceTaskId", std::string());
-            if (!left && source == config->primaryTaskId) left = i;
-            if (!right && source == config->secondaryTaskId) right = i;
+            if (!first && source == inputs.first) first = i;
+            if (!second && source == inputs.second) second = i;
         }
-        if (!left || !right || *left <= *right) continue;
-        Json moved = connections[*left];
-        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(*left));
-        connections.insert(connections.begin() + static_cast<std::ptrdiff_t>(*right), std::move(moved));
+        if (!first || !second || *first <= *second) continue;
+        Json moved = connections[*first];
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(*first));
+        connections.insert(connections.begin() + static_cast<std::ptrdiff_t>(*second), std::move(moved));
     }
+}
+
+InputPair joinInputs(const std::string& inputData) {
+    const auto config = JoinTableConfig::parse(inputData);
+    if (!config) return {};
+    return {config->primaryTaskId, config->secondaryTaskId};
 }
 
 }  // namespace fernhollow::alteryx_mappings

@@ -122,7 +122,7 @@ const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {
         {"Text to Columns", isTextToColumns, "Text to Columns", mapTextToColumns},
         {"Sort", isSort, "Sort Data", mapSort},
         {"Join", isJoin, "Join Table", mapJoin},
-        {"Find Replace", isFindReplace, "Find and Replace", nullptr},
+        {"Find Replace", isFindReplace, "Find and Replace", mapFindReplace},
         {"Union", isUnion, "Append", mapUnion},
         {"Summarize", isSummarize, "Summarize", mapSummarize},
         {"Multi-Row Formula", isMultiRowFormula, "Define Field", mapMultiRowFormula},

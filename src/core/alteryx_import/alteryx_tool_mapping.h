@@ -139,9 +139,19 @@ std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<Al
                                const std::unordered_map<std::string, std::string>& toolTask,
                                const std::vector<nlohmann::ordered_json>& tasks,
                                const nlohmann::ordered_json& flowConnections);
-// Each Join's left-input connector before its right-input one.
-void orderJoinConnectionsLeftBeforeRight(const std::vector<nlohmann::ordered_json>& tasks,
-                                         nlohmann::ordered_json& connections);
+// The ids of the tasks that feed a two-input task's first and second input, read from its
+// configuration text; empty when unknown.
+using InputPair = std::pair<std::string, std::string>;
+InputPair joinInputs(const std::string& inputData);
+InputPair findReplaceInputs(const std::string& inputData);
+// For every task of the type, its first input's connector is moved before its second input's.
+void orderFirstInputBeforeSecond(const std::vector<nlohmann::ordered_json>& tasks, nlohmann::ordered_json& connections,
+                                 const std::string& type, InputPair (*inputsOf)(const std::string& inputData));
+
+nlohmann::ordered_json mapFindReplace(const AlteryxMappingContext& context);
+std::string buildFindReplaceInputData(const AlteryxToolNode& tool,
+                                      const std::vector<AlteryxConnection>& alteryxConnections,
+                                      const std::unordered_map<std::string, std::string>& toolTask);
 }  // namespace alteryx_mappings
 
 }  // namespace fernhollow
