@@ -165,7 +165,8 @@ struct TreeBuilder {
 
 }  // namespace
 
-std::unique_ptr<AlteryxXmlElement> AlteryxXmlTree::parse(std::string_view text, const std::string& what) {
+std::unique_ptr<AlteryxXmlElement> AlteryxXmlTree::parse(std::string_view text, const std::string& what,
+                                                         std::size_t firstLine) {
     TreeBuilder builder;
     builder.parser = XML_ParserCreate("UTF-8");
     if (!builder.parser) throw std::runtime_error(what + ": cannot create an XML parser");
@@ -174,7 +175,7 @@ std::unique_ptr<AlteryxXmlElement> AlteryxXmlTree::parse(std::string_view text, 
     XML_SetCharacterDataHandler(builder.parser, TreeBuilder::text);
     const XML_Status status = XML_Parse(builder.parser, text.data(), static_cast<int>(text.size()), 1);
     const XML_Error code = XML_GetErrorCode(builder.parser);
-    const auto line = XML_GetCurrentLineNumber(builder.parser);
+    const auto line = XML_GetCurrentLineNumber(builder.parser) + firstLine - 1;
     XML_ParserFree(builder.parser);
     if (builder.tooDeep) {
         throw std::runtime_error(what + ": elements nested deeper than " + std::to_string(kMaxDepth) + " levels");

@@ -45,7 +45,9 @@ public:
 
     // The root element. Throws std::runtime_error "<what>: <reason> at line <n>" for malformed
     // or too deeply nested markup.
-    static std::unique_ptr<AlteryxXmlElement> parse(std::string_view text, const std::string& what);
+    // `firstLine` is the line number the text starts on in its file.
+    static std::unique_ptr<AlteryxXmlElement> parse(std::string_view text, const std::string& what,
+                                                    std::size_t firstLine = 1);
 };
 
 }  // namespace fernhollow

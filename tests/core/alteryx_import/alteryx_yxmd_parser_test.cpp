@@ -36,6 +36,8 @@ TEST(AlteryxYxmdParserTest, BadTextFailsWithAClearMessage) {
         {"", "Not Alteryx workflow XML (expected <AlteryxDocument>…)"},
         {"<Workflow><Nodes/></Workflow>", "Root element is <Workflow>, expected <AlteryxDocument>"},
         {"<AlteryxDocument><Nodes></AlteryxDocument>", "Alteryx workflow XML: mismatched tag at line 1"},
+        {"\n\n  <?xml version=\"1.0\"?>\n<AlteryxDocument><Nodes></AlteryxDocument>",
+         "Alteryx workflow XML: mismatched tag at line 4"},
         {"<AlteryxDocument>" + deepNesting(300), "nested deeper than 256 levels"},
         {document(node("5", "A", 0, 0) + node("5", "B", 0, 0)), "ToolID 5 is used by more than one tool"},
     };
