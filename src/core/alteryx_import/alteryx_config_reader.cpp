@@ -77,6 +77,13 @@ std::optional<std::string> AlteryxConfigReader::attribute(const ConfigText& conf
     return match->group(1);
 }
 
+std::optional<std::string> AlteryxConfigReader::attributeValue(std::string_view attributes, std::string_view name) {
+    const ConfigRegex pattern("\\b" + escapePattern(name) + "=\"([^\"]*)\"", true);
+    const auto match = pattern.search(attributes);
+    if (!match) return std::nullopt;
+    return match->group(1);
+}
+
 bool AlteryxConfigReader::flagTrue(const ConfigText& configXml, std::string_view tag) {
     if (!hasText(configXml)) return false;
     const ConfigRegex regex("<" + escapePattern(tag) + "[^>]*\\bvalue=\"(?-i:True|true|1)\"", true);

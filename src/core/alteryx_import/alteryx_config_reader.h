@@ -38,6 +38,9 @@ public:
     static std::vector<AclField> aclFieldsFromMetaInfo(const std::vector<std::pair<std::string, std::string>>& fields);
     static AclField alteryxMetaToAclField(const std::string& name, const std::string& type, int index);
 
+    // The value of name="..." in the attribute text of one start tag (after a word boundary).
+    static std::optional<std::string> attributeValue(std::string_view attributes, std::string_view name);
+
     // The pattern text that matches `literal` as it stands.
     static std::string escapePattern(std::string_view literal);
 };

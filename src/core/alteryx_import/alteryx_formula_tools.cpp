@@ -15,12 +15,6 @@ using config_text::trim;
 
 constexpr const char* kEmptyText = "''";
 
-std::optional<std::string> attributeIn(std::string_view attributes, const ConfigRegex& pattern) {
-    const auto match = pattern.search(attributes);
-    if (!match) return std::nullopt;
-    return match->group(1);
-}
-
 // The definition of one translated expression: conditional for a simple IF THEN ELSE.
 FieldDefinition definitionFor(const std::string& name, const std::string& expression) {
     if (const auto parts = parseAlteryxIfThenElse(expression)) {
@@ -42,14 +36,12 @@ std::vector<FormulaFieldEntry> parseFormulaFields(const std::optional<std::strin
     std::vector<FormulaFieldEntry> entries;
     if (!configXml) return entries;
     static const ConfigRegex entry(R"(<FormulaField\b([^>]*?)/?>)", true);
-    static const ConfigRegex field(R"re(\bfield="([^"]*)")re", true);
-    static const ConfigRegex expression(R"re(\bexpression="([^"]*)")re", true);
     for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
         const std::string attributes = match->group(1).value_or(std::string());
-        const auto name = attributeIn(attributes, field);
+        const auto name = AlteryxConfigReader::attributeValue(attributes, "field");
         if (!name || config_text::isBlank(*name)) continue;
-        entries.push_back({AlteryxFieldSanitize::decodeXmlEntities(attributeIn(attributes, expression).value_or("")),
-                           trim(*name)});
+        const std::string expression = AlteryxConfigReader::attributeValue(attributes, "expression").value_or("");
+        entries.push_back({AlteryxFieldSanitize::decodeXmlEntities(expression), trim(*name)});
     }
     return entries;
 }

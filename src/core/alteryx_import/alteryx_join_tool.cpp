@@ -2,6 +2,7 @@
 // connectors exist.
 #include <set>
 
+#include "core/alteryx_import/alteryx_config_reader.h"
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/models/join_table_config.h"
@@ -16,13 +17,6 @@ using Json = nlohmann::ordered_json;
 using config_text::join;
 using config_text::startsWith;
 using config_text::toLower;
-
-std::optional<std::string> attributeIn(const std::string& attributes, const char* name) {
-    const ConfigRegex pattern(std::string("\\b") + name + "=\"([^\"]*)\"", true);
-    const auto match = pattern.search(attributes);
-    if (!match) return std::nullopt;
-    return match->group(1);
-}
 
 void appendNames(const Json& list, std::vector<std::string>& names) {
     if (!list.is_array()) return;
@@ -73,10 +67,10 @@ void readSelectedFields(const std::optional<std::string>& configXml, SelectedSid
     static const ConfigRegex selected(R"re(selected="True")re", true);
     for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
         const std::string attributes = *match->group(1);
-        const auto field = attributeIn(attributes, "field");
+        const auto field = AlteryxConfigReader::attributeValue(attributes, "field");
         if (!field || field->empty() || *field == "*Unknown") continue;
-        std::string name = attributeIn(attributes, "rename").value_or(*field);
-        const std::string input = toLower(attributeIn(attributes, "input").value_or(""));
+        std::string name = AlteryxConfigReader::attributeValue(attributes, "rename").value_or(*field);
+        const std::string input = toLower(AlteryxConfigReader::attributeValue(attributes, "input").value_or(""));
         const bool isSelected = selected.matches(attributes);
         if (startsWith(name, "Right_") || startsWith(input, "right")) {
             right.seen = true;
@@ -150,25 +144,32 @@ std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<Al
     return config.serialize();
 }
 
-void orderJoinConnectionsLeftBeforeRight(const std::vector<Json>& tasks, Json& connections) {
+void orderFirstInputBeforeSecond(const std::vector<Json>& tasks, Json& connections, const std::string& type,
+                                 InputPair (*inputsOf)(const std::string& inputData)) {
     for (const auto& task : tasks) {
-        if (task.value("type", std::string()) != "Join Table") continue;
+        if (task.value("type", std::string()) != type) continue;
         const std::string id = task.value("id", std::string());
-        const auto config = JoinTableConfig::parse(task.value("inputData", std::string()));
-        if (id.empty() || !config || config->primaryTaskId.empty() || config->secondaryTaskId.empty()) continue;
-        std::optional<std::size_t> left;
-        std::optional<std::size_t> right;
+        const InputPair inputs = inputsOf(task.value("inputData", std::string()));
+        if (id.empty() || inputs.first.empty() || inputs.second.empty()) continue;
+        std::optional<std::size_t> first;
+        std::optional<std::size_t> second;
         for (std::size_t i = 0; i < connections.size(); ++i) {
             if (connections[i].value("targetTaskId", std::string()) != id) continue;
             const std::string source = connections[i].value("sourceTaskId", std::string());
-            if (!left && source == config->primaryTaskId) left = i;
-            if (!right && source == config->secondaryTaskId) right = i;
+            if (!first && source == inputs.first) first = i;
+            if (!second && source == inputs.second) second = i;
         }
-        if (!left || !right || *left <= *right) continue;
-        Json moved = connections[*left];
-        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(*left));
-        connections.insert(connections.begin() + static_cast<std::ptrdiff_t>(*right), std::move(moved));
+        if (!first || !second || *first <= *second) continue;
+        Json moved = connections[*first];
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(*first));
+        connections.insert(connections.begin() + static_cast<std::ptrdiff_t>(*second), std::move(moved));
     }
+}
+
+InputPair joinInputs(const std::string& inputData) {
+    const auto config = JoinTableConfig::parse(inputData);
+    if (!config) return {};
+    return {config->primaryTaskId, config->secondaryTaskId};
 }
 
 }  // namespace fernhollow::alteryx_mappings

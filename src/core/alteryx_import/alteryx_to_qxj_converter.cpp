@@ -40,12 +40,18 @@ public:
         result.flow["workflowName"] = flowName_;
         result.flow["taskCounter"] = suggestTaskCounter();
         Json connections = buildConnections();
-        // The Join reads the finished connectors and tasks.
+        // Join and Find Replace read the finished connectors and tasks.
         for (const auto& [index, tool] : joinTasks_) {
             tasks_[index]["inputData"] =
                 alteryx_mappings::buildJoinInputData(*tool, model_.connections, toolTask_, tasks_, connections);
         }
-        alteryx_mappings::orderJoinConnectionsLeftBeforeRight(tasks_, connections);
+        for (const auto& [index, tool] : findReplaceTasks_) {
+            tasks_[index]["inputData"] =
+                alteryx_mappings::buildFindReplaceInputData(*tool, model_.connections, toolTask_);
+        }
+        alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Join Table", alteryx_mappings::joinInputs);
+        alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Find and Replace",
+                                                      alteryx_mappings::findReplaceInputs);
         result.flow["tasks"] = tasks_;
         result.flow["connections"] = std::move(connections);
         result.rows = std::move(rows_);
@@ -82,6 +88,7 @@ private:
             const std::string type = task->value("type", std::string());
             toolTask_[tool.toolId] = taskId;
             if (type == "Join Table") joinTasks_.emplace_back(tasks_.size(), &tool);
+            if (type == "Find and Replace") findReplaceTasks_.emplace_back(tasks_.size(), &tool);
             tasks_.push_back(std::move(*task));
             addRow(tool, taskId + " · " + type, taskId, review.outcome, review.note);
             ++taskCount_;
@@ -188,7 +195,9 @@ private:
     std::vector<Json> tasks_;
     std::unordered_map<std::string, std::string> toolTask_;
     std::vector<Json> extraConnections_;
-    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> joinTasks_;  // index into tasks_, its tool
+    // Index into tasks_ and the tool, of the tasks whose inputs are set after the connectors.
+    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> joinTasks_;
+    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> findReplaceTasks_;
     std::vector<AlteryxImportMappingRow> rows_;
     int taskCount_ = 0;
     int commentCount_ = 0;

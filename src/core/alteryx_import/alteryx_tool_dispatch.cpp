@@ -65,6 +65,7 @@ const ClassificationRule kClassificationRules[] = {
                           AlteryxImportOutcome::needsAttention);
      }},
     {isUnique, alteryx_mappings::classifyUnique},
+    {isTextToColumns, alteryx_mappings::classifyTextToColumns},
     {isUnion,
      [](const AlteryxToolNode&, const Json&) {
          return fixedNote("Append mapping — review input order and field alignment.", AlteryxImportOutcome::needsAttention);
@@ -76,6 +77,7 @@ const ClassificationRule kClassificationRules[] = {
      [](const AlteryxToolNode&, const Json&) {
          return fixedNote("Cleanse.yxmc options mapped to Cleanse Fields.", AlteryxImportOutcome::mappedDirect);
      }},
+    {isSelect, alteryx_mappings::classifySelect},
     {isCrossTab,
      [](const AlteryxToolNode&, const Json&) {
          return fixedNote("CrossTab → Crosstab. Confirm group/header/value fields and aggregation (Concat maps to "
@@ -117,17 +119,17 @@ const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {
     static const std::vector<AlteryxToolKind> table = {
         {"Filter", isFilter, "Extract Data", mapFilter},
         {"Unique", isUnique, "Unique", mapUnique},
-        {"Text to Columns", isTextToColumns, "Text to Columns", nullptr},
+        {"Text to Columns", isTextToColumns, "Text to Columns", mapTextToColumns},
         {"Sort", isSort, "Sort Data", mapSort},
         {"Join", isJoin, "Join Table", mapJoin},
-        {"Find Replace", isFindReplace, "Find and Replace", nullptr},
-        {"Union", isUnion, "Append", nullptr},
-        {"Summarize", isSummarize, "Summarize", nullptr},
+        {"Find Replace", isFindReplace, "Find and Replace", mapFindReplace},
+        {"Union", isUnion, "Append", mapUnion},
+        {"Summarize", isSummarize, "Summarize", mapSummarize},
         {"Multi-Row Formula", isMultiRowFormula, "Define Field", mapMultiRowFormula},
         {"Formula", isFormula, "Define Field", mapFormula},
-        {"Cleanse", isCleanse, "Cleanse Fields", nullptr},
-        {"Select", isSelect, "Cleanse Fields", nullptr},
-        {"Cross Tab", isCrossTab, "Crosstab", nullptr},
+        {"Cleanse", isCleanse, "Cleanse Fields", mapCleanse},
+        {"Select", isSelect, "Cleanse Fields", mapSelect},
+        {"Cross Tab", isCrossTab, "Crosstab", mapCrossTab},
         {"Text Input", isTextInput, "Open Table", mapTextInput},
         {"Output Data", isFileOutput, "", mapFileOutput},
     };

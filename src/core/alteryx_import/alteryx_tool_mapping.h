@@ -74,6 +74,27 @@ nlohmann::ordered_json mapFileOutput(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapFormula(const AlteryxMappingContext& context);
 // Placed with an empty configuration; buildJoinInputData fills it once the flow stands.
 nlohmann::ordered_json mapJoin(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapUnion(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapSummarize(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapCrossTab(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapTextToColumns(const AlteryxMappingContext& context);
+AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+bool textToColumnsSplitToRows(const std::optional<std::string>& configXml);
+nlohmann::ordered_json mapSelect(const AlteryxMappingContext& context);
+nlohmann::ordered_json mapCleanse(const AlteryxMappingContext& context);
+AlteryxClassification classifySelect(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+struct SelectFieldEntry {
+    std::string field;
+    std::optional<std::string> rename;
+    std::optional<int> size;
+    std::optional<std::string> type;
+};
+struct SelectFields {
+    std::vector<std::string> deselected;  // as written
+    std::vector<SelectFieldEntry> selected;
+};
+SelectFields parseSelectFields(const std::optional<std::string>& configXml);
+std::vector<std::string> summarizeFields(const std::optional<std::string>& configXml, const std::string& action);
 nlohmann::ordered_json mapMultiRowFormula(const AlteryxMappingContext& context);
 
 AlteryxClassification classifySort(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
@@ -118,9 +139,19 @@ std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<Al
                                const std::unordered_map<std::string, std::string>& toolTask,
                                const std::vector<nlohmann::ordered_json>& tasks,
                                const nlohmann::ordered_json& flowConnections);
-// Each Join's left-input connector before its right-input one.
-void orderJoinConnectionsLeftBeforeRight(const std::vector<nlohmann::ordered_json>& tasks,
-                                         nlohmann::ordered_json& connections);
+// The ids of the tasks that feed a two-input task's first and second input, read from its
+// configuration text; empty when unknown.
+using InputPair = std::pair<std::string, std::string>;
+InputPair joinInputs(const std::string& inputData);
+InputPair findReplaceInputs(const std::string& inputData);
+// For every task of the type, its first input's connector is moved before its second input's.
+void orderFirstInputBeforeSecond(const std::vector<nlohmann::ordered_json>& tasks, nlohmann::ordered_json& connections,
+                                 const std::string& type, InputPair (*inputsOf)(const std::string& inputData));
+
+nlohmann::ordered_json mapFindReplace(const AlteryxMappingContext& context);
+std::string buildFindReplaceInputData(const AlteryxToolNode& tool,
+                                      const std::vector<AlteryxConnection>& alteryxConnections,
+                                      const std::unordered_map<std::string, std::string>& toolTask);
 }  // namespace alteryx_mappings
 
 }  // namespace fernhollow

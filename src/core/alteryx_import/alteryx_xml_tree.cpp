@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/importers/excel/xml_event_reader.h"
+#include <expat.h>
 
 namespace fernhollow {
 
@@ -40,8 +40,8 @@ void writeXml(const AlteryxXmlElement& element, std::string& out) {
         appendEscaped(out, value, true);
         out += '"';
     }
-    if (element.content.empty()) {
-        out += " />";
+    if (element.selfClosing && element.content.empty()) {
+        out += "/>";
         return;
     }
     out += '>';
@@ -113,51 +113,78 @@ std::string AlteryxXmlElement::toXml() const {
     return out;
 }
 
-std::unique_ptr<AlteryxXmlElement> AlteryxXmlTree::parse(std::string_view text, const std::string& what) {
+namespace {
+
+// Expat directly (not the event reader of the workbook importer): the writer needs to know
+// which elements were written as empty-element tags.
+struct TreeBuilder {
+    XML_Parser parser = nullptr;
     std::unique_ptr<AlteryxXmlElement> root;
     std::vector<AlteryxXmlElement*> open;
     bool tooDeep = false;
-    XmlEventReader* readerPtr = nullptr;
 
-    XmlEventReader::Handlers handlers;
-    handlers.start = [&](std::string_view name, const XmlEventReader::Attribute* attrs, std::size_t count) {
-        if (open.size() >= kMaxDepth) {
-            tooDeep = true;
-            readerPtr->stop();
+    static std::string localName(const char* qualified) {
+        const std::string_view name(qualified);
+        const std::size_t colon = name.find(':');
+        return std::string(colon != std::string_view::npos && colon > 0 ? name.substr(colon + 1) : name);
+    }
+
+    static void start(void* data, const XML_Char* name, const XML_Char** attrs) {
+        auto* self = static_cast<TreeBuilder*>(data);
+        if (self->open.size() >= AlteryxXmlTree::kMaxDepth) {
+            self->tooDeep = true;
+            XML_StopParser(self->parser, XML_FALSE);
             return;
         }
         auto element = std::make_unique<AlteryxXmlElement>();
-        element->name = std::string(name);
-        for (std::size_t i = 0; i < count; ++i) {
-            element->attributes.emplace_back(std::string(attrs[i].name), std::string(attrs[i].value));
-        }
+        element->name = localName(name);
+        for (std::size_t i = 0; attrs[i]; i += 2) element->attributes.emplace_back(localName(attrs[i]), attrs[i + 1]);
         AlteryxXmlElement* raw = element.get();
-        if (open.empty()) {
-            root = std::move(element);
-        } else {
-            open.back()->content.push_back({{}, std::move(element)});
-        }
-        open.push_back(raw);
-    };
-    handlers.end = [&](std::string_view) {
-        if (!open.empty()) open.pop_back();
-    };
-    handlers.text = [&](std::string_view chunk) {
-        if (open.empty()) return;
-        auto& content = open.back()->content;
-        if (!content.empty() && !content.back().element) content.back().text += chunk;
-        else content.push_back({std::string(chunk), nullptr});
-    };
+        if (self->open.empty()) self->root = std::move(element);
+        else self->open.back()->content.push_back({{}, std::move(element)});
+        self->open.push_back(raw);
+    }
 
-    XmlEventReader reader(std::move(handlers));
-    readerPtr = &reader;
-    reader.partName = what;
-    reader.feed(text, true);
-    if (tooDeep) {
+    static void end(void* data, const XML_Char*) {
+        auto* self = static_cast<TreeBuilder*>(data);
+        if (self->open.empty()) return;
+        // Expat reports the end of an empty-element tag with no bytes of its own.
+        if (XML_GetCurrentByteCount(self->parser) == 0) self->open.back()->selfClosing = true;
+        self->open.pop_back();
+    }
+
+    static void text(void* data, const XML_Char* chunk, int length) {
+        auto* self = static_cast<TreeBuilder*>(data);
+        if (self->open.empty()) return;
+        auto& content = self->open.back()->content;
+        const std::string_view piece(chunk, static_cast<std::size_t>(length));
+        if (!content.empty() && !content.back().element) content.back().text += piece;
+        else content.push_back({std::string(piece), nullptr});
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<AlteryxXmlElement> AlteryxXmlTree::parse(std::string_view text, const std::string& what,
+                                                         std::size_t firstLine) {
+    TreeBuilder builder;
+    builder.parser = XML_ParserCreate("UTF-8");
+    if (!builder.parser) throw std::runtime_error(what + ": cannot create an XML parser");
+    XML_SetUserData(builder.parser, &builder);
+    XML_SetElementHandler(builder.parser, TreeBuilder::start, TreeBuilder::end);
+    XML_SetCharacterDataHandler(builder.parser, TreeBuilder::text);
+    const XML_Status status = XML_Parse(builder.parser, text.data(), static_cast<int>(text.size()), 1);
+    const XML_Error code = XML_GetErrorCode(builder.parser);
+    const auto line = XML_GetCurrentLineNumber(builder.parser) + firstLine - 1;
+    XML_ParserFree(builder.parser);
+    if (builder.tooDeep) {
         throw std::runtime_error(what + ": elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
     }
-    if (!root) throw std::runtime_error(what + ": no root element");
-    return root;
+    if (status != XML_STATUS_OK) {
+        throw std::runtime_error(what + ": " + XML_ErrorString(code) + " at line " + std::to_string(line));
+    }
+    if (!builder.root) throw std::runtime_error(what + ": no root element");
+    return std::move(builder.root);
 }
 
 }  // namespace fernhollow

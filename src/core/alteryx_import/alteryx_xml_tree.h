@@ -20,6 +20,7 @@ struct AlteryxXmlElement {
     std::string name;
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<Content> content;
+    bool selfClosing = false;  // written as <name/> in the text
 
     const std::string* attribute(std::string_view attributeName) const;
     // Direct child elements only.
@@ -44,7 +45,9 @@ public:
 
     // The root element. Throws std::runtime_error "<what>: <reason> at line <n>" for malformed
     // or too deeply nested markup.
-    static std::unique_ptr<AlteryxXmlElement> parse(std::string_view text, const std::string& what);
+    // `firstLine` is the line number the text starts on in its file.
+    static std::unique_ptr<AlteryxXmlElement> parse(std::string_view text, const std::string& what,
+                                                    std::size_t firstLine = 1);
 };
 
 }  // namespace fernhollow

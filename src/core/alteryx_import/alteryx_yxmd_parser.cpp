@@ -1,5 +1,6 @@
 #include "core/alteryx_import/alteryx_yxmd_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -112,7 +113,8 @@ AlteryxDocumentModel AlteryxYxmdParser::parse(const std::string& text) {
     std::unique_ptr<AlteryxXmlElement> root;
     try {
         // The XML declaration must open the text, so the accepted leading blanks are left out.
-        root = AlteryxXmlTree::parse(std::string_view(text).substr(first), "Alteryx workflow XML");
+        const auto skippedLines = static_cast<std::size_t>(std::count(text.begin(), text.begin() + first, '\n'));
+        root = AlteryxXmlTree::parse(std::string_view(text).substr(first), "Alteryx workflow XML", 1 + skippedLines);
     } catch (const AlteryxWorkflowError&) {
         throw;
     } catch (const std::exception& error) {

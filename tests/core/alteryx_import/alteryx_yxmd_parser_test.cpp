@@ -36,6 +36,8 @@ TEST(AlteryxYxmdParserTest, BadTextFailsWithAClearMessage) {
         {"", "Not Alteryx workflow XML (expected <AlteryxDocument>…)"},
         {"<Workflow><Nodes/></Workflow>", "Root element is <Workflow>, expected <AlteryxDocument>"},
         {"<AlteryxDocument><Nodes></AlteryxDocument>", "Alteryx workflow XML: mismatched tag at line 1"},
+        {"\n\n  <?xml version=\"1.0\"?>\n<AlteryxDocument><Nodes></AlteryxDocument>",
+         "Alteryx workflow XML: mismatched tag at line 4"},
         {"<AlteryxDocument>" + deepNesting(300), "nested deeper than 256 levels"},
         {document(node("5", "A", 0, 0) + node("5", "B", 0, 0)), "ToolID 5 is used by more than one tool"},
     };
@@ -109,12 +111,12 @@ TEST(AlteryxYxmdParserTest, AnnotationsAndConfiguration) {
              R"(<Properties><Configuration><Expression><![CDATA[[A] < 5 & "x"]]></Expression></Configuration>)"
              R"(<MetaInfo connection="Output"><RecordInfo><Field name="A" type="Int32"/></RecordInfo></MetaInfo></Properties>)"
              R"(<EngineSettings Macro="Cleanse.yxmc" />)") +
-        node("2", "M", 0, 0, R"(<EngineSettings Macro="Cleanse.yxmc" />)")));
+        node("2", "M", 0, 0, R"(<EngineSettings Macro="Cleanse.yxmc"></EngineSettings>)")));
     EXPECT_EQ(model.nodes.at(0).configXml,
               "<Configuration><Expression>[A] &lt; 5 &amp; \"x\"</Expression></Configuration>\n"
-              "<MetaInfo connection=\"Output\"><RecordInfo><Field name=\"A\" type=\"Int32\" /></RecordInfo></MetaInfo>\n"
-              "<EngineSettings Macro=\"Cleanse.yxmc\" />");
-    EXPECT_EQ(model.nodes.at(1).configXml, "<EngineSettings Macro=\"Cleanse.yxmc\" />");
+              "<MetaInfo connection=\"Output\"><RecordInfo><Field name=\"A\" type=\"Int32\"/></RecordInfo></MetaInfo>\n"
+              "<EngineSettings Macro=\"Cleanse.yxmc\"/>");
+    EXPECT_EQ(model.nodes.at(1).configXml, "<EngineSettings Macro=\"Cleanse.yxmc\"></EngineSettings>");
 }
 
 TEST(AlteryxYxmdParserTest, ConnectionsTakeDefaultPortsAndSkipMissingEnds) {

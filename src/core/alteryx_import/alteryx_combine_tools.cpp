@@ -1,0 +1,98 @@
+// Union, Summarize and Cross Tab: tools that combine or aggregate records.
+#include "core/alteryx_import/alteryx_config_reader.h"
+#include "core/alteryx_import/alteryx_field_sanitize.h"
+#include "core/alteryx_import/alteryx_tool_mapping.h"
+#include "core/models/crosstab_config.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow::alteryx_mappings {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using config_text::join;
+using config_text::trim;
+
+std::vector<std::string> fieldAttributes(std::string_view text) {
+    static const ConfigRegex field(R"re(<Field\s+field="([^"]*)")re", true);
+    std::vector<std::string> names;
+    for (std::size_t offset = 0; const auto match = field.search(text, offset); offset = match->end) {
+        names.push_back(AlteryxFieldSanitize::fieldName(*match->group(1)));
+    }
+    return names;
+}
+
+std::string crossTabFieldSetting(const std::optional<std::string>& configXml, const char* tag) {
+    auto value = AlteryxConfigReader::attribute(configXml, tag, "field");
+    if (!value) value = AlteryxConfigReader::tagText(configXml, tag);
+    return AlteryxFieldSanitize::fieldName(value.value_or(std::string()));
+}
+
+}  // namespace
+
+std::vector<std::string> summarizeFields(const std::optional<std::string>& configXml, const std::string& action) {
+    std::vector<std::string> names;
+    if (!configXml) return names;
+    const ConfigRegex entry(R"re(<SummarizeField\s+field="([^"]+)"\s+action=")re" +
+                                AlteryxConfigReader::escapePattern(action) + "\"",
+                            true);
+    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
+        names.push_back(*match->group(1));
+    }
+    return names;
+}
+
+Json mapUnion(const AlteryxMappingContext& context) {
+    const std::string mode = AlteryxConfigReader::tagText(context.tool.configXml, "AutoResetMode").value_or("ByName");
+    AlteryxTaskSpec spec = context.spec("Append");
+    spec.inputData = context.tool.annotation.empty()
+                         ? "Imported from Alteryx Union (" + mode + ") — review inputs in QXJ."
+                         : "Alteryx Union (" + mode + "): " + context.tool.annotation;
+    return AlteryxTaskBuilder::task(spec);
+}
+
+Json mapSummarize(const AlteryxMappingContext& context) {
+    const auto sanitized = [&](const char* action) {
+        std::vector<std::string> names = summarizeFields(context.tool.configXml, action);
+        for (auto& name : names) name = AlteryxFieldSanitize::fieldName(name);
+        return join(names, ",");
+    };
+    AlteryxTaskSpec spec = context.spec("Summarize");
+    spec.inputData = sanitized("GroupBy") + "|" + sanitized("Sum") + "||0";
+    return AlteryxTaskBuilder::task(spec);
+}
+
+Json mapCrossTab(const AlteryxMappingContext& context) {
+    const auto& configXml = context.tool.configXml;
+    const std::string config = configXml.value_or(std::string());
+    CrosstabConfig crosstab;
+    static const ConfigRegex groupSection(R"(<GroupFields[^>]*>([\s\S]*?)</GroupFields>)", true);
+    const auto group = groupSection.search(config);
+    crosstab.rowFields = fieldAttributes(group ? std::string_view(*group->group(1)) : std::string_view(config));
+    crosstab.columnFields = {crossTabFieldSetting(configXml, "HeaderField")};
+
+    static const ConfigRegex method(R"re(<Method\s+method="([^"]*)")re", true);
+    const auto methodMatch = method.search(config);
+    const std::string methodText = methodMatch ? trim(*methodMatch->group(1)) : std::string("sum");
+    static const ConfigRegex separator(R"(<Separator>([\s\S]*?)</Separator>)", true);
+    const auto separatorMatch = separator.search(config);
+
+    CrosstabAggSpec value;
+    value.field = crossTabFieldSetting(configXml, "DataField");
+    value.separator = separatorMatch ? AlteryxFieldSanitize::unwrapCdata(
+                                           AlteryxFieldSanitize::decodeXmlEntities(*separatorMatch->group(1)))
+                                     : std::string(",");
+    value.method = tryParseCrosstabAggMethod(methodText)
+                       .value_or(config_text::contains(config_text::toLower(methodText), "concat")
+                                     ? CrosstabAggMethod::concat
+                                     : CrosstabAggMethod::sum);
+    crosstab.valueSpecs = {value};
+
+    AlteryxTaskSpec spec = context.spec("Crosstab");
+    spec.inputData = crosstab.encodeWithMethods();
+    spec.outputFieldList = AlteryxConfigReader::aclFieldsFromMetaInfo(AlteryxConfigReader::metaInfoFields(configXml));
+    return AlteryxTaskBuilder::task(spec);
+}
+
+}  // namespace fernhollow::alteryx_mappings

@@ -1,0 +1,106 @@
+// Text to Columns: a split into columns; splitting into rows has no counterpart.
+#include <charconv>
+
+#include "core/alteryx_import/alteryx_config_reader.h"
+#include "core/alteryx_import/alteryx_field_sanitize.h"
+#include "core/alteryx_import/alteryx_tool_mapping.h"
+#include "core/models/text_to_columns_config.h"
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow::alteryx_mappings {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using config_text::replaceAll;
+using config_text::startsWith;
+using config_text::trim;
+using R = AlteryxConfigReader;
+
+// The first of the tags whose text is present.
+std::optional<std::string> firstTagText(const std::optional<std::string>& configXml,
+                                        std::initializer_list<const char*> tags) {
+    for (const char* tag : tags) {
+        if (auto text = R::tagText(configXml, tag)) return text;
+    }
+    return std::nullopt;
+}
+
+std::string sanitizeOutputRoot(const std::string& text) {
+    std::string out;
+    bool pending = false;
+    for (char c : trim(text)) {
+        const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!word) {
+            pending = true;
+            continue;
+        }
+        if (pending && !out.empty()) out += '_';
+        pending = false;
+        out += c;
+    }
+    if (pending && !out.empty()) out += '_';  // a trailing "_" stays
+    return out;
+}
+
+int columnCount(const std::string& text) {
+    const std::string trimmed = trim(text);
+    long long value = 3;
+    const auto [ptr, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (trimmed.empty() || ec != std::errc() || ptr != trimmed.data() + trimmed.size()) value = 3;
+    return static_cast<int>(std::clamp<long long>(value, 1, 20));
+}
+
+}  // namespace
+
+TextToColumnsConfig textToColumnsConfigFromAlteryx(const std::optional<std::string>& configXml) {
+    const std::string source = AlteryxFieldSanitize::fieldName(
+        trim(R::tagText(configXml, "Field").value_or(R::attribute(configXml, "Field", "field").value_or(""))));
+    std::string delimiter = trim(firstTagText(configXml, {"Delimiters", "Delimiter"}).value_or(","));
+    delimiter = replaceAll(replaceAll(replaceAll(delimiter, "\\t", "\t"), "\\s", " "), "\\n", "\n");
+    const auto preset = TextToColumnsConfig::presetForDelimiter(delimiter);
+    const int count = columnCount(firstTagText(configXml, {"NumFields", "NumCols", "NumberOfColumns"}).value_or("3"));
+    const std::string root = sanitizeOutputRoot(firstTagText(configXml, {"Root", "RootName", "OutputRoot"}).value_or(""));
+
+    std::string suffix;
+    std::string nameRoot;
+    if (!root.empty() && root != source) {
+        if (startsWith(root, source)) suffix = root.substr(source.size());
+        else nameRoot = root;
+    }
+    return TextToColumnsConfig::withNumColumns(
+        source, suffix, preset, preset == TextToColumnsDelimiterPreset::custom ? delimiter : std::string(), nameRoot,
+        count);
+}
+
+bool textToColumnsSplitToRows(const std::optional<std::string>& configXml) {
+    if (!configXml) return false;
+    static const ConfigRegex flag(R"re(<SplitToRows[^>]*\bvalue\s*=\s*"(?-i:True|true|1)")re", true);
+    if (flag.matches(*configXml)) return true;
+    const std::string text = config_text::toLower(trim(R::tagText(configXml, "SplitToRows").value_or("")));
+    return text == "true" || text == "1";
+}
+
+Json mapTextToColumns(const AlteryxMappingContext& context) {
+    AlteryxTaskSpec spec = context.spec("Text to Columns");
+    spec.inputData = textToColumnsConfigFromAlteryx(context.tool.configXml).encode();
+    return AlteryxTaskBuilder::task(spec);
+}
+
+AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const Json& task) {
+    const TextToColumnsConfig config = TextToColumnsConfig::parse(task.value("inputData", std::string()));
+    if (!config.isComplete()) {
+        return {"Text to Columns incomplete — set source field, delimiter, and column count.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    if (textToColumnsSplitToRows(tool.configXml)) {
+        return {"Alteryx Split to Rows is not supported — mapped as columns. Confirm delimiter and column count.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    return {"Text to Columns → Text to Columns (" + std::to_string(config.numColumns()) + " cols, " +
+                TextToColumnsConfig::presetName(config.delimiterPreset) + ").",
+            AlteryxImportOutcome::mappedDirect};
+}
+
+}  // namespace fernhollow::alteryx_mappings
