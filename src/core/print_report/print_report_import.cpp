@@ -10,6 +10,7 @@
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_source.h"
 #include "core/qxj/import_print_report_qxj_command.h"
+#include "core/utils/config_regex.h"
 
 namespace fernhollow {
 
@@ -23,6 +24,14 @@ std::string columnTypeKey(const std::string& fieldType) {
         if (fieldType == type) return key;
     }
     return "string";
+}
+
+// Reports print day-first dates with dots (05.03.2024), which the shared date layouts lack.
+std::string dottedDateAsIso(const std::string& value) {
+    static const ConfigRegex dotted("^\\s*(\\d{2})\\.(\\d{2})\\.(\\d{4})\\s*$");
+    const auto match = dotted.search(value);
+    if (!match) return value;
+    return *match->group(3) + "-" + *match->group(2) + "-" + *match->group(1);
 }
 
 }  // namespace
@@ -82,7 +91,11 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
         if (same != columns.end()) *same = std::move(column);
         else columns.push_back(std::move(column));
     }
-    const std::vector<PrintReportRow> rows = controller.extractedTableRows();
+    std::vector<PrintReportRow> rows = controller.extractedTableRows();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].typeKey != "date" || !columns[c].dateFormatId.empty()) continue;
+        for (PrintReportRow& row : rows) row[c].second = dottedDateAsIso(row[c].second);
+    }
     int64_t count = 0;
     {
         ImportTableWriter writer(manager, tableName, columns);
