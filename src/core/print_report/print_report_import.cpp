@@ -26,12 +26,23 @@ std::string columnTypeKey(const std::string& fieldType) {
     return "string";
 }
 
-// Reports print day-first dates with dots (05.03.2024), which the shared date layouts lack.
-std::string dottedDateAsIso(const std::string& value) {
+std::string twoDigits(const std::string& number) { return number.size() == 1 ? "0" + number : number; }
+
+// Report date layouts the shared date readers lack, as ISO text: day-first with dots
+// (05.03.2024) and month-first with a short year (3/5/24 is 2024, a three-digit year reads as
+// nothing). Other values pass unchanged.
+std::string reportDateAsIso(const std::string& value) {
     static const ConfigRegex dotted("^\\s*(\\d{2})\\.(\\d{2})\\.(\\d{4})\\s*$");
-    const auto match = dotted.search(value);
-    if (!match) return value;
-    return *match->group(3) + "-" + *match->group(2) + "-" + *match->group(1);
+    static const ConfigRegex shortYear("^\\s*(\\d{1,2})[/-](\\d{1,2})[/-](\\d{2,3})\\s*$");
+    if (const auto match = dotted.search(value)) {
+        return *match->group(3) + "-" + *match->group(2) + "-" + *match->group(1);
+    }
+    if (const auto match = shortYear.search(value)) {
+        const std::string& year = *match->group(3);
+        if (year.size() == 3) return {};
+        return "20" + year + "-" + twoDigits(*match->group(1)) + "-" + twoDigits(*match->group(2));
+    }
+    return value;
 }
 
 }  // namespace
@@ -94,7 +105,7 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
     std::vector<PrintReportRow> rows = controller.extractedTableRows();
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].typeKey != "date" || !columns[c].dateFormatId.empty()) continue;
-        for (PrintReportRow& row : rows) row[c].second = dottedDateAsIso(row[c].second);
+        for (PrintReportRow& row : rows) row[c].second = reportDateAsIso(row[c].second);
     }
     int64_t count = 0;
     {

@@ -107,6 +107,29 @@ TEST_F(PrintReportImportTest, AFailedImportLeavesTheOldTableWhole) {
     EXPECT_EQ(rows("SELECT count(*) FROM main.sales"), "0\n");
 }
 
+TEST_F(PrintReportImportTest, DateValuesOfTheCommonReportLayouts) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2024-03-05", "2024-03-05"}, {"20240305", "2024-03-05"}, {"3/5/2024", "2024-03-05"},
+        {"03-05-24", "2024-03-05"},   {"2024/3/5", "2024-03-05"}, {"05.03.2024", "2024-03-05"},
+        {"3/5/199", "NULL"},          {"March 5", "NULL"},        {"2024-01-15T23:30:00-05:00", "2024-01-16"},
+        {"3/5/99", "2099-03-05"},
+        // A day beyond 12 reads day-first, not as a month carried into the next year.
+        {"25/12/2024", "2024-12-25"},
+    };
+    std::string text;
+    std::string expected;
+    for (const auto& [value, date] : cases) {
+        text += "D " + value + "\n";
+        expected += date + "\n";
+    }
+    std::ofstream(reportPath, std::ios::binary) << text;
+    const std::string definition = R"({"import": {"fromFile": ")" + reportPath +
+                                   R"("}, "recordTypes": [{"name": "Detail", "match": {"type": "literalAt", "col": 1,
+        "literal": "D "}, "fields": [{"name": "On", "dataType": "date", "location": {"col": 3}, "width": 30}]}]})";
+    importPrintReportToDuckDb(manager, definition, "dates", "SQL Script", std::nullopt);
+    EXPECT_EQ(rows("SELECT \"On\" FROM main.dates"), expected);  // a reserved word works as a column
+}
+
 TEST_F(PrintReportImportTest, TheRegisteredCommandRunsTheImport) {
     registerPrintReportImporter();
     const auto handler = AppCommandRegistry::handlerFor(AppCommand::importPrintReport);
