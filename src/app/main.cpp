@@ -11,6 +11,7 @@
 #include "core/cli/startup_sequence.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/importers/file_importer_registration.h"
+#include "core/print_report/print_report_registration.h"
 #include "core/scheduler/scheduler_service.h"
 #include "core/interchange/qxj_table_import_command.h"
 #include "core/exports/export_registration.h"
@@ -87,6 +88,7 @@ bool hasDisplay() {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     fernhollow::registerFileImporters();  // before any run, batch runs included
+    fernhollow::registerPrintReportImporter();
     fernhollow::registerInterchangeCommands();
     fernhollow::registerFileExports();
     fernhollow::registerVisualizationCharts();

@@ -144,4 +144,12 @@ std::optional<int64_t> timestampCellValue(std::string_view raw, const std::strin
     return std::nullopt;
 }
 
+std::optional<bool> booleanCellValue(std::string_view raw) {
+    std::string text = config_text::trim(raw);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text == "true" || text == "1" || text == "yes") return true;
+    if (text == "false" || text == "0" || text == "no") return false;
+    return std::nullopt;
+}
+
 }  // namespace fernhollow

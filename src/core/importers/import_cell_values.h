@@ -25,4 +25,7 @@ std::optional<int32_t> dateCellValue(std::string_view text, const std::string& d
 // as the time of day.
 std::optional<int64_t> timestampCellValue(std::string_view text, const std::string& dateTimeFormatId);
 
+// "true", "1", "yes" and "false", "0", "no" in any case, after trimming.
+std::optional<bool> booleanCellValue(std::string_view text);
+
 }  // namespace fernhollow

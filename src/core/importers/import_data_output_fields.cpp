@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "core/acl/acl_field_category.h"
@@ -10,6 +11,7 @@
 #include "core/importers/json_import_config.h"
 #include "core/sql_generators/import_data_input.h"
 #include "core/sql_generators/parquet_import_sql.h"
+#include "core/print_report/print_report_import.h"
 #include "core/sql_generators/print_report_json_payload.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/utils/fernhollow_exception.h"
@@ -171,6 +173,22 @@ std::vector<AclField> aclFieldsFromGoogleSheetsImportJson(const std::string& jso
     return fieldsOrEmpty(genericWizardColumns(json));
 }
 
+std::vector<AclField> aclFieldsFromPrintReportJson(const std::string& json) {
+    static const std::map<std::string, std::string> typeWords = {
+        {"Number", "numeric"}, {"Date", "date"}, {"DateTime", "datetime"}};
+    std::vector<AclField> fields;
+    int position = 1;
+    for (const PrintReportDataFieldDef& def : parsePrintReportDataFieldDefs(json)) {
+        if (def.fieldType == "Boolean") {
+            fields.emplace_back(def.name, normalizeAclFieldCategory("Logical"), position++, 1);
+            continue;
+        }
+        const auto word = typeWords.find(def.fieldType);
+        fields.push_back(wizardColumnField(def.name, position++, word == typeWords.end() ? "string" : word->second, def.decimals));
+    }
+    return fields;
+}
+
 std::vector<AclField> aclFieldsFromCsvPath(const std::string& path, const std::string& delimiter) {
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) return {};
@@ -202,8 +220,7 @@ bool restoreImportDataOutputFieldsIfNeeded(AnalyticsTask& task) {
         return present(json) ? read(*json) : std::vector<AclField>{};
     };
     if (present(task.printReportJson)) {
-        // The report's field definitions belong to the print-report reader, which is not built yet.
-        fields = {};
+        fields = aclFieldsFromPrintReportJson(*task.printReportJson);
     } else if (task.inputData == "EXCEL") {
         fields = fromWizard(task.excelImportJson, aclFieldsFromExcelImportJson);
     } else if (task.inputData == "REST_API") {

@@ -21,6 +21,8 @@ std::vector<AclField> aclFieldsFromExcelImportJson(const std::string& json);
 std::vector<AclField> aclFieldsFromJsonImportJson(const std::string& json);
 std::vector<AclField> aclFieldsFromRestApiImportJson(const std::string& json);
 std::vector<AclField> aclFieldsFromGoogleSheetsImportJson(const std::string& json);
+// One field per named field of a print-report definition's records; empty when it does not read.
+std::vector<AclField> aclFieldsFromPrintReportJson(const std::string& json);
 // Character fields of length 50 named by the pieces of the file's first line; empty for a
 // missing file or one without lines. "\t" (backslash, t) stands for a tab.
 std::vector<AclField> aclFieldsFromCsvPath(const std::string& path, const std::string& delimiter);

@@ -27,12 +27,13 @@ std::string asideTableName() {
     return name;
 }
 
-enum class Kind { text, decimal, date, timestamp };
+enum class Kind { text, decimal, date, timestamp, boolean };
 
 Kind kindOf(const std::string& typeKey) {
     if (typeKey == "numeric") return Kind::decimal;
     if (typeKey == "date") return Kind::date;
     if (typeKey == "datetime") return Kind::timestamp;
+    if (typeKey == "boolean") return Kind::boolean;
     return Kind::text;
 }
 
@@ -46,6 +47,8 @@ std::string importColumnDuckDbType(const std::string& typeKey, int decimals) {
             return "DATE";
         case Kind::timestamp:
             return "TIMESTAMP";
+        case Kind::boolean:
+            return "BOOLEAN";
         default:
             return "VARCHAR";
     }
@@ -154,6 +157,13 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
                 case Kind::timestamp:
                     if (auto value = timestampCellValue(cell, column.dateTimeFormatId)) {
                         static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
+                    } else {
+                        valid = false;
+                    }
+                    break;
+                case Kind::boolean:
+                    if (auto value = booleanCellValue(cell)) {
+                        static_cast<bool*>(duckdb_vector_get_data(vector))[row] = *value;
                     } else {
                         valid = false;
                     }

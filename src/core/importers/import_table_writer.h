@@ -13,13 +13,13 @@ class DuckDbManager;
 // One imported column: its table name and how its cell texts are typed.
 struct ImportColumn {
     std::string name;
-    std::string typeKey;  // "numeric", "date", "datetime"; anything else is text
+    std::string typeKey;  // "numeric", "date", "datetime", "boolean"; anything else is text
     std::string dateFormatId;
     std::string dateTimeFormatId;
     int decimals = 2;
 };
 
-// "DECIMAL(18, <d>)" (d clamped to 0..8), "DATE", "TIMESTAMP", else "VARCHAR".
+// "DECIMAL(18, <d>)" (d clamped to 0..8), "DATE", "TIMESTAMP", "BOOLEAN", else "VARCHAR".
 std::string importColumnDuckDbType(const std::string& typeKey, int decimals);
 
 // Writes rows of cell texts into a new table through DuckDB's appender, a data chunk at a time.

@@ -291,6 +291,38 @@ TEST(BatchRun, AFlowExportsItsTableToAnExcelWorkbook) {
               "1");
 }
 
+TEST(BatchRun, AFlowImportsAPrintReport) {
+    BatchProject project;
+    const std::string report = project.file("invoices.txt").string();
+    {
+        std::ofstream out(report, std::ios::binary);
+        out << "Customer: C001\n  1001 Widget    12.50\n  1002 Gadget     3.00\nCustomer: C002\n  1003 Sprocket   7.25\n";
+    }
+    auto fields = nlohmann::ordered_json::array();
+    fields.push_back({{"name", "Item"}, {"dataType", "string"}, {"location", {{"row", 1}, {"col", 3}}}, {"width", 4}});
+    fields.push_back({{"name", "Amount"}, {"dataType", "number"}, {"location", {{"row", 1}, {"col", 17}}}, {"width", 6},
+                      {"decimals", 2}});
+    const nlohmann::ordered_json definition = {
+        {"import", {{"fromFile", report}}},
+        {"recordTypes",
+         {{{"name", "Header1"},
+           {"match", {{"type", "literalAt"}, {"row", 1}, {"col", 1}, {"literal", "Customer:"}}},
+           {"fields", {{{"name", "Customer"}, {"dataType", "string"}, {"location", {{"row", 1}, {"col", 11}}}, {"width", 4}}}}},
+          {{"name", "Detail"},
+           {"match", {{"type", "numericAt"}, {"row", 1}, {"col", 3}, {"literal", "    "}, {"width", 4}}},
+           {"fields", fields}}}}};
+    auto import = task("t1", "Import Data", "Task001", 100, "PRINT_REPORT");
+    import.outputTableName = "invoices";
+    import.printReportJson = definition.dump(2);
+    project.addFlow("f1", "Reports", flowJson({import}, {}));
+
+    auto run = project.run({project.path(), "--run-flow", "Reports", "--batch"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(project.scalar("SELECT string_agg(Customer || ' ' || Item || ' ' || Amount, '; ' ORDER BY Item) FROM main.invoices"),
+              "C001 1001 12.50; C001 1002 3.00; C002 1003 7.25")
+        << run.out;
+}
+
 TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {
     BatchProject project;
     const std::string log = project.file("bad.log").string();

@@ -38,6 +38,14 @@ TEST(ImportDataOutputFields, WizardConfigurationsGiveOneFieldPerColumn) {
     const std::string rest = R"({"columnNames":["x","y"],"columnTypes":["numeric","date"],"tableName":"R"})";
     EXPECT_EQ(describe(aclFieldsFromRestApiImportJson(rest)), "x:Numeric:1:24:2;y:Date:2:10;");
     EXPECT_TRUE(aclFieldsFromJsonImportJson("{broken").empty());
+    const std::string report =
+        R"({"import":{"fromFile":"r.txt"},"recordTypes":[{"name":"Detail","fields":[{"name":"Amt","dataType":"number",)"
+        R"("decimals":3},{"name":"Paid","dataType":"boolean"}]},{"name":"Header1","fields":[{"name":"On","dataType":"date"}]}]})";
+    EXPECT_EQ(describe(aclFieldsFromPrintReportJson(report)), "Amt:Numeric:1:24:3;Paid:Logical:2:1;On:Date:3:10;");
+    AnalyticsTask printed = importTask("PRINT_REPORT");
+    printed.printReportJson = report;
+    EXPECT_TRUE(restoreImportDataOutputFieldsIfNeeded(printed));
+    EXPECT_EQ(printed.outputFieldList.size(), 3u);
 
     AnalyticsTask blank = importTask("EXCEL");
     blank.excelImportJson = "  ";

@@ -1,0 +1,370 @@
+#include "core/print_report/print_report_definition.h"
+
+#include <array>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "core/print_report/report_text_columns.h"
+#include "core/qxj/import_print_report_qxj_command.h"
+#include "core/utils/config_text.h"
+#include "core/utils/json_reading.h"
+
+namespace fernhollow {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct RecordKind {
+    const char* name;
+    LineType type;
+    const char* defaultLiteral;  // of the test written when the type has fields but no filter
+};
+
+// In the order the document lists them.
+constexpr std::array<RecordKind, 3> recordKinds = {{
+    {"Detail", LineType::data, "."},
+    {"Header1", LineType::header, "Product Class:"},
+    {"Footer1", LineType::footer, "Class Totals:"},
+}};
+
+const RecordKind* recordKindNamed(const std::string& name) {
+    for (const RecordKind& kind : recordKinds) {
+        if (name == kind.name) return &kind;
+    }
+    return nullptr;
+}
+
+struct MatchName {
+    const char* read;
+    MatchType type;
+};
+
+constexpr std::array<MatchName, 12> matchNames = {{
+    {"blank", MatchType::blank},       {"blankat", MatchType::blank},
+    {"notblank", MatchType::notBlank}, {"notblankat", MatchType::notBlank},
+    {"numeric", MatchType::numeric},   {"numericat", MatchType::numeric},
+    {"text", MatchType::text},         {"textat", MatchType::text},
+    {"contains", MatchType::contains}, {"startswith", MatchType::startsWith},
+    {"endswith", MatchType::endsWith}, {"regex", MatchType::regex},
+}};
+
+bool isSpanTest(MatchType type) {
+    return type == MatchType::blank || type == MatchType::notBlank || type == MatchType::numeric ||
+           type == MatchType::text;
+}
+
+const char* writtenMatchType(MatchType type) {
+    switch (type) {
+        case MatchType::blank: return "blankAt";
+        case MatchType::notBlank: return "notBlankAt";
+        case MatchType::numeric: return "numericAt";
+        case MatchType::text: return "textAt";
+        default: return "literalAt";
+    }
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+MatchType readMatchType(const std::string& text) {
+    const std::string key = lowered(config_text::trim(text));
+    for (const MatchName& name : matchNames) {
+        if (key == name.read) return name.type;
+    }
+    return MatchType::exact;
+}
+
+std::string forwardSlashes(std::string path) {
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
+Json decode(const std::string& text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw PrintReportFormatError(error.what());
+    }
+}
+
+// A whole number of a stored number (a fraction is cut off).
+std::optional<int> wholeNumber(const Json& object, std::string_view key) {
+    const std::optional<double> value = json_reading::optionalNumber(object, key);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return static_cast<int>(std::clamp(std::trunc(*value), -1e9, 1e9));
+}
+
+const Json* optionalObject(const Json& object, std::string_view key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return nullptr;
+    if (!found->is_object()) throw JsonTypeError("Expected " + std::string(key) + " to be an object");
+    return &*found;
+}
+
+const Json& arrayOrEmpty(const Json& object, std::string_view key) {
+    static const Json empty = Json::array();
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return empty;
+    if (!found->is_array()) throw JsonTypeError("Expected " + std::string(key) + " to be an array");
+    return *found;
+}
+
+const Json& requireObject(const Json& value, const char* what) {
+    if (!value.is_object()) throw JsonTypeError(std::string("Expected ") + what + " to be an object");
+    return value;
+}
+
+Json matchJson(const LineFilter& filter) {
+    Json match;
+    match["type"] = writtenMatchType(filter.matchType);
+    match["row"] = 1;
+    match["col"] = filter.column + 1;
+    match["literal"] = filter.literal;
+    if (isSpanTest(filter.matchType)) {
+        const std::size_t width = report_columns::length(filter.literal);
+        match["width"] = width == 0 ? 1 : width;
+    }
+    return match;
+}
+
+Json fieldJson(const PrintReportFieldDefinition& field) {
+    Json out;
+    out["name"] = field.name;
+    out["dataType"] = lowered(field.fieldType);
+    out["location"] = Json{{"row", 1}, {"col", field.startCol + 1}};
+    out["width"] = field.endCol - field.startCol;
+    out["decimals"] = field.fieldType == "Number" ? clampPrintReportDecimals(field.decimals) : 0;
+    if (field.fieldType == "Date" && field.dateFormatId && !field.dateFormatId->empty()) {
+        out["dateFormat"] = *field.dateFormatId;
+    }
+    if (field.fieldType == "DateTime" && field.dateTimeFormatId && !field.dateTimeFormatId->empty()) {
+        out["dateTimeFormat"] = *field.dateTimeFormatId;
+    }
+    return out;
+}
+
+LineFilter filterFromRecord(const Json& record, LineType type) {
+    LineFilter filter;
+    filter.lineType = type;
+    filter.literal = ".";
+    const Json* match = optionalObject(record, "match");
+    if (!match) return filter;
+    std::optional<std::string> typeText = json_reading::optionalString(*match, "matchType");
+    if (!typeText) typeText = json_reading::optionalString(*match, "type");
+    filter.matchType = readMatchType(typeText.value_or(""));
+    filter.column = wholeNumber(*match, "col").value_or(1) - 1;
+    filter.literal = json_reading::optionalString(*match, "literal").value_or(".");
+    const std::optional<int> width = wholeNumber(*match, "width");
+    if (width && *width > 0 && isSpanTest(filter.matchType)) {
+        const std::size_t wanted = static_cast<std::size_t>(*width);
+        filter.literal = report_columns::span(filter.literal, 0, wanted);
+        filter.literal.append(wanted - std::min(wanted, report_columns::length(filter.literal)), ' ');
+    }
+    return filter;
+}
+
+// The quoted text after the keyword, its doubled quotes made single; none when no quote follows.
+std::optional<std::string> quotedAfter(const std::string& text, const std::string& upper, const std::string& keyword) {
+    const std::size_t at = upper.find(keyword);
+    if (at == std::string::npos) return std::nullopt;
+    std::size_t i = at + keyword.size();
+    while (i < text.size() && config_text::isBlankChar(text[i])) ++i;
+    if (i >= text.size() || text[i] != '\'') return std::nullopt;
+    std::string out;
+    for (++i; i < text.size(); ++i) {
+        if (text[i] != '\'') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\'') {
+            out += '\'';
+            ++i;
+        } else {
+            return out;
+        }
+    }
+    throw PrintReportFormatError("Unclosed quoted string in IMPORT PRINT REPORT command");
+}
+
+std::string withoutLeadingComments(const std::string& text) {
+    const std::string trimmed = config_text::trim(text);
+    std::size_t start = 0;
+    while (start < trimmed.size()) {
+        const std::size_t feed = trimmed.find('\n', start);
+        const std::size_t end = feed == std::string::npos ? trimmed.size() : feed;
+        const std::string line = config_text::trim(std::string_view(trimmed).substr(start, end - start));
+        if (!line.empty() && line.rfind("--", 0) != 0) break;
+        start = feed == std::string::npos ? trimmed.size() : feed + 1;
+    }
+    std::string rest = trimmed.substr(start);
+    std::string joined;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') continue;
+        joined += rest[i];
+    }
+    return config_text::trim(joined);
+}
+
+}  // namespace
+
+std::string printReportFieldTypeFromDataType(const std::string& dataType) {
+    static constexpr std::array<std::pair<const char*, const char*>, 4> types = {
+        {{"number", "Number"}, {"date", "Date"}, {"datetime", "DateTime"}, {"boolean", "Boolean"}}};
+    const std::string key = lowered(dataType);
+    for (const auto& [read, type] : types) {
+        if (key == read) return type;
+    }
+    return "String";
+}
+
+std::string generatePrintReportJson(const ReportReaderController& controller) {
+    Json doc;
+    const std::string table = controller.tableName();
+    doc["import"] = Json{{"fromFile", controller.fromFile() ? forwardSlashes(*controller.fromFile()) : "Report.txt"},
+                         {"toTable", table},
+                         {"toFil", "C:/ACL/" + table + ".FIL"}};
+    doc["recordTypes"] = Json::array();
+    for (const RecordKind& kind : recordKinds) {
+        std::vector<const PrintReportFieldDefinition*> group;
+        for (const auto& field : controller.fields()) {
+            if (field.rowType == kind.type) group.push_back(&field);
+        }
+        if (group.empty()) continue;
+        const auto& filters = controller.filters();
+        const auto found = std::find_if(filters.begin(), filters.end(),
+                                        [&](const LineFilter& filter) { return filter.lineType == kind.type; });
+        LineFilter filter;
+        if (found != filters.end()) {
+            filter = *found;
+        } else {
+            filter = LineFilter{kind.type, kind.type == LineType::data ? group.front()->endCol - 1 : group.front()->startCol,
+                                kind.defaultLiteral, MatchType::exact};
+        }
+        Json record;
+        record["name"] = kind.name;
+        record["match"] = matchJson(filter);
+        record["fields"] = Json::array();
+        for (const auto* field : group) record["fields"].push_back(fieldJson(*field));
+        doc["recordTypes"].push_back(std::move(record));
+    }
+    return doc.dump(2);
+}
+
+std::string generatePrintReportJsonForConfig(const ReportReaderController& controller) {
+    return printReportJsonForSqlCommand(generatePrintReportJson(controller));
+}
+
+void loadPrintReportFromJson(ReportReaderController& controller, const std::string& definition,
+                             const PrintReportSourceReader& readSource, const PrintReportLoadOptions& options) {
+    const Json doc = decode(definition);
+    requireObject(doc, "the definition");
+    const Json* import = optionalObject(doc, "import");
+    if (!import) throw PrintReportFormatError("Expected an \"import\" object in JSON");
+    std::string path = json_reading::optionalString(*import, "fromFile").value_or("");
+    const bool overridden = options.filePathOverride && !config_text::isBlank(*options.filePathOverride);
+    if (overridden) path = config_text::trim(*options.filePathOverride);
+    if (path.empty()) throw PrintReportFormatError("import.fromFile is required");
+
+    const bool sameReport = !controller.lines().empty() && controller.fromFile() &&
+                            forwardSlashes(*controller.fromFile()) == forwardSlashes(path);
+    if (!sameReport || overridden) controller.loadReportFromText(readSource(path), path, options.maxPreviewLines);
+
+    std::string table;
+    if (options.tableName && !config_text::isBlank(*options.tableName)) table = config_text::trim(*options.tableName);
+    else if (auto stored = tableNameFromPrintReportJson(definition)) table = *stored;
+    else table = suggestPrintReportTableNameFromFilePath(path);
+    controller.setTableName(table);
+    controller.clearFilters();
+    controller.clearFields();
+
+    const Json& records = arrayOrEmpty(doc, "recordTypes");
+    // Header and footer tests take precedence over the detail test.
+    for (const bool detailPass : {false, true}) {
+        for (const Json& record : records) {
+            requireObject(record, "a record type");
+            const RecordKind* kind = recordKindNamed(json_reading::optionalString(record, "name").value_or(""));
+            if (!kind || (kind->type == LineType::data) != detailPass) continue;
+            controller.addFilter(filterFromRecord(record, kind->type));
+        }
+    }
+    for (const Json& record : records) {
+        const RecordKind* kind = recordKindNamed(json_reading::optionalString(record, "name").value_or(""));
+        if (!kind) continue;
+        for (const Json& field : arrayOrEmpty(record, "fields")) {
+            requireObject(field, "a field");
+            const std::string name = json_reading::optionalString(field, "name").value_or("");
+            if (name.empty()) continue;
+            const std::string type = printReportFieldTypeFromDataType(json_reading::optionalString(field, "dataType").value_or(""));
+            const Json* location = optionalObject(field, "location");
+            const int start = (location ? wholeNumber(*location, "col").value_or(1) : 1) - 1;
+            const int width = wholeNumber(field, "width").value_or(1);
+            controller.createField(name, start, start + width, kind->type, json_reading::optionalString(field, "dateFormat"),
+                                   json_reading::optionalString(field, "dateTimeFormat"), wholeNumber(field, "decimals"),
+                                   type);
+        }
+    }
+}
+
+std::string extractPrintReportJsonPayload(const std::string& text) {
+    std::string payload = withoutLeadingComments(text);
+    if (payload.empty()) throw PrintReportFormatError("JSON is empty");
+    std::string upper = payload;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find("IMPORT PRINT REPORT") != std::string::npos) {
+        std::optional<std::string> quoted = quotedAfter(payload, upper, "FROM CONFIG");
+        if (!quoted) quoted = quotedAfter(payload, upper, "FROM JSON");
+        if (!quoted) {
+            std::string oneLine = payload;
+            for (char& c : oneLine) {
+                if (c == '\n') c = ' ';
+            }
+            try {
+                quoted = parseImportPrintReportCommand(oneLine).configJson;
+            } catch (const std::exception& error) {
+                throw PrintReportFormatError(std::string("Could not parse IMPORT PRINT REPORT command: ") + error.what());
+            }
+        }
+        payload = *quoted;
+    }
+    const Json doc = decode(payload);
+    if (!doc.is_object()) throw PrintReportFormatError("Expected a JSON object");
+    const auto import = doc.find("import");
+    if (import == doc.end() || !import->is_object()) throw PrintReportFormatError("Expected an \"import\" object in JSON");
+    return payload;
+}
+
+std::string formatPrintReportJsonForEditor(const std::string& text) {
+    return decode(extractPrintReportJsonPayload(text)).dump(2);
+}
+
+std::optional<PrintReportExpectedFileInfo> expectedFileInfoFromPrintReportJson(const std::optional<std::string>& text) {
+    if (!text || config_text::isBlank(*text)) return std::nullopt;
+    try {
+        const Json doc = decode(extractPrintReportJsonPayload(*text));
+        PrintReportExpectedFileInfo info;
+        const Json& import = doc.at("import");
+        info.path = config_text::trim(json_reading::optionalString(import, "fromFile").value_or(""));
+        info.tableName = config_text::trim(json_reading::optionalString(import, "toTable").value_or(""));
+        for (const Json& record : arrayOrEmpty(doc, "recordTypes")) {
+            if (!record.is_object()) continue;
+            for (const Json& field : arrayOrEmpty(record, "fields")) {
+                if (!field.is_object()) continue;
+                const std::string name = config_text::trim(json_reading::optionalString(field, "name").value_or(""));
+                if (name.empty()) continue;
+                std::optional<std::string> type = json_reading::optionalString(field, "dataType");
+                if (!type) type = json_reading::optionalString(field, "type");
+                info.fields.push_back({name, config_text::trim(type.value_or(""))});
+            }
+        }
+        if (info.path.empty() && info.tableName.empty() && info.fields.empty()) return std::nullopt;
+        return info;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace fernhollow

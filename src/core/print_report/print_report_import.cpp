@@ -1,0 +1,138 @@
+#include "core/print_report/print_report_import.h"
+
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "core/duckdb/console_print.h"
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/importers/import_table_writer.h"
+#include "core/print_report/print_report_definition.h"
+#include "core/print_report/print_report_source.h"
+#include "core/qxj/import_print_report_qxj_command.h"
+#include "core/utils/config_regex.h"
+
+namespace fernhollow {
+
+namespace {
+
+// A field's type as the appender-based table writer types its cells.
+std::string columnTypeKey(const std::string& fieldType) {
+    static constexpr std::array<std::pair<const char*, const char*>, 4> keys = {
+        {{"Number", "numeric"}, {"Date", "date"}, {"DateTime", "datetime"}, {"Boolean", "boolean"}}};
+    for (const auto& [type, key] : keys) {
+        if (fieldType == type) return key;
+    }
+    return "string";
+}
+
+std::string twoDigits(const std::string& number) { return number.size() == 1 ? "0" + number : number; }
+
+// Report date layouts the shared date readers lack, as ISO text: day-first with dots
+// (05.03.2024) and month-first with a short year (3/5/24 is 2024, a three-digit year reads as
+// nothing). Other values pass unchanged.
+std::string reportDateAsIso(const std::string& value) {
+    static const ConfigRegex dotted("^\\s*(\\d{2})\\.(\\d{2})\\.(\\d{4})\\s*$");
+    static const ConfigRegex shortYear("^\\s*(\\d{1,2})[/-](\\d{1,2})[/-](\\d{2,3})\\s*$");
+    if (const auto match = dotted.search(value)) {
+        return *match->group(3) + "-" + *match->group(2) + "-" + *match->group(1);
+    }
+    if (const auto match = shortYear.search(value)) {
+        const std::string& year = *match->group(3);
+        if (year.size() == 3) return {};
+        return "20" + year + "-" + twoDigits(*match->group(1)) + "-" + twoDigits(*match->group(2));
+    }
+    return value;
+}
+
+}  // namespace
+
+std::vector<PrintReportDataFieldDef> parsePrintReportDataFieldDefs(const std::string& definition) {
+    std::vector<PrintReportDataFieldDef> fields;
+    try {
+        const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(definition);
+        const auto records = doc.find("recordTypes");
+        if (records == doc.end()) return fields;
+        for (const auto& record : *records) {
+            const std::string name = record.value("name", "");
+            if (name != "Detail" && name != "Header1" && name != "Footer1") continue;
+            const auto list = record.find("fields");
+            if (list == record.end()) continue;
+            for (const auto& field : *list) {
+                const std::string fieldName = field.value("name", "");
+                if (fieldName.empty()) continue;
+                const std::string type = printReportFieldTypeFromDataType(field.value("dataType", "string"));
+                std::optional<int> decimals;
+                if (type == "Number") {
+                    const auto stored = field.find("decimals");
+                    decimals = clampPrintReportDecimals(stored == field.end() || stored->is_null()
+                                                            ? std::nullopt
+                                                            : std::optional<int>(static_cast<int>(stored->get<double>())));
+                }
+                fields.push_back({decimals, type, fieldName});
+            }
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return fields;
+}
+
+std::string sqlTypeForFieldType(const std::string& fieldType, std::optional<int> decimals) {
+    return importColumnDuckDbType(columnTypeKey(fieldType), clampPrintReportDecimals(decimals));
+}
+
+int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& definition, const std::string& tableName,
+                                  const std::string& source, const std::optional<std::string>& originFlowId,
+                                  const std::optional<std::string>& originScriptId) {
+    ReportReaderController controller;
+    PrintReportLoadOptions options;
+    options.tableName = tableName;
+    loadPrintReportFromJson(
+        controller, definition, [](const std::string& path) { return readPrintReportSourceFile(path); }, options);
+    if (controller.fields().empty()) throw FernhollowException("Print report JSON defines no fields");
+
+    // A repeated name is one column: the row holds the later field's value at the first's place.
+    std::vector<ImportColumn> columns;
+    for (const PrintReportFieldDefinition& field : controller.fields()) {
+        ImportColumn column{field.name, columnTypeKey(field.fieldType), field.dateFormatId.value_or(""),
+                            field.dateTimeFormatId.value_or(""), clampPrintReportDecimals(field.decimals)};
+        const auto same = std::find_if(columns.begin(), columns.end(),
+                                       [&](const ImportColumn& existing) { return existing.name == field.name; });
+        if (same != columns.end()) *same = std::move(column);
+        else columns.push_back(std::move(column));
+    }
+    std::vector<PrintReportRow> rows = controller.extractedTableRows();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].typeKey != "date" || !columns[c].dateFormatId.empty()) continue;
+        for (PrintReportRow& row : rows) row[c].second = reportDateAsIso(row[c].second);
+    }
+    int64_t count = 0;
+    {
+        ImportTableWriter writer(manager, tableName, columns);
+        std::vector<std::string_view> cells(columns.size());
+        for (const PrintReportRow& row : rows) {
+            for (std::size_t c = 0; c < columns.size(); ++c) cells[c] = row[c].second;
+            writer.appendRow(cells);
+        }
+        count = writer.commit();
+    }
+    recordPrintReportImportMetadata(manager, source, definition, tableName, originFlowId, originScriptId);
+    return count;
+}
+
+void recordPrintReportImportMetadata(DuckDbManager& manager, const std::string& source, const std::string& definition,
+                                     const std::string& tableName, const std::optional<std::string>& originFlowId,
+                                     const std::optional<std::string>& originScriptId) {
+    try {
+        const std::string command = buildImportPrintReportSqlCommand(printReportJsonForSqlCommand(definition), tableName);
+        const bool fromFlow = source == "Visual Flow" || source == "Flow";
+        TableMetadataRegistry::recordCreation(source, command, manager, tableName,
+                                              fromFlow ? originFlowId : std::nullopt,
+                                              source == "SQL Script" ? originScriptId : std::nullopt);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to record print report import table metadata: ") + error.what());
+    }
+}
+
+}  // namespace fernhollow

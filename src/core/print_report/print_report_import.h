@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fernhollow {
+
+class DuckDbManager;
+
+// One output column of a stored definition, read without the report.
+struct PrintReportDataFieldDef {
+    std::optional<int> decimals;  // Number fields only
+    std::string fieldType;
+    std::string name;
+};
+
+// Every named field of the Detail, Header1 and Footer1 records in document order (repeated
+// names kept); the empty list when the definition does not read.
+std::vector<PrintReportDataFieldDef> parsePrintReportDataFieldDefs(const std::string& definition);
+
+// "DECIMAL(18, d)", "DATE", "TIMESTAMP", "BOOLEAN", else "VARCHAR".
+std::string sqlTypeForFieldType(const std::string& fieldType, std::optional<int> decimals);
+
+// Reads the whole report the definition names and loads one row per detail line into
+// main.<tableName>. The rows go through DuckDB's appender into a table built aside, which takes
+// the old table's place only when every row is in, so a failure leaves the old table whole.
+// Records the table's provenance; returns the row count.
+int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& definition, const std::string& tableName,
+                                  const std::string& source, const std::optional<std::string>& originFlowId,
+                                  const std::optional<std::string>& originScriptId = std::nullopt);
+
+// Upserts the table's provenance with the replayable command; a failure only prints a warning.
+void recordPrintReportImportMetadata(DuckDbManager& manager, const std::string& source, const std::string& definition,
+                                     const std::string& tableName, const std::optional<std::string>& originFlowId,
+                                     const std::optional<std::string>& originScriptId = std::nullopt);
+
+}  // namespace fernhollow

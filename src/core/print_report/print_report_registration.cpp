@@ -1,0 +1,31 @@
+#include "core/print_report/print_report_registration.h"
+
+#include "core/print_report/print_report_import.h"
+#include "core/qxj/import_print_report_qxj_command.h"
+#include "core/sql_executor/app_command_registry.h"
+#include "core/sql_executor/app_side_import_registry.h"
+
+namespace fernhollow {
+
+namespace {
+
+// The replay of a logged command: the executor writes its command-log rows itself.
+int64_t runImportPrintReportCommand(const std::string& command, const AppCommandContext& context) {
+    const ImportPrintReportOptions options = parseImportPrintReportCommand(command);
+    return importPrintReportToDuckDb(context.manager, options.configJson, options.tableName, context.source,
+                                     context.originFlowId, context.originScriptId);
+}
+
+int64_t runPrintReportImportTask(const AppSideImportRequest& request) {
+    return importPrintReportToDuckDb(request.manager, request.savedConfigText, request.targetTable, request.source,
+                                     request.flowId);
+}
+
+}  // namespace
+
+void registerPrintReportImporter() {
+    AppCommandRegistry::registerHandler(AppCommand::importPrintReport, runImportPrintReportCommand);
+    AppSideImportRegistry::registerImporter("PRINT_REPORT", runPrintReportImportTask);
+}
+
+}  // namespace fernhollow

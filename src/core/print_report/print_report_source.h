@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace fernhollow {
+
+// True when the lower-cased path ends with ".pdf".
+bool isPdfReportPath(const std::string& path);
+
+// The report's text: UTF-8, or Latin-1 when the bytes are not UTF-8; the first `maxLines` lines
+// when a cap above 0 is given. PDF reports are refused with a message that says so.
+std::string readPrintReportSourceFile(const std::string& path, std::optional<int> maxLines = std::nullopt);
+
+}  // namespace fernhollow

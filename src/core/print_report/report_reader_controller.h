@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/print_report/line_filter.h"
+#include "core/print_report/report_line.h"
+
+namespace fernhollow {
+
+// One output column: the span [startCol, endCol) cut from lines of `rowType`.
+struct PrintReportFieldDefinition {
+    std::string name;
+    int startCol = 0;
+    int endCol = 0;
+    LineType rowType = LineType::data;
+    std::string fieldType = "String";  // "String", "Number", "Date", "DateTime", "Boolean"
+    std::optional<std::string> dateFormatId;
+    std::optional<std::string> dateTimeFormatId;
+    std::optional<int> decimals;  // Number fields only, 0..8
+};
+
+// One output row: field name to value, in field order (a repeated name keeps its first place).
+using PrintReportRow = std::vector<std::pair<std::string, std::string>>;
+
+// The state of one report being read: its lines, the filters that type them and the fields cut
+// from them. Every change notifies the listeners once it is done.
+class ReportReaderController {
+public:
+    using Listener = std::function<void()>;
+
+    int addListener(Listener listener);
+    void removeListener(int id);
+
+    const std::vector<ReportLine>& lines() const { return lines_; }
+    const std::vector<PrintReportFieldDefinition>& fields() const { return fields_; }
+    const std::vector<LineFilter>& filters() const { return filters_; }
+    const std::vector<int>& selectedLines() const { return selectedLines_; }  // in insertion order
+    const std::optional<std::string>& fromFile() const { return fromFile_; }
+    const std::string& tableName() const { return tableName_; }
+    std::optional<int> hoveredFieldIndex() const { return hoveredFieldIndex_; }
+
+    int dataLineCount() const;
+    // The part of fromFile after its last backslash (forward slashes do not separate here).
+    std::optional<std::string> currentFileName() const;
+    // One row per data line, with header values from the nearest header line above and footer
+    // values from the nearest footer line below.
+    std::vector<PrintReportRow> extractedTableRows() const;
+
+    void loadReportFromText(const std::string& text, const std::string& path, std::optional<int> maxLines = std::nullopt);
+    void applyFilters();
+    void addFilter(const LineFilter& filter);
+    void updateFilter(int index, const LineFilter& filter);
+    void removeFilter(int index);
+    void clearFilters();
+    void createField(const std::string& name, int startCol, int endCol, LineType rowType,
+                     const std::optional<std::string>& dateFormatId, const std::optional<std::string>& dateTimeFormatId,
+                     std::optional<int> decimals, const std::string& fieldType);
+    void updateField(int index, const std::string& name, int startCol, int endCol, const std::string& fieldType,
+                     const std::optional<std::string>& dateFormatId, const std::optional<std::string>& dateTimeFormatId,
+                     std::optional<int> decimals);
+    void deleteField(int index);
+    void clearFields();
+    void setTableName(const std::string& name);
+    void toggleLineSelection(int index, bool extend);
+    void setHoveredField(std::optional<int> index);
+
+private:
+    void notify();
+    void retypeLines();
+    void applyFiltersQuietly();
+
+    std::vector<ReportLine> lines_;
+    std::vector<PrintReportFieldDefinition> fields_;
+    std::vector<LineFilter> filters_;
+    std::vector<int> selectedLines_;
+    std::optional<std::string> fromFile_;
+    std::string tableName_ = "i_Report";
+    std::optional<int> hoveredFieldIndex_;
+    std::map<int, Listener> listeners_;
+    int nextListener_ = 0;
+};
+
+// The file's base name without its last extension, made a safe table name: runs of other
+// characters become one "_", a leading digit gets "t_", nothing left gives "i_Report".
+std::string suggestPrintReportTableNameFromFilePath(const std::string& path);
+
+// Decimals of a Number field: the given value, 2 when none, clamped to 0..8.
+int clampPrintReportDecimals(std::optional<int> decimals);
+
+}  // namespace fernhollow

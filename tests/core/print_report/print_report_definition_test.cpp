@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/print_report/print_report_definition.h"
+#include "core/print_report/print_report_source.h"
+#include "core/utils/json_reading.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* kReport =
+    "Customer: C001\n"
+    "  1001 Widget        12.50\n"
+    "Total:           12.50\n";
+
+// The loader's source reader, counting its reads.
+struct FakeSource {
+    int reads = 0;
+    std::string text = kReport;
+    PrintReportSourceReader reader() {
+        return [this](const std::string&) {
+            ++reads;
+            return text;
+        };
+    }
+};
+
+ReportReaderController loadedReader() {
+    ReportReaderController reader;
+    reader.loadReportFromText(kReport, "C:\\reports\\jan.txt");
+    reader.addFilter({LineType::header, 0, "Customer:", MatchType::exact});
+    reader.addFilter({LineType::header, 0, "ACME", MatchType::exact});  // a second one is not written
+    reader.addFilter({LineType::footer, 0, "Total", MatchType::regex});
+    reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+    reader.createField("Amount", 20, 26, LineType::data, std::nullopt, std::nullopt, 3, "Number");
+    reader.createField("Customer", 10, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Item", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Total", 17, 22, LineType::footer, std::nullopt, std::nullopt, std::nullopt, "Number");
+    return reader;
+}
+
+TEST(PrintReportDefinition, WritesTheDocumentAndReadsItBack) {
+    ReportReaderController reader = loadedReader();
+    const Json doc = Json::parse(generatePrintReportJson(reader));
+    EXPECT_EQ(doc["import"], (Json{{"fromFile", "C:/reports/jan.txt"}, {"toTable", "jan"}, {"toFil", "C:/ACL/jan.FIL"}}));
+    ASSERT_EQ(doc["recordTypes"].size(), 3u);
+    const Json& detail = doc["recordTypes"][0];
+    EXPECT_EQ(detail["name"], "Detail");
+    EXPECT_EQ(detail["match"], (Json{{"type", "numericAt"}, {"row", 1}, {"col", 3}, {"literal", "    "}, {"width", 4}}));
+    EXPECT_EQ(detail["fields"][0], (Json{{"name", "Amount"}, {"dataType", "number"}, {"location", {{"row", 1}, {"col", 21}}},
+                                         {"width", 6}, {"decimals", 3}}));
+    EXPECT_EQ(detail["fields"][1]["decimals"], 0);
+    EXPECT_EQ(doc["recordTypes"][1]["match"]["literal"], "Customer:");
+    // A regex test is written as a literal test on its pattern.
+    EXPECT_EQ(doc["recordTypes"][2]["match"], (Json{{"type", "literalAt"}, {"row", 1}, {"col", 1}, {"literal", "Total"}}));
+
+    FakeSource source;
+    ReportReaderController back;
+    loadPrintReportFromJson(back, doc.dump(), source.reader());
+    EXPECT_EQ(source.reads, 1);
+    EXPECT_EQ(back.tableName(), "jan");
+    // Header and footer tests first; the fields in Detail, Header1, Footer1 order.
+    ASSERT_EQ(back.filters().size(), 3u);
+    EXPECT_EQ(back.filters()[0].lineType, LineType::header);
+    EXPECT_EQ(back.filters()[1].matchType, MatchType::exact);
+    EXPECT_EQ(back.filters()[2].lineType, LineType::data);
+    std::vector<std::string> names;
+    for (const auto& field : back.fields()) names.push_back(field.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Amount", "Item", "Customer", "Total"}));
+    EXPECT_EQ(back.fields()[0].startCol, 20);
+    EXPECT_EQ(back.fields()[0].endCol, 26);
+    EXPECT_EQ(back.fields()[0].decimals, 3);
+    const std::vector<PrintReportRow> rows = {{{"Amount", "12.50"}, {"Item", "1001"}, {"Customer", "C001"}, {"Total", "12.50"}}};
+    EXPECT_EQ(back.extractedTableRows(), rows);
+
+    // The same report is not read again; an override is.
+    loadPrintReportFromJson(back, doc.dump(), source.reader(), {.tableName = "  Sales "});
+    EXPECT_EQ(source.reads, 1);
+    EXPECT_EQ(back.tableName(), "Sales");
+    loadPrintReportFromJson(back, doc.dump(), source.reader(), {.filePathOverride = "/other/feb.txt"});
+    EXPECT_EQ(source.reads, 2);
+    EXPECT_EQ(back.fromFile(), "/other/feb.txt");
+}
+
+TEST(PrintReportDefinition, DefaultTestsForTypesWithFieldsButNoFilter) {
+    ReportReaderController reader;
+    reader.loadReportFromText(kReport, "/r/a.txt");
+    reader.addFilter({LineType::header, 0, "Customer", MatchType::startsWith});  // no header fields: not written
+    reader.addFilter({LineType::footer, 0, "", MatchType::blank});
+    reader.createField("Item", 10, 18, LineType::data, std::nullopt, std::nullopt, std::nullopt, "Date");
+    reader.createField("Total", 4, 9, LineType::footer, "dd/mm/yyyy", "x", std::nullopt, "Date");
+    const Json doc = Json::parse(generatePrintReportJson(reader));
+    ASSERT_EQ(doc["recordTypes"].size(), 2u);
+    EXPECT_EQ(doc["recordTypes"][0]["match"], (Json{{"type", "literalAt"}, {"row", 1}, {"col", 18}, {"literal", "."}}));
+    EXPECT_EQ(doc["recordTypes"][1]["match"]["width"], 1);
+    EXPECT_EQ(doc["recordTypes"][1]["fields"][0]["dateFormat"], "dd/mm/yyyy");
+    EXPECT_FALSE(doc["recordTypes"][1]["fields"][0].contains("dateTimeFormat"));
+    FakeSource source;
+    ReportReaderController back;
+    loadPrintReportFromJson(back, doc.dump(), source.reader());
+    EXPECT_EQ(back.filters()[0].literal, " ");  // blank on an empty literal reads back on one space
+}
+
+TEST(PrintReportDefinition, ReadsLooseAndOlderDefinitions) {
+    const std::string definition = R"({
+      "import": {"fromFile": "/r/a.txt"},
+      "recordTypes": [
+        {"name": "Detail", "match": {"matchType": "regex", "type": "literalAt", "col": 3.9, "literal": "^\\d+"},
+         "fields": [{"name": "Amount", "dataType": "NUMBER", "location": {"col": 1}, "width": 12},
+                    {"name": "Big", "dataType": "number", "decimals": 12},
+                    {"name": ""}, {"dataType": "date"}]},
+        {"name": "Footer1", "match": {"type": "BlankAt", "col": 1, "literal": "ab", "width": 5},
+         "fields": [{"name": "Amount", "dataType": "Boolean"}]},
+        {"name": "Footer2", "fields": [{"name": "Skipped"}]},
+        {"name": "Header1", "match": {"type": "textat", "literal": "abc", "width": 1}, "fields": []}
+      ]})";
+    FakeSource source;
+    ReportReaderController reader;
+    loadPrintReportFromJson(reader, definition, source.reader());
+    EXPECT_EQ(reader.tableName(), "a");
+    ASSERT_EQ(reader.filters().size(), 3u);
+    EXPECT_EQ(reader.filters()[0].literal, "ab   ");
+    EXPECT_EQ(reader.filters()[1].literal, "a");
+    EXPECT_EQ(reader.filters()[1].matchType, MatchType::text);
+    EXPECT_EQ(reader.filters()[2].matchType, MatchType::regex);
+    EXPECT_EQ(reader.filters()[2].column, 2);
+    ASSERT_EQ(reader.fields().size(), 2u);
+    // The Footer1 Amount replaces the Detail one in its place.
+    EXPECT_EQ(reader.fields()[0].rowType, LineType::footer);
+    EXPECT_EQ(reader.fields()[0].fieldType, "Boolean");
+    EXPECT_EQ(reader.fields()[1].decimals, 8);
+    EXPECT_EQ(reader.fields()[1].startCol, 0);
+    EXPECT_EQ(reader.fields()[1].endCol, 1);
+}
+
+TEST(PrintReportDefinition, LoadFailuresSayWhatIsWrong) {
+    struct Case {
+        std::string definition;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"[1]", "Expected the definition to be an object"},
+        {R"({"recordTypes": []})", "Expected an \"import\" object in JSON"},
+        {R"({"import": {"fromFile": "  "}})", ""},
+        {R"({"import": {}})", "import.fromFile is required"},
+        {R"({"import": {"fromFile": 3}})", "fromFile"},
+        {R"({"import": {"fromFile": "/a.txt"}, "recordTypes": {}})", "Expected recordTypes to be an array"},
+    };
+    for (const Case& c : cases) {
+        FakeSource source;
+        ReportReaderController reader;
+        try {
+            loadPrintReportFromJson(reader, c.definition, source.reader());
+            EXPECT_TRUE(c.message.empty()) << c.definition;
+        } catch (const FernhollowException& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.definition << ": " << error.what();
+        }
+    }
+    FakeSource source;
+    ReportReaderController reader;
+    EXPECT_THROW(loadPrintReportFromJson(reader, "{oops", source.reader()), PrintReportFormatError);
+}
+
+TEST(PrintReportDefinition, PayloadsFromDefinitionsAndCommandTexts) {
+    const std::string command =
+        "-- Import Data: Task001\n  -- print report\n"
+        "IMPORT PRINT REPORT INTO \"T\" FROM CONFIG '{\"import\": {\"fromFile\": \"/r/O''Brien.txt\"}}';";
+    EXPECT_EQ(extractPrintReportJsonPayload(command), "{\"import\": {\"fromFile\": \"/r/O'Brien.txt\"}}");
+    EXPECT_EQ(extractPrintReportJsonPayload("import print report into T from json '{\"import\":{}}'"), "{\"import\":{}}");
+    EXPECT_EQ(formatPrintReportJsonForEditor("{\"import\":{\"fromFile\":\"a\"}}"), "{\n  \"import\": {\n    \"fromFile\": \"a\"\n  }\n}");
+    const std::vector<std::pair<std::string, std::string>> failures = {
+        {"-- only a comment\n  \n", "JSON is empty"},
+        {"IMPORT PRINT REPORT INTO T FROM CONFIG '{\"import\": {}}", "Unclosed quoted string in IMPORT PRINT REPORT command"},
+        {"IMPORT PRINT REPORT INTO T", "Could not parse IMPORT PRINT REPORT command: "},
+        {"[1, 2]", "Expected a JSON object"},
+        {"{\"import\": []}", "Expected an \"import\" object in JSON"},
+    };
+    for (const auto& [text, message] : failures) {
+        try {
+            extractPrintReportJsonPayload(text);
+            ADD_FAILURE() << text;
+        } catch (const PrintReportFormatError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u) << text << ": " << error.what();
+        }
+    }
+}
+
+TEST(PrintReportDefinition, ExpectedFilesAndTableNames) {
+    const std::string definition = R"({"import": {"fromFile": " /r/a.txt ", "toTable": " Sales "},
+        "recordTypes": [{"name": "Other", "fields": [{"name": " A ", "dataType": "number"}, {"name": "B", "type": "date"},
+                                                    {"name": " "}, 7]}, 3]})";
+    const auto info = expectedFileInfoFromPrintReportJson(definition);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, "/r/a.txt");
+    EXPECT_EQ(info->tableName, "Sales");
+    ASSERT_EQ(info->fields.size(), 2u);
+    EXPECT_EQ(info->fields[0].name, "A");
+    EXPECT_EQ(info->fields[1].type, "date");
+    EXPECT_FALSE(expectedFileInfoFromPrintReportJson(std::nullopt));
+    EXPECT_FALSE(expectedFileInfoFromPrintReportJson("{\"import\": {}}"));
+    EXPECT_FALSE(expectedFileInfoFromPrintReportJson("not json"));
+
+    EXPECT_EQ(resolvePrintReportOutputTableName("Task001", definition, "Task001"), "Sales");
+    EXPECT_EQ(resolvePrintReportOutputTableName("Q3", definition, "Task001"), "Q3");
+    EXPECT_EQ(resolvePrintReportOutputTableName("", printReportJsonForSqlCommand(definition), "Task 1 (copy)"), "Task_1__copy_");
+    EXPECT_EQ(printReportJsonForSqlCommand("[1]"), "[1]");
+}
+
+TEST(PrintReportSource, ReadsTextFilesWithTheLatin1FallbackAndALineCap) {
+    testing::TempDir dir;
+    const std::string latin = (dir / "caf.txt").string();
+    std::ofstream(latin, std::ios::binary) << "caf\xE9\nline 2\nline 3";
+    EXPECT_EQ(readPrintReportSourceFile(latin), "caf\xC3\xA9\nline 2\nline 3");
+    EXPECT_EQ(readPrintReportSourceFile(latin, 2), "caf\xC3\xA9\nline 2");
+    EXPECT_EQ(readPrintReportSourceFile(latin, 3), "caf\xC3\xA9\nline 2\nline 3");
+    EXPECT_EQ(readPrintReportSourceFile(latin, 0), "caf\xC3\xA9\nline 2\nline 3");
+    const std::string missing = (dir / "none.txt").string();
+    try {
+        readPrintReportSourceFile(missing);
+        ADD_FAILURE();
+    } catch (const FernhollowException& error) {
+        EXPECT_EQ(std::string(error.what()), "File not found: " + missing);
+    }
+    EXPECT_TRUE(isPdfReportPath("/r/Report.PDF"));
+    EXPECT_THROW(readPrintReportSourceFile((dir / "r.pdf").string()), FernhollowException);
+}
+
+}  // namespace
+}  // namespace fernhollow

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "../importers/query_text.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/print_report/print_report_import.h"
+#include "core/print_report/print_report_registration.h"
+#include "core/qxj/import_print_report_qxj_command.h"
+#include "core/sql_executor/app_command_registry.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+const char* kReport =
+    "Region: North   \n"
+    "O'Brien   1,234.5  2024-03-05 YES 2024-03-05 14:07:09.500000\n"
+    "Smith     (12.00)  3/5/2024   N   2024-03-05 14:07\n"
+    "Jones          -12            no\n"
+    "Region: South\n"
+    "Ng         12.345  05.03.2024 1\n";
+
+std::string definitionFor(const std::string& reportPath) {
+    nlohmann::ordered_json field = nlohmann::ordered_json::array();
+    auto add = [&](const char* name, const char* type, int col, int width, int decimals) {
+        field.push_back({{"name", name}, {"dataType", type}, {"location", {{"row", 1}, {"col", col}}},
+                         {"width", width}, {"decimals", decimals}});
+    };
+    add("Name", "string", 1, 10, 0);
+    add("Unit Price", "number", 11, 9, 2);
+    add("Booked", "date", 20, 10, 0);
+    add("Paid", "boolean", 31, 3, 0);
+    add("At", "datetime", 35, 25, 0);
+    nlohmann::ordered_json doc = {
+        {"import", {{"fromFile", reportPath}, {"toTable", "ignored"}}},
+        {"recordTypes",
+         {{{"name", "Header1"},
+           {"match", {{"type", "literalAt"}, {"col", 1}, {"literal", "Region:"}}},
+           {"fields", {{{"name", "Region"}, {"dataType", "string"}, {"location", {{"col", 9}}}, {"width", 8}}}}},
+          {{"name", "Detail"}, {"match", {{"type", "textAt"}, {"col", 1}, {"literal", "x"}, {"width", 1}}}, {"fields", field}}}}};
+    return doc.dump(2);
+}
+
+class PrintReportImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager.openProject((dir / "p.qxj").string());
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        reportPath = (dir / "sales.txt").string();
+        std::ofstream(reportPath, std::ios::binary) << kReport;
+    }
+    std::string rows(const std::string& query) { return testing::queryText(manager, query); }
+
+    testing::TempDir dir;
+    DuckDbManager manager;
+    std::string reportPath;
+};
+
+TEST_F(PrintReportImportTest, LoadsTypedRowsAndRecordsTheReplayableCommand) {
+    const int64_t count = importPrintReportToDuckDb(manager, definitionFor(reportPath), "Sales 2024", "Visual Flow",
+                                                    std::string("f1"), std::string("s1"));
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(rows("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = 'Sales 2024' "
+                   "ORDER BY ordinal_position"),
+              "Region|VARCHAR\nName|VARCHAR\nUnit Price|DECIMAL(18,2)\nBooked|DATE\nPaid|BOOLEAN\nAt|TIMESTAMP\n");
+    EXPECT_EQ(rows("SELECT * FROM main.\"Sales 2024\""),
+              "North|O'Brien|1234.50|2024-03-05|true|2024-03-05 14:07:09.500000\n"
+              "North|Smith|NULL|2024-03-05|NULL|2024-03-05 14:07:00\n"
+              "North|Jones|-12.00|NULL|false|NULL\n"
+              "South|Ng|12.35|2024-03-05|true|NULL\n");
+    const std::string meta =
+        rows("SELECT created_source, created_flow_id, created_script_id, creation_sql FROM qxj_meta.table_metadata "
+             "WHERE table_name = 'Sales 2024'");
+    EXPECT_EQ(meta.rfind("Visual Flow|f1|NULL|", 0), 0u) << meta;
+    // The recorded command replays: the payload leaves the definition's table names out.
+    const ImportPrintReportOptions replay = parseImportPrintReportCommand(meta.substr(meta.find("IMPORT PRINT REPORT")));
+    EXPECT_EQ(replay.tableName, "Sales 2024");
+    EXPECT_EQ(replay.configJson.find("toTable"), std::string::npos);
+}
+
+TEST_F(PrintReportImportTest, AFailedImportLeavesTheOldTableWhole) {
+    manager.execute("CREATE TABLE main.sales AS SELECT 1 AS kept");
+    const std::string missing = (dir / "gone.txt").string();
+    const std::string noFields = R"({"import": {"fromFile": ")" + reportPath + R"("}, "recordTypes": [{"name": "Detail"}]})";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {definitionFor(missing), "File not found: " + missing},
+        {noFields, "Print report JSON defines no fields"},
+        {"{not json", ""},
+    };
+    for (const auto& [definition, message] : cases) {
+        try {
+            importPrintReportToDuckDb(manager, definition, "sales", "SQL Script", std::nullopt);
+            ADD_FAILURE() << definition;
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(rows("SELECT * FROM main.sales"), "1\n");
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM duckdb_tables() WHERE table_name LIKE '__fernhollow_import_%'"), "0\n");
+    // A report without detail lines replaces the table by an empty one.
+    std::ofstream(reportPath, std::ios::binary) << "Region: East\n";
+    EXPECT_EQ(importPrintReportToDuckDb(manager, definitionFor(reportPath), "sales", "SQL Script", std::nullopt), 0);
+    EXPECT_EQ(rows("SELECT count(*) FROM main.sales"), "0\n");
+}
+
+TEST_F(PrintReportImportTest, DateValuesOfTheCommonReportLayouts) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2024-03-05", "2024-03-05"}, {"20240305", "2024-03-05"}, {"3/5/2024", "2024-03-05"},
+        {"03-05-24", "2024-03-05"},   {"2024/3/5", "2024-03-05"}, {"05.03.2024", "2024-03-05"},
+        {"3/5/199", "NULL"},          {"March 5", "NULL"},        {"2024-01-15T23:30:00-05:00", "2024-01-16"},
+        {"3/5/99", "2099-03-05"},
+        // A day beyond 12 reads day-first, not as a month carried into the next year.
+        {"25/12/2024", "2024-12-25"},
+    };
+    std::string text;
+    std::string expected;
+    for (const auto& [value, date] : cases) {
+        text += "D " + value + "\n";
+        expected += date + "\n";
+    }
+    std::ofstream(reportPath, std::ios::binary) << text;
+    const std::string definition = R"({"import": {"fromFile": ")" + reportPath +
+                                   R"("}, "recordTypes": [{"name": "Detail", "match": {"type": "literalAt", "col": 1,
+        "literal": "D "}, "fields": [{"name": "On", "dataType": "date", "location": {"col": 3}, "width": 30}]}]})";
+    importPrintReportToDuckDb(manager, definition, "dates", "SQL Script", std::nullopt);
+    EXPECT_EQ(rows("SELECT \"On\" FROM main.dates"), expected);  // a reserved word works as a column
+}
+
+TEST_F(PrintReportImportTest, TheRegisteredCommandRunsTheImport) {
+    registerPrintReportImporter();
+    const auto handler = AppCommandRegistry::handlerFor(AppCommand::importPrintReport);
+    ASSERT_TRUE(handler);
+    const std::string command = buildImportPrintReportSqlCommand(definitionFor(reportPath), "replayed");
+    AppCommandContext context{manager, "SQL Script", std::nullopt, std::string("s9"), std::nullopt,
+                              std::nullopt, std::string("s9"), command};
+    EXPECT_EQ((*handler)(command, context), 4);
+    EXPECT_EQ(rows("SELECT created_source, created_script_id FROM qxj_meta.table_metadata WHERE table_name = 'replayed'"),
+              "SQL Script|s9\n");
+    AppCommandRegistry::unregisterHandler(AppCommand::importPrintReport);
+}
+
+TEST(PrintReportFieldDefs, ListsTheStoredFieldsWithoutTheReport) {
+    const std::string definition = R"({"recordTypes": [
+        {"name": "Detail", "fields": [{"name": "A", "dataType": "NUMBER", "decimals": 12}, {"name": ""}, {"name": "B"}]},
+        {"name": "Other", "fields": [{"name": "C"}]},
+        {"name": "Footer1", "fields": [{"name": "A", "dataType": "number"}]}]})";
+    const auto fields = parsePrintReportDataFieldDefs(definition);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].decimals, 8);
+    EXPECT_EQ(fields[1].fieldType, "String");
+    EXPECT_FALSE(fields[1].decimals);
+    EXPECT_EQ(fields[2].decimals, 2);
+    EXPECT_TRUE(parsePrintReportDataFieldDefs("{\"recordTypes\": 3}").empty());
+    EXPECT_EQ(sqlTypeForFieldType("Number", 12), "DECIMAL(18, 8)");
+    EXPECT_EQ(sqlTypeForFieldType("Boolean", std::nullopt), "BOOLEAN");
+    EXPECT_EQ(sqlTypeForFieldType("Other", std::nullopt), "VARCHAR");
+}
+
+}  // namespace
+}  // namespace fernhollow
