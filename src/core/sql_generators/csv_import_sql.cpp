@@ -70,8 +70,8 @@ std::string readerNamesOption(const std::vector<CsvColumnImportSpec>& columns, c
     return ", names=[" + list + "]";
 }
 
-// Whole text a number the reader takes as DOUBLE once every "," is dropped (its thousands
-// option): sign, digits with at most one point, an optional exponent.
+// Whole text a number the reader takes once every "," is dropped (its thousands option): sign,
+// digits with at most one point, an optional exponent.
 bool readsAsPlainNumber(const std::string& text) {
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -104,8 +104,8 @@ bool readerCanTypeColumn(const CsvColumnImportSpec& spec, const std::vector<std:
     return std::all_of(samples->begin(), samples->end(), readsAsPlainNumber);
 }
 
-// The explicit shape; the columns marked in readerTyped come from the reader as DOUBLE (commas
-// dropped) and only get their DECIMAL cast, every other column is read as text and cast.
+// The explicit shape; the columns marked in readerTyped come from the reader as their DECIMAL
+// (commas dropped), every other column is read as text and cast.
 std::string explicitCsvImportSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
                                  const std::string& table, const std::vector<bool>& readerTyped) {
     std::vector<std::string> given;
@@ -118,11 +118,10 @@ std::string explicitCsvImportSql(const std::vector<CsvColumnImportSpec>& columns
         if (gentext::toLower(spec.typeKey) == "ignore") continue;
         const std::string column = sqlIdentifier(names[i]);
         const bool typed = i < readerTyped.size() && readerTyped[i];
-        const std::string cast = typed ? "TRY_CAST(" + column + " AS DECIMAL(18, " +
-                                             std::to_string(clampDecimals(spec.decimals)) + "))"
-                                       : castExprForCsvColumn(column, spec);
+        const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
+        const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")" : castExprForCsvColumn(column, spec);
         lines.push_back("  " + cast + " AS " + column);
-        if (typed) types += (types.empty() ? "" : ", ") + duckDbSqlStringLiteral(names[i]) + ": 'DOUBLE'";
+        if (typed) types += (types.empty() ? "" : ", ") + duckDbSqlStringLiteral(names[i]) + ": '" + decimal + "'";
     }
     if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     std::string sql = "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n";

@@ -31,8 +31,7 @@ std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<
 
 // The explicit statement's table, read faster: a "numeric" column whose samples (the preview's
 // trimmed non-empty cells, samples[i] for columns[i]) are all plain numbers, thousands commas
-// allowed, is typed DOUBLE by DuckDB's reader with every "," dropped, so the select only casts it
-// to DECIMAL; every other column is read and cast as text as there. Unlike that statement it
+// allowed, is typed as its DECIMAL by DuckDB's reader with every "," dropped; every other column is read and cast as text as there. Unlike that statement it
 // fails on a cell the reader cannot read as a number (a blank one, a currency sign, text): the
 // caller then runs buildCreateOrReplaceTableFromCsvSql. None when no column qualifies or the
 // columns do not all carry their file positions.

@@ -121,8 +121,14 @@ std::string duckDbStringColumnToDoubleExpr(const std::string& column) {
 }
 
 std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces) {
-    const int places = std::clamp(decimalPlaces, 0, 8);
-    return "TRY_CAST(" + duckDbStringColumnToDoubleExpr(column) + " AS DECIMAL(18, " + std::to_string(places) + "))";
+    const std::string type = duckDbCsvDecimalType(decimalPlaces);
+    // The text's own digits first: through DOUBLE a number of more than 15 digits loses some.
+    return "COALESCE(TRY_CAST(replace(trim(" + column + "), ',', '') AS " + type + "), TRY_CAST(" +
+           duckDbStringColumnToDoubleExpr(column) + " AS " + type + "))";
+}
+
+std::string duckDbCsvDecimalType(int decimalPlaces) {
+    return "DECIMAL(18, " + std::to_string(std::clamp(decimalPlaces, 0, 8)) + ")";
 }
 
 }  // namespace fernhollow

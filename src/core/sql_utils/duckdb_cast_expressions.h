@@ -27,7 +27,10 @@ std::string duckDbNumericColumnToDateExpr(const std::string& column);
 
 // Thousands separators removed, then TRY_CAST to DOUBLE.
 std::string duckDbStringColumnToDoubleExpr(const std::string& column);
-// Through DOUBLE to DECIMAL(18, places), places clamped to 0..8.
+// Thousands separators removed, then the text's digits to DECIMAL(18, places) (places clamped to
+// 0..8); a text that is no plain decimal (an exponent, ...) goes through DOUBLE.
 std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces);
+// "DECIMAL(18, d)" with d clamped to 0..8: the type of an imported numeric column.
+std::string duckDbCsvDecimalType(int decimalPlaces);
 
 }  // namespace fernhollow

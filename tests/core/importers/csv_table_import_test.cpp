@@ -73,6 +73,17 @@ protected:
     DuckDbManager manager_;
 };
 
+// Numbers keep the digits of their text: through a double, 17 digits lose some.
+TEST_F(CsvTableImportTest, NumbersKeepTheDigitsOfTheirText) {
+    const std::string content = "Id,Amount\n1,1234567890123456.7\n2,\"9,876,543,210,123,456.7\"\n3,0.5\n4,1e3\n";
+    const std::string sql = expectSameTableAsTextPath(wizardImport("long.csv", content, CsvSeparator::comma));
+    EXPECT_NE(sql.find("types={"), std::string::npos) << sql;
+    EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.fast ORDER BY Id"),
+              rowsOf("SELECT * FROM (VALUES ('1234567890123456.7'), ('9876543210123456.7'), ('0.5'), ('1000.0'))"));
+    EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.text ORDER BY Id"),
+              rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.fast ORDER BY Id"));
+}
+
 TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {
     struct Case {
         const char* what;
@@ -82,9 +93,9 @@ TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {
         std::vector<std::size_t> ignoredColumns;
     };
     const std::vector<Case> cases = {
-        {"thousands, rounding, signs, exponents, empty cells, digits past DECIMAL(18, 2)",
+        {"thousands, rounding, signs, exponents, empty cells, 15 digits",
          "Id,Amount,Note\n1,\"1,234.50\",a\n2,0.145,b\n3,2.675,c\n4,-12,d\n5,+.5,e\n6,1e3,f\n7,,g\n8,\"\",h\n"
-         "9,12345678901234567,i\n10,\"1,2,3\",j\n11, 7.25 ,k\n12,\"-1,5e2\",l\n13,00012,m\n",
+         "9,123456789012345,i\n10,\"1,2,3\",j\n11, 7.25 ,k\n12,\"-1,5e2\",l\n13,00012,m\n",
          CsvSeparator::comma, 0, {}},
         {"a decimal comma with the semicolon: every comma dropped, as the text cast does",
          "Konto;Betrag\nA;1,5\nB;1.234,56\nC;-0,01\n", CsvSeparator::semicolon, 0, {}},
@@ -116,6 +127,7 @@ TEST_F(CsvTableImportTest, CellsTheReaderCannotTypeAreReadAsTheTextPathReadsThem
         // fails there and the text statement runs after it.
         {"a currency sign in row 30,000", "Id,Amount,Memo\n" + ledgerRows(30000, 30000, "$12")},
         {"a blank cell late in the file", "Id,Amount,Memo\n" + ledgerRows(500, 400, "   ")},
+        {"a number past DECIMAL(18, 1) late in the file", "Id,Amount,Memo\n" + ledgerRows(300, 250, "1234567890123456789")},
         {"negative in parentheses and text late in the file",
          "Id,Amount,Memo\n" + ledgerRows(300, 250, "(12)") + "301,n/a,x\n"},
     };
@@ -123,7 +135,7 @@ TEST_F(CsvTableImportTest, CellsTheReaderCannotTypeAreReadAsTheTextPathReadsThem
         SCOPED_TRACE(c.what);
         const std::string sql = expectSameTableAsTextPath(wizardImport("b.csv", c.content, CsvSeparator::comma));
         // Only Id is left to the reader (or nothing at all when it fell back).
-        EXPECT_EQ(sql.find("'Amount': 'DOUBLE'"), std::string::npos) << sql;
+        EXPECT_EQ(sql.find("'Amount': 'DECIMAL"), std::string::npos) << sql;
     }
     // The last file's bad cell reads as NULL, the rows around it keep their amounts.
     EXPECT_EQ(rowsOf("SELECT Amount FROM fast WHERE Id IN (249, 250, 251) ORDER BY Id"), "249.9\nNULL\n251.1\n");

@@ -60,7 +60,7 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
                      AclField("Skip", "Ignore", 18, 3)}),
          "high",
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS\nSELECT\n"
-         "  TRY_CAST(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DOUBLE) AS DECIMAL(18, 2)) AS \"Amount\",\n"
+         "  COALESCE(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DECIMAL(18, 2)), TRY_CAST(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DOUBLE) AS DECIMAL(18, 2))) AS \"Amount\",\n"
          "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM read_csv('" + csv_ +
              "', delim=',', header=true, all_varchar=true);\n\n-- Field definitions from CSV:\n"
              "--   Amount: Numeric (12, 2 decimals)\n--   Id: Character (5 chars)\n--   Skip: Ignore (not imported)\n"},
