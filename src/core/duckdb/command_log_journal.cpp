@@ -10,13 +10,16 @@
 #include <iterator>
 
 #include "core/duckdb/console_print.h"
+#include "core/duckdb/deferred_command_log.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/project_session.h"
+#include "core/duckdb/table_metadata_registry.h"
 
 namespace fernhollow {
 namespace {
 
 constexpr char kMarker[4] = {'F', 'H', 'J', '1'};
+constexpr char kOutcomeMarker[4] = {'F', 'H', 'J', '2'};
 constexpr size_t kHeaderSize = 12;
 constexpr uint32_t kNullText = 0xFFFFFFFFu;
 
@@ -35,9 +38,21 @@ void putText(std::string& out, const std::optional<std::string>& text) {
     out += *text;
 }
 
+void putOptionalI64(std::string& out, const std::optional<int64_t>& value) {
+    putU32(out, value ? 1 : 0);
+    if (value) putI64(out, *value);
+}
+
 uint32_t checksum(const char* data, size_t size) {
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data),
                                        static_cast<uInt>(size)));
+}
+
+std::string record(const char (&marker)[4], const std::string& payload) {
+    std::string out(marker, sizeof marker);
+    putU32(out, static_cast<uint32_t>(payload.size()));
+    putU32(out, checksum(payload.data(), payload.size()));
+    return out + payload;
 }
 
 // Reads the fields of one payload; false when they do not fill it exactly.
@@ -71,6 +86,16 @@ public:
         at_ += length;
         return true;
     }
+    bool optionalI64(std::optional<int64_t>& value) {
+        uint32_t present = 0;
+        if (!u32(present) || present > 1) return false;
+        value.reset();
+        if (!present) return true;
+        int64_t number = 0;
+        if (!i64(number)) return false;
+        value = number;
+        return true;
+    }
     bool done() const { return at_ == size_; }
 
 private:
@@ -91,6 +116,32 @@ std::optional<CommandLogJournalEntry> decodePayload(const char* data, size_t siz
     return entry;
 }
 
+struct DecodedOutcome {
+    int64_t logId = 0;
+    CommandLogJournalOutcome outcome;
+};
+
+std::optional<DecodedOutcome> decodeOutcomePayload(const char* data, size_t size) {
+    PayloadReader reader(data, size);
+    DecodedOutcome decoded;
+    SqlLogger::Outcome& row = decoded.outcome.row;
+    std::optional<std::string> status;
+    uint32_t kinds = 0;
+    if (!reader.i64(decoded.logId) || !reader.i64(row.durationMs) || !reader.optionalI64(row.rowsAffected) ||
+        !reader.text(status) || !status || !reader.text(row.resultSummary) || !reader.text(row.errorMessage) ||
+        !reader.text(row.resultHash) || !reader.text(decoded.outcome.scriptId) || !reader.u32(kinds) ||
+        kinds > size / 8)
+        return std::nullopt;
+    row.status = std::move(*status);
+    for (uint32_t i = 0; i < kinds; ++i) {
+        int64_t kind = 0;
+        if (!reader.i64(kind)) return std::nullopt;
+        decoded.outcome.statementTypes.push_back(static_cast<duckdb_statement_type>(kind));
+    }
+    if (!reader.done()) return std::nullopt;
+    return decoded;
+}
+
 }  // namespace
 
 std::string CommandLogJournal::pathFor(const std::string& projectPath) {
@@ -106,10 +157,22 @@ std::string CommandLogJournal::encode(const CommandLogJournalEntry& entry) {
     putText(payload, entry.commandText);
     putText(payload, entry.flowId);
     putText(payload, entry.stepId);
-    std::string out(kMarker, sizeof kMarker);
-    putU32(out, static_cast<uint32_t>(payload.size()));
-    putU32(out, checksum(payload.data(), payload.size()));
-    return out + payload;
+    return record(kMarker, payload);
+}
+
+std::string CommandLogJournal::encodeOutcome(int64_t logId, const CommandLogJournalOutcome& outcome) {
+    std::string payload;
+    putI64(payload, logId);
+    putI64(payload, outcome.row.durationMs);
+    putOptionalI64(payload, outcome.row.rowsAffected);
+    putText(payload, outcome.row.status);
+    putText(payload, outcome.row.resultSummary);
+    putText(payload, outcome.row.errorMessage);
+    putText(payload, outcome.row.resultHash);
+    putText(payload, outcome.scriptId);
+    putU32(payload, static_cast<uint32_t>(outcome.statementTypes.size()));
+    for (const auto kind : outcome.statementTypes) putI64(payload, static_cast<int64_t>(kind));
+    return record(kOutcomeMarker, payload);
 }
 
 std::vector<CommandLogJournalEntry> CommandLogJournal::read(const std::string& journalPath) {
@@ -118,24 +181,38 @@ std::vector<CommandLogJournalEntry> CommandLogJournal::read(const std::string& j
     std::vector<CommandLogJournalEntry> entries;
     size_t at = 0;
     while (at < bytes.size()) {
-        std::optional<CommandLogJournalEntry> entry;
-        if (bytes.size() - at >= kHeaderSize && std::memcmp(bytes.data() + at, kMarker, sizeof kMarker) == 0) {
+        bool whole = false;
+        if (bytes.size() - at >= kHeaderSize) {
+            const bool isEntry = std::memcmp(bytes.data() + at, kMarker, sizeof kMarker) == 0;
+            const bool isOutcome = std::memcmp(bytes.data() + at, kOutcomeMarker, sizeof kOutcomeMarker) == 0;
             PayloadReader header(bytes.data() + at + 4, 8);
             uint32_t length = 0, sum = 0;
             header.u32(length);
             header.u32(sum);
             const char* payload = bytes.data() + at + kHeaderSize;
-            if (bytes.size() - at - kHeaderSize >= length && checksum(payload, length) == sum) {
-                entry = decodePayload(payload, length);
-                if (entry) at += kHeaderSize + length;
+            if ((isEntry || isOutcome) && bytes.size() - at - kHeaderSize >= length && checksum(payload, length) == sum) {
+                if (isEntry) {
+                    if (auto entry = decodePayload(payload, length)) {
+                        entries.push_back(std::move(*entry));
+                        whole = true;
+                    }
+                } else if (auto decoded = decodeOutcomePayload(payload, length)) {
+                    // An outcome follows its own entry; one without it adds nothing.
+                    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+                        if (it->logId != decoded->logId) continue;
+                        it->outcome = std::move(decoded->outcome);
+                        break;
+                    }
+                    whole = true;
+                }
+                if (whole) at += kHeaderSize + length;
             }
         }
-        if (!entry) {
+        if (!whole) {
             consolePrint("Command log journal " + journalPath + ": ignored a torn or damaged tail of " +
                          std::to_string(bytes.size() - at) + " bytes at byte " + std::to_string(at));
             break;
         }
-        entries.push_back(std::move(*entry));
     }
     return entries;
 }
@@ -148,16 +225,25 @@ void CommandLogJournal::replayInto(DuckDbManager& gateway, const std::string& jo
         if (!entries.empty()) {
             runInTransaction(gateway, [&] {
                 auto text = [](const std::optional<std::string>& value) { return value ? DbValue(*value) : DbValue(); };
+                std::vector<LoggedSqlProvenance> provenance;
                 for (const auto& entry : entries) {
-                    // The log id is the key: an entry whose row exists (or was replayed before) adds nothing.
+                    // The log id is the key: an entry whose row exists (or was replayed before) adds nothing,
+                    // and its provenance committed with that row.
+                    if (entry.outcome) {
+                        SqlLogger logger(gateway);
+                        if (logger.insertFinishedRows({entry}, true) == 1 && entry.outcome->row.status == "success")
+                            provenance.push_back(DeferredCommandLog::provenanceOf(entry));
+                        continue;
+                    }
                     gateway.executeParameterized(
                         "command_log journal replay",
                         "INSERT INTO qxj_meta.command_log (log_id, ts_utc, flow_id, step_id, engine, command_text, "
-                        "source, status) VALUES ($1, make_timestamp($2), $3, $4, 'duckdb', $5, $6, 'pending') "
-                        "ON CONFLICT (log_id) DO NOTHING",
+                        "source, status) VALUES ($1, " + commandLogTimestampSql("$2") +
+                            ", $3, $4, 'duckdb', $5, $6, 'pending') ON CONFLICT (log_id) DO NOTHING",
                         {entry.logId, entry.tsUtcMicros, text(entry.flowId), text(entry.stepId), entry.commandText,
                          entry.source});
                 }
+                TableMetadataRegistry::syncAfterLoggedSqlBatch(gateway, provenance);
             });
         }
         std::filesystem::resize_file(journalPath, 0, ec);
@@ -178,20 +264,26 @@ CommandLogJournal::~CommandLogJournal() {
         std::filesystem::remove(path_, ec);
 }
 
-bool CommandLogJournal::append(const CommandLogJournalEntry& entry) {
+bool CommandLogJournal::append(const CommandLogJournalEntry& entry) { return appendBytes(encode(entry)); }
+
+bool CommandLogJournal::appendOutcome(int64_t logId, const CommandLogJournalOutcome& outcome) {
+    return appendBytes(encodeOutcome(logId, outcome));
+}
+
+bool CommandLogJournal::appendBytes(const std::string& bytes) {
     if (path_.empty() || broken_) return false;
     if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd_ < 0) return false;
-    const std::string bytes = encode(entry);
+    const off_t before = ::lseek(fd_, 0, SEEK_END);
     // One write: a kill cannot split it, only a power cut can tear it (and the reader drops a torn tail).
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written == static_cast<ssize_t>(bytes.size())) {
         holdsEntries_ = true;
         return true;
     }
-    // A short write leaves a tail the reader ignores, so no later entry may follow it: unless the tail
-    // can be cut off with the whole journal, the journal is written no more.
-    if (written > 0 && (keepEntries_ || ::ftruncate(fd_, 0) != 0)) broken_ = true;
+    // A short write leaves a tail the reader ignores, so no later record may follow it: unless that tail
+    // can be cut off again, the journal is written no more.
+    if (written > 0 && (before < 0 || ::ftruncate(fd_, before) != 0)) broken_ = true;
     return false;
 }
 

@@ -5,28 +5,47 @@
 #include <string>
 #include <vector>
 
+#include <duckdb.h>
+
+#include "core/duckdb/sql_logger.h"
+
 namespace fernhollow {
 
 class DuckDbManager;
 
-// The pending command-log entries of the open project, in a small append-only file beside it
-// ("<project>.cmdlog"). A logged statement's entry is written before the statement runs, so its
-// pending row, its statement and its final row can share one DuckDB commit: a process killed
-// mid-statement leaves the entry behind, and the next open of the project turns it into the
-// pending row. The file is never synced: what write() returned survives a killed process in the
-// page cache; a power cut that loses it also loses the uncommitted transaction it stood for.
+// The command-log entries of the open project's latest logged statements, in a small append-only
+// file beside it ("<project>.cmdlog"). A logged statement's entry is written before the statement
+// runs and its outcome when it ends; the statement commits on its own, and its finished row is
+// written later with others in one commit. A process killed mid-statement leaves the entry behind,
+// and the next open turns it into the pending row; one killed after the statement leaves the
+// outcome too, and the next open writes the finished row (and the statement's provenance). The
+// file is never synced: what write() returned survives a killed process in the page cache.
 //
-// File format: a sequence of entries, each
-//   "FHJ1"                      4 bytes, the entry marker
+// File format: a sequence of records, each
+//   marker                      4 bytes: "FHJ1" an entry, "FHJ2" the outcome of an earlier entry
 //   payload length              uint32, little endian
 //   CRC-32 of the payload       uint32, little endian (zlib's crc32)
-//   payload:
+//   entry payload:
 //     log_id                    int64, little endian
 //     ts_utc                    int64, microseconds since 1970-01-01 UTC, little endian
 //     source, command_text, flow_id, step_id
 //                               each a uint32 byte count (0xFFFFFFFF: NULL) and that many UTF-8 bytes
-// Reading stops at the first entry that is cut short or fails its checksum (a torn write): that
+//   outcome payload:
+//     log_id, duration_ms       int64 each
+//     rows_affected             uint32 1 and an int64, or uint32 0 (NULL)
+//     status, result_summary, error_message, hash_of_result, script_id
+//                               texts as above
+//     statement kinds           uint32 count, then each duckdb_statement_type as an int64
+// Reading stops at the first record that is cut short or fails its checksum (a torn write): that
 // tail is ignored with one printed line.
+struct CommandLogJournalOutcome {
+    SqlLogger::Outcome row;
+    std::optional<std::string> scriptId;  // what provenance keeps of a script's statement
+    std::vector<duckdb_statement_type> statementTypes;
+
+    bool operator==(const CommandLogJournalOutcome&) const = default;
+};
+
 struct CommandLogJournalEntry {
     int64_t logId = 0;
     int64_t tsUtcMicros = 0;
@@ -34,6 +53,8 @@ struct CommandLogJournalEntry {
     std::string commandText;
     std::optional<std::string> flowId;
     std::optional<std::string> stepId;
+    // Known once the statement ended.
+    std::optional<CommandLogJournalOutcome> outcome;
 
     bool operator==(const CommandLogJournalEntry&) const = default;
 };
@@ -44,10 +65,13 @@ public:
     static std::string pathFor(const std::string& projectPath);
 
     static std::string encode(const CommandLogJournalEntry& entry);
-    // The whole entries of the file, in order; a torn or damaged tail is reported and dropped.
+    static std::string encodeOutcome(int64_t logId, const CommandLogJournalOutcome& outcome);
+    // The whole entries of the file, in order, each with its outcome when the file holds one; a torn or
+    // damaged tail is reported and dropped.
     static std::vector<CommandLogJournalEntry> read(const std::string& journalPath);
 
-    // Entries with no command-log row become pending rows (one transaction), then the journal is
+    // Entries with no command-log row become their rows (one transaction): finished rows with their
+    // provenance where the outcome was written, pending rows where it was not. Then the journal is
     // emptied. Never throws: a journal that cannot be replayed is kept for the next open.
     static void replayInto(DuckDbManager& gateway, const std::string& journalPath);
 
@@ -58,18 +82,21 @@ public:
 
     // Writes the entry whole (the file is opened on first use). False when it could not be written.
     bool append(const CommandLogJournalEntry& entry);
-    // The last entry needs no replay any more (its rows committed, or they are written another way):
-    // the journal is emptied unless an earlier entry must stay.
+    bool appendOutcome(int64_t logId, const CommandLogJournalOutcome& outcome);
+    // Every entry's rows are committed, or written another way: the journal is emptied unless an entry
+    // must stay.
     void settle();
-    // The last entry's rows could not be written: it stays for the next open to replay.
+    // Some entry's rows could not be written: the journal stays for the next open to replay.
     void keep() { keepEntries_ = true; }
 
 private:
+    bool appendBytes(const std::string& bytes);
+
     std::string path_;
     int fd_ = -1;
     bool holdsEntries_ = false;
     bool keepEntries_ = false;
-    bool broken_ = false;  // a torn entry could not be cut off
+    bool broken_ = false;  // a torn record could not be cut off
 };
 
 }  // namespace fernhollow

@@ -111,4 +111,19 @@ private:
     duckdb_logical_type type_ = nullptr;
 };
 
+class DuckDbValueHandle {
+public:
+    explicit DuckDbValueHandle(duckdb_value value) : value_(value) {}
+    ~DuckDbValueHandle() {
+        if (value_) duckdb_destroy_value(&value_);
+    }
+    DuckDbValueHandle(const DuckDbValueHandle&) = delete;
+    DuckDbValueHandle& operator=(const DuckDbValueHandle&) = delete;
+    duckdb_value get() const { return value_; }
+    explicit operator bool() const { return value_ != nullptr; }
+
+private:
+    duckdb_value value_ = nullptr;
+};
+
 }  // namespace fernhollow

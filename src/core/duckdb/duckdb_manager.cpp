@@ -5,6 +5,7 @@
 
 #include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/console_print.h"
+#include "core/duckdb/deferred_command_log.h"
 #include "core/duckdb/duckdb_chunk_reader.h"
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/result_hasher.h"
@@ -26,6 +27,45 @@ constexpr const char* kCommitText = "COMMIT";
 // The gateway's own transaction around a logged statement changes nothing that statement binds to,
 // so the statement its kinds probe prepared stays good across it.
 bool keepsKindsProbeStatement(const std::string& sql) { return sql == kBeginText || sql == kCommitText; }
+
+int64_t utcNowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Statements that may share one transaction with their final log row: one commit instead of two. A text
+// of these alone runs as one transaction with its log row written later.
+constexpr duckdb_statement_type kTransactionalKinds[] = {
+    DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_INSERT, DUCKDB_STATEMENT_TYPE_UPDATE,
+    DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE, DUCKDB_STATEMENT_TYPE_DROP,
+    DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN,
+};
+
+// Statements that read no table they do not name, and open no transaction: the log rows held back can
+// wait past them. Any other kind (a transaction, EXPORT, COPY, ATTACH, ...) has them written first.
+constexpr duckdb_statement_type kKindsThatLeaveTheLogAlone[] = {
+    DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_INSERT,  DUCKDB_STATEMENT_TYPE_UPDATE,
+    DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE,  DUCKDB_STATEMENT_TYPE_DROP,
+    DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN, DUCKDB_STATEMENT_TYPE_PRAGMA,
+    DUCKDB_STATEMENT_TYPE_SET,    DUCKDB_STATEMENT_TYPE_VARIABLE_SET,
+};
+
+template <size_t N>
+bool isOneOf(duckdb_statement_type type, const duckdb_statement_type (&kinds)[N]) {
+    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
+}
+
+// The tables the held log rows go to, named anywhere in a text (in any case, quoted or not).
+bool mentionsDeferredLogTables(const std::string& sql) {
+    static const std::string names[] = {"command_log", "table_metadata"};
+    auto lowered = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    for (const std::string& name : names) {
+        auto found = std::search(sql.begin(), sql.end(), name.begin(), name.end(),
+                                 [&](char a, char b) { return lowered(a) == b; });
+        if (found != sql.end()) return true;
+    }
+    return false;
+}
 
 // Collects the rows of a query while they stream.
 class CollectingSink : public DbRowSink {
@@ -173,7 +213,10 @@ void DuckDbManager::openProject(const std::string& path) {
         // their pending rows before anything reads the command log.
         const std::string journalPath = CommandLogJournal::pathFor(normalized);
         CommandLogJournal::replayInto(*this, journalPath);
-        if (!journalPath.empty()) journal_ = std::make_unique<CommandLogJournal>(journalPath);
+        if (!journalPath.empty()) {
+            journal_ = std::make_unique<CommandLogJournal>(journalPath);
+            deferred_ = std::make_unique<DeferredCommandLog>();
+        }
         log.log("\u2713 DuckDB database opened successfully: " + normalized);
         log.log("=== DUCKDB: Project Open Complete ===");
     } catch (const std::exception& error) {
@@ -186,6 +229,7 @@ void DuckDbManager::openProject(const std::string& path) {
             database = std::move(database_);
             currentPath_.reset();
         }
+        deferred_.reset();
         journal_.reset();
         logger_.reset();
         if (dynamic_cast<const DuckDbException*>(&error)) throw;
@@ -195,6 +239,7 @@ void DuckDbManager::openProject(const std::string& path) {
 
 void DuckDbManager::closeProject(bool skipCheckpoint) {
     std::lock_guard lock(statementMutex_);
+    writeDeferredLogRows();
     {
         std::lock_guard state(stateMutex_);
         activeCancelToken_.reset();
@@ -223,6 +268,7 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     connection.reset();
     database.reset();
     if (path) consolePrint("DuckDB database closed: " + *path);
+    deferred_.reset();
     journal_.reset();
     logger_.reset();
 }
@@ -263,8 +309,10 @@ void DuckDbManager::endStatement(const std::shared_ptr<CancelToken>& token) {
 
 DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRowSink* sink,
                                                     bool collectRowsOfAnyStatement,
-                                                    const std::shared_ptr<CancelToken>& token) {
+                                                    const std::shared_ptr<CancelToken>& token, bool checkDeferredLog) {
     duckdb_connection connection = connection_->get();
+    const bool mentionsLog = mentionsDeferredLogTables(sql);
+    if (checkDeferredLog && holdsDeferredLogRows() && mayTouchDeferredLog(sql)) writeDeferredLogRows();
     StreamOutcome outcome;
     auto failIfCancelled = [&token]() {
         if (token->cancelled) throw DuckDbCancelledException();
@@ -291,6 +339,11 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
             handed ? std::move(handed) : std::make_unique<DuckDbPreparedStatement>(connection, *statements, i);
         const StatementInfo info = makeStatementInfo(prepared->type());
         outcome.statements.push_back(info);
+        if (checkDeferredLog && holdsDeferredLogRows() && !isOneOf(info.type, kKindsThatLeaveTheLogAlone))
+            writeDeferredLogRows();
+        // A view or macro over the log's tables makes texts that do not name them read them too.
+        if (mentionsLog && (info.type == DUCKDB_STATEMENT_TYPE_CREATE || info.type == DUCKDB_STATEMENT_TYPE_ALTER))
+            logReadersExist_ = true;
         const bool last = i + 1 == count;
         DuckDbResultHandle result;
         const duckdb_state state = info.returnsRows ? duckdb_execute_prepared_streaming(prepared->get(), result.out())
@@ -449,6 +502,10 @@ int64_t DuckDbManager::executeParameterized(const std::string& key, const std::s
                                             const std::vector<DbValue>& parameters) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionExecute);
+    if (holdsDeferredLogRows() && mentionsDeferredLogTables(sql)) writeDeferredLogRows();
+    // DuckDB may have folded data into the probe's prepared statement (an uncorrelated subquery), and this
+    // statement changes data.
+    lastKindsPrepared_.reset();
     // A statement prepared before its table changed may fail once: it is prepared afresh and tried again.
     for (int attempt = 0;; ++attempt) {
         try {
@@ -582,6 +639,7 @@ void DuckDbManager::forgetProjectState() {
     lastKindsText_.clear();
     lastKinds_.clear();
     ensuredKeys_.clear();
+    logReadersExist_.reset();
 }
 
 void DuckDbManager::markExcelExtensionLoaded() { excelExtensionLoaded_ = true; }
@@ -596,13 +654,6 @@ const std::string& loggedText(const std::string& sql, const LoggedCommandOptions
 std::string loggedError(const std::exception& error, const LoggedCommandOptions& options) {
     return options.redactError ? options.redactError(error.what()) : std::string(error.what());
 }
-
-// Statements that may share one transaction with their final log row: one commit instead of two.
-constexpr duckdb_statement_type kTransactionalKinds[] = {
-    DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_INSERT, DUCKDB_STATEMENT_TYPE_UPDATE,
-    DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE, DUCKDB_STATEMENT_TYPE_DROP,
-    DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN,
-};
 
 }  // namespace
 
@@ -642,20 +693,88 @@ private:
 
 }  // namespace
 
+void DuckDbManager::rollbackOwnTransaction() {
+    LogWritesScope scope(logWritesRunning_);
+    try {
+        execute("ROLLBACK");
+    } catch (const std::exception&) {
+        // Already gone with the failed statement.
+    }
+}
+
+bool DuckDbManager::holdsDeferredLogRows() const { return deferred_ && !deferred_->empty() && !deferred_->writing(); }
+
+void DuckDbManager::writeDeferredLogRows() {
+    std::lock_guard lock(statementMutex_);
+    if (!holdsDeferredLogRows() || !connection_) return;
+    // Written between the statements of a text, the rows must leave that text's stop token in place.
+    std::shared_ptr<CancelToken> running;
+    {
+        std::lock_guard state(stateMutex_);
+        running = activeCancelToken_;
+    }
+    {
+        LogWritesScope scope(logWritesRunning_);
+        const bool written = deferred_->write(*this);
+        if (journal_) written ? journal_->settle() : journal_->keep();
+    }
+    std::lock_guard state(stateMutex_);
+    if (running && !activeCancelToken_) {
+        activeCancelToken_ = running;
+        if (stopDuringLogWrites_.exchange(false)) running->cancelled = true;
+    }
+}
+
+bool DuckDbManager::mayTouchDeferredLog(const std::string& sql) {
+    if (mentionsDeferredLogTables(sql)) return true;
+    if (!logReadersMayExist()) return false;
+    // DuckDB binds the text to name what it reads, through views and macros; a text it cannot bind
+    // alone (several statements, UPDATE, DELETE) is taken to read the log.
+    DuckDbValueHandle names(duckdb_get_table_names(connection_->get(), sql.c_str(), true));
+    if (!names) return true;
+    const idx_t count = duckdb_get_list_size(names.get());
+    for (idx_t i = 0; i < count; ++i) {
+        DuckDbValueHandle name(duckdb_get_list_child(names.get(), i));
+        char* text = name ? duckdb_get_varchar(name.get()) : nullptr;
+        const bool touches = !text || mentionsDeferredLogTables(text);
+        if (text) duckdb_free(text);
+        if (touches) return true;
+    }
+    return false;
+}
+
+bool DuckDbManager::logReadersMayExist() {
+    if (logReadersExist_) return *logReadersExist_;
+    DuckDbResultHandle result;
+    const char* sql =
+        "SELECT (SELECT count(*) FROM duckdb_views() WHERE NOT internal AND (sql ILIKE '%command\\_log%' ESCAPE '\\' "
+        "OR sql ILIKE '%table\\_metadata%' ESCAPE '\\')) + (SELECT count(*) FROM duckdb_functions() WHERE "
+        "macro_definition ILIKE '%command\\_log%' ESCAPE '\\' OR macro_definition ILIKE '%table\\_metadata%' ESCAPE '\\')";
+    logReadersExist_ = duckdb_query(connection_->get(), sql, result.out()) != DuckDBSuccess ||
+                       duckdb_value_int64(result.out(), 0, 0) != 0;
+    return *logReadersExist_;
+}
+
+void DuckDbManager::holdFinishedRow(CommandLogJournalEntry entry) {
+    LogWritesScope scope(logWritesRunning_);
+    const bool journaled = journal_->appendOutcome(entry.logId, *entry.outcome);
+    deferred_->add(std::move(entry));
+    // Without its outcome in the journal, a killed process would leave only the pending row: written now.
+    if (!journaled || deferred_->size() >= DeferredCommandLog::kBatchRows) writeDeferredLogRows();
+}
+
 QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std::string& sql,
                                             const LoggedCommandOptions& options) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
     stopDuringLogWrites_ = false;
     AwaitingStatementScope awaiting(stateMutex_, awaitingLoggedStatement_);
-    auto syncProvenance = [&](const std::vector<StatementInfo>& statements) {
-        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source,
-                                                  loggedText(sql, options), statements);
-    };
     const bool transactional = logger_ && !callerTransactionOpen_ && fitsInOneTransaction(sql);
-    std::optional<LoggedAttempt> attempt;
-    if (transactional && journal_) attempt = runJournaledCommand(source, sql, options, syncProvenance);
-    if (attempt) return std::move(attempt->result);
+    if (transactional && journal_ && deferred_) {
+        if (auto attempt = runDeferredLogCommand(source, sql, options)) return std::move(attempt->result);
+    }
+    // This command's rows follow those held back.
+    writeDeferredLogRows();
     // Without the journal the pending row commits on its own before the statement runs: a crash
     // mid-statement leaves it behind.
     int64_t logId = -1;
@@ -667,34 +786,61 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
             consolePrint(std::string("Warning: Failed to log before command: ") + error.what());
         }
     }
-    attempt = runLoggedStatement(sql, options, {logId, logId >= 0 && transactional});
+    auto attempt = runLoggedStatement(sql, options, {logId, logId >= 0 && transactional});
     // A final row that could not be written undid the statement with it: run it again on its own.
     if (!attempt) attempt = runLoggedStatement(sql, options, {logId, false});
     try {
-        syncProvenance(attempt->statements);
+        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source,
+                                                  loggedText(sql, options), attempt->statements);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
     }
     return std::move(attempt->result);
 }
 
-std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runJournaledCommand(
-    const std::string& source, const std::string& sql, const LoggedCommandOptions& options,
-    const std::function<void(const std::vector<StatementInfo>&)>& beforeCommit) {
-    const int64_t logId = nextEpochMicrosId();
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    const CommandLogJournalEntry entry{logId, now, source, loggedText(sql, options), options.flowId, options.stepId};
+std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runDeferredLogCommand(const std::string& source,
+                                                                                const std::string& sql,
+                                                                                const LoggedCommandOptions& options) {
+    // Several statements run as one transaction, whose BEGIN and COMMIT find nothing held back.
+    const bool severalStatements = statementTypes(sql).size() > 1;
+    if (holdsDeferredLogRows() && (severalStatements || mayTouchDeferredLog(sql))) writeDeferredLogRows();
+    CommandLogJournalEntry entry{nextEpochMicrosId(), utcNowMicros(),  source, loggedText(sql, options),
+                                 options.flowId,      options.stepId,  std::nullopt};
     {
         LogWritesScope scope(logWritesRunning_);
         if (!journal_->append(entry)) return std::nullopt;
     }
-    LogPlan plan{logId, true};
-    plan.journaled = &entry;
-    plan.beforeCommit = beforeCommit;
-    auto attempt = runLoggedStatement(sql, options, plan);
-    if (!attempt) journal_->settle();  // the rows are written the other way, under an id of their own
+    const auto started = std::chrono::steady_clock::now();
+    auto elapsed = [&started]() {
+        return static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+    std::optional<LoggedAttempt> attempt;
+    try {
+        if (severalStatements) {
+            LogWritesScope scope(logWritesRunning_);
+            execute(kBeginText);
+        }
+        attempt = runStatementOf(sql, options, false);
+        if (severalStatements) {
+            LogWritesScope scope(logWritesRunning_);
+            execute(kCommitText);
+        }
+    } catch (const std::exception& error) {
+        if (severalStatements) rollbackOwnTransaction();
+        entry.outcome = CommandLogJournalOutcome{
+            {elapsed(), std::nullopt, std::nullopt, "error", loggedError(error, options), std::nullopt}, {}, {}};
+        holdFinishedRow(std::move(entry));
+        throw;
+    }
+    const QueryResult& result = attempt->result;
+    CommandLogJournalOutcome outcome{{result.elapsedMs, summaryOf(*attempt), result.rowsAffected, "success",
+                                      std::nullopt, result.resultHash},
+                                     options.scriptId,
+                                     {}};
+    for (const auto& statement : attempt->statements) outcome.statementTypes.push_back(statement.type);
+    entry.outcome = std::move(outcome);
+    holdFinishedRow(std::move(entry));
     return attempt;
 }
 
@@ -706,37 +852,19 @@ bool DuckDbManager::fitsInOneTransaction(const std::string& sql) {
         return false;  // e.g. a later statement needs an earlier one to have run
     }
     return !kinds.empty() && std::all_of(kinds.begin(), kinds.end(), [](const StatementInfo& statement) {
-        return std::find(std::begin(kTransactionalKinds), std::end(kTransactionalKinds), statement.type) !=
-               std::end(kTransactionalKinds);
+        return isOneOf(statement.type, kTransactionalKinds);
     });
 }
 
-std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(const std::string& sql,
-                                                                             const LoggedCommandOptions& options,
-                                                                             const LogPlan& plan) {
-    const int64_t logId = plan.logId;
-    bool oneTransaction = plan.oneTransaction;
-    auto rollback = [this] {
-        LogWritesScope scope(logWritesRunning_);
-        try {
-            execute("ROLLBACK");
-        } catch (const std::exception&) {
-        }
-    };
-    if (oneTransaction) {
-        LogWritesScope scope(logWritesRunning_);
-        try {
-            execute(kBeginText);
-        } catch (const std::exception&) {
-            if (plan.journaled) return std::nullopt;
-            oneTransaction = false;  // a transaction of the caller's own is open
-        }
-    }
+std::optional<std::string> DuckDbManager::summaryOf(const LoggedAttempt& attempt) {
+    const QueryResult& result = attempt.result;
+    return SqlLogger::generateResultSummary(
+        attempt.isQuery ? std::optional<int64_t>(result.rowsAffected) : std::nullopt, result.rowsAffected);
+}
+
+DuckDbManager::LoggedAttempt DuckDbManager::runStatementOf(const std::string& sql, const LoggedCommandOptions& options,
+                                                           bool checkDeferredLog) {
     const auto started = std::chrono::steady_clock::now();
-    auto elapsed = [&started]() {
-        return static_cast<int64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-    };
     ResultHasher hasher;
     BlockSink sink(&hasher, options.keepRows);
     StreamOutcome outcome;
@@ -746,29 +874,19 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     if (stopDuringLogWrites_.exchange(false) || (runStopTest_ && runStopTest_())) token->cancelled = true;
     try {
         outcome = mapStatementErrors("Error executing logged command: ",
-                                     [&] { return runText(sql, &sink, false, token); });
+                                     [&] { return runText(sql, &sink, false, token, checkDeferredLog); });
+    } catch (...) {
         endStatement(token);
-    } catch (const std::exception& error) {
-        endStatement(token);
-        const int64_t elapsedMs = elapsed();
-        if (oneTransaction) rollback();
-        if (logId >= 0 && logger_) {
-            LogWritesScope scope(logWritesRunning_);
-            SqlLogger::Outcome failed{elapsedMs, std::nullopt, std::nullopt, "error", loggedError(error, options), std::nullopt};
-            if (plan.journaled) {
-                writeJournaledRowAlone(*plan.journaled, failed);
-            } else {
-                logger_->logAfter(failed.durationMs, logId, std::nullopt, std::nullopt, failed.status, failed.errorMessage);
-            }
-        }
         throw;
     }
+    endStatement(token);
     LoggedAttempt attempt;
     attempt.statements = std::move(outcome.statements);
+    attempt.isQuery = outcome.lastStatement.returnsRows;
     QueryResult& result = attempt.result;
-    result.elapsedMs = elapsed();
-    const bool isQuery = outcome.lastStatement.returnsRows;
-    if (isQuery) {
+    result.elapsedMs = static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    if (attempt.isQuery) {
         result.rows = std::move(sink.rows);
         result.rowsAffected = outcome.rowsStreamed;
         try {
@@ -777,46 +895,55 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
             consolePrint(std::string("Warning: Failed to hash results: ") + error.what());
         }
     }
+    return attempt;
+}
+
+std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(const std::string& sql,
+                                                                             const LoggedCommandOptions& options,
+                                                                             const LogPlan& plan) {
+    const int64_t logId = plan.logId;
+    bool oneTransaction = plan.oneTransaction;
+    if (oneTransaction) {
+        LogWritesScope scope(logWritesRunning_);
+        try {
+            execute(kBeginText);
+        } catch (const std::exception&) {
+            oneTransaction = false;  // a transaction of the caller's own is open
+        }
+    }
+    const auto started = std::chrono::steady_clock::now();
+    LoggedAttempt attempt;
+    try {
+        attempt = runStatementOf(sql, options, true);
+    } catch (const std::exception& error) {
+        const auto elapsedMs = static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        if (oneTransaction) rollbackOwnTransaction();
+        if (logId >= 0 && logger_) {
+            LogWritesScope scope(logWritesRunning_);
+            logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", loggedError(error, options));
+        }
+        throw;
+    }
     if (logId < 0 || !logger_) return attempt;
+    const QueryResult& result = attempt.result;
     LogWritesScope scope(logWritesRunning_);
-    const auto summary = SqlLogger::generateResultSummary(
-        isQuery ? std::optional<int64_t>(outcome.rowsStreamed) : std::nullopt, result.rowsAffected);
+    const auto summary = summaryOf(attempt);
     if (!oneTransaction) {
         logger_->logAfter(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
                           result.resultHash);
         return attempt;
     }
     try {
-        if (plan.journaled) {
-            // Nothing reads the command log while the statement holds the connection, so its pending row and
-            // final row are written as the one finished row they commit as.
-            const auto& entry = *plan.journaled;
-            logger_->insertCompleted(logId, entry.source, entry.commandText, entry.flowId, entry.stepId,
-                                     {result.elapsedMs, summary, result.rowsAffected, "success", std::nullopt,
-                                      result.resultHash});
-        } else {
-            logger_->completeEntry(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
-                                   result.resultHash);
-        }
-        if (plan.beforeCommit) plan.beforeCommit(attempt.statements);
+        logger_->completeEntry(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
+                               result.resultHash);
         execute(kCommitText);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to log after command: ") + error.what());
-        rollback();
+        rollbackOwnTransaction();
         return std::nullopt;
     }
-    if (plan.journaled) journal_->settle();
     return attempt;
-}
-
-void DuckDbManager::writeJournaledRowAlone(const CommandLogJournalEntry& entry, const SqlLogger::Outcome& outcome) {
-    try {
-        logger_->insertCompleted(entry.logId, entry.source, entry.commandText, entry.flowId, entry.stepId, outcome);
-        journal_->settle();
-    } catch (const std::exception& error) {
-        consolePrint("Warning: Failed to log after command (logId=" + std::to_string(entry.logId) + "): " + error.what());
-        journal_->keep();  // the next open writes its pending row
-    }
 }
 
 }  // namespace fernhollow

@@ -23,6 +23,7 @@ namespace fernhollow {
 class SqlLogger;
 class CommandLogJournal;
 struct CommandLogJournalEntry;
+class DeferredCommandLog;
 class DuckDbDatabaseHandle;
 class DuckDbConnectionHandle;
 class DuckDbPreparedStatement;
@@ -132,8 +133,13 @@ public:
     bool excelExtensionLoaded() const;
 
     // One statement wrapped in a pending and a final command log row, with provenance kept current.
+    // A statement that commits on its own has its finished row (and provenance) held back and written
+    // with others: before anything else may read or write the command log or provenance, when enough
+    // are held, and at close. The journal keeps them meanwhile.
     QueryResult runLoggedCommand(const std::string& source, const std::string& sql,
                                  const LoggedCommandOptions& options = {});
+    // Writes the held-back rows now (a run calls it when it ends).
+    void writeDeferredLogRows();
 
     // Access for the few callers that need the raw connection under the gateway's lock.
     std::recursive_mutex& statementMutex() const { return statementMutex_; }
@@ -144,33 +150,39 @@ private:
         std::atomic<bool> cancelled{false};
     };
 
+    // With checkDeferredLog, the log rows held back are written first when the text may touch them.
     StreamOutcome runText(const std::string& sql, DbRowSink* sink, bool collectRowsOfAnyStatement,
-                          const std::shared_ptr<CancelToken>& token);
+                          const std::shared_ptr<CancelToken>& token, bool checkDeferredLog = true);
     struct LoggedAttempt {
         QueryResult result;
         std::vector<StatementInfo> statements;
+        bool isQuery = false;
     };
     bool fitsInOneTransaction(const std::string& sql);
+    static std::optional<std::string> summaryOf(const LoggedAttempt& attempt);
+    // The statement of a logged command, its rows hashed (and kept when asked) while they stream.
+    LoggedAttempt runStatementOf(const std::string& sql, const LoggedCommandOptions& options, bool checkDeferredLog);
     struct LogPlan {
         int64_t logId = -1;
         bool oneTransaction = false;
-        // The pending entry in the journal: the statement's one finished row is written in its transaction.
-        const CommandLogJournalEntry* journaled = nullptr;
-        // Run inside the transaction just before it commits (provenance).
-        std::function<void(const std::vector<StatementInfo>&)> beforeCommit;
     };
     // The statement and its final log row; with oneTransaction they commit together, and nullopt says that
     // a log row failed (and took the statement back with it) and the statement should run the other way.
     std::optional<LoggedAttempt> runLoggedStatement(const std::string& sql, const LoggedCommandOptions& options,
                                                     const LogPlan& plan);
-    // The pending entry goes to the journal first; the statement, its log row and beforeCommit then
-    // share one commit. Nullopt when that cannot be done (nothing of it is kept).
-    std::optional<LoggedAttempt> runJournaledCommand(
-        const std::string& source, const std::string& sql, const LoggedCommandOptions& options,
-        const std::function<void(const std::vector<StatementInfo>&)>& beforeCommit);
-    // After a failed statement took its transaction back: its log row on its own, else the journal
-    // keeps the entry for the next open.
-    void writeJournaledRowAlone(const CommandLogJournalEntry& entry, const SqlLogger::Outcome& outcome);
+    // The pending entry goes to the journal, the statement commits on its own, and its finished row is
+    // held back with its outcome in the journal. Nullopt when the journal cannot take the entry.
+    std::optional<LoggedAttempt> runDeferredLogCommand(const std::string& source, const std::string& sql,
+                                                       const LoggedCommandOptions& options);
+    // The finished row of a deferred command, held back (written now when the batch is full).
+    void holdFinishedRow(CommandLogJournalEntry entry);
+    bool holdsDeferredLogRows() const;
+    // Undoes the gateway's own transaction around a logged text.
+    void rollbackOwnTransaction();
+    // Whether the text may read or write the tables the held rows go to.
+    bool mayTouchDeferredLog(const std::string& sql);
+    // Whether some view or macro of the project names those tables (asked once per open).
+    bool logReadersMayExist();
     void forgetProjectState();
     // `loggedStatement`: the statement a logged command wraps, which takes any stop that arrived before it.
     std::shared_ptr<CancelToken> beginStatement(bool loggedStatement = false);
@@ -183,6 +195,8 @@ private:
     std::optional<std::string> currentPath_;
     std::unique_ptr<SqlLogger> logger_;
     std::unique_ptr<CommandLogJournal> journal_;  // pending entries of logged statements, beside the project
+    std::unique_ptr<DeferredCommandLog> deferred_;  // finished rows not written yet (with the journal only)
+    std::optional<bool> logReadersExist_;
     std::shared_ptr<CancelToken> activeCancelToken_;
     std::atomic<bool> userCancelRequested_{false};
     std::atomic<bool> excelExtensionLoaded_{false};

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/result_hasher.h"
@@ -90,18 +91,45 @@ void SqlLogger::insertPending(int64_t logId, const std::string& source, const st
         {logId, textOrNull(flowId), textOrNull(stepId), commandText, source});
 }
 
-void SqlLogger::insertCompleted(int64_t logId, const std::string& source, const std::string& commandText,
-                                const std::optional<std::string>& flowId, const std::optional<std::string>& stepId,
-                                const Outcome& outcome) {
-    manager_.executeParameterized(
-        "command_log completed row",
+int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>& entries, bool skipExistingIds) {
+    if (entries.empty()) return 0;
+    // One prepared text per row count: a run's batches come in few sizes.
+    std::string sql =
         "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
         "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
-        "hash_of_result) VALUES ($1, now(), NULL, NULL, $2, $3, 'duckdb', $4, $5, $6, $7, $8, $9, $10, $11)",
-        {logId, textOrNull(flowId), textOrNull(stepId), commandText, source, outcome.status,
-         outcome.rowsAffected ? DbValue(*outcome.rowsAffected) : DbValue(), outcome.durationMs,
-         textOrNull(outcome.resultSummary), textOrNull(outcome.errorMessage), textOrNull(outcome.resultHash)});
-    consolePrint("Successfully updated log entry " + std::to_string(logId) + " with status=" + outcome.status);
+        "hash_of_result) VALUES ";
+    std::vector<DbValue> parameters;
+    parameters.reserve(entries.size() * 12);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CommandLogJournalEntry& entry = entries[i];
+        const SqlLogger::Outcome& outcome = entry.outcome.value().row;
+        auto p = [&](int k) { return "$" + std::to_string(i * 12 + k); };
+        sql += (i ? ", (" : "(") + p(1) + ", " + commandLogTimestampSql(p(2)) + ", NULL, NULL, " + p(3) + ", " + p(4) +
+               ", 'duckdb', " + p(5) + ", " + p(6) + ", " + p(7) + ", " + p(8) + ", " + p(9) + ", " + p(10) + ", " +
+               p(11) + ", " + p(12) + ")";
+        parameters.insert(parameters.end(),
+                          {entry.logId, entry.tsUtcMicros, textOrNull(entry.flowId), textOrNull(entry.stepId),
+                           entry.commandText, entry.source, outcome.status,
+                           outcome.rowsAffected ? DbValue(*outcome.rowsAffected) : DbValue(), outcome.durationMs,
+                           textOrNull(outcome.resultSummary), textOrNull(outcome.errorMessage),
+                           textOrNull(outcome.resultHash)});
+    }
+    if (skipExistingIds) sql += " ON CONFLICT (log_id) DO NOTHING";
+    const int64_t written = manager_.executeParameterized(
+        std::string(skipExistingIds ? "command_log replayed rows " : "command_log finished rows ") +
+            std::to_string(entries.size()),
+        sql, parameters);
+    if (!skipExistingIds) {
+        for (const auto& entry : entries)
+            consolePrint("Successfully updated log entry " + std::to_string(entry.logId) +
+                         " with status=" + entry.outcome->row.status);
+    }
+    return written;
+}
+
+std::string commandLogTimestampSql(const std::string& microsParameter) {
+    // now() is a TIMESTAMPTZ that the TIMESTAMP column reads in the session's time zone.
+    return "CAST(timezone('UTC', make_timestamp(" + microsParameter + ")) AS TIMESTAMP)";
 }
 
 void SqlLogger::logAfter(int64_t durationMs, int64_t logId, const std::optional<std::string>& resultSummary,

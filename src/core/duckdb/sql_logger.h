@@ -3,17 +3,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/records/db_value.h"
 
 namespace fernhollow {
 
 class DuckDbManager;
+struct CommandLogJournalEntry;
 
 // Unique ids in the stored forms: epoch milliseconds / microseconds, strictly increasing within the process
 // so that two inserts in one millisecond never share an id.
 int64_t nextEpochMillisId();
 int64_t nextEpochMicrosId();
+
+// The SQL of a command-log ts_utc from UTC epoch microseconds (a parameter or literal text): the value
+// now() gives in the same session at that instant.
+std::string commandLogTimestampSql(const std::string& microsParameter);
 
 // Writer of qxj_meta.command_log rows: the pending/final pair around a statement and one finished row per
 // import. Logging never stops the work: failures only print a warning.
@@ -30,8 +36,7 @@ public:
     // The pending row under the given id: throws when it could not be written.
     void insertPending(int64_t logId, const std::string& source, const std::string& commandText,
                        const std::optional<std::string>& flowId, const std::optional<std::string>& stepId);
-    // The finished row in one insert, as the pending row completed by completeEntry would read; throws
-    // when it could not be written.
+    // What a finished row records of its statement.
     struct Outcome {
         int64_t durationMs = 0;
         std::optional<std::string> resultSummary;
@@ -39,10 +44,14 @@ public:
         std::string status;
         std::optional<std::string> errorMessage;
         std::optional<std::string> resultHash;
+
+        bool operator==(const Outcome&) const = default;
     };
-    void insertCompleted(int64_t logId, const std::string& source, const std::string& commandText,
-                         const std::optional<std::string>& flowId, const std::optional<std::string>& stepId,
-                         const Outcome& outcome);
+    // The finished rows of journal entries that hold their outcome, in one insert, as their pending rows
+    // completed by completeEntry would read (ts_utc as now() would have given it when the entry was
+    // made). With skipExistingIds a row whose log id is taken adds nothing. Returns the rows written;
+    // throws when they could not be written.
+    int64_t insertFinishedRows(const std::vector<CommandLogJournalEntry>& entries, bool skipExistingIds = false);
 
     void logAfter(int64_t durationMs, int64_t logId, const std::optional<std::string>& resultSummary,
                   std::optional<int64_t> rowsAffected, const std::string& status,

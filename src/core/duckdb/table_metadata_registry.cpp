@@ -105,10 +105,7 @@ std::optional<std::string> optionalText(const DbValue& value) {
 
 MetadataTime fromMicros(int64_t micros) { return MetadataTime(std::chrono::microseconds(micros)); }
 
-std::string isoUtcNow() {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+std::string isoUtcAt(int64_t micros) {
     std::string text = formatDbTimestamp(DbTimestamp{micros - micros % 1000000});
     text[10] = 'T';
     char fraction[16];
@@ -119,6 +116,12 @@ std::string isoUtcNow() {
         std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(part));
     }
     return text + fraction + "Z";
+}
+
+std::string isoUtcNow() {
+    return isoUtcAt(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count());
 }
 
 const std::map<std::string, std::string>& sourceLabels() {
@@ -233,39 +236,110 @@ std::optional<std::pair<std::string, std::string>> TableMetadataRegistry::parseR
     return std::nullopt;
 }
 
-void TableMetadataRegistry::syncAfterLoggedSql(DuckDbManager& gateway, const std::optional<std::string>& flowId,
-                                               const std::optional<std::string>& scriptId, const std::string& source,
-                                               const std::string& sql, const std::vector<StatementInfo>& statements) {
-    const auto effects = parseStatementEffects(sql, statements);
-    if (effects.empty()) return;
-    const std::string trimmedSql = trim(sql);
-    const auto flow = flowId ? std::optional<std::string>(trim(*flowId)) : std::nullopt;
-    const auto script = scriptId ? std::optional<std::string>(trim(*scriptId)) : std::nullopt;
+namespace {
+
+// One change to provenance that a logged statement calls for.
+struct ProvenanceStep {
+    enum class Kind { create, drop, rename, benfordTag };
+    Kind kind = Kind::create;
+    std::string name;
+    std::string newName;  // rename
+    const LoggedSqlProvenance* statement = nullptr;
+    std::string trimmedSql;
+    std::optional<BenfordTableInfo> benford;
+};
+
+std::vector<ProvenanceStep> provenanceSteps(const LoggedSqlProvenance& statement) {
+    std::vector<ProvenanceStep> steps;
+    const auto effects = TableMetadataRegistry::parseStatementEffects(statement.sql, statement.statements);
+    if (effects.empty()) return steps;
+    const std::string trimmedSql = trim(statement.sql);
     std::vector<std::string> created;
     for (const auto& effect : effects) {
         switch (effect.kind) {
         case TableStatementEffect::Kind::rename:
-            renameTable(gateway, effect.newName, effect.name);
+            steps.push_back({ProvenanceStep::Kind::rename, effect.name, effect.newName, &statement});
             std::replace(created.begin(), created.end(), effect.name, effect.newName);
             break;
         case TableStatementEffect::Kind::drop:
-            deleteTable(gateway, effect.name);
+            steps.push_back({ProvenanceStep::Kind::drop, effect.name, {}, &statement});
             created.erase(std::remove(created.begin(), created.end(), effect.name), created.end());
             break;
         case TableStatementEffect::Kind::create:
-            recordCreation(source, trimmedSql, gateway, effect.name,
-                           isFlowSource(source) && flow && !flow->empty() ? flow : std::nullopt,
-                           source == "SQL Script" && script && !script->empty() ? script : std::nullopt);
+            steps.push_back({ProvenanceStep::Kind::create, effect.name, {}, &statement, trimmedSql});
             if (std::find(created.begin(), created.end(), effect.name) == created.end()) created.push_back(effect.name);
             break;
         }
     }
-    if (created.empty()) return;
-    if (auto info = tryParseBenfordCreationSql(sql)) {
+    if (created.empty()) return steps;
+    if (auto info = TableMetadataRegistry::tryParseBenfordCreationSql(statement.sql)) {
         for (const auto& name : created) {
-            if (shouldTagBenfordOutputTable(sql, name)) {
-                tagBenfordAnalysisTable(info->analyzedField, gateway, info->leadingDigits, info->sourceTable, name);
-            }
+            if (TableMetadataRegistry::shouldTagBenfordOutputTable(statement.sql, name))
+                steps.push_back({ProvenanceStep::Kind::benfordTag, name, {}, &statement, {}, info});
+        }
+    }
+    return steps;
+}
+
+// A creation overwrites every field a creation writes, so one followed by another creation of the same
+// table, with no other step on that table between them, changes nothing that stays.
+std::vector<bool> supersededCreations(const std::vector<ProvenanceStep>& steps) {
+    std::vector<bool> superseded(steps.size(), false);
+    std::map<std::string, ProvenanceStep::Kind> nextStepOn;
+    for (size_t i = steps.size(); i-- > 0;) {
+        const ProvenanceStep& step = steps[i];
+        if (step.kind == ProvenanceStep::Kind::create) {
+            const auto next = nextStepOn.find(trim(step.name));
+            superseded[i] = next != nextStepOn.end() && next->second == ProvenanceStep::Kind::create;
+        }
+        nextStepOn[trim(step.name)] = step.kind;
+        if (step.kind == ProvenanceStep::Kind::rename) nextStepOn[trim(step.newName)] = step.kind;
+    }
+    return superseded;
+}
+
+}  // namespace
+
+void TableMetadataRegistry::syncAfterLoggedSql(DuckDbManager& gateway, const std::optional<std::string>& flowId,
+                                               const std::optional<std::string>& scriptId, const std::string& source,
+                                               const std::string& sql, const std::vector<StatementInfo>& statements) {
+    syncAfterLoggedSqlBatch(gateway, {{flowId, scriptId, source, sql, statements, std::nullopt}});
+}
+
+void TableMetadataRegistry::syncAfterLoggedSqlBatch(DuckDbManager& gateway,
+                                                    const std::vector<LoggedSqlProvenance>& statements) {
+    std::vector<ProvenanceStep> steps;
+    for (const auto& statement : statements) {
+        auto more = provenanceSteps(statement);
+        steps.insert(steps.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    const std::vector<bool> superseded = supersededCreations(steps);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ProvenanceStep& step = steps[i];
+        const LoggedSqlProvenance& statement = *step.statement;
+        switch (step.kind) {
+        case ProvenanceStep::Kind::rename:
+            renameTable(gateway, step.newName, step.name);
+            break;
+        case ProvenanceStep::Kind::drop:
+            deleteTable(gateway, step.name);
+            break;
+        case ProvenanceStep::Kind::create: {
+            if (superseded[i]) break;
+            const auto flow =
+                statement.flowId ? std::optional<std::string>(trim(*statement.flowId)) : std::nullopt;
+            const auto script =
+                statement.scriptId ? std::optional<std::string>(trim(*statement.scriptId)) : std::nullopt;
+            recordCreation(statement.source, step.trimmedSql, gateway, step.name,
+                           isFlowSource(statement.source) && flow && !flow->empty() ? flow : std::nullopt,
+                           statement.source == "SQL Script" && script && !script->empty() ? script : std::nullopt,
+                           statement.atUtcMicros);
+            break;
+        }
+        case ProvenanceStep::Kind::benfordTag:
+            tagBenfordAnalysisTable(step.benford->analyzedField, gateway, step.benford->leadingDigits,
+                                    step.benford->sourceTable, step.name);
+            break;
         }
     }
 }
@@ -273,7 +347,8 @@ void TableMetadataRegistry::syncAfterLoggedSql(DuckDbManager& gateway, const std
 void TableMetadataRegistry::recordCreation(const std::string& source, const std::string& creationSql,
                                            DuckDbManager& gateway, const std::string& tableName,
                                            const std::optional<std::string>& createdFlowId,
-                                           const std::optional<std::string>& createdScriptId) {
+                                           const std::optional<std::string>& createdScriptId,
+                                           const std::optional<int64_t>& createdAtUtcMicros) {
     if (!gateway.isOpen() || trim(tableName).empty()) return;
     ensureSchema(gateway);
     const std::optional<std::string> flow = isFlowSource(source) ? createdFlowId : std::nullopt;
@@ -284,7 +359,7 @@ void TableMetadataRegistry::recordCreation(const std::string& source, const std:
         if (!text || trim(*text).empty()) return DbValue{};
         return trim(*text);
     };
-    const std::vector<DbValue> values{trim(tableName), isoUtcNow(), trim(source), trim(creationSql), valueOrNull(flow),
+    const std::vector<DbValue> values{trim(tableName), createdAtUtcMicros ? isoUtcAt(*createdAtUtcMicros) : isoUtcNow(), trim(source), trim(creationSql), valueOrNull(flow),
                                       valueOrNull(script)};
     const int64_t updated = gateway.executeParameterized(
         "table_metadata update creation",

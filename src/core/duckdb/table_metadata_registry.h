@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,6 +53,16 @@ struct TableStatementEffect {
     bool operator==(const TableStatementEffect&) const = default;
 };
 
+// A successful logged statement, as its provenance needs it.
+struct LoggedSqlProvenance {
+    std::optional<std::string> flowId;
+    std::optional<std::string> scriptId;
+    std::string source;
+    std::string sql;
+    std::vector<StatementInfo> statements;
+    std::optional<int64_t> atUtcMicros;  // when it ran (empty: now)
+};
+
 // Table provenance in qxj_meta.table_metadata.
 class TableMetadataRegistry {
 public:
@@ -63,10 +74,14 @@ public:
     static void syncAfterLoggedSql(DuckDbManager& gateway, const std::optional<std::string>& flowId,
                                    const std::optional<std::string>& scriptId, const std::string& source,
                                    const std::string& sql, const std::vector<StatementInfo>& statements = {});
+    // The same for several statements in the order they ran, leaving out the work a later one undoes:
+    // a table created again before anything else touched it keeps only its last creation.
+    static void syncAfterLoggedSqlBatch(DuckDbManager& gateway, const std::vector<LoggedSqlProvenance>& statements);
     static void recordCreation(const std::string& source, const std::string& creationSql, DuckDbManager& gateway,
                                const std::string& tableName,
                                const std::optional<std::string>& createdFlowId = std::nullopt,
-                               const std::optional<std::string>& createdScriptId = std::nullopt);
+                               const std::optional<std::string>& createdScriptId = std::nullopt,
+                               const std::optional<int64_t>& createdAtUtcMicros = std::nullopt);
     static void deleteTable(DuckDbManager& gateway, const std::string& tableName);
     static void renameTable(DuckDbManager& gateway, const std::string& newName, const std::string& oldName);
     static void tagBenfordAnalysisTable(const std::string& analyzedField, DuckDbManager& gateway, int leadingDigits,

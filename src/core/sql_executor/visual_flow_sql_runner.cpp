@@ -160,6 +160,8 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
                                                         SqlRunOptions{request.flowId, std::nullopt, std::nullopt,
                                                                       request.shouldAbort});
         }
+        // The run's log rows are in the project when it ends, not only when next read.
+        manager.writeDeferredLogRows();
         trace(request, "SQL run finished: " + std::to_string(result.successCount) + " succeeded, " +
                            std::to_string(result.errorCount) + " error(s)");
         return result;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/duckdb/command_log_journal.h"
+#include "core/duckdb/deferred_command_log.h"
 #include "project_fixture.h"
 
 namespace fernhollow::testing {
@@ -24,8 +25,14 @@ TEST(CommandLogJournalFormat, EntriesReadBackWholeAndADamagedTailIsDropped) {
     TempDir dir;
     const std::string path = (dir / "j.cmdlog").string();
     const CommandLogJournalEntry first = entry(1, "SELECT 'it''s'\n-- two lines, \u00e9", std::string("flow-1"));
-    const CommandLogJournalEntry second = entry(2, "");
-    const std::string good = CommandLogJournal::encode(first) + CommandLogJournal::encode(second);
+    CommandLogJournalEntry second = entry(2, "");
+    second.outcome = CommandLogJournalOutcome{{12, std::string("3 rows returned"), 3, "success", std::nullopt,
+                                               std::string("ab12")},
+                                              std::string("script-1"),
+                                              {DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_INSERT}};
+    // An outcome follows its entry; one of an id with no entry adds nothing.
+    const std::string good = CommandLogJournal::encode(first) + CommandLogJournal::encodeOutcome(99, *second.outcome) +
+                             CommandLogJournal::encode(entry(2, "")) + CommandLogJournal::encodeOutcome(2, *second.outcome);
     std::string flipped = CommandLogJournal::encode(entry(3, "CREATE TABLE x AS SELECT 3"));
     flipped.back() ^= 0x01;
     const std::string torn = CommandLogJournal::encode(entry(4, "CREATE TABLE y AS SELECT 4"));
@@ -39,6 +46,7 @@ TEST(CommandLogJournalFormat, EntriesReadBackWholeAndADamagedTailIsDropped) {
         {"torn tail", good + torn.substr(0, torn.size() - 5), 2},
         {"torn header", good + torn.substr(0, 7), 2},
         {"checksum mismatch", good + flipped, 2},
+        {"torn outcome", good + CommandLogJournal::encodeOutcome(1, *second.outcome).substr(0, 20), 2},
         {"garbage", good + std::string("not an entry at all"), 2},
         {"empty", "", 0},
     };
@@ -77,25 +85,113 @@ TEST_F(CommandLogJournalTest, EntriesWithoutARowBecomePendingRowsOnceOnOpen) {
     manager.openProject(path);
 }
 
-TEST_F(CommandLogJournalTest, LoggedStatementsLeaveNoEntryBehindWhetherTheySucceedOrFail) {
+TEST_F(CommandLogJournalTest, HeldRowsLeaveTheJournalOnceWrittenAndStayWhenTheyCannotBe) {
     manager.execute("CREATE TABLE t (x INTEGER)");
+    manager.execute("CREATE TABLE words AS SELECT 'x' AS v");
     const std::string journal = CommandLogJournal::pathFor(path);
     manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (1)");
-    EXPECT_EQ(std::filesystem::file_size(journal), 0u);
-    EXPECT_THROW(manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES ('not a number')"), DuckDbException);
-    EXPECT_EQ(std::filesystem::file_size(journal), 0u);
+    EXPECT_THROW(manager.runLoggedCommand("manual_entry", "INSERT INTO t SELECT CAST(v AS INTEGER) FROM words"),
+                 DuckDbException);
+    // Both rows are held back; the journal has each entry with its outcome.
+    const auto held = CommandLogJournal::read(journal);
+    ASSERT_EQ(held.size(), 2u);
+    ASSERT_TRUE(held[0].outcome && held[1].outcome);
+    EXPECT_EQ(held[0].outcome->row.status, "success");
+    EXPECT_EQ(held[1].outcome->row.status, "error");
+    EXPECT_EQ(held[0].outcome->statementTypes, std::vector<duckdb_statement_type>{DUCKDB_STATEMENT_TYPE_INSERT});
+    // A read of the log writes them first, and the journal is emptied.
     EXPECT_EQ(scalar("SELECT string_agg(status, ',' ORDER BY log_id) FROM qxj_meta.command_log"), "success,error");
+    EXPECT_EQ(std::filesystem::file_size(journal), 0u);
     EXPECT_EQ(scalar("SELECT string_agg(x::TEXT, ',') FROM t"), "1");
-    // The command log's own table gone: a failure row cannot be written, so the entry stays for the next open.
-    manager.execute("CREATE TABLE words AS SELECT 'x' AS v");
+    // The command log's own table gone: the failure row cannot be written, so the journal stays and the
+    // next open writes the row from it.
     manager.execute("DROP TABLE qxj_meta.command_log");
     EXPECT_THROW(manager.runLoggedCommand("manual_entry", "SELECT CAST(v AS INTEGER) FROM words"), DuckDbException);
     FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
     EXPECT_GT(std::filesystem::file_size(journal), 0u);
     manager.closeProject();
     manager.openProject(path);
-    EXPECT_EQ(scalar("SELECT status FROM qxj_meta.command_log WHERE command_text LIKE 'SELECT CAST(v%'"),
-              "pending");
+    EXPECT_EQ(scalar("SELECT status || '|' || (error_message LIKE '%Conversion Error%') FROM qxj_meta.command_log "
+                     "WHERE command_text LIKE 'SELECT CAST(v%'"),
+              "error|true");
+}
+
+TEST_F(CommandLogJournalTest, AnOutcomeInTheJournalBecomesTheFinishedRowAndItsProvenanceOnOpen) {
+    manager.closeProject();
+    // What a process killed after its statement committed leaves: the entry and its outcome, no row.
+    CommandLogJournalEntry made = entry(11, "CREATE TABLE made AS SELECT 1 AS x", std::string("flow-3"));
+    made.source = "Visual Flow";
+    const CommandLogJournalOutcome outcome{{4, std::nullopt, 0, "success", std::nullopt, std::nullopt},
+                                           std::nullopt,
+                                           {DUCKDB_STATEMENT_TYPE_CREATE}};
+    writeJournal(path, CommandLogJournal::encode(made) + CommandLogJournal::encodeOutcome(11, outcome));
+    manager.openProject(path);
+    EXPECT_EQ(scalar("SELECT status || '|' || duration_ms || '|' || rows_affected || '|' || flow_id || '|' || "
+                     "strftime(ts_utc, '%Y-%m-%d %H:%M:%S') FROM qxj_meta.command_log WHERE log_id = 11"),
+              "success|4|0|flow-3|2026-03-01 10:00:11");
+    EXPECT_EQ(scalar("SELECT created_source || '|' || created_flow_id || '|' || strftime(created_at, '%H:%M:%S') "
+                     "FROM qxj_meta.table_metadata WHERE table_name = 'made'"),
+              "Visual Flow|flow-3|10:00:11");
+}
+
+TEST_F(CommandLogJournalTest, RowsHeldBackAreWrittenBeforeAnythingThatMayReadThem) {
+    manager.execute("CREATE TABLE t (x INTEGER)");
+    manager.execute("CREATE VIEW log_view AS SELECT * FROM qxj_meta.command_log");
+    manager.execute("CREATE MACRO log_rows() AS TABLE SELECT * FROM qxj_meta.command_log");
+    const std::string count = "(SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE 'INSERT INTO t%')";
+    struct Case {
+        const char* name;
+        std::string sql;
+    };
+    const Case cases[] = {
+        {"the log by name", "SELECT " + count},
+        {"a view over it", "SELECT count(*) FROM log_view WHERE command_text LIKE 'INSERT INTO t%'"},
+        {"a macro over it", "SELECT count(*) FROM log_rows() WHERE command_text LIKE 'INSERT INTO t%'"},
+        {"an UPDATE reading it", "UPDATE t SET x = " + count + " WHERE x < 0; SELECT " + count},
+    };
+    int inserted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(++inserted) + ")");
+        // A logged statement and a plain query both see every earlier row.
+        EXPECT_EQ(dbValueText(manager.runLoggedCommand("manual_entry", c.sql).rows.at(0).value(0)),
+                  std::to_string(inserted));
+        manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(++inserted) + ")");
+        EXPECT_EQ(dbValueText(manager.query(c.sql).at(0).value(0)), std::to_string(inserted));
+    }
+    // A view made after the rows were held back reads them too.
+    manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (0)");
+    manager.runLoggedCommand("manual_entry", "CREATE VIEW later_view AS SELECT * FROM log_view");
+    manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (0)");
+    EXPECT_EQ(scalar("SELECT count(*) FROM later_view WHERE command_text LIKE 'INSERT INTO t%'"),
+              std::to_string(inserted + 2));
+}
+
+TEST_F(CommandLogJournalTest, HeldRowsNeverJoinATransactionOfTheCallersOwn) {
+    manager.execute("CREATE TABLE t (x INTEGER)");
+    for (int i = 0; i < 3; ++i) manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(i) + ")");
+    manager.execute("BEGIN TRANSACTION");
+    manager.execute("INSERT INTO t VALUES (9)");
+    manager.execute("ROLLBACK");
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'success'"), "3");
+    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "3");
+}
+
+TEST_F(CommandLogJournalTest, AFailingStatementOfSeveralUndoesTheTextAndTheCloseWritesItsRow) {
+    manager.execute("CREATE TABLE t (x INTEGER)");
+    manager.execute("CREATE TABLE words AS SELECT 'x' AS v");
+    EXPECT_THROW(manager.runLoggedCommand("manual_entry",
+                                          "INSERT INTO t VALUES (1); INSERT INTO t SELECT CAST(v AS INTEGER) FROM words"),
+                 DuckDbException);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "0");
+    // A full batch is written without waiting for a reader.
+    for (size_t i = 0; i < DeferredCommandLog::kBatchRows + 3; ++i) manager.runLoggedCommand("manual_entry", "SELECT 1");
+    EXPECT_LT(CommandLogJournal::read(CommandLogJournal::pathFor(path)).size(), DeferredCommandLog::kBatchRows);
+    manager.closeProject();
+    EXPECT_FALSE(std::filesystem::exists(CommandLogJournal::pathFor(path)));
+    manager.openProject(path);
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log"), std::to_string(DeferredCommandLog::kBatchRows + 4));
+    EXPECT_EQ(scalar("SELECT status FROM qxj_meta.command_log ORDER BY log_id LIMIT 1"), "error");
 }
 
 }  // namespace

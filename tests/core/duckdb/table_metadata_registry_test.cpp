@@ -191,6 +191,55 @@ TEST_F(ProvenanceTest, OldTableGainsTheLaterColumns) {
     EXPECT_FALSE(legacy->benfordLeadingDigits.has_value());
 }
 
+TEST_F(ProvenanceTest, ABatchOfStatementsLeavesWhatEachSyncedInTurnWould) {
+    // Every column of every provenance row but the time, in name order.
+    auto provenanceRows = [this] {
+        return scalar("SELECT coalesce(string_agg(concat_ws('|', table_name, created_source, creation_sql, "
+                      "coalesce(created_flow_id, '-'), coalesce(created_script_id, '-'), coalesce(table_kind, '-'), "
+                      "coalesce(benford_leading_digits::TEXT, '-')), chr(10) ORDER BY table_name), '') "
+                      "FROM qxj_meta.table_metadata");
+    };
+    const std::string benford =
+        "CREATE OR REPLACE TABLE \"Results\" AS\nWITH src AS (\n  SELECT * FROM \"Invoices\"\n),\nsignificant AS "
+        "(SELECT TRY_CAST(\"Amount\" AS DOUBLE) AS v, 'x' AS sig_digits FROM src),\nvalid AS (SELECT "
+        "CAST(substr(sig_digits, 1, 2) AS INTEGER) AS d FROM significant),\nexpected AS (SELECT 1 AS "
+        "expected_percent)\nSELECT 1 AS risk_flag";
+    auto statement = [](std::string source, std::string sql, std::optional<std::string> flow = std::nullopt,
+                        std::optional<std::string> script = std::nullopt) {
+        return LoggedSqlProvenance{std::move(flow), std::move(script), std::move(source), std::move(sql), {}, std::nullopt};
+    };
+    struct Case {
+        const char* name;
+        std::vector<LoggedSqlProvenance> statements;
+    };
+    const Case cases[] = {
+        {"created again and again",
+         {statement("Visual Flow", "CREATE TABLE a AS SELECT 1", "f1"), statement("SQL Script", "CREATE OR REPLACE TABLE a AS SELECT 2", std::nullopt, "s1"),
+          statement("manual_entry", "CREATE TABLE b AS SELECT 3"), statement("Visual Flow", "CREATE OR REPLACE TABLE a AS SELECT 4", "f2")}},
+        {"renamed between creations",
+         {statement("manual_entry", "CREATE TABLE a AS SELECT 1"), statement("manual_entry", "ALTER TABLE a RENAME TO b"),
+          statement("SQL Script", "CREATE TABLE a AS SELECT 2", std::nullopt, "s2"), statement("manual_entry", "CREATE OR REPLACE TABLE b AS SELECT 3"),
+          statement("manual_entry", "ALTER TABLE b RENAME TO c"), statement("manual_entry", "CREATE TABLE b AS SELECT 5")}},
+        {"dropped between creations",
+         {statement("manual_entry", "CREATE TABLE a AS SELECT 1"), statement("manual_entry", "DROP TABLE a"),
+          statement("Visual Flow", "CREATE TABLE a AS SELECT 2", "f3"), statement("manual_entry", "CREATE TABLE d AS SELECT 1; DROP TABLE d")}},
+        {"a Benford result made plain again",
+         {statement("manual_entry", benford), statement("manual_entry", "CREATE OR REPLACE TABLE \"Results\" AS SELECT 1"),
+          statement("manual_entry", "CREATE OR REPLACE TABLE \"Results\" AS SELECT 2")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.execute("DELETE FROM qxj_meta.table_metadata");
+        for (const auto& one : c.statements)
+            TableMetadataRegistry::syncAfterLoggedSql(manager, one.flowId, one.scriptId, one.source, one.sql);
+        const std::string oneByOne = provenanceRows();
+        manager.execute("DELETE FROM qxj_meta.table_metadata");
+        TableMetadataRegistry::syncAfterLoggedSqlBatch(manager, c.statements);
+        EXPECT_EQ(provenanceRows(), oneByOne);
+        EXPECT_FALSE(oneByOne.empty());
+    }
+}
+
 TEST_F(ProvenanceTest, RenameOntoARecordedNameReachesTheCaller) {
     TableMetadataRegistry::recordCreation("manual_entry", "a", manager, "A");
     TableMetadataRegistry::recordCreation("manual_entry", "b", manager, "B");
