@@ -364,6 +364,10 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
             if (!info.returnsRows) outcome.rowsChanged = static_cast<int64_t>(duckdb_rows_changed(result.out()));
         }
         if (!hasRows) continue;
+        // CREATE TABLE ... AS answers with the count of rows it wrote.
+        const bool countsCreatedRows = count == 1 && info.type == DUCKDB_STATEMENT_TYPE_CREATE && !streamRows &&
+                                       duckdb_column_count(result.out()) == 1 &&
+                                       duckdb_column_type(result.out(), 0) == DUCKDB_TYPE_BIGINT;
         std::optional<DuckDbChunkReader> reader;
         if (streamRows) {
             reader.emplace(result.get());
@@ -376,6 +380,12 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
                 break;
             }
             failIfCancelled();
+            if (countsCreatedRows && !outcome.rowsCreated && duckdb_data_chunk_get_size(chunk.get()) == 1) {
+                duckdb_vector vector = duckdb_data_chunk_get_vector(chunk.get(), 0);
+                uint64_t* validity = duckdb_vector_get_validity(vector);
+                if (!validity || duckdb_validity_row_is_valid(validity, 0))
+                    outcome.rowsCreated = static_cast<const int64_t*>(duckdb_vector_get_data(vector))[0];
+            }
             if (!reader) continue;
             const DbRowBlock block = reader->block(chunk.release());
             sink->block(block);
@@ -886,6 +896,7 @@ DuckDbManager::LoggedAttempt DuckDbManager::runStatementOf(const std::string& sq
     QueryResult& result = attempt.result;
     result.elapsedMs = static_cast<int64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    result.rowsCreated = outcome.rowsCreated;
     if (attempt.isQuery) {
         result.rows = std::move(sink.rows);
         result.rowsAffected = outcome.rowsStreamed;

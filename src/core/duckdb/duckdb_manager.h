@@ -94,6 +94,7 @@ public:
         int64_t rowsChanged = 0;
         int64_t rowsStreamed = 0;
         std::vector<StatementInfo> statements;  // every statement of the text, in order
+        std::optional<int64_t> rowsCreated;     // as QueryResult::rowsCreated
     };
     StreamOutcome stream(const std::string& sql, DbRowSink* sink, bool collectRowsOfAnyStatement = false);
 

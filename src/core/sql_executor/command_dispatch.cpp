@@ -50,20 +50,26 @@ int64_t millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Console check after CREATE ... TABLE; never changes the statement's result.
-void verifyCreatedTable(DuckDbManager& manager, const std::string& sql, int n) {
+// Console check after CREATE ... TABLE; never changes the statement's result. The count DuckDB gave
+// for the rows the statement wrote is used when there is one: nothing changed since.
+void verifyCreatedTable(DuckDbManager& manager, const std::string& sql, int n, std::optional<int64_t> rowsCreated) {
     trace(tracePrefix(n) + "Detected CREATE TABLE statement, verifying table creation...");
-    static const ConfigRegex pattern("CREATE\\s+(?:OR\\s+REPLACE\\s+)?TABLE\\s+(\\S+)", true);
+    static const ConfigRegex pattern("CREATE\\s+(?:OR\\s+REPLACE\\s+)?TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\S+)", true);
     auto match = pattern.search(sql);
     if (!match || !match->group(1)) return;
     std::string name = *match->group(1);
     if (name.size() >= 2 && ((name.front() == '"' && name.back() == '"') || (name.front() == '\'' && name.back() == '\'')))
         name = name.substr(1, name.size() - 2);
     try {
-        auto rows = manager.query("SELECT COUNT(*) as row_count FROM \"" + name + "\"");
-        if (rows.empty() || rows.front().empty()) return;
-        const auto& value = rows.front().value(0);
-        const std::string count = isNull(value) ? "unknown" : dbValueText(value);
+        std::string count;
+        if (rowsCreated) {
+            count = std::to_string(*rowsCreated);
+        } else {
+            auto rows = manager.query("SELECT COUNT(*) as row_count FROM \"" + name + "\"");
+            if (rows.empty() || rows.front().empty()) return;
+            const auto& value = rows.front().value(0);
+            count = isNull(value) ? "unknown" : dbValueText(value);
+        }
         trace("  ✓ Table " + name + " created with " + count + " rows");
         if (count == "0") trace("  ⚠ WARNING: Table " + name + " has 0 rows - data may not have loaded correctly");
     } catch (const std::exception& error) {
@@ -213,7 +219,7 @@ StatementOutcome runStagedStatement(const std::string& statement, const StagedSt
                   " rows affected, " + std::to_string(result.elapsedMs) + "ms)");
         }
         if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos)
-            verifyCreatedTable(manager, staged.logged, n);
+            verifyCreatedTable(manager, staged.logged, n, result.rowsCreated);
         StatementOutcome outcome{true, std::nullopt, std::nullopt};
         if (!result.rows.empty()) outcome.queryRows = result.rows.toRows();
         return outcome;

@@ -30,6 +30,24 @@ TEST(ScriptInterpreter, CountsStatementsAndKeepsQueryRows) {
                                          "success||INSERT INTO t VALUES (2)"}));
 }
 
+TEST(ScriptInterpreter, CreatedTablesAreCountedFromTheStatementOrReadWhenItGaveNoCount) {
+    ExecutorProject project;
+    project.manager().execute("CREATE TABLE kept AS SELECT 1 AS a");
+    ::testing::internal::CaptureStderr();
+    auto result = run(project,
+                      "CREATE TABLE three AS SELECT range AS a FROM range(3);\n"
+                      "CREATE OR REPLACE TABLE \"TwoRows\" AS SELECT 1 AS a UNION ALL SELECT 2;\n"
+                      "CREATE TABLE IF NOT EXISTS kept AS SELECT range AS a FROM range(5);\n"
+                      "CREATE TABLE empty (a INTEGER)");
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result.successCount, 4);
+    for (const char* line : {"Table three created with 3 rows", "Table TwoRows created with 2 rows",
+                             "Table kept created with 1 rows", "Table empty created with 0 rows",
+                             "Table empty has 0 rows"}) {
+        EXPECT_NE(console.find(line), std::string::npos) << line << "\n" << console;
+    }
+}
+
 TEST(ScriptInterpreter, StopsAtTheFirstFailure) {
     ExecutorProject project;
     auto result = run(project, "CREATE TABLE t1 AS SELECT 1 AS a;\nINSERT INTO missing VALUES (1);\nCREATE TABLE t3 (a INT)");
