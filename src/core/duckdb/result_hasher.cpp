@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <charconv>
@@ -83,6 +85,74 @@ void appendReal(std::string& out, double v) {
     }
 }
 
+// After this many rows a result counts as large and its later chunks are written out in parallel.
+constexpr int64_t kRowsBeforeParallelText = 16384;
+constexpr uint64_t kChunksInFlight = 24;  // chunks waiting to be written out, at most
+
+// How each column of a chunk is written, in the members' (sorted) order: the common types straight
+// from DuckDB's vectors, the rest as their DbValue.
+enum class ColumnKind { boolean, int8, int16, int32, int64, uint8, uint16, uint32, real32, real64, decimal, varchar, other };
+struct ColumnLayout {
+    ColumnKind kind;
+    size_t index;
+};
+
+ColumnKind columnKindOf(duckdb_type type) {
+    switch (type) {
+    case DUCKDB_TYPE_BOOLEAN: return ColumnKind::boolean;
+    case DUCKDB_TYPE_TINYINT: return ColumnKind::int8;
+    case DUCKDB_TYPE_SMALLINT: return ColumnKind::int16;
+    case DUCKDB_TYPE_INTEGER: return ColumnKind::int32;
+    case DUCKDB_TYPE_BIGINT: return ColumnKind::int64;
+    case DUCKDB_TYPE_UTINYINT: return ColumnKind::uint8;
+    case DUCKDB_TYPE_USMALLINT: return ColumnKind::uint16;
+    case DUCKDB_TYPE_UINTEGER: return ColumnKind::uint32;
+    case DUCKDB_TYPE_FLOAT: return ColumnKind::real32;
+    case DUCKDB_TYPE_DOUBLE: return ColumnKind::real64;
+    case DUCKDB_TYPE_DECIMAL: return ColumnKind::decimal;
+    case DUCKDB_TYPE_VARCHAR: return ColumnKind::varchar;
+    default: return ColumnKind::other;
+    }
+}
+
+// The JSON text of a chunk's rows, each led by ',' (by '[' for the result's first row).
+void writeBlockText(const std::vector<ColumnLayout>& layout, const std::vector<std::string>& memberKeys,
+                    const DbRowBlock& block, bool firstOfResult, std::string& out) {
+    std::vector<const void*> data;
+    data.reserve(layout.size());
+    for (const auto& column : layout) data.push_back(block.columnData(column.index));
+    const size_t rowCount = block.rowCount();
+    for (size_t r = 0; r < rowCount; ++r) {
+        out += firstOfResult && r == 0 ? '[' : ',';
+        if (layout.empty()) out += '{';
+        for (size_t position = 0; position < layout.size(); ++position) {
+            out += memberKeys[position];
+            const ColumnLayout& column = layout[position];
+            if (!block.isValid(column.index, r)) {
+                out += "null";
+                continue;
+            }
+            const void* values = data[position];
+            switch (column.kind) {
+            case ColumnKind::boolean: out += static_cast<const bool*>(values)[r] ? "true" : "false"; break;
+            case ColumnKind::int8: appendInteger(out, static_cast<const int8_t*>(values)[r]); break;
+            case ColumnKind::int16: appendInteger(out, static_cast<const int16_t*>(values)[r]); break;
+            case ColumnKind::int32: appendInteger(out, static_cast<const int32_t*>(values)[r]); break;
+            case ColumnKind::int64: appendInteger(out, static_cast<const int64_t*>(values)[r]); break;
+            case ColumnKind::uint8: appendInteger(out, static_cast<const uint8_t*>(values)[r]); break;
+            case ColumnKind::uint16: appendInteger(out, static_cast<const uint16_t*>(values)[r]); break;
+            case ColumnKind::uint32: appendInteger(out, static_cast<const uint32_t*>(values)[r]); break;
+            case ColumnKind::real32: appendReal(out, static_cast<const float*>(values)[r]); break;
+            case ColumnKind::real64: appendReal(out, static_cast<const double*>(values)[r]); break;
+            case ColumnKind::decimal: block.appendDecimal(column.index, r, out); break;
+            case ColumnKind::varchar: ResultHasher::appendJsonString(out, block.varcharAt(column.index, r)); break;
+            case ColumnKind::other: ResultHasher::appendJsonValue(out, block.value(column.index, r)); break;
+            }
+        }
+        out += '}';
+    }
+}
+
 }  // namespace
 
 struct ResultHasher::State {
@@ -99,6 +169,26 @@ struct ResultHasher::State {
     std::vector<std::string> spare;  // digested buffers, reused so that their memory is not reallocated
     bool closing = false;
 
+    // Chunks of a large result written out as text on the writer threads; their texts go to the
+    // digest in chunk order.
+    struct Job {
+        uint64_t sequence;
+        DbRowBlock block;
+        bool firstOfResult;
+    };
+    std::vector<std::thread> writers;
+    std::mutex writeMutex;
+    std::condition_variable writeReady;  // a job to take, or stopping
+    std::condition_variable writeDone;   // a text handed over
+    std::deque<Job> jobs;
+    std::map<uint64_t, std::string> written;  // texts waiting for an earlier chunk's
+    uint64_t submitted = 0;
+    uint64_t handed = 0;
+    bool stopping = false;
+    std::exception_ptr writeError;
+    std::vector<ColumnLayout> layoutCache;
+    const void* layoutColumns = nullptr;
+
     State() : sha(EVP_MD_CTX_new()) {
         if (!sha) throw FernhollowException("SHA-256 context could not be created");
         restart();
@@ -111,6 +201,7 @@ struct ResultHasher::State {
     }
     // Hands a full buffer to the worker and returns an empty one with its capacity kept.
     std::string hand(std::string bytes) {
+        std::unique_lock start(mutex);  // the writer threads hand over texts too
         if (!worker.joinable()) {
             worker = std::thread([this] {
                 std::unique_lock lock(mutex);
@@ -127,6 +218,7 @@ struct ResultHasher::State {
                 }
             });
         }
+        start.unlock();
         std::string fresh;
         {
             std::lock_guard lock(mutex);
@@ -151,11 +243,83 @@ struct ResultHasher::State {
         worker.join();
         closing = false;
     }
+    const std::vector<ColumnLayout>& layout(const DbRowBlock& block) {
+        if (layoutColumns != block.columns().get() || layoutCache.size() != order.size()) {
+            layoutCache.clear();
+            for (const size_t index : order) layoutCache.push_back({columnKindOf(block.columnTypeId(index)), index});
+            layoutColumns = block.columns().get();
+        }
+        return layoutCache;
+    }
+
+    void submit(const DbRowBlock& block, bool firstOfResult) {
+        layout(block);  // the writers read it; it changes only once every job is out
+        std::unique_lock lock(writeMutex);
+        if (writers.empty()) {
+            const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+            for (unsigned i = 0; i < std::min(6u, cores - 1); ++i) writers.emplace_back([this] { writeJobs(); });
+        }
+        writeDone.wait(lock, [this] { return submitted - handed < kChunksInFlight; });
+        jobs.push_back({submitted++, block, firstOfResult});
+        writeReady.notify_one();
+    }
+
+    void writeJobs() {
+        std::string text;
+        while (true) {
+            std::unique_lock lock(writeMutex);
+            writeReady.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty()) return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            text.clear();
+            try {
+                writeBlockText(layoutCache, memberKeys, job.block, job.firstOfResult, text);
+            } catch (...) {
+                std::lock_guard guard(writeMutex);
+                if (!writeError) writeError = std::current_exception();
+            }
+            job.block = {};
+            lock.lock();
+            written.emplace(job.sequence, std::move(text));
+            // Whoever finishes the next chunk in order hands over every text ready after it.
+            for (auto next = written.find(handed); next != written.end(); next = written.find(handed)) {
+                std::string ready = std::move(next->second);
+                written.erase(next);
+                ++handed;
+                text = hand(std::move(ready));
+            }
+            writeDone.notify_all();
+        }
+    }
+
+    // Every submitted chunk's text handed to the digest; throws what a writer failed with.
+    void writeAllOut() {
+        if (writers.empty()) return;
+        std::unique_lock lock(writeMutex);
+        writeDone.wait(lock, [this] { return handed == submitted; });
+        if (writeError) std::rethrow_exception(std::exchange(writeError, nullptr));
+    }
+
+    void stopWriters() {
+        {
+            std::lock_guard lock(writeMutex);
+            stopping = true;
+        }
+        writeReady.notify_all();
+        for (auto& writer : writers) writer.join();
+        writers.clear();
+        stopping = false;
+    }
+
     ~State() {
+        stopWriters();
         drain();
         EVP_MD_CTX_free(sha);
     }
 };
+
 
 // The buffer grows with the rows: a one-row result should not pay for a full block.
 ResultHasher::ResultHasher() : state_(std::make_unique<State>()) {}
@@ -197,6 +361,7 @@ void ResultHasher::endRow() {
 }
 
 void ResultHasher::add(const DbRow& row) {
+    state_->writeAllOut();
     if (row.columns().get() != state_->columns) begin(row.columns());
     startRow();
     for (size_t position = 0; position < state_->order.size(); ++position) {
@@ -212,67 +377,25 @@ void ResultHasher::add(const DbRow& row) {
 }
 
 void ResultHasher::block(const DbRowBlock& block) {
-    if (block.columns().get() != state_->columns) begin(block.columns());
-    // The common column types are written straight from DuckDB's vectors; the rest as their DbValue.
-    enum class Kind { Boolean, Int8, Int16, Int32, Int64, UInt8, UInt16, UInt32, Float, Double, Decimal, Varchar, Other };
-    struct Column {
-        Kind kind;
-        size_t index;
-        const void* data;
-    };
-    std::vector<Column> columns;
-    columns.reserve(state_->order.size());
-    for (const size_t index : state_->order) {
-        Kind kind = Kind::Other;
-        switch (block.columnTypeId(index)) {
-        case DUCKDB_TYPE_BOOLEAN: kind = Kind::Boolean; break;
-        case DUCKDB_TYPE_TINYINT: kind = Kind::Int8; break;
-        case DUCKDB_TYPE_SMALLINT: kind = Kind::Int16; break;
-        case DUCKDB_TYPE_INTEGER: kind = Kind::Int32; break;
-        case DUCKDB_TYPE_BIGINT: kind = Kind::Int64; break;
-        case DUCKDB_TYPE_UTINYINT: kind = Kind::UInt8; break;
-        case DUCKDB_TYPE_USMALLINT: kind = Kind::UInt16; break;
-        case DUCKDB_TYPE_UINTEGER: kind = Kind::UInt32; break;
-        case DUCKDB_TYPE_FLOAT: kind = Kind::Float; break;
-        case DUCKDB_TYPE_DOUBLE: kind = Kind::Double; break;
-        case DUCKDB_TYPE_DECIMAL: kind = Kind::Decimal; break;
-        case DUCKDB_TYPE_VARCHAR: kind = Kind::Varchar; break;
-        default: break;
-        }
-        columns.push_back({kind, index, block.columnData(index)});
+    if (block.columns().get() != state_->columns) {
+        state_->writeAllOut();
+        begin(block.columns());
     }
-    const size_t rowCount = block.rowCount();
-    for (size_t r = 0; r < rowCount; ++r) {
-        startRow();
-        for (size_t position = 0; position < columns.size(); ++position) {
-            buffer_ += state_->memberKeys[position];
-            const Column& column = columns[position];
-            if (!block.isValid(column.index, r)) {
-                buffer_ += "null";
-                continue;
-            }
-            switch (column.kind) {
-            case Kind::Boolean: buffer_ += static_cast<const bool*>(column.data)[r] ? "true" : "false"; break;
-            case Kind::Int8: appendInteger(buffer_, static_cast<const int8_t*>(column.data)[r]); break;
-            case Kind::Int16: appendInteger(buffer_, static_cast<const int16_t*>(column.data)[r]); break;
-            case Kind::Int32: appendInteger(buffer_, static_cast<const int32_t*>(column.data)[r]); break;
-            case Kind::Int64: appendInteger(buffer_, static_cast<const int64_t*>(column.data)[r]); break;
-            case Kind::UInt8: appendInteger(buffer_, static_cast<const uint8_t*>(column.data)[r]); break;
-            case Kind::UInt16: appendInteger(buffer_, static_cast<const uint16_t*>(column.data)[r]); break;
-            case Kind::UInt32: appendInteger(buffer_, static_cast<const uint32_t*>(column.data)[r]); break;
-            case Kind::Float: appendReal(buffer_, static_cast<const float*>(column.data)[r]); break;
-            case Kind::Double: appendReal(buffer_, static_cast<const double*>(column.data)[r]); break;
-            case Kind::Decimal: block.appendDecimal(column.index, r, buffer_); break;
-            case Kind::Varchar: appendJsonString(buffer_, block.varcharAt(column.index, r)); break;
-            case Kind::Other: appendJsonValue(buffer_, block.value(column.index, r)); break;
-            }
-        }
-        endRow();
+    // Large results: later chunks are written out on other threads while DuckDB delivers the next.
+    if (rows_ >= kRowsBeforeParallelText) {
+        if (!buffer_.empty()) buffer_ = state_->hand(std::move(buffer_));
+        state_->submit(block, rows_ == 0);
+        rows_ += static_cast<int64_t>(block.rowCount());
+        return;
     }
+    writeBlockText(state_->layout(block), state_->memberKeys, block, rows_ == 0, buffer_);
+    rows_ += static_cast<int64_t>(block.rowCount());
+    if (buffer_.size() >= kFlushBytes) buffer_ = state_->hand(std::move(buffer_));
 }
 
 std::optional<std::string> ResultHasher::finish() {
     if (rows_ == 0) return std::nullopt;
+    state_->writeAllOut();
     buffer_ += ']';
     state_->drain();
     state_->digest(buffer_);

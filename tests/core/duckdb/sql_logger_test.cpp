@@ -133,6 +133,25 @@ TEST_F(LoggedCommandTest, LargeResultHashEqualsTheDigestOfItsWholeText) {
     EXPECT_EQ(lastLogRow(manager).hash, expected);
 }
 
+TEST_F(LoggedCommandTest, LargeResultsHashAlikeChunkByChunkAndRowByRow) {
+    // Many chunks of every kind the writers handle, NULLs and escapes among them, columns out of name order.
+    const std::string sql =
+        "SELECT CASE WHEN range % 7 = 0 THEN NULL ELSE 'v\"' || range || chr(10) END AS z, range AS a, "
+        "(range * 1.25)::DECIMAL(12,2) AS m, range % 3 = 0 AS b, DATE '2026-01-01' + (range % 400)::INTEGER AS d, "
+        "range / 8.0 AS r FROM range(150000) ORDER BY range";
+    ResultHasher rowByRow;
+    for (const DbRow& row : manager.query(sql)) rowByRow.add(row);
+    const auto expected = rowByRow.finish();
+    ASSERT_TRUE(expected.has_value());
+    for (const bool keepRows : {true, false}) {
+        LoggedCommandOptions options;
+        options.keepRows = keepRows;
+        const QueryResult result = manager.runLoggedCommand("manual_entry", sql, options);
+        EXPECT_EQ(result.rowsAffected, 150000);
+        EXPECT_EQ(result.resultHash, expected) << keepRows;
+    }
+}
+
 TEST_F(LoggedCommandTest, FailedStatementIsLoggedAsErrorAndRethrown) {
     try {
         manager.runLoggedCommand("manual_entry", "SELECT * FROM nowhere");
