@@ -341,9 +341,10 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
         outcome.statements.push_back(info);
         if (checkDeferredLog && holdsDeferredLogRows() && !isOneOf(info.type, kKindsThatLeaveTheLogAlone))
             writeDeferredLogRows();
-        // A view or macro over the log's tables makes texts that do not name them read them too.
+        // It may make a view or macro over the log's tables, which texts that do not name them read too:
+        // asked again when next needed.
         if (mentionsLog && (info.type == DUCKDB_STATEMENT_TYPE_CREATE || info.type == DUCKDB_STATEMENT_TYPE_ALTER))
-            logReadersExist_ = true;
+            logReadersExist_.reset();
         const bool last = i + 1 == count;
         DuckDbResultHandle result;
         const duckdb_state state = info.returnsRows ? duckdb_execute_prepared_streaming(prepared->get(), result.out())
@@ -363,11 +364,18 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
             outcome.lastStatement = info;
             if (!info.returnsRows) outcome.rowsChanged = static_cast<int64_t>(duckdb_rows_changed(result.out()));
         }
+        // CREATE TABLE ... AS answers with the count of rows it wrote (a result of no kind, with one row).
+        if (count == 1 && info.type == DUCKDB_STATEMENT_TYPE_CREATE && !streamRows &&
+            duckdb_column_count(result.out()) == 1 && duckdb_column_type(result.out(), 0) == DUCKDB_TYPE_BIGINT) {
+            DuckDbChunkHandle chunk(duckdb_fetch_chunk(result.get()));
+            if (chunk && duckdb_data_chunk_get_size(chunk.get()) == 1) {
+                duckdb_vector vector = duckdb_data_chunk_get_vector(chunk.get(), 0);
+                uint64_t* validity = duckdb_vector_get_validity(vector);
+                if (!validity || duckdb_validity_row_is_valid(validity, 0))
+                    outcome.rowsCreated = static_cast<const int64_t*>(duckdb_vector_get_data(vector))[0];
+            }
+        }
         if (!hasRows) continue;
-        // CREATE TABLE ... AS answers with the count of rows it wrote.
-        const bool countsCreatedRows = count == 1 && info.type == DUCKDB_STATEMENT_TYPE_CREATE && !streamRows &&
-                                       duckdb_column_count(result.out()) == 1 &&
-                                       duckdb_column_type(result.out(), 0) == DUCKDB_TYPE_BIGINT;
         std::optional<DuckDbChunkReader> reader;
         if (streamRows) {
             reader.emplace(result.get());
@@ -380,12 +388,6 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
                 break;
             }
             failIfCancelled();
-            if (countsCreatedRows && !outcome.rowsCreated && duckdb_data_chunk_get_size(chunk.get()) == 1) {
-                duckdb_vector vector = duckdb_data_chunk_get_vector(chunk.get(), 0);
-                uint64_t* validity = duckdb_vector_get_validity(vector);
-                if (!validity || duckdb_validity_row_is_valid(validity, 0))
-                    outcome.rowsCreated = static_cast<const int64_t*>(duckdb_vector_get_data(vector))[0];
-            }
             if (!reader) continue;
             const DbRowBlock block = reader->block(chunk.release());
             sink->block(block);

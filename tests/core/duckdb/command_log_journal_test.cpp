@@ -136,6 +136,10 @@ TEST_F(CommandLogJournalTest, AnOutcomeInTheJournalBecomesTheFinishedRowAndItsPr
 
 TEST_F(CommandLogJournalTest, RowsHeldBackAreWrittenBeforeAnythingThatMayReadThem) {
     manager.execute("CREATE TABLE t (x INTEGER)");
+    int inserted = 0;
+    // Held back while no view or macro reads the log; the views made next are noticed.
+    for (int i = 0; i < 2; ++i)
+        manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(++inserted) + ")");
     manager.execute("CREATE VIEW log_view AS SELECT * FROM qxj_meta.command_log");
     manager.execute("CREATE MACRO log_rows() AS TABLE SELECT * FROM qxj_meta.command_log");
     const std::string count = "(SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE 'INSERT INTO t%')";
@@ -149,7 +153,6 @@ TEST_F(CommandLogJournalTest, RowsHeldBackAreWrittenBeforeAnythingThatMayReadThe
         {"a macro over it", "SELECT count(*) FROM log_rows() WHERE command_text LIKE 'INSERT INTO t%'"},
         {"an UPDATE reading it", "UPDATE t SET x = " + count + " WHERE x < 0; SELECT " + count},
     };
-    int inserted = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(++inserted) + ")");

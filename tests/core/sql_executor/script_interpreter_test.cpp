@@ -38,10 +38,12 @@ TEST(ScriptInterpreter, CreatedTablesAreCountedFromTheStatementOrReadWhenItGaveN
                       "CREATE TABLE three AS SELECT range AS a FROM range(3);\n"
                       "CREATE OR REPLACE TABLE \"TwoRows\" AS SELECT 1 AS a UNION ALL SELECT 2;\n"
                       "CREATE TABLE IF NOT EXISTS kept AS SELECT range AS a FROM range(5);\n"
-                      "CREATE TABLE empty (a INTEGER)");
+                      "CREATE TABLE empty (a INTEGER);\n"
+                      // Counted from the statement: a query on the name as written would find no table.
+                      "CREATE TABLE main.four AS SELECT range AS a FROM range(4)");
     const std::string console = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result.successCount, 4);
-    for (const char* line : {"Table three created with 3 rows", "Table TwoRows created with 2 rows",
+    EXPECT_EQ(result.successCount, 5);
+    for (const char* line : {"Table three created with 3 rows", "Table main.four created with 4 rows", "Table TwoRows created with 2 rows",
                              "Table kept created with 1 rows", "Table empty created with 0 rows",
                              "Table empty has 0 rows"}) {
         EXPECT_NE(console.find(line), std::string::npos) << line << "\n" << console;
