@@ -226,11 +226,11 @@ void CommandLogJournal::replayInto(DuckDbManager& gateway, const std::string& jo
             runInTransaction(gateway, [&] {
                 auto text = [](const std::optional<std::string>& value) { return value ? DbValue(*value) : DbValue(); };
                 std::vector<LoggedSqlProvenance> provenance;
+                SqlLogger logger(gateway);
                 for (const auto& entry : entries) {
                     // The log id is the key: an entry whose row exists (or was replayed before) adds nothing,
                     // and its provenance committed with that row.
                     if (entry.outcome) {
-                        SqlLogger logger(gateway);
                         if (logger.insertFinishedRows({entry}, true) == 1 && entry.outcome->row.status == "success")
                             provenance.push_back(DeferredCommandLog::provenanceOf(entry));
                         continue;

@@ -28,9 +28,9 @@ constexpr const char* kCommitText = "COMMIT";
 // so the statement its kinds probe prepared stays good across it.
 bool keepsKindsProbeStatement(const std::string& sql) { return sql == kBeginText || sql == kCommitText; }
 
-int64_t utcNowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+int64_t millisecondsSince(std::chrono::steady_clock::time_point started) {
+    return static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
 }
 
 // Statements that may share one transaction with their final log row: one commit instead of two. A text
@@ -311,8 +311,10 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
                                                     bool collectRowsOfAnyStatement,
                                                     const std::shared_ptr<CancelToken>& token, bool checkDeferredLog) {
     duckdb_connection connection = connection_->get();
-    const bool mentionsLog = mentionsDeferredLogTables(sql);
-    if (checkDeferredLog && holdsDeferredLogRows() && mayTouchDeferredLog(sql)) writeDeferredLogRows();
+    // The text is searched only when rows are held back or the views over the log are known.
+    const bool checkLog = checkDeferredLog && holdsDeferredLogRows();
+    const bool mentionsLog = (checkLog || logReadersExist_) && mentionsDeferredLogTables(sql);
+    if (checkLog && (mentionsLog || readsLogThroughViews(sql))) writeDeferredLogRows();
     StreamOutcome outcome;
     auto failIfCancelled = [&token]() {
         if (token->cancelled) throw DuckDbCancelledException();
@@ -738,7 +740,10 @@ void DuckDbManager::writeDeferredLogRows() {
 }
 
 bool DuckDbManager::mayTouchDeferredLog(const std::string& sql) {
-    if (mentionsDeferredLogTables(sql)) return true;
+    return mentionsDeferredLogTables(sql) || readsLogThroughViews(sql);
+}
+
+bool DuckDbManager::readsLogThroughViews(const std::string& sql) {
     if (!logReadersMayExist()) return false;
     // DuckDB binds the text to name what it reads, through views and macros; a text it cannot bind
     // alone (several statements, UPDATE, DELETE) is taken to read the log.
@@ -823,10 +828,6 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runDeferredLogCommand
         if (!journal_->append(entry)) return std::nullopt;
     }
     const auto started = std::chrono::steady_clock::now();
-    auto elapsed = [&started]() {
-        return static_cast<int64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-    };
     std::optional<LoggedAttempt> attempt;
     try {
         if (severalStatements) {
@@ -841,7 +842,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runDeferredLogCommand
     } catch (const std::exception& error) {
         if (severalStatements) rollbackOwnTransaction();
         entry.outcome = CommandLogJournalOutcome{
-            {elapsed(), std::nullopt, std::nullopt, "error", loggedError(error, options), std::nullopt}, {}, {}};
+            {millisecondsSince(started), std::nullopt, std::nullopt, "error", loggedError(error, options), std::nullopt}, {}, {}};
         holdFinishedRow(std::move(entry));
         throw;
     }
@@ -896,8 +897,7 @@ DuckDbManager::LoggedAttempt DuckDbManager::runStatementOf(const std::string& sq
     attempt.statements = std::move(outcome.statements);
     attempt.isQuery = outcome.lastStatement.returnsRows;
     QueryResult& result = attempt.result;
-    result.elapsedMs = static_cast<int64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    result.elapsedMs = millisecondsSince(started);
     result.rowsCreated = outcome.rowsCreated;
     if (attempt.isQuery) {
         result.rows = std::move(sink.rows);
@@ -929,8 +929,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     try {
         attempt = runStatementOf(sql, options, true);
     } catch (const std::exception& error) {
-        const auto elapsedMs = static_cast<int64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        const int64_t elapsedMs = millisecondsSince(started);
         if (oneTransaction) rollbackOwnTransaction();
         if (logId >= 0 && logger_) {
             LogWritesScope scope(logWritesRunning_);

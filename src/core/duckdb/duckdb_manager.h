@@ -182,6 +182,8 @@ private:
     void rollbackOwnTransaction();
     // Whether the text may read or write the tables the held rows go to.
     bool mayTouchDeferredLog(const std::string& sql);
+    // Whether it may read them through a view or macro without naming them.
+    bool readsLogThroughViews(const std::string& sql);
     // Whether some view or macro of the project names those tables (asked once per open).
     bool logReadersMayExist();
     void forgetProjectState();

@@ -18,12 +18,6 @@ namespace fernhollow {
 namespace {
 
 
-int64_t nowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // Strictly increasing ids derived from the clock: two calls in the same tick still differ.
 int64_t nextIncreasing(std::atomic<int64_t>& last, int64_t now) {
     int64_t previous = last.load();
@@ -48,15 +42,20 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+int64_t utcNowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 int64_t nextEpochMillisId() {
     static std::atomic<int64_t> last{0};
-    return nextIncreasing(last, nowMicros() / 1000);
+    return nextIncreasing(last, utcNowMicros() / 1000);
 }
 
 int64_t nextEpochMicrosId() {
     static std::atomic<int64_t> last{0};
     // Leave room for the attempt numbers added by the writers.
-    const int64_t id = nextIncreasing(last, nowMicros());
+    const int64_t id = nextIncreasing(last, utcNowMicros());
     int64_t expected = id;
     last.compare_exchange_strong(expected, id + 7);
     return id;

@@ -12,6 +12,9 @@ namespace fernhollow {
 class DuckDbManager;
 struct CommandLogJournalEntry;
 
+// Microseconds since 1970-01-01 UTC, now.
+int64_t utcNowMicros();
+
 // Unique ids in the stored forms: epoch milliseconds / microseconds, strictly increasing within the process
 // so that two inserts in one millisecond never share an id.
 int64_t nextEpochMillisId();

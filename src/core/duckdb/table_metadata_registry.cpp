@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/civil_date.h"
@@ -118,11 +119,7 @@ std::string isoUtcAt(int64_t micros) {
     return text + fraction + "Z";
 }
 
-std::string isoUtcNow() {
-    return isoUtcAt(std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count());
-}
+std::string isoUtcNow() { return isoUtcAt(utcNowMicros()); }
 
 const std::map<std::string, std::string>& sourceLabels() {
     static const std::map<std::string, std::string> labels = {
