@@ -1,6 +1,9 @@
 #include "ui/visualization/visualization_workspace_view.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "core/shell/main_page_state.h"
 #include "core/utils/config_text.h"
@@ -129,8 +132,12 @@ void VisualizationWorkspaceView::showEditor(const std::optional<VisualizationRec
         if (!sidebar) return done();
         sidebar->reload(std::move(done));
     };
-    hooks.onSavedInline = [this](const VisualizationRecord& saved) {
-        if (editor_) editor_->setExistingRecord(saved);
+    // Set once the editor exists: a save that ends after another editor took this one's place must not
+    // turn that editor into an editor of the saved chart.
+    auto owner = std::make_shared<QPointer<CreateVisualizationDialog>>();
+    hooks.onSavedInline = [this, owner](const VisualizationRecord& saved) {
+        if (!*owner || *owner != editor_) return;
+        editor_->setExistingRecord(saved);
         if (sidebar_) sidebar_->setActiveVisualization(saved.visualizationId);
         window_.pageState().setSaved(true);
     };
@@ -144,6 +151,7 @@ void VisualizationWorkspaceView::showEditor(const std::optional<VisualizationRec
         editor_->deleteLater();
     }
     editor_ = new CreateVisualizationDialog(std::move(params), std::move(hooks), window_.databaseWorker(), this);
+    *owner = editor_;
     layout_->addWidget(editor_);
     state.setCurrentSqlScript(std::nullopt);
     state.setViewedLogName(std::nullopt);
