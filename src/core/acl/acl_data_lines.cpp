@@ -9,7 +9,7 @@
 namespace fernhollow {
 namespace {
 
-constexpr size_t kChunkBytes = 1 << 20;
+constexpr size_t kLineChunkBytes = 1 << 20;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void forEachNonBlankAclLine(const std::filesystem::path& file,
     std::ifstream in(file, std::ios::binary);
     if (!in) throw FernhollowException("Cannot open " + file.string());
     std::string pending;  // the part of a line that a chunk's end cut off
-    std::string chunk(kChunkBytes, '\0');
+    std::string chunk(kLineChunkBytes, '\0');
     int64_t index = 0;
     const auto emit = [&](std::string_view line) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

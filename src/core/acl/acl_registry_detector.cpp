@@ -28,7 +28,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedRegistryText(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return "";
     const auto last = text.find_last_not_of(" \t\r\n");
@@ -58,7 +58,7 @@ AclInstallationEnvironment AclInstallationEnvironment::fromProcess() {
 
 std::optional<std::string> AclRegistryDetector::extractAclPath(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    std::string value = trimmed(text);
+    std::string value = trimmedRegistryText(text);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     const std::string lowered = lower(value);
     if (lowered.find("uninstall") != std::string::npos || lowered.find("unins") != std::string::npos) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 void print(const std::string& line) { std::cout << line << '\n'; }
 
-bool exists(const std::string& path) {
+bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
 }
@@ -144,7 +144,7 @@ std::string AclDataFileLoader::resolveDataFilePath(const std::string& reference,
         resolved = app_paths::join(folder, app_paths::normalizeSeparators(reference));
         print("Resolved relative path: " + resolved);
     }
-    const bool found = exists(resolved);
+    const bool found = fileExists(resolved);
     print(std::string("Data file exists at resolved path: ") + (found ? "true" : "false"));
     if (found) return resolved;
     print("ERROR: Data file not found at resolved path: " + resolved);
@@ -154,7 +154,7 @@ std::string AclDataFileLoader::resolveDataFilePath(const std::string& reference,
     }
     print("=== TRYING ALTERNATIVE PATH RESOLUTIONS ===");
     const std::string byName = app_paths::join(folder, app_paths::fileName(reference));
-    if (exists(byName)) {
+    if (fileExists(byName)) {
         print("Found data file by its name in the project folder: " + byName);
         return byName;
     }

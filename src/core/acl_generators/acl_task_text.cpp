@@ -60,7 +60,7 @@ AclTaskText& AclTaskText::inputTableLines(const AnalyticsTaskModel& task, const 
                                           const TaskModelList* allTasks) {
     if (input == nullptr) return *this;
     explain("This task uses data from: " + input->name);
-    return line("OPEN " + getTableNameForTask(task, input, allTasks));
+    return line("OPEN " + acl::getTableNameForTask(task, input, allTasks));
 }
 
 AclTaskText& AclTaskText::statusEcho(const AnalyticsTaskModel& task, const std::string& projectPath) {

@@ -41,7 +41,7 @@ std::string generateAppendCode(const AnalyticsTaskModel& task, const TaskModelLi
     for (const std::string& id : inputs.orderedInputTaskIds) {
         const AnalyticsTaskModel* source = taskByIdOrName(id, allTasks);
         if (source == nullptr) continue;
-        const std::string table = getTableNameForTask(*source, nullptr, &allTasks);
+        const std::string table = acl::getTableNameForTask(*source, nullptr, &allTasks);
         if (!config_text::isBlank(table)) tables.push_back(table);
     }
 

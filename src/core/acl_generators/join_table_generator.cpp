@@ -37,7 +37,7 @@ std::string fieldClause(const std::string& list) {
 std::string tableOfTask(const std::string& id, const TaskModelList& allTasks) {
     if (id.empty()) return "";
     for (const AnalyticsTaskModel& candidate : allTasks) {
-        if (candidate.id == id) return getTableNameForTask(candidate, nullptr, &allTasks);
+        if (candidate.id == id) return acl::getTableNameForTask(candidate, nullptr, &allTasks);
     }
     return "";
 }

@@ -6,14 +6,14 @@ namespace fernhollow::acl {
 
 namespace {
 
-struct SortKey {
+struct SortDataKey {
     std::string field;
     std::string direction;
 };
 
 // "<field> [ASC|DESC]" pieces separated by ","; a piece of blanks names no key.
-std::vector<SortKey> sortKeys(const std::string& configuration) {
-    std::vector<SortKey> keys;
+std::vector<SortDataKey> sortKeys(const std::string& configuration) {
+    std::vector<SortDataKey> keys;
     if (configuration.empty()) return keys;
     for (const std::string& piece : config_text::split(configuration, ',')) {
         const std::string trimmed = config_text::trim(piece);
@@ -32,14 +32,14 @@ std::string generateSortDataCode(const AnalyticsTaskModel& task, const Analytics
     text.headComment(task);
     text.inputTableLines(task, input);
 
-    const std::vector<SortKey> keys = sortKeys(task.inputData);
+    const std::vector<SortDataKey> keys = sortKeys(task.inputData);
     if (keys.empty()) {
         text.comment("No sort fields specified. Using default sort.");
         text.line("SORT ON 1 TO " + task.name + " OPEN");
     } else {
         text.explain("Sort fields:");
         std::vector<std::string> written;
-        for (const SortKey& key : keys) {
+        for (const SortDataKey& key : keys) {
             text.explain("  " + key.field + " (" + key.direction + ")");
             // Only "DESC" exactly sorts descending; an ascending key keeps its trailing blank.
             written.push_back(key.field + " " + (key.direction == "DESC" ? "D" : ""));

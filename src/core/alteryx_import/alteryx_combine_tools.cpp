@@ -17,8 +17,9 @@ using config_text::trim;
 std::vector<std::string> fieldAttributes(std::string_view text) {
     static const ConfigRegex field(R"re(<Field\s+field="([^"]*)")re", true);
     std::vector<std::string> names;
-    for (std::size_t offset = 0; const auto match = field.search(text, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = field.search(text, offset);) {
         names.push_back(AlteryxFieldSanitize::fieldName(*match->group(1)));
+        offset = match->end;
     }
     return names;
 }
@@ -37,8 +38,9 @@ std::vector<std::string> summarizeFields(const std::optional<std::string>& confi
     const ConfigRegex entry(R"re(<SummarizeField\s+field="([^"]+)"\s+action=")re" +
                                 AlteryxConfigReader::escapePattern(action) + "\"",
                             true);
-    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset);) {
         names.push_back(*match->group(1));
+        offset = match->end;
     }
     return names;
 }

@@ -55,8 +55,9 @@ std::vector<std::string> parseCleanseListBoxFields(const std::optional<std::stri
     std::vector<std::string> names;
     if (!value || isBlank(*value)) return names;
     static const ConfigRegex quoted(R"re("([^"]*)")re");
-    for (std::size_t offset = 0; const auto match = quoted.search(*value, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = quoted.search(*value, offset);) {
         names.push_back(AlteryxFieldSanitize::fieldName(*match->group(1)));
+        offset = match->end;
     }
     if (!names.empty()) return names;
     for (const auto& part : config_text::split(*value, ',')) names.push_back(AlteryxFieldSanitize::fieldName(trim(part)));

@@ -33,8 +33,9 @@ FindReplaceConfig findReplaceConfigFromXml(const std::optional<std::string>& con
         static const ConfigRegex field(R"re(<Field\s[^>]*\bfield="([^"]*)")re", true);
         if (const auto match = section.search(*configXml)) {
             const std::string inner = *match->group(1);
-            for (std::size_t offset = 0; const auto f = field.search(inner, offset); offset = f->end) {
+            for (std::size_t offset = 0; const auto f = field.search(inner, offset);) {
                 config.appendFields.push_back(AlteryxFieldSanitize::fieldName(trim(*f->group(1))));
+                offset = f->end;
             }
         }
     }

@@ -108,8 +108,9 @@ std::vector<std::string> joinInfoFields(const std::optional<std::string>& config
     if (!match) return fields;
     static const ConfigRegex field(R"re(<Field\s+field="([^"]*)")re", true);
     const std::string inner = *match->group(1);
-    for (std::size_t offset = 0; const auto f = field.search(inner, offset); offset = f->end) {
+    for (std::size_t offset = 0; const auto f = field.search(inner, offset);) {
         fields.push_back(AlteryxFieldSanitize::fieldName(*f->group(1)));
+        offset = f->end;
     }
     return fields;
 }

@@ -35,9 +35,10 @@ std::string sortFieldsSpec(const std::optional<std::string>& configXml) {
     if (!configXml) return {};
     static const ConfigRegex entry(R"re(<Field\s+field="([^"]+)"\s+order="([^"]+)")re", true);
     std::vector<std::string> items;
-    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset);) {
         const bool descending = toLower(*match->group(2)).rfind("desc", 0) == 0;
         items.push_back(AlteryxFieldSanitize::fieldName(trim(*match->group(1))) + (descending ? " DESC" : " ASC"));
+        offset = match->end;
     }
     return config_text::join(items, ",");
 }
@@ -46,8 +47,9 @@ std::vector<std::string> uniqueFields(const std::optional<std::string>& configXm
     std::vector<std::string> fields;
     if (!configXml) return fields;
     static const ConfigRegex entry(R"re(<Field\s+field="([^"]*)")re", true);
-    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset);) {
         fields.push_back(AlteryxFieldSanitize::fieldName(*match->group(1)));
+        offset = match->end;
     }
     return fields;
 }

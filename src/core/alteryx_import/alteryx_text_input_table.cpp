@@ -48,16 +48,18 @@ AlteryxTextInputTable AlteryxTextInputTable::fromConfigurationXml(const std::opt
     const std::string& text = *configXml;
 
     static const ConfigRegex field(R"re(<Field\s+name="([^"]+)")re", true);
-    for (std::size_t offset = 0; const auto match = field.search(text, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = field.search(text, offset);) {
         table.columns.push_back(AlteryxFieldSanitize::fieldName(*match->group(1)));
+        offset = match->end;
     }
 
     static const ConfigRegex row(R"(<r\b[^>]*>([\s\S]*?)</r>)", true);
     bool sawRow = false;
-    for (std::size_t offset = 0; const auto match = row.search(text, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = row.search(text, offset);) {
         sawRow = true;
         auto values = valuesIn(*match->group(1));
         if (!values.empty()) table.rows.push_back(std::move(values));
+        offset = match->end;
     }
     if (!sawRow) {
         const auto values = valuesIn(text);

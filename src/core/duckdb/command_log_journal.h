@@ -49,12 +49,12 @@ struct CommandLogJournalOutcome {
 struct CommandLogJournalEntry {
     int64_t logId = 0;
     int64_t tsUtcMicros = 0;
-    std::string source;
-    std::string commandText;
-    std::optional<std::string> flowId;
-    std::optional<std::string> stepId;
+    std::string source{};
+    std::string commandText{};
+    std::optional<std::string> flowId{};
+    std::optional<std::string> stepId{};
     // Known once the statement ended.
-    std::optional<CommandLogJournalOutcome> outcome;
+    std::optional<CommandLogJournalOutcome> outcome{};
 
     bool operator==(const CommandLogJournalEntry&) const = default;
 };

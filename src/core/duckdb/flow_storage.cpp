@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kNoProject = "No Fernhollow project is open. Please open or create a project first.";
 
-void show(const UserMessageSink& messages, UserMessageKind kind, const std::string& text) {
+void showFlowMessage(const UserMessageSink& messages, UserMessageKind kind, const std::string& text) {
     if (messages) messages(kind, text);
 }
 
@@ -52,7 +52,7 @@ std::string freshFlowId(DuckDbManager& gateway) {
 
 bool FernhollowWorkflowSaver::saveWorkflowFernhollow(const SaveInput& input, const Callbacks& callbacks, bool quiet) {
     if (!input.projectPath || input.projectPath->empty()) {
-        if (!quiet) show(callbacks.messages, UserMessageKind::error, kNoProject);
+        if (!quiet) showFlowMessage(callbacks.messages, UserMessageKind::error, kNoProject);
         return false;
     }
     const std::string documentText = FlowDocument::serialize(input.document);
@@ -64,7 +64,7 @@ bool FernhollowWorkflowSaver::saveWorkflowFernhollow(const SaveInput& input, con
             const std::string flowId = freshFlowId(gateway);
             gateway.execute(insertFlowSql(flowId, name, documentText));
             if (callbacks.flowSaved) callbacks.flowSaved(flowId, name);
-            if (!quiet) show(callbacks.messages, UserMessageKind::success, "Workflow \"" + name + "\" saved successfully");
+            if (!quiet) showFlowMessage(callbacks.messages, UserMessageKind::success, "Workflow \"" + name + "\" saved successfully");
         } else {
             const auto updated = gateway.query(
                 "UPDATE qxj_meta.flows SET name = " + duckDbSqlStringLiteral(name) +
@@ -75,7 +75,7 @@ bool FernhollowWorkflowSaver::saveWorkflowFernhollow(const SaveInput& input, con
                 gateway.execute(insertFlowSql(*input.flowId, name, documentText));
             }
             if (!quiet) {
-                show(callbacks.messages, UserMessageKind::success, "Workflow \"" + name + "\" updated successfully");
+                showFlowMessage(callbacks.messages, UserMessageKind::success, "Workflow \"" + name + "\" updated successfully");
             }
         }
         scope.closeNow();
@@ -85,7 +85,7 @@ bool FernhollowWorkflowSaver::saveWorkflowFernhollow(const SaveInput& input, con
         }
         return true;
     } catch (const std::exception& error) {
-        if (!quiet) show(callbacks.messages, UserMessageKind::error, std::string("Error saving workflow: ") + error.what());
+        if (!quiet) showFlowMessage(callbacks.messages, UserMessageKind::error, std::string("Error saving workflow: ") + error.what());
         return false;
     }
 }
@@ -114,7 +114,7 @@ bool FernhollowWorkflowSaver::saveWorkflowAsFernhollow(
     const SaveInput& input, const std::optional<std::string>& newName, const Callbacks& callbacks,
     const std::function<void(const std::optional<std::string>&)>& restoreFlowId) {
     if (!input.projectPath || input.projectPath->empty()) {
-        show(callbacks.messages, UserMessageKind::error, kNoProject);
+        showFlowMessage(callbacks.messages, UserMessageKind::error, kNoProject);
         return false;
     }
     if (!newName) return false;
@@ -140,12 +140,12 @@ std::string FernhollowWorkflowSaver::insertNewEmptyFlow(const std::string& flowN
 void FernhollowFlowLoader::loadFlow(const std::optional<std::string>& projectPath, const DbRow& flowEntry,
                                     const Callbacks& callbacks) {
     if (!projectPath || projectPath->empty()) {
-        show(callbacks.messages, UserMessageKind::error, kNoProject);
+        showFlowMessage(callbacks.messages, UserMessageKind::error, kNoProject);
         return;
     }
     const DbValue* id = flowEntry.find("flow_id");
     if (!id || isNull(*id)) {
-        show(callbacks.messages, UserMessageKind::error, "Error: Flow ID not found");
+        showFlowMessage(callbacks.messages, UserMessageKind::error, "Error: Flow ID not found");
         return;
     }
     const std::string flowId = dbValueText(*id);
@@ -158,7 +158,7 @@ void FernhollowFlowLoader::loadFlow(const std::optional<std::string>& projectPat
                                  duckDbSqlStringLiteral(flowId));
         }
         if (rows.empty()) {
-            show(callbacks.messages, UserMessageKind::error, "Error: Flow not found in database");
+            showFlowMessage(callbacks.messages, UserMessageKind::error, "Error: Flow not found in database");
             return;
         }
         const auto document = FlowDocument::decode(dbValueText(rows.front().value(1)));
@@ -169,7 +169,7 @@ void FernhollowFlowLoader::loadFlow(const std::optional<std::string>& projectPat
         }
         if (callbacks.metadataReload) callbacks.metadataReload();
     } catch (const std::exception& error) {
-        show(callbacks.messages, UserMessageKind::error, std::string("Error loading workflow: ") + error.what());
+        showFlowMessage(callbacks.messages, UserMessageKind::error, std::string("Error loading workflow: ") + error.what());
     }
 }
 

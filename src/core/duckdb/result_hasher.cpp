@@ -16,6 +16,15 @@
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
+
+// What a column is written as (types at file scope: the hasher's state holds them).
+enum class HasherColumnKind { boolean, int8, int16, int32, int64, uint8, uint16, uint32, real32, real64, decimal, varchar, other };
+
+struct HasherColumnLayout {
+    HasherColumnKind kind;
+    size_t index;
+};
+
 namespace {
 
 constexpr size_t kFlushBytes = 1 << 20;  // the digest runs in large blocks
@@ -91,32 +100,27 @@ constexpr uint64_t kChunksInFlight = 24;  // chunks waiting to be written out, a
 
 // How each column of a chunk is written, in the members' (sorted) order: the common types straight
 // from DuckDB's vectors, the rest as their DbValue.
-enum class ColumnKind { boolean, int8, int16, int32, int64, uint8, uint16, uint32, real32, real64, decimal, varchar, other };
-struct ColumnLayout {
-    ColumnKind kind;
-    size_t index;
-};
 
-ColumnKind columnKindOf(duckdb_type type) {
+HasherColumnKind columnKindOf(duckdb_type type) {
     switch (type) {
-    case DUCKDB_TYPE_BOOLEAN: return ColumnKind::boolean;
-    case DUCKDB_TYPE_TINYINT: return ColumnKind::int8;
-    case DUCKDB_TYPE_SMALLINT: return ColumnKind::int16;
-    case DUCKDB_TYPE_INTEGER: return ColumnKind::int32;
-    case DUCKDB_TYPE_BIGINT: return ColumnKind::int64;
-    case DUCKDB_TYPE_UTINYINT: return ColumnKind::uint8;
-    case DUCKDB_TYPE_USMALLINT: return ColumnKind::uint16;
-    case DUCKDB_TYPE_UINTEGER: return ColumnKind::uint32;
-    case DUCKDB_TYPE_FLOAT: return ColumnKind::real32;
-    case DUCKDB_TYPE_DOUBLE: return ColumnKind::real64;
-    case DUCKDB_TYPE_DECIMAL: return ColumnKind::decimal;
-    case DUCKDB_TYPE_VARCHAR: return ColumnKind::varchar;
-    default: return ColumnKind::other;
+    case DUCKDB_TYPE_BOOLEAN: return HasherColumnKind::boolean;
+    case DUCKDB_TYPE_TINYINT: return HasherColumnKind::int8;
+    case DUCKDB_TYPE_SMALLINT: return HasherColumnKind::int16;
+    case DUCKDB_TYPE_INTEGER: return HasherColumnKind::int32;
+    case DUCKDB_TYPE_BIGINT: return HasherColumnKind::int64;
+    case DUCKDB_TYPE_UTINYINT: return HasherColumnKind::uint8;
+    case DUCKDB_TYPE_USMALLINT: return HasherColumnKind::uint16;
+    case DUCKDB_TYPE_UINTEGER: return HasherColumnKind::uint32;
+    case DUCKDB_TYPE_FLOAT: return HasherColumnKind::real32;
+    case DUCKDB_TYPE_DOUBLE: return HasherColumnKind::real64;
+    case DUCKDB_TYPE_DECIMAL: return HasherColumnKind::decimal;
+    case DUCKDB_TYPE_VARCHAR: return HasherColumnKind::varchar;
+    default: return HasherColumnKind::other;
     }
 }
 
 // The JSON text of a chunk's rows, each led by ',' (by '[' for the result's first row).
-void writeBlockText(const std::vector<ColumnLayout>& layout, const std::vector<std::string>& memberKeys,
+void writeBlockText(const std::vector<HasherColumnLayout>& layout, const std::vector<std::string>& memberKeys,
                     const DbRowBlock& block, bool firstOfResult, std::string& out) {
     std::vector<const void*> data;
     data.reserve(layout.size());
@@ -127,26 +131,26 @@ void writeBlockText(const std::vector<ColumnLayout>& layout, const std::vector<s
         if (layout.empty()) out += '{';
         for (size_t position = 0; position < layout.size(); ++position) {
             out += memberKeys[position];
-            const ColumnLayout& column = layout[position];
+            const HasherColumnLayout& column = layout[position];
             if (!block.isValid(column.index, r)) {
                 out += "null";
                 continue;
             }
             const void* values = data[position];
             switch (column.kind) {
-            case ColumnKind::boolean: out += static_cast<const bool*>(values)[r] ? "true" : "false"; break;
-            case ColumnKind::int8: appendInteger(out, static_cast<const int8_t*>(values)[r]); break;
-            case ColumnKind::int16: appendInteger(out, static_cast<const int16_t*>(values)[r]); break;
-            case ColumnKind::int32: appendInteger(out, static_cast<const int32_t*>(values)[r]); break;
-            case ColumnKind::int64: appendInteger(out, static_cast<const int64_t*>(values)[r]); break;
-            case ColumnKind::uint8: appendInteger(out, static_cast<const uint8_t*>(values)[r]); break;
-            case ColumnKind::uint16: appendInteger(out, static_cast<const uint16_t*>(values)[r]); break;
-            case ColumnKind::uint32: appendInteger(out, static_cast<const uint32_t*>(values)[r]); break;
-            case ColumnKind::real32: appendReal(out, static_cast<const float*>(values)[r]); break;
-            case ColumnKind::real64: appendReal(out, static_cast<const double*>(values)[r]); break;
-            case ColumnKind::decimal: block.appendDecimal(column.index, r, out); break;
-            case ColumnKind::varchar: ResultHasher::appendJsonString(out, block.varcharAt(column.index, r)); break;
-            case ColumnKind::other: ResultHasher::appendJsonValue(out, block.value(column.index, r)); break;
+            case HasherColumnKind::boolean: out += static_cast<const bool*>(values)[r] ? "true" : "false"; break;
+            case HasherColumnKind::int8: appendInteger(out, static_cast<const int8_t*>(values)[r]); break;
+            case HasherColumnKind::int16: appendInteger(out, static_cast<const int16_t*>(values)[r]); break;
+            case HasherColumnKind::int32: appendInteger(out, static_cast<const int32_t*>(values)[r]); break;
+            case HasherColumnKind::int64: appendInteger(out, static_cast<const int64_t*>(values)[r]); break;
+            case HasherColumnKind::uint8: appendInteger(out, static_cast<const uint8_t*>(values)[r]); break;
+            case HasherColumnKind::uint16: appendInteger(out, static_cast<const uint16_t*>(values)[r]); break;
+            case HasherColumnKind::uint32: appendInteger(out, static_cast<const uint32_t*>(values)[r]); break;
+            case HasherColumnKind::real32: appendReal(out, static_cast<const float*>(values)[r]); break;
+            case HasherColumnKind::real64: appendReal(out, static_cast<const double*>(values)[r]); break;
+            case HasherColumnKind::decimal: block.appendDecimal(column.index, r, out); break;
+            case HasherColumnKind::varchar: ResultHasher::appendJsonString(out, block.varcharAt(column.index, r)); break;
+            case HasherColumnKind::other: ResultHasher::appendJsonValue(out, block.value(column.index, r)); break;
             }
         }
         out += '}';
@@ -186,7 +190,7 @@ struct ResultHasher::State {
     uint64_t handed = 0;
     bool stopping = false;
     std::exception_ptr writeError;
-    std::vector<ColumnLayout> layoutCache;
+    std::vector<HasherColumnLayout> layoutCache;
     const void* layoutColumns = nullptr;
 
     State() : sha(EVP_MD_CTX_new()) {
@@ -243,7 +247,7 @@ struct ResultHasher::State {
         worker.join();
         closing = false;
     }
-    const std::vector<ColumnLayout>& layout(const DbRowBlock& block) {
+    const std::vector<HasherColumnLayout>& layout(const DbRowBlock& block) {
         if (layoutColumns != block.columns().get() || layoutCache.size() != order.size()) {
             layoutCache.clear();
             for (const size_t index : order) layoutCache.push_back({columnKindOf(block.columnTypeId(index)), index});

@@ -39,7 +39,7 @@ size_t skipOpaque(std::string_view sql, size_t i) {
     return i;
 }
 
-std::string trim(std::string_view text) {
+std::string trimStatementText(std::string_view text) {
     size_t begin = 0, end = text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
     while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
@@ -73,13 +73,13 @@ std::vector<std::string> SqlStatementScanner::splitStatements(std::string_view s
         }
         if (sql[i] == ';') {
             const auto piece = sql.substr(start, i - start);
-            if (hasCode(piece)) statements.push_back(trim(piece));
+            if (hasCode(piece)) statements.push_back(trimStatementText(piece));
             start = i + 1;
         }
         ++i;
     }
     const auto rest = sql.substr(start);
-    if (hasCode(rest)) statements.push_back(trim(rest));
+    if (hasCode(rest)) statements.push_back(trimStatementText(rest));
     return statements;
 }
 

@@ -242,8 +242,8 @@ struct ProvenanceStep {
     std::string name;
     std::string newName;  // rename
     const LoggedSqlProvenance* statement = nullptr;
-    std::string trimmedSql;
-    std::optional<BenfordTableInfo> benford;
+    std::string trimmedSql{};
+    std::optional<BenfordTableInfo> benford{};
 };
 
 std::vector<ProvenanceStep> provenanceSteps(const LoggedSqlProvenance& statement) {

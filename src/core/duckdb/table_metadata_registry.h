@@ -37,8 +37,8 @@ struct TableCreationMetadata {
 
 struct BenfordTableInfo {
     std::string tableName;
-    std::string sourceTable;
-    std::string analyzedField;
+    std::string sourceTable{};
+    std::string analyzedField{};
     int leadingDigits = 1;
     bool operator==(const BenfordTableInfo&) const = default;
 };

@@ -17,19 +17,19 @@ class DuckDbManager;
 // One chart image to draw: the configuration as drawn, its data, and what the footer and the
 // QXJ_Metadata document say of it. Category and pie charts carry rows; scatter charts points.
 struct VisualizationPngJob {
-    VisualizationConfig config;
-    std::optional<VisualizationRecord> record;
+    VisualizationConfig config{};
+    std::optional<VisualizationRecord> record{};
     bool includeFooter = false;
-    std::vector<ChartResultRow> rows;
-    std::vector<ScatterPoint> points;
-    std::optional<ScatterTrendStats> trendStats;
+    std::vector<ChartResultRow> rows{};
+    std::vector<ScatterPoint> points{};
+    std::optional<ScatterTrendStats> trendStats{};
     bool isTruncated = false;
-    std::optional<std::string> query;  // the SQL that produced the data
-    std::string sourceTable;
-    std::optional<std::string> sourceTableId;
-    std::optional<std::string> sourceTaskId;
-    std::optional<std::string> sourceTaskName;
-    std::optional<std::string> visualizationName;
+    std::optional<std::string> query{};  // the SQL that produced the data
+    std::string sourceTable{};
+    std::optional<std::string> sourceTableId{};
+    std::optional<std::string> sourceTaskId{};
+    std::optional<std::string> sourceTaskName{};
+    std::optional<std::string> visualizationName{};
 
     long long recordCount() const;
 };

@@ -22,7 +22,7 @@ namespace {
 
 using Print = PropagationDiagnostics;
 
-bool isTwoInput(const AnalyticsTask& task) {
+bool managerIsTwoInput(const AnalyticsTask& task) {
     return TaskRuleGroups::isMultiInputTask(task.type);
 }
 
@@ -65,7 +65,7 @@ void FieldPropagationManager::refreshAllTaskFields(std::vector<AnalyticsTask>& t
         Print::printLazy([&] { return "🔄 REFRESH: Processed " + std::to_string(seeds) + " seed tasks"; });
         resyncTasksFromUpstreamOutputs(tasks, index);
         for (auto& task : tasks) {
-            if (isTwoInput(task)) clearStaleJoinComparisonFields(task, index);
+            if (managerIsTwoInput(task)) clearStaleJoinComparisonFields(task, index);
         }
         updateAllStatuses(tasks, index);
         for (const auto& task : tasks) printTaskState("🔄 REFRESH: final ", task);
@@ -99,7 +99,7 @@ void FieldPropagationManager::updateTaskFieldPropagationStatus(AnalyticsTask& ta
 void FieldPropagationManager::handleConnectionReconnection(AnalyticsTask& sourceTask, AnalyticsTask& targetTask,
                                                            std::vector<AnalyticsTask>& allTasks,
                                                            const std::vector<TaskConnection>& connections) {
-    if (isTwoInput(targetTask)) {
+    if (managerIsTwoInput(targetTask)) {
         reconcileJoinTableAfterConnectionChange(targetTask, allTasks, connections);
     } else {
         ConnectionManager::handleConnectionReconnection(sourceTask, targetTask, allTasks, connections);
@@ -109,7 +109,7 @@ void FieldPropagationManager::handleConnectionReconnection(AnalyticsTask& source
 void FieldPropagationManager::reconcileJoinTableAfterConnectionChange(AnalyticsTask& task,
                                                                       std::vector<AnalyticsTask>& allTasks,
                                                                       const std::vector<TaskConnection>& connections) {
-    if (!isTwoInput(task)) return;
+    if (!managerIsTwoInput(task)) return;
     Print::printLazy([&] { return "Reconciling " + task.type + " " + task.name + " after connection change"; });
     if (task.type == "Find and Replace") syncFindReplacePortsAfterConnectionChange(task);
     const FlowIndex index(allTasks, connections);
@@ -131,7 +131,7 @@ void FieldPropagationManager::reconcileJoinTableAfterConnectionChange(AnalyticsT
 void FieldPropagationManager::acceptJoinTableIncomingFieldChanges(AnalyticsTask& task,
                                                                   std::vector<AnalyticsTask>& allTasks,
                                                                   const std::vector<TaskConnection>& connections) {
-    if (!isTwoInput(task)) return;
+    if (!managerIsTwoInput(task)) return;
     const FlowIndex index(allTasks, connections);
     std::vector<std::string> ids;
     if (task.pendingIncomingFields.empty()) {
@@ -266,7 +266,7 @@ std::vector<AnalyticsTask*> FieldPropagationManager::getTasksInExecutionOrder(st
 void FieldPropagationManager::resyncTasksFromUpstreamOutputs(std::vector<AnalyticsTask>& tasks,
                                                              const FlowIndex& index) {
     for (AnalyticsTask* task : getTasksInExecutionOrder(tasks)) {
-        if (isTwoInput(*task)) {
+        if (managerIsTwoInput(*task)) {
             FieldPropagationRules::rebuildJoinTableInputFieldLists(*task, index);
             if (task->inputConnections.size() >= 2 && task->inputFieldLists.size() >= 2) {
                 applyFieldPropagationRules(*task);

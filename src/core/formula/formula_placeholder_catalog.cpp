@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 11> kExcludedWords = {
     "as", "day", "month", "year", "double", "bigint", "varchar", "timestamp", "numeric", "real",
     "boolean"};
 
-bool isWordChar(char c) {
+bool isPlaceholderWordChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
@@ -29,12 +29,12 @@ template <typename Visit>
 void forEachWordRun(const std::string& text, Visit visit) {
     size_t i = 0;
     while (i < text.size()) {
-        if (!isWordChar(text[i])) {
+        if (!isPlaceholderWordChar(text[i])) {
             ++i;
             continue;
         }
         size_t start = i;
-        while (i < text.size() && isWordChar(text[i])) ++i;
+        while (i < text.size() && isPlaceholderWordChar(text[i])) ++i;
         visit(WordRun{start, i - start});
     }
 }

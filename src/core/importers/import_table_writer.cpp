@@ -14,6 +14,8 @@
 
 namespace fernhollow {
 
+enum class ImportWriterKind { text, decimal, date, timestamp, boolean };
+
 namespace {
 
 int clampDecimals(int d) { return d < 0 ? 0 : (d > 8 ? 8 : d); }
@@ -27,27 +29,25 @@ std::string asideTableName() {
     return name;
 }
 
-enum class Kind { text, decimal, date, timestamp, boolean };
-
-Kind kindOf(const std::string& typeKey) {
-    if (typeKey == "numeric") return Kind::decimal;
-    if (typeKey == "date") return Kind::date;
-    if (typeKey == "datetime") return Kind::timestamp;
-    if (typeKey == "boolean") return Kind::boolean;
-    return Kind::text;
+ImportWriterKind kindOf(const std::string& typeKey) {
+    if (typeKey == "numeric") return ImportWriterKind::decimal;
+    if (typeKey == "date") return ImportWriterKind::date;
+    if (typeKey == "datetime") return ImportWriterKind::timestamp;
+    if (typeKey == "boolean") return ImportWriterKind::boolean;
+    return ImportWriterKind::text;
 }
 
 }  // namespace
 
 std::string importColumnDuckDbType(const std::string& typeKey, int decimals) {
     switch (kindOf(typeKey)) {
-        case Kind::decimal:
+        case ImportWriterKind::decimal:
             return "DECIMAL(18, " + std::to_string(clampDecimals(decimals)) + ")";
-        case Kind::date:
+        case ImportWriterKind::date:
             return "DATE";
-        case Kind::timestamp:
+        case ImportWriterKind::timestamp:
             return "TIMESTAMP";
-        case Kind::boolean:
+        case ImportWriterKind::boolean:
             return "BOOLEAN";
         default:
             return "VARCHAR";
@@ -60,7 +60,7 @@ struct ImportTableWriter::Impl {
     std::string target;
     std::string aside;
     std::vector<ImportColumn> columns;
-    std::vector<Kind> kinds;
+    std::vector<ImportWriterKind> kinds;
     duckdb_appender appender = nullptr;
     duckdb_data_chunk chunk = nullptr;
     idx_t capacity = 0;
@@ -137,31 +137,31 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
         bool valid = !config_text::isBlank(cell);
         if (valid) {
             switch (s.kinds[c]) {
-                case Kind::text:
+                case ImportWriterKind::text:
                     duckdb_vector_assign_string_element_len(vector, row, cell.data(), cell.size());
                     break;
-                case Kind::decimal:
+                case ImportWriterKind::decimal:
                     if (auto value = decimalCellValue(cell, column.decimals)) {
                         static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
                     } else {
                         valid = false;
                     }
                     break;
-                case Kind::date:
+                case ImportWriterKind::date:
                     if (auto value = dateCellValue(cell, column.dateFormatId)) {
                         static_cast<int32_t*>(duckdb_vector_get_data(vector))[row] = *value;
                     } else {
                         valid = false;
                     }
                     break;
-                case Kind::timestamp:
+                case ImportWriterKind::timestamp:
                     if (auto value = timestampCellValue(cell, column.dateTimeFormatId)) {
                         static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
                     } else {
                         valid = false;
                     }
                     break;
-                case Kind::boolean:
+                case ImportWriterKind::boolean:
                     if (auto value = booleanCellValue(cell)) {
                         static_cast<bool*>(duckdb_vector_get_data(vector))[row] = *value;
                     } else {

@@ -14,21 +14,21 @@
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
+enum class AclAppenderColumnKind { integer, real, text };
+
 namespace {
 
-enum class ColumnKind { integer, real, text };
-
-ColumnKind kindOf(duckdb_type type) {
-    if (type == DUCKDB_TYPE_BIGINT) return ColumnKind::integer;
-    if (type == DUCKDB_TYPE_DOUBLE) return ColumnKind::real;
-    return ColumnKind::text;
+AclAppenderColumnKind kindOf(duckdb_type type) {
+    if (type == DUCKDB_TYPE_BIGINT) return AclAppenderColumnKind::integer;
+    if (type == DUCKDB_TYPE_DOUBLE) return AclAppenderColumnKind::real;
+    return AclAppenderColumnKind::text;
 }
 
-const char* kindName(ColumnKind kind) {
+const char* kindName(AclAppenderColumnKind kind) {
     switch (kind) {
-        case ColumnKind::integer:
+        case AclAppenderColumnKind::integer:
             return "BIGINT";
-        case ColumnKind::real:
+        case AclAppenderColumnKind::real:
             return "DOUBLE";
         default:
             return "VARCHAR";
@@ -64,14 +64,14 @@ struct Cell {
 
 class ConversionError : public FernhollowException {
 public:
-    ConversionError(const std::string& value, const AclField& field, ColumnKind kind)
+    ConversionError(const std::string& value, const AclField& field, AclAppenderColumnKind kind)
         : FernhollowException("Could not store the value \"" + value + "\" of field \"" + field.name + "\" as " +
                               kindName(kind)) {}
 };
 
 // The number a value gives a number column: none for a blank text (NULL); throws for a value
 // that holds no number.
-std::optional<double> numberOf(const AclDataValue& value, const AclField& field, ColumnKind kind) {
+std::optional<double> numberOf(const AclDataValue& value, const AclField& field, AclAppenderColumnKind kind) {
     if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<double>(*i);
     if (const auto* d = std::get_if<double>(&value)) return *d;
     if (const auto* s = std::get_if<std::string>(&value)) {
@@ -88,12 +88,12 @@ Cell integerCell(const AclDataValue& value, const AclField& field) {
         cell.integer_ = *i;
         return cell;
     }
-    const auto real = numberOf(value, field, ColumnKind::integer);
+    const auto real = numberOf(value, field, AclAppenderColumnKind::integer);
     if (!real || !std::isfinite(*real)) return cell;
     const double rounded = std::round(*real);
     // 2^63 itself is out of range; every double below it converts exactly.
     if (rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
-        throw ConversionError(aclDataValueText(value), field, ColumnKind::integer);
+        throw ConversionError(aclDataValueText(value), field, AclAppenderColumnKind::integer);
     cell.kind = Cell::integer;
     cell.integer_ = static_cast<int64_t>(rounded);
     return cell;
@@ -101,7 +101,7 @@ Cell integerCell(const AclDataValue& value, const AclField& field) {
 
 Cell realCell(const AclDataValue& value, const AclField& field) {
     Cell cell;
-    const auto real = numberOf(value, field, ColumnKind::real);
+    const auto real = numberOf(value, field, AclAppenderColumnKind::real);
     if (!real || !std::isfinite(*real)) return cell;
     cell.kind = Cell::real;
     cell.real_ = *real;
@@ -130,7 +130,7 @@ struct AclRecordAppender::Impl {
     DuckDbManager& manager;
     std::unique_lock<std::recursive_mutex> lock;
     std::vector<AclField> fields;
-    std::vector<ColumnKind> kinds;
+    std::vector<AclAppenderColumnKind> kinds;
     duckdb_appender appender = nullptr;
     duckdb_data_chunk chunk = nullptr;
     idx_t capacity = 0;
@@ -194,13 +194,13 @@ void AclRecordAppender::append(const AclDataRecord& record) {
         Cell cell;
         if (value != nullptr && !std::holds_alternative<std::monostate>(*value)) {
             switch (s.kinds[c]) {
-                case ColumnKind::integer:
+                case AclAppenderColumnKind::integer:
                     cell = integerCell(*value, s.fields[c]);
                     break;
-                case ColumnKind::real:
+                case AclAppenderColumnKind::real:
                     cell = realCell(*value, s.fields[c]);
                     break;
-                case ColumnKind::text:
+                case AclAppenderColumnKind::text:
                     cell = textCell(*value);
                     break;
             }

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLogPrefix = "Arbutus\u2192QXJ: ";
-constexpr const char* kLogSource = "arbutus_import";
+constexpr const char* kArbutusLogSource = "arbutus_import";
 
 using Phase = AclToQxjImportPhase;
 
@@ -87,7 +87,7 @@ ArbutusImportCounts ImportFromArbutusHelper::importFromArbutusToQxj(
             existingTableNames.push_back(targetName);
             if (SqlLogger* logger = manager.logger()) {
                 logger->logAclTableImport(DuckDbManager::normalizePath(folderPath), targetName,
-                                          static_cast<int64_t>(records->size()), kLogSource, table.name);
+                                          static_cast<int64_t>(records->size()), kArbutusLogSource, table.name);
             }
         }
     } catch (const AclImportCanceledException&) {

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using interchange_sql::safeSqlIdentifier;
 using interchange_sql::toInt;
 
-constexpr const char* kAlias = "src_qxj";
+constexpr const char* kExportAlias = "src_qxj";
 
 // Table sizes as each table's share of the database's used bytes by row count.
 std::vector<QxjExportTableInfo> tablesWithSizes(DuckDbManager& manager, const std::string& database,
@@ -111,12 +111,12 @@ std::string idFor(const char* prefix, int n) {
 
 void copyRows(DuckDbManager& manager, const std::vector<std::string>& names, const interchange_sql::MetaRowCopy& copy,
               const char* idPrefix) {
-    const auto ids = interchange_sql::idsByName(manager, kAlias, copy.idColumn, copy.table);
+    const auto ids = interchange_sql::idsByName(manager, kExportAlias, copy.idColumn, copy.table);
     int n = 0;
     for (const std::string& name : names) {
         const auto found = ids.find(name);
         if (found != ids.end())
-            interchange_sql::copyMetaRow(manager, copy, kAlias, idFor(idPrefix, n++), name, found->second);
+            interchange_sql::copyMetaRow(manager, copy, kExportAlias, idFor(idPrefix, n++), name, found->second);
     }
 }
 
@@ -128,7 +128,7 @@ void copyVisualizations(DuckDbManager& manager, const std::vector<std::string>& 
     if (kept.empty()) return;
     DbRows rows;
     try {
-        rows = manager.query(std::string("SELECT visualization_id FROM ") + kAlias + ".qxj_meta.visualizations");
+        rows = manager.query(std::string("SELECT visualization_id FROM ") + kExportAlias + ".qxj_meta.visualizations");
     } catch (const std::exception& error) {
         consolePrint(std::string("QxjProjectExporter: visualizations source read skipped: ") + error.what());
         return;
@@ -142,7 +142,7 @@ void copyVisualizations(DuckDbManager& manager, const std::vector<std::string>& 
             "SELECT visualization_id, coalesce(name, ''), coalesce(chart_type, 'pie'), coalesce(viz_json, '{}'), "
             "now(), "
             "now() FROM " +
-            std::string(kAlias) + ".qxj_meta.visualizations WHERE visualization_id = " + duckDbSqlStringLiteral(id));
+            std::string(kExportAlias) + ".qxj_meta.visualizations WHERE visualization_id = " + duckDbSqlStringLiteral(id));
     }
 }
 
@@ -150,7 +150,7 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
                    const QxjProjectExporter::Progress& progress) {
     for (const std::string& table : selection.tables) {
         progress("Copying table \"" + table + "\"...");
-        manager.execute("CREATE TABLE main." + safeSqlIdentifier(table) + " AS SELECT * FROM " + kAlias + ".main." +
+        manager.execute("CREATE TABLE main." + safeSqlIdentifier(table) + " AS SELECT * FROM " + kExportAlias + ".main." +
                         safeSqlIdentifier(table));
     }
     if (!selection.tables.empty()) {
@@ -163,7 +163,7 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
                 "created_flow_id, created_script_id) SELECT table_name, created_at, created_source, creation_sql, "
                 "NULL, "
                 "NULL FROM " +
-                std::string(kAlias) + ".qxj_meta.table_metadata WHERE table_name IN (" + names + ")");
+                std::string(kExportAlias) + ".qxj_meta.table_metadata WHERE table_name IN (" + names + ")");
         } catch (const std::exception& error) {
             consolePrint(std::string("QxjProjectExporter: table_metadata copy skipped: ") + error.what());
         }
@@ -181,7 +181,7 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
         copyVisualizations(manager, selection.visualizationIds);
     }
     progress("Copying encrypted secrets...");
-    if (interchange_sql::hasMetaTable(manager, kAlias, "secrets")) {
+    if (interchange_sql::hasMetaTable(manager, kExportAlias, "secrets")) {
         (void)SecretsRepository(DpapiSecretEncryption::instance()).copyAllFromAttachedSource(manager);
     } else {
         consolePrint("QxjProjectExporter: the source project stores no secrets");
@@ -270,7 +270,7 @@ void QxjProjectExporter::exportToNewQxj(DuckDbManager& manager, const std::strin
         manager.openProject(working.string());
         FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
         {
-            AttachedProject source(manager, sourcePath, kAlias);
+            AttachedProject source(manager, sourcePath, kExportAlias);
             copySelection(manager, selection, report);
             source.detach();
         }

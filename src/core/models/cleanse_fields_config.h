@@ -42,12 +42,12 @@ struct CleanseFieldConfig {
     nlohmann::ordered_json toJson() const;
 
     struct Changes {
-        std::optional<std::string> outputFieldName;
-        std::optional<std::string> outputFieldType;
-        std::optional<int> decimalPrecision;
-        std::optional<int> decimalScale;
-        std::optional<std::vector<CleanseFieldAction>> actions;
-        std::optional<bool> missingSource;
+        std::optional<std::string> outputFieldName{};
+        std::optional<std::string> outputFieldType{};
+        std::optional<int> decimalPrecision{};
+        std::optional<int> decimalScale{};
+        std::optional<std::vector<CleanseFieldAction>> actions{};
+        std::optional<bool> missingSource{};
     };
     CleanseFieldConfig copyWith(const Changes& changes) const;
     CleanseFieldConfig withAction(const std::string& actionType, bool enabled,

@@ -44,16 +44,16 @@ struct DuplicateFuzzyOptions {
     nlohmann::ordered_json toJson() const;
 
     struct Changes {
-        std::optional<std::string> method;
-        std::optional<std::int64_t> minMatchPercent;
-        std::optional<double> withinAbs;
-        std::optional<double> withinPercent;
-        std::optional<std::int64_t> withinDays;
-        std::optional<bool> ignoreCase;
-        std::optional<bool> trimSpaces;
-        std::optional<bool> ignoreRepeatedSpaces;
-        std::optional<bool> ignorePunctuation;
-        std::optional<bool> ignoreCompanySuffixes;
+        std::optional<std::string> method{};
+        std::optional<std::int64_t> minMatchPercent{};
+        std::optional<double> withinAbs{};
+        std::optional<double> withinPercent{};
+        std::optional<std::int64_t> withinDays{};
+        std::optional<bool> ignoreCase{};
+        std::optional<bool> trimSpaces{};
+        std::optional<bool> ignoreRepeatedSpaces{};
+        std::optional<bool> ignorePunctuation{};
+        std::optional<bool> ignoreCompanySuffixes{};
     };
     // The given fields replaced, then normalised and clamped.
     DuplicateFuzzyOptions copyWith(const Changes& changes) const;
@@ -63,17 +63,17 @@ struct DuplicateFuzzyOptions {
 
 // One per-field rule of a Duplicates task.
 struct DuplicateFieldRule {
-    std::string field;
+    std::string field{};
     std::string compareType = "exact";
-    std::optional<DuplicateFuzzyOptions> fuzzy;  // only for fuzzy rules
+    std::optional<DuplicateFuzzyOptions> fuzzy{};  // only for fuzzy rules
 
     // Throws JsonTypeError when "field", "compareType" or "fuzzy" has the wrong JSON type.
     static DuplicateFieldRule fromJson(const nlohmann::ordered_json& object);
     nlohmann::ordered_json toJson() const;
 
     struct Changes {
-        std::optional<std::string> compareType;
-        std::optional<DuplicateFuzzyOptions> fuzzy;
+        std::optional<std::string> compareType{};
+        std::optional<DuplicateFuzzyOptions> fuzzy{};
         bool clearFuzzy = false;
     };
     DuplicateFieldRule copyWith(const Changes& changes) const;

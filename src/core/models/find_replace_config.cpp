@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string textOf(const Json& object, const char* key) {
+std::string findReplaceTextOf(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end()) return "";
     return config_text::jsonValueAsText(*it).value_or("");
@@ -34,13 +34,13 @@ FindReplaceConfig FindReplaceConfig::parse(std::string_view text) {
     const auto decoded = config_text::tryParseJson(text);
     if (!decoded || !decoded->is_object()) return config;
     const Json& o = *decoded;
-    config.findTaskId = textOf(o, "findTaskId");
-    config.replaceTaskId = textOf(o, "replaceTaskId");
-    config.findWithinField = textOf(o, "findWithinField");
-    config.findValueField = textOf(o, "findValueField");
-    config.replaceWithField = textOf(o, "replaceWithField");
-    config.findMode = parseFindMode(textOf(o, "findMode"));
-    config.replaceMode = parseReplaceMode(textOf(o, "replaceMode"));
+    config.findTaskId = findReplaceTextOf(o, "findTaskId");
+    config.replaceTaskId = findReplaceTextOf(o, "replaceTaskId");
+    config.findWithinField = findReplaceTextOf(o, "findWithinField");
+    config.findValueField = findReplaceTextOf(o, "findValueField");
+    config.replaceWithField = findReplaceTextOf(o, "replaceWithField");
+    config.findMode = parseFindMode(findReplaceTextOf(o, "findMode"));
+    config.replaceMode = parseReplaceMode(findReplaceTextOf(o, "replaceMode"));
     config.caseInsensitive = isTrue(o, "caseInsensitive");
     config.matchWholeWord = isTrue(o, "matchWholeWord");
     config.replaceMultipleFound = isTrue(o, "replaceMultipleFound");

@@ -41,12 +41,12 @@ struct FuzzyMatchConfig {
     nlohmann::ordered_json toJson() const;
 
     struct Changes {
-        std::optional<std::string> method;
-        std::optional<std::string> strength;
-        std::optional<double> threshold;
-        std::optional<bool> ignoreCase;
-        std::optional<bool> trimSpaces;
-        std::optional<bool> includeMatchScore;
+        std::optional<std::string> method{};
+        std::optional<std::string> strength{};
+        std::optional<double> threshold{};
+        std::optional<bool> ignoreCase{};
+        std::optional<bool> trimSpaces{};
+        std::optional<bool> includeMatchScore{};
     };
     FuzzyMatchConfig copyWith(const Changes& changes) const;
 

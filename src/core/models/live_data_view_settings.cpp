@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool isTrue(const Json& object, const char* key) {
+bool liveViewIsTrue(const Json& object, const char* key) {
     auto it = object.find(key);
     return it != object.end() && it->is_boolean() && it->get<bool>();
 }
@@ -63,12 +63,12 @@ LiveDataViewSettings LiveDataViewSettings::fromJson(const std::optional<Json>& m
     auto selected = json_reading::optionalString(object, "selectedTaskId");
     bool liveUpdate = false;
     if (object.contains("liveUpdate")) {
-        liveUpdate = isTrue(object, "liveUpdate");
+        liveUpdate = liveViewIsTrue(object, "liveUpdate");
     } else {
         const std::string mode = followModeText(object);
-        const bool follow = isTrue(object, "followLastAdded") || mode == "lastadded" || mode == "last_added" ||
+        const bool follow = liveViewIsTrue(object, "followLastAdded") || mode == "lastadded" || mode == "last_added" ||
                             mode == "follow";
-        liveUpdate = follow || isTrue(object, "autoContinueOnSave");
+        liveUpdate = follow || liveViewIsTrue(object, "autoContinueOnSave");
     }
     return LiveDataViewSettings(enabled, ratio, std::move(selected), liveUpdate);
 }

@@ -22,7 +22,7 @@ std::string exportPathOf(const std::string& type, const std::string& inputData) 
     return gentext::trim(inputData.substr(0, inputData.find('|')));
 }
 
-std::string textAt(const Json& object, const char* key) {
+std::string reviewTextAt(const Json& object, const char* key) {
     auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -67,22 +67,22 @@ std::vector<std::string> FlowReviewScan::scanDocument(const Json& document) {
         if (seen.insert(item).second) items.push_back(std::move(item));
     };
     if (document.is_object()) {
-        const std::string aclProject = textAt(document, "aclProjectPath");
+        const std::string aclProject = reviewTextAt(document, "aclProjectPath");
         if (!aclProject.empty()) add("The flow names the ACL project " + aclProject);
     }
     auto tasks = document.is_object() ? document.find("tasks") : document.end();
     if (!document.is_object() || tasks == document.end() || !tasks->is_array()) return items;
     for (const auto& task : *tasks) {
         if (!task.is_object()) continue;
-        std::string name = textAt(task, "name");
-        if (name.empty()) name = textAt(task, "id");
+        std::string name = reviewTextAt(task, "name");
+        if (name.empty()) name = reviewTextAt(task, "id");
         const std::string prefix = "Task \"" + name + "\" ";
-        for (const std::string& file : {textAt(task, "exportFilename"),
-                                        exportPathOf(textAt(task, "type"), textAt(task, "inputData"))}) {
+        for (const std::string& file : {reviewTextAt(task, "exportFilename"),
+                                        exportPathOf(reviewTextAt(task, "type"), reviewTextAt(task, "inputData"))}) {
             if (!file.empty()) add(prefix + "writes the file " + file);
         }
         for (const char* key : kTextKeys) {
-            const std::string text = textAt(task, key);
+            const std::string text = reviewTextAt(task, key);
             for (const auto& address : webAddresses(text)) add(prefix + "reaches the web address " + address);
             for (const auto& secret : secretReferences(text)) add(prefix + "reads the secret " + secret);
         }

@@ -27,9 +27,9 @@ std::string generatePrintReportJson(const ReportReaderController& controller);
 std::string generatePrintReportJsonForConfig(const ReportReaderController& controller);
 
 struct PrintReportLoadOptions {
-    std::optional<std::string> filePathOverride;
-    std::optional<int> maxPreviewLines;
-    std::optional<std::string> tableName;
+    std::optional<std::string> filePathOverride{};
+    std::optional<int> maxPreviewLines{};
+    std::optional<std::string> tableName{};
 };
 
 // Puts the definition into the controller: reads the report again unless the same one is loaded,

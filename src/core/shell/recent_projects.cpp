@@ -16,7 +16,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
-void printLine(const std::string& line) { std::cerr << line << "\n"; }
+void printRecentLine(const std::string& line) { std::cerr << line << "\n"; }
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -45,7 +45,7 @@ void writeEmpty(const fs::path& file) {
     try {
         writeText(file, "[]");
     } catch (const std::exception& e) {
-        printLine("Error saving recent list " + file.filename().string() + ": " + e.what());
+        printRecentLine("Error saving recent list " + file.filename().string() + ": " + e.what());
     }
 }
 
@@ -73,9 +73,9 @@ void migrateFromLegacyDocumentsIfNeeded(const std::string& fileName, const Recen
         const auto value = Json::parse(text, nullptr, false);
         if (value.is_discarded() || !value.is_array()) return writeEmpty(target);
         RecentListStorage::save(fileName, entriesWithPath(value), folders);
-        printLine("Migrated recent list from Documents to application support: " + fileName);
+        printRecentLine("Migrated recent list from Documents to application support: " + fileName);
     } catch (const std::exception& e) {
-        printLine("Legacy recent list " + fileName + " unreadable during migration; starting fresh: " + e.what());
+        printRecentLine("Legacy recent list " + fileName + " unreadable during migration; starting fresh: " + e.what());
         writeEmpty(target);
     }
 }
@@ -116,13 +116,13 @@ std::vector<Json> RecentListStorage::load(const std::string& fileName, const Fol
         }
         const auto value = Json::parse(text);
         if (!value.is_array()) {
-            printLine("Recent list " + fileName + " is not a JSON array; resetting.");
+            printRecentLine("Recent list " + fileName + " is not a JSON array; resetting.");
             writeEmpty(file);
             return {};
         }
         return entriesWithPath(value);
     } catch (const std::exception& e) {
-        printLine("Recent list " + fileName + " is invalid; resetting: " + e.what());
+        printRecentLine("Recent list " + fileName + " is invalid; resetting: " + e.what());
         writeEmpty(file);
         return {};
     }
@@ -145,7 +145,7 @@ void RecentListStorage::save(const std::string& fileName, const std::vector<Json
         for (const auto& entry : list) array.push_back(entry);
         writeText(folders.appSupport / fileName, array.dump());
     } catch (const std::exception& e) {
-        printLine("Error saving recent list " + fileName + ": " + e.what());
+        printRecentLine("Error saving recent list " + fileName + ": " + e.what());
     }
 }
 
@@ -157,11 +157,11 @@ void RecentListStorage::clear(const Folders& folders) {
         std::error_code ec;
         if (!folders.legacyDocuments.empty() && fs::exists(legacy, ec)) {
             if (!fs::remove(legacy, ec) || ec) {
-                printLine("Could not delete legacy recent list " + fileName + ": " + ec.message());
+                printRecentLine("Could not delete legacy recent list " + fileName + ": " + ec.message());
             }
         }
     } catch (const std::exception& e) {
-        printLine("Error clearing recent list " + fileName + ": " + e.what());
+        printRecentLine("Error clearing recent list " + fileName + ": " + e.what());
     }
 }
 
@@ -169,7 +169,7 @@ std::vector<Json> RecentFernhollowProjectsManager::getRecentProjects(const Recen
     try {
         return RecentListStorage::loadExisting(kFileName, folders);
     } catch (const std::exception& e) {
-        printLine(std::string("Error getting recent Fernhollow projects: ") + e.what());
+        printRecentLine(std::string("Error getting recent Fernhollow projects: ") + e.what());
         RecentListStorage::save(kFileName, {}, folders);
         return {};
     }
@@ -183,7 +183,7 @@ void RecentFernhollowProjectsManager::addRecentProject(const std::string& path, 
                                            kMaxEntries);
         RecentListStorage::save(kFileName, list, folders);
     } catch (const std::exception& e) {
-        printLine(std::string("Error adding recent Fernhollow project: ") + e.what());
+        printRecentLine(std::string("Error adding recent Fernhollow project: ") + e.what());
     }
 }
 

@@ -12,11 +12,11 @@ namespace fernhollow {
 class DuckDbManager;
 
 struct SqlRunOptions {
-    std::optional<std::string> flowId;
-    std::optional<std::string> scriptId;
-    std::optional<std::string> stepId;
+    std::optional<std::string> flowId{};
+    std::optional<std::string> scriptId{};
+    std::optional<std::string> stepId{};
     // Asked between statements; true ends the run as stopped by the user.
-    std::function<bool()> shouldAbort;
+    std::function<bool()> shouldAbort{};
 };
 
 // The entry through which every SQL run reaches the script interpreter.

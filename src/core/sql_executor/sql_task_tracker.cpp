@@ -19,7 +19,7 @@ using namespace sql_text;
 
 namespace {
 
-void trace(const std::string& line) { std::cerr << line << '\n'; }
+void traceTracker(const std::string& line) { std::cerr << line << '\n'; }
 
 bool tableExists(DuckDbManager& manager, const std::string& name) {
     try {
@@ -186,7 +186,7 @@ void SqlTaskTracker::logComments(const std::string& text, DuckDbManager& manager
         try {
             joined = TaskVariablePlaceholderResolver::resolve(joined, manager, TaskVariableResolveMode::plain);
         } catch (const TaskVariableResolutionException& error) {
-            trace("Warning: Comment placeholders not resolved (logged with templates): " + error.message());
+            traceTracker("Warning: Comment placeholders not resolved (logged with templates): " + error.message());
         }
     }
     try {
@@ -194,7 +194,7 @@ void SqlTaskTracker::logComments(const std::string& text, DuckDbManager& manager
         const int64_t logId = logger->logBefore("Visual Flow", joined, flowId, std::nullopt);
         logger->logAfter(0, logId, std::nullopt, 0, "success");
     } catch (const std::exception& error) {
-        trace(std::string("Warning: Failed to log comment block: ") + error.what());
+        traceTracker(std::string("Warning: Failed to log comment block: ") + error.what());
     }
 }
 
@@ -211,7 +211,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
         std::erase_if(tasks, [&](const AnalyticsTask* task) { return !options.onlyTaskIds->count(task->id); });
         std::string names;
         for (const auto* task : tasks) names += (names.empty() ? "" : " -> ") + task->name;
-        trace("Run from here — " + std::to_string(tasks.size()) + " task(s): " + names);
+        traceTracker("Run from here — " + std::to_string(tasks.size()) + " task(s): " + names);
     }
     if (!options.continueIncompleteOnly) {
         if (options.resetAllTaskStatuses) {
@@ -246,7 +246,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
         setStatus(task, TaskStatus::failed);
         resetInProgress(&task);
         stopMonitoring();
-        trace("Task " + task.name + " marked as failed");
+        traceTracker("Task " + task.name + " marked as failed");
     };
     auto failTask = [&](AnalyticsTask& task, const std::string& error) {
         result.errors.push_back(error);
@@ -301,7 +301,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
             if (options.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
             const TaskSection* section = sectionFor(*task);
             if (!section) {
-                trace("No SQL code found for task " + task->name);
+                traceTracker("No SQL code found for task " + task->name);
                 flushPending();
                 return failTask(*task, "Task \"" + task->name + "\" did not run: the generated script has no section for it.");
             }

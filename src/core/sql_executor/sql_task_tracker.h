@@ -28,20 +28,20 @@ struct ParsedFlowScript {
 
 struct TrackedRunOptions {
     bool continueIncompleteOnly = false;
-    std::optional<std::string> flowId;
+    std::optional<std::string> flowId{};
     // Run from here: only these tasks run.
-    std::optional<std::set<std::string>> onlyTaskIds;
+    std::optional<std::set<std::string>> onlyTaskIds{};
     // Asked before every task and between statements.
-    std::function<bool()> shouldAbort;
+    std::function<bool()> shouldAbort{};
     // Every status change goes through here (the page repaints); by default the task's field is set.
-    std::function<void(AnalyticsTask&, TaskStatus)> setStatus;
+    std::function<void(AnalyticsTask&, TaskStatus)> setStatus{};
     // Called at the start of a full run; by default every listed task becomes notProcessed.
-    std::function<void()> resetAllTaskStatuses;
+    std::function<void()> resetAllTaskStatuses{};
     // Called whenever monitoring stops because of a failure, a stop or the end of the run.
-    std::function<void()> monitoringStopped;
+    std::function<void()> monitoringStopped{};
     // Import Data tasks whose imports the application ran before the script: their sections are
     // comments only by design.
-    std::set<std::string> appSideImportedTaskIds;
+    std::set<std::string> appSideImportedTaskIds{};
 };
 
 // Runs a generated flow script one task at a time, with each task's statements logged under the

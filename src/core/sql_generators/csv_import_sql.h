@@ -8,12 +8,12 @@ namespace fernhollow {
 
 // One column of a CSV file to import.
 struct CsvColumnImportSpec {
-    std::string name;
-    std::string typeKey;  // "string", "numeric", "date", "datetime", "ignore"
-    std::optional<std::string> dateFormatId;
-    std::optional<std::string> dateTimeFormatId;
+    std::string name{};
+    std::string typeKey{};  // "string", "numeric", "date", "datetime", "ignore"
+    std::optional<std::string> dateFormatId{};
+    std::optional<std::string> dateTimeFormatId{};
     int decimals = 2;
-    std::optional<int> position;  // 1-based column of the file; see the builder
+    std::optional<int> position{};  // 1-based column of the file; see the builder
 };
 
 // The CREATE OR REPLACE TABLE statement that imports a CSV file, without the final ";".

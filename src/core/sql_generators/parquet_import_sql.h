@@ -8,11 +8,11 @@ namespace fernhollow {
 
 // One column of a Parquet file and how to import it.
 struct ParquetColumnImportSpec {
-    std::string name;
+    std::string name{};
     std::string typeKey;  // "keep", "string", "numeric", "date", "datetime", "ignore" (any case)
-    std::optional<std::string> dateFormatId;
-    std::optional<std::string> dateTimeFormatId;
-    std::optional<int> decimals;
+    std::optional<std::string> dateFormatId{};
+    std::optional<std::string> dateTimeFormatId{};
+    std::optional<int> decimals{};
 };
 
 // The CREATE OR REPLACE TABLE statement that imports a Parquet file, without the final ";".

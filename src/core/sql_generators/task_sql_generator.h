@@ -53,7 +53,7 @@ struct GenerationContext {
     // "none", "low", "medium" or "high"; optional explanatory comments only at "high".
     std::string commentDetailLevel = "medium";
     // Project database path, for the kinds whose rules inspect the database.
-    std::string databasePath;
+    std::string databasePath{};
     // Ad-hoc run of one task from the table viewer: no header, no marker, plain variable names.
     bool viewTablesAdhoc = false;
 

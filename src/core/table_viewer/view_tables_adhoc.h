@@ -50,14 +50,14 @@ struct AdhocTaskKind {
 // What one ad-hoc run is made of, once the dialog's checks passed.
 struct AdhocRunRequest {
     const AdhocTaskKind* kind = nullptr;
-    std::string viewedTable;
-    std::vector<AclField> fields;           // the viewed table's fields
-    std::string inputData;                  // the task's configuration text
-    std::string name;
-    std::string outputTable;                // empty for kinds without a table of their own
+    std::string viewedTable{};
+    std::vector<AclField> fields{};           // the viewed table's fields
+    std::string inputData{};                  // the task's configuration text
+    std::string name{};
+    std::string outputTable{};                // empty for kinds without a table of their own
     std::optional<std::string> filter;      // the editor's filter (kinds with filterInEditor)
     std::optional<std::string> activeWhere; // the viewer's WHERE body (trimmed, none when empty)
-    std::optional<BenfordTableInfo> benford; // Export to PNG: the viewed Benford results table
+    std::optional<BenfordTableInfo> benford{}; // Export to PNG: the viewed Benford results table
 };
 
 // The in-memory flow a hosted flow editor works on; nothing of it is stored.

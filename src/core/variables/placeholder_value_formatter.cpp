@@ -16,14 +16,14 @@ namespace {
 using variable_text::contains;
 using variable_text::replaceAll;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // -12, 3.50, 1e+20: what can stand bare in SQL and in JSON.
 bool isPlainNumber(std::string_view text) {
     size_t i = 0;
     auto digits = [&] {
         size_t start = i;
-        while (i < text.size() && isDigit(text[i])) ++i;
+        while (i < text.size() && isAsciiDigit(text[i])) ++i;
         return i > start;
     };
     if (i < text.size() && text[i] == '-') ++i;
@@ -53,7 +53,7 @@ std::optional<std::string> datePartOfDateTimeText(const std::string& text) {
     if (trimmed.size() < 10) return std::nullopt;
     for (size_t i = 0; i < 10; ++i) {
         bool dash = i == 4 || i == 7;
-        if (dash ? trimmed[i] != '-' : !isDigit(trimmed[i])) return std::nullopt;
+        if (dash ? trimmed[i] != '-' : !isAsciiDigit(trimmed[i])) return std::nullopt;
     }
     int month = std::stoi(trimmed.substr(5, 2));
     int day = std::stoi(trimmed.substr(8, 2));

@@ -14,16 +14,16 @@ namespace fernhollow {
 
 // What the chart image's metadata document describes.
 struct QxjPngMetadataInputs {
-    VisualizationConfig config;                 // as drawn
-    std::optional<VisualizationRecord> record;  // the stored visualization, when there is one
-    DbTimestamp exportMoment;                   // UTC
-    std::optional<std::string> query;           // the SQL that produced the data
+    VisualizationConfig config{};                 // as drawn
+    std::optional<VisualizationRecord> record{};  // the stored visualization, when there is one
+    DbTimestamp exportMoment{};                   // UTC
+    std::optional<std::string> query{};           // the SQL that produced the data
     long long recordCount = 0;                  // chart rows or scatter points
-    std::optional<std::string> sourceTable;
-    std::optional<std::string> sourceTableId;
-    std::optional<std::string> sourceTaskId;
-    std::optional<std::string> sourceTaskName;
-    std::optional<std::string> visualizationName;
+    std::optional<std::string> sourceTable{};
+    std::optional<std::string> sourceTableId{};
+    std::optional<std::string> sourceTaskId{};
+    std::optional<std::string> sourceTaskName{};
+    std::optional<std::string> visualizationName{};
 };
 
 // The 20-key document of the QXJ_Metadata chunk, in its fixed key order.

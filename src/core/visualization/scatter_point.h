@@ -11,11 +11,11 @@ namespace fernhollow {
 struct ScatterPoint {
     double x = 0.0;  // always finite
     double y = 0.0;  // always finite
-    std::optional<std::string> groupValue;  // "(blank)" for an empty group; none without a group
-    std::optional<std::string> pointLabel;  // none when empty or absent
-    std::optional<double> sizeValue;        // bubble charts only; always finite
+    std::optional<std::string> groupValue{};  // "(blank)" for an empty group; none without a group
+    std::optional<std::string> pointLabel{};  // none when empty or absent
+    std::optional<double> sizeValue{};        // bubble charts only; always finite
     // Tooltip field name to value text, in the order of the tooltip fields.
-    std::vector<std::pair<std::string, std::string>> tooltipValues;
+    std::vector<std::pair<std::string, std::string>> tooltipValues{};
 };
 
 // The radius of a bubble whose area grows with its size value between the two radii. The radii

@@ -11,9 +11,9 @@ namespace fernhollow {
 // The input data of a Visualization flow task: the stored visualization it saves and its chart.
 struct VisualizationFlowTaskConfig {
     int version = 1;
-    std::string visualizationId;
-    std::string visualizationName;
-    VisualizationConfig config;
+    std::string visualizationId{};
+    std::string visualizationName{};
+    VisualizationConfig config{};
 
     // What a read does with an input data text that has no visualizationId.
     enum class MissingId {
@@ -31,9 +31,9 @@ struct VisualizationFlowTaskConfig {
     bool hasRequiredChartFields() const { return config.hasRequiredFields(); }
 
     struct Changes {
-        std::optional<VisualizationConfig> config;
-        std::optional<std::string> visualizationId;
-        std::optional<std::string> visualizationName;
+        std::optional<VisualizationConfig> config{};
+        std::optional<std::string> visualizationId{};
+        std::optional<std::string> visualizationName{};
     };
     VisualizationFlowTaskConfig copyWith(const Changes& changes) const;
 

@@ -76,14 +76,14 @@ private:
 };
 
 struct VisualizationRecordChanges {
-    std::optional<std::string> visualizationId;
-    std::optional<std::string> name;
-    std::optional<VisualizationChartType> chartType;
-    std::optional<std::string> sourceTableName;
-    std::optional<std::string> title;
-    std::optional<VisualizationCreationSource> creationSource;
-    std::optional<DbTimestamp> createdDate;
-    std::optional<DbTimestamp> modifiedDate;
+    std::optional<std::string> visualizationId{};
+    std::optional<std::string> name{};
+    std::optional<VisualizationChartType> chartType{};
+    std::optional<std::string> sourceTableName{};
+    std::optional<std::string> title{};
+    std::optional<VisualizationCreationSource> creationSource{};
+    std::optional<DbTimestamp> createdDate{};
+    std::optional<DbTimestamp> modifiedDate{};
 };
 
 }  // namespace fernhollow

@@ -1,4 +1,5 @@
 #include "ui/alteryx_import/alteryx_import_command.h"
+#include "ui/shell/qt_text.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -33,7 +34,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const std::string kTableFailed = "Flow imported, but Text Input table create failed: ";
 

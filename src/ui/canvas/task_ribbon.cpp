@@ -1,4 +1,5 @@
 #include "ui/canvas/task_ribbon.h"
+#include "ui/shell/qt_text.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -17,9 +18,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 constexpr int kButtonWidth = 24;
 

@@ -1,6 +1,7 @@
 // The Cleanse Fields editor: every input field with its new name, type, NULL replacement and
 // text cleanses, the two global NULL options and the output table.
 #include <QButtonGroup>
+#include "ui/shell/qt_text.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,7 +30,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const kAccent = "#1565c0";
 const char* const kError = "#c62828";
@@ -50,7 +50,7 @@ const StringCleanse kStringCleanses[] = {
 const std::pair<const char*, const char*> kCaseModes[] = {
     {"upper", "Uppercase"}, {"lower", "Lowercase"}, {"title", "Title Case"}};
 
-QLabel* sectionTitle(const QString& text) {
+QLabel* cleanseSectionTitle(const QString& text) {
     auto* label = boldLabel(text);
     label->setContentsMargins(0, 8, 0, 0);
     return label;
@@ -318,7 +318,7 @@ private:
             box->addWidget(missing);
         }
         buildNullSection(box, *entry, editable);
-        box->addWidget(sectionTitle("2. Rename field"));
+        box->addWidget(cleanseSectionTitle("2. Rename field"));
         auto* name = textField(box, "outputFieldName", "Output field name", state_.outName, editable);
         connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
             state_.setOutputName(text.toStdString());
@@ -330,7 +330,7 @@ private:
     }
 
     void buildNullSection(QVBoxLayout* box, const CleanseFieldConfig& entry, bool editable) {
-        box->addWidget(sectionTitle("1. Replace NULL values"));
+        box->addWidget(cleanseSectionTitle("1. Replace NULL values"));
         const bool replacing = entry.replaceNullEnabled();
         auto* group = new QButtonGroup(panel_);
         radio(box, group, "nullLeave", "Leave NULL values unchanged", !replacing, editable);
@@ -364,7 +364,7 @@ private:
     }
 
     void buildTypeSection(QVBoxLayout* box, const CleanseFieldConfig& entry, bool editable) {
-        box->addWidget(sectionTitle("3. Change field type"));
+        box->addWidget(cleanseSectionTitle("3. Change field type"));
         auto* convert = new SwitchRow("Convert type", entry.convertTypeEnabled(), "convertType");
         convert->setEnabled(editable);
         box->addWidget(convert);
@@ -428,7 +428,7 @@ private:
     }
 
     void buildStringSection(QVBoxLayout* box, const CleanseFieldConfig& entry, bool editable) {
-        box->addWidget(sectionTitle("4. String cleanse"));
+        box->addWidget(cleanseSectionTitle("4. String cleanse"));
         box->addWidget(helpLine("Applied after NULL replace / type convert."));
         for (const StringCleanse& cleanse : kStringCleanses) {
             auto* check = new QCheckBox(cleanse.label);

@@ -3,6 +3,7 @@
 // worker: on Check, while the user types (a new keystroke abandons the probe in flight) and
 // before Save.
 #include <QCheckBox>
+#include "ui/shell/qt_text.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* kNamingRules =
     "\u2022 Field names must start with a letter\n\u2022 Field names can only contain letters, numbers, and "

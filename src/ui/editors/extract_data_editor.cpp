@@ -1,6 +1,7 @@
 // The Extract Data editor: the filter with its first-N count, the fields to keep in their
 // order, and the output table's name.
 #include <algorithm>
+#include "ui/shell/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 class ExtractDataView : public QWidget {
 public:

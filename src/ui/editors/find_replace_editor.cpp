@@ -2,6 +2,7 @@
 // the lookup table (R), how it matches, and whether a match replaces the found text or appends
 // R columns to the row.
 #include <algorithm>
+#include "ui/shell/qt_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,7 +26,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const kFindBlue = "#1565c0";
 const char* const kReplaceGreen = "#2e7d32";

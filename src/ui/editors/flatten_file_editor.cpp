@@ -1,6 +1,7 @@
 // The Flatten File editor: the field whose items become records, the delimiter between them,
 // and the other fields each record keeps.
 #include <algorithm>
+#include "ui/shell/qt_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 class FlattenFileView : public RefreshedView {
 public:

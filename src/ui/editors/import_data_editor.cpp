@@ -2,6 +2,7 @@
 // Parquet, Excel and JSON kinds are set in their import wizards; the other kinds keep what they
 // saved until their wizards exist.
 #include <variant>
+#include "ui/shell/qt_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,9 +30,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString fieldLine(const AclField& field) {
     QString text = q(field.name) + " (" + q(field.type);

@@ -1,4 +1,5 @@
 #include "ui/editors/join_fuzzy_match.h"
+#include "ui/shell/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 struct Strength {
     const char* id;

@@ -1,4 +1,5 @@
 #include "ui/editors/join_keys_sql_section.h"
+#include "ui/shell/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kBasicMiddle = 36;
 constexpr int kOperatorWidth = 88;

@@ -1,6 +1,7 @@
 // The Join Table editor: which input is primary (left), the join type, the keys (ACL mode) or
 // the join conditions (own mode), and the fields of each input that go into the output.
 #include <iostream>
+#include "ui/shell/qt_text.h"
 #include <memory>
 #include <optional>
 
@@ -34,7 +35,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* kLeftColour = "#1E88E5";
 const char* kRightColour = "#43A047";

@@ -25,7 +25,7 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString fieldLine(const AclField& field) {
+QString openTableFieldLine(const AclField& field) {
     QString text = QString::fromStdString(field.name) + " (" + QString::fromStdString(field.type);
     if (field.decimals) text += ", " + QString::number(*field.decimals) + " decimals";
     return text + ")";
@@ -101,7 +101,7 @@ private:
         fieldsCount_->setVisible(showFields);
         fieldList_->setVisible(showFields);
         fieldList_->clear();
-        for (const AclField& field : fields_) fieldList_->addItem(fieldLine(field));
+        for (const AclField& field : fields_) fieldList_->addItem(openTableFieldLine(field));
         fieldsCount_->setText(QString::number(fields_.size()) + " fields");
     }
 

@@ -1,6 +1,7 @@
 // The Sort Data editor: the input fields, and the sort entries in their order, each ascending
 // or descending.
 #include <algorithm>
+#include "ui/shell/qt_text.h"
 
 #include <QVBoxLayout>
 
@@ -16,7 +17,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 class SortDataView : public QWidget {
 public:

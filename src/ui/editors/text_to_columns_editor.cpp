@@ -1,6 +1,7 @@
 // The Text to Columns editor: the field to split, the suffix and count of the new columns, and
 // the delimiter.
 #include <QButtonGroup>
+#include "ui/shell/qt_text.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 using Preset = TextToColumnsDelimiterPreset;
 const std::pair<Preset, const char*> kPresets[] = {

@@ -1,5 +1,6 @@
 // The Unique editor: the key fields in their order, and which rows the output keeps.
 #include <algorithm>
+#include "ui/shell/qt_text.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -20,7 +21,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 struct ModeChoice {
     UniqueMode mode;

@@ -1,6 +1,7 @@
 // The Unpivot editor: the detail fields, the fields to unpivot, the names of the two new
 // columns and the options.
 #include <algorithm>
+#include "ui/shell/qt_text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -23,7 +24,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QWidget* notice(const char* objectName, const QString& icon, QLabel*& text) {
     auto* box = new QWidget;

@@ -1,4 +1,5 @@
 #include "ui/formula/duckdb_variables_dialogs.h"
+#include "ui/shell/qt_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,9 +27,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 DbRows readVariables(DuckDbManager& manager, const std::string& path) {
     manager.ensureOpen(path);

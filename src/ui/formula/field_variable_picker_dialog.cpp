@@ -1,4 +1,5 @@
 #include "ui/formula/field_variable_picker_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 #include <map>
@@ -25,9 +26,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 bool containsIgnoringCase(const std::string& text, const QString& query) {
     return q(text).contains(query, Qt::CaseInsensitive);

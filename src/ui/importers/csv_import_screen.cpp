@@ -1,4 +1,5 @@
 #include "ui/importers/csv_import_screen.h"
+#include "ui/shell/qt_text.h"
 
 #include <filesystem>
 
@@ -29,7 +30,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/importers/excel_import_screen.h"
+#include "ui/shell/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@ namespace {
 
 using ColumnType = ExcelImportColumnModel::ColumnType;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const std::vector<ColumnType>& excelColumnTypes() {
     static const std::vector<ColumnType> types = {ColumnType::stringType, ColumnType::numeric, ColumnType::date,

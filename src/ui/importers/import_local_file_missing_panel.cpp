@@ -1,4 +1,5 @@
 #include "ui/importers/import_local_file_missing_panel.h"
+#include "ui/shell/qt_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QFont monospace() {
     QFont font(QStringLiteral("Consolas"));

@@ -1,4 +1,5 @@
 #include "ui/importers/json_import_screen.h"
+#include "ui/shell/qt_text.h"
 
 #include <filesystem>
 
@@ -25,7 +26,6 @@ namespace {
 
 using ColumnType = JsonImportColumnSettings::ColumnType;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const std::vector<ColumnType>& jsonColumnTypes() {
     static const std::vector<ColumnType> types = {ColumnType::stringType, ColumnType::numeric, ColumnType::date,

@@ -1,4 +1,5 @@
 #include "ui/importers/parquet_import_screen.h"
+#include "ui/shell/qt_text.h"
 
 #include <filesystem>
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr const char* kDefaultTable = "imported_parquet";
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // What a load brings back from the worker: the file's preview, or the text of its failure.
 struct ParquetLoad {

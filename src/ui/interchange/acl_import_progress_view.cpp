@@ -1,4 +1,5 @@
 #include "ui/interchange/acl_import_progress_view.h"
+#include "ui/shell/qt_text.h"
 
 #include <cmath>
 
@@ -22,7 +23,6 @@ constexpr int kSquare = 140;
 constexpr int kSpinner = 48;
 constexpr int kEmptyHeight = 200;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QWidget* gap(int height, QWidget* parent) {
     auto* spacer = new QWidget(parent);

@@ -1,4 +1,5 @@
 #include "ui/interchange/export_project_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 QString sizeText(int64_t bytes) { return q(formatExportBytes(bytes)); }
 
 std::vector<SelectionSection> sectionsOf(const QxjExportableAssets& assets) {

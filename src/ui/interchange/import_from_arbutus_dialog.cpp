@@ -1,4 +1,5 @@
 #include "ui/interchange/import_from_arbutus_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -27,7 +28,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kKind = "table";
 

@@ -1,4 +1,5 @@
 #include "ui/interchange/import_from_project_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 SelectionSection groupOf(const char* kind, const char* icon, const char* title, const std::vector<std::string>& names) {
     SelectionSection section{

@@ -1,4 +1,5 @@
 #include "ui/interchange/project_interchange_commands.h"
+#include "ui/shell/qt_text.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -26,9 +27,8 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
-constexpr const char* kAddTableKey = "import_qxj";
+constexpr const char* kInterchangeAddTableKey = "import_qxj";
 constexpr const char* kAddTableAclKey = "import_acl";
 
 bool isQxjPath(const std::string& path) { return config_text::endsWith(config_text::toLower(path), ".qxj"); }
@@ -52,14 +52,14 @@ ProjectInterchangeCommands::ProjectInterchangeCommands(MainWindow& window, std::
     : QObject(window.mainPage()), window_(window), afterTablesLoaded_(std::move(afterTablesLoaded)) {
     window.actions().setHandler(ShellCommand::exportProject, [this] { exportProject(); });
     window.actions().setHandler(ShellCommand::importFromProject, [this] { importFromAnotherProject(); });
-    AddTableDialog::registerImporter(kAddTableKey, [this](QWidget*) { importFromAnotherProject(true); });
+    AddTableDialog::registerImporter(kInterchangeAddTableKey, [this](QWidget*) { importFromAnotherProject(true); });
     AddTableDialog::registerImporter(kAddTableAclKey, [this](QWidget*) { importTablesFromAclProject(); });
 }
 
 ProjectInterchangeCommands::~ProjectInterchangeCommands() {
     window_.actions().clearHandler(ShellCommand::exportProject);
     window_.actions().clearHandler(ShellCommand::importFromProject);
-    AddTableDialog::unregisterImporter(kAddTableKey);
+    AddTableDialog::unregisterImporter(kInterchangeAddTableKey);
     AddTableDialog::unregisterImporter(kAddTableAclKey);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/interchange/selection_sections.h"
+#include "ui/shell/qt_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -162,7 +162,7 @@ void FlowPageController::duplicateTask(const std::string& taskId) {
 void FlowPageController::toggleTaskDisabled(const std::string& taskId) {
     if (!model_.task(taskId)) return;
     FlowState next = model_.state();
-    MessageBar bar;
+    fernhollow::MessageBar bar;
     for (auto& task : next.tasks) {
         if (task.id == taskId) bar = TaskDisableToggle::toggle(task, next.tasks, next.connections);
     }
@@ -272,7 +272,7 @@ void FlowPageController::clearFieldErrors(const FieldLoader& loader) {
         FlowState next = model_.state();
         FieldPropagationErrorManager::ClearingContext context{
             [] { return true; },
-            [this](const MessageBar& bar) {
+            [this](const fernhollow::MessageBar& bar) {
                 const NoticeLevel level = bar.kind == MessageBarKind::error     ? NoticeLevel::error
                                           : bar.kind == MessageBarKind::warning ? NoticeLevel::warning
                                                                                 : NoticeLevel::success;

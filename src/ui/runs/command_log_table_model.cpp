@@ -1,4 +1,5 @@
 #include "ui/runs/command_log_table_model.h"
+#include "ui/shell/qt_text.h"
 
 #include <QBrush>
 #include <QColor>
@@ -10,7 +11,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The cell shows up to three lines; the whole text is in the tooltip and on copy.
 QString preview(const std::string& command) {

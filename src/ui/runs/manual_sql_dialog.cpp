@@ -1,4 +1,5 @@
 #include "ui/runs/manual_sql_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <memory>
 
@@ -19,7 +20,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QDialog* openResultsDialog(QWidget* parent, const ManualSqlOutcome& outcome, std::function<void()> closed) {
     using Style = ManualSqlResultLine::Style;

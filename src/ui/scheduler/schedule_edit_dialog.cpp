@@ -1,4 +1,5 @@
 #include "ui/scheduler/schedule_edit_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -35,7 +36,6 @@ namespace {
 constexpr int kDialogWidth = 660;
 constexpr const char* kDayLetters[] = {"M", "T", "W", "T", "F", "S", "S"};
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QColor iconColor() { return Theme::instance().color(ColorRole::onSurfaceVariant); }
 

@@ -1,4 +1,5 @@
 #include "ui/scheduler/scheduler_display.h"
+#include "ui/shell/qt_text.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -8,7 +9,6 @@ namespace {
 
 const QString kDash = QStringLiteral("\u2014");
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString orDash(const std::optional<std::string>& text) { return text && !text->empty() ? q(*text) : kDash; }
 

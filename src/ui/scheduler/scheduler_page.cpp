@@ -1,4 +1,5 @@
 #include "ui/scheduler/scheduler_page.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 
@@ -31,7 +32,6 @@ enum Page { loadingPage, errorPage, emptyPage, tablePage };
 constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 150, 150, 100, 84};
 constexpr int kBodyHeight = 440;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 int bodyWidth(QWidget* parent) {
     const int base = parent ? parent->window()->width() : 0;

@@ -1,4 +1,5 @@
 #include "ui/secrets/secret_variable_picker_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -22,10 +23,9 @@
 namespace fernhollow::ui {
 namespace {
 
-enum Page { loadingPage, errorPage, listPage };
+enum PickerPage { pickerLoadingPage, pickerErrorPage, pickerListPage };
 enum Role { insertTextRole = Qt::UserRole + 1, detailRole, headingRole };
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // Rows as a title over a grey detail line; group headings in bold.
 class PickRowDelegate : public QStyledItemDelegate {
@@ -163,13 +163,13 @@ SecretAwareVariablePickerDialog::SecretAwareVariablePickerDialog(DatabaseWorker&
 
 void SecretAwareVariablePickerDialog::render() {
     if (loading_) {
-        pages_->setCurrentIndex(loadingPage);
+        pages_->setCurrentIndex(pickerLoadingPage);
     } else if (error_) {
         errorLabel_->setText(QStringLiteral("Could not load list:\n") + q(*error_));
-        pages_->setCurrentIndex(errorPage);
+        pages_->setCurrentIndex(pickerErrorPage);
     } else {
         fillList();
-        pages_->setCurrentIndex(listPage);
+        pages_->setCurrentIndex(pickerListPage);
         search_->setFocus();
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/secrets/secrets_manager_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 
@@ -27,13 +28,12 @@
 namespace fernhollow::ui {
 namespace {
 
-enum Page { loadingPage, errorPage, emptyPage, tablePage };
+enum ManagerPage { managerLoadingPage, managerErrorPage, managerEmptyPage, managerTablePage };
 enum Column { nameColumn, typeColumn, usernameColumn, valueColumn, descriptionColumn, actionsColumn };
 
 constexpr int kContentHeight = 480;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString orDash(const std::optional<std::string>& text) { return text ? q(*text) : QStringLiteral("\u2014"); }
+QString secretOrDash(const std::optional<std::string>& text) { return text ? q(*text) : QStringLiteral("\u2014"); }
 
 // 92 % of the window it opens over, kept between 960 and 1200.
 int contentWidth(QWidget* parent) {
@@ -188,15 +188,15 @@ void SecretsManagerDialog::reload() {
 
 void SecretsManagerDialog::render() {
     if (state_.loading) {
-        pages_->setCurrentIndex(loadingPage);
+        pages_->setCurrentIndex(managerLoadingPage);
     } else if (state_.error) {
         error_->setText(q(*state_.error));
-        pages_->setCurrentIndex(errorPage);
+        pages_->setCurrentIndex(managerErrorPage);
     } else if (state_.secrets.empty()) {
-        pages_->setCurrentIndex(emptyPage);
+        pages_->setCurrentIndex(managerEmptyPage);
     } else {
         fillTable();
-        pages_->setCurrentIndex(tablePage);
+        pages_->setCurrentIndex(managerTablePage);
     }
 }
 
@@ -206,9 +206,9 @@ void SecretsManagerDialog::fillTable() {
         const auto& secret = state_.secrets[static_cast<size_t>(row)];
         table_->setItem(row, nameColumn, cell(q(secret.secretName())));
         table_->setItem(row, typeColumn, cell(QString::fromUtf8(QxjSecretTypes::label(secret.type()))));
-        table_->setItem(row, usernameColumn, cell(orDash(secret.username())));
+        table_->setItem(row, usernameColumn, cell(secretOrDash(secret.username())));
         table_->setItem(row, valueColumn, cell(QStringLiteral("********")));
-        table_->setItem(row, descriptionColumn, cell(orDash(secret.description())));
+        table_->setItem(row, descriptionColumn, cell(secretOrDash(secret.description())));
         table_->setCellWidget(row, actionsColumn, actionsCell(secret));
     }
 }

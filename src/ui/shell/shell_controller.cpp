@@ -1,4 +1,5 @@
 #include "ui/shell/shell_controller.h"
+#include "ui/shell/qt_text.h"
 
 #include <atomic>
 #include <filesystem>
@@ -36,7 +37,6 @@ namespace {
 
 StartupLogger& startupLog() { return StartupLogger::instance(); }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 bool fileExists(const std::string& path) {
     std::error_code ec;

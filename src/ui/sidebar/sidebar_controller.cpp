@@ -1,4 +1,5 @@
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 #include <utility>
@@ -44,7 +45,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kCommandLog = "Command Log";
 constexpr const char* kNoProject = "No database project loaded";

@@ -1,4 +1,5 @@
 #include "ui/sidebar/sidebar_flow_actions.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 #include <memory>
@@ -20,7 +21,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string shownName(const SidebarItem& flow) {
     return flow.name.empty() ? SidebarItems::unnamedLabel(SidebarItemKind::flow) : flow.name;

@@ -21,13 +21,13 @@ class SidebarController;
 // log or a script, and calls `proceed` when it may. Unset, Run is left out of the flow menu,
 // opening a flow says it is not available, and a switch goes ahead at once.
 struct SidebarPageHooks {
-    std::function<void(const SidebarItem&)> openFlow;
-    std::function<void(const SidebarItem&)> runFlow;
-    std::function<void()> clearOpenFlow;
-    std::function<void(const std::string& activity, std::function<void()> proceed)> beforeSwitch;
+    std::function<void(const SidebarItem&)> openFlow{};
+    std::function<void(const SidebarItem&)> runFlow{};
+    std::function<void()> clearOpenFlow{};
+    std::function<void(const std::string& activity, std::function<void()> proceed)> beforeSwitch{};
     // A script was renamed and its references moved: the open flow follows (`storedCopyFollowed`
     // when the open flow's stored row was rewritten too).
-    std::function<void(const std::string& oldName, const std::string& newName, bool storedCopyFollowed)> scriptRenamed;
+    std::function<void(const std::string& oldName, const std::string& newName, bool storedCopyFollowed)> scriptRenamed{};
 };
 
 // The stored flows' menu and operations: run, rename, duplicate, properties and delete, on the

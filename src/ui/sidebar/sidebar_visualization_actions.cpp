@@ -1,4 +1,5 @@
 #include "ui/sidebar/sidebar_visualization_actions.h"
+#include "ui/shell/qt_text.h"
 
 #include <QMenu>
 
@@ -16,7 +17,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // The exception's own text when it is of type E, else the prefix and the message.
 template <class E>

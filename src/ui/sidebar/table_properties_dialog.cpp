@@ -1,4 +1,5 @@
 #include "ui/sidebar/table_properties_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -25,7 +26,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString trimmedOrNA(const std::optional<std::string>& text) {
     const std::string trimmed = config_text::trim(text.value_or(""));

@@ -8,7 +8,7 @@
 namespace fernhollow::ui {
 namespace {
 
-constexpr int kBadge = 32;
+constexpr int kCloseBadge = 32;
 constexpr int kMargin = 8;
 
 }  // namespace
@@ -30,7 +30,7 @@ WorkspaceViewCloseButton::WorkspaceViewCloseButton(std::function<void()> pressed
 
 void WorkspaceViewCloseButton::floatAtTopRight() {
     floating_ = true;
-    setFixedSize(kBadge, kBadge);
+    setFixedSize(kCloseBadge, kCloseBadge);
     restyle();
     if (QWidget* view = parentWidget()) view->installEventFilter(this);
     place();
@@ -44,7 +44,7 @@ void WorkspaceViewCloseButton::restyle() {
     setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
                                  "QToolButton:hover { background: %4; }")
                       .arg(Theme::css(theme.color(ColorRole::surface)),
-                           Theme::css(theme.color(ColorRole::outlineVariant)), QString::number(kBadge / 2),
+                           Theme::css(theme.color(ColorRole::outlineVariant)), QString::number(kCloseBadge / 2),
                            Theme::css(theme.color(ColorRole::surfaceVariant))));
 }
 
@@ -54,7 +54,7 @@ bool WorkspaceViewCloseButton::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WorkspaceViewCloseButton::place() {
-    if (QWidget* view = parentWidget()) move(view->width() - kBadge - kMargin, kMargin);
+    if (QWidget* view = parentWidget()) move(view->width() - kCloseBadge - kMargin, kMargin);
 }
 
 }  // namespace fernhollow::ui

@@ -1,4 +1,5 @@
 #include "ui/viewer/adhoc_flow_editor.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr TaskType kHosted[] = {TaskType::extractData,   TaskType::sortData,          TaskType::defineField,
                                 TaskType::setVariable,   TaskType::flattenFile,       TaskType::exportToExcel,

@@ -1,4 +1,5 @@
 #include "ui/viewer/adhoc_task_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -17,7 +18,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

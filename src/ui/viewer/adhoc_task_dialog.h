@@ -19,9 +19,9 @@ namespace fernhollow::ui {
 // The hosted editor and what it holds when Run is pressed (its captureForViewTables values).
 struct AdhocForm {
     QWidget* widget = nullptr;
-    std::function<std::map<std::string, std::string>()> capture;
+    std::function<std::map<std::string, std::string>()> capture{};
     bool canRun = true;  // false: Run stays disabled (a Benford table without a numeric field)
-    std::function<std::optional<std::string>()> problem;  // the editor's own refusal, after the dialog's checks
+    std::function<std::optional<std::string>()> problem{};  // the editor's own refusal, after the dialog's checks
 };
 
 // "Source table: <table>" (kinds with a title, not Comments) and the kind's grey note; null when the

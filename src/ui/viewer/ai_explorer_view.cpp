@@ -1,4 +1,5 @@
 #include "ui/viewer/ai_explorer_view.h"
+#include "ui/shell/qt_text.h"
 
 #include <chrono>
 
@@ -35,7 +36,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
 enum Page { placeholderPage, runningPage, errorPage, resultPage };

@@ -1,4 +1,5 @@
 #include "ui/viewer/benford_charts.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,6 @@ const QColor kBlue(0x1E, 0x88, 0xE5);
 const QColor kOrange(0xFF, 0x98, 0x00);
 const QColor kRed(0xE5, 0x39, 0x35);
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Chart text sizes are logical pixels, like the chart's geometry.
 QFont chartFont(int pixels, int weight = QFont::Normal) {

@@ -1,4 +1,5 @@
 #include "ui/viewer/benford_results_viewer.h"
+#include "ui/shell/qt_text.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -30,7 +31,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kNarrow = 920;
 constexpr int kWide = 2400;

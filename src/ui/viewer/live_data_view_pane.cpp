@@ -1,4 +1,5 @@
 #include "ui/viewer/live_data_view_pane.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The handle's grip: a short bar in the middle of the 6-high strip.
 class SplitHandle : public QWidget {

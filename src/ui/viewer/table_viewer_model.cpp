@@ -1,4 +1,5 @@
 #include "ui/viewer/table_viewer_model.h"
+#include "ui/shell/qt_text.h"
 
 #include "core/table_viewer/table_viewer_display.h"
 
@@ -6,7 +7,6 @@ namespace fernhollow::ui {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

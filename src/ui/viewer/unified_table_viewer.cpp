@@ -1,4 +1,5 @@
 #include "ui/viewer/unified_table_viewer.h"
+#include "ui/shell/qt_text.h"
 
 #include <algorithm>
 
@@ -41,7 +42,6 @@ constexpr int kSliderSteps = 10000;
 constexpr int kMinColumnWidth = 150;
 constexpr int kMaxColumnWidth = 750;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QToolButton* iconButton(const QString& glyph, const QString& tooltip, const QString& objectName, QWidget* parent) {
     auto* button = new QToolButton(parent);

@@ -1,4 +1,5 @@
 #include "ui/viewer/view_tables_adhoc_runner.h"
+#include "ui/shell/qt_text.h"
 
 #include <iostream>
 #include <memory>
@@ -31,7 +32,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 AppSettings currentSettings() {
     try {
@@ -87,8 +87,8 @@ void ViewTablesAdhocRunner::openTask(const std::string& name) {
     // Export to PNG draws a Benford results table's picture: it needs the table's Benford record.
     const bool png = kind->type == TaskType::exportToPng;
     struct Opening {
-        std::vector<AclField> fields;
-        std::optional<BenfordTableInfo> benford;
+        std::vector<AclField> fields{};
+        std::optional<BenfordTableInfo> benford{};
     };
     // A table that cannot be described ends the opening without a dialog.
     window_.databaseWorker().post<Opening>(

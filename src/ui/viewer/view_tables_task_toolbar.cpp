@@ -1,4 +1,5 @@
 #include "ui/viewer/view_tables_task_toolbar.h"
+#include "ui/shell/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -12,7 +13,6 @@
 namespace fernhollow::ui {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QFont tileLabelFont() {
     QFont font = Theme::font(TextStyle::bodySmall);

@@ -1,4 +1,5 @@
 #include "ui/visualization/create_visualization_dialog.h"
+#include "ui/shell/qt_text.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -34,7 +35,6 @@ namespace {
 
 using config_text::trim;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QColor role(ColorRole r) { return Theme::instance().color(r); }
 

@@ -1,4 +1,5 @@
 #include "ui/visualization/scatter_chart_settings_panel.h"
+#include "ui/shell/qt_text.h"
 
 #include <cmath>
 
@@ -24,7 +25,6 @@ namespace {
 
 using namespace viz_widgets;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // A slider over [low, high] in `steps` even steps, with its caption above ("Point size: 6").
 struct SliderRow {

@@ -28,7 +28,7 @@ using config_text::trim;
 
 constexpr int kInset = 20;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString pngText(const std::string& value) { return QString::fromStdString(value); }
 
 // The footer block: a gap, a faint divider, a gap, then the lines (the first bold).
 QWidget* buildFooterSection(const std::vector<QString>& lines, const QColor& color, QWidget* parent) {
@@ -79,13 +79,13 @@ std::vector<QString> buildVisualizationPngFooterLines(const VisualizationConfig&
     const std::string task = trim(taskName.value_or(""));
     QString source;
     if (!flow.empty()) {
-        source = QStringLiteral("Source: ") + text(flow) + (task.empty() ? QString() : QStringLiteral(" \u00B7 ") + text(task));
+        source = QStringLiteral("Source: ") + pngText(flow) + (task.empty() ? QString() : QStringLiteral(" \u00B7 ") + pngText(task));
     } else if (!trim(sourceTable).empty()) {
-        source = QStringLiteral("Source table: ") + text(sourceTable);
+        source = QStringLiteral("Source table: ") + pngText(sourceTable);
     } else {
         source = QStringLiteral("Source: (unknown)");
     }
-    return {text(name), source, QStringLiteral("Created: ") + moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+    return {pngText(name), source, QStringLiteral("Created: ") + moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
             QStringLiteral("Created with Fernhollow")};
 }
 
@@ -141,7 +141,7 @@ std::optional<std::string> VisualizationPngExporter::saveToPath(const Visualizat
     const std::vector<uint8_t> bytes =
         embedPngItXtChunk(std::vector<uint8_t>(png->begin(), png->end()), metadata);
 
-    QSaveFile file(text(path));
+    QSaveFile file(pngText(path));
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
             static_cast<qint64>(bytes.size()) ||
@@ -149,7 +149,7 @@ std::optional<std::string> VisualizationPngExporter::saveToPath(const Visualizat
         return "Could not write " + path + ": " + file.errorString().toStdString();
     }
     if (messageContext) {
-        MessageBar::show(messageContext->window(), QStringLiteral("PNG saved to ") + text(path), MessageBar::Kind::success,
+        MessageBar::show(messageContext->window(), QStringLiteral("PNG saved to ") + pngText(path), MessageBar::Kind::success,
                          4000);
     }
     return std::nullopt;

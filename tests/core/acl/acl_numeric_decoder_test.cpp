@@ -50,7 +50,7 @@ TEST(AclNumericDecoderTest, DecodesEachEncodingToItsDecimalText) {
         {bytes({0x2C, 0x12, 0x3C}), 2, "Unknown Format", "0", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.field) + " decimals " + std::to_string(c.decimals));
+        SCOPED_TRACE(::testing::PrintToString(c.field) + " decimals " + std::to_string(c.decimals));
         const auto value = decodeAclNumeric(c.field, c.decimals, static_cast<int>(c.field.size()));
         EXPECT_EQ(value.asString, c.asString);
         EXPECT_EQ(value.bigInt, c.bigInt);

@@ -20,7 +20,7 @@ std::string joinTool(const std::string& selection) {
            selection + "</SelectFields></Configuration></SelectConfiguration></Configuration></Properties></Node>";
 }
 
-std::string link(const std::string& from, const std::string& port) {
+std::string joinLink(const std::string& from, const std::string& port) {
     return R"(<Connection><Origin ToolID=")" + from + R"("/><Destination ToolID="3" Connection=")" + port +
            R"("/></Connection>)";
 }
@@ -38,17 +38,17 @@ TEST(AlteryxJoinToolTest, JoinTakesItsInputsKeysAndFields) {
                                                {"sourceTaskId":"Task002","targetTaskId":"Task003"}])");
     const Case cases[] = {
         // the right anchor's connection comes first in the file
-        {"", link("2", "Right") + link("1", "Left"), "ID|Cust_ID|INNER|Task001|Task002|ID,Vendor|Cust_ID,Amount",
+        {"", joinLink("2", "Right") + joinLink("1", "Left"), "ID|Cust_ID|INNER|Task001|Task002|ID,Vendor|Cust_ID,Amount",
          leftThenRight},
         {R"(<SelectField field="Right_Amount" selected="True"/><SelectField field="Right_Cust ID" selected="False"/>)"
          R"(<SelectField field="Left_ID" rename="Key" selected="True"/><SelectField field="*Unknown" selected="True"/>)"
          R"(<SelectField field="Vendor" input="Left_" selected="False"/>)",
-         link("1", "Left") + link("2", "Right"), "ID|Cust_ID|INNER|Task001|Task002|Key|Amount", leftThenRight},
+         joinLink("1", "Left") + joinLink("2", "Right"), "ID|Cust_ID|INNER|Task001|Task002|Key|Amount", leftThenRight},
         // no right input: no task and no fields to borrow
-        {"", link("1", "Left"), "ID|Cust_ID|INNER|Task001||ID,Vendor|",
+        {"", joinLink("1", "Left"), "ID|Cust_ID|INNER|Task001||ID,Vendor|",
          Json::parse(R"([{"sourceTaskId":"Task001","targetTaskId":"Task003"}])")},
         // one tool on both anchors keeps a single connector
-        {"", link("1", "Right") + link("1", "Left"), "ID|Cust_ID|INNER|Task001|Task001|ID,Vendor|ID,Vendor",
+        {"", joinLink("1", "Right") + joinLink("1", "Left"), "ID|Cust_ID|INNER|Task001|Task001|ID,Vendor|ID,Vendor",
          Json::parse(R"([{"sourceTaskId":"Task001","targetTaskId":"Task003"}])")},
     };
     for (const auto& c : cases) {

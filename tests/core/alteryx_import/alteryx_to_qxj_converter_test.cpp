@@ -21,7 +21,7 @@ std::string tool(const std::string& id, const std::string& plugin, int x, int y,
            R"(" y=")" + std::to_string(y) + R"("/></GuiSettings><Properties>)" + properties + "</Properties></Node>";
 }
 
-std::string link(const std::string& from, const std::string& to, const std::string& port = "Output") {
+std::string converterLink(const std::string& from, const std::string& to, const std::string& port = "Output") {
     return R"(<Connection><Origin ToolID=")" + from + R"(" Connection=")" + port + R"("/><Destination ToolID=")" + to +
            R"(" Connection="Input"/></Connection>)";
 }
@@ -57,8 +57,8 @@ const std::string kWorkflow = workflow(
              R"(<Configuration><File FileFormat="0">/reports/vendors.csv</File></Configuration>)") +
         tool("8", "AlteryxGuiToolkit.TextBox.TextBox", 400, 0) +
         tool("9", "SomeVendor.Fancy.Fancy", 400, 120, kLongConfiguration) + tool("11", "SomeVendor.Other.Other", 480, 120),
-    link("1", "2") + link("10", "2") + link("2", "3", "True") + link("2", "3", "False") + link("3", "5") +
-        link("5", "6", "Unique") + link("3", "7") + link("7", "9") + link("9", "4") + link("8", "2") + link("2", "99"));
+    converterLink("1", "2") + converterLink("10", "2") + converterLink("2", "3", "True") + converterLink("2", "3", "False") + converterLink("3", "5") +
+        converterLink("5", "6", "Unique") + converterLink("3", "7") + converterLink("7", "9") + converterLink("9", "4") + converterLink("8", "2") + converterLink("2", "99"));
 
 TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRows) {
     const AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(kWorkflow, "  Vendor review ");
@@ -91,7 +91,7 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         EXPECT_EQ(task["id"], tasks[i].id);
         EXPECT_EQ(task["name"], tasks[i].id);
         EXPECT_EQ(task["type"], tasks[i].type) << tasks[i].id;
-        if (tasks[i].type != "Comments") EXPECT_EQ(task["inputData"], tasks[i].inputData) << tasks[i].id;
+        if (tasks[i].type != "Comments") { EXPECT_EQ(task["inputData"], tasks[i].inputData) << tasks[i].id; }
         EXPECT_EQ(task["filter"], tasks[i].filter) << tasks[i].id;
         EXPECT_EQ(task["position"], (Json{{"x", tasks[i].x}, {"y", tasks[i].y}})) << tasks[i].id;
     }

@@ -89,7 +89,7 @@ TEST(MetadataText, TimestampsAndSourceLabels) {
     for (const auto& c : cases) {
         const auto parsed = TableMetadataRegistry::parseMetadataTimestamp(c.text);
         ASSERT_EQ(parsed.has_value(), c.micros.has_value()) << c.text;
-        if (parsed) EXPECT_EQ(parsed->time_since_epoch().count(), *c.micros) << c.text;
+        if (parsed) { EXPECT_EQ(parsed->time_since_epoch().count(), *c.micros) << c.text; }
     }
     EXPECT_EQ(TableMetadataRegistry::displaySourceLabel(" csv_import "), " csv_import ");
     EXPECT_EQ(TableMetadataRegistry::displaySourceLabel("csv_import"), "CSV Import Wizard");

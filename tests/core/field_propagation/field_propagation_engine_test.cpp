@@ -151,7 +151,7 @@ TEST_P(UpstreamChange, SingleInputTaskTakesOrHoldsTheChange) {
     EXPECT_EQ(namesOf(flow.get("T").getPrimaryInputFields()), namesOf(expected));
     EXPECT_EQ(namesOf(flow.get("U").outputFieldList), namesOf(expected));
     EXPECT_EQ(flow.get("T").fieldPropagationStatus, c.taken ? kStatusComplete : kStatusNeedsAttention);
-    if (c.taken) EXPECT_EQ(flow.get("U").getPrimaryInputFields().front().type, c.after.front().type);
+    if (c.taken) { EXPECT_EQ(flow.get("U").getPrimaryInputFields().front().type, c.after.front().type); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

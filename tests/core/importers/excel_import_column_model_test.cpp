@@ -6,9 +6,9 @@ namespace fernhollow {
 namespace {
 
 using Model = ExcelImportColumnModel;
-using Type = Model::ColumnType;
+using ExcelType = Model::ColumnType;
 
-Model modelOf(RawSheetRows rows) {
+Model excelModelOf(RawSheetRows rows) {
     Model model;
     model.rows = std::move(rows);
     model.syncColumnTypes();
@@ -16,27 +16,27 @@ Model modelOf(RawSheetRows rows) {
 }
 
 TEST(ExcelImportColumnModel, ProposesTypesFormatsAndDecimalsFromTheRows) {
-    Model model = modelOf({{"Amount", "Amount", "2024 Sales", ""},
+    Model model = excelModelOf({{"Amount", "Amount", "2024 Sales", ""},
                            {"1,234.50", "x", "2024-01-31", "10.125"},
                            {"7", "y", "2024-02-01", "3"}});
     EXPECT_EQ(model.resolvedColumnNames(), (std::vector<std::string>{"Amount", "Amount_2", "c_2024_Sales", "Column_4"}));
-    EXPECT_EQ(model.columnType(0), Type::numeric);
+    EXPECT_EQ(model.columnType(0), ExcelType::numeric);
     EXPECT_EQ(model.resolvedDecimals(0), 1);  // trailing zeros do not count
-    EXPECT_EQ(model.columnType(1), Type::stringType);
-    EXPECT_EQ(model.columnType(2), Type::date);
+    EXPECT_EQ(model.columnType(1), ExcelType::stringType);
+    EXPECT_EQ(model.columnType(2), ExcelType::date);
     EXPECT_EQ(model.resolvedDateFormat(2), TextDateFormat::isoYmd);
     EXPECT_EQ(model.resolvedDecimals(3), 3);
 
     // A hand choice survives the header switch; a type change re-proposes the decimals.
-    model.onColumnTypeChanged(1, Type::numeric);
+    model.onColumnTypeChanged(1, ExcelType::numeric);
     model.onDecimalsChanged(1, 3);
     model.useFirstRowAsHeader = false;
     model.syncColumnTypes();
-    EXPECT_EQ(model.columnType(1), Type::numeric);
+    EXPECT_EQ(model.columnType(1), ExcelType::numeric);
     EXPECT_EQ(model.resolvedDecimals(1), 3);
-    EXPECT_EQ(model.columnType(0), Type::stringType);  // "Amount" is now a sample
-    model.onColumnTypeChanged(1, Type::date);
-    model.onColumnTypeChanged(1, Type::numeric);
+    EXPECT_EQ(model.columnType(0), ExcelType::stringType);  // "Amount" is now a sample
+    model.onColumnTypeChanged(1, ExcelType::date);
+    model.onColumnTypeChanged(1, ExcelType::numeric);
     EXPECT_EQ(model.resolvedDecimals(1), 2);  // no numbers among the samples
     EXPECT_EQ(model.resolvedColumnNames().front(), "Column_1");
 }
@@ -48,7 +48,7 @@ TEST(ExcelImportColumnModel, SkipsAclBlankRowsAndBuildsTheConfiguration) {
     model.aclProjectTable = true;
     model.syncColumnTypes();
     EXPECT_EQ(model.previewColumnHeaders(), (std::vector<std::string>{"id", "when"}));
-    EXPECT_EQ(model.columnType(1), Type::dateTime);
+    EXPECT_EQ(model.columnType(1), ExcelType::dateTime);
     model.aclProjectTable = false;
     model.syncColumnTypes();
     EXPECT_EQ(model.previewColumnHeaders(), (std::vector<std::string>{"Column 1", "Column 2"}));
@@ -81,8 +81,8 @@ TEST(ExcelImportColumnModel, TableNameSuggestions) {
     EXPECT_EQ(Model::suggestTableNameFromFileAndSheet("C:\\d\\2024.xlsx", "North Region"), "t_2024_North_Region");
     EXPECT_EQ(Model::suggestTableNameFromFileAndSheet("/d/!!!.xlsx", "SHEET1"), "imported_excel");
     EXPECT_EQ(Model::sanitizeTableNameToken("--", false), "");
-    EXPECT_EQ(modelOf({{"a b", "a-b", "a_b"}}).resolvedColumnNames(), (std::vector<std::string>{"a_b", "a_b_2", "a_b_3"}));
-    EXPECT_TRUE(modelOf({}).previewColumnHeaders().empty());
+    EXPECT_EQ(excelModelOf({{"a b", "a-b", "a_b"}}).resolvedColumnNames(), (std::vector<std::string>{"a_b", "a_b_2", "a_b_3"}));
+    EXPECT_TRUE(excelModelOf({}).previewColumnHeaders().empty());
 }
 
 }  // namespace

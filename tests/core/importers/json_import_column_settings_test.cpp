@@ -6,7 +6,7 @@ namespace fernhollow {
 namespace {
 
 using Settings = JsonImportColumnSettings;
-using Type = Settings::ColumnType;
+using JsonType = Settings::ColumnType;
 
 Settings settingsOf(std::vector<std::string> keys, std::vector<std::vector<std::string>> rows) {
     Settings settings;
@@ -17,34 +17,34 @@ Settings settingsOf(std::vector<std::string> keys, std::vector<std::vector<std::
 TEST(JsonImportColumnSettings, ProposesAndKeepsWhatTheUserChose) {
     auto s = settingsOf({"id", "amount", "when", "note"},
                         {{"1", "1,234.50", "2024-01-31", ""}, {"2", "7", "2024-02-01", ""}});
-    EXPECT_EQ(s.columnType(0), Type::numeric);
+    EXPECT_EQ(s.columnType(0), JsonType::numeric);
     EXPECT_EQ(s.resolvedDecimals(1), 1);
-    EXPECT_EQ(s.columnType(2), Type::date);
-    EXPECT_EQ(s.columnType(3), Type::stringType);  // blank samples only
+    EXPECT_EQ(s.columnType(2), JsonType::date);
+    EXPECT_EQ(s.columnType(3), JsonType::stringType);  // blank samples only
     // A blank column set by hand gets the defaults of its type.
-    s.onColumnTypeChanged(3, Type::numeric);
+    s.onColumnTypeChanged(3, JsonType::numeric);
     EXPECT_EQ(s.resolvedDecimals(3), 2);
-    s.onColumnTypeChanged(3, Type::date);
+    s.onColumnTypeChanged(3, JsonType::date);
     EXPECT_EQ(s.resolvedDateFormat(3), TextDateFormat::isoYmd);
-    s.onColumnTypeChanged(3, Type::dateTime);
+    s.onColumnTypeChanged(3, JsonType::dateTime);
     EXPECT_EQ(s.resolvedDateTimeFormat(3), TextDateTimeFormat::isoDateTime);
-    s.onColumnTypeChanged(1, Type::stringType);
+    s.onColumnTypeChanged(1, JsonType::stringType);
     EXPECT_EQ(s.resolvedDecimals(1), 0);
-    s.onColumnTypeChanged(1, Type::numeric);
+    s.onColumnTypeChanged(1, JsonType::numeric);
     EXPECT_EQ(s.resolvedDecimals(1), 1);
     s.onDateFormatChanged(2, TextDateFormat::ymdCompact);
-    s.onColumnTypeChanged(2, Type::date);  // Date again: the format is inferred afresh
+    s.onColumnTypeChanged(2, JsonType::date);  // Date again: the format is inferred afresh
     EXPECT_EQ(s.resolvedDateFormat(2), TextDateFormat::isoYmd);
 
     // Another records path with the same width keeps the choices; a narrower one keeps them by position.
     s.onDecimalsChanged(1, 5);
     s.setPreview({"a", "b", "c", "d"}, {{"x", "1", "y", "z"}});
-    EXPECT_EQ(s.columnType(0), Type::stringType);
+    EXPECT_EQ(s.columnType(0), JsonType::stringType);
     EXPECT_EQ(s.resolvedDecimals(1), 5);
-    EXPECT_EQ(s.columnType(3), Type::dateTime);
+    EXPECT_EQ(s.columnType(3), JsonType::dateTime);
     s.setPreview({"a", "b"}, {{"5", "x"}});
-    EXPECT_EQ(s.columnType(0), Type::numeric);
-    EXPECT_EQ(s.columnType(1), Type::numeric);
+    EXPECT_EQ(s.columnType(0), JsonType::numeric);
+    EXPECT_EQ(s.columnType(1), JsonType::numeric);
     s.setPreview({}, {});
     EXPECT_FALSE(s.tryBuildConfig("/d/a.json", {}, "T").has_value());
 }
@@ -56,7 +56,7 @@ TEST(JsonImportColumnSettings, SavedConfigurationAndTheConfigurationBuilt) {
         R"("columnDateTimeFormats":["","iso_datetime_seconds",""]})");
     auto s = settingsOf({"id", "stamp", "total"}, {{"1", "2024-01-31 10:00:00", "3.125"}});
     s.applyColumnTypesFromConfig(saved);
-    EXPECT_EQ(s.columnType(0), Type::ignore);
+    EXPECT_EQ(s.columnType(0), JsonType::ignore);
     EXPECT_EQ(s.resolvedDateTimeFormat(1), TextDateTimeFormat::isoDateTime);
     EXPECT_EQ(s.resolvedDecimals(2), 2);  // no stored decimals: not chosen, so a parse guesses again
     s.setPreview(s.columnKeys(), s.previewDataRows());

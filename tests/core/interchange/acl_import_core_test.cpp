@@ -204,7 +204,7 @@ TEST(AclImportProgressText, EachPhaseGivesItsHeadingCountsAndFraction) {
         EXPECT_EQ(text.heading, c.heading);
         EXPECT_EQ(text.detail, c.detail) << c.heading;
         EXPECT_EQ(text.fraction.has_value(), c.percent.has_value()) << c.heading;
-        if (text.fraction) EXPECT_EQ(AclImportProgressText::percent(*text.fraction), *c.percent) << c.heading;
+        if (text.fraction) { EXPECT_EQ(AclImportProgressText::percent(*text.fraction), *c.percent) << c.heading; }
     }
     // Halves round away from zero: 1 of 200 is 0.5 %, shown as 1 %; 0.125 as 13 %.
     EXPECT_EQ(AclImportProgressText::percent(0.005), "1%");

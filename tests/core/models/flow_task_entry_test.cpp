@@ -10,13 +10,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-AnalyticsTask makeTask(const std::string& id, const std::string& type) {
+AnalyticsTask makeEntryTask(const std::string& id, const std::string& type) {
     const auto style = TaskTypeInfo::getStyle(TaskTypeInfo::getTaskTypeFromString(type));
     return AnalyticsTask(id, type, style.icon, style.color, "Task" + id, Point{100.0, 240.0});
 }
 
 TEST(FlowTaskEntry, WritesTheSaversKeysInOrderWithRealPositions) {
-    AnalyticsTask task = makeTask("1700000000000", "Import Data");
+    AnalyticsTask task = makeEntryTask("1700000000000", "Import Data");
     task.inputData = "EXCEL";
     task.outputTableName = "Task001";
     task.excelImportJson = R"({"sheet":"S1"})";
@@ -34,7 +34,7 @@ TEST(FlowTaskEntry, WritesTheSaversKeysInOrderWithRealPositions) {
 }
 
 TEST(FlowTaskEntry, RoundTripIsByteExact) {
-    AnalyticsTask task = makeTask("5", "Export to Excel");
+    AnalyticsTask task = makeEntryTask("5", "Export to Excel");
     task.inputData = "A|B";
     task.filter = "Amount > 10";
     task.exportFilename = "/tmp/out.xlsx";
@@ -112,7 +112,7 @@ TEST(FlowTaskEntry, BrokenEntriesFailTheLoad) {
 
 class FlowConnectorEntryTest : public ::testing::Test {
 protected:
-    std::vector<AnalyticsTask> tasks{makeTask("a", "Open Table"), makeTask("b", "Sort Data")};
+    std::vector<AnalyticsTask> tasks{makeEntryTask("a", "Open Table"), makeEntryTask("b", "Sort Data")};
 };
 
 TEST_F(FlowConnectorEntryTest, WritesSourceAndTarget) {

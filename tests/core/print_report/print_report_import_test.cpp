@@ -16,7 +16,7 @@
 namespace fernhollow {
 namespace {
 
-const char* kReport =
+const char* kImportReport =
     "Region: North   \n"
     "O'Brien   1,234.5  2024-03-05 YES 2024-03-05 14:07:09.500000\n"
     "Smith     (12.00)  3/5/2024   N   2024-03-05 14:07\n"
@@ -51,7 +51,7 @@ protected:
         manager.openProject((dir / "p.qxj").string());
         FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
         reportPath = (dir / "sales.txt").string();
-        std::ofstream(reportPath, std::ios::binary) << kReport;
+        std::ofstream(reportPath, std::ios::binary) << kImportReport;
     }
     std::string rows(const std::string& query) { return testing::queryText(manager, query); }
 

@@ -51,7 +51,7 @@ TEST(LineFilter, EachTestOnItsSpan) {
 }
 
 // A small invoice listing: a header per customer, detail lines, a footer with the total.
-const char* kReport =
+const char* kReaderReport =
     "ACME LTD              Sales listing\n"
     "Customer: C001 North\n"
     "  1001 Widget        12.50\n"
@@ -65,7 +65,7 @@ const char* kReport =
 class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reader.loadReportFromText(kReport, "/data/reports/Q3 sales-report (final).txt");
+        reader.loadReportFromText(kReaderReport, "/data/reports/Q3 sales-report (final).txt");
         reader.addFilter({LineType::header, 0, "Customer:", MatchType::exact});
         reader.addFilter({LineType::footer, 0, "Total:", MatchType::exact});
         reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});

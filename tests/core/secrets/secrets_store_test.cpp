@@ -24,7 +24,7 @@ const std::filesystem::path& supportHome() {
     (void)set;
     return home.path();
 }
-const bool kHomeReady = !supportHome().empty();
+const bool kStoreHomeReady = !supportHome().empty();
 
 class SecretsStore : public ::testing::Test {
 protected:

@@ -69,7 +69,7 @@ TEST(SqlStatementSplitter, RecognisesDoLines) {
     for (const auto& c : cases) {
         auto parsed = SqlStatementSplitter::tryParseDoOnlyLine(c.line);
         ASSERT_EQ(parsed.has_value(), c.target.has_value()) << c.line;
-        if (parsed) EXPECT_EQ(parsed->scriptName, *c.target) << c.line;
+        if (parsed) { EXPECT_EQ(parsed->scriptName, *c.target) << c.line; }
     }
 }
 

@@ -13,14 +13,14 @@
 namespace fernhollow::testing {
 
 struct TaskSpec {
-    std::string id;
+    std::string id{};
     TaskType type = TaskType::openTable;
-    std::string inputData;
-    std::vector<std::string> targets;
+    std::string inputData{};
+    std::vector<std::string> targets{};
     double x = 0;
     double y = 0;
-    std::string name;  // defaults to the id
-    std::string outputTableName;
+    std::string name{};  // defaults to the id
+    std::string outputTableName{};
 };
 
 inline AnalyticsTaskModel makeTask(const TaskSpec& spec) {

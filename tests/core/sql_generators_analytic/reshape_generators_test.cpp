@@ -24,7 +24,7 @@ void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
 
 class GeneratedRows : public ::testing::TestWithParam<RowsCase> {};
 
-const char* kLedger =
+const char* kReshapeLedger =
     "CREATE TABLE ledger AS SELECT * FROM (VALUES "
     "(1, 'North', 'A-1', DATE '2024-01-15', 100.50, 'Acme', 'a; b'),"
     "(2, 'South', 'A-2', DATE '2024-03-02', 20.25, 'Bolt', 'c'),"
@@ -36,7 +36,7 @@ const char* kLedger =
 TEST_P(GeneratedRows, ProducesTheExpectedRows) {
     const RowsCase& c = GetParam();
     AnalyticTestDb db;
-    db.run(kLedger);
+    db.run(kReshapeLedger);
     OneStepFlow flow("ledger", c.type, c.config);
     for (const std::string level : {"high", "medium"}) {
         db.run(flow.sql(level));
@@ -110,7 +110,7 @@ TEST(SequenceGenerator, ReturnsTheRecordsAroundEachGap) {
 
 TEST(RunningTotalsGenerator, DropsFieldsThePredecessorDoesNotHandOn) {
     AnalyticTestDb db;
-    db.run(kLedger);
+    db.run(kReshapeLedger);
     OneStepFlow flow("ledger", TaskType::runningTotals, "fields:Missing,Net Amount;break:Gone;sort:Id:asc");
     flow.tasks[0].availableFields = {AclField("Id", "Numeric", 0, 10), AclField("Net Amount", "Numeric", 0, 12)};
     db.run(flow.sql());

@@ -16,7 +16,7 @@ TEST(TextDateFormats, StorageIdsRoundTripAndUnknownIdsGiveNone) {
     for (const auto f : TextDateFormat::values()) EXPECT_EQ(TextDateFormat::fromStorageId(f.storageId()), f);
     for (const auto f : TextDateTimeFormat::values()) EXPECT_EQ(TextDateTimeFormat::fromStorageId(f.storageId()), f);
     EXPECT_EQ(TextDateFormat::fromStorageId(std::string("us_mdy_slash_2")), F::usMdySlash2);
-    for (const std::optional<std::string> id : {std::optional<std::string>("ISO_YMD"), std::optional<std::string>(""),
+    for (const std::optional<std::string>& id : {std::optional<std::string>("ISO_YMD"), std::optional<std::string>(""),
                                                 std::optional<std::string>()}) {
         EXPECT_FALSE(TextDateFormat::fromStorageId(id).has_value());
         EXPECT_FALSE(TextDateTimeFormat::fromStorageId(id).has_value());

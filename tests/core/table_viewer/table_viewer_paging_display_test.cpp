@@ -158,7 +158,7 @@ TEST(TaskRecordCountCalculatorTest, CountsWholeRecordsOfTheLayoutAndSkipsWhatItC
         // The records in follow only a count that was made.
         EXPECT_EQ(sort.inputRecordCount, c.out ? std::optional<long long>(7) : std::nullopt);
         ASSERT_FALSE(lines.empty());
-        if (c.out) EXPECT_EQ(lines.back().find("S: " + std::to_string(*c.out) + " records out"), 0u);
+        if (c.out) { EXPECT_EQ(lines.back().find("S: " + std::to_string(*c.out) + " records out"), 0u); }
     }
     EXPECT_EQ(TaskRecordCountCalculator::dataFilePathForTask("", task("Sort Data", "S", "Ledger")), std::nullopt);
 }

@@ -12,12 +12,12 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const std::vector<AclField> kInputs = {AclField("Amount", "Numeric", 1, 10, 2), AclField("Region", "Character", 11, 20),
+const std::vector<AclField> kAuditInputs = {AclField("Amount", "Numeric", 1, 10, 2), AclField("Region", "Character", 11, 20),
                                        AclField("Fee", "money", 31, 8), AclField("Units", "INT8", 39, 8)};
 const std::vector<AclField> kOneNumber = {AclField("Amount", "DOUBLE", 1, 10, 2), AclField("Region", "Character", 11, 20)};
 const std::vector<AclField> kNoNumbers = {AclField("Region", "Character", 11, 20)};
 
-Names names(const std::vector<AclField>& fields) {
+Names auditNames(const std::vector<AclField>& fields) {
     Names out;
     for (const auto& f : fields) out.push_back(f.name);
     return out;
@@ -29,9 +29,9 @@ TEST(StatisticsEditorState, SelectsTheStoredOrTheOnlyNumericField) {
         std::vector<AclField> inputs;
         std::string selected;
     };
-    for (const Case& c : std::vector<Case>{{" Fee ", kInputs, "Fee"},
-                                           {"amount", kInputs, ""},  // case counts
-                                           {"Region", kInputs, ""},
+    for (const Case& c : std::vector<Case>{{" Fee ", kAuditInputs, "Fee"},
+                                           {"amount", kAuditInputs, ""},  // case counts
+                                           {"Region", kAuditInputs, ""},
                                            {"Gone", kOneNumber, "Amount"},
                                            {"", kOneNumber, "Amount"},
                                            {"Region", kNoNumbers, ""}}) {
@@ -40,8 +40,8 @@ TEST(StatisticsEditorState, SelectsTheStoredOrTheOnlyNumericField) {
         EXPECT_EQ(state.canSave(), !c.selected.empty()) << c.stored;
     }
     // The one numeric test: money and INT8 both count.
-    EXPECT_EQ(names(StatisticsEditorState("", "", kInputs).numericFields()), (Names{"Amount", "Fee", "Units"}));
-    EXPECT_EQ(StatisticsEditorState("", "   ", kInputs).trimmedFilter(), "");
+    EXPECT_EQ(auditNames(StatisticsEditorState("", "", kAuditInputs).numericFields()), (Names{"Amount", "Fee", "Units"}));
+    EXPECT_EQ(StatisticsEditorState("", "   ", kAuditInputs).trimmedFilter(), "");
 }
 
 TEST(StatisticsEditorState, PreviewNamesTheVariablesTheTaskPublishes) {
@@ -67,7 +67,7 @@ TEST(BenfordEditorState, OpensFromTheStoredValuesAndResolvesTheOutputName) {
     for (const Case& c : std::vector<Case>{{"Amount", 0, "Task004", "Task004", "Amount", 1, true, ""},
                                            {"", 7, "Benford_Amount", "Task004", "", 3, false, "Benford_Amount"},
                                            {"Region", 2, "", "Task004", "", 2, true, ""}}) {
-        BenfordEditorState state(c.field, c.digits, c.stored, c.task, kInputs);
+        BenfordEditorState state(c.field, c.digits, c.stored, c.task, kAuditInputs);
         EXPECT_EQ(state.fieldName(), c.selected);
         EXPECT_EQ(state.digitCount, c.shownDigits);
         EXPECT_EQ(state.autoNumber, c.autoNumber);
@@ -98,8 +98,8 @@ TEST(CrosstabEditorState, WritesWhatCrosstabConfigReadsInBothModes) {
         EXPECT_EQ(CrosstabEditorState(c.stored, c.native).build(), c.saved) << c.stored;
     }
     CrosstabEditorState state("Region|Year|", true);
-    state.addValue("Amount", kInputs);
-    state.addValue("Amount", kInputs);  // one field may be aggregated twice
+    state.addValue("Amount", kAuditInputs);
+    state.addValue("Amount", kAuditInputs);  // one field may be aggregated twice
     state.values[1] = state.values[1].copyWith(CrosstabAggMethod::avg);
     state.addValue("Note", {AclField("Note", "Character", 1, 10)});
     state.values[2] = state.values[2].copyWith(std::nullopt, std::string());
@@ -107,9 +107,9 @@ TEST(CrosstabEditorState, WritesWhatCrosstabConfigReadsInBothModes) {
     EXPECT_EQ(saved, "Region|Year|Amount:sum;Amount:avg;Note:concat:");
     // The emptied separator reads back empty, not as the default comma.
     EXPECT_EQ(CrosstabConfig::parse(saved).valueSpecs.at(2).separator, "");
-    EXPECT_EQ(names(state.availableForRowsAndColumn(kInputs)), (Names{"Fee", "Units"}));
-    EXPECT_EQ(names(state.availableForValues(kInputs)), (Names{"Amount", "Fee", "Units"}));
-    EXPECT_EQ(names(CrosstabEditorState("R|C|Amount", false).availableForValues(kInputs)), (Names{"Fee", "Units"}));
+    EXPECT_EQ(auditNames(state.availableForRowsAndColumn(kAuditInputs)), (Names{"Fee", "Units"}));
+    EXPECT_EQ(auditNames(state.availableForValues(kAuditInputs)), (Names{"Amount", "Fee", "Units"}));
+    EXPECT_EQ(auditNames(CrosstabEditorState("R|C|Amount", false).availableForValues(kAuditInputs)), (Names{"Fee", "Units"}));
 }
 
 TEST(SampleEditorState, ReadsEveryFormAndWritesTheCurrentOne) {
@@ -131,7 +131,7 @@ TEST(SampleEditorState, ReadsEveryFormAndWritesTheCurrentOne) {
              {"Monetary Unit Sample|Fee|20|", false, "Monetary Unit Sample|Fee|20|"},
              {"Monetary Unit Sample|Fee|20|", true, "Random Rows|100|"},
          }) {
-        EXPECT_EQ(SampleEditorState(c.stored, kInputs, c.acl).generate(), c.saved) << c.stored;
+        EXPECT_EQ(SampleEditorState(c.stored, kAuditInputs, c.acl).generate(), c.saved) << c.stored;
     }
 }
 
@@ -154,7 +154,7 @@ TEST(SampleEditorState, ParametersAreWholeNumbersOrExactlyOnePlaceholder) {
         EXPECT_EQ(SampleEditorState::isPositiveParameter(c.text), c.positive) << c.text;
         EXPECT_EQ(SampleEditorState::isOptionalSeed(c.text), c.seed) << c.text;
     }
-    SampleEditorState state("", kInputs, false);
+    SampleEditorState state("", kAuditInputs, false);
     state.rowCount = "x{{";
     EXPECT_EQ(state.problem(), "Enter a positive row count (integer or {{variable}}).");
     state.setMethod(SampleMethod::systematic);
@@ -182,9 +182,9 @@ TEST(RunningTotalsEditorState, ReadsSegmentsAndKeepsBreakFieldsFirstInTheSortOrd
              {"fields:A,,B;other:x;sort:Date:DESC,Date:down,Date:,:asc,a:b:asc,X:asc,X:desc",
               "fields:A,B;break:;presort:1;sort:Date:desc,Date:down:asc,Date::asc,:asc:asc,a:b:asc,X:desc,X:desc"},
          }) {
-        EXPECT_EQ(RunningTotalsEditorState(c.stored, kInputs).generate(), c.saved) << c.stored;
+        EXPECT_EQ(RunningTotalsEditorState(c.stored, kAuditInputs).generate(), c.saved) << c.stored;
     }
-    RunningTotalsEditorState state("fields:Amount;break:Region;presort:1;sort:Units:desc", kInputs);
+    RunningTotalsEditorState state("fields:Amount;break:Region;presort:1;sort:Units:desc", kAuditInputs);
     EXPECT_EQ(state.sort, (Names{"Region", "Units"}));
     state.moveSort(1, 0);  // above a break row: nothing
     state.removeSortAt(0);  // a break row: nothing
@@ -222,7 +222,7 @@ TEST(SequenceEditorState, KeepsNumericFieldsOnlyAndTheLimitAsTyped) {
         EXPECT_EQ(state.removedCount, c.removed) << c.stored;
     }
     auto state = SequenceEditorState::read("A", inputs);
-    EXPECT_EQ(names(state.available(inputs)), (Names{"B"}));  // TINYINT is numeric, text is not offered
+    EXPECT_EQ(auditNames(state.available(inputs)), (Names{"B"}));  // TINYINT is numeric, text is not offered
 }
 
 }  // namespace

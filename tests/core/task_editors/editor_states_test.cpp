@@ -10,7 +10,7 @@
 namespace fernhollow {
 namespace {
 
-const std::vector<AclField> kInputs = {AclField("JE_Number", "Numeric", 1, 10), AclField("Vendor", "String", 11, 30),
+const std::vector<AclField> kEditorInputs = {AclField("JE_Number", "Numeric", 1, 10), AclField("Vendor", "String", 11, 30),
                                        AclField("Posted", "Date", 41, 10)};
 
 TEST(ExportPath, ReadsBothSeparatorsAndWritesSlashes) {
@@ -35,11 +35,11 @@ TEST(ExportPath, ReadsBothSeparatorsAndWritesSlashes) {
 }
 
 TEST(ExportExcelEditorState, NewTaskInOwnModeSavesTheDefaults) {
-    ExportExcelEditorState state("", kInputs, true, std::string("/proj"));
+    ExportExcelEditorState state("", kEditorInputs, true, std::string("/proj"));
     EXPECT_EQ(state.fileName, "Filename");
     EXPECT_TRUE(state.fields.includeAll());
     EXPECT_EQ(state.toConfig(), "/proj/Filename||||1|1|none||1|1");
-    ExportExcelEditorState noFolder("", kInputs, true, std::nullopt);
+    ExportExcelEditorState noFolder("", kEditorInputs, true, std::nullopt);
     EXPECT_EQ(noFolder.saveProblem(), "Select a folder for the Excel export");
     noFolder.folder = "/x";
     noFolder.fileName = "  ";
@@ -47,18 +47,18 @@ TEST(ExportExcelEditorState, NewTaskInOwnModeSavesTheDefaults) {
 }
 
 TEST(ExportExcelEditorState, StoredTextsReadBackAndGainTheLayoutTailInOwnMode) {
-    ExportExcelEditorState acl("C:\\Out\\report.XLSX|Vendor,Gone|datetime|sheet1", kInputs, true, std::nullopt);
+    ExportExcelEditorState acl("C:\\Out\\report.XLSX|Vendor,Gone|datetime|sheet1", kEditorInputs, true, std::nullopt);
     EXPECT_EQ(acl.folder, "C:/Out");
     EXPECT_EQ(acl.fileName, "report");
     EXPECT_FALSE(acl.fields.includeAll());
-    EXPECT_EQ(ExportFieldSelection::typeOf("Gone", kInputs), "Unknown");
+    EXPECT_EQ(ExportFieldSelection::typeOf("Gone", kEditorInputs), "Unknown");
     EXPECT_EQ(acl.toConfig(), "C:/Out/report|Vendor,Gone|datetime|sheet1|1|0|none||0|0");
-    ExportExcelEditorState aclMode("/o/r||||1|1|alternating|Vendor|1|1", kInputs, false, std::nullopt);
+    ExportExcelEditorState aclMode("/o/r||||1|1|alternating|Vendor|1|1", kEditorInputs, false, std::nullopt);
     EXPECT_EQ(aclMode.toConfig(), "/o/r|||");
 }
 
 TEST(ExportExcelEditorState, GroupFieldFallsBackToTheFirstInputField) {
-    ExportExcelEditorState state("/o/r||||1|1|alternating|Gone|1|1", kInputs, true, std::nullopt);
+    ExportExcelEditorState state("/o/r||||1|1|alternating|Gone|1|1", kEditorInputs, true, std::nullopt);
     EXPECT_EQ(state.groupField(), "JE_Number");
     EXPECT_EQ(state.toConfig(), "/o/r||||1|1|alternating|JE_Number|1|1");
     ExportExcelEditorState noFields("/o/r||||1|1|alternating|Gone|1|1", {}, true, std::nullopt);
@@ -77,11 +77,11 @@ TEST(ExportFieldSelection, AddRemoveReorderAndSelectAll) {
     selection.add("JE_Number");
     selection.reorder(0, 3);  // first to the end
     EXPECT_EQ(selection.segment(), "Vendor,JE_Number,Posted");
-    EXPECT_EQ(selection.available(kInputs).size(), 0u);
+    EXPECT_EQ(selection.available(kEditorInputs).size(), 0u);
     selection.removeAt(1);
-    ASSERT_EQ(selection.available(kInputs).size(), 1u);
-    EXPECT_EQ(selection.available(kInputs)[0].type, "Numeric");
-    selection.selectAll(kInputs);
+    ASSERT_EQ(selection.available(kEditorInputs).size(), 1u);
+    EXPECT_EQ(selection.available(kEditorInputs)[0].type, "Numeric");
+    selection.selectAll(kEditorInputs);
     EXPECT_EQ(selection.segment(), "JE_Number,Vendor,Posted");
     selection.setIncludeAll(true);
     EXPECT_EQ(selection.segment(), "");

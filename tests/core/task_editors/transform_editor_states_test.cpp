@@ -11,7 +11,7 @@
 namespace fernhollow {
 namespace {
 
-const FieldList kInputs = {AclField("Amount", "Numeric", 1, 10, 2), AclField("Vendor", "Character", 11, 30),
+const FieldList kTransformInputs = {AclField("Amount", "Numeric", 1, 10, 2), AclField("Vendor", "Character", 11, 30),
                            AclField("Posted", "Date", 41, 10)};
 
 TEST(ExtractDataEditorState, FirstCountIsReadFromAnywhereAndWrittenAfterTheExpression) {
@@ -70,10 +70,10 @@ TEST(ExtractDataEditorState, RecordsFieldsAndTableFollowTheSwitches) {
     state.addField("Vendor");
     EXPECT_EQ(state.saveProblem(false), "");
     state.addField("Vendor");
-    state.selectAll(kInputs);
+    state.selectAll(kTransformInputs);
     state.move(0, 3);  // Amount dropped below the last
     EXPECT_EQ(state.selected, (std::vector<std::string>{"Vendor", "Posted", "Amount"}));
-    EXPECT_EQ(ExtractDataEditorState::typeOf("Gone", kInputs), "Unknown");
+    EXPECT_EQ(ExtractDataEditorState::typeOf("Gone", kTransformInputs), "Unknown");
 }
 
 TEST(ListReorder, DropPositionsBetweenRows) {
@@ -111,7 +111,7 @@ TEST(DefineFieldEditorState, ReadsEveryFormAndWritesItBack) {
              {"Full|Vendor %7C%7C 'x'|DFENC", "Full", "Vendor || 'x'", false, false, std::nullopt,
               "Full|Vendor %7C%7C 'x'|DFENC"}}) {
         SCOPED_TRACE(c.config);
-        DefineFieldEditorState state(c.config, kInputs);
+        DefineFieldEditorState state(c.config, kTransformInputs);
         EXPECT_EQ(state.fieldName, c.fieldName);
         EXPECT_EQ(state.formula, c.formula);
         EXPECT_EQ(state.conditional, c.conditional);
@@ -122,7 +122,7 @@ TEST(DefineFieldEditorState, ReadsEveryFormAndWritesItBack) {
 }
 
 TEST(DefineFieldEditorState, SwitchesExcludeEachOtherAndTheSaveAddsTheType) {
-    DefineFieldEditorState state("", kInputs);
+    DefineFieldEditorState state("", kTransformInputs);
     state.fieldName = " Band ";
     state.formula = " 'low' ";
     state.setConditional(true);
@@ -150,7 +150,7 @@ DefineFieldFormulaCheckResult check(const std::string& formula, std::vector<Task
                                     bool conditional = false, std::vector<FieldCondition> conditions = {},
                                     std::optional<std::string> path = std::nullopt) {
     DuckDbManager manager;
-    return DefineFieldFormulaCheck::check({std::move(conditions), std::move(path), formula, kInputs, conditional,
+    return DefineFieldFormulaCheck::check({std::move(conditions), std::move(path), formula, kTransformInputs, conditional,
                                            std::move(variables)},
                                           manager);
 }
@@ -219,12 +219,12 @@ TEST(DefineFieldFormulaCheck, ReadsSessionVariablesOfTheProjectAndNeverWritesToI
     EXPECT_EQ(vars[0].dataType, "Text");
     EXPECT_EQ(vars[1].dataType, "Integer");  // unset: no answer
     const auto result = DefineFieldFormulaCheck::check(
-        {{}, path, "1); CREATE TABLE hacked AS SELECT 1; SELECT (1", kInputs, false, {}}, manager);
+        {{}, path, "1); CREATE TABLE hacked AS SELECT 1; SELECT (1", kTransformInputs, false, {}}, manager);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(manager.query("SELECT * FROM duckdb_tables() WHERE table_name = 'hacked'").empty());
 
     auto cancel = std::make_shared<std::atomic<bool>>(true);
-    EXPECT_EQ(DefineFieldFormulaCheck::check({{}, path, "Amount", kInputs, false, {}}, manager, cancel).message,
+    EXPECT_EQ(DefineFieldFormulaCheck::check({{}, path, "Amount", kTransformInputs, false, {}}, manager, cancel).message,
               DefineFieldFormulaCheck::cancelled().message);
     manager.closeProject();
 }

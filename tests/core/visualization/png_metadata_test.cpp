@@ -98,7 +98,7 @@ TEST(PngMetadataChunk, IsInsertedBeforeIendAndReadBackByLibpngAndByUs) {
         const auto texts = libpngTexts(embedded);
         ASSERT_EQ(texts.size(), withText ? 2u : 1u);
         EXPECT_EQ(texts.back(), (std::pair<std::string, std::string>{"QXJ_Metadata", text}));
-        if (withText) EXPECT_EQ(texts.front().first, "Author");
+        if (withText) { EXPECT_EQ(texts.front().first, "Author"); }
         EXPECT_EQ(readPngItXtChunk(embedded), text);
         EXPECT_FALSE(readPngItXtChunk(original));
     }

@@ -35,7 +35,7 @@ namespace fernhollow {
 namespace {
 
 using testing::AclSalesProject;
-const QString kSuite = QStringLiteral("acl_data");
+const QString kAclDataViewSuite = QStringLiteral("acl_data");
 
 QString cell(const QAbstractItemModel* model, int row, int column) {
     return model->data(model->index(row, column), Qt::DisplayRole).toString();
@@ -76,7 +76,7 @@ TEST(AclDirectDataView, ASmallTableShowsEveryRecordWithItsDecodedValues) {
     // Loaded once: the cache holds the load and the view.
     EXPECT_EQ(viewer.caches.loads.count("Sales"), 1u);
     EXPECT_EQ(viewer.caches.views["Sales"], viewer.view->dataView());
-    testing::saveScreenshot(viewer.view.get(), kSuite, QStringLiteral("small_table"));
+    testing::saveScreenshot(viewer.view.get(), kAclDataViewSuite, QStringLiteral("small_table"));
 }
 
 TEST(AclDirectDataView, TenRecordsAreSmallElevenArePaged) {
@@ -91,7 +91,7 @@ TEST(AclDirectDataView, TenRecordsAreSmallElevenArePaged) {
         auto* paged = qobject_cast<ui::VirtualDataTable*>(viewer.view->dataView());
         EXPECT_EQ(small != nullptr, records == 10);
         EXPECT_EQ(paged != nullptr, records == 11);
-        if (small) EXPECT_EQ(small->grid()->model()->rowCount(), 10);
+        if (small) { EXPECT_EQ(small->grid()->model()->rowCount(), 10); }
         if (paged) {
             QTRY_VERIFY_WITH_TIMEOUT(!paged->isLoading() && paged->grid()->dataModel()->dataFile(), 10000);
             EXPECT_EQ(paged->grid()->model()->rowCount(), 11);
@@ -139,7 +139,7 @@ TEST(AclDirectDataView, ALargeTablePagesThroughWindowsOfRecords) {
     EXPECT_EQ(model->rowCount(), perScreen);
     EXPECT_EQ(cell(model, 0, 0), QStringLiteral("1"));
     EXPECT_EQ(cell(model, 0, 2), QStringLiteral("1.25"));  // the plain form of the value
-    testing::saveScreenshot(viewer.view.get(), kSuite, QStringLiteral("virtual_table_first_page"));
+    testing::saveScreenshot(viewer.view.get(), kAclDataViewSuite, QStringLiteral("virtual_table_first_page"));
 
     auto* next = paged->findChild<QToolButton*>(QStringLiteral("virtualNextPage"));
     ASSERT_TRUE(next->isEnabled());
@@ -169,7 +169,7 @@ TEST(AclDirectDataView, ALargeTablePagesThroughWindowsOfRecords) {
     // Only the windows were read, and only one is held.
     EXPECT_LE(paged->reader().recordsRead(), 50 + 3 * perScreen);
     EXPECT_LE(paged->grid()->dataModel()->dataFile()->recordCount(), static_cast<size_t>(perScreen));
-    testing::saveScreenshot(viewer.view.get(), kSuite, QStringLiteral("virtual_table_last_page"));
+    testing::saveScreenshot(viewer.view.get(), kAclDataViewSuite, QStringLiteral("virtual_table_last_page"));
 }
 
 TEST(AclDirectDataView, ATableThatCannotBeReadSaysWhatAndWhere) {
@@ -181,7 +181,7 @@ TEST(AclDirectDataView, ATableThatCannotBeReadSaysWhatAndWhere) {
     EXPECT_EQ(viewer.view->dataView(), nullptr);
     EXPECT_EQ(viewer.view->failureText(),
               QStringLiteral("No data available\n\nData file not found: ") + QString::fromStdString((project / "Sales.fil").string()));
-    testing::saveScreenshot(viewer.view.get(), kSuite, QStringLiteral("missing_data_file"));
+    testing::saveScreenshot(viewer.view.get(), kAclDataViewSuite, QStringLiteral("missing_data_file"));
 }
 
 // The page as the application wires it, in ACL mode.
@@ -230,7 +230,7 @@ TEST_F(AclDataPageTest, TheSidebarHookShowsTheTableInTheDataViewUntilTheProjectC
     ASSERT_NE(viewer, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->dataView() != nullptr, 10000);
     EXPECT_NE(qobject_cast<ui::VirtualDataTable*>(viewer->dataView()), nullptr);  // 12 records
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("workspace_data_view"));
+    testing::saveScreenshot(window.get(), kAclDataViewSuite, QStringLiteral("workspace_data_view"));
     EXPECT_EQ(controller->caches().loads.size(), 1u);
 
     state.setAclProject(std::string("/elsewhere/Other.ACL"));
@@ -251,7 +251,7 @@ TEST_F(AclDataPageTest, ACanvasTasksDataOpensTheTaskDataDialogWithTheDirectView)
     ASSERT_NE(viewer, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->dataView() != nullptr, 10000);
     EXPECT_TRUE(controller->caches().loads.at("Sales")->isFinished());  // read again, not the stale entry
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("task_data_dialog"));
+    testing::saveScreenshot(dialog, kAclDataViewSuite, QStringLiteral("task_data_dialog"));
     // A click outside the card closes it.
     QPointer<ui::TaskDataViewer> alive(dialog);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));

@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-const QString kSuite = QStringLiteral("acl_settings");
+const QString kAclSettingsPageSuite = QStringLiteral("acl_settings");
 
 std::string fakeProgram(const fs::path& folder, bool executable = true, const std::string& name = "aclwin.exe") {
     fs::create_directories(folder);
@@ -103,7 +103,7 @@ TEST_F(AclSettingsPageTest, AChosenProgramIsCheckedSavedAndReadBack) {
     child<QCheckBox>("aclUseCustomHeader")->click();
     child<QPlainTextEdit>("aclCustomHeader")->setPlainText(QStringLiteral("* Audit 2026\n* Team B"));
     page->show();
-    testing::saveScreenshot(page, kSuite, QStringLiteral("settings_page"));
+    testing::saveScreenshot(page, kAclSettingsPageSuite, QStringLiteral("settings_page"));
     QTest::mouseClick(child<QPushButton>("saveAclSettings"), Qt::LeftButton);
     EXPECT_EQ(acceptedCount, 1);
     QTRY_VERIFY_WITH_TIMEOUT(page.isNull(), 5000);
@@ -133,7 +133,7 @@ TEST_F(AclSettingsPageTest, AutoDetectFindsTheConfiguredInstallation) {
     QTRY_VERIFY_WITH_TIMEOUT(dialog && dialog->objectName() == QStringLiteral("aclDetectedDialog"), 5000);
     EXPECT_FALSE(section()->isBusy());
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("aclDetectedPath"))->text(), QString::fromStdString(program));
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("detected_dialog"));
+    testing::saveScreenshot(dialog, kAclSettingsPageSuite, QStringLiteral("detected_dialog"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("aclDetectedYes")), Qt::LeftButton);
     EXPECT_EQ(child<QLineEdit>("aclExecutablePath")->text(), QString::fromStdString(program));
     EXPECT_TRUE(section()->form().isPathValid());
@@ -168,7 +168,7 @@ TEST_F(AclSettingsPageTest, TheMasterSwitchIsSavedAtOnceAndFlipsBackWhenTheSaveF
     page->show();
     EXPECT_TRUE(child<QWidget>("aclConfigurationCard")->isHidden());
     EXPECT_TRUE(child<QPushButton>("saveAclSettings")->isHidden());
-    testing::saveScreenshot(page, kSuite, QStringLiteral("settings_off"));
+    testing::saveScreenshot(page, kAclSettingsPageSuite, QStringLiteral("settings_off"));
 
     child<QCheckBox>("aclAnalyticsEnabled")->click();
     EXPECT_TRUE(settings.aclAnalyticsEnabled);

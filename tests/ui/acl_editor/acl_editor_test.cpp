@@ -52,7 +52,7 @@ namespace {
 using testing::AclProjectFixture;
 using Kind = AclLogHierarchyRow::Kind;
 
-const QString kSuite = QStringLiteral("acl_editor");
+const QString kAclEditorSuite = QStringLiteral("acl_editor");
 
 const char* kProject =
     "@ACL1800\n"
@@ -154,7 +154,7 @@ TEST_F(AclEditorWindowTest, AScriptOpensEditsAndSavesThroughThePagesSaveCommand)
     EXPECT_EQ(changed.count(), 1);  // the first edit only
     EXPECT_FALSE(state().isSaved());
     EXPECT_TRUE(editor()->hasUnsavedChanges());
-    EXPECT_FALSE(testing::saveScreenshot(window.get(), kSuite, QStringLiteral("acl_script_editor")).isEmpty());
+    EXPECT_FALSE(testing::saveScreenshot(window.get(), kAclEditorSuite, QStringLiteral("acl_script_editor")).isEmpty());
 
     QAction* save = window->actions().action(ShellCommand::saveScript);
     ASSERT_TRUE(save->isEnabled());
@@ -253,7 +253,7 @@ TEST_F(AclEditorWindowTest, AProjectFileThatCannotBeWrittenStaysWholeAndTheEdits
     EXPECT_TRUE(editor()->hasUnsavedChanges());
     EXPECT_FALSE(state().isSaved());
     EXPECT_EQ(reloads, 0);
-    EXPECT_FALSE(testing::saveScreenshot(window.get(), kSuite, QStringLiteral("acl_script_save_failed")).isEmpty());
+    EXPECT_FALSE(testing::saveScreenshot(window.get(), kAclEditorSuite, QStringLiteral("acl_script_save_failed")).isEmpty());
 
     // The question's Save that fails keeps the user on the script.
     window->aclHooks().showScriptEditor("Other");
@@ -325,13 +325,13 @@ TEST_F(AclEditorWindowTest, TheLogViewerGroupsByDateAndOpeningAndSavesPickedComm
     EXPECT_EQ(viewer()->selectedIds(), (std::set<std::string>{"acl_log_0", "acl_log_1"}));
     EXPECT_EQ(viewer()->selectionLabel()->text(), QStringLiteral("2 selected"));
     ASSERT_TRUE(viewer()->saveButton()->isVisible());
-    EXPECT_FALSE(testing::saveScreenshot(window.get(), kSuite, QStringLiteral("acl_log_viewer")).isEmpty());
+    EXPECT_FALSE(testing::saveScreenshot(window.get(), kAclEditorSuite, QStringLiteral("acl_log_viewer")).isEmpty());
 
     QTest::mouseClick(viewer()->saveButton(), Qt::LeftButton);
     ui::NameDialog* name = nullptr;
     QTRY_VERIFY((name = shown<ui::NameDialog>(QStringLiteral("nameDialog"))) != nullptr);
     EXPECT_EQ(name->windowTitle(), QStringLiteral("Save As ACL Script"));
-    EXPECT_FALSE(testing::saveScreenshot(name, kSuite, QStringLiteral("acl_log_save_as_script")).isEmpty());
+    EXPECT_FALSE(testing::saveScreenshot(name, kAclEditorSuite, QStringLiteral("acl_log_save_as_script")).isEmpty());
     name->field()->setText(QStringLiteral("  From log  "));
     QTest::mouseClick(name->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(messageText() == QStringLiteral("Script \"From log\" saved successfully"));
@@ -374,7 +374,7 @@ TEST_F(AclEditorWindowTest, ALongLogScrollsToItsNewestCommandsAndAMissingOneSays
         if (label->isVisible()) visible = label;
     ASSERT_NE(visible, nullptr);
     EXPECT_EQ(visible->text(), QStringLiteral("No log entries found"));
-    EXPECT_FALSE(testing::saveScreenshot(window.get(), kSuite, QStringLiteral("acl_log_viewer_empty")).isEmpty());
+    EXPECT_FALSE(testing::saveScreenshot(window.get(), kAclEditorSuite, QStringLiteral("acl_log_viewer_empty")).isEmpty());
     QTest::mouseClick(viewer()->findChildren<ui::WorkspaceViewCloseButton*>().at(1), Qt::LeftButton);
     EXPECT_EQ(state().viewMode(), UiViewMode::Blank);
 }

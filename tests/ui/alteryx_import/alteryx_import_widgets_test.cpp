@@ -27,7 +27,7 @@ using O = AlteryxImportOutcome;
 using ui::AlteryxImportNameDialog;
 using ui::AlteryxImportReviewPanel;
 
-const QString kSuite = QStringLiteral("alteryx_import");
+const QString kAlteryxImportWidgetsSuite = QStringLiteral("alteryx_import");
 
 TEST(AlteryxImportNameDialogTest, SummaryLineNamesWhatWasPlacedAndWhatToReview) {
     EXPECT_EQ(AlteryxImportNameDialog::summaryLine(7, 2, 3),
@@ -60,7 +60,7 @@ TEST(AlteryxImportNameDialogTest, ConfirmingGivesTheTrimmedNameOrTheDefaultAndCa
         if (c.typed == QStringLiteral("Payables")) {
             EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("summaryLine"))->text(),
                       QStringLiteral("7 QXJ task(s) · 2 Comment(s) · 3 item(s) to review after import"));
-            testing::saveScreenshot(dialog, kSuite, QStringLiteral("name_dialog"));
+            testing::saveScreenshot(dialog, kAlteryxImportWidgetsSuite, QStringLiteral("name_dialog"));
         }
         dialog->field()->selectAll();
         QTest::keyClick(dialog->field(), Qt::Key_Backspace);
@@ -145,7 +145,7 @@ TEST_F(ReviewPanelTest, ShowsThePieLegendAndTheOpenRows) {
     QTest::mouseClick(orphan, Qt::LeftButton, {}, QPoint(orphan->width() / 2, 10));
     QTest::mouseClick(tileOf("4"), Qt::LeftButton, {}, QPoint(tileOf("4")->width() / 2, 10));
     EXPECT_EQ(located, (std::vector<std::string>{"7", "4"}));
-    testing::saveScreenshot(panel.get(), kSuite, QStringLiteral("review_panel_open"));
+    testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_open"));
 
     QTest::mouseClick(panel->findChild<QToolButton*>(QStringLiteral("closeReviewButton")), Qt::LeftButton);
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
@@ -168,7 +168,7 @@ TEST_F(ReviewPanelTest, PieSlicesAndLegendLinesSetAndClearTheFilter) {
     EXPECT_GT(view->data().sections[1].radius, view->data().sections[0].radius);
     EXPECT_EQ(tabText(0), QStringLiteral("Open (2)"));
     EXPECT_EQ(tiles().size(), 2u);
-    testing::saveScreenshot(panel.get(), kSuite, QStringLiteral("review_panel_filtered"));
+    testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_filtered"));
     // The same slice again clears it.
     QTest::mouseClick(view, Qt::LeftButton, {}, manual);
     EXPECT_FALSE(panel->state().filter());
@@ -179,7 +179,7 @@ TEST_F(ReviewPanelTest, PieSlicesAndLegendLinesSetAndClearTheFilter) {
     EXPECT_EQ(tabText(0), QStringLiteral("Open (2)"));
     ASSERT_EQ(tiles().size(), 2u);
     EXPECT_EQ(checkOf("1"), nullptr);
-    testing::saveScreenshot(panel.get(), kSuite, QStringLiteral("review_panel_direct"));
+    testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_direct"));
     // From the Closed tab a filter brings the Open tab back; Clear filter clears it.
     panel->tabs()->setCurrentIndex(1);
     EXPECT_EQ(emptyText(), QStringLiteral("No closed items yet"));
@@ -210,7 +210,7 @@ TEST_F(ReviewPanelTest, TickingARowMovesItToClosedAfterItsMomentAndUntickingBrin
     QCheckBox* closedBox = checkOf("4");
     ASSERT_NE(closedBox, nullptr);
     EXPECT_TRUE(closedBox->isChecked());
-    testing::saveScreenshot(panel.get(), kSuite, QStringLiteral("review_panel_closed_tab"));
+    testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_closed_tab"));
     QTest::mouseClick(closedBox, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(tabText(1), QStringLiteral("Closed (0)"), 1000);
     EXPECT_EQ(tabText(0), QStringLiteral("Open (5)"));
@@ -226,7 +226,7 @@ TEST_F(ReviewPanelTest, AFilterWithNothingOpenSaysSo) {
     panel->setFilter(O::ignored);
     EXPECT_EQ(emptyText(), QStringLiteral("No open ignored items"));
     EXPECT_EQ(tabText(0), QStringLiteral("Open (0)"));
-    testing::saveScreenshot(panel.get(), kSuite, QStringLiteral("review_panel_nothing_open"));
+    testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_nothing_open"));
 }
 
 TEST(ReviewPanelEmptyTest, NoRowsShowADashInPlaceOfThePie) {

@@ -40,7 +40,7 @@
 namespace fernhollow {
 namespace {
 
-const QString kSuite = QStringLiteral("alteryx_import");
+const QString kAlteryxImportWindowSuite = QStringLiteral("alteryx_import");
 
 std::string scalar(const std::string& query) {
     const auto rows = DuckDbManager::instance().query(query);
@@ -130,8 +130,8 @@ protected:
     }
     ui::AlteryxImportNameDialog* nameDialog() {
         ui::AlteryxImportNameDialog* dialog = nullptr;
-        QTest::qWaitFor([&] { return (dialog = shown<ui::AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))); },
-                        10000);
+        static_cast<void>(QTest::qWaitFor([&] { return (dialog = shown<ui::AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))); },
+                        10000));
         return dialog;
     }
     ui::FlowCanvasView* canvas() { return flowView->canvas(); }
@@ -186,7 +186,7 @@ TEST_F(AlteryxImportWindowTest, TheWholeImportStoresLoadsAndReviewsTheFlow) {
     EXPECT_GT(panel->geometry().top(), close->geometry().bottom());
     EXPECT_GE(panel->width(), 380);
     EXPECT_LE(panel->width(), 440);
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("imported_flow_with_review"));
+    testing::saveScreenshot(window.get(), kAlteryxImportWindowSuite, QStringLiteral("imported_flow_with_review"));
 
     // Locating rows: a placed task is panned to and strobed for a while; the others say why not.
     const auto& rows = command->reviewRows();
@@ -200,7 +200,7 @@ TEST_F(AlteryxImportWindowTest, TheWholeImportStoresLoadsAndReviewsTheFlow) {
     EXPECT_EQ(command->strobe()->strobedTask(), std::optional<std::string>("Task003"));
     QTest::qWait(200);
     EXPECT_GT(command->strobe()->strength(), 0.0);
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("strobed_task"));
+    testing::saveScreenshot(window.get(), kAlteryxImportWindowSuite, QStringLiteral("strobed_task"));
     // Another row strobed meanwhile takes over, with its own full time.
     const auto textInput = find([](const AlteryxImportMappingRow& row) { return row.taskId == std::string("Task001"); });
     ASSERT_NE(textInput, rows.end());

@@ -15,7 +15,7 @@ namespace {
 using fernhollow::testing::TempDir;
 using fernhollow::testing::writeFile;
 
-const QString kSuite = "editors_acl";
+const QString kAclModeEditorsSuite = "editors_acl";
 
 // Tables of the flows (task*, t_temp*) sit beside the auditor's own ones; a generated batch
 // beside the scripts.
@@ -81,7 +81,7 @@ TEST(AclOpenTableEditor, ListsTheProjectTablesAndTheChosenTablesFieldsAndSavesTh
     EXPECT_EQ(fields->item(0)->text(), "Vendor_No (Character)");
     EXPECT_EQ(fields->item(2)->text(), "Limit (Numeric, 2 decimals)");
     EXPECT_EQ(child<QLabel>(dialog, "fieldCount")->text(), "3 fields");
-    shoot(dialog, kSuite, "open_table");
+    shoot(dialog, kAclModeEditorsSuite, "open_table");
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& source = flow.task("t1");
@@ -102,7 +102,7 @@ TEST(AclOpenTableEditor, AStoredTableMissingFromTheProjectIsShownAsMissing) {
     auto* box = filledChoice(dialog, "tableChoice", 3);
     EXPECT_EQ(itemsOf(box), (QStringList{"Sales (missing)", "AP_Trans", "Vendors"}));
     EXPECT_EQ(box->currentIndex(), 0);
-    shoot(dialog, kSuite, "open_table_missing");
+    shoot(dialog, kAclModeEditorsSuite, "open_table_missing");
     // Saved untouched, the stored name stays: nothing is replaced behind the user's back.
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
     ASSERT_SOON(!dialog->isVisible());
@@ -135,7 +135,7 @@ TEST(AclDoScriptEditor, ListsTheProjectScriptsAndShowsAStoredOneThatIsGone) {
     EXPECT_EQ(itemsOf(box), (QStringList{"Cleanup", "Monthly close"}));
     EXPECT_EQ(box->currentText(), "Monthly close");
     EXPECT_FALSE(child<QLabel>(dialog, "doScriptEmpty")->isVisible());
-    shoot(dialog, kSuite, "do_script");
+    shoot(dialog, kAclModeEditorsSuite, "do_script");
     box->setCurrentIndex(0);
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
     ASSERT_SOON(!dialog->isVisible());
@@ -145,7 +145,7 @@ TEST(AclDoScriptEditor, ListsTheProjectScriptsAndShowsAStoredOneThatIsGone) {
     QDialog* again = openInAcl(gone, "t2", project.path, "Year end ");
     auto* choice = filledChoice(again, "scriptChoice", 3);
     EXPECT_EQ(choice->currentText(), "Year end  (missing)");
-    shoot(again, kSuite, "do_script_missing");
+    shoot(again, kAclModeEditorsSuite, "do_script_missing");
     QTest::mouseClick(child<QPushButton>(again, "saveButton"), Qt::LeftButton);
     ASSERT_SOON(!again->isVisible());
     EXPECT_EQ(gone.task("t2").inputData, "Year end ");  // untrimmed, as stored
@@ -169,7 +169,7 @@ TEST(AclModeEditors, ExportsStartInTheProjectFolderAndVisualizationStaysClosed) 
     QDialog* dialog = openInAcl(flow, "t2", project.path, "");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(child<QLineEdit>(dialog, "delimitedPath")->text().toStdString(), project.dir.path().string() + "/Filename");
-    shoot(dialog, kSuite, "export_delimited");
+    shoot(dialog, kAclModeEditorsSuite, "export_delimited");
     dialog->reject();
 
     EditorFlow chart("Visualization");
@@ -192,7 +192,7 @@ TEST(AclSetVariableEditor, NamesCarryTheTaskSuffixWhichTheFieldShowsAsFixedText)
     names = dialog->findChildren<QLineEdit*>("variableName");
     QTest::keyClicks(names[1], "vRate_Task7");  // already a task's name: left as it is
     QTest::keyClicks(dialog->findChildren<QLineEdit*>("variableValue")[1], "0.5");
-    shoot(dialog, kSuite, "set_variable");
+    shoot(dialog, kAclModeEditorsSuite, "set_variable");
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData,
@@ -206,7 +206,7 @@ TEST(AclModeEditors, ImportDataOffersTheAclKindsOnly) {
     QDialog* dialog = openInAcl(flow, "t2", project.path, "");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(itemsOf(child<QComboBox>(dialog, "importKind")), (QStringList{"Excel", "CSV", "Print Report"}));
-    shoot(dialog, kSuite, "import_data");
+    shoot(dialog, kAclModeEditorsSuite, "import_data");
     dialog->reject();
 }
 

@@ -20,7 +20,7 @@
 namespace fernhollow::ui::testing {
 namespace {
 
-const QString kSuite = "editors";
+const QString kAggregateEditorsSuite = "editors";
 using Names = std::vector<std::string>;
 
 Names outputNames(const AnalyticsTask& task) {
@@ -68,7 +68,7 @@ TEST(SummarizeEditor, EveryControlReachesTheStoredTextAndTheOutputFieldsFollow) 
     ASSERT_SOON(control<QListWidget>(dialog, "subtotalChosen")->item(0)->text() == "Amount (Numeric)");
     control<QCheckBox>(dialog, "presort")->click();
     EXPECT_FALSE(control<QWidget>(dialog, "noGroupWarning")->isVisible());
-    shoot(dialog, kSuite, "summarize");
+    shoot(dialog, kAggregateEditorsSuite, "summarize");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t2");
@@ -167,7 +167,7 @@ TEST(DuplicatesEditor, RulesFuzzyOptionsAndReferencesReachTheStoredText) {
     ASSERT_SOON(control<QListWidget>(dialog, "referenceChosen")->item(0)->text() == "InvoiceNo (Character)");
     control<QCheckBox>(dialog, "includeFieldMatchScores")->click();
     // The rules box shows the list whole up to its height, then scrolls.
-    shoot(dialog, kSuite, "duplicates");
+    shoot(dialog, kAggregateEditorsSuite, "duplicates");
     rules->moveRule(1, 0);
     ASSERT_SOON(rules->rules()[0].field == "Vendor");
     pressSave(dialog);
@@ -188,7 +188,7 @@ TEST(DuplicatesEditor, NoMatchOnlyWarnsAndRemovingTheLastRuleWarnsOfNoRules) {
     rules->compareBox(0)->setCurrentIndex(1);
     emit rules->compareBox(0)->activated(1);
     ASSERT_SOON(control<QWidget>(dialog, "noMatchOnlyWarning")->isVisible());
-    shoot(dialog, kSuite, "duplicates_no_match_only");
+    shoot(dialog, kAggregateEditorsSuite, "duplicates_no_match_only");
     QWidget* row = rules->itemWidget(rules->item(0));
     QTest::mouseClick(row->findChild<QToolButton*>("removeRule"), Qt::LeftButton);
     ASSERT_SOON(rules->rules().empty());
@@ -208,7 +208,7 @@ TEST(DuplicatesEditor, AclModeEditsTwoPlainLists) {
     EXPECT_EQ(rowTexts(otherAvailable), (QStringList{"Vendor (Character)", "Posted (Date)"}));
     clickRowButton(otherAvailable, 1, "addField");
     ASSERT_SOON(control<QListWidget>(dialog, "otherChosen")->item(0)->text() == "Posted (Date)");
-    shoot(dialog, kSuite, "duplicates_acl");
+    shoot(dialog, kAggregateEditorsSuite, "duplicates_acl");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "Amount,,Gone|Posted");
@@ -221,7 +221,7 @@ TEST(CountEditor, TheRecordLimitSurvivesAnEditedExpression) {
     auto* field = control<FormulaExpressionField>(dialog, "filterExpression");
     EXPECT_EQ(field->text(), "AMOUNT > 5");
     typeFilter(dialog, "  Vendor = 'ACME'  ");
-    shoot(dialog, kSuite, "count");
+    shoot(dialog, kAggregateEditorsSuite, "count");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t2");
@@ -251,7 +251,7 @@ TEST(TotalEditor, ChosenNumericFieldsAndTheTrimmedFilterAreStored) {
     clickRowButton(chosen, 0, "removeField");
     ASSERT_SOON(chosen->count() == 2);
     typeFilter(dialog, "  Amount > 5 ");
-    shoot(dialog, kSuite, "total");
+    shoot(dialog, kAggregateEditorsSuite, "total");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t2");

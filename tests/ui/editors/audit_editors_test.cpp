@@ -19,7 +19,7 @@
 namespace fernhollow::ui::testing {
 namespace {
 
-const QString kSuite = "editors";
+const QString kAuditEditorsSuite = "editors";
 
 TEST(StatisticsEditor, SaveWaitsForANumericFieldThenStoresItAndTheFilter) {
     EditorFlow flow("Statistics");
@@ -37,7 +37,7 @@ TEST(StatisticsEditor, SaveWaitsForANumericFieldThenStoresItAndTheFilter) {
     choose(field, "Fee (money)");
     EXPECT_TRUE(frame->saveButton()->isEnabled());
     typeFilter(dialog, "   ");
-    shoot(dialog, kSuite, "statistics");
+    shoot(dialog, kAuditEditorsSuite, "statistics");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t2");
@@ -53,7 +53,7 @@ TEST(StatisticsEditor, WithoutNumericFieldsItExplainsAndCannotSave) {
     EXPECT_TRUE(control<QWidget>(dialog, "noNumericFields")->isVisible());
     EXPECT_EQ(dialog->findChild<QWidget*>("statisticsPreview"), nullptr);
     EXPECT_FALSE(qobject_cast<EditorFrame*>(dialog)->saveButton()->isEnabled());
-    shoot(dialog, kSuite, "statistics_no_numbers");
+    shoot(dialog, kAuditEditorsSuite, "statistics_no_numbers");
     dialog->reject();
 }
 
@@ -76,7 +76,7 @@ TEST(BenfordAnalysisEditor, StoresFieldDigitsAndTheOutputTable) {
     pressSave(dialog);  // a custom name must be given
     EXPECT_EQ(qobject_cast<EditorFrame*>(dialog)->currentMessage(), "Enter an output table name, or turn auto-numbering on.");
     typeOver(name, " Benford_Amount ");
-    shoot(dialog, kSuite, "benford");
+    shoot(dialog, kAuditEditorsSuite, "benford");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t2");
@@ -121,7 +121,7 @@ TEST(CrosstabEditor, RowsColumnAndValuesWithMethodsAreStored) {
     auto* separator = control<QLineEdit>(dialog, "valueSeparator");
     EXPECT_EQ(separator->text(), ",");
     typeOver(separator, "; ");
-    shoot(dialog, kSuite, "crosstab");
+    shoot(dialog, kAuditEditorsSuite, "crosstab");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "Region|Year|Amount:sum;Amount:avg;Vendor:concat:%3B%20");
@@ -146,7 +146,7 @@ TEST(CrosstabEditor, AnEmptiedSeparatorStaysEmptyAndAclModeWritesNamesOnly) {
 
     QDialog* acl = flow.open("t2", AppMode::ACL_Analytics);
     EXPECT_EQ(rowTexts(control<QListWidget>(acl, "valueAvailable")), QStringList{"No fields available"});
-    shoot(acl, kSuite, "crosstab_acl");
+    shoot(acl, kAuditEditorsSuite, "crosstab_acl");
     pressSave(acl);
     ASSERT_SOON(!acl->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "Vendor|Posted|Amount,Vendor");
@@ -166,7 +166,7 @@ TEST(SampleEditor, ChecksEachMethodsParametersBeforeSaving) {
     pressSave(dialog);
     EXPECT_EQ(frame->currentMessage(), "Seed must be empty, an integer, or {{variable}}.");
     typeOver(control<QLineEdit>(dialog, "randomSeed"), "-7");
-    shoot(dialog, kSuite, "sample_random");
+    shoot(dialog, kAuditEditorsSuite, "sample_random");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "Random Rows|{{vCount}}|-7");
@@ -178,7 +178,7 @@ TEST(SampleEditor, ChecksEachMethodsParametersBeforeSaving) {
     ASSERT_SOON(dialog->findChild<QComboBox*>("amountField") != nullptr);
     EXPECT_EQ(control<QComboBox>(dialog, "amountField")->currentText(), "Amount (Numeric)");
     typeOver(control<QLineEdit>(dialog, "sampleSize"), "25");
-    shoot(dialog, kSuite, "sample_monetary_unit");
+    shoot(dialog, kAuditEditorsSuite, "sample_monetary_unit");
     QTest::mouseClick(modes[1], Qt::LeftButton);  // systematic
     ASSERT_SOON(dialog->findChild<QLineEdit*>("interval") != nullptr);
     typeOver(control<QLineEdit>(dialog, "interval"), "0");
@@ -220,7 +220,7 @@ TEST(RunningTotalsEditor, TotalsBreaksAndSortOrderAreStoredAndTheOutputFieldsFol
     ASSERT_SOON(sort->count() == 2);
     clickRowButton(sort, 1, "sortDirection");
     ASSERT_SOON(sort->itemWidget(sort->item(1))->findChild<QToolButton*>("sortDirection")->text() == "DESC");
-    shoot(dialog, kSuite, "running_totals");
+    shoot(dialog, kAuditEditorsSuite, "running_totals");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t2");
@@ -254,7 +254,7 @@ TEST(SequenceEditor, DropsNonNumericFieldsAndStoresTheLimit) {
     qobject_cast<ChosenFieldList*>(control<QListWidget>(dialog, "sequenceChosen"))->moveEntry(0, 2);
     ASSERT_SOON(control<QListWidget>(dialog, "sequenceChosen")->item(0)->text() == "Check (UHUGEINT)");
     typeOver(control<QLineEdit>(dialog, "errorLimit"), "25");
-    shoot(dialog, kSuite, "sequence");
+    shoot(dialog, kAuditEditorsSuite, "sequence");
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "Check,No|true|25");

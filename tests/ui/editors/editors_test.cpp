@@ -22,7 +22,7 @@
 namespace fernhollow::ui::testing {
 namespace {
 
-const QString kSuite = "editors";
+const QString kEditorsSuite = "editors";
 
 void clickSave(QDialog* dialog) {
     QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
@@ -55,7 +55,7 @@ TEST(CommentsEditor, SavesTheTextExactlyAndTheStatusFollows) {
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClicks(text, "Third");
-    shoot(dialog, kSuite, "comments");
+    shoot(dialog, kEditorsSuite, "comments");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t2");
@@ -91,7 +91,7 @@ TEST(ExportDelimitedEditor, EveryControlReachesTheStoredTextAndAPipeReadsBack) {
     auto* panel = dialog->findChild<ExportFieldsPanel*>();
     panel->addAvailableAt(2);  // Posted
     panel->addAvailableAt(0);  // Amount
-    shoot(dialog, kSuite, "export_delimited");
+    shoot(dialog, kEditorsSuite, "export_delimited");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, out.path().string() + "/Vendors|Posted,Amount|datetime|%7C|'");
@@ -122,7 +122,7 @@ TEST(ExportExcelEditor, RefusesWithoutAFolderThenSavesEveryControl) {
     child<QComboBox>(dialog, "groupOnField")->setCurrentIndex(1);
     child<QCheckBox>(dialog, "includeAllFields")->click();
     QTest::mouseClick(child<QPushButton>(dialog, "selectAllFields"), Qt::LeftButton);
-    shoot(dialog, kSuite, "export_excel");
+    shoot(dialog, kEditorsSuite, "export_excel");
     ASSERT_SOON(frame->currentMessage() == QString("Select a folder for the Excel export"));
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
@@ -140,7 +140,7 @@ TEST(ExportPngEditor, KeepsTheNameAndStoresPathAndSwitches) {
     child<QCheckBox>(dialog, "includeDateTime")->click();
     EXPECT_EQ(child<QLabel>(dialog, "pngPreview")->text(), "Preview: Ledger.png");
     child<QCheckBox>(dialog, "includeFooter")->click();
-    shoot(dialog, kSuite, "export_png");
+    shoot(dialog, kEditorsSuite, "export_png");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "C:/Charts/Ledger|||footer");
@@ -166,7 +166,7 @@ TEST(AppendEditor, ReorderedInputsAndSourceTableReachTheTaskAndTheTaskBelowAsksF
     EXPECT_EQ(list->item(1)->text(), "Archive");
     ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
     child<QCheckBox>(dialog, "includeSourceTable")->click();
-    shoot(dialog, kSuite, "append");
+    shoot(dialog, kEditorsSuite, "append");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& append = flow.task("t2");
@@ -185,7 +185,7 @@ TEST(AppendEditor, DeleteAsksAndThenRemovesTheTask) {
     QMessageBox* question = nullptr;
     ASSERT_SOON((question = findVisible<QMessageBox>("deleteTaskConfirmation")) != nullptr);
     EXPECT_EQ(question->text(), "Are you sure you want to delete \"Middle\"?");
-    shoot(question, kSuite, "delete_confirmation");
+    shoot(question, kEditorsSuite, "delete_confirmation");
     QTest::mouseClick(question->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
     ASSERT_SOON(flow.model.task("t2") == nullptr);
     EXPECT_FALSE(flow.model.hasConnector({"t1", "t2"}));
@@ -203,14 +203,14 @@ TEST(OpenTableEditor, AStoredTableThatIsGoneIsShownAsMissingUntilAnotherIsChosen
     EXPECT_EQ(box->itemText(1), "Sales");
     EXPECT_EQ(box->itemText(2), "Vendor List");  // Task001 is a flow table and never listed
     EXPECT_EQ(box->currentIndex(), 0);
-    shoot(dialog, kSuite, "open_table_missing");
+    shoot(dialog, kEditorsSuite, "open_table_missing");
     box->setCurrentIndex(2);
     auto* fields = child<QListWidget>(dialog, "tableFields");
     ASSERT_SOON(fields->count() == 3);
     EXPECT_EQ(fields->item(0)->text(), "Id (Numeric)");
     EXPECT_EQ(fields->item(1)->text(), "Name (Character)");
     EXPECT_EQ(child<QLabel>(dialog, "fieldCount")->text(), "3 fields");
-    shoot(dialog, kSuite, "open_table");
+    shoot(dialog, kEditorsSuite, "open_table");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& source = flow.task("t1");
@@ -232,7 +232,7 @@ TEST(DoScriptEditor, AMissingScriptStaysUntilTheUserChooses) {
     auto* box = child<QComboBox>(dialog, "scriptChoice");
     ASSERT_SOON(box->count() == 3);
     EXPECT_EQ(box->currentText(), "Old script (missing)");
-    shoot(dialog, kSuite, "do_script");
+    shoot(dialog, kEditorsSuite, "do_script");
     box->setCurrentIndex(box->findText("Cleanup"));
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
@@ -258,7 +258,7 @@ TEST(SetVariableEditor, TypesComeFromDuckDbAndTheListIsStoredAsJson) {
     QTest::keyClicks(dialog->findChildren<QLineEdit*>("variableName")[1], "vName");
     QTest::mouseClick(child<QPushButton>(dialog, "addVariable"), Qt::LeftButton);
     ASSERT_SOON(dialog->findChildren<QLineEdit*>("variableName").size() == 3);
-    shoot(dialog, kSuite, "set_variable");
+    shoot(dialog, kEditorsSuite, "set_variable");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData,
@@ -274,7 +274,7 @@ TEST(ImportDataEditor, CsvSettingsComeFromTheWizardAndTheSaveNamesTheTable) {
     QDialog* dialog = flow.open("t9");
     EXPECT_FALSE(child<QPushButton>(dialog, "saveButton")->isEnabled());
     EXPECT_EQ(child<QLabel>(dialog, "importSummary")->text(), "No file chosen. Click Settings to set file and delimiter.");
-    shoot(dialog, kSuite, "import_data_new");
+    shoot(dialog, kEditorsSuite, "import_data_new");
     QTest::mouseClick(child<QPushButton>(dialog, "importSettings"), Qt::LeftButton);
     CsvImportScreen* wizard = nullptr;
     ASSERT_SOON((wizard = findVisible<CsvImportScreen>("csvImportScreen")) != nullptr);
@@ -286,7 +286,7 @@ TEST(ImportDataEditor, CsvSettingsComeFromTheWizardAndTheSaveNamesTheTable) {
     QTest::keyClick(separator, Qt::Key_Down);  // Semicolon (;)
     QTest::mouseClick(child<QToolButton>(wizard, "csvIgnoreMore"), Qt::LeftButton);
     ASSERT_EQ(wizard->model().headers().size(), 4u);
-    shoot(wizard, kSuite, "import_data_csv_wizard");
+    shoot(wizard, kEditorsSuite, "import_data_csv_wizard");
     QTest::mouseClick(child<QPushButton>(wizard, "csvPrimary"), Qt::LeftButton);
     auto* fields = child<QListWidget>(dialog, "importFields");
     ASSERT_SOON(fields->count() == 4);
@@ -295,7 +295,7 @@ TEST(ImportDataEditor, CsvSettingsComeFromTheWizardAndTheSaveNamesTheTable) {
     EXPECT_EQ(fields->item(2)->text(), "Memo; long (Character)");
     EXPECT_EQ(fields->item(3)->text(), "Posted (Character)");  // one date of two values is no date column
     EXPECT_TRUE(child<QPushButton>(dialog, "saveButton")->isEnabled());
-    shoot(dialog, kSuite, "import_data_csv");
+    shoot(dialog, kEditorsSuite, "import_data_csv");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     const AnalyticsTask& task = flow.task("t9");
@@ -321,7 +321,7 @@ TEST(GenericTaskDialog, RenamesATaskOfAnOlderKindAndNothingElse) {
     QDialog* dialog = flow.open("t2");
     EXPECT_EQ(child<QLabel>(dialog, "genericTitle")->text(), "Edit Cross Tab Task");
     retype(child<QLineEdit>(dialog, "genericTaskName"), "Pivot");
-    shoot(dialog, kSuite, "generic");
+    shoot(dialog, kEditorsSuite, "generic");
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").name, "Pivot");

@@ -28,7 +28,7 @@ struct JoinEditorFlow : EditorFlow {
 
 QComboBox* combo(QWidget* row, const char* name) { return row->findChild<QComboBox*>(name); }
 
-void choose(QComboBox* box, const QString& text) {
+void chooseJoin(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text));
     emit box->activated(box->currentIndex());
     QApplication::processEvents();
@@ -73,8 +73,8 @@ TEST(JoinTableEditor, BasicKeysAreRequiredAndTheInputsFollowTheSavedOrder) {
     EXPECT_EQ(qobject_cast<EditorFrame*>(dialog)->currentMessage(), "Add at least one join condition with both sides filled");
     QWidget* row = waitForRows(dialog, 1).value(0);
     ASSERT_NE(row, nullptr);
-    choose(combo(row, "leftField"), "Region");
-    choose(combo(row, "rightField"), "Region");
+    chooseJoin(combo(row, "leftField"), "Region");
+    chooseJoin(combo(row, "rightField"), "Region");
     clickButton(dialog, "joinTypeLEFT");
     clickButton(visible(dialog, "primaryColumn"), "selectAllFields");
     shoot(dialog, kTransformSuite, "join_table_basic");
@@ -110,11 +110,11 @@ TEST(JoinTableEditor, TwoFuzzyConditionsRoundTripAndRunInBatch) {
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[1]->findChild<FormulaExpressionField*>("leftFormula")->text(), "Vendor");
     // The second fuzzy condition: Levenshtein, broad, case ignored (the default), with a score.
-    choose(combo(rows[2], "fuzzyMethod"), "Typos / edit distance (Levenshtein)");
+    chooseJoin(combo(rows[2], "fuzzyMethod"), "Typos / edit distance (Levenshtein)");
     QTest::qWait(0);
     rows = waitForRows(dialog, 3);
     ASSERT_EQ(rows.size(), 3);
-    choose(combo(rows[2], "fuzzyStrength"), "Broad (85%)");
+    chooseJoin(combo(rows[2], "fuzzyStrength"), "Broad (85%)");
     QTest::qWait(0);
     rows = waitForRows(dialog, 3);
     ASSERT_EQ(rows.size(), 3);

@@ -29,7 +29,7 @@
 namespace fernhollow::ui::testing {
 namespace {
 
-const QString kSuite = "formula";
+const QString kFormulaSuite = "formula";
 
 FieldVariableContext scope(DatabaseWorker* worker = nullptr, std::optional<std::string> path = std::nullopt) {
     TaskScalarVariable count;
@@ -51,7 +51,7 @@ struct Host {
 
 FieldVariablePickerDialog* openPicker() {
     FieldVariablePickerDialog* picker = nullptr;
-    QTest::qWaitFor([&] { return (picker = findVisible<FieldVariablePickerDialog>()) != nullptr; }, 5000);
+    static_cast<void>(QTest::qWaitFor([&] { return (picker = findVisible<FieldVariablePickerDialog>()) != nullptr; }, 5000));
     return picker;
 }
 
@@ -71,7 +71,7 @@ TEST(BraceTrigger, TwoOpeningBracesOfferTheVariablesInScopeAndInsertAtTheCursor)
     EXPECT_EQ(field->text(), "a > ");  // neither brace is typed
     // The propagated variable and the project's session variable; no fields.
     ASSERT_SOON(picker->shownInsertTexts() == (QStringList{"{{vCount.Task003}}", "{{rate}}"}));
-    shoot(picker, kSuite, "insert_variable_picker");
+    shoot(picker, kFormulaSuite, "insert_variable_picker");
     QTest::keyClicks(picker->searchField(), "rat");
     EXPECT_EQ(picker->shownInsertTexts(), QStringList{"{{rate}}"});
     picker->pickShown(0);
@@ -111,7 +111,7 @@ TEST(F2Picker, InsertsAFieldAtTheCursorReplacingTheSelection) {
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), "Insert field or variable");
     EXPECT_EQ(picker->shownInsertTexts(), (QStringList{"Amount", "Vendor", "{{vCount.Task003}}"}));
-    shoot(picker, kSuite, "field_variable_picker");
+    shoot(picker, kFormulaSuite, "field_variable_picker");
     QTest::keyClicks(picker->searchField(), "numeric");  // fields are found by their type too
     EXPECT_EQ(picker->shownInsertTexts(), QStringList{"Amount"});
     picker->pickShown(0);
@@ -143,7 +143,7 @@ TEST(PlaceholderPills, APillDeletesAsOneUnit) {
     edit->setFocus();
     rich->setText("UPPER(stringToConvert) || LOWER('stringToConvert')");
     ASSERT_EQ(edit->placeholderRanges().size(), 1u);  // the quoted word is plain text
-    shoot(&host.window, kSuite, "formula_pills");
+    shoot(&host.window, kFormulaSuite, "formula_pills");
     QTextCursor caret = edit->textCursor();
     caret.setPosition(21);  // just after the word
     edit->setTextCursor(caret);
@@ -186,7 +186,7 @@ TEST(FormulaRichField, SuggestionsFollowTheWordBeforeTheCaretAndTabInserts) {
     ASSERT_TRUE(rich->panelVisible());
     const auto shown = rich->shownSuggestions();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& s) { return s.insertText == "Amount"; }));
-    shoot(&host.window, kSuite, "formula_suggestions");
+    shoot(&host.window, kFormulaSuite, "formula_suggestions");
     // Arrow up from the first entry wraps to the last.
     QTest::keyClick(edit, Qt::Key_Up);
     EXPECT_EQ(rich->highlight(), static_cast<int>(shown.size()) - 1);
@@ -212,7 +212,7 @@ TEST(TaskFilterExpressionSection, RichWithAProjectPlainWithoutAndRefusesTwoState
     EXPECT_FALSE(blank->field()->isRich());
     EXPECT_EQ(plain->field()->textWidget()->placeholderText(),
               "Enter a filter expression (e.g., AMOUNT > 1000). Press F2 to insert fields or variables.");
-    shoot(&host.window, kSuite, "filter_sections");
+    shoot(&host.window, kFormulaSuite, "filter_sections");
     plain->field()->setText("Amount > 0; DROP TABLE Sales");
     EXPECT_EQ(plain->problem(),
               std::optional<std::string>("The filter must be one expression: \";\" would end the statement (at position 11)."));
@@ -232,7 +232,7 @@ TEST(DefineFieldConditionDialog, RefusesBlankTextsAndReturnsTheTrimmedPair) {
     dialog->valueField()->setText("   ");
     EXPECT_FALSE(dialog->confirm());
     dialog->valueField()->setText(" 'High value' ");
-    shoot(dialog, kSuite, "define_field_condition");
+    shoot(dialog, kFormulaSuite, "define_field_condition");
     EXPECT_TRUE(dialog->confirm());
     ASSERT_EQ(confirmed.count(), 1);
     const auto pair = confirmed.at(0).at(0).value<FieldCondition>();
@@ -253,7 +253,7 @@ TEST(DateFormatPickerPanel, CustomStartsFromTheDefaultPatternAndSuggestedIsMarke
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(panel->spec().customPattern, std::optional<std::string>("%Y-%m-%d"));
     EXPECT_EQ(panel->customField()->text(), "%Y-%m-%d");
-    shoot(&host.window, kSuite, "date_format_picker");
+    shoot(&host.window, kFormulaSuite, "date_format_picker");
     panel->setSpec(FlexibleDateParseSpec::preset("iso_ymd"));
     EXPECT_TRUE(panel->customField()->text().isEmpty());
     EXPECT_EQ(DateFormatPickerPanel::optionsFor(false).size(), 13u);
@@ -267,7 +267,7 @@ TEST(FormulaHelpDialog, FiltersByTextAndCategoryAndReturnsTheSpacedTemplate) {
     QSignalSpy picked(help, &FormulaHelpDialog::picked);
     QTest::keyClicks(help->searchField(), "upper");
     EXPECT_EQ(help->table()->rowCount(), 1);
-    shoot(help, kSuite, "formula_help");
+    shoot(help, kFormulaSuite, "formula_help");
     help->searchField()->clear();
     help->setCategory("Multi-row");
     EXPECT_EQ(help->table()->rowCount(), 1);
@@ -292,7 +292,7 @@ TEST(ParseToDateDialog, SuggestsFromSamplesAndPreviewsTheExpression) {
     EXPECT_EQ(dialog->statusText(), "Using suggested format.");
     EXPECT_TRUE(dialog->insertButton()->isEnabled());
     EXPECT_TRUE(dialog->preview().contains("\"d\""));
-    shoot(dialog, kSuite, "parse_to_date");
+    shoot(dialog, kFormulaSuite, "parse_to_date");
     dialog->reject();
 }
 
@@ -308,7 +308,7 @@ TEST(DuckDbVariables, InsertPickerAndDialogListPlainSessionVariables) {
     DuckDbVariableInsertPicker* picker = nullptr;
     ASSERT_SOON((picker = findVisible<DuckDbVariableInsertPicker>()) != nullptr);
     ASSERT_SOON(picker->list()->count() == 1);  // rate; the flow name is left out
-    shoot(picker, kSuite, "duckdb_variable_insert_picker");
+    shoot(picker, kFormulaSuite, "duckdb_variable_insert_picker");
     picker->pickRow(0);
     EXPECT_EQ(field->text(), "{{rate}}");
 
@@ -318,7 +318,7 @@ TEST(DuckDbVariables, InsertPickerAndDialogListPlainSessionVariables) {
     EXPECT_EQ(dialog->windowTitle(), "System variables");
     ASSERT_NE(dialog->table(), nullptr);
     EXPECT_EQ(dialog->table()->rowCount(), 1);
-    shoot(dialog, kSuite, "duckdb_variables");
+    shoot(dialog, kFormulaSuite, "duckdb_variables");
     dialog->resetAll();
     ASSERT_SOON(dialog->findChild<QLabel*>("noVariables") != nullptr);
     dialog->accept();
@@ -339,7 +339,7 @@ TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {
     sort->add("REGION", "DESC");
     sort->add("REGION", "ASC");
     EXPECT_EQ(changed.last().at(0).toString(), "AMOUNT ASC,REGION DESC,REGION ASC");
-    shoot(&host.window, kSuite, "settings_panels");
+    shoot(&host.window, kFormulaSuite, "settings_panels");
     sort->remove(0);
     sort->remove(0);
     sort->remove(0);

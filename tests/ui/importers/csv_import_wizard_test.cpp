@@ -21,7 +21,7 @@
 namespace fernhollow::ui::testing {
 namespace {
 
-QString message(QWidget* page) {
+QString wizardMessage(QWidget* page) {
     auto* bar = MessageBar::current(page);
     return bar && bar->isVisible() ? bar->text() : QString();
 }
@@ -165,20 +165,20 @@ TEST(CsvImportWizard, PrimaryActionRefusesWhatCannotBeImported) {
 
     retype(child<QLineEdit>(&screen, "csvTableName"), "  ");
     QTest::mouseClick(primary, Qt::LeftButton);
-    EXPECT_EQ(message(&screen), "Please enter a table name.");
+    EXPECT_EQ(wizardMessage(&screen), "Please enter a table name.");
     retype(child<QLineEdit>(&screen, "csvTableName"), "T");
 
     choose(child<QComboBox>(&screen, "csvSeparator"), 4);  // Other…, nothing typed yet
     EXPECT_EQ(preview->columnCount(), 2);                   // still split by ","
     QTest::mouseClick(primary, Qt::LeftButton);
-    EXPECT_EQ(message(&screen), "Enter a custom separator (up to 8 characters).");
+    EXPECT_EQ(wizardMessage(&screen), "Enter a custom separator (up to 8 characters).");
     shoot(&screen, "csv_custom_separator");
     choose(child<QComboBox>(&screen, "csvSeparator"), 0);
 
     choose(preview->typePicker(0), 5);
     choose(preview->typePicker(1), 5);
     QTest::mouseClick(primary, Qt::LeftButton);
-    EXPECT_EQ(message(&screen), "All columns are set to Ignore. Select at least one column to import.");
+    EXPECT_EQ(wizardMessage(&screen), "All columns are set to Ignore. Select at least one column to import.");
     shoot(&screen, "csv_all_ignored");
     EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'T'"), "0\n");
 
@@ -186,7 +186,7 @@ TEST(CsvImportWizard, PrimaryActionRefusesWhatCannotBeImported) {
     choose(preview->typePicker(0), 0);
     std::filesystem::remove(csv);
     QTest::mouseClick(primary, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(message(&screen).startsWith("Import failed: "), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(wizardMessage(&screen).startsWith("Import failed: "), 10000);
     EXPECT_TRUE(screen.isVisible());
     EXPECT_TRUE(primary->isEnabled());
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "csv_import|error\n");

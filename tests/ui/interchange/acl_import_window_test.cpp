@@ -37,7 +37,7 @@ namespace {
 using namespace fernhollow::testing;
 using namespace fernhollow::ui::testing;
 
-const QString kSuite = QStringLiteral("interchange_acl");
+const QString kAclImportWindowSuite = QStringLiteral("interchange_acl");
 
 TEST(AclImportProgressViewScreen, ShowsTheSpinnerOrTheRingForEachReport) {
     using P = AclToQxjImportPhase;
@@ -67,9 +67,9 @@ TEST(AclImportProgressViewScreen, ShowsTheSpinnerOrTheRingForEachReport) {
         EXPECT_EQ(view.showsRing(), c.ring) << c.screen;
         EXPECT_EQ(view.spinner()->isVisible(), !c.ring) << c.screen;
         EXPECT_EQ(view.heading()->isVisible(), c.progress.has_value()) << c.screen;
-        if (c.ring) EXPECT_EQ(view.percent()->text(), c.percent) << c.screen;
-        if (!c.progress) EXPECT_GE(view.minimumHeight(), 200);
-        saveScreenshot(&view, kSuite, QString::fromLatin1(c.screen));
+        if (c.ring) { EXPECT_EQ(view.percent()->text(), c.percent) << c.screen; }
+        if (!c.progress) { EXPECT_GE(view.minimumHeight(), 200); }
+        saveScreenshot(&view, kAclImportWindowSuite, QString::fromLatin1(c.screen));
     }
 
     // A report that leaves the fraction as it was asks for no repaint of the ring.
@@ -117,7 +117,7 @@ protected:
         auto* complete = waitFor<QDialog>(QStringLiteral("importCompleteDialog"));
         if (!complete) return {};
         const QString text = complete->findChild<QLabel*>(QStringLiteral("importCompleteMessage"))->text();
-        saveScreenshot(complete, kSuite, QStringLiteral("import_complete"));
+        saveScreenshot(complete, kAclImportWindowSuite, QStringLiteral("import_complete"));
         complete->close();
         return text;
     }
@@ -150,7 +150,7 @@ TEST_F(AclImportWindow, TheImportCommandBringsTablesScriptsAndFlowsOfAnAclProjec
     ASSERT_NE(dialog->sections()->itemBox("table:Vendors"), nullptr);
     ASSERT_NE(dialog->sections()->itemBox("script:Clean"), nullptr);
     ASSERT_NE(dialog->sections()->itemBox("flow:Year end"), nullptr);
-    saveScreenshot(dialog, kSuite, QStringLiteral("acl_selection"));
+    saveScreenshot(dialog, kAclImportWindowSuite, QStringLiteral("acl_selection"));
 
     // While the worker is held the progress box shows the first report and can be asked to cancel.
     holdWorker();
@@ -160,7 +160,7 @@ TEST_F(AclImportWindow, TheImportCommandBringsTablesScriptsAndFlowsOfAnAclProjec
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Importing from ACL project"));
     EXPECT_EQ(progress->view()->heading()->text(), QStringLiteral("Preparing import\u2026"));
     EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton"))->isEnabled());
-    saveScreenshot(progress, kSuite, QStringLiteral("acl_progress_preparing"));
+    saveScreenshot(progress, kAclImportWindowSuite, QStringLiteral("acl_progress_preparing"));
     QTest::keyClick(progress, Qt::Key_Escape);
     EXPECT_TRUE(progress->isVisible());
 
@@ -168,7 +168,7 @@ TEST_F(AclImportWindow, TheImportCommandBringsTablesScriptsAndFlowsOfAnAclProjec
     click(progress->findChild<QPushButton*>(QStringLiteral("aclImportCancelButton")));
     auto* question = waitFor<ChoiceDialog>(QStringLiteral("cancelAclImportDialog"));
     ASSERT_NE(question, nullptr);
-    saveScreenshot(question, kSuite, QStringLiteral("acl_cancel_question"));
+    saveScreenshot(question, kAclImportWindowSuite, QStringLiteral("acl_cancel_question"));
     click(question->findChild<QPushButton*>(QStringLiteral("cancelImportNoButton")));
     QTRY_VERIFY(!window->findChild<ChoiceDialog*>(QStringLiteral("cancelAclImportDialog")));
     release = true;
@@ -202,7 +202,7 @@ TEST_F(AclImportWindow, YesCancelsTheImportAndTheSelectionStaysForAnotherTry) {
     EXPECT_EQ(MessageBar::current(dialog)->kind(), MessageBar::Kind::warning);
     QTRY_VERIFY(!window->findChild<AclImportProgressDialog*>());
     EXPECT_TRUE(dialog->isVisible());
-    saveScreenshot(dialog, kSuite, QStringLiteral("acl_import_canceled"));
+    saveScreenshot(dialog, kAclImportWindowSuite, QStringLiteral("acl_import_canceled"));
     EXPECT_EQ(rowsText(db, "SELECT count(*) FROM duckdb_tables() WHERE table_name ILIKE 'vendors_2'"), "0\n");
     EXPECT_EQ(reloads, 0);
 
@@ -228,7 +228,7 @@ TEST_F(AclImportWindow, AddTablesAclProjectTileImportsTablesOnly) {
               QStringLiteral("Import Tables from Another Project"));
     EXPECT_EQ(dialog->sections()->headerBox("script"), nullptr);
     EXPECT_EQ(dialog->sections()->headerBox("flow"), nullptr);
-    saveScreenshot(dialog, kSuite, QStringLiteral("acl_tables_only"));
+    saveScreenshot(dialog, kAclImportWindowSuite, QStringLiteral("acl_tables_only"));
     // Loose has no data file and Empty no records: only Vendors comes over.
     click(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")));
     EXPECT_EQ(completeText(), QStringLiteral("Successfully imported:\n\u2022 1 table"));
@@ -252,7 +252,7 @@ TEST_F(AclImportWindow, InAclModeTablesOfAnotherAclProjectAreCopiedIntoTheOpenOn
     choose(QStringLiteral("importAclProjectChooser"), QStringLiteral("Select ACL Project to Import From"), acl.path());
     auto* dialog = waitFor<ImportFromProjectDialog>(QStringLiteral("importFromProjectDialog"));
     ASSERT_NE(dialog, nullptr);
-    saveScreenshot(dialog, kSuite, QStringLiteral("acl_mode_selection"));
+    saveScreenshot(dialog, kAclImportWindowSuite, QStringLiteral("acl_mode_selection"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")));
 
     // Loose has no data file: counted as an error, the other two are copied.

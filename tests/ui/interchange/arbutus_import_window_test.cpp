@@ -28,7 +28,7 @@ namespace {
 
 using namespace fernhollow::testing;
 
-const QString kSuite = QStringLiteral("interchange_arbutus");
+const QString kArbutusImportWindowSuite = QStringLiteral("interchange_arbutus");
 
 // A layout of two fields (CODE ASCII 1 4, QTY N 5 3) and its data file of fixed 7-byte records.
 void writeTable(const std::filesystem::path& folder, const std::string& name, const std::vector<std::string>& records) {
@@ -90,7 +90,7 @@ TEST_F(ArbutusImportWindow, ImportsTheChosenTablesAndReportsThem) {
     QPushButton* toggle = button(dialog, "arbutusToggleAllButton");
     QPushButton* import = button(dialog, "arbutusImportButton");
     EXPECT_EQ(toggle->text(), QStringLiteral("Deselect all"));
-    saveScreenshot(dialog, kSuite, QStringLiteral("selection"));
+    saveScreenshot(dialog, kArbutusImportWindowSuite, QStringLiteral("selection"));
 
     // Every table ticked: the header button clears them all, and nothing can be imported.
     click(toggle);
@@ -98,7 +98,7 @@ TEST_F(ArbutusImportWindow, ImportsTheChosenTablesAndReportsThem) {
     EXPECT_FALSE(dialog->tableBox("Stock")->isChecked());
     EXPECT_EQ(toggle->text(), QStringLiteral("Select all"));
     EXPECT_FALSE(import->isEnabled());
-    saveScreenshot(dialog, kSuite, QStringLiteral("selection_none"));
+    saveScreenshot(dialog, kArbutusImportWindowSuite, QStringLiteral("selection_none"));
     click(dialog->tableBox("Orders"));
     EXPECT_EQ(toggle->text(), QStringLiteral("Select all"));
     click(import);
@@ -108,7 +108,7 @@ TEST_F(ArbutusImportWindow, ImportsTheChosenTablesAndReportsThem) {
     EXPECT_FALSE(window->findChild<ArbutusImportSelectionDialog*>());
     EXPECT_EQ(complete->findChild<QLabel*>(QStringLiteral("importCompleteMessage"))->text(),
               QStringLiteral("Successfully imported:\n\u2022 1 table"));
-    saveScreenshot(complete, kSuite, QStringLiteral("import_complete"));
+    saveScreenshot(complete, kArbutusImportWindowSuite, QStringLiteral("import_complete"));
     EXPECT_EQ(reloads, 1);
     complete->close();
     // Orders was taken: the import is Orders_1, the project's own Orders untouched.
@@ -136,9 +136,9 @@ TEST_F(ArbutusImportWindow, CancelAsksFirstThenStopsAndTheDialogStaysUsable) {
     auto* progress = waitFor<AclImportProgressDialog>(QStringLiteral("aclImportProgressDialog"));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Importing from Arbutus"));
-    saveScreenshot(progress, kSuite, QStringLiteral("progress_preparing"));
+    saveScreenshot(progress, kArbutusImportWindowSuite, QStringLiteral("progress_preparing"));
     progress->setProgress({AclToQxjImportPhase::insertingRows, "Orders_1", 8, 1, 0});
-    saveScreenshot(progress, kSuite, QStringLiteral("progress_inserting"));
+    saveScreenshot(progress, kArbutusImportWindowSuite, QStringLiteral("progress_inserting"));
     QTest::keyClick(progress, Qt::Key_Escape);
     EXPECT_TRUE(progress->isVisible());
 
@@ -150,7 +150,7 @@ TEST_F(ArbutusImportWindow, CancelAsksFirstThenStopsAndTheDialogStaysUsable) {
                     ->text()
                     .startsWith(QStringLiteral("Are you sure you want to cancel the import? The table currently being "
                                                "imported will be rolled back if it is not finished yet.")));
-    saveScreenshot(question, kSuite, QStringLiteral("cancel_question"));
+    saveScreenshot(question, kArbutusImportWindowSuite, QStringLiteral("cancel_question"));
     click(button(question, "cancelImportNoButton"));
     QTRY_VERIFY(!window->findChild<QDialog*>(QStringLiteral("cancelAclImportDialog")));
     click(button(progress, "aclImportCancelButton"));
@@ -165,7 +165,7 @@ TEST_F(ArbutusImportWindow, CancelAsksFirstThenStopsAndTheDialogStaysUsable) {
     EXPECT_FALSE(dialog->isImporting());
     EXPECT_TRUE(button(dialog, "arbutusImportButton")->isEnabled());
     EXPECT_TRUE(button(dialog, "arbutusCancelButton")->isEnabled());
-    saveScreenshot(dialog, kSuite, QStringLiteral("import_canceled"));
+    saveScreenshot(dialog, kArbutusImportWindowSuite, QStringLiteral("import_canceled"));
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(rowsText(db, "SELECT count(*) FROM duckdb_tables() WHERE schema_name = 'main'"), "1\n");
     dialog->close();
@@ -180,7 +180,7 @@ TEST_F(ArbutusImportWindow, AFolderWithoutImportableTablesIsExplained) {
                  QStringLiteral("No importable tables found. Each table needs matching TableName.FIL and TableName.FMT "
                                 "in the folder, with FILE_NAME in the .FMT matching the .FIL."));
     EXPECT_FALSE(window->findChild<ArbutusImportSelectionDialog*>());
-    saveScreenshot(window.get(), kSuite, QStringLiteral("no_tables"));
+    saveScreenshot(window.get(), kArbutusImportWindowSuite, QStringLiteral("no_tables"));
 
     window->pageState().setProject(std::nullopt);
     auto* grid = new AddTableDialog(window.get());

@@ -30,7 +30,7 @@ namespace {
 using namespace fernhollow::testing;
 using namespace fernhollow::ui::testing;
 
-const QString kSuite = QStringLiteral("interchange");
+const QString kInterchangeWindowSuite = QStringLiteral("interchange");
 
 // The window over an open project, with the two File commands installed.
 class InterchangeWindow : public ::testing::Test {
@@ -93,7 +93,7 @@ TEST_F(InterchangeWindow, ImportBringsTheChosenItemsOverAndReportsThem) {
     SelectionSectionList* sections = dialog->sections();
     ASSERT_NE(sections->headerBox("table"), nullptr);
     EXPECT_EQ(sections->headerBox("table")->checkState(), Qt::Checked);
-    saveScreenshot(dialog, kSuite, QStringLiteral("import_selection"));
+    saveScreenshot(dialog, kInterchangeWindowSuite, QStringLiteral("import_selection"));
 
     // A group's box is ticked only while all of its items are; tapping it then selects them all.
     click(sections->itemBox("table:order"));
@@ -110,7 +110,7 @@ TEST_F(InterchangeWindow, ImportBringsTheChosenItemsOverAndReportsThem) {
     EXPECT_EQ(complete->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Import Complete"));
     EXPECT_EQ(complete->findChild<QLabel*>(QStringLiteral("importCompleteMessage"))->text(),
               QStringLiteral("Successfully imported:\n\u2022 3 tables\n\u2022 1 script\n\u2022 2 flows"));
-    saveScreenshot(complete, kSuite, QStringLiteral("import_complete"));
+    saveScreenshot(complete, kInterchangeWindowSuite, QStringLiteral("import_complete"));
     EXPECT_EQ(reloads, 1);
     // The secret that came over cannot be decrypted here: it is marked and the user is told.
     QTRY_VERIFY(barText().contains(QStringLiteral("One secret could not be decrypted")));
@@ -145,7 +145,7 @@ TEST_F(InterchangeWindow, ImportRefusesWhatItCannotReadAndNothingChanges) {
         QTRY_VERIFY(barText().startsWith(message));
         EXPECT_FALSE(window->findChild<ImportFromProjectDialog*>()) << file;
     }
-    saveScreenshot(window.get(), kSuite, QStringLiteral("import_unreadable_project"));
+    saveScreenshot(window.get(), kInterchangeWindowSuite, QStringLiteral("import_unreadable_project"));
 
     // Nothing selected: the dialog says so and stays.
     pickSource(source);
@@ -154,7 +154,7 @@ TEST_F(InterchangeWindow, ImportRefusesWhatItCannotReadAndNothingChanges) {
     for (const char* kind : {"table", "script", "flow"}) click(dialog->sections()->headerBox(kind));
     click(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")));
     QTRY_COMPARE(barText(dialog), QStringLiteral("Please select at least one item to import"));
-    saveScreenshot(dialog, kSuite, QStringLiteral("import_nothing_selected"));
+    saveScreenshot(dialog, kInterchangeWindowSuite, QStringLiteral("import_nothing_selected"));
     EXPECT_TRUE(dialog->isVisible());
 
     // The only chosen table vanished from the source since it was listed: "Import Failed", and the
@@ -170,7 +170,7 @@ TEST_F(InterchangeWindow, ImportRefusesWhatItCannotReadAndNothingChanges) {
     auto* failed = waitFor<QDialog>(QStringLiteral("importCompleteDialog"));
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Import Failed"));
-    saveScreenshot(failed, kSuite, QStringLiteral("import_failed"));
+    saveScreenshot(failed, kInterchangeWindowSuite, QStringLiteral("import_failed"));
     QTRY_VERIFY(barText().startsWith(QStringLiteral("Some items failed to import: Import table order failed: ")));
     EXPECT_EQ(rowsText(db, "SELECT table_name FROM duckdb_tables() ORDER BY 1"), before);
     failed->close();
@@ -201,7 +201,7 @@ TEST_F(InterchangeWindow, AddTablesQxjProjectTileImportsTablesOnly) {
               QStringLiteral("Import Tables from Another Project"));
     EXPECT_EQ(dialog->sections()->headerBox("script"), nullptr);
     EXPECT_EQ(dialog->sections()->headerBox("flow"), nullptr);
-    saveScreenshot(dialog, kSuite, QStringLiteral("import_tables_only"));
+    saveScreenshot(dialog, kInterchangeWindowSuite, QStringLiteral("import_tables_only"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")));
     auto* complete = waitFor<QDialog>(QStringLiteral("importCompleteDialog"));
     ASSERT_NE(complete, nullptr);
@@ -226,7 +226,7 @@ TEST_F(InterchangeWindow, ExportWritesTheSelectionIntoANewProjectFile) {
     EXPECT_EQ(dialog->outputFolder(), QString::fromStdString(dir.path().string()));
     auto* estimate = dialog->findChild<QLabel*>(QStringLiteral("exportEstimateLabel"));
     const QString everything = estimate->text();
-    saveScreenshot(dialog, kSuite, QStringLiteral("export_dialog"));
+    saveScreenshot(dialog, kInterchangeWindowSuite, QStringLiteral("export_dialog"));
 
     SelectionSectionList* sections = dialog->sections();
     click(sections->itemBox("table:2024 Sales"));
@@ -240,7 +240,7 @@ TEST_F(InterchangeWindow, ExportWritesTheSelectionIntoANewProjectFile) {
     chooser->close();
     fileName->setText(QStringLiteral("Copy"));
     EXPECT_EQ(dialog->resolveOutputPath(), QString::fromStdString((out / "Copy.qxj").string()));
-    saveScreenshot(dialog, kSuite, QStringLiteral("export_dialog_partial"));
+    saveScreenshot(dialog, kInterchangeWindowSuite, QStringLiteral("export_dialog_partial"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("exportButton")));
     QTRY_VERIFY(!window->findChild<ExportProjectDialog*>());
     QTRY_COMPARE(barText(), QStringLiteral("Exported project to Copy.qxj"));
@@ -276,7 +276,7 @@ TEST_F(InterchangeWindow, ExportWritesTheSelectionIntoANewProjectFile) {
     EXPECT_FALSE(dialog->isExporting());
     EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("exportButton"))->isEnabled());
     EXPECT_EQ(readFile(out / "Copy.qxj"), copyBytes);
-    saveScreenshot(dialog, kSuite, QStringLiteral("export_failed"));
+    saveScreenshot(dialog, kInterchangeWindowSuite, QStringLiteral("export_failed"));
 
     for (const char* kind : {"table", "script", "flow", "visualization"}) click(dialog->sections()->headerBox(kind));
     estimate = dialog->findChild<QLabel*>(QStringLiteral("exportEstimateLabel"));

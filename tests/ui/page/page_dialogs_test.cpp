@@ -28,7 +28,7 @@ namespace {
 using testing::placedTask;
 using testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("page");
+const QString kPageDialogsSuite = QStringLiteral("page");
 
 QStringList labelTexts(QWidget* root) {
     QStringList texts;
@@ -63,7 +63,7 @@ TEST(PageDialogsTest, TaskPropertiesListWhatIsKnown) {
     EXPECT_EQ(table->model()->rowCount(), 3);  // "Ignore" fields are not shown
     EXPECT_EQ(table->model()->index(0, 4).data().toString(), QStringLiteral("N/A"));
     EXPECT_EQ(table->model()->index(2, 4).data().toString(), QStringLiteral("0"));
-    saveScreenshot(&dialog, kSuite, QStringLiteral("task_properties"));
+    saveScreenshot(&dialog, kPageDialogsSuite, QStringLiteral("task_properties"));
 
     AnalyticsTask fresh = placedTask("2", TaskType::sortData, "Task003");
     fresh.setOutputFields({AclField("Scratch", "Ignore", 1, 1)});
@@ -73,7 +73,7 @@ TEST(PageDialogsTest, TaskPropertiesListWhatIsKnown) {
     EXPECT_FALSE(empty.findChild<QLabel*>(QStringLiteral("property_RecordsIn")));
     EXPECT_FALSE(empty.findChild<QLabel*>(QStringLiteral("property_Filter")));
     EXPECT_EQ(empty.findChild<QLabel*>(QStringLiteral("property_Status"))->text(), QStringLiteral("notProcessed"));
-    saveScreenshot(&empty, kSuite, QStringLiteral("task_properties_no_fields"));
+    saveScreenshot(&empty, kPageDialogsSuite, QStringLiteral("task_properties_no_fields"));
 }
 
 TEST(PageDialogsTest, ConnectionDetailsDeleteOnlyAfterConfirming) {
@@ -83,13 +83,13 @@ TEST(PageDialogsTest, ConnectionDetailsDeleteOnlyAfterConfirming) {
     ui::ConnectionDetailDialog dialog(3, source, target, [&] { ++deleted; });
     dialog.show();
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("connectionNumber"))->text(), QStringLiteral("#3"));
-    saveScreenshot(&dialog, kSuite, QStringLiteral("connection_detail"));
+    saveScreenshot(&dialog, kPageDialogsSuite, QStringLiteral("connection_detail"));
     // Delete asks first; Cancel keeps the connector and the dialog.
     dialog.findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
     QDialog* question = dialog.findChild<QDialog*>(QStringLiteral("deleteConnectionDialog"));
     ASSERT_TRUE(question);
     QTRY_VERIFY(question->isVisible());
-    saveScreenshot(question, kSuite, QStringLiteral("delete_connection_question"));
+    saveScreenshot(question, kPageDialogsSuite, QStringLiteral("delete_connection_question"));
     question->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     EXPECT_EQ(deleted, 0);
     EXPECT_TRUE(dialog.isVisible());
@@ -115,7 +115,7 @@ TEST(PageDialogsTest, FieldFlowUpdateShowsMatchingRemovedAndAdded) {
     EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("Fields Being Removed (1)")));
     EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("Fields Being Added (2)")));
     EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("<b>Amount</b> (Numeric, 2 decimals)")));
-    saveScreenshot(&dialog, kSuite, QStringLiteral("field_flow_update"));
+    saveScreenshot(&dialog, kPageDialogsSuite, QStringLiteral("field_flow_update"));
     dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     EXPECT_EQ(accepted, 1);
 }
@@ -139,21 +139,21 @@ TEST(PageDialogsTest, JoinFieldUpdateShowsBothInputs) {
     EXPECT_TRUE(anyLabelContains(&own, QStringLiteral("Right Table: Task002 (Invoices)")));
     EXPECT_TRUE(anyLabelContains(&own, QStringLiteral("Amount (Numeric(2) → Numeric(4))")));
     EXPECT_TRUE(anyLabelContains(&own, QStringLiteral("No changes detected")));
-    saveScreenshot(&own, kSuite, QStringLiteral("join_field_update"));
+    saveScreenshot(&own, kPageDialogsSuite, QStringLiteral("join_field_update"));
 
     join.inputConnections = {"a"};
     ui::JoinFieldUpdateDialog acl(join.name, TwoInputFieldReview::build(join, tasks), false, {});
     acl.show();
     EXPECT_TRUE(anyLabelContains(&acl, QStringLiteral("Primary Table: Task001 (Customers)")));
     EXPECT_TRUE(anyLabelContains(&acl, QStringLiteral("No table connected")));
-    saveScreenshot(&acl, kSuite, QStringLiteral("join_field_update_one_input"));
+    saveScreenshot(&acl, kPageDialogsSuite, QStringLiteral("join_field_update_one_input"));
 }
 
 TEST(PageDialogsTest, SmallDialogs) {
     ui::ClearFieldErrorsDialog clear(FieldPropagationErrorManager::clearFieldErrorsPrompt(2));
     clear.show();
     EXPECT_TRUE(anyLabelContains(&clear, QStringLiteral("for 2 tasks.")));
-    saveScreenshot(&clear, kSuite, QStringLiteral("clear_field_errors"));
+    saveScreenshot(&clear, kPageDialogsSuite, QStringLiteral("clear_field_errors"));
 
     auto open = placedTask("o", TaskType::openTable, "Task001");
     open.inputData = "Vendors";
@@ -165,12 +165,12 @@ TEST(PageDialogsTest, SmallDialogs) {
     order.show();
     EXPECT_EQ(order.findChildren<QLabel*>(QStringLiteral("orderRowName")).size(), 3);
     EXPECT_TRUE(anyLabelContains(&order, QStringLiteral("Join Table - Vendors, Task002")));
-    saveScreenshot(&order, kSuite, QStringLiteral("execution_order"));
+    saveScreenshot(&order, kPageDialogsSuite, QStringLiteral("execution_order"));
 
     ui::UnsavedChangesDialog unsaved(QStringLiteral(
         "You have unsaved changes to your flow \"Payables\". Do you want to save before switching?"));
     unsaved.show();
-    saveScreenshot(&unsaved, kSuite, QStringLiteral("unsaved_changes"));
+    saveScreenshot(&unsaved, kPageDialogsSuite, QStringLiteral("unsaved_changes"));
     unsaved.findChild<QPushButton*>(QStringLiteral("discardButton"))->click();
     EXPECT_EQ(unsaved.answer(), GuardAnswer::discard);
 
@@ -178,7 +178,7 @@ TEST(PageDialogsTest, SmallDialogs) {
                              QStringLiteral("Workflow Name"), QStringLiteral("Untitled Workflow"), QStringLiteral("Save"),
                              std::nullopt});
     name.show();
-    saveScreenshot(&name, kSuite, QStringLiteral("save_workflow_name"));
+    saveScreenshot(&name, kPageDialogsSuite, QStringLiteral("save_workflow_name"));
     name.field()->clear();
     name.findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
     EXPECT_TRUE(name.isVisible());  // a blank name does nothing
@@ -190,12 +190,12 @@ TEST(PageDialogsTest, SmallDialogs) {
     ui::FlowReviewDialog review({"Task \"Out\" writes the file /home/user/out.xlsx",
                                  "Task \"Pull\" reaches the web address https://api.example.test/x"});
     review.show();
-    saveScreenshot(&review, kSuite, QStringLiteral("flow_review"));
+    saveScreenshot(&review, kPageDialogsSuite, QStringLiteral("flow_review"));
 
     ui::PlaceholderDialog placeholder(QStringLiteral("Edit Task"), QStringLiteral("Task004 — Summarize"),
                                       QStringLiteral("The Summarize editor is not part of this version yet."));
     placeholder.show();
-    saveScreenshot(&placeholder, kSuite, QStringLiteral("editor_placeholder"));
+    saveScreenshot(&placeholder, kPageDialogsSuite, QStringLiteral("editor_placeholder"));
 }
 
 TEST(PageDialogsTest, TaskContextMenuEntries) {
@@ -212,7 +212,7 @@ TEST(PageDialogsTest, TaskContextMenuEntries) {
     EXPECT_EQ(ui::TaskContextMenu::chosenAction(menu.actionFor("duplicate")), "duplicate");
     menu.popup(QPoint(40, 40));
     QTRY_VERIFY(menu.isVisible());
-    saveScreenshot(&menu, kSuite, QStringLiteral("task_context_menu"));
+    saveScreenshot(&menu, kPageDialogsSuite, QStringLiteral("task_context_menu"));
     menu.close();
 }
 

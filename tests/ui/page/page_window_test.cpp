@@ -46,7 +46,7 @@
 namespace fernhollow {
 namespace {
 
-const QString kSuite = QStringLiteral("page");
+const QString kPageWindowSuite = QStringLiteral("page");
 
 std::string scalar(const std::string& query) {
     DuckDbManager& manager = DuckDbManager::instance();
@@ -131,7 +131,7 @@ TEST_F(PageWindowTest, UndoAndRedoFromTheMenuToolbarAndKeyboard) {
     EXPECT_FALSE(redo->isEnabled());
     EXPECT_EQ(scene()->tileCount(), 2u);
     EXPECT_EQ(scene()->connectorCount(), 1u);
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("main_page_after_redo"));
+    testing::saveScreenshot(window.get(), kPageWindowSuite, QStringLiteral("main_page_after_redo"));
 }
 
 TEST_F(PageWindowTest, SaveFlowWritesTheProjectAndNewFlowAsksFirst) {
@@ -150,7 +150,7 @@ TEST_F(PageWindowTest, SaveFlowWritesTheProjectAndNewFlowAsksFirst) {
     action(ShellCommand::newVisualFlow)->trigger();
     ui::UnsavedChangesDialog* question = nullptr;
     QTRY_VERIFY((question = shown<ui::UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog"))) != nullptr);
-    testing::saveScreenshot(question, kSuite, QStringLiteral("new_flow_unsaved_changes"));
+    testing::saveScreenshot(question, kPageWindowSuite, QStringLiteral("new_flow_unsaved_changes"));
     question->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     EXPECT_EQ(model.tasks().size(), 2u);
     EXPECT_FALSE(window->pageState().isSaved());
@@ -163,7 +163,7 @@ TEST_F(PageWindowTest, SaveFlowWritesTheProjectAndNewFlowAsksFirst) {
     QTRY_VERIFY_WITH_TIMEOUT((name = shown<ui::NewFlowNameDialog>(QString())) != nullptr, 10000);
     EXPECT_NE(scalar("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Payables'").find("Sort Data"), std::string::npos);
     QTest::keyClicks(name->field(), QStringLiteral("Receivables"));
-    testing::saveScreenshot(name, kSuite, QStringLiteral("new_flow_name"));
+    testing::saveScreenshot(name, kPageWindowSuite, QStringLiteral("new_flow_name"));
     QTest::keyClick(name->field(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(window->pageState().currentFlowName(), std::optional<std::string>("Receivables"), 10000);
     EXPECT_TRUE(model.tasks().empty());
@@ -184,7 +184,7 @@ TEST_F(PageWindowTest, SaveFlowAsMakesANewRowAndKeepsTheOldOne) {
     QTRY_VERIFY((name = shown<ui::FlowNameDialog>(QStringLiteral("flowNameDialog"))) != nullptr);
     EXPECT_EQ(name->field()->text(), QStringLiteral("Payables"));
     name->field()->setText(QStringLiteral("Payables 2"));
-    testing::saveScreenshot(name, kSuite, QStringLiteral("save_flow_as"));
+    testing::saveScreenshot(name, kPageWindowSuite, QStringLiteral("save_flow_as"));
     QTest::keyClick(name->field(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(window->pageState().currentFlowName(), std::optional<std::string>("Payables 2"), 10000);
     EXPECT_NE(window->pageState().currentFlowId(), firstId);
@@ -203,7 +203,7 @@ TEST_F(PageWindowTest, TheTaskMenuDuplicatesRunsFromHereAndDeletesAfterAsking) {
     emit scene()->taskContextMenuRequested(QString::fromStdString(extract), window->mapToGlobal(QPoint(420, 220)));
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = shown<QMenu>(QStringLiteral("taskContextMenu"))) != nullptr);
-    testing::saveScreenshot(menu, kSuite, QStringLiteral("canvas_task_menu"));
+    testing::saveScreenshot(menu, kPageWindowSuite, QStringLiteral("canvas_task_menu"));
     QAction* duplicate = nullptr;
     for (QAction* entry : menu->actions()) {
         if (entry->objectName() == QStringLiteral("duplicate")) duplicate = entry;
@@ -227,7 +227,7 @@ TEST_F(PageWindowTest, TheTaskMenuDuplicatesRunsFromHereAndDeletesAfterAsking) {
     page->operations().runTaskAction("delete", extract);
     QDialog* ask = nullptr;
     QTRY_VERIFY((ask = shown<QDialog>(QStringLiteral("deleteTaskDialog"))) != nullptr);
-    testing::saveScreenshot(ask, kSuite, QStringLiteral("delete_task_question"));
+    testing::saveScreenshot(ask, kPageWindowSuite, QStringLiteral("delete_task_question"));
     ask->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
     EXPECT_EQ(model.task(extract), nullptr);
 
@@ -250,13 +250,13 @@ TEST_F(PageWindowTest, TheFieldErrorChipClearsErrorsWithTheProjectsFields) {
     ASSERT_TRUE(badge);
     QTRY_VERIFY(badge->isVisible());
     EXPECT_EQ(badge->chip()->text(), QStringLiteral(" 2 Field Errors"));
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("main_page_field_errors"));
+    testing::saveScreenshot(window.get(), kPageWindowSuite, QStringLiteral("main_page_field_errors"));
     // A status bar narrower than 700 pixels keeps its room for the texts: no chip.
     // (The window's own minimum keeps its bar wider; the rule is the bar's, so the bar is narrowed.)
     QWidget* bar = window->mainPage()->statusPanel();
     bar->setFixedWidth(ui::FieldErrorBadge::kMinimumBarWidth - 1);
     QTRY_VERIFY(!badge->isVisible());
-    testing::saveScreenshot(bar, kSuite, QStringLiteral("narrow_status_bar"));
+    testing::saveScreenshot(bar, kPageWindowSuite, QStringLiteral("narrow_status_bar"));
     bar->setMinimumWidth(0);
     bar->setMaximumWidth(QWIDGETSIZE_MAX);
     QTRY_VERIFY(badge->isVisible());
@@ -324,7 +324,7 @@ TEST_F(PageWindowTest, TheEditorsUpdateFieldFlowButtonOpensThePagesDialog) {
     auto* button = editor->findChild<QPushButton*>(QStringLiteral("updateFieldFlowButton"));
     ASSERT_TRUE(button);
     QTRY_VERIFY(button->isVisible());
-    testing::saveScreenshot(editor, kSuite, QStringLiteral("editor_update_field_flow"));
+    testing::saveScreenshot(editor, kPageWindowSuite, QStringLiteral("editor_update_field_flow"));
     button->click();
     QDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = shown<QDialog>(QStringLiteral("fieldFlowUpdateDialog"))) != nullptr);
@@ -363,7 +363,7 @@ TEST_F(PageWindowTest, AFlowFileFromTheCommandLineIsReviewedBeforeItsFirstRun) {
     run->trigger();
     QDialog* review = nullptr;
     QTRY_VERIFY((review = shown<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr);
-    testing::saveScreenshot(review, kSuite, QStringLiteral("flow_file_review_before_run"));
+    testing::saveScreenshot(review, kPageWindowSuite, QStringLiteral("flow_file_review_before_run"));
     auto* items = review->findChild<QListWidget*>(QStringLiteral("reviewItems"));
     ASSERT_TRUE(items);
     QStringList lines;
@@ -410,7 +410,7 @@ TEST_F(PageWindowTest, CloseTurnsTheWorkspaceBlankAfterAsking) {
     QTRY_VERIFY(close->isVisible());
     EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
     EXPECT_EQ(close->geometry().right(), flowView->canvas()->viewport()->width() - 9);
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("flow_view_with_close"));
+    testing::saveScreenshot(window.get(), kPageWindowSuite, QStringLiteral("flow_view_with_close"));
 
     QTest::mouseClick(close, Qt::LeftButton);
     ui::UnsavedChangesDialog* question = nullptr;

@@ -54,7 +54,7 @@ QString barText(RunsWindow& ui) {
     return bar && bar->isVisible() ? bar->text() : QString();
 }
 
-std::string scalar(const std::string& sql) {
+std::string dialogsScalar(const std::string& sql) {
     auto rows = DuckDbManager::instance().query(sql);
     return rows.empty() ? "" : dbValueText(rows.front().value(0));
 }
@@ -93,13 +93,13 @@ TEST(RunsDialogs, CommandLogShowsNewestFirstAndASavedSelectionRunsAgain) {
     QTest::mouseClick(waitFor<QPushButton>("saveScriptSave"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(barText(ui), QString("SQL script \"Rebuild derived\" saved successfully"), 10000);
 
-    const std::string body = scalar("SELECT body FROM qxj_meta.sql_scripts WHERE name = 'Rebuild derived'");
+    const std::string body = dialogsScalar("SELECT body FROM qxj_meta.sql_scripts WHERE name = 'Rebuild derived'");
     EXPECT_EQ(body, statements[0] + ";\n\n" + statements[2] + ";");
-    const std::string before = scalar("SELECT string_agg(w::VARCHAR, ',' ORDER BY w) FROM derived");
+    const std::string before = dialogsScalar("SELECT string_agg(w::VARCHAR, ',' ORDER BY w) FROM derived");
     manager.execute("DROP TABLE derived; DROP TABLE base;");
     auto rerun = SqlExecutor::executeSqlCodeUnified(body, manager, "SQL Script");
     EXPECT_FALSE(rerun.hasError);
-    EXPECT_EQ(scalar("SELECT string_agg(w::VARCHAR, ',' ORDER BY w) FROM derived"), before);
+    EXPECT_EQ(dialogsScalar("SELECT string_agg(w::VARCHAR, ',' ORDER BY w) FROM derived"), before);
 }
 
 TEST(RunsDialogs, CodeViewShowsTheScriptAndAFailedWriteSaysWhy) {

@@ -32,7 +32,7 @@ void click(QToolButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-QString barText(RunsWindow& ui) {
+QString toolbarBarText(RunsWindow& ui) {
     auto* bar = ui::MessageBar::current(ui.window.get());
     return bar && bar->isVisible() ? bar->text() : QString();
 }
@@ -46,7 +46,7 @@ TEST(RunsToolbar, RunsTenTasksInOrderFromTheToolbar) {
     click(pill(ui, "pill_runFlow"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     EXPECT_EQ(finished.first().first().toString().toStdString(), "SQL executed successfully! Database: " + ui.path());
-    EXPECT_EQ(barText(ui).toStdString(), "SQL executed successfully! Database: " + ui.path());
+    EXPECT_EQ(toolbarBarText(ui).toStdString(), "SQL executed successfully! Database: " + ui.path());
 
     std::vector<std::string> started;
     for (const auto& entry : ui.host->shown) {
@@ -92,7 +92,7 @@ TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
     click(pill(ui, "pill_stopRun"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     EXPECT_EQ(finished.first().first().toString(), "Flow run stopped.");
-    EXPECT_EQ(barText(ui), "Flow run stopped.");
+    EXPECT_EQ(toolbarBarText(ui), "Flow run stopped.");
     EXPECT_EQ(ui.host->statusOf("Slow"), TaskStatus::notProcessed);
     EXPECT_EQ(ui.host->statusOf("Task002"), TaskStatus::completed);
     EXPECT_EQ(ui.host->statusOf("Task004"), TaskStatus::notProcessed);
@@ -114,9 +114,9 @@ TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
     EXPECT_TRUE(error.contains("Referenced column \"nope\" not found")) << error.toStdString();
     EXPECT_FALSE(error.contains("Call stack (")) << "the dialog drops the call-stack line";
     testing::saveScreenshot(failed, "runs", "task_failed_dialog");
-    EXPECT_NE(barText(ui), stoppedAt);
+    EXPECT_NE(toolbarBarText(ui), stoppedAt);
     QTest::mouseClick(failed->findChild<QPushButton*>("scriptFailedDialogOk"), Qt::LeftButton);
-    QTRY_COMPARE(barText(ui), stoppedAt);
+    QTRY_COMPARE(toolbarBarText(ui), stoppedAt);
 
     manager.execute("UPDATE qxj_meta.sql_scripts SET body = 'CREATE OR REPLACE TABLE \"Slow\" AS SELECT * FROM \"Task002\";' "
                     "WHERE script_id = 'slow'");

@@ -18,7 +18,7 @@ namespace {
 
 using testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("scheduler");
+const QString kScheduleEditDialogSuite = QStringLiteral("scheduler");
 
 class ScheduleEditDialogTest : public SchedulerUiTest {
 protected:
@@ -67,7 +67,7 @@ TEST_F(ScheduleEditDialogTest, NamesComeFromTheChosenProject) {
     EXPECT_EQ(itemsOf(dialog), (QStringList{"Close books", "Nightly ETL", "Shared"}));
     // Gone from the project: the first flow stands in.
     EXPECT_EQ(child<QComboBox>(dialog, "itemCombo")->currentText(), QStringLiteral("Close books"));
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_new")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kScheduleEditDialogSuite, QStringLiteral("edit_new")).isEmpty());
 
     // Typed but not loaded: the lists stay; Enter loads the other project's names.
     enterProject(dialog, other, false);
@@ -145,7 +145,7 @@ TEST_F(ScheduleEditDialogTest, WhatKeepsASaveFromHappening) {
         EXPECT_TRUE(dialog->isVisible());
     }
     EXPECT_EQ(crontab->writes(), 0);
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_refused")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kScheduleEditDialogSuite, QStringLiteral("edit_refused")).isEmpty());
 
     // A write the crontab refuses: the message, the dialog stays, Save can be pressed again.
     auto* repeat = child<QLineEdit>(dialog, "repeatEveryField");
@@ -193,7 +193,7 @@ TEST_F(ScheduleEditDialogTest, CancelAndThePickers) {
     // From a day before today up to five years on.
     EXPECT_EQ(calendar->calendar()->minimumDate(), QDate::currentDate().addDays(-1));
     EXPECT_EQ(calendar->calendar()->maximumDate(), QDate::currentDate().addDays(1825));
-    EXPECT_FALSE(saveScreenshot(calendar, kSuite, QStringLiteral("date_picker")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(calendar, kScheduleEditDialogSuite, QStringLiteral("date_picker")).isEmpty());
     const QDate chosen = QDate::currentDate().addDays(10);
     calendar->calendar()->setSelectedDate(chosen);
     emit calendar->calendar()->clicked(chosen);

@@ -25,7 +25,7 @@ namespace {
 
 using testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("scheduler");
+const QString kSchedulerEntryPointsSuite = QStringLiteral("scheduler");
 
 class SchedulerWindowTest : public SchedulerUiTest {
 protected:
@@ -109,7 +109,7 @@ TEST_F(SchedulerWindowTest, ToolsMenuAndTheSidebarOpenTheScheduler) {
     auto* menu = openMenu(item(controller->contents().scripts, "Shared"), &entries);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(entries, (QStringList{"menuRun", "menuScheduler", "menuRename", "menuDuplicate", "menuProperties", "menuDelete"}));
-    EXPECT_FALSE(saveScreenshot(menu, kSuite, QStringLiteral("script_menu")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(menu, kSchedulerEntryPointsSuite, QStringLiteral("script_menu")).isEmpty());
     choose(menu, QStringLiteral("menuScheduler"));
     auto* dialog = waitForDialog<ScheduleEditDialog>(window.get(), QStringLiteral("scheduleEditDialog"));
     ASSERT_NE(dialog, nullptr);
@@ -118,7 +118,7 @@ TEST_F(SchedulerWindowTest, ToolsMenuAndTheSidebarOpenTheScheduler) {
     EXPECT_EQ(child<QComboBox>(dialog, "itemTypeCombo")->currentText(), QStringLiteral("Script"));
     EXPECT_EQ(child<QComboBox>(dialog, "itemCombo")->currentText(), QStringLiteral("Shared"));
     EXPECT_EQ(child<QLineEdit>(dialog, "projectField")->text(), QString::fromStdString(project));
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_from_sidebar")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kSchedulerEntryPointsSuite, QStringLiteral("edit_from_sidebar")).isEmpty());
     dialog->reject();
 
     entries.clear();

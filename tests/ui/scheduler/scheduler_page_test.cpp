@@ -20,7 +20,7 @@ namespace {
 
 using testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("scheduler");
+const QString kSchedulerPageSuite = QStringLiteral("scheduler");
 
 class SchedulerPageTest : public SchedulerUiTest {
 protected:
@@ -66,7 +66,7 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     EXPECT_EQ(page->windowTitle(), QStringLiteral("QXJ Scheduler"));
     EXPECT_EQ(shownBody(page), QStringLiteral("schedulerEmptyText"));
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("schedulerEmptyText"))->text(), QStringLiteral("No QXJ scheduled tasks yet."));
-    EXPECT_FALSE(saveScreenshot(page, kSuite, QStringLiteral("page_empty")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_empty")).isEmpty());
 
     schedule("Nightly", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL");
     schedule("O'Brien month end", QxjScheduleType::monthly, QxjScheduleItemType::script, "Load \"Data\"", false);
@@ -102,7 +102,7 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     EXPECT_GE(width, 1260);
     for (const char* name : {"editSchedule:Nightly", "removeSchedule:Nightly", "editSchedule:QXJ - Legacy"})
         EXPECT_TRUE(child<QToolButton>(page, name)->isEnabled()) << name;
-    EXPECT_FALSE(saveScreenshot(page, kSuite, QStringLiteral("page_tasks")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_tasks")).isEmpty());
 }
 
 TEST_F(SchedulerPageTest, AFailedListingTakesTheTableAndRefreshTriesAgain) {
@@ -112,7 +112,7 @@ TEST_F(SchedulerPageTest, AFailedListingTakesTheTableAndRefreshTriesAgain) {
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("schedulerError"))->text(),
               QStringLiteral("The system denied permission to list scheduled tasks. Ask your IT team to grant your "
                              "account the right to use crontab."));
-    EXPECT_FALSE(saveScreenshot(page, kSuite, QStringLiteral("page_error")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_error")).isEmpty());
     crontab->failWith({0, "", ""});
     schedule("Nightly", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL");
     ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(page, "refreshSchedulesButton"), Qt::LeftButton); }));
@@ -163,7 +163,7 @@ TEST_F(SchedulerPageTest, RemovingATaskAsksFirstAndClearsItsSelection) {
     for (auto* label : question->findChildren<QLabel*>())
         asks |= label->text() == QStringLiteral("Delete \"QXJ - Nightly\" from your crontab?\n\nThis cannot be undone.");
     EXPECT_TRUE(asks);
-    EXPECT_FALSE(saveScreenshot(question, kSuite, QStringLiteral("remove_question")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(question, kSchedulerPageSuite, QStringLiteral("remove_question")).isEmpty());
     QTest::mouseClick(child<QPushButton>(question, "cancelButton"), Qt::LeftButton);
     settle(services());
     EXPECT_EQ(listed().size(), 2u);
@@ -211,7 +211,7 @@ TEST_F(SchedulerPageTest, AddAndEditSaveThroughTheDialog) {
     emit scheduleType->activated(2);
     EXPECT_TRUE(child<QLineEdit>(dialog, "dayOfMonthField")->isVisible());
     EXPECT_FALSE(child<QWidget>(dialog, "repeatRow")->isVisible());
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_monthly")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kSchedulerPageSuite, QStringLiteral("edit_monthly")).isEmpty());
     ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton); }));
     auto tasks = listed();
     ASSERT_EQ(tasks.size(), 1u);
@@ -247,7 +247,7 @@ TEST_F(SchedulerPageTest, AddAndEditSaveThroughTheDialog) {
     auto* enabled = child<QCheckBox>(dialog, "enabledSwitch");
     QTest::mouseClick(enabled, Qt::LeftButton, {}, QPoint(8, enabled->height() / 2));  // on the box itself
     EXPECT_FALSE(child<QLineEdit>(dialog, "dayOfMonthField")->isVisible());
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_weekly")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kSchedulerPageSuite, QStringLiteral("edit_weekly")).isEmpty());
     const int writes = crontab->writes();
     ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton); }));
     EXPECT_EQ(crontab->writes(), writes + 1);
@@ -273,7 +273,7 @@ TEST_F(SchedulerPageTest, EditingAOneTimeTaskSavesItAsDailyInItsPlace) {
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().flowNames.empty(), 5000);
     EXPECT_EQ(child<QComboBox>(dialog, "scheduleTypeCombo")->currentText(), QStringLiteral("Daily"));
     EXPECT_EQ(child<QPushButton>(dialog, "startDateButton")->text(), QStringLiteral("Start: Mar 2, 2026"));
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("edit_daily")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kSchedulerPageSuite, QStringLiteral("edit_daily")).isEmpty());
     ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton); }));
     const auto tasks = listed();
     ASSERT_EQ(tasks.size(), 1u);

@@ -17,7 +17,7 @@ namespace {
 
 using fernhollow::testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("secret_pickers");
+const QString kSecretPickersSuite = QStringLiteral("secret_pickers");
 
 class SecretPickersTest : public SecretsUiTest {
 protected:
@@ -61,7 +61,7 @@ TEST_F(SecretPickersTest, PickerListsVariablesAndSecretFieldsUnderHeadingsAndFil
               (QStringList{"Variables", "{{vCount}}", "Secrets", "{{SECRET.SQL_Prod.Password}}",
                            "{{SECRET.SQL_Prod.Username}}", "{{SECRET.Stripe.API}}"}));
     expectNowhereOnScreen(picker, QStringLiteral("Hidden"));
-    saveScreenshot(picker, kSuite, QStringLiteral("picker"));
+    saveScreenshot(picker, kSecretPickersSuite, QStringLiteral("picker"));
 
     QTest::keyClicks(picker->searchField(), QStringLiteral("api"));
     EXPECT_EQ(shownRows(picker->list()), (QStringList{"Secrets", "{{SECRET.Stripe.API}}"}));
@@ -69,7 +69,7 @@ TEST_F(SecretPickersTest, PickerListsVariablesAndSecretFieldsUnderHeadingsAndFil
     auto* none = picker->findChild<QLabel*>(QStringLiteral("pickerNoRows"));
     EXPECT_TRUE(none->isVisible());
     EXPECT_EQ(none->text(), QStringLiteral("No matches."));
-    saveScreenshot(picker, kSuite, QStringLiteral("picker_no_matches"));
+    saveScreenshot(picker, kSecretPickersSuite, QStringLiteral("picker_no_matches"));
     picker->searchField()->clear();
     clickRow(picker->list(), QStringLiteral("{{SECRET.SQL_Prod.Username}}"));
     QTRY_VERIFY(result.has_value());
@@ -87,7 +87,7 @@ TEST_F(SecretPickersTest, PickerShowsWhyTheListCouldNotBeLoaded) {
     auto* error = picker->findChild<QLabel*>(QStringLiteral("pickerLoadError"));
     EXPECT_TRUE(error->isVisible());
     EXPECT_TRUE(error->text().startsWith(QStringLiteral("Could not load list:\n"))) << error->text().toStdString();
-    saveScreenshot(picker, kSuite, QStringLiteral("picker_error"));
+    saveScreenshot(picker, kSecretPickersSuite, QStringLiteral("picker_error"));
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY(result.has_value());
     EXPECT_FALSE(result->has_value());
@@ -110,7 +110,7 @@ TEST_F(SecretPickersTest, TypingTwoBracesOpensThePickerAndThePickLandsAtTheCurso
     ASSERT_NE(picker, nullptr);
     clickRow(picker->list(), QStringLiteral("{{SECRET.SQL_Prod.Password}}"));
     QTRY_COMPARE(field->text(), QStringLiteral("DSN=Ledger;PWD={{SECRET.SQL_Prod.Password}}"));
-    saveScreenshot(&screen, kSuite, QStringLiteral("field_after_pick"));
+    saveScreenshot(&screen, kSecretPickersSuite, QStringLiteral("field_after_pick"));
 
     // Cancelled: the braces are gone and nothing is inserted. F2 held down opens one picker.
     field->setText(QStringLiteral("x"));
@@ -161,7 +161,7 @@ TEST_F(SecretPickersTest, NamePickerListsSecretsReportsPicksAndReloadsOnItsToken
                                   "Stripe (requires re-entry)", "Retired"}));
     EXPECT_EQ(combo->currentText(), QStringLiteral("Retired"));
     EXPECT_TRUE(picks.empty()) << "a stale choice is not cleared by the picker";
-    saveScreenshot(&screen, kSuite, QStringLiteral("name_picker"));
+    saveScreenshot(&screen, kSecretPickersSuite, QStringLiteral("name_picker"));
 
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Home);
@@ -190,7 +190,7 @@ TEST_F(SecretPickersTest, UpdateSecretsLinkOpensTheManagerAndCallsBackWhenItClos
     screen.show();
     EXPECT_FALSE(hidden->isVisible());
     EXPECT_EQ(link->text(), QStringLiteral("Update secrets"));
-    saveScreenshot(&screen, kSuite, QStringLiteral("update_secrets_link"));
+    saveScreenshot(&screen, kSecretPickersSuite, QStringLiteral("update_secrets_link"));
     QTest::mouseClick(link, Qt::LeftButton);
     SecretsManagerDialog* manager = nullptr;
     QTRY_VERIFY((manager = screen.findChild<SecretsManagerDialog*>()) != nullptr);

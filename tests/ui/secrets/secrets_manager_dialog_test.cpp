@@ -21,7 +21,7 @@ namespace {
 
 using fernhollow::testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("secrets_manager");
+const QString kSecretsManagerDialogSuite = QStringLiteral("secrets_manager");
 
 class SecretsManagerTest : public SecretsUiTest {
 protected:
@@ -55,7 +55,7 @@ TEST_F(SecretsManagerTest, AddsEditsAndDeletesASecretWithoutEverShowingItsValue)
     const QString plain = QStringLiteral("Ledger-Pa55;word");
     std::unique_ptr<SecretsManagerDialog> dialog(openManager(path));
     EXPECT_EQ(page(dialog.get())->objectName(), QStringLiteral("secretsEmptyText"));
-    saveScreenshot(dialog.get(), kSuite, QStringLiteral("empty"));
+    saveScreenshot(dialog.get(), kSecretsManagerDialogSuite, QStringLiteral("empty"));
 
     click(dialog.get(), QStringLiteral("addSecretButton"));
     auto* form = dialog->form();
@@ -69,7 +69,7 @@ TEST_F(SecretsManagerTest, AddsEditsAndDeletesASecretWithoutEverShowingItsValue)
     const QString shown = form->valueField()->displayText();
     EXPECT_EQ(shown, QString(plain.size(), shown.front())) << "one mask character per typed character";
     expectNowhereOnScreen(form, plain);
-    saveScreenshot(form, kSuite, QStringLiteral("add_form"));
+    saveScreenshot(form, kSecretsManagerDialogSuite, QStringLiteral("add_form"));
     saveForm(dialog.get());
 
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.secrets"), "1");
@@ -85,7 +85,7 @@ TEST_F(SecretsManagerTest, AddsEditsAndDeletesASecretWithoutEverShowingItsValue)
     EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("SQL_Prod"));
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Password"));
     EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("********"));
-    saveScreenshot(dialog.get(), kSuite, QStringLiteral("list"));
+    saveScreenshot(dialog.get(), kSecretsManagerDialogSuite, QStringLiteral("list"));
 
     // Edit: a new type, the username cleared, a new value.
     click(dialog.get(), QStringLiteral("editSecret:SQL_Prod"));
@@ -98,7 +98,7 @@ TEST_F(SecretsManagerTest, AddsEditsAndDeletesASecretWithoutEverShowingItsValue)
     form->typeField()->setCurrentIndex(form->typeField()->findText(QStringLiteral("API Token")));
     type(form->usernameField(), QString());
     type(form->valueField(), QStringLiteral("tok-9"));
-    saveScreenshot(form, kSuite, QStringLiteral("edit_form"));
+    saveScreenshot(form, kSecretsManagerDialogSuite, QStringLiteral("edit_form"));
     saveForm(dialog.get());
     EXPECT_EQ(scalar("SELECT secret_type || '|' || (username IS NULL) FROM qxj_meta.secrets"), "API Token|true");
     EXPECT_EQ(decrypted("SQL_Prod"), "tok-9");
@@ -114,7 +114,7 @@ TEST_F(SecretsManagerTest, AddsEditsAndDeletesASecretWithoutEverShowingItsValue)
     EXPECT_EQ(question->windowTitle(), QStringLiteral("Delete Secret"));
     EXPECT_TRUE(question->findChild<QLabel*>(QStringLiteral("dialogText"))->text().contains(
         QStringLiteral("\u2022 Flow: Vendors")));
-    saveScreenshot(question, kSuite, QStringLiteral("delete_question"));
+    saveScreenshot(question, kSecretsManagerDialogSuite, QStringLiteral("delete_question"));
     QSignalSpy loaded(dialog.get(), &SecretsManagerDialog::reloaded);
     click(question, QStringLiteral("confirmDeleteButton"));
     ASSERT_TRUE(loaded.wait(10000));
@@ -167,7 +167,7 @@ TEST_F(SecretsManagerTest, ADuplicateNameShowsTheErrorAndStoresNothing) {
     const QString message = MessageBar::current(dialog.get())->text();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Error saving secret: "))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("second-Value-77")));
-    saveScreenshot(dialog.get(), kSuite, QStringLiteral("save_error"));
+    saveScreenshot(dialog.get(), kSecretsManagerDialogSuite, QStringLiteral("save_error"));
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.secrets"), "1");
     EXPECT_EQ(decrypted("SQL_Prod"), "first");
 }
@@ -202,7 +202,7 @@ TEST_F(SecretsManagerTest, AFailedLoadShowsTheErrorAndAddAndCloseStayEnabled) {
     EXPECT_EQ(page(dialog.get())->objectName(), QStringLiteral("secretsLoadError"));
     EXPECT_FALSE(dialog->state().error.value_or("").empty());
     EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("addSecretButton"))->isEnabled());
-    saveScreenshot(dialog.get(), kSuite, QStringLiteral("load_error"));
+    saveScreenshot(dialog.get(), kSecretsManagerDialogSuite, QStringLiteral("load_error"));
     click(dialog.get(), QStringLiteral("closeButton"));
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -221,7 +221,7 @@ TEST_F(SecretsManagerTest, ToolsMenuOpensTheManagerOnTheOpenProject) {
     QTRY_VERIFY((dialog = window.findChild<SecretsManagerDialog*>()) != nullptr);
     QTRY_COMPARE(dialog->table()->rowCount(), 1);
     EXPECT_EQ(dialog->findChild<QStackedWidget*>(QStringLiteral("secretsPages"))->width(), 1177);
-    saveScreenshot(dialog, kSuite, QStringLiteral("from_tools_menu"));
+    saveScreenshot(dialog, kSecretsManagerDialogSuite, QStringLiteral("from_tools_menu"));
     dialog->close();
     QTRY_VERIFY(window.findChild<SecretsManagerDialog*>() == nullptr);
     settle();

@@ -49,7 +49,7 @@ namespace {
 using testing::saveScreenshot;
 namespace fs = std::filesystem;
 
-const QString kSuite = QStringLiteral("acl_sidebar");
+const QString kAclProjectSidebarSuite = QStringLiteral("acl_sidebar");
 
 const std::string kYearEnd =
     R"({"version":"1.3.1","createdDate":"2024-01-02","tasks":[{"id":"1","type":"Open Table","name":"Task001",)"
@@ -122,7 +122,7 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
         QMenu* menu = nullptr;
-        QTest::qWaitFor([&] { return (menu = window->findChild<QMenu*>(menuName)) != nullptr && menu->isVisible(); }, 3000);
+        static_cast<void>(QTest::qWaitFor([&] { return (menu = window->findChild<QMenu*>(menuName)) != nullptr && menu->isVisible(); }, 3000));
         return menu;
     }
     void choose(SidebarItemKind kind, const QString& name, const QString& entry) {
@@ -137,11 +137,11 @@ protected:
     template <class Dialog>
     Dialog* waitForDialog(const QString& objectName) {
         Dialog* dialog = nullptr;
-        QTest::qWaitFor([&] {
+        static_cast<void>(QTest::qWaitFor([&] {
             for (auto* candidate : window->findChildren<Dialog*>(objectName))
                 if (candidate->isVisible()) dialog = candidate;
             return dialog != nullptr;
-        }, 3000);
+        }, 3000));
         return dialog;
     }
     QString shownMessage() {
@@ -179,7 +179,7 @@ TEST_F(AclProjectSidebarTest, OpeningTheProjectShowsItsFourListsRecordsItAndName
     const auto recent = RecentAclProjectsManager::getRecentProjects();
     ASSERT_FALSE(recent.empty());
     EXPECT_EQ(recent.front()["path"], path);
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("acl_sidebar")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kAclProjectSidebarSuite, QStringLiteral("acl_sidebar")).isEmpty());
 
     // The sidebar's refresh reads the project file again.
     testing::writeFile(path, projectText() + "^BATCH Extra\nx\n");
@@ -229,7 +229,7 @@ TEST_F(AclProjectSidebarTest, AStoredFlowLoadsOntoTheCanvasAndSavingWritesTheCan
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("Flow name already exists"));
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("save_workflow_name_taken")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kAclProjectSidebarSuite, QStringLiteral("save_workflow_name_taken")).isEmpty());
     dialog->field()->setText(QStringLiteral("  Q1 review "));
     ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); }));
     EXPECT_EQ(names(SidebarItemKind::flow), (QStringList{"Q1 review", "Year end"}));
@@ -273,7 +273,7 @@ TEST_F(AclProjectSidebarTest, FlowsAreDuplicatedRenamedShownAndDeletedInTheFile)
     auto* copy = waitForDialog<AclNameDialog>(QStringLiteral("aclNameDialog"));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->field()->text(), QStringLiteral("Year end_2"));
-    EXPECT_FALSE(saveScreenshot(copy, kSuite, QStringLiteral("duplicate_flow")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(copy, kAclProjectSidebarSuite, QStringLiteral("duplicate_flow")).isEmpty());
     ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(copy->confirmButton(), Qt::LeftButton); }));
     EXPECT_EQ(text(), expected(before, [](const std::string& p) { AclProjectParser::saveFlow(p, "Year end_2", kYearEnd); }));
     EXPECT_EQ(shownMessage(), QStringLiteral("Flow duplicated as \"Year end_2\""));
@@ -301,7 +301,7 @@ TEST_F(AclProjectSidebarTest, FlowsAreDuplicatedRenamedShownAndDeletedInTheFile)
     EXPECT_EQ(properties->findChild<QPlainTextEdit*>()->toPlainText(),
               QStringLiteral("Flow Name: Archive\nVersion: 1.3.1\nCreated: 2024-01-02\nNumber of Tasks: 1\n"
                              "Number of Connections: 0\nTask Counter: 2\n"));
-    EXPECT_FALSE(saveScreenshot(properties, kSuite, QStringLiteral("flow_properties")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(properties, kAclProjectSidebarSuite, QStringLiteral("flow_properties")).isEmpty());
     properties->close();
 
     // Deleting the flow on the canvas empties the canvas; the other flow stays stored.
@@ -311,7 +311,7 @@ TEST_F(AclProjectSidebarTest, FlowsAreDuplicatedRenamedShownAndDeletedInTheFile)
     ASSERT_NO_FATAL_FAILURE(choose(SidebarItemKind::flow, "Year end", "menuDelete"));
     auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("deleteFlowDialog"));
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(saveScreenshot(confirm, kSuite, QStringLiteral("delete_flow")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(confirm, kAclProjectSidebarSuite, QStringLiteral("delete_flow")).isEmpty());
     ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton); }));
     EXPECT_EQ(text(), expected(before, [](const std::string& p) { AclProjectParser::deleteFlow(p, "Year end"); }));
     EXPECT_TRUE(model.tasks().empty());
@@ -337,7 +337,7 @@ TEST_F(AclProjectSidebarTest, ScriptsAreDuplicatedAndDeletedThroughTheirMenu) {
     auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("deleteScriptDialog"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Delete Script"));
-    EXPECT_FALSE(saveScreenshot(confirm, kSuite, QStringLiteral("delete_script")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(confirm, kAclProjectSidebarSuite, QStringLiteral("delete_script")).isEmpty());
     ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton); }));
     EXPECT_EQ(text(), expected(before, [](const std::string& p) { AclProjectParser::deleteScript(p, "Load"); }));
     EXPECT_EQ(names(SidebarItemKind::script), (QStringList{"Clean", "load"}));
@@ -384,7 +384,7 @@ TEST_F(AclProjectSidebarTest, TheProjectDialogsShowWhatTheFileHolds) {
     EXPECT_EQ(count(QStringLiteral("Scripts")), QStringLiteral("2"));
     EXPECT_EQ(count(QStringLiteral("Flows")), QStringLiteral("1"));
     EXPECT_EQ(info->findChild<QLabel*>(QStringLiteral("projectFileName"))->text(), QStringLiteral("Audit.acl"));
-    EXPECT_FALSE(saveScreenshot(info, kSuite, QStringLiteral("project_info")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(info, kAclProjectSidebarSuite, QStringLiteral("project_info")).isEmpty());
     info->close();
 
     ASSERT_NO_FATAL_FAILURE(choose(SidebarItemKind::table, "Sales", "menuProperties"));
@@ -393,14 +393,14 @@ TEST_F(AclProjectSidebarTest, TheProjectDialogsShowWhatTheFileHolds) {
     EXPECT_EQ(table->findChild<QLabel*>(QStringLiteral("recordCount"))->text(), QStringLiteral("6"));
     EXPECT_EQ(table->findChild<QLabel*>(QStringLiteral("fileSize"))->text(), QStringLiteral("60 B"));
     EXPECT_EQ(table->findChild<QLabel*>(QStringLiteral("fieldCount"))->text(), QStringLiteral("1"));
-    EXPECT_FALSE(saveScreenshot(table, kSuite, QStringLiteral("table_properties")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(table, kAclProjectSidebarSuite, QStringLiteral("table_properties")).isEmpty());
     table->close();
 
     // File > New's ACL script: stored, listed and put on view.
     window->actions().action(ShellCommand::newAclScript)->trigger();
     auto* script = waitForDialog<NameDialog>(QStringLiteral("newAclScriptDialog"));
     ASSERT_NE(script, nullptr);
-    EXPECT_FALSE(saveScreenshot(script, kSuite, QStringLiteral("new_script")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(script, kAclProjectSidebarSuite, QStringLiteral("new_script")).isEmpty());
     script->field()->setText(QStringLiteral(" Monthly "));
     ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(script->confirmButton(), Qt::LeftButton); }));
     EXPECT_EQ(AclProjectParser::getScriptContent(path, "Monthly"), "COMMENT New script created\n");
@@ -434,7 +434,7 @@ TEST_F(AclProjectSidebarTest, TheRecentProjectsMenuOpensAProjectFromTheFileMenuA
     auto* menu = window->findChild<RecentAclProjectsMenu*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->panel()->pos(), QPoint(150, 80));
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("recent_menu_from_file_menu")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kAclProjectSidebarSuite, QStringLiteral("recent_menu_from_file_menu")).isEmpty());
     QPushButton* row = nullptr;
     for (auto* button : menu->findChildren<QPushButton*>(QStringLiteral("recentAclProject")))
         if (button->property("path").toString().toStdString() == other) row = button;
@@ -457,7 +457,7 @@ TEST_F(AclProjectSidebarTest, TheRecentProjectsMenuOpensAProjectFromTheFileMenuA
     ASSERT_FALSE(centred.isNull());
     EXPECT_NE(centred->findChild<QLabel*>(QStringLiteral("recentHeading")), nullptr);
     EXPECT_EQ(centred->panel()->x(), (window->width() - 300) / 2);
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("recent_menu_centred")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kAclProjectSidebarSuite, QStringLiteral("recent_menu_centred")).isEmpty());
     QTest::mouseClick(centred, Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(centred.isNull());
 }
@@ -487,7 +487,7 @@ TEST_F(AclProjectSidebarTest, SelectingAnAclProjectWithAnEmptyCanvasGoesStraight
     ASSERT_NE(info, nullptr);
     info->close();
     QTRY_COMPARE(shownMessage(), QStringLiteral("ACL project loaded: Audit2024"));
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("acl_project_selected")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kAclProjectSidebarSuite, QStringLiteral("acl_project_selected")).isEmpty());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 using testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("sidebar");
+const QString kAnchoredPopupSuite = QStringLiteral("sidebar");
 
 struct BoxCase {
     const char* what;
@@ -114,7 +114,7 @@ TEST_F(PopupWindow, OpensAtTheAnchorAndReturnsTheChoice) {
     EXPECT_LT(card.height(), 230);
     EXPECT_GT(card.height(), 80);
     EXPECT_TRUE(popup->isAncestorOf(QApplication::focusWidget()));
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("anchored_popup")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kAnchoredPopupSuite, QStringLiteral("anchored_popup")).isEmpty());
     QTest::mouseClick(entry(QStringLiteral("Entry 1")), Qt::LeftButton);
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(answer, std::optional<int>(1));
@@ -131,7 +131,7 @@ TEST_F(PopupWindow, StaysInsideTheWindowNearEveryEdge) {
         EXPECT_TRUE(inside.contains(card)) << anchor.x() << "," << anchor.y() << " card " << card.x() << ","
                                            << card.y() << " " << card.width() << "x" << card.height();
         if (anchor == QPoint(799, 599)) {
-            EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("anchored_popup_bottom_right")).isEmpty());
+            EXPECT_FALSE(saveScreenshot(window.get(), kAnchoredPopupSuite, QStringLiteral("anchored_popup_bottom_right")).isEmpty());
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 2000);
@@ -182,7 +182,7 @@ TEST_F(PopupWindow, TallContentScrollsAndTabStaysInTheCard) {
     ASSERT_TRUE(scroll);
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("anchored_popup_scrolling")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kAnchoredPopupSuite, QStringLiteral("anchored_popup_scrolling")).isEmpty());
     // 30 entries and "Cancel": Tab goes round them and never reaches the window's button.
     for (int i = 0; i < 40; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -54,7 +54,7 @@ namespace {
 
 using testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("sidebar");
+const QString kSidebarSuite = QStringLiteral("sidebar");
 
 // A small audit project: a ledger with a text date column made by a logged script, a vendor list,
 // flow intermediates the sidebar hides, two scripts and a flow.
@@ -161,7 +161,7 @@ TEST_F(SidebarTest, ListsTheProjectAndCarriesDragData) {
     EXPECT_EQ(window->pageState().viewMode(), UiViewMode::ViewData);
     EXPECT_EQ(window->pageState().viewedTableName(), std::optional<std::string>("Ledger"));
     EXPECT_TRUE(tables->tileModel()->data(tables->tileModel()->index(0), SidebarTileModel::activeRole).toBool());
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("sidebar_of_a_project")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kSidebarSuite, QStringLiteral("sidebar_of_a_project")).isEmpty());
 
     // The file choices open their import wizards; the others stay disabled until built.
     QTest::mouseClick(controller->view()->addButton(SidebarItemKind::table), Qt::LeftButton);
@@ -170,7 +170,7 @@ TEST_F(SidebarTest, ListsTheProjectAndCarriesDragData) {
     EXPECT_FALSE(add->tile("google_sheets")->isEnabled());
     EXPECT_EQ(add->tile("google_sheets")->toolTip(), QStringLiteral("This importer is not available yet."));
     for (const char* key : {"csv", "parquet", "excel", "json"}) EXPECT_TRUE(add->tile(key)->isEnabled()) << key;
-    EXPECT_FALSE(saveScreenshot(add, kSuite, QStringLiteral("add_table_choices")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(add, kSidebarSuite, QStringLiteral("add_table_choices")).isEmpty());
     QTest::mouseClick(add->tile("csv"), Qt::LeftButton);
     auto* wizard = waitForDialog<QDialog>(QStringLiteral("csvImportScreen"));
     ASSERT_NE(wizard, nullptr);
@@ -202,7 +202,7 @@ TEST_F(SidebarTest, RenameDuplicateAndDeleteATableWithItsProvenance) {
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SidebarItemKind::table, "Ledger 2024_1", "menuDelete"));
     auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(saveScreenshot(confirm, kSuite, QStringLiteral("delete_table_confirmation")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(confirm, kSidebarSuite, QStringLiteral("delete_table_confirmation")).isEmpty());
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!names(SidebarItemKind::table).contains("Ledger 2024_1"));
     EXPECT_FALSE(TableMetadataRegistry::load(db, "Ledger 2024_1"));
@@ -220,7 +220,7 @@ TEST_F(SidebarTest, PropertiesDialogRetypesAVarcharDateColumn) {
     EXPECT_TRUE(dialog->findChild<QPlainTextEdit*>(QStringLiteral("creationSqlBox"))->toPlainText().startsWith("CREATE OR REPLACE TABLE Ledger"));
     EXPECT_NE(dialog->reloadButton(), nullptr);
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("table_properties")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kSidebarSuite, QStringLiteral("table_properties")).isEmpty());
 
     const int posted = 3;
     ASSERT_EQ(dialog->schemaGrid()->item(posted, 0)->text(), QStringLiteral("posted"));
@@ -231,12 +231,12 @@ TEST_F(SidebarTest, PropertiesDialogRetypesAVarcharDateColumn) {
     emit edit->typeBox()->activated(2);  // Date
     QTRY_VERIFY(!edit->isInferring());
     EXPECT_EQ(edit->dateFormatBox()->currentText().toStdString(), TextDateFormat(TextDateFormat::usMdySlash).label());
-    EXPECT_FALSE(saveScreenshot(edit, kSuite, QStringLiteral("edit_field")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(edit, kSidebarSuite, QStringLiteral("edit_field")).isEmpty());
     QTest::mouseClick(edit->okButton(), Qt::LeftButton);
     QTRY_VERIFY(dialog->saveButton()->isEnabled());
     EXPECT_EQ(dialog->schemaGrid()->item(posted, 1)->text(),
               QStringLiteral("Date (%1)").arg(QString::fromStdString(TextDateFormat(TextDateFormat::usMdySlash).label())));
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("schema_editor")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kSidebarSuite, QStringLiteral("schema_editor")).isEmpty());
 
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     if (auto* confirm = window->findChild<ConfirmDialog*>(QStringLiteral("confirmDialog")); confirm && confirm->isVisible()) {
@@ -259,7 +259,7 @@ TEST_F(SidebarTest, ReloadShowsTheStoredStatementBeforeRunningIt) {
     auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_TRUE(confirm->findChild<QPlainTextEdit*>(QStringLiteral("confirmDetail"))->toPlainText().startsWith("CREATE OR REPLACE TABLE Ledger"));
-    EXPECT_FALSE(saveScreenshot(confirm, kSuite, QStringLiteral("reload_confirmation")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(confirm, kSidebarSuite, QStringLiteral("reload_confirmation")).isEmpty());
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     QTRY_COMPARE(scalar("SELECT count(*) FROM Ledger"), QStringLiteral("40"));
     EXPECT_EQ(TableMetadataRegistry::load(db, "Ledger")->createdSource, "table_reload");
@@ -280,7 +280,7 @@ TEST_F(SidebarTest, RunsAScriptFromTheEditor) {
                                          "FROM Ledger GROUP BY account;");
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     EXPECT_FALSE(window->pageState().isSaved());
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("script_editor")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kSidebarSuite, QStringLiteral("script_editor")).isEmpty());
 
     QSignalSpy finished(controller, &SidebarController::scriptRunFinished);
     QTest::mouseClick(editor->saveAndRunButton(), Qt::LeftButton);
@@ -380,7 +380,7 @@ TEST_F(SidebarTest, StoredFlowsAreRenamedDuplicatedDescribedAndDeleted) {
     ASSERT_NE(properties, nullptr);
     EXPECT_EQ(properties->windowTitle(), QStringLiteral("Flow Properties — Year's end"));
     properties->descriptionEdit()->setPlainText(QStringLiteral("  Cut-off tests for December  "));
-    EXPECT_FALSE(saveScreenshot(properties, kSuite, QStringLiteral("flow_properties")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(properties, kSidebarSuite, QStringLiteral("flow_properties")).isEmpty());
     QTest::mouseClick(properties->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(scalar("SELECT description FROM qxj_meta.flows WHERE flow_id = '7'"),
                  QStringLiteral("Cut-off tests for December"));
@@ -428,7 +428,7 @@ TEST_F(SidebarTest, StoredVisualizationsAreOpenedRenamedDuplicatedAndDeleted) {
     auto* note = rename->findChild<QLabel*>(QStringLiteral("nameNote"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), QStringLiteral("Also updates the chart title."));
-    EXPECT_FALSE(saveScreenshot(rename, kSuite, QStringLiteral("visualization_rename")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(rename, kSidebarSuite, QStringLiteral("visualization_rename")).isEmpty());
     rename->field()->setText(QStringLiteral("   "));
     QTest::mouseClick(rename->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(rename->isVisible());  // a blank name confirms nothing
@@ -461,13 +461,13 @@ TEST_F(SidebarTest, StoredVisualizationsAreOpenedRenamedDuplicatedAndDeleted) {
     auto* confirm = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Delete Visualization"));
-    EXPECT_FALSE(saveScreenshot(confirm, kSuite, QStringLiteral("visualization_delete")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(confirm, kSidebarSuite, QStringLiteral("visualization_delete")).isEmpty());
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!names(SidebarItemKind::visualization).contains("O'Brien spend"));
     QTRY_VERIFY(bar() != nullptr && bar()->text() == "Deleted visualization \"O'Brien spend\"");
     EXPECT_EQ(deleted, std::vector<std::string>{"v1"});
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.visualizations"), QStringLiteral("2"));
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("visualization_list")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kSidebarSuite, QStringLiteral("visualization_list")).isEmpty());
 }
 
 TEST_F(SidebarTest, SwitchesAskThePageFirstAndAnUnsavedScriptAsksItself) {
@@ -502,7 +502,7 @@ TEST_F(SidebarTest, SwitchesAskThePageFirstAndAnUnsavedScriptAsksItself) {
     auto* question = waitForDialog<QDialog>(QStringLiteral("unsavedChangesDialog"));
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(asked.empty());
-    EXPECT_FALSE(saveScreenshot(question, kSuite, QStringLiteral("unsaved_script_question")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(question, kSidebarSuite, QStringLiteral("unsaved_script_question")).isEmpty());
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("discardButton")), Qt::LeftButton);
     QTRY_COMPARE(window->pageState().viewedTableName(), std::optional<std::string>("Payments O'Brien"));
     EXPECT_EQ(window->pageState().viewMode(), UiViewMode::ViewData);
@@ -521,7 +521,7 @@ TEST_F(SidebarTest, ProjectPropertiesShowTheSizesAndCompact) {
     EXPECT_GT(dialog->stats().totalBytes, 0);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("projectNameLabel"))->text(), QStringLiteral("Name of project: Audit 2024"));
     EXPECT_TRUE(dialog->compactButton()->isEnabled());
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("project_properties")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kSidebarSuite, QStringLiteral("project_properties")).isEmpty());
 
     const int64_t before = dialog->stats().totalBytes;
     QSignalSpy finished(dialog, &ProjectPropertiesDialog::compactionFinished);
@@ -537,7 +537,7 @@ TEST_F(SidebarTest, ProjectPropertiesShowTheSizesAndCompact) {
     EXPECT_TRUE(dialog->okButton()->isEnabled());
     EXPECT_LT(dialog->stats().totalBytes, before);  // the dropped table's blocks are given back
     EXPECT_EQ(scalar("SELECT count(*) FROM Ledger"), QStringLiteral("40"));
-    EXPECT_FALSE(saveScreenshot(dialog, kSuite, QStringLiteral("project_properties_after_compaction")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(dialog, kSidebarSuite, QStringLiteral("project_properties_after_compaction")).isEmpty());
 }
 
 
@@ -626,7 +626,7 @@ TEST_F(SidebarOnPageTest, RenamingAScriptCarriesEveryReferenceAlong) {
     EXPECT_TRUE(editor->hasUnsavedChanges());
     EXPECT_EQ(model.task(task)->inputData, "Prep final");
     EXPECT_EQ(storedDoScriptOfFlow(flowId), "Prep final");
-    EXPECT_FALSE(saveScreenshot(window.get(), kSuite, QStringLiteral("script_renamed_caller_in_editor")).isEmpty());
+    EXPECT_FALSE(saveScreenshot(window.get(), kSidebarSuite, QStringLiteral("script_renamed_caller_in_editor")).isEmpty());
 
     bool savedScript = false;
     editor->save([&](bool ok) { savedScript = ok; });

@@ -50,7 +50,7 @@ namespace {
 using S = FtxStepId;
 using testing::saveScreenshot;
 
-const QString kSuite = QStringLiteral("tour");
+const QString kTourWindowSuite = QStringLiteral("tour");
 
 // The window as the application wires it, on a project with one table.
 class TourWindowTest : public ::testing::Test {
@@ -129,7 +129,7 @@ TEST_F(TourWindowTest, TheOfferAtTheFirstProjectOpeningStartsTheTour) {
     emit shell->projectOpened(QString::fromStdString(path));
     QDialog* welcome = nullptr;
     QTRY_VERIFY((welcome = shown<QDialog>(QStringLiteral("ftxWelcomeDialog"))) != nullptr);
-    saveScreenshot(welcome, kSuite, QStringLiteral("welcome_dialog"));
+    saveScreenshot(welcome, kTourWindowSuite, QStringLiteral("welcome_dialog"));
     welcome->findChild<QPushButton*>(QStringLiteral("ftxWelcomeStart"))->click();
     EXPECT_TRUE(tour().active());
     EXPECT_EQ(tour().currentStep(), S::importData);
@@ -195,14 +195,14 @@ TEST_F(TourWindowTest, StepsWalkWithTheHoleOnTheirControl) {
         EXPECT_TRUE(panel()->rect().contains(QRect(button->mapTo(panel(), QPoint(0, 0)), button->size()))) << name;
         EXPECT_GE(button->width(), button->sizeHint().width()) << name;
     }
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_import_data"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_import_data"));
 
     panelButton("ftxSkip")->click();
     EXPECT_EQ(tour().currentStep(), S::viewTable);
     EXPECT_EQ(panelText("ftxPanelCounter"), QStringLiteral("2/22"));
     EXPECT_TRUE(panelButton("ftxBack")->isVisible());
     QTRY_VERIFY(dim()->highlight() && dim()->highlight()->contains(rectOf(QStringLiteral("sidebarList_Tables"))));
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_view_table"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_view_table"));
 
     // The real action: the table opens in the workspace. The hole closes, the success text shows.
     SidebarItem sales;
@@ -213,7 +213,7 @@ TEST_F(TourWindowTest, StepsWalkWithTheHoleOnTheirControl) {
     EXPECT_TRUE(panelButton("ftxNext")->isVisible());
     EXPECT_FALSE(panelButton("ftxSkip")->isVisible());
     QTRY_VERIFY(!dim()->highlight().has_value());
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_view_table_done"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_view_table_done"));
 
     // Back reopens the instruction; Next goes on to the filter bar of the inline viewer.
     panelButton("ftxBack")->click();
@@ -224,7 +224,7 @@ TEST_F(TourWindowTest, StepsWalkWithTheHoleOnTheirControl) {
     EXPECT_EQ(tour().currentStep(), S::tableQuickFilter);
     EXPECT_EQ(settings().ftxCurrentStep, "tableQuickFilter");
     QTRY_VERIFY(dim()->highlight() && dim()->highlight()->contains(rectOf(QStringLiteral("filterBar"))));
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_quick_filter"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_quick_filter"));
 
     // The user's filter-bar condition, validated and reloaded, completes it.
     auto* filter = mainPage()->findChild<QLineEdit*>(QStringLiteral("filterEdit"));
@@ -249,7 +249,7 @@ TEST_F(TourWindowTest, TheOverlayFollowsResizesAndThePanelStaysInsideWhenDragged
     QTRY_COMPARE(dim()->geometry(), mainPage()->rect());
     QTRY_VERIFY(dim()->highlight() && dim()->highlight()->contains(rectOf(QStringLiteral("saveButton_saveFlow"))));
     EXPECT_TRUE(mainPage()->rect().contains(panel()->geometry()));
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_save_flow_small_window"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_save_flow_small_window"));
 
     auto* header = panel()->findChild<QWidget*>(QStringLiteral("ftxPanelHeader"));
     const QPoint grip(20, header->height() / 2);
@@ -269,7 +269,7 @@ TEST_F(TourWindowTest, TheOverlayFollowsResizesAndThePanelStaysInsideWhenDragged
     EXPECT_EQ(tour().currentStep(), S::runIndividualTask);
     QTRY_VERIFY(dim()->highlight() && dim()->highlight()->contains(rectOf(QStringLiteral("pill_runFlow"))) &&
                 dim()->highlight()->contains(rectOf(QStringLiteral("pill_stopRun"))));
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_run_buttons_dragged_panel"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_run_buttons_dragged_panel"));
 }
 
 TEST_F(TourWindowTest, AddTableImportsTheSampleWithTheCoachOverTheWizard) {
@@ -284,7 +284,7 @@ TEST_F(TourWindowTest, AddTableImportsTheSampleWithTheCoachOverTheWizard) {
     EXPECT_EQ(coach->findChild<QLabel*>(QStringLiteral("ftxPanelCounter"))->text(), QStringLiteral("1/22"));
     EXPECT_TRUE(wizard->rect().contains(coach->geometry()));
     EXPECT_GE(coach->width(), 420);
-    saveScreenshot(wizard, kSuite, QStringLiteral("csv_import_coach"));
+    saveScreenshot(wizard, kTourWindowSuite, QStringLiteral("csv_import_coach"));
 
     QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(tour().stepSucceeded(), 10000);
@@ -295,7 +295,7 @@ TEST_F(TourWindowTest, AddTableImportsTheSampleWithTheCoachOverTheWizard) {
     db.ensureOpen(path);
     EXPECT_EQ(dbValueText(db.query("SELECT count(*) FROM \"" + table + "\" WHERE Salary > 80000").front().value(0)), "9");
     QTRY_COMPARE(shown<CsvImportScreen>(), nullptr);
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_import_data_done"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_import_data_done"));
 
     // Next: the coach is not there on another step, and Add Table is held back.
     panelButton("ftxNext")->click();
@@ -326,12 +326,12 @@ TEST_F(TourWindowTest, NewFlowIsHeldBackUntilItsStep) {
     // Tasks placed on the canvas and the connector between them complete their steps.
     EXPECT_EQ(tour().currentStep(), S::addTableToFlow);
     QTRY_VERIFY(dim()->highlight() && dim()->highlight()->contains(rectOf(QStringLiteral("flowCanvas"))));
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_add_table_to_flow"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_add_table_to_flow"));
     const std::string open = model.addTask(*TaskPalette::find("Open Table"), {18, 34});
     EXPECT_TRUE(tour().stepSucceeded());
     panelButton("ftxNext")->click();
     QTRY_VERIFY(dim()->highlight() && dim()->highlight()->contains(rectOf(QStringLiteral("taskRibbonStrip"))));
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_add_extract_task"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_add_extract_task"));
     const std::string extract = model.addTask(*TaskPalette::find("Extract Data"), {218, 34});
     panelButton("ftxNext")->click();
     EXPECT_EQ(tour().currentStep(), S::connectExtractTask);
@@ -343,14 +343,14 @@ TEST_F(TourWindowTest, TheLastNextShowsTheCompletionDialogThatFinishesTheTour) {
     goTo(S::exportRunFlow);
     EXPECT_EQ(panelText("ftxPanelCounter"), QStringLiteral("22/22"));
     tour().onExportRunCompleted();
-    saveScreenshot(window.get(), kSuite, QStringLiteral("step_export_run_done"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_export_run_done"));
     panelButton("ftxNext")->click();
     EXPECT_EQ(tour().currentStep(), S::complete);
     QDialog* done = nullptr;
     QTRY_VERIFY((done = shown<QDialog>(QStringLiteral("ftxCompletionDialog"))) != nullptr);
     EXPECT_EQ(panelText("ftxPanelCounter"), QStringLiteral("0/22"));
     EXPECT_FALSE(dim()->highlight().has_value());
-    saveScreenshot(done, kSuite, QStringLiteral("completion_dialog"));
+    saveScreenshot(done, kTourWindowSuite, QStringLiteral("completion_dialog"));
     done->reject();  // closed any way: the tour is finished
     EXPECT_FALSE(tour().active());
     EXPECT_TRUE(settings().ftxCompleted);
@@ -366,12 +366,12 @@ TEST_F(TourWindowTest, TheWalkthroughPagesOutlineTheirRegions) {
     EXPECT_FALSE(walkthrough->findChild<QPushButton*>(QStringLiteral("walkthroughPrevious"))->isEnabled());
     QTest::qWait(20);
     EXPECT_EQ(walkthrough->frame(), nullptr);
-    saveScreenshot(window.get(), kSuite, QStringLiteral("walkthrough_welcome"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("walkthrough_welcome"));
     auto* next = walkthrough->findChild<QPushButton*>(QStringLiteral("walkthroughNext"));
     for (int i = 0; i < 7; ++i) next->click();
     QTRY_VERIFY(walkthrough->frame() != nullptr);
     EXPECT_EQ(walkthrough->frame()->geometry(), QRect(0, 44, 180, 800 - 88));
-    saveScreenshot(window.get(), kSuite, QStringLiteral("walkthrough_sidebar_tables"));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("walkthrough_sidebar_tables"));
     walkthrough->previous();
     walkthrough->previous();
     walkthrough->previous();
@@ -410,7 +410,7 @@ TEST(FtxStepHighlight, PulsesOnlyWhileItsStepWaits) {
     EXPECT_TRUE(highlight->isVisible());
     EXPECT_TRUE(highlight->geometry().contains(button->geometry()));
     QTest::qWait(450);
-    saveScreenshot(&host, kSuite, QStringLiteral("save_script_button_pulse"));
+    saveScreenshot(&host, kTourWindowSuite, QStringLiteral("save_script_button_pulse"));
     // Clicks reach the button through the frame.
     EXPECT_EQ(host.childAt(button->geometry().center()), button);
     tour.onScriptSavedFromLog();

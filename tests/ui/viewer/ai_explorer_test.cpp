@@ -26,7 +26,7 @@
 namespace fernhollow {
 namespace {
 
-const QString kSuite = QStringLiteral("viewer");
+const QString kAiExplorerSuite = QStringLiteral("viewer");
 using testing::scalar;
 
 class AiExplorerTest : public ::testing::Test {
@@ -78,7 +78,7 @@ TEST_F(AiExplorerTest, TypedSqlIsPreviewedAndItsFullResultSavedAsATable) {
     for (auto* button : view->findChildren<QPushButton*>())
         EXPECT_NE(button->text(), QStringLiteral("Submit query")) << "a Submit that cannot reach a provider";
     EXPECT_FALSE(view->saveTableButton()->isEnabled());
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("ai_explorer_empty"));
+    testing::saveScreenshot(window.get(), kAiExplorerSuite, QStringLiteral("ai_explorer_empty"));
 
     run(QStringLiteral("SELECT id, vendor FROM Ledger WHERE amount > 40 ORDER BY id"));
     ASSERT_TRUE(view->resultViewer());
@@ -87,7 +87,7 @@ TEST_F(AiExplorerTest, TypedSqlIsPreviewedAndItsFullResultSavedAsATable) {
     EXPECT_EQ(view->resultViewer()->grid()->model()->rowCount(), std::stoi(scalar("SELECT count(*) FROM Ledger WHERE amount > 40")));
     EXPECT_TRUE(view->saveTableButton()->isEnabled());
     EXPECT_EQ(view->findChild<QLabel*>("aiSqlTitle")->text(), QStringLiteral("Edit SQL as run"));
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("ai_explorer_preview"));
+    testing::saveScreenshot(window.get(), kAiExplorerSuite, QStringLiteral("ai_explorer_preview"));
 
     // An edit not run yet cannot be saved: the table is built from what was previewed.
     QTest::keyClicks(view->sqlEditor(), QStringLiteral(" LIMIT 1"));
@@ -143,7 +143,7 @@ TEST_F(AiExplorerTest, AnythingButOneSelectIsRefusedAndTheTablesStayIntact) {
         EXPECT_FALSE(view->saveTableButton()->isEnabled()) << c.sql;
     }
     EXPECT_EQ(view->findChild<QLabel*>("aiError")->text().toStdString().rfind("Query failed: ", 0), 0u);
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("ai_explorer_refused"));
+    testing::saveScreenshot(window.get(), kAiExplorerSuite, QStringLiteral("ai_explorer_refused"));
     EXPECT_EQ(scalar("SELECT count(*) FROM Ledger"), "1000");
 
     // Leaving the view forgets the SQL and the error.

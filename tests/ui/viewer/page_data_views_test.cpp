@@ -45,7 +45,7 @@
 namespace fernhollow {
 namespace {
 
-const QString kSuite = QStringLiteral("viewer");
+const QString kPageDataViewsSuite = QStringLiteral("viewer");
 
 using testing::scalar;
 
@@ -143,7 +143,7 @@ TEST_F(PageDataViewsTest, ViewDataFromTheTaskMenuOpensTheTaskTableInTheViewerDia
     // Sorted by amount, largest first: the first row is the ledger's largest amount.
     EXPECT_EQ(viewer->grid()->model()->index(0, 2).data().toString().toStdString(),
               scalar("SELECT max(amount)::VARCHAR FROM \"Ledger 2024\""));
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("task_menu_view_data"));
+    testing::saveScreenshot(dialog, kPageDataViewsSuite, QStringLiteral("task_menu_view_data"));
     dialog->close();
 
     // An Open Table task views its table before any run.
@@ -179,7 +179,7 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     QPointer<ui::UnifiedTableViewer> first = pane()->viewer();
     ASSERT_TRUE(first);
     EXPECT_TRUE(pane()->findChild<QToolButton*>("liveUpdateChip")->isVisible());
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_pane_below_flow"));
+    testing::saveScreenshot(window.get(), kPageDataViewsSuite, QStringLiteral("live_pane_below_flow"));
 
     // A re-run passes through a state that is not ready, then a fresh viewer loads the new output.
     model.setTaskStatus(sort, TaskStatus::inProgress);
@@ -267,7 +267,7 @@ TEST_F(PageDataViewsTest, AVisualizationTaskRunFromThePageStoresItsRecordAndTheP
     EXPECT_NE(pane()->chart()->findChild<QWidget*>("chartView"), nullptr);
     EXPECT_EQ(paneLabel("liveDataSubtitle"), QStringLiteral("Source: Ledger 2024"));
     EXPECT_EQ(pane()->messageText(), QString());
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_pane_visualization_chart"));
+    testing::saveScreenshot(window.get(), kPageDataViewsSuite, QStringLiteral("live_pane_visualization_chart"));
 
     // The run stored the record under the task's visualization id, on the upstream table.
     const auto record = VisualizationRepository::loadById(DuckDbManager::instance(), "viz-live");
@@ -334,7 +334,7 @@ TEST_F(PageDataViewsTest, LiveUpdateRunsContinueAndFollowsTheTaskJustPlacedAndSa
     QTRY_COMPARE_WITH_TIMEOUT(pane()->countText().toStdString(), narrowerRows, 10000);
     EXPECT_FALSE(live->follow().followTaskId());
     QTRY_VERIFY_WITH_TIMEOUT(scalar(stored).find("\"selectedTaskId\":\"" + narrower + "\"") != std::string::npos, 5000);
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_pane_following_saved_task"));
+    testing::saveScreenshot(window.get(), kPageDataViewsSuite, QStringLiteral("live_pane_following_saved_task"));
 }
 
 TEST_F(PageDataViewsTest, TheSidebarOpensATableInTheDataView) {
@@ -346,7 +346,7 @@ TEST_F(PageDataViewsTest, TheSidebarOpensATableInTheDataView) {
     QTRY_COMPARE_WITH_TIMEOUT(viewer->rowCountText(), QStringLiteral("500 rows"), 10000);
     EXPECT_EQ(viewer->options().table, "Ledger 2024");
     EXPECT_GT(viewer->grid()->model()->rowCount(), 0);
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("sidebar_table_in_data_view"));
+    testing::saveScreenshot(window.get(), kPageDataViewsSuite, QStringLiteral("sidebar_table_in_data_view"));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 namespace fernhollow {
 namespace {
 
-const QString kSuite = QStringLiteral("viewer");
+const QString kViewerSuite = QStringLiteral("viewer");
 
 // A window on a fresh project with a 1,000-row table whose name needs quotes and a small people table.
 class ViewerWindow {
@@ -125,7 +125,7 @@ void choose(ui::UnifiedTableViewer* viewer, const char* name, const QString& lab
     QTest::mouseClick(entry, Qt::LeftButton);
 }
 
-std::string scalar(const std::string& sql) {
+std::string viewerScalar(const std::string& sql) {
     auto rows = DuckDbManager::instance().query(sql);
     return rows.empty() ? "" : dbValueText(rows.front().value(0));
 }
@@ -154,7 +154,7 @@ TEST(TableViewerScreen, ADialogPagesALargeTableToItsLastRecords) {
     // The amount column is right-aligned with its two decimals.
     EXPECT_EQ(grid->model()->index(1, 2).data().toString(), QStringLiteral("79.19"));
     EXPECT_TRUE(grid->model()->index(1, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("dialog_first_page"));
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("dialog_first_page"));
 
     viewer->releaseSliderAt(0.0);
     waitLoaded(viewer);
@@ -168,7 +168,7 @@ TEST(TableViewerScreen, ADialogPagesALargeTableToItsLastRecords) {
     EXPECT_TRUE(up->isEnabled());
     EXPECT_FALSE(down->isEnabled());
     EXPECT_EQ(viewer->findChild<QSlider*>("navigatorSlider")->value(), 0);
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("dialog_last_page"));
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("dialog_last_page"));
     QTest::mouseClick(up, Qt::LeftButton);
     waitLoaded(viewer);
     EXPECT_EQ(model->recordNumber(shown - 1), 999);
@@ -187,7 +187,7 @@ TEST(TableViewerScreen, TheFilterBarTakesOneConditionAndRefusesMore) {
     QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 10 of 1,000 rows"), 10000);
     EXPECT_EQ(viewer->grid()->model()->rowCount(), 10);
     EXPECT_TRUE(viewer->findChild<QToolButton*>("clearFilter")->isVisible());
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("viewer_with_filter"));
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("viewer_with_filter"));
 
     edit->clear();
     QTest::keyClicks(edit, "1=1; DROP TABLE \"Sales 2024\"");
@@ -197,8 +197,8 @@ TEST(TableViewerScreen, TheFilterBarTakesOneConditionAndRefusesMore) {
     EXPECT_TRUE(band->text().startsWith(QStringLiteral("Code not valid")));
     EXPECT_TRUE(band->text().contains(QStringLiteral("one condition")));
     EXPECT_EQ(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 10 of 1,000 rows"));
-    EXPECT_EQ(scalar("SELECT count(*) FROM \"Sales 2024\""), "1000");
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("filter_refused"));
+    EXPECT_EQ(viewerScalar("SELECT count(*) FROM \"Sales 2024\""), "1000");
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("filter_refused"));
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_FALSE(band->isVisible());
 
@@ -226,7 +226,7 @@ TEST(TableViewerScreen, ACellFilterInTheDataViewQuotesTheValueAndIsKeptForTheTab
     choose(viewer, "filterOperatorPopup", QStringLiteral("Equal (=)"));
     QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 1 of 3 rows"), 10000);
     EXPECT_EQ(viewer->state().activeWhere(), "(City IS NULL)");
-    testing::saveScreenshot(ui.window.get(), kSuite, QStringLiteral("data_view_cell_filter"));
+    testing::saveScreenshot(ui.window.get(), kViewerSuite, QStringLiteral("data_view_cell_filter"));
     EXPECT_EQ(ui.dataView->keptWhere("People"), "(City IS NULL)");
 }
 
@@ -277,7 +277,7 @@ TEST(TableViewerScreen, CellFilterChoicesAreCardsAtTheCell) {
         EXPECT_EQ(card.topLeft(), dialog->mapFromGlobal(anchor)) << c.name;
         EXPECT_EQ(card.width(), 248);
         EXPECT_LE(card.height(), c.maxHeight) << c.name;
-        testing::saveScreenshot(dialog, kSuite, QStringLiteral("operator_popup_") + QString::fromUtf8(c.name).toLower());
+        testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("operator_popup_") + QString::fromUtf8(c.name).toLower());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(findPopup(dialog, "filterOperatorPopup") == nullptr, 2000);
     }
@@ -288,7 +288,7 @@ TEST(TableViewerScreen, CellFilterChoicesAreCardsAtTheCell) {
     auto* cornered = openedPopup(dialog, "filterOperatorPopup");
     ASSERT_TRUE(cornered);
     EXPECT_TRUE(inside.contains(cornered->card()->geometry()));
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("operator_popup_at_the_corner"));
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("operator_popup_at_the_corner"));
     choose(viewer, "filterOperatorPopup", QStringLiteral("Greater (>)"));
     QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 999 of 1,000 rows"), 10000);
 
@@ -301,7 +301,7 @@ TEST(TableViewerScreen, CellFilterChoicesAreCardsAtTheCell) {
     EXPECT_EQ(existing->card()->geometry().topLeft(), dialog->mapFromGlobal(anchor));
     EXPECT_EQ(existing->card()->width(), 288);
     EXPECT_LE(existing->card()->height(), 200);
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("existing_filter_popup"));
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("existing_filter_popup"));
     choose(viewer, "existingFilterPopup", QStringLiteral("Cancel"));
     QTRY_VERIFY_WITH_TIMEOUT(findPopup(dialog, "existingFilterPopup") == nullptr, 2000);
     EXPECT_EQ(findPopup(dialog, "filterOperatorPopup"), nullptr);
@@ -342,11 +342,11 @@ TEST(TableViewerScreen, QuickSortFromTheHeaderMenuOrdersTheWholeTable) {
     trigger(menu, QStringLiteral("Quicksort descending"));
     waitLoaded(viewer);
     auto* model = static_cast<ui::TableViewerModel*>(viewer->grid()->model());
-    EXPECT_EQ(model->displayText(0, 2).toStdString(), scalar("SELECT max(Amount)::VARCHAR FROM \"Sales 2024\""));
+    EXPECT_EQ(model->displayText(0, 2).toStdString(), viewerScalar("SELECT max(Amount)::VARCHAR FROM \"Sales 2024\""));
     EXPECT_TRUE(model->headerTitle(2).endsWith(QStringLiteral("\u2193")));
     auto* chip = viewer->findChild<QWidget*>("quickSortChip");
     EXPECT_TRUE(chip->isVisible());
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("quick_sort"));
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("quick_sort"));
     QTest::mouseClick(viewer->findChild<QToolButton*>("quickSortChipClose"), Qt::LeftButton);
     waitLoaded(viewer);
     EXPECT_FALSE(chip->isVisible());
@@ -367,7 +367,7 @@ TEST(TableViewerScreen, TaskDataOpensTheTaskTableOrSaysWhyNot) {
     ASSERT_TRUE(dialog);
     waitLoaded(dialog->viewer());
     EXPECT_EQ(text(dialog->viewer(), "rowCountLabel"), QStringLiteral("3 rows"));
-    testing::saveScreenshot(dialog, kSuite, QStringLiteral("task_data_dialog"));
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("task_data_dialog"));
     dialog->close();
 }
 

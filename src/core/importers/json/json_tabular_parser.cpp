@@ -17,7 +17,7 @@ namespace {
 using Json = JsonTabularParser::Json;
 
 constexpr int kMaxDepth = 6;
-constexpr const char* kNoArray = "No array found in JSON. Use an array of objects, e.g. [{\"col\": \"val\"}, ...].";
+constexpr const char* kTabularNoArray = "No array found in JSON. Use an array of objects, e.g. [{\"col\": \"val\"}, ...].";
 
 void discover(const Json& node, std::vector<std::string>& path, int depth, std::vector<JsonDataPathOption>& out) {
     if (depth > kMaxDepth) return;
@@ -255,7 +255,7 @@ JsonTabularParseResult JsonTabularParser::parseDecoded(const Json& document, con
     result.selectedLabel = formatJsonPathLabel({});
     result.dataPaths = discoverDataPaths(document);
     if (result.dataPaths.empty()) {
-        result.error = kNoArray;
+        result.error = kTabularNoArray;
         return result;
     }
     const JsonDataPathOption* selected = nullptr;

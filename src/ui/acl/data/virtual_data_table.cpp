@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kSliderSteps = 100000;
 constexpr int kNavigationWidth = 80;
-enum Page { loadingPage, errorPage, emptyPage, gridPage };
+enum VirtualTablePage { virtualLoadingPage, virtualErrorPage, virtualEmptyPage, virtualGridPage };
 
 QToolButton* iconButton(const QString& glyph, const QString& tip, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -239,14 +239,14 @@ void VirtualDataTable::refresh() {
     model_->setDataFile(current_, paging_.start(), perScreen);
     grid_->setRecordNumberWidth(paging_.recordNumberColumnWidth(current_ != nullptr));
     if (isLoading_) {
-        area_->setCurrentIndex(loadingPage);
+        area_->setCurrentIndex(virtualLoadingPage);
     } else if (errorMessage_) {
         error_->setText(*errorMessage_);
-        area_->setCurrentIndex(errorPage);
+        area_->setCurrentIndex(virtualErrorPage);
     } else if (!current_) {
-        area_->setCurrentIndex(emptyPage);
+        area_->setCurrentIndex(virtualEmptyPage);
     } else {
-        area_->setCurrentIndex(gridPage);
+        area_->setCurrentIndex(virtualGridPage);
     }
     footer_->setText(QString::fromStdString(paging_.footerText()));
     moreMark_->setVisible(paging_.canMoveDown());

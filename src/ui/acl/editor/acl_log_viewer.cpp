@@ -24,7 +24,7 @@
 namespace fernhollow::ui {
 namespace {
 
-enum Page { loadingPage = 0, emptyPage = 1, entriesPage = 2 };
+enum LogViewerPage { logLoadingPage = 0, logEmptyPage = 1, logEntriesPage = 2 };
 
 QString quoted(const std::string& name) { return QStringLiteral("\"") + QString::fromStdString(name) + QStringLiteral("\""); }
 
@@ -86,7 +86,7 @@ AclLogViewer::AclLogViewer(QWidget* parent)
     selectionBar_->hide();
     layout->addWidget(selectionBar_);
     pages_->addWidget(panel);
-    pages_->setCurrentIndex(loadingPage);
+    pages_->setCurrentIndex(logLoadingPage);
 }
 
 void AclLogViewer::openLog(const std::string& projectPath, const std::string& logFileName) {
@@ -98,7 +98,7 @@ void AclLogViewer::openLog(const std::string& projectPath, const std::string& lo
     collapsed_.clear();
     model_->setRows({}, &collapsed_, &selected_);
     updateSelectionBar();
-    pages_->setCurrentIndex(loadingPage);
+    pages_->setCurrentIndex(logLoadingPage);
     read();
 }
 
@@ -123,7 +123,7 @@ void AclLogViewer::showEntries(std::vector<AclLogEntry> entries) {
     collapsed_ = AclLogHierarchy::_initialCollapsedKeysForHierarchy(rows);
     model_->setRows(std::move(rows), &collapsed_, &selected_);
     updateSelectionBar();
-    pages_->setCurrentIndex(entries_.empty() ? emptyPage : entriesPage);
+    pages_->setCurrentIndex(entries_.empty() ? logEmptyPage : logEntriesPage);
     if (entries_.empty()) return;
     // The newest commands show once the list has its size.
     QTimer::singleShot(kScrollToEndDelayMs, this, [this] {

@@ -27,7 +27,7 @@ namespace {
 
 using Kind = MessageBar::Kind;
 
-QString quoted(const std::string& name) { return QStringLiteral("\"") + QString::fromStdString(name) + QStringLiteral("\""); }
+QString aclQuoted(const std::string& name) { return QStringLiteral("\"") + QString::fromStdString(name) + QStringLiteral("\""); }
 
 const char* const kNoProjectSelected = "No ACL project selected. Please select an ACL project first.";
 
@@ -226,15 +226,15 @@ void AclRunController::runAclScriptByName(const std::string& scriptName) {
     runner_->startAndWait(*settings->aclExecutablePath, arguments,
                           [this, scriptName](const acl_run::AclProgramExit& exit) {
                               if (exit.failure) {
-                                  message(Kind::error, QStringLiteral("Failed to run ACL script ") + quoted(scriptName) +
+                                  message(Kind::error, QStringLiteral("Failed to run ACL script ") + aclQuoted(scriptName) +
                                                            QStringLiteral(": ") +
                                                            QString::fromStdString(*exit.failure));
                               } else if (exit.exitCode != 0) {
                                   message(Kind::error, QStringLiteral("Error executing ACL script ") +
-                                                           quoted(scriptName) + QStringLiteral(": ") +
+                                                           aclQuoted(scriptName) + QStringLiteral(": ") +
                                                            QString::fromStdString(exit.standardError).trimmed());
                               } else {
-                                  message(Kind::success, QStringLiteral("ACL script ") + quoted(scriptName) +
+                                  message(Kind::success, QStringLiteral("ACL script ") + aclQuoted(scriptName) +
                                                              QStringLiteral(" executed successfully"));
                                   reloadProject();
                               }

@@ -25,7 +25,7 @@ RestApiImportConfig itemsConfig(const std::string& url) {
     return config;
 }
 
-std::string failureOf(const std::function<void()>& call) {
+std::string importFailureOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const std::exception& error) {
@@ -86,7 +86,7 @@ TEST_F(RestApiProject, AFailedImportLeavesTheOldTableWhole) {
     for (const auto& c : cases) {
         auto config = itemsConfig(server.url(c.path));
         if (std::string(c.path) == "/ignored") config.columnTypes.assign(5, "ignore");
-        const std::string failure = failureOf([&] { importRestApiConfigToDuckDb(manager, config); });
+        const std::string failure = importFailureOf([&] { importRestApiConfigToDuckDb(manager, config); });
         EXPECT_EQ(failure.substr(0, c.failure.size()), c.failure) << c.path << ": " << failure;
         EXPECT_EQ(testing::queryText(manager, "SELECT * FROM items"), "42\n") << c.path;
     }
@@ -99,8 +99,8 @@ TEST_F(RestApiProject, ConfigurationsWithoutAddressOrColumnsFailBeforeAnyRequest
     server.answer("/v1/items", 200, kReply);
     auto noUrl = itemsConfig("  ");
     auto noColumns = RestApiImportConfig::make(server.url("/v1/items"), RestApiAuthMode::none, "items", {}, {}, {}, {});
-    EXPECT_EQ(failureOf([&] { importRestApiConfigToDuckDb(manager, noUrl); }), "REST API URL is required.");
-    EXPECT_EQ(failureOf([&] { importRestApiConfigToDuckDb(manager, noColumns); }),
+    EXPECT_EQ(importFailureOf([&] { importRestApiConfigToDuckDb(manager, noUrl); }), "REST API URL is required.");
+    EXPECT_EQ(importFailureOf([&] { importRestApiConfigToDuckDb(manager, noColumns); }),
               "REST API import has no columns configured.");
     EXPECT_EQ(server.lastTarget(), "");
     EXPECT_EQ(testing::queryText(manager, "SELECT count(*) FROM qxj_meta.command_log"), "0\n");
