@@ -37,11 +37,12 @@ cc="${cxx/clang++/clang}"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# Batches and line tables only, as in the suite's build; a warning fails it there too.
 CC="$cc" CXX="$cxx" cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNHOLLOW_FUZZ=ON \
-  "${launcher[@]}" >/dev/null
+  -DFERNHOLLOW_UNITY_BUILD=ON -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON "${launcher[@]}" >/dev/null
 harnesses=()
 for source in "$root"/fuzz/*_fuzzer.cpp; do harnesses+=("$(basename "$source" .cpp)"); done
-cmake --build "$dir" -j "$jobs" --target "${harnesses[@]}"
+cmake --build "$dir" -j "$(nproc)" --target "${harnesses[@]}"
 
 mkdir -p "$dir/findings" "$dir/logs"
 # The smoke runs start from the same address space every time: ASLR off where the machine allows

@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   qt6-base-dev qt6-svg-dev libgl-dev
   nlohmann-json3-dev libsodium-dev libpcre2-dev zlib1g-dev libssl-dev libzip-dev libexpat1-dev libxlsxwriter-dev
   libcurl4-openssl-dev libcpp-httplib-dev

@@ -8,7 +8,9 @@ dir="$root/build/$type"
 "$root/scripts/setup.sh"
 # A fresh machine gains nothing from a compiler cache and pays for it in disk: only when asked.
 [ -n "${FERNHOLLOW_CCACHE:-}" ] || export CCACHE_DISABLE=1
-"$root/scripts/build.sh" "$type" "$dir"
+# The suite needs assertions and a backtrace's line numbers, not full debug information; a new
+# compiler warning fails the build.
+"$root/scripts/build.sh" "$type" "$dir" -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
 # Smoke check of the fuzz harnesses, only where clang is installed: the seeds and regressions,
