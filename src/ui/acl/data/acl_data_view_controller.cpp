@@ -92,13 +92,12 @@ TaskDataViewer* AclDataViewController::showTaskData(const AnalyticsTask& task) {
         MessageBar::show(&window_, QString::fromLatin1(kNoProjectMessage), MessageBar::Kind::warning);
         return nullptr;
     }
-    const auto table = TaskDataViewerHandler::resolveOutputTableName(AppMode::ACL_Analytics, task,
-                                                                     &OutputTableNames::detectOutputTableName);
-    if (!table) {
-        MessageBar::show(&window_, QString::fromStdString(TaskDataViewerHandler::noTableMessage(task)),
-                         MessageBar::Kind::warning);
+    const auto target = TaskDataViewerHandler::aclViewTarget(task, &OutputTableNames::detectOutputTableName);
+    if (!target.table) {
+        MessageBar::show(&window_, QString::fromStdString(target.message), MessageBar::Kind::warning);
         return nullptr;
     }
+    const auto& table = target.table;
     caches_.forget(*table);
     return TaskDataViewer::show(&window_, QString::fromStdString(task.name), QString::fromStdString(*table),
                                 [this, name = *table](QWidget* parent) { return buildDirectDataViewer(name, parent); });
