@@ -211,6 +211,7 @@ TEST_F(AclRunWindow, TasksAfterABenfordTaskGetTheResultFieldsOfThePagesMode) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         window->pageState().resetForMode(c.mode);
         window->pageState().setAclProject(projectPath);
+        window->pageState().setViewMode(UiViewMode::ViewFlow);
         model.setMode(c.mode);
         window->showMainPage();
         AnalyticsTask open("t1", "Open Table", "", 0, "Task001", Point{80, 60});
@@ -218,6 +219,11 @@ TEST_F(AclRunWindow, TasksAfterABenfordTaskGetTheResultFieldsOfThePagesMode) {
         open.setOutputFields({AclField{"Amount", "Numeric", 1, 20, 2}});
         AnalyticsTask benford("t2", "Benford Analysis", "", 0, "Task002", Point{80, 260});
         benford.inputData = "Amount";
+        for (AnalyticsTask* placed : {&open, &benford}) {
+            const auto* entry = TaskPalette::find(placed->type);
+            placed->icon = entry->icon;
+            placed->color = entry->color;
+        }
         model.restore(FlowState{{open, benford}, {TaskConnection("t1", "t2", 0)}, 3});
         const std::string extract = model.addTask(*TaskPalette::find("Extract Data"), Point{80, 460});
         ASSERT_EQ(model.connectByDrag("t2", extract), ConnectOutcome::connected);
