@@ -70,6 +70,11 @@ AclDirectDataViewer* AclDataViewController::buildDirectDataViewer(const std::str
         [](std::shared_ptr<const AclDataFile> file) { return buildSmallDataTableWrapper(std::move(file)); }, parent);
 }
 
+AclDirectDataViewer* AclDataViewController::buildLiveDataViewer(const std::string& tableName, QWidget* parent) {
+    caches_.forget(tableName);
+    return buildDirectDataViewer(tableName, parent);
+}
+
 void AclDataViewController::showTableData(const std::string& tableName) {
     auto& state = window_.pageState();
     if (!state.aclProjectPath()) {
