@@ -5,6 +5,8 @@
 #include "core/acl/acl_project_lines.h"
 #include "core/acl_generators/acl_generator.h"
 #include "core/models/analytics_task_model.h"
+#include "core/sql_executor/task_disable_state.h"
+#include "core/sql_executor/visual_flow_sql_runner.h"
 
 namespace fernhollow::acl_run {
 namespace {
@@ -28,16 +30,10 @@ bool isRunOnlyLine(std::string_view line) {
 
 TaskModelList AclFlowScript::generatorTasks(const std::vector<AnalyticsTask>& tasks,
                                             const std::vector<TaskConnection>& connections) {
-    TaskModelList models;
-    models.reserve(tasks.size());
-    for (const AnalyticsTask& task : tasks) {
-        std::vector<TaskConnectionModel> links;
-        for (const TaskConnection& connection : connections) {
-            if (connection.sourceTaskId == task.id) links.emplace_back(connection.targetTaskId);
-        }
-        models.push_back(AnalyticsTaskModel::fromCanvasTask(task, std::move(links)));
-    }
-    return models;
+    // A task the user switched off, and everything downstream of it, stays out of the script:
+    // the status monitor does not follow them, and the program must not run them.
+    std::vector<AnalyticsTask> copies = tasks;
+    return VisualFlowSqlRunner::buildModelTasks(TaskDisableState::filterRunnable(copies, connections), connections);
 }
 
 std::string AclFlowScript::generate(const AclFlowScriptInput& input) {
@@ -45,9 +41,11 @@ std::string AclFlowScript::generate(const AclFlowScriptInput& input) {
     if (!input.projectName || input.projectName->empty()) {
         throw AclFlowScriptUnavailable("Please select an ACL project file first");
     }
+    TaskModelList models = generatorTasks(input.tasks, input.connections);
+    if (models.empty()) throw AclFlowScriptUnavailable("No runnable tasks — all tasks are disabled or blocked");
     std::optional<std::string> customHeader;
     if (input.settings.useCustomHeader) customHeader = input.settings.customHeader;
-    return acl::AclGenerator::generateAclCode(generatorTasks(input.tasks, input.connections), *input.projectName,
+    return acl::AclGenerator::generateAclCode(models, *input.projectName,
                                               input.settings, customHeader, input.flowName, input.projectPath);
 }
 

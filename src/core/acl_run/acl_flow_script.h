@@ -33,13 +33,14 @@ class AclFlowScript {
 public:
     AclFlowScript() = delete;
 
-    // One generator task per canvas task, in canvas order (disabled and blocked ones included),
-    // each with its outgoing connectors in connector order.
+    // One generator task per runnable canvas task (neither disabled nor downstream of a disabled
+    // one), in canvas order, each with its outgoing connectors to runnable tasks in connector order.
     static TaskModelList generatorTasks(const std::vector<AnalyticsTask>& tasks,
                                         const std::vector<TaskConnection>& connections);
 
     // The script; throws AclFlowScriptUnavailable "No tasks to generate code from" without tasks and
-    // "Please select an ACL project file first" without a project name, and passes on the
+    // "Please select an ACL project file first" without a project name, "No runnable tasks — all
+    // tasks are disabled or blocked" when every task is off, and passes on the
     // generators' failures.
     static std::string generate(const AclFlowScriptInput& input);
 

@@ -36,14 +36,20 @@ bool keepOrSaveTasks(const RecentAclProjectOpenServices& s) {
 }
 
 void takeProject(const std::string& path, const std::string& name, const RecentAclProjectOpenServices& s,
-                 bool repaintAfterLoad) {
+                 bool repaintAfterLoad, const std::string& errorPrefix) {
     s.setProject(path, name);
     s.loadAclProjectData();
     if (repaintAfterLoad) s.repaint();
-    s.showAclProjectInfoDialog(path);
-    s.addRecentProject(path, name);
-    s.onStartupProjectHandled();
-    s.showSuccess("ACL project loaded: " + name);
+    // The rest waits until the information has been read and closed.
+    s.showAclProjectInfoDialog(path, [path, name, s, errorPrefix] {
+        try {
+            s.addRecentProject(path, name);
+            s.onStartupProjectHandled();
+            s.showSuccess("ACL project loaded: " + name);
+        } catch (const std::exception& e) {
+            s.showError(errorPrefix + e.what());
+        }
+    });
 }
 
 void openSteps(const std::string& path, const RecentAclProjectOpenServices& s) {
@@ -53,7 +59,7 @@ void openSteps(const std::string& path, const RecentAclProjectOpenServices& s) {
         s.showError(recent_acl_texts::kNotFound);
         return;
     }
-    takeProject(path, RecentAclProjectsManager::formatProjectName(path), s, false);
+    takeProject(path, RecentAclProjectsManager::formatProjectName(path), s, false, "Error opening ACL project: ");
 }
 
 }  // namespace
@@ -81,7 +87,7 @@ void selectAclProject(const RecentAclProjectOpenServices& services,
         const auto picked = chooseFile();
         if (!picked || config_text::isBlank(*picked)) return;
         const std::string name = aclProjectNameOfFile(std::filesystem::path(*picked).filename().string());
-        takeProject(*picked, name, services, true);
+        takeProject(*picked, name, services, true, "Error selecting ACL project file: ");
     } catch (const std::exception& e) {
         services.showError(std::string("Error selecting ACL project file: ") + e.what());
     }

@@ -52,7 +52,8 @@ struct RecentAclProjectOpenServices {
     // Clears the page's project state and takes the path and name as the open ACL project.
     std::function<void(const std::string& path, const std::string& name)> setProject;
     std::function<void()> loadAclProjectData;
-    std::function<void(const std::string& path)> showAclProjectInfoDialog;
+    // Shows the project's information; `closed` runs once the user has closed it.
+    std::function<void(const std::string& path, std::function<void()> closed)> showAclProjectInfoDialog;
     std::function<void(const std::string& path, const std::string& name)> addRecentProject;
     // The application root drops its pending start-up project request.
     std::function<void()> onStartupProjectHandled;

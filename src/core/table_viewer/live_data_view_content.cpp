@@ -59,7 +59,8 @@ void resolveChart(LiveDataViewContent& content, const AnalyticsTask& task, AppMo
 
 LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppMode mode,
                                                  const std::optional<std::string>& dbPath, bool liveUpdate,
-                                                 const std::optional<std::string>& visualizationSource) {
+                                                 const std::optional<std::string>& visualizationSource,
+                                                 const std::optional<std::string>& aclPath) {
     LiveDataViewContent content;
     content.title = task ? "Live Data View \u2014 " + task->name : "Live Data View";
     if (!task) {
@@ -95,7 +96,13 @@ LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppM
     }
     content.subtitle = "Table: " + *table;
     if (mode != AppMode::Fernhollow) {
-        content.message = "The live data view of ACL tables is not available yet.";
+        if (!aclPath || trim(*aclPath).empty()) {
+            content.message = "No ACL project is open.";
+            return content;
+        }
+        content.table = table;
+        content.aclProjectPath = aclPath;
+        content.viewerKey = "live_data_acl_" + task->id + "_" + toString(task->status) + "_" + *table;
         return content;
     }
     if (!dbPath || dbPath->empty()) {

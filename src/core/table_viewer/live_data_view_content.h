@@ -20,12 +20,14 @@ struct LiveDataViewContent {
     std::optional<std::string> table;         // the table for the embedded viewer
     std::optional<VisualizationConfig> chart; // a Visualization task's chart, reading its source
     std::string viewerKey;                    // a new key means a fresh viewer or chart
+    std::optional<std::string> aclProjectPath; // ACL mode: the project whose data file `table` is
 
     // `visualizationSource` is the page's answer for a Visualization task (its upstream table);
     // the task's own chart configuration names the table when that is blank.
     static LiveDataViewContent resolve(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath,
                                        bool liveUpdate,
-                                       const std::optional<std::string>& visualizationSource = std::nullopt);
+                                       const std::optional<std::string>& visualizationSource = std::nullopt,
+                                       const std::optional<std::string>& aclPath = std::nullopt);
 
     // The table a Visualization task draws from: the output table of the task on its first input
     // (as the viewer finds it, else its output table name, else an Open Table task's table), else

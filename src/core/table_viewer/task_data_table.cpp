@@ -67,6 +67,51 @@ std::optional<std::string> ownModeTable(OwnRule rule, const AnalyticsTask& task)
     return std::nullopt;
 }
 
+// The table View Data shows for a task in ACL mode, by kind.
+enum class AclViewRule { configText, importData, detector, outputThenDetector, taskName };
+
+struct AclViewRuleEntry {
+    std::string_view type;
+    AclViewRule rule;
+};
+
+constexpr std::array<AclViewRuleEntry, 27> kAclViewRules = {{
+    {"Open Table", AclViewRule::configText},     {"Import Data", AclViewRule::importData},
+    {"Sort Data", AclViewRule::detector},         {"Python", AclViewRule::detector},
+    {"Extract Data", AclViewRule::detector},      {"Join Table", AclViewRule::detector},
+    {"Find and Replace", AclViewRule::detector},  {"Summarize", AclViewRule::detector},
+    {"Duplicates", AclViewRule::detector},        {"Cross Tab", AclViewRule::detector},
+    {"Crosstab", AclViewRule::detector},          {"Unpivot", AclViewRule::detector},
+    {"Unique", AclViewRule::detector},            {"Text to Columns", AclViewRule::detector},
+    {"Count", AclViewRule::detector},             {"Total", AclViewRule::detector},
+    {"Statistics", AclViewRule::detector},        {"Set Variable", AclViewRule::detector},
+    {"Running Totals", AclViewRule::detector},    {"Export to Excel", AclViewRule::detector},
+    {"Export to Delimited", AclViewRule::detector}, {"Sample", AclViewRule::detector},
+    {"Sequence", AclViewRule::detector},          {"Cleanse Fields", AclViewRule::detector},
+    {"Append", AclViewRule::detector},            {"Define Field", AclViewRule::outputThenDetector},
+    {"Flatten File", AclViewRule::taskName},
+}};
+
+std::optional<std::string> aclViewTable(AclViewRule rule, const AnalyticsTask& task,
+                                        const TaskDataViewerHandler::OutputTableDetector& detect) {
+    auto detected = [&]() -> std::optional<std::string> {
+        if (!detect) return std::nullopt;
+        const auto name = detect(task);
+        return name && !name->empty() ? name : std::nullopt;
+    };
+    switch (rule) {
+        case AclViewRule::configText: return nonEmpty(task.inputData);
+        case AclViewRule::importData:
+            return nonEmpty(getImportDataOutputTableName(AnalyticsTaskModel::fromCanvasTask(task, {})));
+        case AclViewRule::detector: return detected();
+        case AclViewRule::outputThenDetector:
+            if (!task.outputTableName.empty()) return task.outputTableName;
+            return detected();
+        case AclViewRule::taskName: return nonEmpty(task.name);
+    }
+    return std::nullopt;
+}
+
 const AnalyticsTask* findTask(const std::vector<const AnalyticsTask*>& tasks, const std::string& id) {
     const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const AnalyticsTask* t) { return t->id == id; });
     return it == tasks.end() ? nullptr : *it;
@@ -91,6 +136,24 @@ std::optional<std::string> TaskDataViewerHandler::resolveOutputTableName(AppMode
 std::string TaskDataViewerHandler::noTableMessage(const AnalyticsTask& task) {
     if (task.type == "Do SCRIPT") return "Do SCRIPT tasks require manual table selection in the data viewer";
     return "Data viewing is not available for " + task.type + " tasks";
+}
+
+TaskDataViewerHandler::AclViewTarget TaskDataViewerHandler::aclViewTarget(const AnalyticsTask& task,
+                                                                          const OutputTableDetector& detect) {
+    AclViewTarget target;
+    if (task.type == "Do SCRIPT") {
+        target.message = "Do SCRIPT tasks require manual table selection in the data viewer";
+        return target;
+    }
+    const auto entry = std::find_if(kAclViewRules.begin(), kAclViewRules.end(),
+                                    [&task](const AclViewRuleEntry& e) { return e.type == task.type; });
+    if (entry == kAclViewRules.end()) {
+        target.message = "Data viewing is not available for " + task.type + " tasks";
+        return target;
+    }
+    target.table = aclViewTable(entry->rule, task, detect);
+    if (!target.table) target.message = "Could not determine table name for this task";
+    return target;
 }
 
 void InputRecordCountCalculator::calculateInputRecordCounts(const std::vector<const AnalyticsTask*>& tasks,

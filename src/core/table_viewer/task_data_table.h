@@ -22,6 +22,13 @@ public:
     // What the user is told in the application's own mode when a task has no table to show.
     static std::string noTableMessage(const AnalyticsTask& task);
     static constexpr const char* kNoProjectMessage = "No Fernhollow project loaded";
+
+    // View Data on a task in ACL mode: the table to show, or else what the user is told.
+    struct AclViewTarget {
+        std::optional<std::string> table;
+        std::string message;
+    };
+    static AclViewTarget aclViewTarget(const AnalyticsTask& task, const OutputTableDetector& detect);
 };
 
 // Records-in count of a task from the records-out counts of the tasks feeding it (Join Table adds its

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -19,6 +20,15 @@
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
+namespace flow_workspace_view_detail {
+
+// A project the flow's tasks read from: the own mode's database, or the ACL project file.
+bool projectOpenForFlow(const MainPageState& state) {
+    const auto& path = state.mode() == AppMode::ACL_Analytics ? state.aclProjectPath() : state.projectDbPath();
+    return path && !path->empty();
+}
+
+}  // namespace flow_workspace_view_detail
 
 FlowWorkspaceView::FlowWorkspaceView(FlowModel& model, MainPageState& state, ShellActions& actions, QWidget* parent)
     : QWidget(parent), model_(model), state_(state), actions_(actions) {
@@ -34,7 +44,7 @@ FlowWorkspaceView::FlowWorkspaceView(FlowModel& model, MainPageState& state, She
     stripLayout->addWidget(ribbon_, 1);
 
     canvas_ = new FlowCanvasView(model_, this);
-    canvas_->setProjectOpen(state_.projectDbPath().has_value());
+    canvas_->setProjectOpen(flow_workspace_view_detail::projectOpenForFlow(state_));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,8 +71,18 @@ FlowWorkspaceView::FlowWorkspaceView(FlowModel& model, MainPageState& state, She
             // The flow keeps its id and its name, so the next save updates the stored flow under
             // its own name; the history restarted in the model.
             state_.setSaved(false);
-            MessageBar::show(window(), QStringLiteral("All tasks and connections deleted. ACL project \"None\" remains connected."),
-                             MessageBar::Kind::warning, 4000);
+            auto said = [self = QPointer<FlowWorkspaceView>(this)] {
+                if (!self) return;
+                const QString name = QString::fromStdString(self->state_.aclProjectName().value_or("None"));
+                MessageBar::show(self->window(),
+                                 QStringLiteral("All tasks and connections deleted. ACL project \"%1\" remains connected.").arg(name),
+                                 MessageBar::Kind::warning, 4000);
+            };
+            // The ACL project's lists are read again (the deleted tasks' tables may have gone).
+            auto* main = qobject_cast<MainWindow*>(window());
+            const auto& acl = state_.aclProjectPath();
+            if (main && acl && !acl->empty() && main->aclHooks().reloadProject) return main->aclHooks().reloadProject(said);
+            said();
         });
     });
     listenerId_ = state_.addListener([this] { followState(); });
@@ -102,7 +122,7 @@ void FlowWorkspaceView::followState() {
         model_.setMode(state_.mode());
         ribbon_->setMode(state_.mode());
     }
-    canvas_->setProjectOpen(state_.projectDbPath().has_value());
+    canvas_->setProjectOpen(flow_workspace_view_detail::projectOpenForFlow(state_));
 }
 
 }  // namespace fernhollow::ui

@@ -138,7 +138,10 @@ void FlowFileController::saveFlow(std::function<void(bool)> done) {
     save(SaveRequest{state_.currentFlowId(), state_.currentFlowName()}, std::move(done));
 }
 
+void FlowFileController::resetHistory() { history_.reset(); }
+
 void FlowFileController::saveFlowAs() {
+    if (model_.mode() != AppMode::Fernhollow && aclSaveAs_) return aclSaveAs_();
     if (!state_.projectDbPath() || state_.projectDbPath()->empty()) {
         notice(NoticeLevel::error, kNoProject);
         return;

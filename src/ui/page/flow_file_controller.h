@@ -99,6 +99,10 @@ public:
 
     // In ACL mode the flow is saved into the ACL project by the saver set here.
     void setAclFlowSaver(std::function<void(std::function<void(bool)>)> saver) { aclSaver_ = std::move(saver); }
+    // Save Flow As outside the own mode.
+    void setAclFlowSaverAs(std::function<void()> saveAs) { aclSaveAs_ = std::move(saveAs); }
+    // A save outside the own mode stored the canvas: the undo history starts again from it.
+    void resetHistory();
 
     // The message of the last save that failed.
     const std::string& lastSaveError() const { return lastSaveError_; }
@@ -136,6 +140,7 @@ private:
     std::string lastSaveError_;
     VisualizationGuard visualization_;
     std::function<void(std::function<void(bool)>)> aclSaver_;
+    std::function<void()> aclSaveAs_;
 };
 
 }  // namespace fernhollow::ui

@@ -26,6 +26,8 @@ struct AclPageHooks {
     // Shows a script of the open project in the code view's editor; saves the one shown.
     std::function<void(const std::string& scriptName)> showScriptEditor;
     std::function<void(std::function<void(bool saved)> done)> saveScript;
+    // Save Script As: the script on view copied under a new name.
+    std::function<void()> saveScriptAs;
     // Runs a script of the open project in the ACL program.
     std::function<void(const std::string& scriptName)> runScript;
     // Shows an ACL table's data file.

@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "core/models/benford_analysis_definitions.h"
 #include "core/shell/main_page_state.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/busy_spinner.h"
@@ -60,7 +61,11 @@ void MainWindow::showWaitingScreen() { root_->setCurrentWidget(waiting_); }
 
 void MainWindow::showStartScreen() { root_->setCurrentWidget(startScreen_); }
 
-void MainWindow::showMainPage() { root_->setCurrentWidget(mainPage_); }
+void MainWindow::showMainPage() {
+    // The field rules report the Benford results layout of the mode the page works in.
+    benfordUsesAclOutputFields = pageState_->mode() == AppMode::ACL_Analytics;
+    root_->setCurrentWidget(mainPage_);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (closeGuard_ && !closeGuard_()) {

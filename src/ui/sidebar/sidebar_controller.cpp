@@ -108,6 +108,9 @@ SidebarController::SidebarController(MainWindow& window)
     });
     // The editor on view saves a copy; with no script on view there is nothing to copy.
     actions.setHandler(ShellCommand::saveScriptAs, [this] {
+        if (window_.pageState().mode() == AppMode::ACL_Analytics && window_.aclHooks().saveScriptAs) {
+            return window_.aclHooks().saveScriptAs();
+        }
         if (window_.pageState().viewMode() == UiViewMode::ViewCode && window_.pageState().currentSqlScript()) {
             editor_->saveAs();
             return;
@@ -277,7 +280,7 @@ void SidebarController::switchWorkspace(const std::string& activity, std::functi
     auto& state = window_.pageState();
     // The page's question cannot save a script; the editor on view answers for itself.
     if (state.viewMode() == UiViewMode::ViewCode && editor_->hasUnsavedChanges()) {
-        if (state.isRunning()) {
+        if (state.mode() == AppMode::Fernhollow && state.isRunning()) {
             message(QStringLiteral("A flow or SQL script is still running. Stop it before %1.").arg(q(activity)), 2);
             return;
         }
@@ -310,7 +313,8 @@ void SidebarController::switchWorkspace(const std::string& activity, std::functi
         guard(activity, std::move(proceed));
         return;
     }
-    if (window_.pageState().isRunning()) {
+    // An ACL run goes on in the ACL program: it blocks nothing here.
+    if (window_.pageState().mode() == AppMode::Fernhollow && window_.pageState().isRunning()) {
         message(QStringLiteral("A flow or SQL script is still running. Stop it before %1.").arg(q(activity)), 2);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "core/shell/main_page_state.h"
 #include "core/table_viewer/live_data_view_content.h"
+#include "ui/acl/data/acl_data_view_controller.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_file_controller.h"
@@ -27,7 +28,11 @@ LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& worksp
                                    FlowRunController* runs)
     : QObject(&workspace), window_(window), page_(&page), model_(model), runs_(runs) {
     pane_ = new LiveDataViewPane(window.databaseWorker(),
-                                 {[this] { turnOff(); }, [this](bool on) { setLiveUpdate(on); }});
+                                 {[this] { turnOff(); }, [this](bool on) { setLiveUpdate(on); },
+                                  [this](const std::string& table, QWidget* parent) -> QWidget* {
+                                      auto* acl = AclDataViewController::of(window_);
+                                      return acl ? acl->buildLiveDataViewer(table, parent) : nullptr;
+                                  }});
     FlowFileController& files = page.files();
     QWidget* canvas = workspace.canvas();
     // The split takes the canvas's place below the ribbon strip.
@@ -161,7 +166,7 @@ void LiveDataViewHost::refresh() {
     std::optional<std::string> source;
     if (task && task->type == "Visualization")
         source = LiveDataViewContent::visualizationSource(*task, model_.tasks(), state.mode());
-    pane_->present(task, state.mode(), state.projectDbPath(), own && settings.liveUpdate, source);
+    pane_->present(task, state.mode(), state.projectDbPath(), own && settings.liveUpdate, source, state.aclProjectPath());
 }
 
 }  // namespace fernhollow::ui

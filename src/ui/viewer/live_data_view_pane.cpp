@@ -102,8 +102,9 @@ LiveDataViewPane::LiveDataViewPane(DatabaseWorker& worker, Callbacks callbacks, 
 }
 
 void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath,
-                               bool liveUpdate, const std::optional<std::string>& visualizationSource) {
-    const auto content = LiveDataViewContent::resolve(task, mode, dbPath, liveUpdate, visualizationSource);
+                               bool liveUpdate, const std::optional<std::string>& visualizationSource,
+                               const std::optional<std::string>& aclPath) {
+    const auto content = LiveDataViewContent::resolve(task, mode, dbPath, liveUpdate, visualizationSource, aclPath);
     const bool chart = task && task->type == "Visualization";
     icon_->setPixmap(IconFont::pixmap(chart ? QStringLiteral("pie_chart") : QStringLiteral("table_rows"),
                                       Theme::instance().color(ColorRole::primary), 22));
@@ -118,13 +119,17 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
     if (content.viewerKey != viewerKey_) {
         viewerKey_ = content.viewerKey;
         count_->clear();
-        for (QWidget* old : {static_cast<QWidget*>(viewer_), static_cast<QWidget*>(chart_)}) {
+        for (QWidget* old : {static_cast<QWidget*>(viewer_), static_cast<QWidget*>(chart_), aclViewer_}) {
             if (old) old->deleteLater();
         }
         viewer_ = nullptr;
         chart_ = nullptr;
+        aclViewer_ = nullptr;
         // The viewer and the chart report their counts; a late report of a replaced one is dropped.
-        if (content.table) {
+        if (content.table && content.aclProjectPath) {
+            if (callbacks_.aclViewer) aclViewer_ = callbacks_.aclViewer(*content.table, viewerBox_);
+            if (aclViewer_) viewerBox_->layout()->addWidget(aclViewer_);
+        } else if (content.table) {
             TableViewerOptions options;
             options.table = *content.table;
             options.dbPath = *dbPath;
@@ -149,7 +154,8 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
         chart_->setParameters(*dbPath, *content.chart);
     }
     if (content.message) message_->setText(qs(*content.message));
-    body_->setCurrentWidget(content.table || content.chart ? viewerBox_ : static_cast<QWidget*>(message_));
+    const bool shown = content.aclProjectPath ? aclViewer_ != nullptr : (content.table || content.chart);
+    body_->setCurrentWidget(shown ? viewerBox_ : static_cast<QWidget*>(message_));
 }
 
 void LiveDataViewPane::setLiveUpdateOffered(bool offered) {

@@ -29,19 +29,23 @@ public:
     struct Callbacks {
         std::function<void()> turnOff;
         std::function<void(bool)> setLiveUpdate;  // absent in ACL mode: no "Live update" chip
+        // ACL mode: the viewer of an ACL table's data file.
+        std::function<QWidget*(const std::string& table, QWidget* parent)> aclViewer;
     };
     LiveDataViewPane(DatabaseWorker& worker, Callbacks callbacks, QWidget* parent = nullptr);
 
     // Shows what the task produced (none: no task). The same task, status and table keep the viewer.
     // `visualizationSource`: a Visualization task's upstream table, as the page finds it.
     void present(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath, bool liveUpdate,
-                 const std::optional<std::string>& visualizationSource = std::nullopt);
+                 const std::optional<std::string>& visualizationSource = std::nullopt,
+                 const std::optional<std::string>& aclPath = std::nullopt);
 
     // The "Live update" chip: the application's own mode only.
     void setLiveUpdateOffered(bool offered);
 
     UnifiedTableViewer* viewer() const { return viewer_; }
     VisualizationLivePreview* chart() const { return chart_; }
+    QWidget* aclViewer() const { return aclViewer_; }
     QString countText() const;
     QString messageText() const;
 
@@ -58,6 +62,7 @@ private:
     QWidget* viewerBox_;
     UnifiedTableViewer* viewer_ = nullptr;
     VisualizationLivePreview* chart_ = nullptr;
+    QWidget* aclViewer_ = nullptr;
     std::string viewerKey_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/acl_run/acl_flow_script.h"
@@ -22,7 +23,6 @@ AnalyticsTask task(const std::string& id, const std::string& type, const std::st
 AclFlowScriptInput twoTaskFlow() {
     AclFlowScriptInput input;
     input.tasks = {task("t1", "Open Table", "Task001", "Sales", 0), task("t2", "Extract Data", "Task002", "Amount", 100)};
-    input.tasks[1].isDisabled = true;
     input.connections = {TaskConnection("t1", "t2", 0), TaskConnection("t2", "t1", 0), TaskConnection("t1", "x", 0)};
     input.projectName = "Audit";
     input.projectPath = "/audit/Audit.ACL";
@@ -31,15 +31,64 @@ AclFlowScriptInput twoTaskFlow() {
 }
 
 TEST(AclFlowScript, GeneratorTasksKeepCanvasOrderAndOutgoingConnectors) {
-    const auto models = AclFlowScript::generatorTasks(twoTaskFlow().tasks, twoTaskFlow().connections);
+    const AclFlowScriptInput input = twoTaskFlow();
+    const auto models = AclFlowScript::generatorTasks(input.tasks, input.connections);
     ASSERT_EQ(models.size(), 2u);
     EXPECT_EQ(models[0].id, "t1");
     EXPECT_EQ(models[0].type, TaskType::openTable);
-    ASSERT_EQ(models[0].connections.size(), 2u);
+    ASSERT_EQ(models[0].connections.size(), 1u);
     EXPECT_EQ(models[0].connections[0].targetId, "t2");
-    EXPECT_EQ(models[0].connections[1].targetId, "x");
-    EXPECT_EQ(models[1].type, TaskType::extractData);  // disabled tasks are included
+    EXPECT_EQ(models[1].type, TaskType::extractData);
     ASSERT_EQ(models[1].connections.size(), 1u);
+    EXPECT_EQ(models[1].connections[0].targetId, "t1");
+}
+
+// A chain t1 -> t2 -> t3 with t4 apart: the disabled task and what lies downstream of it are left
+// out of the script, with the connectors into them.
+TEST(AclFlowScript, DisabledTasksAndTheTasksTheyBlockStayOutOfTheScript) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> disabled;
+        std::vector<std::string> scripted;
+    };
+    const Case cases[] = {
+        {"none", {}, {"Task001", "Task002", "Task003", "Task004"}},
+        {"middle", {"t2"}, {"Task001", "Task004"}},
+        {"first", {"t1"}, {"Task004"}},
+        {"last", {"t3"}, {"Task001", "Task002", "Task004"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AclFlowScriptInput input = twoTaskFlow();
+        input.tasks = {task("t1", "Open Table", "Task001", "Sales", 0), task("t2", "Extract Data", "Task002", "Amount", 100),
+                       task("t3", "Sort Data", "Task003", "Amount", 200), task("t4", "Open Table", "Task004", "Sales", 300)};
+        input.connections = {TaskConnection("t1", "t2", 0), TaskConnection("t2", "t3", 0)};
+        for (AnalyticsTask& t : input.tasks) {
+            t.isDisabled = std::find(c.disabled.begin(), c.disabled.end(), t.id) != c.disabled.end();
+        }
+        std::vector<std::string> names;
+        for (const auto& model : AclFlowScript::generatorTasks(input.tasks, input.connections)) {
+            names.push_back(model.name);
+            for (const auto& link : model.connections) {
+                EXPECT_EQ(std::find(c.disabled.begin(), c.disabled.end(), link.targetId), c.disabled.end());
+            }
+        }
+        EXPECT_EQ(names, c.scripted);
+        const std::string script = AclFlowScript::generate(input);
+        for (const char* name : {"Task001", "Task002", "Task003", "Task004"}) {
+            const bool kept = std::find(c.scripted.begin(), c.scripted.end(), name) != c.scripted.end();
+            EXPECT_EQ(script.find(std::string("echo Status ") + name + "  Complete") != std::string::npos, kept) << name;
+        }
+    }
+
+    AclFlowScriptInput input = twoTaskFlow();
+    input.tasks[0].isDisabled = true;
+    try {
+        AclFlowScript::generate(input);
+        FAIL();
+    } catch (const acl_run::AclFlowScriptUnavailable& e) {
+        EXPECT_STREQ(e.what(), "No runnable tasks — all tasks are disabled or blocked");
+    }
 }
 
 TEST(AclFlowScript, ScriptNeedsTasksFirstThenAProject) {

@@ -128,7 +128,10 @@ protected:
             steps.push_back("load");
             if (failLoad) throw std::runtime_error("unreadable");
         };
-        s.showAclProjectInfoDialog = [this](const std::string&) { steps.push_back("info"); };
+        s.showAclProjectInfoDialog = [this](const std::string&, std::function<void()> closed) {
+            steps.push_back("info");
+            if (closeInfo) closed();
+        };
         s.addRecentProject = [this](const std::string&, const std::string& name) { steps.push_back("record " + name); };
         s.onStartupProjectHandled = [this] { steps.push_back("startup"); };
         s.showError = [this](const std::string& m) { steps.push_back("error: " + m); };
@@ -144,6 +147,7 @@ protected:
     testing::TempDir dir;
     bool hasTasks = false;
     bool failLoad = false;
+    bool closeInfo = true;
     std::optional<LoadAclProjectAnswer> answer;
     std::vector<std::string> steps;
 };
@@ -170,6 +174,13 @@ TEST_F(RecentAclOpeningTest, OpensInOrderAndAsksOnlyOverTasks) {
     steps.clear();
     openRecentAclProject(path, services());
     EXPECT_EQ(steps[1], "set Books");
+
+    // Recording and "loaded" wait until the information is closed.
+    hasTasks = false;
+    closeInfo = false;
+    steps.clear();
+    openRecentAclProject(path, services());
+    EXPECT_EQ(steps, (std::vector<std::string>{"set Books", "load", "info", "repaint"}));
 }
 
 TEST_F(RecentAclOpeningTest, MissingFileAndFailuresAreReported) {

@@ -35,6 +35,30 @@ TEST(LiveDataViewContentTest, ThePaneShowsATableOnlyForAReadyTask) {
               LiveDataViewContent::resolve(&open, AppMode::Fernhollow, db, false).viewerKey);
 }
 
+// In ACL mode the pane shows the ACL table of the task, read from the open project's data file.
+TEST(LiveDataViewContentTest, InAclModeThePaneShowsTheTaskTableOfTheOpenProject) {
+    const std::optional<std::string> acl = std::string("/p/Audit.ACL");
+    const auto open = task("Open Table", TaskStatus::notProcessed, "Vendors");
+    const auto shown = LiveDataViewContent::resolve(&open, AppMode::ACL_Analytics, std::nullopt, false, std::nullopt, acl);
+    EXPECT_EQ(shown.table, "Vendors");
+    EXPECT_EQ(shown.aclProjectPath, acl);
+    EXPECT_FALSE(shown.message);
+    EXPECT_EQ(shown.subtitle, "Table: Vendors");
+    EXPECT_EQ(shown.viewerKey, "live_data_acl_t1_TaskStatus.notProcessed_Vendors");
+    auto sort = task("Sort Data", TaskStatus::completed);
+    sort.outputTableName = "Sorted";
+    EXPECT_EQ(LiveDataViewContent::resolve(&sort, AppMode::ACL_Analytics, std::nullopt, false, std::nullopt, acl).table,
+              "Sorted");
+    for (const std::optional<std::string>& none : {std::optional<std::string>(), std::optional<std::string>(" ")}) {
+        const auto content = LiveDataViewContent::resolve(&open, AppMode::ACL_Analytics, std::nullopt, false, std::nullopt, none);
+        EXPECT_EQ(content.message, "No ACL project is open.");
+        EXPECT_FALSE(content.table);
+    }
+    // The own mode does not read ACL files.
+    EXPECT_FALSE(LiveDataViewContent::resolve(&open, AppMode::Fernhollow, std::string("/p/a.qxj"), false, std::nullopt, acl)
+                     .aclProjectPath);
+}
+
 std::string chartTask(const std::string& name, const std::string& category, const std::string& sourceTable = "") {
     VisualizationFlowTaskConfig config;
     config.visualizationId = "v7";

@@ -104,6 +104,46 @@ TEST(TaskDataViewerHandlerTest, OwnModeNamesTheTableOfEachKind) {
               "DETECTED");
 }
 
+// View Data in ACL mode: the table by kind, or the message the user gets instead.
+TEST(TaskDataViewerHandlerTest, AclViewDataChoosesTheTableByKindOrSaysWhyNot) {
+    const auto detector = [](const AnalyticsTask& t) -> std::optional<std::string> {
+        if (t.name == "Blank") return std::string();
+        return "DET_" + t.name;
+    };
+    auto withOutput = [](AnalyticsTask t, std::string output) {
+        t.outputTableName = std::move(output);
+        return t;
+    };
+    auto withInput = [](AnalyticsTask t, std::string input) {
+        t.inputData = std::move(input);
+        return t;
+    };
+    struct Case {
+        AnalyticsTask task;
+        std::optional<std::string> table;
+        std::string message;
+    };
+    const std::string none = "Could not determine table name for this task";
+    const Case cases[] = {
+        {withInput(task("Open Table", "Task001"), "Vendors"), "Vendors", ""},
+        {withOutput(task("Open Table", "Task001"), "Ignored"), std::nullopt, none},
+        {task("Sort Data", "Task002"), "DET_Task002", ""},
+        {withOutput(task("Sort Data", "Task002"), "Custom"), "DET_Task002", ""},
+        {task("Sort Data", "Blank"), std::nullopt, none},
+        {withOutput(task("Define Field", "Task003"), "Defined"), "Defined", ""},
+        {task("Define Field", "Task003"), "DET_Task003", ""},
+        {task("Flatten File", "Task004"), "Task004", ""},
+        {task("Do SCRIPT", "Task005"), std::nullopt, "Do SCRIPT tasks require manual table selection in the data viewer"},
+        {task("Comments", "Task006"), std::nullopt, "Data viewing is not available for Comments tasks"},
+        {task("Visualization", "Task007"), std::nullopt, "Data viewing is not available for Visualization tasks"},
+    };
+    for (const Case& c : cases) {
+        const auto target = TaskDataViewerHandler::aclViewTarget(c.task, detector);
+        EXPECT_EQ(target.table, c.table) << c.task.type << " " << c.task.name;
+        EXPECT_EQ(target.message, c.message) << c.task.type << " " << c.task.name;
+    }
+}
+
 TEST(InputRecordCountCalculatorTest, InputsAddUpByKind) {
     auto a = task("Open Table", "A");
     a.outputRecordCount = 10;

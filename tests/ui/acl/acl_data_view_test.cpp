@@ -14,6 +14,7 @@
 #include "acl_data_fixture.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/flow_canvas/flow_model.h"
+#include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "support/ui_screenshots.h"
 #include "ui/acl/data/acl_data_grid.h"
@@ -29,7 +30,10 @@
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/viewer/live_data_view_host.h"
+#include "ui/viewer/live_data_view_pane.h"
 
 namespace fernhollow {
 namespace {
@@ -190,7 +194,7 @@ protected:
     AclDataPageTest() : project(12) {
         window = std::make_unique<ui::MainWindow>(DuckDbManager::instance());
         window->resize(1280, 820);
-        ui::FlowWorkspaceView::install(*window, model);
+        flowView = ui::FlowWorkspaceView::install(*window, model);
         host = std::make_unique<ui::FlowModelRunHost>(model);
         runs = std::make_unique<ui::FlowRunController>(*window, *host);
         shell = std::make_unique<ui::ShellController>(*window, std::nullopt);
@@ -216,6 +220,7 @@ protected:
     std::unique_ptr<ui::ShellController> shell;
     ui::FlowPage* page = nullptr;
     ui::AclDataViewController* controller = nullptr;
+    ui::FlowWorkspaceView* flowView = nullptr;
 };
 
 TEST_F(AclDataPageTest, TheSidebarHookShowsTheTableInTheDataViewUntilTheProjectChanges) {
@@ -256,6 +261,59 @@ TEST_F(AclDataPageTest, ACanvasTasksDataOpensTheTaskDataDialogWithTheDirectView)
     QPointer<ui::TaskDataViewer> alive(dialog);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+}
+
+// View Data on a canvas task says by kind why there is no table, instead of a viewer on a table
+// named after the task.
+TEST_F(AclDataPageTest, ViewDataOnATaskWithoutATableSaysWhyByKind) {
+    struct Case {
+        const char* type;
+        QString message;
+    };
+    const Case cases[] = {
+        {"Do SCRIPT", QStringLiteral("Do SCRIPT tasks require manual table selection in the data viewer")},
+        {"Comments", QStringLiteral("Data viewing is not available for Comments tasks")},
+        {"Open Table", QStringLiteral("Could not determine table name for this task")},
+    };
+    window->pageState().setViewMode(UiViewMode::ViewFlow);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string task = model.addTask(*TaskPalette::find(c.type), {40, 300});
+        model.setTaskStatus(task, TaskStatus::completed);
+        page->operations().runTaskAction("view_data", task);
+        EXPECT_EQ(window->findChild<ui::TaskDataViewer*>(QStringLiteral("taskDataViewer")), nullptr);
+        auto shown = [this] {
+            auto* bar = ui::MessageBar::current(window.get());
+            return bar ? bar->text() : QString();
+        };
+        QTRY_COMPARE(shown(), c.message);
+        EXPECT_EQ(ui::MessageBar::current(window.get())->kind(), ui::MessageBar::Kind::warning);
+        testing::saveScreenshot(window.get(), kSuite, QStringLiteral("view_data_message_") + QString::number(&c - cases));
+        model.deleteTasks({task});
+    }
+}
+
+// The live data pane below the canvas shows a task's ACL table from the project's data file.
+TEST_F(AclDataPageTest, TheLiveDataPaneShowsTheTasksAclTable) {
+    auto* live = ui::LiveDataViewHost::install(*window, *flowView, *page, model, runs.get());
+    window->pageState().setViewMode(UiViewMode::ViewFlow);
+    const std::string task = model.addTableTask("Sales", {40, 60});
+    page->operations().runTaskAction("preview_live_data", task);
+    ui::LiveDataViewPane* pane = live->pane();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->aclViewer() != nullptr, 5000);
+    auto* viewer = qobject_cast<ui::AclDirectDataViewer*>(pane->aclViewer());
+    ASSERT_NE(viewer, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->dataView() != nullptr, 10000);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(pane->messageText(), QString());
+    EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("liveDataSubtitle"))->text(), QStringLiteral("Table: Sales"));
+    EXPECT_FALSE(pane->findChild<QToolButton*>(QStringLiteral("liveUpdateChip"))->isVisible());
+    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_data_pane_acl"));
+
+    // Without a project the pane says so.
+    window->pageState().setAclProject(std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->messageText(), QStringLiteral("No ACL project is open."), 5000);
 }
 
 TEST_F(AclDataPageTest, WithoutAProjectNothingOpens) {

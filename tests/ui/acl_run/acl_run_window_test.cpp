@@ -7,13 +7,16 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/acl/acl_project_parser.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/importers/excel_import_config.h"
@@ -23,6 +26,8 @@
 #include "ui/acl/run/acl_code_dialog.h"
 #include "ui/acl/run/acl_run_controller.h"
 #include "ui/acl/run/acl_status_monitor.h"
+#include "ui/canvas/connection_picker.h"
+#include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/shell/main_window.h"
@@ -155,6 +160,9 @@ TEST_F(AclRunWindow, RunWritesTheBatchBacksUpRunsTheProgramAndFollowsTheStatusLo
     EXPECT_TRUE(controller->monitor().isMonitoring());
     EXPECT_TRUE(window->pageState().isMonitoring());
     EXPECT_TRUE(window->actions().isAllowed(ShellCommand::stopFileMonitoring));
+    // Run is not offered while the program runs the flow.
+    EXPECT_FALSE(window->actions().isAllowed(ShellCommand::runFlow));
+    testing::saveScreenshot(window.get(), "acl_run", "page_during_run");
     EXPECT_EQ(statusOf("t1"), TaskStatus::inProgress);
     EXPECT_EQ(controller->monitor().executionOrderIds(), (std::vector<std::string>{"t1", "t2"}));
 
@@ -174,6 +182,7 @@ TEST_F(AclRunWindow, RunWritesTheBatchBacksUpRunsTheProgramAndFollowsTheStatusLo
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(ownRuns, 0);
     EXPECT_EQ(readFile(dir / "program_arguments.txt"), projectPath + "\n/bTolvenwick\n");
+    QTRY_VERIFY_WITH_TIMEOUT(window->actions().isAllowed(ShellCommand::runFlow), 5000);
     // Under load the status log can be followed to its end before the program's exit is seen.
     QTRY_COMPARE_WITH_TIMEOUT(barText(), QStringLiteral("ACL script executed successfully. Monitoring task progress..."),
                               5000);
@@ -184,6 +193,86 @@ TEST_F(AclRunWindow, RunWritesTheBatchBacksUpRunsTheProgramAndFollowsTheStatusLo
     const std::string again = readFile(projectPath);
     EXPECT_EQ(again.find("^BATCH    Tolvenwick"), again.rfind("^BATCH    Tolvenwick"));
     QTRY_VERIFY_WITH_TIMEOUT(!controller->monitor().isMonitoring(), 5000);
+}
+
+// The main page chooses the Benford results layout of its mode: a task after a Benford task gets
+// that layout's fields, and the ACL script names them.
+TEST_F(AclRunWindow, TasksAfterABenfordTaskGetTheResultFieldsOfThePagesMode) {
+    struct Case {
+        AppMode mode;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {AppMode::Fernhollow, {"digit", "actual_count", "expected_count", "actual_percent", "expected_percent",
+                               "difference_percent", "difference_count", "z_score", "chi_square_component", "risk_flag"}},
+        {AppMode::ACL_Analytics, {"DIGITS", "ACTUAL_COUNT", "EXPECTED_COUNT", "ZSTAT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        window->pageState().resetForMode(c.mode);
+        window->pageState().setAclProject(projectPath);
+        window->pageState().setViewMode(UiViewMode::ViewFlow);
+        model.setMode(c.mode);
+        window->showMainPage();
+        AnalyticsTask open("t1", "Open Table", "", 0, "Task001", Point{80, 60});
+        open.inputData = "Sales";
+        open.setOutputFields({AclField{"Amount", "Numeric", 1, 20, 2}});
+        AnalyticsTask benford("t2", "Benford Analysis", "", 0, "Task002", Point{80, 260});
+        benford.inputData = "Amount";
+        for (AnalyticsTask* placed : {&open, &benford}) {
+            const auto* entry = TaskPalette::find(placed->type);
+            placed->icon = entry->icon;
+            placed->color = entry->color;
+        }
+        model.restore(FlowState{{open, benford}, {TaskConnection("t1", "t2", 0)}, 3});
+        const std::string extract = model.addTask(*TaskPalette::find("Extract Data"), Point{80, 460});
+        ASSERT_EQ(model.connectByDrag("t2", extract), ConnectOutcome::connected);
+        std::vector<std::string> names;
+        for (const AclField& field : model.task(extract)->getPrimaryInputFields()) names.push_back(field.name);
+        EXPECT_EQ(names, c.fields);
+    }
+    testing::saveScreenshot(window.get(), "acl_run", "benford_then_extract");
+}
+
+TEST_F(AclRunWindow, DeleteAllNamesTheConnectedProjectAndReadsItsListsAgain) {
+    setTwoTaskFlow();
+    trigger(ShellCommand::deleteAll);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window->findChild<QMessageBox*>(QStringLiteral("deleteAllDialog"))) != nullptr && box->isVisible());
+    testing::saveScreenshot(box, "acl_run", "delete_all_question");
+    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("confirmAction")), Qt::LeftButton);
+    EXPECT_TRUE(model.tasks().empty());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(barText(), QStringLiteral("All tasks and connections deleted. ACL project \"Audit\" remains connected."));
+    EXPECT_EQ(barKind(), ui::MessageBar::Kind::warning);
+    testing::saveScreenshot(window.get(), "acl_run", "page_after_delete_all");
+}
+
+// With an ACL project open, an Open Table chosen in the connection picker opens its editor.
+TEST_F(AclRunWindow, AnOpenTablePlacedFromThePickerAsksForItsEditor) {
+    auto* canvas = window->findChild<ui::FlowCanvasView*>();
+    ASSERT_NE(canvas, nullptr);
+    QTRY_VERIFY(canvas->isVisible());
+    QSignalSpy editors(canvas, &ui::FlowCanvasView::taskEditorRequested);
+    const std::string source = model.addTask(*TaskPalette::find("Do SCRIPT"), Point{40, 60});
+    QWidget* viewport = canvas->viewport();
+    auto at = [canvas](Point p) { return canvas->mapFromScene(QPointF(p.x, p.y)); };
+    const QPoint start = at(flow_geometry::outputPointCentre(model.task(source)->position));
+    const QPoint end = at(Point{500, 300});
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 6; ++i) QTest::mouseMove(viewport, start + (end - start) * i / 6);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+    ASSERT_NE(canvas->pickerOverlay(), nullptr);
+    ui::ConnectionPicker* picker = canvas->pickerOverlay()->picker();
+    QWidget* row = picker->findChild<QWidget*>(QStringLiteral("pickerRow_Open Table"));
+    ASSERT_NE(row, nullptr);
+    QTRY_VERIFY(row->isVisible());
+    testing::saveScreenshot(window.get(), "acl_run", "picker_open_table");
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(100, 20));
+    QTRY_COMPARE(editors.count(), 1);
+    ASSERT_EQ(model.tasks().size(), 2u);
+    EXPECT_EQ(editors.front().front().toString().toStdString(), model.tasks()[1].id);
+    EXPECT_EQ(model.tasks()[1].type, "Open Table");
 }
 
 TEST_F(AclRunWindow, AFailingProgramShowsItsErrorStopsTheFollowUpAndKeepsTheProjectFile) {

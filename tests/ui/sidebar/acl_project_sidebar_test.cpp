@@ -24,8 +24,10 @@
 #include "ui/acl/project/acl_project_dialogs.h"
 #include "ui/acl/project/acl_project_install.h"
 #include "ui/acl/project/acl_project_page.h"
+#include "ui/acl/project/acl_sidebar_actions.h"
 #include "ui/acl/project/recent_acl_projects_menu.h"
 #include "ui/canvas/flow_workspace_view.h"
+#include "ui/dialogs/choice_dialog.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/page_dialogs.h"
@@ -219,17 +221,25 @@ TEST_F(AclProjectSidebarTest, AStoredFlowLoadsOntoTheCanvasAndSavingWritesTheCan
     EXPECT_TRUE(state.isSaved());
     EXPECT_EQ(AclProjectParser::getFlowNames(path), (std::vector<std::string>{"Year end"}));
 
-    // A flow without a name is asked one; a taken name is refused in the dialog.
+    // A flow without a name is asked one; a taken name is replaced only when the user says so.
     state.setCurrentFlow(std::nullopt, std::nullopt);
+    const std::string stored = text();
     window->actions().action(ShellCommand::saveFlow)->trigger();
     auto* dialog = waitForDialog<AclNameDialog>(QStringLiteral("saveWorkflowNameDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("Untitled Workflow"));
     dialog->field()->setText(QStringLiteral("Year end"));
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("Flow name already exists"));
-    EXPECT_FALSE(saveScreenshot(dialog, kAclProjectSidebarSuite, QStringLiteral("save_workflow_name_taken")).isEmpty());
+    auto* replace = waitForDialog<ChoiceDialog>(QStringLiteral("replaceWorkflowDialog"));
+    ASSERT_NE(replace, nullptr);
+    EXPECT_FALSE(saveScreenshot(replace, kAclProjectSidebarSuite, QStringLiteral("save_workflow_replace_question")).isEmpty());
+    QTest::mouseClick(replace->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    EXPECT_EQ(text(), stored);
+    EXPECT_EQ(state.currentFlowName(), std::nullopt);
+
+    window->actions().action(ShellCommand::saveFlow)->trigger();
+    dialog = waitForDialog<AclNameDialog>(QStringLiteral("saveWorkflowNameDialog"));
+    ASSERT_NE(dialog, nullptr);
     dialog->field()->setText(QStringLiteral("  Q1 review "));
     ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); }));
     EXPECT_EQ(names(SidebarItemKind::flow), (QStringList{"Q1 review", "Year end"}));
@@ -248,6 +258,118 @@ TEST_F(AclProjectSidebarTest, AStoredFlowLoadsOntoTheCanvasAndSavingWritesTheCan
     window->actions().action(ShellCommand::saveFlow)->trigger();
     EXPECT_EQ(savedScripts, (std::vector<std::string>{"Clean"}));
     EXPECT_EQ(text(), before);
+}
+
+TEST_F(AclProjectSidebarTest, SaveAsAndTheFirstSaveOfANewFlowAskForTheNameAndTheUndoHistoryStartsAgain) {
+    auto& state = window->pageState();
+    auto& actions = window->actions();
+    acl->loadFlow("Year end");
+    QTRY_COMPARE(model.tasks().size(), 1u);
+
+    // Save Flow As: the new name, then the save's own question, pre-filled with it.
+    actions.action(ShellCommand::saveFlowAs)->trigger();
+    auto* as = waitForDialog<AclNameDialog>(QStringLiteral("saveWorkflowAsDialog"));
+    ASSERT_NE(as, nullptr);
+    EXPECT_EQ(as->windowTitle(), QStringLiteral("Save Workflow As"));
+    EXPECT_EQ(as->field()->text(), QStringLiteral("Year end"));
+    as->field()->setText(QStringLiteral("Copy"));
+    EXPECT_FALSE(saveScreenshot(as, kAclProjectSidebarSuite, QStringLiteral("save_workflow_as")).isEmpty());
+    QTest::mouseClick(as->confirmButton(), Qt::LeftButton);
+    auto* name = waitForDialog<AclNameDialog>(QStringLiteral("saveWorkflowNameDialog"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->field()->text(), QStringLiteral("Copy"));
+    EXPECT_FALSE(saveScreenshot(name, kAclProjectSidebarSuite, QStringLiteral("save_workflow_after_save_as")).isEmpty());
+    ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(name->confirmButton(), Qt::LeftButton); }));
+    EXPECT_EQ(names(SidebarItemKind::flow), (QStringList{"Copy", "Year end"}));
+    EXPECT_EQ(state.currentFlowName(), "Copy");
+    EXPECT_EQ(shownMessage(), QStringLiteral("Workflow \"Copy\" saved to ACL project"));
+    EXPECT_FALSE(saveScreenshot(window.get(), kAclProjectSidebarSuite, QStringLiteral("page_after_save_as")).isEmpty());
+
+    // Save As whose second question is cancelled puts the old name back.
+    actions.action(ShellCommand::saveFlowAs)->trigger();
+    as = waitForDialog<AclNameDialog>(QStringLiteral("saveWorkflowAsDialog"));
+    ASSERT_NE(as, nullptr);
+    as->field()->setText(QStringLiteral("Dropped"));
+    QTest::mouseClick(as->confirmButton(), Qt::LeftButton);
+    name = waitForDialog<AclNameDialog>(QStringLiteral("saveWorkflowNameDialog"));
+    ASSERT_NE(name, nullptr);
+    name->reject();
+    QTRY_COMPARE(state.currentFlowName(), std::optional<std::string>("Copy"));
+    EXPECT_EQ(names(SidebarItemKind::flow), (QStringList{"Copy", "Year end"}));
+
+    // An edit can be undone until the save; the save starts the history again. After the
+    // cancelled Save As the flow is no longer tied to its stored copy: Save asks, and asks again
+    // before it replaces "Copy".
+    model.moveTasks({model.tasks().front().id}, 40, 0);
+    QTRY_VERIFY(actions.isAllowed(ShellCommand::undo));
+    actions.action(ShellCommand::saveFlow)->trigger();
+    name = waitForDialog<AclNameDialog>(QStringLiteral("saveWorkflowNameDialog"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->field()->text(), QStringLiteral("Copy"));
+    QTest::mouseClick(name->confirmButton(), Qt::LeftButton);
+    auto* again = waitForDialog<ChoiceDialog>(QStringLiteral("replaceWorkflowDialog"));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(reloadedAfter([&] {
+        QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("replaceButton")), Qt::LeftButton);
+    }));
+    EXPECT_TRUE(state.isSaved());
+    EXPECT_FALSE(actions.isAllowed(ShellCommand::undo));
+
+    // A new flow named at its start is asked for its name on the first save, and a stored flow
+    // of that name is replaced only after the question.
+    acl->clearOpenFlow();
+    state.setCurrentFlow(std::nullopt, std::string("Year end"));
+    model.addTask("Open Table", "", ArgbColor{}, Point{40, 40});
+    const std::string yearEnd = AclProjectParser::getFlowJson(path, "Year end").value_or("");
+    actions.action(ShellCommand::saveFlow)->trigger();
+    name = waitForDialog<AclNameDialog>(QStringLiteral("saveWorkflowNameDialog"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->field()->text(), QStringLiteral("Year end"));
+    QTest::mouseClick(name->confirmButton(), Qt::LeftButton);
+    auto* replace = waitForDialog<ChoiceDialog>(QStringLiteral("replaceWorkflowDialog"));
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(AclProjectParser::getFlowJson(path, "Year end").value_or(""), yearEnd);
+    ASSERT_TRUE(reloadedAfter([&] {
+        QTest::mouseClick(replace->findChild<QPushButton*>(QStringLiteral("replaceButton")), Qt::LeftButton);
+    }));
+    EXPECT_NE(AclProjectParser::getFlowJson(path, "Year end").value_or(""), yearEnd);
+    EXPECT_EQ(shownMessage(), QStringLiteral("Workflow \"Year end\" saved to ACL project"));
+}
+
+TEST_F(AclProjectSidebarTest, SaveScriptAsCopiesTheStoredScriptOnView) {
+    auto& state = window->pageState();
+    auto& actions = window->actions();
+    actions.action(ShellCommand::saveScriptAs)->trigger();
+    EXPECT_EQ(shownMessage(), QStringLiteral("No script is currently open"));
+
+    state.setCurrentAclScript(std::string("Clean"));
+    state.setViewMode(UiViewMode::ViewCode);
+    actions.action(ShellCommand::saveScriptAs)->trigger();
+    auto* dialog = waitForDialog<AclNameDialog>(QStringLiteral("saveScriptAsDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save Script As"));
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("Clean"));
+    dialog->field()->setText(QStringLiteral(" Clean copy "));
+    EXPECT_FALSE(saveScreenshot(dialog, kAclProjectSidebarSuite, QStringLiteral("save_script_as")).isEmpty());
+    ASSERT_TRUE(reloadedAfter([&] { QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); }));
+    EXPECT_EQ(AclProjectParser::getScriptContent(path, "Clean copy"), AclProjectParser::getScriptContent(path, "Clean"));
+    EXPECT_EQ(state.currentAclScript(), "Clean copy");
+    EXPECT_EQ(shownMessage(), QStringLiteral("Script \"Clean copy\" saved successfully"));
+    EXPECT_TRUE(names(SidebarItemKind::script).contains(QStringLiteral("Clean copy")));
+
+    // Another stored script's body is replaced only after the question.
+    const auto load = AclProjectParser::getScriptContent(path, "Load");
+    actions.action(ShellCommand::saveScriptAs)->trigger();
+    dialog = waitForDialog<AclNameDialog>(QStringLiteral("saveScriptAsDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->field()->setText(QStringLiteral("Load"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    auto* replace = waitForDialog<ChoiceDialog>(QStringLiteral("replaceScriptDialog"));
+    ASSERT_NE(replace, nullptr);
+    EXPECT_FALSE(saveScreenshot(replace, kAclProjectSidebarSuite, QStringLiteral("save_script_as_replace_question")).isEmpty());
+    QTest::mouseClick(replace->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    EXPECT_EQ(AclProjectParser::getScriptContent(path, "Load"), load);
+    EXPECT_EQ(state.currentAclScript(), "Clean copy");
 }
 
 TEST_F(AclProjectSidebarTest, TheUnsavedChangesQuestionSavesTheCanvasIntoTheProjectBeforeAnotherFlowLoads) {
@@ -369,9 +491,43 @@ TEST_F(AclProjectSidebarTest, AFailedWriteKeepsTheFileWholeAndSaysSoInRed) {
     window->actions().action(ShellCommand::saveFlow)->trigger();
     ASSERT_TRUE(saved.wait(5000));
     EXPECT_FALSE(saved.front().front().toBool());
-    EXPECT_EQ(shownMessage(), QStringLiteral("Error saving workflow \"Year end\" to the ACL project"));
+    EXPECT_EQ(shownMessage(), QStringLiteral("Error saving workflow to ACL file"));
     EXPECT_EQ(MessageBar::current(window.get())->kind(), MessageBar::Kind::error);
     EXPECT_EQ(text(), before);
+}
+
+// A table whose data file was moved is linked to the file where it is now; a failed link keeps
+// the project file as it was.
+TEST_F(AclProjectSidebarTest, LinkToNewSourceDataPointsTheTableAtThePickedFile) {
+    fs::create_directories(dir / "moved");
+    const std::string moved = (dir / "moved" / "Sales2024.fil").string();
+    testing::writeFile(moved, std::string(30, 'y'));
+    QString picked;
+    AclSidebarActions::setDataFileChooser([&picked](QWidget*) { return picked; });
+
+    // Cancelled: nothing changes.
+    const std::string before = text();
+    ASSERT_NO_FATAL_FAILURE(choose(SidebarItemKind::table, "Sales", "menuLinkData"));
+    EXPECT_EQ(text(), before);
+
+    // The closed menu goes before the next one opens.
+    QTRY_VERIFY(window->findChild<QMenu*>(QStringLiteral("sidebarItemMenu")) == nullptr);
+    picked = QString::fromStdString(moved);
+    ASSERT_TRUE(reloadedAfter([&] { ASSERT_NO_FATAL_FAILURE(choose(SidebarItemKind::table, "Sales", "menuLinkData")); }));
+    EXPECT_EQ(shownMessage(), QStringLiteral("Data file updated for table \"Sales\""));
+    EXPECT_EQ(AclProjectParser::getDataFilePaths(path).at("Sales"), moved);
+    EXPECT_FALSE(saveScreenshot(window.get(), kAclProjectSidebarSuite, QStringLiteral("table_relinked")).isEmpty());
+
+    // A table without a ^FORMAT line cannot be linked.
+    std::string linked = text();
+    linked.erase(linked.find("^FORMAT"), linked.find('\n', linked.find("^FORMAT")) - linked.find("^FORMAT") + 1);
+    testing::writeFile(path, linked);
+    QTRY_VERIFY(window->findChild<QMenu*>(QStringLiteral("sidebarItemMenu")) == nullptr);
+    ASSERT_NO_FATAL_FAILURE(choose(SidebarItemKind::table, "Sales", "menuLinkData"));
+    QTRY_COMPARE(shownMessage(), QStringLiteral("Failed to update data file. Please check the console for details."));
+    EXPECT_EQ(MessageBar::current(window.get())->kind(), MessageBar::Kind::error);
+    EXPECT_EQ(text(), linked);
+    AclSidebarActions::setDataFileChooser(nullptr);
 }
 
 TEST_F(AclProjectSidebarTest, TheProjectDialogsShowWhatTheFileHolds) {
@@ -482,11 +638,14 @@ TEST_F(AclProjectSidebarTest, SelectingAnAclProjectWithAnEmptyCanvasGoesStraight
     EXPECT_EQ(titles, (std::vector<std::string>{"Select ACL Project File", "Select ACL Project File"}));
     EXPECT_EQ(window->pageState().aclProjectPath(), other);
     EXPECT_EQ(names(SidebarItemKind::script), (QStringList{"Solo"}));
-    EXPECT_EQ(RecentAclProjectsManager::getRecentProjects().front()["path"], other);
     auto* info = waitForDialog<QDialog>(QStringLiteral("aclProjectInfoDialog"));
     ASSERT_NE(info, nullptr);
+    // "loaded" is said once the information has been closed.
+    EXPECT_NE(shownMessage(), QStringLiteral("ACL project loaded: Audit2024"));
+    EXPECT_FALSE(saveScreenshot(info, kAclProjectSidebarSuite, QStringLiteral("acl_project_info_after_select")).isEmpty());
     info->close();
     QTRY_COMPARE(shownMessage(), QStringLiteral("ACL project loaded: Audit2024"));
+    EXPECT_EQ(RecentAclProjectsManager::getRecentProjects().front()["path"], other);
     EXPECT_FALSE(saveScreenshot(window.get(), kAclProjectSidebarSuite, QStringLiteral("acl_project_selected")).isEmpty());
 }
 

@@ -70,6 +70,11 @@ AclDirectDataViewer* AclDataViewController::buildDirectDataViewer(const std::str
         [](std::shared_ptr<const AclDataFile> file) { return buildSmallDataTableWrapper(std::move(file)); }, parent);
 }
 
+AclDirectDataViewer* AclDataViewController::buildLiveDataViewer(const std::string& tableName, QWidget* parent) {
+    caches_.forget(tableName);
+    return buildDirectDataViewer(tableName, parent);
+}
+
 void AclDataViewController::showTableData(const std::string& tableName) {
     auto& state = window_.pageState();
     if (!state.aclProjectPath()) {
@@ -92,13 +97,12 @@ TaskDataViewer* AclDataViewController::showTaskData(const AnalyticsTask& task) {
         MessageBar::show(&window_, QString::fromLatin1(kNoProjectMessage), MessageBar::Kind::warning);
         return nullptr;
     }
-    const auto table = TaskDataViewerHandler::resolveOutputTableName(AppMode::ACL_Analytics, task,
-                                                                     &OutputTableNames::detectOutputTableName);
-    if (!table) {
-        MessageBar::show(&window_, QString::fromStdString(TaskDataViewerHandler::noTableMessage(task)),
-                         MessageBar::Kind::warning);
+    const auto target = TaskDataViewerHandler::aclViewTarget(task, &OutputTableNames::detectOutputTableName);
+    if (!target.table) {
+        MessageBar::show(&window_, QString::fromStdString(target.message), MessageBar::Kind::warning);
         return nullptr;
     }
+    const auto& table = target.table;
     caches_.forget(*table);
     return TaskDataViewer::show(&window_, QString::fromStdString(task.name), QString::fromStdString(*table),
                                 [this, name = *table](QWidget* parent) { return buildDirectDataViewer(name, parent); });

@@ -34,6 +34,8 @@ public:
     void showTableData(const std::string& tableName);
     // A task's output table in the task data dialog.
     TaskDataViewer* showTaskData(const AnalyticsTask& task);
+    // The live data pane's viewer of a task's table: the data file is read afresh.
+    AclDirectDataViewer* buildLiveDataViewer(const std::string& tableName, QWidget* parent);
 
     AclDataViewCaches& caches() { return caches_; }
     // The viewer the workspace shows, if any.

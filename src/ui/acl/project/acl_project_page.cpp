@@ -1,6 +1,9 @@
 #include "ui/acl/project/acl_project_page.h"
 
+#include <memory>
+
 #include <QPointer>
+#include <QTimer>
 #include <QStackedWidget>
 
 #include "core/acl/acl_project_naming.h"
@@ -16,6 +19,7 @@
 #include "ui/acl/project/acl_name_dialog.h"
 #include "ui/acl/project/acl_project_dialogs.h"
 #include "ui/acl/project/acl_project_selector_dialog.h"
+#include "ui/dialogs/choice_dialog.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/shell/background_task.h"
 #include "ui/shell/main_page_view.h"
@@ -32,6 +36,23 @@ constexpr const char* kNoAclProject = "No ACL project is open. Please link to an
 
 }  // namespace
 
+namespace acl_project_page_detail {
+
+QString nonEmptyName(const QString& trimmed) {
+    return trimmed.isEmpty() ? QStringLiteral("Name cannot be empty") : QString();
+}
+
+// Asks before a stored item is replaced; `answered` gets true for Replace.
+void confirmReplace(QWidget* parent, const QString& objectName, const QString& title, const QString& text,
+                    std::function<void(bool)> answered) {
+    auto replaced = std::make_shared<bool>(false);
+    auto* question = askDestructive(parent, objectName, title, text, QStringLiteral("Replace"),
+                                    QStringLiteral("replaceButton"), [replaced] { *replaced = true; });
+    QObject::connect(question, &QDialog::finished, question, [replaced, answered](int) { answered(*replaced); });
+}
+
+}  // namespace acl_project_page_detail
+
 AclProjectPage::AclProjectPage(MainWindow& window, FlowModel& flow, FlowFileController& files)
     // A child of the main page: it goes before the page state it listens to.
     : QObject(window.mainPage()), window_(window), flow_(flow), files_(files), recentFolders_(RecentListStorage::defaultFolders()) {
@@ -44,6 +65,10 @@ AclProjectPage::AclProjectPage(MainWindow& window, FlowModel& flow, FlowFileCont
     hooks.reloadProject = [this](std::function<void()> done) { reload(std::move(done)); };
     hooks.saveFlow = [this](std::function<void(bool)> done) { saveFlow(std::move(done)); };
     hooks.loadFlow = [this](const std::string& name) { loadFlow(name); };
+    hooks.saveScriptAs = [this] { saveScriptAs(); };
+    files_.setAclFlowSaverAs([self = QPointer<AclProjectPage>(this)] {
+        if (self) self->saveFlowAs();
+    });
     // The page's Save and its unsaved-changes question save the flow into the ACL project.
     // The flow page may go first when the window is torn down.
     files_.setAclFlowSaver([self = QPointer<AclProjectPage>(this)](std::function<void(bool)> done) {
@@ -64,6 +89,7 @@ AclProjectPage::~AclProjectPage() {
     hooks.reloadProject = {};
     hooks.saveFlow = {};
     hooks.loadFlow = {};
+    hooks.saveScriptAs = {};
 }
 
 void AclProjectPage::updateTitle() {
@@ -132,26 +158,96 @@ void AclProjectPage::saveFlow(std::function<void(bool)> done) {
         return;
     }
     const auto name = window_.pageState().currentFlowName();
-    if (name && !QString::fromStdString(*name).trimmed().isEmpty()) return storeFlow(*path, *name, std::move(done));
-    // A new name must not replace another stored flow.
-    const auto taken = AclProjectParser::getFlowNames(*path);
+    const bool named = name && !QString::fromStdString(*name).trimmed().isEmpty();
+    // A flow loaded from or saved into this project is written under its name; any other asks.
+    if (named && flowSource_ == path) return storeFlow(*path, *name, std::move(done));
+    const QString initial = named ? q(*name) : QString::fromLatin1(FlowDocument::kUntitledWorkflow);
     auto* dialog = AclNameDialog::ask(
         &window_,
-        {QStringLiteral("Save Workflow"), QStringLiteral("Workflow Name"), QStringLiteral("Enter workflow name"),
-         QString::fromLatin1(FlowDocument::kUntitledWorkflow), QStringLiteral("Save")},
-        [taken](const QString& typed) {
-            switch (AclProjectNaming::check(typed.toStdString(), taken)) {
-                case AclProjectNaming::Problem::empty: return QStringLiteral("Flow name cannot be empty");
-                case AclProjectNaming::Problem::taken: return QStringLiteral("Flow name already exists");
-                case AclProjectNaming::Problem::none: break;
-            }
-            return QString();
-        },
-        [this, path, done](const QString& chosen) { storeFlow(*path, chosen.toStdString(), done); });
+        {QStringLiteral("Save Workflow"), QStringLiteral("Workflow Name"), QStringLiteral("Enter a name for the workflow:"),
+         initial, QStringLiteral("Save")},
+        acl_project_page_detail::nonEmptyName,
+        [this, path, done](const QString& chosen) {
+            const std::string picked = chosen.toStdString();
+            const auto taken = AclProjectParser::getFlowNames(*path);
+            if (AclProjectNaming::check(picked, taken) != AclProjectNaming::Problem::taken) return storeFlow(*path, picked, done);
+            acl_project_page_detail::confirmReplace(
+                &window_, QStringLiteral("replaceWorkflowDialog"), QStringLiteral("Replace Workflow"),
+                QStringLiteral("A workflow named %1 is already stored in the ACL project. Replace it?").arg(quoted(picked)),
+                [this, path, picked, done](bool replace) {
+                    if (replace) return storeFlow(*path, picked, done);
+                    if (done) done(false);
+                });
+        });
     dialog->setObjectName(QStringLiteral("saveWorkflowNameDialog"));
     connect(dialog, &QDialog::rejected, this, [done] {
         if (done) done(false);
     });
+}
+
+void AclProjectPage::saveFlowAs() {
+    auto& state = window_.pageState();
+    const auto path = state.aclProjectPath();
+    if (missing(path)) return error(&window_, QString::fromLatin1(kNoAclProject));
+    auto* dialog = AclNameDialog::ask(
+        &window_,
+        {QStringLiteral("Save Workflow As"), QStringLiteral("Workflow Name"), QStringLiteral("Enter a name for the workflow:"),
+         q(state.currentFlowName().value_or("")), QStringLiteral("Save")},
+        acl_project_page_detail::nonEmptyName,
+        [this](const QString& chosen) {
+            auto& page = window_.pageState();
+            const auto oldName = page.currentFlowName();
+            page.setCurrentFlow(std::nullopt, chosen.toStdString());
+            flowSource_.reset();
+            // The save asks once more (its name dialog opens after this one has closed).
+            QTimer::singleShot(0, this, [this, oldName] {
+                saveFlow([this, oldName](bool saved) {
+                    if (!saved) window_.pageState().setCurrentFlow(std::nullopt, oldName);
+                });
+            });
+        });
+    dialog->setObjectName(QStringLiteral("saveWorkflowAsDialog"));
+}
+
+void AclProjectPage::saveScriptAs() {
+    const auto& state = window_.pageState();
+    const auto path = state.aclProjectPath();
+    const auto script = state.currentAclScript();
+    if (missing(path) || !script) return error(&window_, QStringLiteral("No script is currently open"));
+    // The copy is the stored text: edits not saved yet stay with the old script.
+    const auto stored = AclProjectParser::getScriptContent(*path, *script);
+    if (!stored) return error(&window_, QStringLiteral("Could not read script content"));
+    auto store = [this, path, text = *stored](const std::string& name) {
+        bool saved = false;
+        try {
+            saved = AclProjectParser::saveScript(*path, name, text);
+        } catch (const std::exception& e) {
+            return error(&window_, QStringLiteral("Error saving script: ") + QString::fromUtf8(e.what()));
+        }
+        if (!saved) return error(&window_, QStringLiteral("Error saving script"));
+        window_.pageState().setCurrentAclScript(name);
+        reload();
+        success(&window_, QStringLiteral("Script %1 saved successfully").arg(quoted(name)));
+    };
+    auto* dialog = AclNameDialog::ask(
+        &window_,
+        {QStringLiteral("Save Script As"), QStringLiteral("Script Name"), QStringLiteral("Enter a name for the script:"),
+         q(*script), QStringLiteral("Save")},
+        acl_project_page_detail::nonEmptyName,
+        [this, path, current = *script, store](const QString& chosen) {
+            const std::string picked = chosen.toStdString();
+            const auto taken = AclProjectParser::getScriptNames(*path);
+            if (picked == current || AclProjectNaming::check(picked, taken) != AclProjectNaming::Problem::taken) {
+                return store(picked);
+            }
+            acl_project_page_detail::confirmReplace(
+                &window_, QStringLiteral("replaceScriptDialog"), QStringLiteral("Replace Script"),
+                QStringLiteral("A script named %1 is already stored in the ACL project. Replace it?").arg(quoted(picked)),
+                [store, picked](bool replace) {
+                    if (replace) store(picked);
+                });
+        });
+    dialog->setObjectName(QStringLiteral("saveScriptAsDialog"));
 }
 
 void AclProjectPage::storeFlow(const std::string& path, const std::string& name, std::function<void(bool)> done) {
@@ -166,11 +262,14 @@ void AclProjectPage::storeFlow(const std::string& path, const std::string& name,
                 flowSource_ = path;
                 // An edit made while the file was written stays unsaved.
                 const auto now = files_.currentDocument();
-                if (now["tasks"] == document["tasks"] && now["connections"] == document["connections"]) state.setSaved(true);
+                if (now["tasks"] == document["tasks"] && now["connections"] == document["connections"]) {
+                    files_.resetHistory();
+                    state.setSaved(true);
+                }
                 reload();
-                success(&window_, QStringLiteral("Workflow %1 saved to the ACL project").arg(quoted(name)));
+                success(&window_, QStringLiteral("Workflow %1 saved to ACL project").arg(quoted(name)));
             } else {
-                error(&window_, QStringLiteral("Error saving workflow %1 to the ACL project").arg(quoted(name)));
+                error(&window_, QStringLiteral("Error saving workflow to ACL file"));
             }
             emit flowSavedToProject(saved);
             if (done) done(saved);

@@ -33,6 +33,10 @@ public:
     void reload(std::function<void()> done = {});
     // Saves the canvas flow into the open project under its name (asked when it has none).
     void saveFlow(std::function<void(bool saved)> done = {});
+    // Save Flow As: a new name, then the save (which asks once more, and before replacing).
+    void saveFlowAs();
+    // Save Script As: the stored text of the script on view under a new name.
+    void saveScriptAs();
     // The page's Save: the ACL script on view through its editor's save, else the canvas flow.
     void saveCurrent(std::function<void(bool saved)> done = {});
     // Asks about unsaved changes, then puts the stored flow on the canvas; `loaded` runs after.

@@ -1,9 +1,13 @@
 #include "ui/acl/project/acl_sidebar_actions.h"
 
+#include <iostream>
+
 #include <QAction>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
 
+#include "core/acl/acl_project_parser.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "ui/acl/project/acl_messages.h"
@@ -193,6 +197,41 @@ void AclSidebarActions::fillTableMenu(QMenu& menu, const std::string& table) {
                             }
                             AclTablePropertiesDialog::show(window, table, *path);
                         });
+    addSidebarMenuEntry(menu, this, QStringLiteral("Link to new source data"), QStringLiteral("link"),
+                        QStringLiteral("menuLinkData"), [this, table] { relinkDataFile(table); });
+}
+
+AclSidebarActions::DataFileChooser& AclSidebarActions::dataFileChooser() {
+    static DataFileChooser chooser;
+    return chooser;
+}
+
+void AclSidebarActions::setDataFileChooser(DataFileChooser chooser) { dataFileChooser() = std::move(chooser); }
+
+void AclSidebarActions::relinkDataFile(const std::string& table) {
+    MainWindow* window = &page_.window();
+    const auto path = window->pageState().aclProjectPath();
+    std::cout << "Link to new source data: table " << table << ", project " << path.value_or("(none)") << std::endl;
+    if (acl_messages::missing(path)) return acl_messages::warning(window, QStringLiteral("No ACL project loaded"));
+    const QString chosen = dataFileChooser() ? dataFileChooser()(window)
+                                             : QFileDialog::getOpenFileName(window, QStringLiteral("Select .FIL Data File"),
+                                                                            QString(),
+                                                                            QStringLiteral("ACL data files (*.fil *.FIL)"));
+    std::cout << "Link to new source data: picked " << (chosen.isEmpty() ? "nothing" : chosen.toStdString()) << std::endl;
+    if (chosen.isEmpty()) return;
+    const bool updated = AclProjectParser::updateTableDataFile(*path, table, chosen.toStdString());
+    std::cout << "Link to new source data: " << (updated ? "updated" : "not updated") << std::endl;
+    if (!updated) {
+        return acl_messages::error(window, QStringLiteral("Failed to update data file. Please check the console for details."));
+    }
+    acl_messages::success(window, QStringLiteral("Data file updated for table %1").arg(acl_messages::quoted(table)));
+    // A view of the table reads the new file (showing it again drops what was read before).
+    page_.reload([window = QPointer<MainWindow>(window), table] {
+        if (!window) return;
+        const auto& state = window->pageState();
+        if (state.viewMode() != UiViewMode::ViewData || state.viewedTableName() != table) return;
+        if (const auto& show = window->aclHooks().showTableData) show(table);
+    });
 }
 
 void AclSidebarActions::add(SidebarItemKind kind) {

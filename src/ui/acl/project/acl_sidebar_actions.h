@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
+#include <QString>
 #include <QPoint>
 
 #include "core/project_items/sidebar_items.h"
@@ -24,7 +27,15 @@ public:
     void showItemMenu(const SidebarItem& item, const QPoint& globalPosition);
     void add(SidebarItemKind kind);
 
+    // Picks the data file a table is linked to ("" when cancelled); tests set their own, and an
+    // empty one brings back the file dialog.
+    using DataFileChooser = std::function<QString(QWidget* parent)>;
+    static void setDataFileChooser(DataFileChooser chooser);
+
 private:
+    static DataFileChooser& dataFileChooser();
+    // "Link to new source data": the table's ^FORMAT line names the picked file.
+    void relinkDataFile(const std::string& table);
     void fillFlowMenu(QMenu& menu, const std::string& flow);
     void showScriptMenu(const std::string& script, const QPoint& globalPosition);
     void fillTableMenu(QMenu& menu, const std::string& table);

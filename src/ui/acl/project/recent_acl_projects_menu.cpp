@@ -220,8 +220,11 @@ RecentAclProjectOpenServices RecentAclProjectOpener::openServices(AclProjectPage
         page.window().pageState().setAclProject(projectPath);
     };
     services.loadAclProjectData = [&page] { page.reload(); };
-    services.showAclProjectInfoDialog = [window](const std::string& projectPath) {
-        AclProjectInfoDialog::showAclProjectInfoDialog(window, window->pageState().aclProjectName(), projectPath);
+    services.showAclProjectInfoDialog = [window](const std::string& projectPath, std::function<void()> closed) {
+        QDialog* dialog =
+            AclProjectInfoDialog::showAclProjectInfoDialog(window, window->pageState().aclProjectName(), projectPath);
+        if (!dialog) return closed();
+        QObject::connect(dialog, &QDialog::finished, dialog, [closed](int) { closed(); });
     };
     services.addRecentProject = [&page](const std::string& projectPath, const std::string& name) {
         RecentAclProjectsManager::addRecentProject(projectPath, name, page.recentFolders());

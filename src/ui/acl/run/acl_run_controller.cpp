@@ -182,6 +182,8 @@ void AclRunController::placeAndRun(const AppSettings& settings, const std::strin
         return;
     }
     running_ = true;
+    // Run is offered again once the program has exited.
+    window_.pageState().setFlowRunning(true);
     const std::string program = *settings.aclExecutablePath;
     const std::vector<std::string> arguments{projectPath,
                                              std::string("/b") + AclProjectParser::kGeneratedBatchName};
@@ -192,6 +194,7 @@ void AclRunController::placeAndRun(const AppSettings& settings, const std::strin
 
 void AclRunController::finishRun(const acl_run::AclProgramExit& exit) {
     running_ = false;
+    window_.pageState().setFlowRunning(false);
     if (exit.failure) {
         message(Kind::error, QStringLiteral("Failed to run ACL script: ") + QString::fromStdString(*exit.failure));
         monitor_->stop();
