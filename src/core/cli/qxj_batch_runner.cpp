@@ -117,7 +117,18 @@ int QxjBatchRunner::run(const QxjCliArgs& args, StartupLogger& startupLog, DuckD
     }
     int exit = code(BatchExitCode::failed);
     try {
-        manager.ensureOpen(projectPath);
+        try {
+            manager.ensureOpen(projectPath);
+        } catch (const std::exception& error) {
+            // DuckDB's own words for a file another process holds; its open call gives no code.
+            const std::string text = failureText(error);
+            if (text.find("Could not set lock on file") == std::string::npos) throw;
+            log(sink, "ERROR: The project is open in another program (Fernhollow itself, when the project is open "
+                      "there), so this run could not open it: " + projectPath +
+                      ". Close the project there, or schedule the run for a time when it is closed.");
+            startupLog.logError("Batch run failed", text);
+            return code(BatchExitCode::failed);
+        }
         const bool runsScript = args.runScript() || args.scriptId();
         exit = runsScript ? runScript(manager, args, sink) : runFlow(manager, args, projectPath, sink);
     } catch (const std::exception& error) {

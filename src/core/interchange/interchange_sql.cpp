@@ -8,6 +8,7 @@
 
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/project_items/sidebar_table_loader.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -63,6 +64,8 @@ std::string attachPath(const std::string& path) { return DuckDbManager::normaliz
 bool isExportableTableName(const std::string& name) {
     static const ConfigRegex taskTable("^Task(00[1-9]|0[1-9][0-9]|[1-9][0-9]{2})$", true);
     if (taskTable.matches(name)) return false;
+    // The hidden scratch tables of runs ("Task000_Task001"): never shown, so never offered.
+    if (name.find('_') != std::string::npos && SidebarTableLoader::isHiddenFlowTempTableName(name)) return false;
     return !config_text::startsWith(config_text::toLower(name), "qxj_meta");
 }
 

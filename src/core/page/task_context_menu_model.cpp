@@ -44,12 +44,16 @@ std::vector<TaskMenuEntry> TaskContextMenuModel::entries(const AnalyticsTask& ta
         entries.push_back(run);
     }
     entries.push_back(entry("edit", "Edit Task", "edit"));
-    TaskMenuEntry view = entry("view_data", "View Data", "table_chart", canViewData(task));
-    if (!view.enabled) {
-        view.tooltip = task.type == "Import Data" ? "Configure import settings first" : "Task must be completed to view data";
-        view.iconTone = view.labelTone = Tone::muted;
+    // A chart writes no table: there is no data of its own to view.
+    if (task.type != "Visualization") {
+        TaskMenuEntry view = entry("view_data", "View Data", "table_chart", canViewData(task));
+        if (!view.enabled) {
+            view.tooltip =
+                task.type == "Import Data" ? "Configure import settings first" : "Task must be completed to view data";
+            view.iconTone = view.labelTone = Tone::muted;
+        }
+        entries.push_back(view);
     }
-    entries.push_back(view);
     TaskMenuEntry live = entry("preview_live_data", "Preview Live Data", "visibility");
     if (!completed) live.iconTone = Tone::muted;
     entries.push_back(live);

@@ -12,6 +12,13 @@ bool isStartType(const std::string& type) {
     return type == "Open Table" || type == "Import Data" || type == "Do SCRIPT" || type == "Set Variable";
 }
 
+// A configuration stored as JSON (Export to Excel, Import Data, ...) is no text for a row: the
+// task's own name says which task it is.
+bool isStructuredConfiguration(const std::string& inputData) {
+    const auto first = inputData.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && (inputData[first] == '{' || inputData[first] == '[');
+}
+
 std::string failure(const std::string& message) {
     return "Validation error: Exception: " + message;
 }
@@ -21,7 +28,9 @@ std::string failure(const std::string& message) {
 std::string WorkflowValidator::describe(const AnalyticsTask& task, const std::vector<TaskConnection>& connections,
                                         const std::vector<AnalyticsTask>& tasks) {
     if (task.type != "Join Table") {
-        return task.inputData.empty() ? task.type : task.type + " - " + task.inputData;
+        if (task.inputData.empty()) return task.type;
+        if (isStructuredConfiguration(task.inputData)) return task.name.empty() ? task.type : task.type + " - " + task.name;
+        return task.type + " - " + task.inputData;
     }
     std::vector<std::string> inputs;
     for (const auto& connection : connections) {

@@ -1,5 +1,6 @@
 #include "core/scheduler/scheduler_command_builder.h"
 
+#include "core/utils/app_paths.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -20,8 +21,15 @@ bool endsWithQxj(const std::string& token) {
 std::vector<std::string> QxjSchedulerCommandBuilder::buildArgumentList(const std::string& itemName,
                                                                        QxjScheduleItemType itemType,
                                                                        const std::string& projectPath) {
-    return {projectPath, itemType == QxjScheduleItemType::script ? "--run-script" : "--run-flow",
-            config_text::trim(itemName), "--batch", "--exit-on-complete"};
+    return {projectPath,   itemType == QxjScheduleItemType::script ? "--run-script" : "--run-flow",
+            config_text::trim(itemName), "--batch", "--exit-on-complete", "--log", scheduledRunLogPath(projectPath)};
+}
+
+std::string QxjSchedulerCommandBuilder::scheduledRunLogPath(const std::string& projectPath) {
+    // Beside the project: DuckDB writes its journal there already, so the folder is writable.
+    const std::string folder = app_paths::directoryName(projectPath);
+    const std::string name = app_paths::stem(projectPath) + "_scheduled.log";
+    return folder.empty() ? name : app_paths::join(folder, name);
 }
 
 std::string QxjSchedulerCommandBuilder::buildArgumentString(const std::string& itemName, QxjScheduleItemType itemType,

@@ -21,7 +21,8 @@ struct QxjSchedulerParsedArguments {
 // single quotes, so blanks, quotes, `$`, backquotes and `;` in a path or name stay literal.
 class QxjSchedulerCommandBuilder {
 public:
-    // project path, "--run-script" / "--run-flow", the trimmed item name, "--batch", "--exit-on-complete"
+    // project path, "--run-script" / "--run-flow", the trimmed item name, "--batch", "--exit-on-complete",
+    // "--log" and the scheduled-run log: an unattended run must leave its lines somewhere
     static std::vector<std::string> buildArgumentList(const std::string& itemName, QxjScheduleItemType itemType,
                                                       const std::string& projectPath);
     static std::string buildArgumentString(const std::string& itemName, QxjScheduleItemType itemType,
@@ -29,6 +30,8 @@ public:
     // The executable, quoted, then the argument string.
     static std::string buildCommand(const std::string& executable, const std::string& itemName,
                                     QxjScheduleItemType itemType, const std::string& projectPath);
+    // "<project folder>/<project name>_scheduled.log": every scheduled run of the project appends there.
+    static std::string scheduledRunLogPath(const std::string& projectPath);
     static QxjSchedulerParsedArguments parseArgumentString(const std::optional<std::string>& arguments);
 
     // One argument for the shell: unchanged when it is made only of safe characters, else single-quoted

@@ -10,6 +10,7 @@
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secret_resolver.h"
 #include "core/sql_executor/app_command_registry.h"
+#include "core/sql_executor/credential_statement_policy.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/interpreter_policy.h"
 #include "core/sql_executor/sql_statement_splitter.h"
@@ -170,6 +171,11 @@ StatementOutcome runStagedStatement(const std::string& statement, const StagedSt
 
 StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager& manager, const RunIds& ids,
                                     const std::string& source, int n) {
+    const auto probe = statementDescriptionProbe(manager);
+    if (auto refusal = CredentialStatementPolicy::secretPlaceholderRefusal(statement, probe)) {
+        trace(tracePrefix(n) + statementPrefix(n) + *refusal);
+        return failed(statementPrefix(n) + *refusal);
+    }
     StagedStatement staged;
     try {
         staged = stageStatement(statement, manager, n);
@@ -177,6 +183,12 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
         const std::string text = failureText(error);
         trace(tracePrefix(n) + text);
         return failed(text);
+    }
+    if (!staged.secretValues.empty()) {
+        if (auto refusal = CredentialStatementPolicy::resolvedStatementRefusal(staged.executed, probe)) {
+            trace(tracePrefix(n) + statementPrefix(n) + *refusal);
+            return failed(statementPrefix(n) + *refusal);
+        }
     }
     StatementOutcome outcome = runStagedStatement(statement, staged, manager, ids, source, n);
     if (outcome.error && !staged.secretValues.empty())

@@ -35,12 +35,13 @@ std::string histogramSteps(const std::string& column) {
            ")";
 }
 
-// The same aggregate over every row gives the same value and type as over the picked rows: MEDIAN
-// interpolates only between the two middle values, and MODE breaks a tie by first occurrence.
+// The median is the mean of the two middle values, halved before they are added: a DECIMAL keeps
+// the half of its last digit (MEDIAN truncates 388.365 to 388.36) and two large integers cannot
+// overflow. MODE over the picked rows breaks a tie by first occurrence, as over every row.
 std::string statisticExpression(const StatisticComputationSpec& spec, const std::string& column) {
     switch (spec.rows) {
         case StatisticRows::middleValues:
-            return "(SELECT " + spec.sqlForColumn("value") + " FROM middle_values)";
+            return "(SELECT MIN(value) * 0.5 + MAX(value) * 0.5 FROM middle_values)";
         case StatisticRows::mostFrequentValues:
             return "(SELECT " + spec.sqlForColumn(column) + " FROM src WHERE " + column +
                    " IN (SELECT value FROM most_frequent_values))";

@@ -43,6 +43,8 @@ struct BenfordAnalysisSummary {
 struct BenfordResults {
     std::vector<BenfordResultRow> rows;
     BenfordAnalysisSummary summary;
+    // False for an ad-hoc run of View Tables: no task holds the detailed numbers.
+    bool fromTask = true;
 
     static BenfordAnalysisSummary summarize(const std::vector<BenfordResultRow>& rows, int leadingDigits,
                                             const std::string& analyzedField, const std::string& sourceTable,

@@ -181,7 +181,13 @@ DuckDbVariablesDialog::DuckDbVariablesDialog(DatabaseWorker& database, std::stri
     auto* actions = new QHBoxLayout;
     deleteAll_ = new QPushButton(IconFont::icon("delete", Theme::instance().color(ColorRole::error), 18), "Delete all");
     deleteAll_->setObjectName("deleteAllVariables");
-    deleteAll_->setStyleSheet(QString("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::error))));
+    // Red text on the surface, outlined in red: the theme's filled blue would put red on blue.
+    const QString red = Theme::css(Theme::instance().color(ColorRole::error));
+    deleteAll_->setStyleSheet(QString("QPushButton#deleteAllVariables { color: %1; background: %2; border: 1px solid %1; "
+                                      "border-radius: 6px; padding: 6px 14px; }"
+                                      "QPushButton#deleteAllVariables:disabled { color: %3; border-color: %3; }")
+                                  .arg(red, Theme::css(Theme::instance().color(ColorRole::surface)),
+                                       Theme::css(Theme::instance().color(ColorRole::outline))));
     close_ = new QPushButton("Close");
     close_->setObjectName("closeVariables");
     actions->addWidget(deleteAll_);
@@ -264,10 +270,17 @@ void DuckDbVariablesDialog::rebuild() {
         if (showAll_ || session_variables::matchesFeatured(row.name, options_.featured)) shown.push_back(&row);
     }
     if (!options_.featured.empty()) {
-        body_->addWidget(new QLabel(showAll_ ? "Variables from this run are highlighted."
-                                             : "Showing only variables from this run. Rows with a tinted background "
-                                               "match the names below; open \"Show all session variables\" to see everything."));
-        if (!showAll_ && shown.size() < rows_.size()) {
+        // The hint names the button only when there is one: every row may be from this run.
+        const bool canExpand = !showAll_ && shown.size() < rows_.size();
+        auto* hint = new QLabel(showAll_ ? "Variables from this run are highlighted."
+                                : canExpand ? "Showing only variables from this run. Rows with a tinted background "
+                                              "match the names below; open \"Show all session variables\" to see everything."
+                                            : "Showing only variables from this run. Rows with a tinted background "
+                                              "match the names below.");
+        hint->setObjectName("variablesHint");
+        hint->setWordWrap(true);
+        body_->addWidget(hint);
+        if (canExpand) {
             auto* expand = new QPushButton("Show all session variables");
             expand->setObjectName("showAllVariables");
             connect(expand, &QPushButton::clicked, this, [this] {

@@ -112,6 +112,11 @@ void ShellController::start() {
     window_.showWaitingScreen();
     auto* progress = new StartupProgressDialog(&window_);
     progress->setAttribute(Qt::WA_DeleteOnClose);
+    // The closed dialog hands activation back to nobody: without this the window's shortcuts
+    // (Ctrl+Q on the welcome view) stay dead until a click.
+    connect(progress, &QDialog::finished, this, [this] {
+        if (window_.isVisible()) window_.activateWindow();
+    });
     if (window_.isVisible()) progress->open();
     log.log("Step 1: Loading AppSettings from disk...");
     progress->updateMessage(QStringLiteral("Loading settings from disk..."));

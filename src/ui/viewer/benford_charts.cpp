@@ -179,15 +179,16 @@ void BenfordChart::paintDeviation(QPainter& painter) const {
         painter.setPen(QPen(kGrey, 0.35));
         const QString label = qs(BenfordChartScale::percentLabel(v));
         if (v == 0) {
-            drawRightAligned(painter, kLeft - 4, lower, QStringLiteral("+") + label);
+            drawRightAligned(painter, kLeft - 4, upper, QStringLiteral("+") + label);
             continue;
         }
+        // Above expected rises over the upper baseline, below expected hangs under the lower one.
         const double up = upper - (v / m) * half;
         const double down = lower + (v / m) * half;
         painter.drawLine(QPointF(kLeft, up), QPointF(right, up));
         painter.drawLine(QPointF(kLeft, down), QPointF(right, down));
-        drawRightAligned(painter, kLeft - 4, up, QStringLiteral("-") + label);
-        drawRightAligned(painter, kLeft - 4, down, QStringLiteral("+") + label);
+        drawRightAligned(painter, kLeft - 4, up, QStringLiteral("+") + label);
+        drawRightAligned(painter, kLeft - 4, down, QStringLiteral("-") + label);
     }
     painter.setPen(QPen(kGrey, 0.35));
     painter.drawLine(QPointF(kLeft, upper), QPointF(right, upper));
@@ -201,7 +202,7 @@ void BenfordChart::paintDeviation(QPainter& painter) const {
         if (difference == 0 || bar <= 0.5) continue;
         const double x = slotCentre(i) - scale_.barWidth / 2;
         painter.setBrush(difference < 0 ? kBlue : kRed);
-        painter.drawRect(difference < 0 ? QRectF(x, upper - bar, scale_.barWidth, bar)
+        painter.drawRect(difference > 0 ? QRectF(x, upper - bar, scale_.barWidth, bar)
                                         : QRectF(x, lower, scale_.barWidth, bar));
     }
     paintDigitLabels(painter, height() - 28);

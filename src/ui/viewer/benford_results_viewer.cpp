@@ -109,7 +109,11 @@ BenfordResultsPanel::BenfordResultsPanel(const BenfordResults& results, bool exp
     if (titleSpace) title->addSpacing(40);
     layout->addLayout(title);
     layout->addWidget(summaryBox(results.summary, this));
-    layout->addWidget(greyNote(QStringLiteral("Detailed numbers are available via View Data on the task."), this));
+    if (results.fromTask) {
+        auto* detail = greyNote(QStringLiteral("Detailed numbers are available via View Data on the task."), this);
+        detail->setObjectName(QStringLiteral("benfordDetailNote"));
+        layout->addWidget(detail);
+    }
     const int digits = results.summary.leadingDigits;
     if (digits > 2) {
         auto* note = greyNote(QStringLiteral("Charts are available for 1- and 2-digit Benford analysis. For 3-digit "
@@ -237,13 +241,15 @@ void BenfordResultsViewer::showForTask(MainWindow& window, const AnalyticsTask& 
 }
 
 void BenfordResultsViewer::show(MainWindow& window, int leadingDigits, const std::string& resultsTable,
-                                const std::string& analyzedField, const std::string& sourceTable) {
+                                const std::string& analyzedField, const std::string& sourceTable, bool fromTask) {
     const auto path = window.pageState().projectDbPath();
     if (!path) return;
     QPointer<MainWindow> guard(&window);
     window.databaseWorker().post<BenfordResults>(
-        [path = *path, leadingDigits, resultsTable, analyzedField, sourceTable](DuckDbManager& db) {
-            return BenfordResults::load(db, path, leadingDigits, resultsTable, analyzedField, sourceTable);
+        [path = *path, leadingDigits, resultsTable, analyzedField, sourceTable, fromTask](DuckDbManager& db) {
+            BenfordResults results = BenfordResults::load(db, path, leadingDigits, resultsTable, analyzedField, sourceTable);
+            results.fromTask = fromTask;
+            return results;
         },
         &window,
         [guard](BenfordResults results) {

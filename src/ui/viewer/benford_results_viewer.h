@@ -50,7 +50,7 @@ public:
     // Loads the results on the database worker and opens the dialog over the window; a failure shows
     // "Could not open Benford results: <error>".
     static void show(MainWindow& window, int leadingDigits, const std::string& resultsTable,
-                     const std::string& analyzedField, const std::string& sourceTable);
+                     const std::string& analyzedField, const std::string& sourceTable, bool fromTask = true);
     // "View Results" of a Benford Analysis task: its configuration's field and digits, its output table
     // and the table of the task that feeds it. Own mode with a project only.
     static void showForTask(MainWindow& window, const AnalyticsTask& task, const std::vector<AnalyticsTask>& tasks);

@@ -230,8 +230,9 @@ void ViewTablesAdhocRunner::start(QPointer<QDialog> dialog, std::function<std::s
         [makeSql](DuckDbManager&) { return makeSql(); }, this,
         [this, dialog, succeeded](std::string sql) {
             if (!dialog) return;
-            // done(), not accept(): a hosted editor's accept() is its Run.
-            dialog->done(QDialog::Accepted);
+            // Out of the way while the run lasts; closed only when it succeeded, so a failed run
+            // (a wrong filter) comes back to the dialog with everything typed in it.
+            dialog->hide();
             QPointer<ViewTablesAdhocRunner> self(this);
             runAdhocSql(
                 window_, sql,
@@ -240,7 +241,12 @@ void ViewTablesAdhocRunner::start(QPointer<QDialog> dialog, std::function<std::s
                     if (self->sidebar_) self->sidebar_->reload();
                     self->view_.reloadViewer();
                 },
-                [self, sql, succeeded](bool ok) {
+                [self, dialog, sql, succeeded](bool ok) {
+                    if (dialog) {
+                        // done(), not accept(): a hosted editor's accept() is its Run.
+                        if (ok) dialog->done(QDialog::Accepted);
+                        else dialog->show();
+                    }
                     if (!self) return;
                     // The filtered rows' copy goes first; the follow-up comes after, whatever the drop did.
                     const auto next = [self, sql, succeeded, ok] {
@@ -316,7 +322,7 @@ void ViewTablesAdhocRunner::followUp(const AdhocRunRequest& request, const std::
             [this, config, output, source](bool) {
                 const auto open = [this, config, output, source] {
                     BenfordResultsViewer::show(window_, config.benfordLeadingDigitCount, output, config.benfordField,
-                                               source);
+                                               source, false);
                     emit runFinished(true);
                 };
                 if (sidebar_) sidebar_->reload(open);

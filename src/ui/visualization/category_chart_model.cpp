@@ -49,7 +49,11 @@ std::vector<LegendEntry> CategoryChartModel::legendEntries() const {
     std::vector<LegendEntry> entries;
     const bool series = hasSeries();
     const std::optional<std::string> comparison = comparisonField();
-    if (series || comparison) {
+    // A single line or area is one thing drawn: one entry, not one per category (a year of days
+    // made a legend of hundreds of squares in colours the line never uses).
+    const bool singleLine =
+        config_.chartType == VisualizationChartType::line || config_.chartType == VisualizationChartType::area;
+    if (series || comparison || singleLine) {
         const std::vector<std::string> names = series ? series_ : std::vector<std::string>{""};
         for (size_t i = 0; i < names.size(); ++i) {
             QString label;

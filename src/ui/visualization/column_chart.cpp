@@ -26,11 +26,14 @@ CategoryChartParts buildVerticalColumns(const CategoryChartModel& model, const C
     data.left = CategoryAxes::valueAxis(reserved);
     data.bottom = CategoryAxes::categoryAxis(labels, {});
     CategoryAxes::applyFrame(data, false);
+    data.barLabelFont = ChartText::font(ChartTextStyle::bodySmall, 600);
+    data.barLabelColor = Theme::instance().color(ColorRole::onSurface);
     for (size_t i = 0; i < rows.size(); ++i) {
         chart::BarGroup group;
         group.x = static_cast<double>(i);
         const double height = rows[i].value == 0 ? 0.0001 : std::fabs(rows[i].value);
-        group.rods.push_back({height, ChartPalette::color(i), 8, 3});
+        const QString label = model.config().showValue ? ChartValueFormat::value(rows[i].value) : QString();
+        group.rods.push_back({height, ChartPalette::color(i), 8, 3, label});
         group.barsSpace = 2;
         if (state.touchedIndex == static_cast<int>(i)) group.tooltipRods = {0};
         data.barGroups.push_back(std::move(group));

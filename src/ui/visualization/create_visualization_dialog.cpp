@@ -381,6 +381,8 @@ void CreateVisualizationDialog::refreshPreview() {
     previewBody_->deleteLater();
     previewBody_ = body;
     previewBody_->show();
+    // Before a table is chosen there is no table to name.
+    previewNote_->setVisible(!state_.sourceTable().empty());
     previewNote_->setText(QStringLiteral("Preview uses the current contents of ") + q(state_.sourceTable()) +
                           QStringLiteral(". The source table is not modified."));
 }

@@ -17,6 +17,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/models/flow_task_entry.h"
+#include "core/secrets/secrets_repository.h"
+#include "core/utils/data_protection.h"
 #include "core/sql_executor/sql_text.h"
 #include "support/test_support.h"
 #include "support/xlsx_test_reading.h"
@@ -73,6 +75,14 @@ public:
     void addScript(const std::string& id, const std::string& name, const std::string& body) {
         sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('" + id + "', '" + name + "', '" +
             sql_text::escapeSingleQuotes(body) + "')");
+    }
+    // Sealed with the key the binary's runs read (their XDG_DATA_HOME).
+    void addSecret(const std::string& name, const std::string& value, const std::string& user) {
+        DuckDbManager manager;
+        manager.openProject(path_);
+        const DpapiSecretEncryption encryption(dir_ / "home" / "fernhollow");
+        SecretsRepository(encryption).addSecret(manager, name, QxjSecretType::password, value, user, {});
+        manager.closeProject();
     }
     void addFlow(const std::string& id, const std::string& name, const std::string& json) {
         sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('" + id + "', '" + name + "', '" +
@@ -468,6 +478,45 @@ TEST(BatchRun, AnImportedAclTableReplaysFromItsLoggedCommand) {
     EXPECT_EQ(run.exitCode, 5) << run.out;
     EXPECT_NE(run.out.find("No data file found for table \"Vendors\"."), std::string::npos) << run.out;
     EXPECT_EQ(project.scalar("SELECT count(*) FROM Vendors"), "4");
+}
+
+TEST(BatchRun, ASecretPlaceholderInAScriptIsRefusedAndItsValueLandsNowhere) {
+    BatchProject project;
+    const std::string value = "Kx7-erp-pass";
+    project.addSecret("ERP_Prod", value, "svc_audit");
+    project.addScript("s1", "Leak", "CREATE TABLE leaked AS SELECT '{{SECRET.ERP_Prod.password}}' AS p");
+    project.addScript("s2", "Credential", "CREATE SECRET erp_http (TYPE http, BEARER_TOKEN '{{SECRET.ERP_Prod.password}}')");
+
+    const auto leak = project.run({project.path(), "--run-script", "Leak", "--batch"});
+    EXPECT_EQ(leak.exitCode, 5) << leak.out;
+    EXPECT_NE(leak.out.find("is resolved only where a credential is used"), std::string::npos) << leak.out;
+    const auto credential = project.run({project.path(), "--run-script", "Credential", "--batch"});
+    EXPECT_EQ(credential.exitCode, 0) << credential.out;
+
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.tables WHERE table_name = 'leaked'"), "0");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE 'CREATE SECRET erp_http%{{SECRET.ERP_Prod.password}}%' "
+                             "AND status = 'success'"), "1");
+    for (const auto& output : {leak.out, credential.out}) EXPECT_EQ(output.find(value), std::string::npos) << output;
+    std::ifstream in(project.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(value), std::string::npos);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(project.file("home"))) {
+        if (entry.is_regular_file()) {
+            EXPECT_FALSE(fileContains(entry.path().string(), value)) << entry.path();
+        }
+    }
+}
+
+TEST(BatchRun, AProjectOpenElsewhereIsNamedAsTheReasonTheRunCouldNotStart) {
+    BatchProject project;
+    project.addScript("s1", "Load", "SELECT 1");
+    DuckDbManager window;  // the project open in the window: DuckDB's lock is held
+    window.openProject(project.path());
+    const auto run = project.run({project.path(), "--run-script", "Load", "--batch", "--exit-on-complete"});
+    window.closeProject();
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("ERROR: The project is open in another program"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(project.path()), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ TEST(InterchangeSql, IdentifiersAreBareOnlyWhenPlain) {
 
 TEST(InterchangeSql, FlowIntermediateAndMetadataTablesAreNotOffered) {
     EXPECT_EQ(exportableTableNames({"Task001", "task045", "Task999", "Task000", "Task1000", "Task01", "QXJ_META_NOTES",
-                                    "qxj_meta", "customers", "Customers", "Task001a"}),
-              (std::vector<std::string>{"Customers", "Task000", "Task001a", "Task01", "Task1000", "customers"}));
+                                    "qxj_meta", "customers", "Customers", "Task001a", "Task000_Task001", "task000_task003",
+                                    "Task000_Totals"}),
+              (std::vector<std::string>{"Customers", "Task000", "Task000_Totals", "Task001a", "Task01", "Task1000", "customers"}));
 }
 
 TEST(InterchangeSql, IntegersFromResultCells) {

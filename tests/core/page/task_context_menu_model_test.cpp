@@ -35,6 +35,12 @@ TEST(TaskContextMenuModelTest, EntriesFollowKindStateAndOffer) {
     const auto entries = TaskContextMenuModel::entries(disabled, {});
     EXPECT_EQ(entries[4].label, "Enable task");
     EXPECT_EQ(entries.back().labelTone, TaskMenuEntry::Tone::danger);
+
+    AnalyticsTask chart = placedTask("4", TaskType::visualization, "Task004");
+    chart.status = TaskStatus::completed;
+    EXPECT_EQ(actions(TaskContextMenuModel::entries(chart, {})),
+              (std::vector<std::string>{"edit", "preview_live_data", "properties", "toggle_disabled", "duplicate",
+                                        "delete"}));
 }
 
 TEST(TaskContextMenuModelTest, ViewDataNeedsATableToShow) {

@@ -62,6 +62,10 @@ TEST(WorkflowValidatorTest, RowDescriptions) {
     EXPECT_EQ(WorkflowValidator::describe(join, {}, tasks), "Join Table");
     EXPECT_EQ(WorkflowValidator::describe(open, connectors, tasks), "Open Table - Vendors");
     EXPECT_EQ(WorkflowValidator::describe(other, connectors, tasks), "Open Table");
+    // A JSON configuration is shown by the task's name, never as its raw text.
+    auto excel = placedTask("x", TaskType::exportToExcel, "Monthly workbook");
+    excel.inputData = R"(  {"filePath":"/srv/out.xlsx","sheets":[{"table":"Task002"}]})";
+    EXPECT_EQ(WorkflowValidator::describe(excel, connectors, tasks), excel.type + " - Monthly workbook");
     const auto check = WorkflowValidator::validateWorkflow({}, {open});
     ASSERT_EQ(check.rows.size(), 1u);
     EXPECT_EQ(check.rows[0].position, 1);

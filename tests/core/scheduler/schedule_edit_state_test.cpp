@@ -253,7 +253,8 @@ TEST(SchedulerRename, SchedulesFollowTheSameFileUnderAnotherSpelling) {
     EXPECT_EQ(task.itemName, "ETL 2");
     EXPECT_EQ(task.projectPath, project);  // the schedule keeps its own spelling
     EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(CrontabLines::tasks(*crontab.text()).front().command),
-              (std::vector<std::string>{"/opt/fh", project, "--run-flow", "ETL 2", "--batch", "--exit-on-complete"}));
+              (std::vector<std::string>{"/opt/fh", project, "--run-flow", "ETL 2", "--batch", "--exit-on-complete", "--log",
+                                        (dir.path() / "Finance_scheduled.log").string()}));
 }
 
 }  // namespace

@@ -165,9 +165,13 @@ TEST_F(SchedulerTest, TheBatchCommandKeepsHostileNamesAndPathsLiteral) {
     }
     EXPECT_FALSE(std::filesystem::exists("/tmp/pwned"));
     EXPECT_EQ(QxjSchedulerCommandBuilder::buildArgumentString("", QxjScheduleItemType::flow, "/a/F.qxj"),
-              "/a/F.qxj --run-flow '' --batch --exit-on-complete");
+              "/a/F.qxj --run-flow '' --batch --exit-on-complete --log /a/F_scheduled.log");
     EXPECT_EQ(QxjSchedulerCommandBuilder::buildArgumentString(" Load Data ", QxjScheduleItemType::script, "/a/F.qxj"),
-              "/a/F.qxj --run-script 'Load Data' --batch --exit-on-complete");
+              "/a/F.qxj --run-script 'Load Data' --batch --exit-on-complete --log /a/F_scheduled.log");
+    EXPECT_EQ(QxjSchedulerCommandBuilder::parseArgumentString(QxjSchedulerCommandBuilder::buildArgumentString(
+                                                                  "X", QxjScheduleItemType::flow, "/a b/F 1.qxj"))
+                  .logPath,
+              "/a b/F 1_scheduled.log");
     const auto noProject = QxjSchedulerCommandBuilder::parseArgumentString("/a/F.db --log '/l 1.txt' --run-flow");
     EXPECT_EQ(noProject.projectPath, std::nullopt);
     EXPECT_EQ(noProject.logPath, "/l 1.txt");
@@ -280,7 +284,8 @@ TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemov
     const auto line = CrontabLines::tasks(*crontab.text())[1];
     EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(line.command),
               (std::vector<std::string>{"/opt/fernhollow/bin/fernhollow", project, "--run-flow", "Nightly ETL (2)",
-                                        "--batch", "--exit-on-complete"}));
+                                        "--batch", "--exit-on-complete", "--log",
+                                        QxjSchedulerCommandBuilder::scheduledRunLogPath(project)}));
     EXPECT_EQ(service.renameItem(project, QxjScheduleItemType::script, "Nightly ETL (2)", "x"), 0);
 
     service.deleteTask("O'Brien Monthly 100%", "\\QXJ\\");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -68,41 +70,81 @@ protected:
     DuckDbManager manager;
 };
 
-TEST_F(SecretsInSql, APlaceholderRunsWithTheValueWhileLogsProvenanceAndErrorsKeepOnlyThePlaceholder) {
+// Every statement kind whose text can land in a table, a result, the catalog or a file.
+TEST_F(SecretsInSql, APlaceholderIsRefusedWhereverItsValueWouldBecomeData) {
+    manager.execute("CREATE TABLE notes (note VARCHAR)");
+    const std::string exported = (dir / "out.csv").string();
+    struct Case {
+        const char* source;
+        std::string sql;
+    };
+    const std::vector<Case> cases = {
+        {"Manual SQL", "SELECT '{{SECRET.Ledger.Password}}' AS p;"},
+        {"SQL Script", "CREATE TABLE leaked AS SELECT '{{SECRET.Ledger.Password}}' AS p;"},
+        {"Visual Flow", "CREATE TABLE who AS SELECT length('{{SECRET.Ledger.Password}}') AS n, '{{SECRET.Ledger.Username}}' AS u;"},
+        {"SQL Script", "INSERT INTO notes VALUES ('{{SECRET.Ledger.Password}}');"},
+        {"SQL Script", "UPDATE notes SET note = '{{SECRET.Ledger.Password}}';"},
+        {"SQL Script", "CREATE VIEW leaked_view AS SELECT '{{SECRET.Ledger.Password}}' AS p;"},
+        {"SQL Script", "CREATE MACRO leaked_macro() AS '{{SECRET.Ledger.Password}}';"},
+        {"SQL Script", "COPY (SELECT '{{SECRET.Ledger.Password}}' AS p) TO '" + exported + "';"},
+        {"SQL Script", "CREATE TABLE t AS SELECT 1 AS a; SELECT '{{SECRET.Ledger.Password}}';"},
+    };
     ::testing::internal::CaptureStderr();
-    const auto ok = SqlExecutor::executeSqlCodeUnified(
-        "CREATE TABLE checked AS SELECT length('{{SECRET.Ledger.Password}}') AS n, '{{SECRET.Ledger.Username}}' AS who;",
-        manager, "Visual Flow");
-    const auto bad = SqlExecutor::executeSqlCodeUnified(
-        "CREATE TABLE broken AS SELECT CAST('{{SECRET.Ledger.Password}}' AS INTEGER) AS x;", manager, "SQL Script");
+    for (const auto& c : cases) {
+        const auto run = SqlExecutor::executeSqlCodeUnified(c.sql, manager, c.source);
+        ASSERT_TRUE(run.hasError) << c.sql;
+        EXPECT_NE(run.firstError->find("is resolved only where a credential is used"), std::string::npos)
+            << *run.firstError;
+        EXPECT_EQ(run.firstError->find(kNeedle), std::string::npos) << *run.firstError;
+    }
     const std::string console = ::testing::internal::GetCapturedStderr();
-
-    ASSERT_FALSE(ok.hasError) << ok.firstError.value_or("");
-    EXPECT_EQ(dbValueText(manager.query("SELECT n FROM checked").front().value(0)),
-              std::to_string(std::string(kValue).size()));
-    EXPECT_EQ(dbValueText(manager.query("SELECT who FROM checked").front().value(0)), "auditor");
-
-    ASSERT_TRUE(bad.hasError);
-    ASSERT_TRUE(bad.firstError);
-    EXPECT_NE(bad.firstError->find("INTEGER"), std::string::npos) << *bad.firstError;  // still says what failed
-    for (const auto& error : bad.errors) EXPECT_EQ(error.find(kNeedle), std::string::npos) << error;
-    EXPECT_EQ(bad.firstError->find(kNeedle), std::string::npos) << *bad.firstError;
     EXPECT_EQ(console.find(kNeedle), std::string::npos) << console;
 
-    // The command log keeps the statement as written, with its placeholder, and no table holds the value.
+    for (const char* table : {"leaked", "who", "leaked_view"})
+        EXPECT_TRUE(manager.query(std::string("SELECT * FROM information_schema.tables WHERE table_name = '") + table +
+                                  "'").empty())
+            << table;
+    EXPECT_FALSE(std::filesystem::exists(exported));
+    EXPECT_EQ(textCellsHolding(kNeedle), std::vector<std::string>{});
+    manager.closeProject();
+    EXPECT_EQ(fileBytes(path).find(kNeedle), std::string::npos);
+}
+
+TEST_F(SecretsInSql, CredentialStatementsGetTheValueWhileLogsAndErrorsKeepOnlyThePlaceholder) {
+    ::testing::internal::CaptureStderr();
+    const auto secret = SqlExecutor::executeSqlCodeUnified(
+        "CREATE SECRET ledger_http (TYPE http, BEARER_TOKEN '{{SECRET.Ledger.Password}}');", manager, "SQL Script");
+    // A file named after the value shows what ATTACH was given, quote and all.
+    const auto attached = SqlExecutor::executeSqlCodeUnified(
+        "ATTACH '" + dir.path().string() + "/{{SECRET.Ledger.Password}}.db' AS vault; DETACH vault;", manager,
+        "SQL Script");
+    const auto attach = SqlExecutor::executeSqlCodeUnified(
+        "ATTACH '" + (dir / "missing").string() + "/{{SECRET.Ledger.Password}}.db' AS vault (READ_ONLY);", manager,
+        "Visual Flow");
+    const std::string console = ::testing::internal::GetCapturedStderr();
+
+    ASSERT_FALSE(secret.hasError) << secret.firstError.value_or("");
+    EXPECT_EQ(manager.query("SELECT name FROM duckdb_secrets() WHERE name = 'ledger_http'").size(), 1u);
+    ASSERT_FALSE(attached.hasError) << attached.firstError.value_or("");
+    EXPECT_TRUE(std::filesystem::exists(dir / (std::string(kValue) + ".db")));
+
+    ASSERT_TRUE(attach.hasError) << "the folder does not exist";
+    EXPECT_EQ(attach.firstError->find("credential is used"), std::string::npos) << *attach.firstError;
+    for (const auto& error : attach.errors) EXPECT_EQ(error.find(kNeedle), std::string::npos) << error;
+    EXPECT_EQ(console.find(kNeedle), std::string::npos) << console;
+
     EXPECT_EQ(textCellsHolding(kNeedle), std::vector<std::string>{});
     EXPECT_FALSE(textCellsHolding("{{SECRET.Ledger.Password}}").empty());
-
     manager.closeProject();
     EXPECT_EQ(fileBytes(path).find(kNeedle), std::string::npos);
 }
 
 TEST_F(SecretsInSql, AnUnknownSecretStopsTheStatementWithTheUsersMessage) {
-    const auto run = SqlExecutor::executeSqlCodeUnified("CREATE TABLE t AS SELECT '{{SECRET.Nobody.Password}}' AS p;",
+    const auto run = SqlExecutor::executeSqlCodeUnified("CREATE SECRET nobody_http (TYPE http, BEARER_TOKEN '{{SECRET.Nobody.Password}}');",
                                                         manager, "SQL Script");
     ASSERT_TRUE(run.hasError);
     EXPECT_NE(run.firstError->find("Nobody"), std::string::npos) << *run.firstError;
-    EXPECT_TRUE(manager.query("SELECT * FROM information_schema.tables WHERE table_name = 't'").empty());
+    EXPECT_TRUE(manager.query("SELECT * FROM duckdb_secrets() WHERE name = 'nobody_http'").empty());
 }
 
 }  // namespace

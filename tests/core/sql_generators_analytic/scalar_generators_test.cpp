@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "SELECT getvariable('vRecordCount.Task002'), getvariable('vMin.Task002'), "
                      "getvariable('vMax.Task002'), getvariable('vSum.Task002'), getvariable('vMedian.Task002'), "
                      "getvariable('vMode.Task002')",
-                     "SELECT COUNT(*), MIN(a), MAX(a), SUM(a), MEDIAN(a), MODE(a) FROM "
+                     "SELECT COUNT(*), MIN(a), MAX(a), SUM(a), MEDIAN(a * 1.0), MODE(a) FROM "
                      "(SELECT \"Net Amount\" AS a FROM ledger WHERE Id <= 10)"},
         VariableCase{"StatisticsAdhoc", TaskType::statistics, "Id", "", true,
                      "SELECT getvariable('vAvg'), getvariable('vVariance'), ROUND(getvariable('vStdDev'), 6)",

@@ -35,12 +35,16 @@ TEST_P(StatisticsMatchesDuckDb, EveryColumnAndTypeAsOverAllRows) {
     const std::string sql = flow.sql();
     db.run(sql);
     const std::string where = c.filter.empty() ? "" : " WHERE " + c.filter;
+    // The median is kept exact (see ExactMedians); as a DOUBLE, to nine places, it is DuckDB's own.
     const TextRows expected = db.rows(
-        "SELECT COUNT(*), MIN(Amount), MAX(Amount), AVG(Amount), SUM(Amount), MEDIAN(Amount), MODE(Amount), "
-        "STDDEV(Amount), VARIANCE(Amount), typeof(MEDIAN(Amount)), typeof(MODE(Amount)) FROM ledger" + where);
-    EXPECT_EQ(db.rows("SELECT *, typeof(median_value), typeof(mode_value) FROM Task002"), expected) << sql;
+        "SELECT COUNT(*), MIN(Amount), MAX(Amount), AVG(Amount), SUM(Amount), round(quantile_cont(Amount::DOUBLE, 0.5), 9), "
+        "MODE(Amount), STDDEV(Amount), VARIANCE(Amount), typeof(MODE(Amount)) FROM ledger" + where);
+    EXPECT_EQ(db.rows("SELECT record_count, min_value, max_value, avg_value, sum_value, round(median_value::DOUBLE, 9), "
+                      "mode_value, stddev_value, variance_value, typeof(mode_value) FROM Task002"),
+              expected)
+        << sql;
     EXPECT_EQ(db.rows("SELECT getvariable('vMedian.Task002')::VARCHAR, getvariable('vMode.Task002')::VARCHAR"),
-              db.rows("SELECT MEDIAN(Amount)::VARCHAR, MODE(Amount)::VARCHAR FROM ledger" + where));
+              db.rows("SELECT (SELECT median_value::VARCHAR FROM Task002), MODE(Amount)::VARCHAR FROM ledger" + where));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatisticsCase{"SmallAndUnsignedIntegers", valuesOf("UTINYINT", "(1), (254), (254), (3)")},
         StatisticsCase{"UnsignedBigint", valuesOf("UBIGINT", "(1), (18446744073709551615)")},
         StatisticsCase{"Hugeint", valuesOf("HUGEINT", "(100000000000000000000), (-3), (5), (5)")},
-        StatisticsCase{"DecimalHalfCentRoundsDown", valuesOf("DECIMAL(18,2)", "(1.00), (1.03)")},
+        StatisticsCase{"DecimalHalfCent", valuesOf("DECIMAL(18,2)", "(1.00), (1.03)")},
         StatisticsCase{"DecimalNegatives", valuesOf("DECIMAL(18,2)", "(-1.03), (-1.00), (5.00), (-1.01)")},
         StatisticsCase{"DecimalAcrossZero", valuesOf("DECIMAL(18,2)", "(-1.01), (1.00)")},
         StatisticsCase{"NarrowDecimal", valuesOf("DECIMAL(3,1)", "(-1.3), (-1.0), (-1.3), (2.0)")},
@@ -74,6 +78,34 @@ INSTANTIATE_TEST_SUITE_P(
                        "SELECT ((i * 104729) % 4999)::DECIMAL(12,2) AS Amount, 1 AS Kind FROM range(9998) r(i)"},
         StatisticsCase{"FilterAppliesToMedianAndMode",
                        "SELECT (i % 17)::INTEGER AS Amount, i % 3 AS Kind FROM range(500) r(i)", "Kind = 1"}));
+
+// The middle of two values loses no digit: a half cent stays, large integers neither overflow
+// nor round through DOUBLE.
+TEST(StatisticsGenerator, ExactMedians) {
+    struct Case {
+        const char* type;
+        const char* values;
+        const char* median;
+    };
+    const Case cases[] = {
+        {"DECIMAL(18,2)", "(388.37), (388.36)", "388.365"},
+        {"DECIMAL(18,2)", "(388.36), (1.00), (900.00)", "388.360"},
+        {"DECIMAL(38,3)", "(-1.101), (1.000)", "-0.0505"},
+        {"INTEGER", "(1), (2)", "1.5"},
+        {"INTEGER", "(5), (1), (3)", "3.0"},
+        {"BIGINT", "(9223372036854775807), (9223372036854775806)", "9223372036854775806.5"},
+        {"HUGEINT", "(100000000000000000000), (5)", "50000000000000000002.5"},
+        {"DOUBLE", "(0.25), (0.5)", "0.375"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.values);
+        AnalyticTestDb db;
+        db.run("CREATE TABLE ledger AS " + valuesOf(c.type, c.values) + ";");
+        db.run(OneStepFlow("ledger", TaskType::statistics, "Amount").sql());
+        EXPECT_EQ(db.rows("SELECT median_value::VARCHAR, getvariable('vMedian.Task002')::VARCHAR FROM Task002"),
+                  (TextRows{{c.median, c.median}}));
+    }
+}
 
 TEST(StatisticsGenerator, RejectsTheColumnTypesItRejectedBefore) {
     // SUM and AVG have no DATE or text form, so the task fails on such a field as it always did.

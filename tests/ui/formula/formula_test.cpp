@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QComboBox>
+#include <QLabel>
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -322,6 +323,41 @@ TEST(DuckDbVariables, InsertPickerAndDialogListPlainSessionVariables) {
     dialog->resetAll();
     ASSERT_SOON(dialog->findChild<QLabel*>("noVariables") != nullptr);
     dialog->accept();
+}
+
+// The hint names "Show all session variables" only when that button is there.
+TEST(DuckDbVariables, TheRunsHintNamesOnlyTheButtonsItShows) {
+    EditorProject project;
+    Host host;
+    const auto row = [](const std::string& name) {
+        session_variables::DisplayRow r;
+        r.name = name;
+        r.value = "1";
+        r.type = "INTEGER";
+        r.columns = {"name", "value", "type"};
+        r.values = {name, "1", "INTEGER"};
+        return r;
+    };
+    struct Case {
+        std::vector<std::string> names;
+        bool expandable;
+    };
+    const std::vector<Case> cases = {{{"vTotal", "vOther"}, true}, {{"vTotal"}, false}};
+    for (const auto& c : cases) {
+        std::vector<session_variables::DisplayRow> rows;
+        for (const auto& name : c.names) rows.push_back(row(name));
+        DuckDbVariablesDialog::Options options;
+        options.featured = {"vTotal"};
+        options.preferFeaturedOnly = true;
+        options.contextHint = "Total (View Tables ad-hoc)";
+        auto* dialog = new DuckDbVariablesDialog(*project.worker, project.path, rows, options, &host.window);
+        dialog->show();
+        const QString hint = dialog->findChild<QLabel*>("variablesHint")->text();
+        EXPECT_EQ(dialog->findChild<QPushButton*>("showAllVariables") != nullptr, c.expandable);
+        EXPECT_EQ(hint.contains("Show all session variables"), c.expandable) << hint.toStdString();
+        if (!c.expandable) shoot(dialog, kSuite, "duckdb_variables_of_a_run");
+        dialog->close();
+    }
 }
 
 TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {

@@ -12,6 +12,9 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/run_control/run_control_fixture.h"
+#include "core/secrets/secret_redaction.h"
+#include "core/secrets/secrets_repository.h"
+#include "core/utils/data_protection.h"
 #include "core/sql_executor/sql_executor.h"
 #include "support/ui_screenshots.h"
 #include "support/gtest_qtry.h"
@@ -156,6 +159,37 @@ TEST(RunsDialogs, ManualSqlShowsItsResults) {
     testing::saveScreenshot(results, "runs", "manual_sql_results");
     QTest::mouseClick(results->findChild<QPushButton*>("manualSqlResultsDialogOk"), Qt::LeftButton);
     EXPECT_NE(barText(ui), QString("SQL executed successfully! Database: ") + QString::fromStdString(ui.path()));
+}
+
+// Typed as an auditor would: the value must not reach a table, the dialogs or the log.
+TEST(RunsDialogs, ManualSqlRefusesASecretPlaceholderOutsideACredentialStatement) {
+    RunsWindow ui;
+    const std::string value = "Wm4-erp-pass";
+    SecretsRepository(DpapiSecretEncryption::instance())
+        .addSecret(DuckDbManager::instance(), "ERP_Prod", QxjSecretType::password, value, std::string("svc"), {});
+    auto* dialog = ui::ManualSqlRunner::showDialog(ui.window->databaseWorker(), ui.window->mainPage(),
+                                                   ui::ManualSqlContext{ui.path(), std::nullopt, {}});
+    QTest::keyClicks(dialog->editor(), "CREATE TABLE leaked AS SELECT '{{SECRET.ERP_Prod.password}}' AS p;");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("manualSqlExecute"), Qt::LeftButton);
+
+    auto* failed = waitFor<QDialog>("scriptFailedDialog");
+    const QString error = failed->findChild<QLabel*>("scriptFailedError")->text();
+    EXPECT_TRUE(error.contains("is resolved only where a credential is used")) << error.toStdString();
+    EXPECT_FALSE(error.contains(QString::fromStdString(value)));
+    testing::saveScreenshot(failed, "runs", "manual_sql_secret_refused");
+    QTest::mouseClick(failed->findChild<QPushButton*>("scriptFailedDialogOk"), Qt::LeftButton);
+    auto* results = waitFor<QDialog>("manualSqlResultsDialog");
+    QTest::mouseClick(results->findChild<QPushButton*>("manualSqlResultsDialogOk"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.window->databaseWorker().isBusy(), 10000);
+
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_name = 'leaked'"), "0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '%" + value + "%' "
+                     "OR coalesce(error_message, '') LIKE '%" + value + "%'"),
+              "0");
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* label : top->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains(QString::fromStdString(value))) << label->objectName().toStdString();
+    ResolvedSecretValues::forgetAll();
 }
 
 // The menu entries are the shell's shared actions: live once the runs side registers them.

@@ -167,7 +167,8 @@ TEST_F(SchedulerWindowTest, RenamesInTheSidebarCarryTheSchedulesAlong) {
     const auto line = CrontabLines::tasks(*crontab->text())[1];
     EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(line.command),
               (std::vector<std::string>{kSchedulerExecutable, project, "--run-script", "Load 'Data' $(id)", "--batch",
-                                        "--exit-on-complete"}));
+                                        "--exit-on-complete", "--log",
+                                        QxjSchedulerCommandBuilder::scheduledRunLogPath(project)}));
 
     rename(item(controller->contents().flows, "Nightly ETL"), QStringLiteral("Nightly ETL v2"));
     EXPECT_EQ(itemOf("Nightly"), "Nightly ETL v2");

@@ -30,6 +30,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/shell/startup_progress_dialog.h"
 #include "ui/shell/start_screen.h"
 #include "ui/shell/theme.h"
 
@@ -212,6 +213,17 @@ TEST_F(ShellFlowTest, OpeningAProjectMarksTheSecretsThisUserCannotReadAndSaysSo)
                      "FROM qxj_meta.secrets"),
               "mine=false,theirs=true");
     saveScreenshot(window.get(), "shell", "main_page_secrets_need_reentry");
+}
+
+// Once the start-up dialog has gone, the window's own shortcuts work again without a click.
+TEST_F(ShellFlowTest, CtrlQOnTheWelcomeViewAsksToExit) {
+    startAtStartScreen();
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<StartupProgressDialog*>() == nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == window.get(), 5000);
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    auto* exitDialog = waitForChild<ChoiceDialog>(window.get(), "exitApplicationDialog");
+    ASSERT_NE(exitDialog, nullptr);
+    exitDialog->close();
 }
 
 TEST_F(ShellFlowTest, MissingRecentProjectShowsTheNotFoundDialog) {

@@ -38,8 +38,8 @@ bool near(QRgb pixel, const QColor& color) {
 }
 
 // The deviation chart, 600 x 200: halves of 79, upper baseline 87, lower baseline 93, bottom 172;
-// slot i is centred on 44 + (i + 0.5) x 544 / 9. Below-expected magnitudes rise from the upper baseline
-// towards the "-12%" line at the top, above-expected ones hang from the lower baseline towards "+12%".
+// slot i is centred on 44 + (i + 0.5) x 544 / 9. Above-expected magnitudes rise from the upper baseline
+// towards the "+12%" line at the top, below-expected ones hang from the lower baseline towards "-12%".
 TEST(BenfordChartsTest, DeviationBarsGrowAwayFromTheirBaselineInTheirOwnHalfAndAreCutAtTheAxisMaximum) {
     BenfordChart chart(BenfordChart::Kind::deviation, oneDigitRows({-6, 6, -20, 20, 0, 0, 0, 0, 0}), 1);
     ASSERT_EQ(chart.height(), 200);
@@ -54,9 +54,9 @@ TEST(BenfordChartsTest, DeviationBarsGrowAwayFromTheirBaselineInTheirOwnHalfAndA
         bool expected;
     };
     const std::vector<Probe> probes = {
-        {0, 84, kBlue, true}, {0, 50, kBlue, true}, {0, 44, kBlue, false}, {0, 96, kBlue, false},
-        {1, 96, kRed, true},  {1, 130, kRed, true}, {1, 136, kRed, false}, {1, 84, kRed, false},
-        {2, 10, kBlue, true}, {3, 170, kRed, true}, {4, 84, kBlue, false}, {4, 96, kRed, false},
+        {0, 96, kBlue, true}, {0, 130, kBlue, true}, {0, 136, kBlue, false}, {0, 84, kBlue, false},
+        {1, 84, kRed, true},  {1, 50, kRed, true},   {1, 44, kRed, false},   {1, 96, kRed, false},
+        {2, 170, kBlue, true}, {3, 10, kRed, true},  {4, 84, kRed, false},   {4, 96, kBlue, false},
     };
     for (const Probe& probe : probes) {
         EXPECT_EQ(near(at(probe.slot, probe.y), probe.color), probe.expected)

@@ -61,6 +61,11 @@ TEST_F(ViewTablesTest, AFailedRunHasNoFollowUpAndExportToPngAsksForBenfordResult
     failed->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
     EXPECT_FALSE(finished.first().first().toBool());
+    // Back in the task dialog with the filter as typed, to mend it.
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 5000);
+    EXPECT_EQ(dialog->findChild<ui::TaskFilterExpressionSection*>()->field()->text(), QStringLiteral("no_such_column > 1"));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("adhoc_failed_filter_kept"));
+    dialog->reject();
     EXPECT_EQ(adhocLogEntries(), before);
     EXPECT_EQ(shown<QDialog>("duckDbVariablesDialog"), nullptr);
 
@@ -145,6 +150,8 @@ TEST_F(ViewTablesTest, ABenfordRunAsksBeforeReplacingATableThenShowsAndExportsIt
     };
     EXPECT_EQ(value(0), QStringLiteral("Ledger"));
     EXPECT_EQ(value(1), QStringLiteral("id"));
+    EXPECT_EQ(results->panel()->findChild<QLabel*>(QStringLiteral("benfordDetailNote")), nullptr)
+        << "an ad-hoc run has no task to view the data on";
     EXPECT_EQ(value(3), QStringLiteral("1,000"));
     EXPECT_EQ(value(4), QStringLiteral("0"));
     EXPECT_EQ(value(7).toStdString(),
@@ -160,6 +167,8 @@ TEST_F(ViewTablesTest, ABenfordRunAsksBeforeReplacingATableThenShowsAndExportsIt
     EXPECT_EQ(image.width(), 1840);
     EXPECT_GT(image.height(), 600);
     image.save(QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/viewer/benford_export.png"));
+    const ui::BenfordResultsPanel ofTask(loaded, false, false);
+    EXPECT_NE(ofTask.findChild<QLabel*>(QStringLiteral("benfordDetailNote")), nullptr);
     results->close();
 }
 

@@ -2,6 +2,7 @@
 // thinned, headlines of what the pointer touches, legends, and the edge cases of the rows.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -161,6 +162,33 @@ TEST(ColumnChart, DrawsColumnsToTheirAbsoluteValueWithTheSignedTooltip) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(plot, &leave);
     EXPECT_TRUE(renderer->headline().isEmpty());
+}
+
+// "Show values" writes each value over its column (a negative one stands up as well, labelled signed).
+TEST(ColumnChart, ShowValuesLabelsEachColumn) {
+    for (const bool shown : {false, true}) {
+        auto config = chartConfig(VisualizationChartType::column);
+        config.showValue = shown;
+        auto* renderer = new CategoryChartRenderer(config, ledgerRows());
+        ChartHost host(renderer, 1000, 460);
+        if (shown) host.save(QStringLiteral("column_show_values"));
+        auto* plot = qobject_cast<XyChartView*>(renderer->chart());
+        ASSERT_NE(plot, nullptr);
+        const auto& groups = plot->data().barGroups;
+        ASSERT_EQ(groups.size(), 5u);
+        EXPECT_EQ(groups[1].rods[0].label, shown ? QStringLiteral("-600") : QString());
+        EXPECT_EQ(groups[4].rods[0].label, shown ? QStringLiteral("1,234.5") : QString());
+        // Ink just above the tallest column only when the values are shown.
+        const QImage image = plot->grab().toImage();
+        const QRectF rod = plot->rodRect(4, 0);
+        int dark = 0;
+        for (int x = static_cast<int>(rod.left()); x < static_cast<int>(rod.right()); ++x)
+            for (int y = std::max(0, static_cast<int>(rod.top()) - 16); y < static_cast<int>(rod.top()) - 2; ++y)
+                if (qGray(image.pixel(static_cast<int>(x * image.devicePixelRatio()),
+                                      static_cast<int>(y * image.devicePixelRatio()))) < 128)
+                    ++dark;
+        EXPECT_EQ(dark > 0, shown) << dark;
+    }
 }
 
 TEST(ColumnChart, ThinsManyCategoryLabelsSoNoneOverlap) {

@@ -113,8 +113,9 @@ TEST(AreaChart, FillsMainLinesOnlyAndKeepsComparisonLinesDashed) {
     EXPECT_EQ(plot->data().lines[0].shape, ui::chart::LineShape::curved);
 }
 
-TEST(AreaChart, WithoutSeriesDrawsOneLineAndListsEachRow) {
-    // No series and no comparison: one line in the first colour, a legend square per row.
+TEST(AreaChart, WithoutSeriesDrawsOneLineWithOneLegendEntry) {
+    // No series and no comparison: one line in the first colour, and the legend names that line
+    // (not a square per row in colours the chart never draws).
     auto plain = chartConfig(VisualizationChartType::area, "Month");
     plain.lineStyle = VisualizationLineStyle::stepped;
     std::vector<ChartResultRow> rows;
@@ -126,9 +127,10 @@ TEST(AreaChart, WithoutSeriesDrawsOneLineAndListsEachRow) {
     auto* singlePlot = qobject_cast<XyChartView*>(single->chart());
     ASSERT_EQ(singlePlot->data().lines.size(), 1u);
     EXPECT_EQ(singlePlot->data().lines[0].color, ChartPalette::color(0));
-    ASSERT_EQ(single->legend()->entries().size(), 11u);
-    EXPECT_EQ(single->legend()->entries()[10].color, ChartPalette::color(0));
-    EXPECT_EQ(single->legend()->entries()[10].swatch, ui::LegendEntry::Swatch::square);
+    ASSERT_EQ(single->legend()->entries().size(), 1u);
+    EXPECT_EQ(single->legend()->entries()[0].color, ChartPalette::color(0));
+    EXPECT_EQ(single->legend()->entries()[0].swatch, ui::LegendEntry::Swatch::line);
+    EXPECT_EQ(single->legend()->entries()[0].label, QString::fromStdString(plain.valueField));
     // Without series the headline begins with the value field.
     QTest::mouseMove(singlePlot, singlePlot->toPixel(1, 140).toPoint());
     QTRY_COMPARE_WITH_TIMEOUT(single->headline(), QString::fromUtf8("Amount \u00B7 Feb: 140"), 2000);

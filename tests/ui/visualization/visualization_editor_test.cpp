@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -354,6 +355,9 @@ TEST_F(VisualizationEditorTest, ANewEditorWithoutATableAsksForOneAndRefusesToSav
     EXPECT_EQ(source->count(), 2);  // Ledger and Regions
     EXPECT_EQ(labelText(editor, "sourceTableHelp"), "Select a source table to begin.");
     EXPECT_EQ(labelText(editor, "previewMessage"), "Select a source table to configure this visualization.");
+    auto* note = editor->findChild<QLabel*>("previewNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible()) << "no table to name yet: " << note->text().toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(source->hasFocus(), 5000);
     shootViz(w.window.get(), "editor_needs_source_table");
     clickButton(editor, "visualizationSave");
@@ -366,6 +370,8 @@ TEST_F(VisualizationEditorTest, ANewEditorWithoutATableAsksForOneAndRefusesToSav
     QTRY_VERIFY_WITH_TIMEOUT(editor->isSettled() && editor->state().sourceTable() == "Ledger", 5000);
     EXPECT_FALSE(editor->state().needsSourceTable());
     EXPECT_EQ(editor->state().fields().size(), 4u);
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 5000);
+    EXPECT_EQ(note->text(), "Preview uses the current contents of Ledger. The source table is not modified.");
 }
 
 TEST_F(VisualizationEditorTest, TheViewTablesTileOpensTheEditorOnTheViewedTable) {

@@ -45,6 +45,7 @@ struct BarRod {
     QColor color;
     double width = 8;
     double topRadius = 0;
+    QString label;  // drawn past the rod's end, away from zero, when not empty
 };
 
 // Groups are laid out in order, each centred in an equal slot of the plot width; `x` is the value
@@ -153,6 +154,8 @@ struct XyChartData {
     double maxY = 1;
     std::vector<LineSeries> lines;
     std::vector<BarGroup> barGroups;
+    QFont barLabelFont;  // of the rods' labels
+    QColor barLabelColor;
     std::vector<ScatterDot> scatterDots;
     std::optional<int> topDot;  // the scatter dot drawn above all others
     QFont pointLabelFont;

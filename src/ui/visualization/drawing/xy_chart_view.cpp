@@ -262,6 +262,26 @@ void XyChartView::paintBars(QPainter& painter) const {
             painter.restore();
         }
     }
+    paintBarLabels(painter);
+}
+
+void XyChartView::paintBarLabels(QPainter& painter) const {
+    const QFontMetricsF metrics(data_.barLabelFont);
+    painter.setFont(data_.barLabelFont);
+    painter.setPen(data_.barLabelColor);
+    for (size_t g = 0; g < data_.barGroups.size(); ++g) {
+        const BarGroup& group = data_.barGroups[g];
+        for (size_t r = 0; r < group.rods.size(); ++r) {
+            const BarRod& rod = group.rods[r];
+            if (rod.label.isEmpty()) continue;
+            const QRectF box = rodRect(static_cast<int>(g), static_cast<int>(r));
+            // Centred on the rod, as wide as the text: neighbours may overlap only when the rods do.
+            const double width = metrics.horizontalAdvance(rod.label) + 2;
+            const double top = rod.toY >= 0 ? box.top() - metrics.height() - 2 : box.bottom() + 2;
+            painter.drawText(QRectF(box.center().x() - width / 2, top, width, metrics.height()),
+                             Qt::AlignCenter | Qt::TextSingleLine, rod.label);
+        }
+    }
 }
 
 void XyChartView::paintLines(QPainter& painter) const {

@@ -61,6 +61,7 @@ private:
 
     void paintGrid(QPainter& painter) const;
     void paintBars(QPainter& painter) const;
+    void paintBarLabels(QPainter& painter) const;
     void paintLines(QPainter& painter) const;
     void paintDots(QPainter& painter) const;
     void paintAxes(QPainter& painter) const;
