@@ -73,6 +73,7 @@ AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base
     if (defaultOutputName) {
         output_ = new QLineEdit(qs(*defaultOutputName));
         layout->addWidget(adhocOutputNameRow(kind, output_));
+        if (form_.followOutputName) form_.followOutputName(output_);
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
