@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QToolButton>
 
 #include "../editors/editor_test_flow.h"
@@ -7,6 +8,7 @@
 #include "fit_checks.h"
 #include "support/gtest_qtry.h"
 #include "ui/importers/csv_import_screen.h"
+#include "ui/page/task_properties_dialog.h"
 #include "ui/viewer/benford_results_viewer.h"
 
 namespace fernhollow::ui::testing {
@@ -66,6 +68,32 @@ TEST(DialogFit, CsvWizardColumnTypesOpenToEveryChoice) {
     shoot(screen, "fit", "csv_wizard");
     // "Ignore" comes last: the type lists show every choice.
     expectCombosOpenToRows(screen, "fit", "csv_wizard", 100);
+}
+
+// Every property's name reads whole, also beside a long configuration text.
+TEST(DialogFit, TaskPropertiesShowEveryNameWhole) {
+    QWidget window;
+    placeLaptopWindow(window);
+    AnalyticsTask task = makeTask("Join Table", "t2", "Vendor match");
+    task.fieldPropagationStatus = "completed";
+    task.inputData = R"({"mode":"advanced","conditions":[{"left":"VendorNumber","op":"=","right":"SupplierNumber"},)"
+                     R"({"left":"InvoiceDateTimeStamp","op":">=","right":"ContractStartDateTimeStamp"}]})";
+    task.filter = "Amount >= 1000";
+    auto* dialog = new TaskPropertiesDialog(task, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    settle();
+    shoot(dialog, "fit", "task_properties");
+    expectInsideWindow(dialog, &window);
+    int names = 0;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->text().endsWith(':') || !label->isVisible()) continue;
+        ++names;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString() << " is cut off";
+    }
+    EXPECT_GT(names, 0);
+    dialog->reject();
 }
 
 }  // namespace

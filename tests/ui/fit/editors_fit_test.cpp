@@ -41,6 +41,11 @@ TEST_P(EditorFit, LiesInsideTheWindowWithItsButtonsAndListsShowing) {
     placeLaptopWindow(flow.window);
     QDialog* dialog = flow.open("t2", AppMode::Fernhollow, project.worker.get(), project.path);
     ASSERT_NE(dialog, nullptr);
+    // The table list is read on the worker.
+    if (kind == "Open Table") {
+        ASSERT_SOON(dialog->findChild<QComboBox*>("tableChoice") &&
+                    dialog->findChild<QComboBox*>("tableChoice")->isVisible());
+    }
     settle();
     QString name = QString::fromStdString(kind).replace(' ', '_');
     shoot(dialog, "fit", "editor_" + name);
