@@ -59,12 +59,7 @@ TEST_P(EditorFit, LiesInsideTheWindowWithItsButtonsAndListsShowing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, EditorFit, ::testing::ValuesIn(kEditorKinds),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name;
-                         });
+                         caseName);
 
 }  // namespace
 }  // namespace fernhollow::ui::testing

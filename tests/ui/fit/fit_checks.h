@@ -4,6 +4,7 @@
 // show, and its drop-down lists open to show their choices.
 
 #include <algorithm>
+#include <string>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +17,14 @@
 #include "support/ui_screenshots.h"
 
 namespace fernhollow::ui::testing {
+
+// A test case's name for a kind: its blanks as underscores.
+inline std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
 
 inline void settle() {
     for (int i = 0; i < 5; ++i) {
