@@ -490,6 +490,28 @@ void FlowModel::deleteConnector(const ConnectorId& id) {
     removeConnectorUnrecorded(id);
 }
 
+namespace flow_model_detail {
+
+bool footprintsOverlap(Point a, Point b) {
+    const FlowRect first = flow_geometry::tileRect(a), second = flow_geometry::tileRect(b);
+    return first.left < second.right() && second.left < first.right() && first.top < second.bottom() &&
+           second.top < first.bottom();
+}
+
+// The wanted spot, or the first one below it where the new tile covers no other: a task dropped
+// between two close tiles would otherwise hide them.
+Point freeSpotBelow(Point wanted, const std::vector<AnalyticsTask>& tasks) {
+    Point spot = wanted;
+    for (;;) {
+        const auto covered = std::find_if(tasks.begin(), tasks.end(),
+                                          [&](const AnalyticsTask& t) { return footprintsOverlap(spot, t.position); });
+        if (covered == tasks.end()) return spot;
+        spot.y = covered->position.y + flow_geometry::kFootprintHeight;
+    }
+}
+
+}  // namespace flow_model_detail
+
 FlowModel::InsertResult FlowModel::insertTaskOnConnection(const PaletteEntry& entry, Point drop, const ConnectorId& id,
                                                           const std::string& tableName,
                                                           const std::string& scriptName) {
@@ -499,7 +521,8 @@ FlowModel::InsertResult FlowModel::insertTaskOnConnection(const PaletteEntry& en
     Scope scope(*this, "Insert task");
     const std::string sourceName = source->name;
     const std::string targetName = target->name;
-    const Point position{std::max(0.0, drop.x - 68.0), std::max(0.0, drop.y - 59.0)};
+    const Point centred{std::max(0.0, drop.x - 68.0), std::max(0.0, drop.y - 59.0)};
+    const Point position = flow_model_detail::freeSpotBelow(centred, state_.tasks);
     const std::string newId = addTaskUnrecorded(entry.name, entry.icon, entry.color, position);
     if (newId.empty()) return {};
     AnalyticsTask* added = mutableTask(newId);

@@ -467,6 +467,22 @@ void FlowCanvasScene::clearPendingDrop() {
 
 // --- dragging tasks ----------------------------------------------------------------------------
 
+// The tiles being dragged go over every other tile (and stay there after the drop), so a tile
+// moved onto another is never hidden beneath it.
+void FlowCanvasScene::raiseDraggedTiles() {
+    const bool group = selection_.size() > 1 &&
+                       std::find(selection_.begin(), selection_.end(), *draggedTask_) != selection_.end();
+    const std::vector<std::string> moving = group ? selection_ : std::vector<std::string>{*draggedTask_};
+    for (const auto& id : moving) {
+        TaskTileItem* raised = tileFor(id);
+        if (!raised) continue;
+        for (const auto& other : model_.tasks()) {
+            if (std::find(moving.begin(), moving.end(), other.id) != moving.end()) continue;
+            if (TaskTileItem* below = tileFor(other.id)) below->stackBefore(raised);
+        }
+    }
+}
+
 void FlowCanvasScene::dragTaskTo(Point p, QPointF delta) {
     const AnalyticsTask* task = model_.task(*draggedTask_);
     if (!task) return;
@@ -559,6 +575,7 @@ void FlowCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
         draggedTask_ = pressedTask_;
         grabOffset_.reset();
         setHoveredTask(std::nullopt);
+        raiseDraggedTiles();
         model_.beginStep("Move tasks");
         // The first move counts from the press, so the tile keeps the pointer's offset.
         dragTaskTo(p, event->scenePos() - pressPoint_);

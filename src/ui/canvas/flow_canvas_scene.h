@@ -111,6 +111,7 @@ private:
     void beginConnection(const AnalyticsTask& source, Point pressed);
     void moveConnection(Point p);
     void endConnection();
+    void raiseDraggedTiles();
     void dragTaskTo(Point p, QPointF delta);
     void finishMarquee(Point end);
     void toggleSelection(const std::string& id);

@@ -207,6 +207,21 @@ void EditorFrame::fitToWindow() {
     scroll_->setMinimumHeight(std::max(0, std::min(bodyHeight, maxHeight - chrome)));
     const int wanted = bodySize.width() + 32 + scroll_->verticalScrollBar()->sizeHint().width();
     resize(std::min(options_.maxWidth, std::max(wanted, 420)), std::min(maxHeight, chrome + bodyHeight));
+    keepInsideWindow(window);
+}
+
+// The dialog was placed for its size before the fit; once grown it must still lie inside the
+// window, or Save and Delete end up past its edge.
+void EditorFrame::keepInsideWindow(const QWidget* window) {
+    if (!window || !isWindow()) return;
+    const QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QSize size = frameGeometry().size();
+    QPoint at = pos();
+    if (!placed_) at = room.center() - QPoint(size.width() / 2, size.height() / 2);
+    placed_ = true;
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
+    if (at != pos()) move(at);
 }
 
 void askToDeleteTask(QWidget* parent, const QString& taskName, std::function<void()> onDelete) {

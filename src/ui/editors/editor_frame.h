@@ -90,6 +90,7 @@ protected:
 
 private:
     void fitToWindow();
+    void keepInsideWindow(const QWidget* window);
 
     QVBoxLayout* layout_ = nullptr;
     QScrollArea* scroll_ = nullptr;
@@ -104,6 +105,7 @@ private:
     Options options_;
     bool busy_ = false;
     bool refitPending_ = false;
+    bool placed_ = false;  // centred over the window once, at the first fit
     QString saveLabel_ = "Save";
     std::function<void()> onAccept_;
 };

@@ -117,6 +117,7 @@ BenfordAnalysisEditor::BenfordAnalysisEditor(const std::string& taskName, const 
                                state_.selected, [this](std::optional<std::string> name) {
                                    state_.selected = std::move(name);
                                    emit canSaveChanged(state_.canSave());
+                                   emit fieldChosen(QString::fromStdString(state_.selected.value_or("")));
                                });
     } else {
         layout->addWidget(warningText("No numeric fields available on the input table.", "noNumericFields"));

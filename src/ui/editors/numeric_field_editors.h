@@ -57,6 +57,7 @@ public:
 
 signals:
     void canSaveChanged(bool canSave);
+    void fieldChosen(const QString& field);
 
 private:
     void refresh();

@@ -1,5 +1,7 @@
 #include "ui/formula/formula_rich_field.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -183,9 +185,10 @@ FormulaRichField::FormulaRichField(FieldVariableContext context, Options options
     layout->addWidget(edit_);
     new FieldVariableF2Scope(edit_, context_, false, false);
 
-    panel_ = new QFrame;
+    panel_ = new QFrame(this);
     panel_->setObjectName("suggestionPanel");
-    static_cast<QFrame*>(panel_)->setFrameShape(QFrame::StyledPanel);
+    panel_->setAutoFillBackground(true);
+    static_cast<QFrame*>(panel_.data())->setFrameShape(QFrame::StyledPanel);
     auto* panelLayout = new QVBoxLayout(panel_);
     panelLayout->setContentsMargins(6, 6, 6, 6);
     auto* help = new QLabel("\u2191\u2193 to highlight \u00b7 Tab to insert \u00b7 click blue pills to edit");
@@ -202,7 +205,7 @@ FormulaRichField::FormulaRichField(FieldVariableContext context, Options options
     panelLayout->addWidget(list_);
     panel_->setMaximumHeight(220);
     panel_->hide();
-    layout->addWidget(panel_);
+    edit_->installEventFilter(this);
 
     source_ = std::make_unique<FormulaAutocompleteSource>(context_.fields, context_.variables, context_.projectPath,
                                                           DuckDbManager::instance());
@@ -220,6 +223,34 @@ FormulaRichField::FormulaRichField(FieldVariableContext context, Options options
         if (index >= 0 && index < static_cast<int>(filtered_.size())) insertSuggestion(filtered_[static_cast<std::size_t>(index)]);
     });
     loadSessionVariables();
+}
+
+FormulaRichField::~FormulaRichField() {
+    // The card lives on the window while it floats there.
+    if (panel_ && panel_->parent() != this) delete panel_.data();
+}
+
+bool FormulaRichField::eventFilter(QObject* watched, QEvent* event) {
+    // A click elsewhere takes the focus from the field and closes the card (its list takes no focus).
+    if (watched == edit_ && event->type() == QEvent::FocusOut) closePanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormulaRichField::hideEvent(QHideEvent* event) {
+    closePanel();
+    QWidget::hideEvent(event);
+}
+
+// Over the window, 6 below the field (above it when the window ends first), as wide as the field.
+void FormulaRichField::placePanel() {
+    QWidget* host = window();
+    if (panel_->parentWidget() != host) panel_->setParent(host);
+    const int height = std::min(panel_->sizeHint().height(), panel_->maximumHeight());
+    const QPoint below = edit_->mapTo(host, QPoint(0, edit_->height() + 6));
+    QPoint at = below;
+    if (below.y() + height > host->height()) at.setY(std::max(0, edit_->mapTo(host, QPoint(0, 0)).y() - 6 - height));
+    panel_->setGeometry(at.x(), at.y(), edit_->width(), height);
+    panel_->raise();
 }
 
 QString FormulaRichField::text() const {
@@ -274,6 +305,16 @@ bool FormulaRichField::tokenIsCompleteReference(const std::string& token) const 
     return false;
 }
 
+namespace formula_rich_field_detail {
+
+// A number being typed (1000, 12.5) names nothing: matching it against the functions' texts only
+// offers templates that happen to hold those digits.
+bool isNumberToken(const std::string& token) {
+    return !token.empty() && token.front() >= '0' && token.front() <= '9';
+}
+
+}  // namespace formula_rich_field_detail
+
 void FormulaRichField::applyFilter() {
     if (submitted_) {
         closePanel();
@@ -296,7 +337,8 @@ void FormulaRichField::applyFilter() {
     } else {
         query = config_text::trim(formulaTokenBeforeCursor(text.toStdString(), byteOffset(text, cursor)).value_or(""));
     }
-    if (!query.empty() && (placeholder || !tokenIsCompleteReference(query))) {
+    const bool number = !placeholder && formula_rich_field_detail::isNumberToken(query);
+    if (!query.empty() && !number && (placeholder || !tokenIsCompleteReference(query))) {
         auto matches = FormulaAutocompleteSource::filterSuggestions(all_, query);
         if (!matches.empty()) {
             query_ = QString::fromStdString(query);
@@ -313,7 +355,7 @@ void FormulaRichField::closePanel() {
     query_.clear();
     filtered_.clear();
     highlight_ = 0;
-    panel_->hide();
+    if (panel_) panel_->hide();
 }
 
 void FormulaRichField::showPanel() {
@@ -351,6 +393,7 @@ void FormulaRichField::showPanel() {
         }
     }
     loadingLine_->setVisible(loading_);
+    placePanel();
     panel_->show();
     moveHighlight(0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include "core/formula/formula_autocomplete_source.h"
@@ -68,6 +69,7 @@ public:
         std::function<void(const QString&)> onSubmitted;
     };
     FormulaRichField(FieldVariableContext context, Options options, QWidget* parent = nullptr);
+    ~FormulaRichField() override;
 
     QString text() const;
     // Puts the caret at the end and closes the panel.
@@ -75,6 +77,8 @@ public:
     FormulaTextEdit* editor() const { return edit_; }
     QListWidget* suggestionList() const { return list_; }
     bool panelVisible() const;
+    // The suggestion card: it floats over the window below the field, so it moves nothing.
+    QWidget* suggestionPanel() const { return panel_; }
     // The suggestions shown, in order (tests and keyboard use).
     std::vector<FormulaAutocompleteSuggestion> shownSuggestions() const { return filtered_; }
     int highlight() const { return highlight_; }
@@ -82,7 +86,12 @@ public:
 signals:
     void textChanged(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    void placePanel();
     void applyFilter();
     void closePanel();
     void showPanel();
@@ -95,7 +104,7 @@ private:
     FieldVariableContext context_;
     Options options_;
     FormulaTextEdit* edit_ = nullptr;
-    QWidget* panel_ = nullptr;
+    QPointer<QWidget> panel_;
     QLabel* loadingLine_ = nullptr;
     QListWidget* list_ = nullptr;
     std::unique_ptr<FormulaAutocompleteSource> source_;

@@ -1,6 +1,7 @@
 #include "ui/page/page_undo_stack.h"
 
 #include <algorithm>
+#include <set>
 
 #include <QUndoCommand>
 
@@ -84,11 +85,55 @@ void PageUndoStack::flushPending() {
     if (!sameCanvas(step.before, step.after)) push(std::move(step));
 }
 
+namespace page_undo_stack_detail {
+
+// What a task's output table was made from: its own settings and its inputs.
+bool sameWork(const AnalyticsTask& a, const AnalyticsTask& b) {
+    return a.type == b.type && a.name == b.name && a.inputData == b.inputData && a.filter == b.filter &&
+           a.exportFilename == b.exportFilename && a.outputTableName == b.outputTableName &&
+           a.printReportJson == b.printReportJson && a.excelImportJson == b.excelImportJson &&
+           a.restApiImportJson == b.restApiImportJson && a.inputConnections == b.inputConnections &&
+           a.isDisabled == b.isDisabled;
+}
+
+// The ids of the restored tasks whose last run still stands: the task is in the flow now doing the
+// same work, and so is every task it reads from.
+std::set<std::string> runsThatStand(const std::vector<AnalyticsTask>& restored, const FlowModel& now) {
+    std::set<std::string> standing;
+    for (const auto& task : restored) {
+        const AnalyticsTask* current = now.task(task.id);
+        if (current && sameWork(task, *current)) standing.insert(task.id);
+    }
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (const auto& task : restored) {
+            if (!standing.count(task.id)) continue;
+            const bool inputsStand = std::all_of(task.inputConnections.begin(), task.inputConnections.end(),
+                                                 [&](const std::string& id) { return standing.count(id) > 0; });
+            if (!inputsStand) dropped = standing.erase(task.id) > 0;
+        }
+    }
+    return standing;
+}
+
+}  // namespace page_undo_stack_detail
+
 void PageUndoStack::restore(const FlowState& state) {
     // Undo never hands back a task number: new tasks keep counting from where the flow is.
     FlowState next = state;
     next.taskCounter = std::max(state.taskCounter, model_.taskCounter());
+    // A step that left a task's work alone (a move, a task added elsewhere) keeps its run: its table
+    // is still the one that run made. Any other task is not processed.
+    const std::set<std::string> standing = page_undo_stack_detail::runsThatStand(next.tasks, model_);
     for (auto& task : next.tasks) {
+        if (standing.count(task.id)) {
+            const AnalyticsTask& current = *model_.task(task.id);
+            task.status = current.status;
+            task.scalarVariables = current.scalarVariables;
+            task.inputRecordCount = current.inputRecordCount;
+            task.outputRecordCount = current.outputRecordCount;
+            continue;
+        }
         task.status = TaskStatus::notProcessed;
         task.scalarVariables.clear();
         task.inputRecordCount.reset();

@@ -1,5 +1,7 @@
 #include "ui/page/task_properties_dialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -28,7 +30,8 @@ QString memberName(TaskStatus status) {
 void addRow(QGridLayout* grid, const QString& label, const QString& value) {
     const int row = grid->rowCount();
     QLabel* name = textLabel(label + QStringLiteral(":"), TextStyle::bodyMedium, true);
-    name->setMinimumWidth(110);  // wider where a label needs it: the grid column takes the widest
+    // At least 110, and never narrower than the name: a long value must not squeeze it.
+    name->setMinimumWidth(std::max(110, name->sizeHint().width()));
     name->setWordWrap(false);
     QLabel* text = new QLabel(value);
     text->setObjectName(QStringLiteral("property_") + QString(label).remove(' '));

@@ -1,5 +1,7 @@
 #include "ui/runs/command_log_panel.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -68,8 +70,12 @@ CommandLogPanel::CommandLogPanel(const std::vector<int>& widths, QWidget* parent
     table_->setShowGrid(false);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int column = 0; column < CommandLogTableModel::columnCount_ && column < static_cast<int>(widths.size()); ++column)
-        table_->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
-    table_->horizontalHeader()->setStretchLastSection(true);
+        // Never narrower than the column's title ("Status / Error" was cut).
+        table_->setColumnWidth(column, std::max(widths[static_cast<std::size_t>(column)],
+                                                table_->horizontalHeader()->sectionSizeHint(column)));
+    // The command takes what the other columns leave, so Status at the right stays in view.
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->horizontalHeader()->setSectionResizeMode(CommandLogTableModel::command, QHeaderView::Stretch);
     table_->installEventFilter(this);
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == CommandLogTableModel::edit) emit editRequested(index.row());

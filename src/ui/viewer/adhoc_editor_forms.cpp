@@ -1,5 +1,10 @@
 #include "ui/viewer/adhoc_editor_forms.h"
 
+#include <memory>
+
+#include <QLineEdit>
+
+#include "core/models/benford_analysis_definitions.h"
 #include "ui/editors/comments_editor.h"
 #include "ui/editors/crosstab_editor.h"
 #include "ui/editors/duplicates_editor.h"
@@ -17,7 +22,7 @@ using Maker = AdhocForm (*)(const AdhocTaskKind&, const AdhocRunRequest&, const 
 // The editor's values, read when Run is pressed.
 template <class Editor>
 AdhocForm hosted(Editor* editor, bool canRun = true) {
-    return {editor, [editor]() -> Capture { return editor->captureForViewTables(); }, canRun};
+    return {editor, [editor]() -> Capture { return editor->captureForViewTables(); }, canRun, {}, {}};
 }
 
 std::string startingFilter(const AdhocRunRequest& base) { return base.activeWhere.value_or(""); }
@@ -42,7 +47,17 @@ AdhocForm benford(const AdhocTaskKind& kind, const AdhocRunRequest& base, const 
         break;
     }
     auto* editor = new BenfordAnalysisEditor(kind.name, first, 1, "", context, false);
-    return hosted(editor, !first.empty());
+    AdhocForm form = hosted(editor, !first.empty());
+    form.followOutputName = [editor, table = base.viewedTable](QLineEdit* output) {
+        // The name follows the field while it is still the one suggested for the previous field.
+        auto suggested = std::make_shared<QString>(output->text());
+        QObject::connect(editor, &BenfordAnalysisEditor::fieldChosen, output, [output, suggested, table](const QString& field) {
+            if (output->text() != *suggested) return;
+            *suggested = QString::fromStdString(suggestedBenfordAdhocTableName(table, field.toStdString()));
+            output->setText(*suggested);
+        });
+    };
+    return form;
 }
 
 AdhocForm duplicates(const AdhocTaskKind&, const AdhocRunRequest& base, const FieldVariableContext&) {
@@ -64,7 +79,7 @@ AdhocForm crosstab(const AdhocTaskKind& kind, const AdhocRunRequest& base, const
 
 AdhocForm comments(const AdhocTaskKind&, const AdhocRunRequest&, const FieldVariableContext& context) {
     auto* editor = new CommentsEditor(QString(), context);
-    return {editor, [editor]() -> Capture { return {{"commentText", editor->captureForViewTables()}}; }};
+    return {editor, [editor]() -> Capture { return {{"commentText", editor->captureForViewTables()}}; }, true, {}, {}};
 }
 
 AdhocForm runningTotals(const AdhocTaskKind&, const AdhocRunRequest& base, const FieldVariableContext&) {

@@ -1,6 +1,7 @@
 #include "ui/viewer/adhoc_task_dialog.h"
 #include "ui/shell/qt_text.h"
 
+#include <algorithm>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -73,6 +74,7 @@ AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base
     if (defaultOutputName) {
         output_ = new QLineEdit(qs(*defaultOutputName));
         layout->addWidget(adhocOutputNameRow(kind, output_));
+        if (form_.followOutputName) form_.followOutputName(output_);
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -88,12 +90,13 @@ AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(run_, &QPushButton::clicked, this, &AdhocTaskDialog::tryRun);
 
-    const QRect screen = parent && parent->screen() ? parent->screen()->availableGeometry()
-                                                    : QGuiApplication::primaryScreen()->availableGeometry();
-    setMaximumSize(kind.maxWidth, static_cast<int>(screen.height() * kind.heightFraction));
+    // Within the window it opens over (the screen when it has none); the scroll area takes the rest.
+    const QSize room =
+        parent ? parent->window()->size() : QGuiApplication::primaryScreen()->availableGeometry().size();
+    setMaximumSize(std::min(kind.maxWidth, room.width() - 32), static_cast<int>(room.height() * kind.heightFraction));
     // As tall as the editor wants, up to the cap; the scroll area takes what does not fit.
     const int wanted = sizeHint().height() - scroll->sizeHint().height() + form_.widget->sizeHint().height() + 16;
-    resize(kind.maxWidth, std::min(wanted, maximumHeight()));
+    resize(maximumWidth(), std::min(wanted, maximumHeight()));
     // Run has the focus first, so no field opens its suggestions before the user starts typing.
     run_->setFocus();
 }

@@ -22,6 +22,8 @@ struct AdhocForm {
     std::function<std::map<std::string, std::string>()> capture{};
     bool canRun = true;  // false: Run stays disabled (a Benford table without a numeric field)
     std::function<std::optional<std::string>()> problem{};  // the editor's own refusal, after the dialog's checks
+    // Keeps a suggested output name in step with the form's choices until the user types one.
+    std::function<void(QLineEdit* output)> followOutputName{};
 };
 
 // "Source table: <table>" (kinds with a title, not Comments) and the kind's grey note; null when the

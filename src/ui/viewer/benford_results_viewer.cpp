@@ -1,6 +1,7 @@
 #include "ui/viewer/benford_results_viewer.h"
 #include "ui/shell/qt_text.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -163,8 +164,11 @@ BenfordResultsDialog::BenfordResultsDialog(BenfordResults results, QWidget* pare
 void BenfordResultsDialog::rebuild(bool wide) {
     panel_ = new BenfordResultsPanel(results_, wide, true);
     scroll_->setWidget(panel_);  // deletes the previous panel
+    // Within the window it opens over (the screen when it has none), scrolling inside.
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
     QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-    setMaximumSize(wide ? kWide : kNarrow, static_cast<int>(shownOn->availableGeometry().height() * 0.92));
+    const QSize room = over ? over->size() : shownOn->availableGeometry().size();
+    setMaximumSize(wide ? kWide : std::min(kNarrow, room.width() - 32), static_cast<int>(room.height() * 0.92));
     resize(wide ? kWide : kNarrow, maximumHeight());
 }
 

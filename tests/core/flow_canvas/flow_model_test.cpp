@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/flow_model.h"
 #include "flow_canvas_fixture.h"
 
@@ -145,6 +148,41 @@ TEST(FlowModelInsertTest, InsertionSplitsTheConnectorInOneStep) {
     EXPECT_EQ(flow.notices.back().text, "Inserted Task003 between Task001 and Task002");
     flow.model.revertStep(flow.steps[0]);
     EXPECT_EQ(flow.connectorNames(), (Names{{"Task001", "Task002"}}));
+}
+
+// A task inserted between close tiles goes below them rather than over them, past a tile already
+// there too; with room at the drop point it lands centred on it.
+TEST(FlowModelInsertTest, AnInsertedTaskCoversNoOtherTile) {
+    struct Case {
+        const char* name;
+        Point target;
+        std::optional<Point> beneath;
+        Point expected;
+    };
+    const std::vector<Case> cases = {
+        {"room between", {600, 0}, std::nullopt, {232, 21}},
+        {"close tiles", {200, 0}, std::nullopt, {232, 160}},
+        {"a tile beneath too", {200, 0}, Point{180, 170}, {232, 330}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingModel flow;
+        const std::string a = flow.add("Open Table", {0, 0}), b = flow.add("Export to Excel", c.target);
+        if (c.beneath) flow.add("Sort Data", *c.beneath);
+        flow.model.connectByDrag(a, b);
+        const auto result = flow.model.insertTaskOnConnection(*TaskPalette::find("Sort Data"), {300, 80}, {a, b});
+        ASSERT_TRUE(result.inserted);
+        const AnalyticsTask& middle = flow.task(result.newTaskId);
+        EXPECT_EQ(middle.position, c.expected);
+        const FlowRect placed = flow_geometry::tileRect(middle.position);
+        for (const auto& other : flow.model.tasks()) {
+            if (other.id == middle.id) continue;
+            const FlowRect tile = flow_geometry::tileRect(other.position);
+            EXPECT_FALSE(placed.left < tile.right() && tile.left < placed.right() && placed.top < tile.bottom() &&
+                         tile.top < placed.bottom())
+                << other.name;
+        }
+    }
 }
 
 TEST(FlowModelInsertTest, RefusedInsertionLeavesTheTaskUnconnected) {

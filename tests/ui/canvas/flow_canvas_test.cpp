@@ -288,6 +288,22 @@ TEST_F(FlowCanvasTest, DeleteKeyAsksThenDeletesAndBridges) {
     EXPECT_TRUE(scene().selection().empty());
 }
 
+// A tile dragged onto a later one lies over it, during the drag and after the drop.
+TEST_F(FlowCanvasTest, ADraggedTileLiesOverTheTileItIsDroppedOn) {
+    const std::string a = add("Open Table", {100, 100}), b = add("Sort Data", {400, 100});
+    dragTile(a, QPoint(280, 20));
+    const Point lands = task(a).position;
+    ASSERT_GT(lands.x, 300);  // the drag moved it over b
+    const QPointF inside(lands.x + 70, lands.y + 40);
+    TaskTileItem* top = nullptr;
+    for (QGraphicsItem* item : scene().items(inside)) {
+        if ((top = dynamic_cast<TaskTileItem*>(item))) break;
+    }
+    EXPECT_EQ(top, scene().tileFor(a));
+    EXPECT_NE(scene().tileFor(b), nullptr);
+    shot(QStringLiteral("tile_dragged_over"));
+}
+
 TEST_F(FlowCanvasTest, MarqueeSelectsAndDragMovesTheSelection) {
     const std::string a = add("Open Table", {100, 100}), b = add("Sort Data", {400, 100}), c = add("Sort Data", {700, 400});
     QTest::mousePress(viewport(), Qt::LeftButton, {}, at(60, 40));

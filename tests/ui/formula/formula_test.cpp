@@ -199,6 +199,39 @@ TEST(FormulaRichField, SuggestionsFollowTheWordBeforeTheCaretAndTabInserts) {
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_EQ(rich->text(), "Vendor");
     EXPECT_FALSE(rich->panelVisible());  // a complete name closes the panel
+    // A number is no name: typing one offers nothing (function templates hold digits too).
+    for (const char* number : {"1000", "12.5", "0"}) {
+        rich->setText("Amount >= ");
+        QTest::keyClicks(edit, number);
+        EXPECT_FALSE(rich->panelVisible()) << number;
+    }
+}
+
+// The card floats over the window: the button under the field stays where it was, the card shows
+// whole inside the window, and a click on the button closes it.
+TEST(FormulaRichField, TheSuggestionCardMovesNothingAndClosesOnAClickElsewhere) {
+    Host host;
+    auto* rich = new FormulaRichField(scope(), {});
+    host.layout->addWidget(rich);
+    auto* save = new QPushButton("Save");
+    host.layout->addWidget(save);
+    host.layout->addStretch(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    QApplication::processEvents();
+    const QPoint saveAt = save->mapTo(&host.window, QPoint(0, 0));
+    FormulaTextEdit* edit = rich->editor();
+    edit->setFocus();
+    QTest::keyClicks(edit, "amo");
+    ASSERT_TRUE(rich->panelVisible());
+    QApplication::processEvents();
+    QWidget* card = rich->suggestionPanel();
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(save->mapTo(&host.window, QPoint(0, 0)), saveAt);
+    EXPECT_TRUE(host.window.rect().contains(QRect(card->mapTo(&host.window, QPoint(0, 0)), card->size())));
+    shoot(&host.window, kSuite, "formula_card_floats");
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_FALSE(rich->panelVisible());
+    EXPECT_FALSE(card->isVisible());
 }
 
 TEST(TaskFilterExpressionSection, RichWithAProjectPlainWithoutAndRefusesTwoStatements) {

@@ -113,6 +113,34 @@ TEST_F(PageUndoTest, UndoRoundTripsEveryKindsConfigurationByteExact) {
     EXPECT_EQ(documentText(model), configured);
 }
 
+// Undo after a run keeps the runs whose tables still stand: a step that left a task's work alone
+// keeps its status; a task whose settings the undo changes, and every task below it, is not processed.
+TEST_F(PageUndoTest, UndoAfterARunKeepsTheRunsWhoseWorkItLeavesAlone) {
+    const std::string source = add("Open Table", 18);
+    const std::string sort = add("Sort Data", 218);
+    model.connectTasks(source, sort);
+    const std::string extract = add("Extract Data", 418);
+    model.connectTasks(sort, extract);
+    const auto runAll = [&] {
+        for (const auto& task : model.tasks()) model.setTaskStatus(task.id, TaskStatus::completed);
+    };
+    const auto statuses = [&] {
+        std::vector<TaskStatus> all;
+        for (const auto& task : model.tasks()) all.push_back(task.status);
+        return all;
+    };
+    using S = TaskStatus;
+    runAll();
+    model.moveTasks({extract}, 0, 80);
+    controller.history().undo();  // the move back
+    EXPECT_EQ(statuses(), (std::vector<S>{S::completed, S::completed, S::completed}));
+
+    model.editTask(sort, [](AnalyticsTask& t) { t.filter = "Amount > 10"; });
+    runAll();
+    controller.history().undo();  // the filter edit: Sort's table no longer matches, nor Extract's
+    EXPECT_EQ(statuses(), (std::vector<S>{S::completed, S::notProcessed, S::notProcessed}));
+}
+
 TEST_F(PageUndoTest, DuplicateAndDisableAreOneStepEach) {
     const std::string source = add("Open Table", 18);
     const std::string sort = add("Sort Data", 218);

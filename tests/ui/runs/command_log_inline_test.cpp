@@ -2,7 +2,9 @@
 // arrows, ticks kept across windows, the script saved from them in log order, and its closing.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -47,7 +49,7 @@ struct LogView {
 
     void open() {
         view = ui::CommandLogInlineView::install(*ui.window);
-        ui.window->resize(1400, 860);
+        ui.window->resize(1280, 800);
         ui.window->pageState().setViewedLogName(std::string("SQL Command Log"));
         ui.window->pageState().setViewMode(UiViewMode::ViewLog);
     }
@@ -65,6 +67,16 @@ TEST(CommandLogInlineView, AShortLogIsShownWholeWithItsNewestEntryInView) {
     EXPECT_FALSE(log.view->slider()->isVisible());
     EXPECT_EQ(log.firstShown(), "SELECT 1");
     testing::saveScreenshot(log.ui.window.get(), "runs", "command_log_inline");
+    // In a 1280 x 800 window every column, Status the last, shows without scrolling sideways.
+    QTableView* table = log.view->findChild<QTableView*>("commandLogTable");
+    ASSERT_NE(table, nullptr);
+    QHeaderView* header = table->horizontalHeader();
+    const int status = ui::CommandLogTableModel::status;
+    EXPECT_GE(header->sectionViewportPosition(status), 0);
+    EXPECT_LE(header->sectionViewportPosition(status) + header->sectionSize(status), table->viewport()->width());
+    const QString title = log.model()->headerData(status, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(header->sectionSize(status), QFontMetrics(header->font()).horizontalAdvance(title)) << title.toStdString();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
 
     // The header's close is the workspace's shared one.
     auto* close = log.view->findChild<ui::WorkspaceViewCloseButton*>();

@@ -1,4 +1,6 @@
 // The View Tables toolbar over a viewed table and the ad-hoc runs it starts, on a real window.
+#include <QComboBox>
+
 #include "view_tables_fixture.h"
 
 namespace fernhollow {
@@ -103,6 +105,27 @@ TEST_F(ViewTablesTest, AppendStacksTheTablesInTheOrderChosen) {
     EXPECT_TRUE(finished.first().first().toBool());
     EXPECT_EQ(scalar("SELECT count(*) FROM appended_result"), "1001");
     EXPECT_EQ(scalar("SELECT count(*) FROM appended_result WHERE old = 1 AND id IS NULL"), "1");
+}
+
+// The suggested output name follows the chosen field until the user types a name of their own.
+TEST_F(ViewTablesTest, TheBenfordOutputNameFollowsTheFieldUntilTyped) {
+    auto* dialog = tap("Benford Analysis");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->outputNameField());
+    auto* field = dialog->findChild<QComboBox*>(QStringLiteral("benfordField"));
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->currentData().toString(), QStringLiteral("id"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_EQ(field->currentData().toString(), QStringLiteral("amount"));
+    EXPECT_EQ(dialog->outputNameField()->text(), QStringLiteral("Benford_Ledger_amount"));
+    dialog->outputNameField()->clear();
+    QTest::keyClicks(dialog->outputNameField(), QStringLiteral("Mine"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Up);
+    ASSERT_EQ(field->currentData().toString(), QStringLiteral("id"));
+    EXPECT_EQ(dialog->outputNameField()->text(), QStringLiteral("Mine"));
+    dialog->reject();
 }
 
 TEST_F(ViewTablesTest, ABenfordRunAsksBeforeReplacingATableThenShowsAndExportsItsResults) {
