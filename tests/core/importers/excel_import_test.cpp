@@ -142,6 +142,29 @@ TEST_F(ExcelImport, TableEqualsTheSheetWithItsBlankRowKept) {
     EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name LIKE '__fernhollow_import_%'"), "0\n");
 }
 
+// Text in typed columns becomes NULL in the table, and the import says where and how many; the
+// rows are counted as the table has them, the blank row between included.
+TEST_F(ExcelImport, ValuesThatDoNotConvertAreCountedWithTheirRows) {
+    const std::string path = (dir_ / "odd.xlsx").string();
+    XlsxTestWriter()
+        .sheet({"Ledger", row(1, c("A1", "Id", " t=\"str\"") + c("B1", "Amount", " t=\"str\"") + c("C1", "Booked", " t=\"str\"")) +
+                              row(2, c("A2", "1") + c("B2", "n/a", " t=\"str\"") + c("C2", "45306", " s=\"1\"")) +
+                              row(4, c("A4", "2") + c("B4", "7.25") + c("C4", "someday", " t=\"str\"")) +
+                              row(5, c("A5", "3") + c("B5", "\u00a3" "7", " t=\"str\"") + c("C5", "2024-02-29", " t=\"str\""))})
+        .write(path);
+    ExcelImportConfig config =
+        ExcelImportConfig::make({"Id", "Amount", "Booked"}, {"numeric", "numeric", "date"}, path, 0, "Ledger", "odd", true);
+    config.columnDecimals = {0, 2, 0};
+    ConversionCheck check;
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt, std::nullopt,
+                                                             true, &check),
+              4);
+    EXPECT_EQ(rows("SELECT * FROM odd"), "1|NULL|2024-01-15\nNULL|NULL|NULL\n2|7.25|NULL\n3|NULL|2024-02-29\n");
+    EXPECT_EQ(conversionCheckSummary(check),
+              "3 values did not convert:\nAmount: 2 became empty (row 1 \"n/a\", row 4 \"\u00a3" "7\")\n"
+              "Booked: 1 became empty (row 3 \"someday\")");
+}
+
 TEST_F(ExcelImport, SkippedRowsIgnoredColumnsAndNoHeader) {
     ExcelImportConfig config = ExcelImportConfig::make({"A", "B", "C", "D"}, {"string", "ignore", "ignore", "string"},
                                                        path_, 2, "Ledger", "tail", false);

@@ -48,7 +48,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                                        const std::string& logSource,
                                                        const std::optional<std::string>& originFlowId,
                                                        const std::optional<std::string>& originScriptId,
-                                                       bool writeCommandLog) {
+                                                       bool writeCommandLog, ConversionCheck* conversionCheck) {
     if (!manager.isOpen()) throw FernhollowException(kNotOpen);
     std::vector<ImportColumn> columns;
     std::vector<std::size_t> positions;  // sheet column of each imported column
@@ -101,6 +101,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                 return true;
                             });
     const int64_t count = writer.commit();
+    if (conversionCheck) *conversionCheck = writer.conversionCheck();
 
     recordProvenance(manager, config, logSource, originFlowId, originScriptId);
     if (writeCommandLog && manager.logger()) {
