@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -104,7 +105,8 @@ void ImportWizardPage::showBusy() { body_->setCurrentWidget(busy_); }
 
 void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::string& projectPath, const std::string& table,
                                          std::function<std::optional<int64_t>(DuckDbManager&)> import,
-                                         std::function<void(int64_t rows)> imported, bool prefixProjectFailures) {
+                                         std::function<void(int64_t rows)> imported, bool prefixProjectFailures,
+                                         std::function<QString()> losses) {
     const QString projectPrefix = prefixProjectFailures ? QStringLiteral("Import failed: ") : QString();
     if (!worker) {
         showImportWizardFailure(this, projectPrefix + "No DuckDB project is currently open.");
@@ -117,7 +119,7 @@ void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::stri
             return runDirectImport(db, projectPath, table, import);
         },
         this,
-        [this, projectPrefix, imported = std::move(imported)](DirectImportOutcome outcome) {
+        [this, projectPrefix, imported = std::move(imported), losses = std::move(losses)](DirectImportOutcome outcome) {
             importing_ = false;
             refresh();
             if (outcome.failure) {
@@ -125,13 +127,36 @@ void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::stri
                 return;
             }
             imported(outcome.rowCount);
-            accept();
+            const QString lost = losses ? losses() : QString();
+            if (lost.isEmpty()) {
+                accept();
+                return;
+            }
+            askAboutConversionLosses(lost);
         },
         [this](const DatabaseError& error) {
             importing_ = false;
             refresh();
             showImportWizardFailure(this, "Import failed: " + QString::fromStdString(error.message));
         });
+}
+
+// The table is there already; staying open lets the user change a type and import again over it.
+void ImportWizardPage::askAboutConversionLosses(const QString& summary) {
+    auto* box = new QMessageBox(QMessageBox::Warning, "Some values did not convert",
+                                "The table was imported, but some of the file's values are not in it.", QMessageBox::NoButton,
+                                this);
+    box->setObjectName(frame_.prefix + "ConversionCheck");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(summary);
+    box->addButton("Change column types", QMessageBox::RejectRole)->setObjectName(frame_.prefix + "ConversionChange");
+    QPushButton* keep = box->addButton("Keep the table", QMessageBox::AcceptRole);
+    keep->setObjectName(frame_.prefix + "ConversionKeep");
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, keep](QAbstractButton* button) {
+        if (button == keep) accept();
+    });
+    box->open();
 }
 
 void ImportWizardPage::setPrimaryState(bool enabled, bool busy) {
