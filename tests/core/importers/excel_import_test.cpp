@@ -165,6 +165,47 @@ TEST_F(ExcelImport, ValuesThatDoNotConvertAreCountedWithTheirRows) {
               "Booked: 1 became empty (row 3 \"someday\")");
 }
 
+// A workbook edited after the import was set up: a lost or an added column stops the import
+// with the mismatch, and the table of the earlier run stays as it was.
+TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
+    const std::string path = (dir_ / "edited.xlsx").string();
+    const auto writeSheet = [&](const std::vector<std::string>& header, const std::vector<std::string>& values) {
+        std::string first;
+        std::string second;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            const std::string letter(1, static_cast<char>('A' + i));
+            first += c(letter + "1", header[i], " t=\"str\"");
+            second += c(letter + "2", values[i]);
+        }
+        XlsxTestWriter().sheet({"Ledger", row(1, first) + row(2, second)}).write(path);
+    };
+    const ExcelImportConfig config = ExcelImportConfig::make({"Id", "Amount", "Tax"}, {"numeric", "numeric", "numeric"},
+                                                             path, 0, "Ledger", "edited", true);
+    writeSheet({"Id", "Amount", "Tax"}, {"1", "10", "2"});
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 1);
+    const std::string before = rows("SELECT * FROM edited");
+    EXPECT_EQ(before, "1.00|10.00|2.00\n");
+    struct Case {
+        std::vector<std::string> header;
+        std::vector<std::string> values;
+        int fileColumns;
+    };
+    const std::vector<Case> cases = {{{"Id", "Tax"}, {"2", "3"}, 2}, {{"Id", "Amount", "Tax", "Net"}, {"2", "20", "4", "16"}, 4}};
+    for (const Case& edit : cases) {
+        SCOPED_TRACE(edit.fileColumns);
+        writeSheet(edit.header, edit.values);
+        try {
+            ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import");
+            ADD_FAILURE() << "imported a sheet of " << edit.fileColumns << " columns";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), "Excel import column mismatch for \"edited\": file has " +
+                                                     std::to_string(edit.fileColumns) +
+                                                     " columns after skip/header options, task expects 3.");
+        }
+        EXPECT_EQ(rows("SELECT * FROM edited"), before);
+    }
+}
+
 TEST_F(ExcelImport, SkippedRowsIgnoredColumnsAndNoHeader) {
     ExcelImportConfig config = ExcelImportConfig::make({"A", "B", "C", "D"}, {"string", "ignore", "ignore", "string"},
                                                        path_, 2, "Ledger", "tail", false);

@@ -1,5 +1,6 @@
 #include "core/importers/excel/excel_duckdb_importer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -80,8 +81,13 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));
     std::vector<std::string_view> cells(columns.size());
     const std::vector<std::string_view> blank(columns.size());
+    // The sheet's width as its preview reads it: the rightmost cell of any row.
+    long long rightmost = -1;
+    long long lastRow = -1;
     XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
                             [&](long long row, std::vector<XlsxCell>& sheetCells) {
+                                for (const XlsxCell& cell : sheetCells) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
                                 if (row < firstDataRow || sheetCells.empty()) return true;
                                 // Blank rows between rows with values are rows of the sheet too.
                                 for (; nextRow < row; ++nextRow) writer.appendRow(blank);
@@ -100,6 +106,14 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                 nextRow = row + 1;
                                 return true;
                             });
+    // A sheet that gained, lost or moved columns since the wizard ran would import its cells
+    // under the wrong names or drop them.
+    const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;
+    if (sheetWidth != width) {
+        throw FernhollowException("Excel import column mismatch for \"" + config.tableName + "\": file has " +
+                                  std::to_string(sheetWidth) + " columns after skip/header options, task expects " +
+                                  std::to_string(width) + ".");
+    }
     const int64_t count = writer.commit();
     if (conversionCheck) *conversionCheck = writer.conversionCheck();
 
