@@ -115,11 +115,13 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                   std::to_string(width) + ".");
     }
     const int64_t count = writer.commit();
-    if (conversionCheck) *conversionCheck = writer.conversionCheck();
+    const ConversionCheck losses = writer.conversionCheck();
+    if (conversionCheck) *conversionCheck = losses;
 
     recordProvenance(manager, config, logSource, originFlowId, originScriptId);
     if (writeCommandLog && manager.logger()) {
-        manager.logger()->logExcelImport(config.tableName, buildImportExcelSqlCommand(config), count, logSource);
+        manager.logger()->logExcelImport(config.tableName, buildImportExcelSqlCommand(config), count, logSource,
+                                         conversionCheckSummary(losses));
     }
     return count;
 }

@@ -167,8 +167,11 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
             std::cerr << "Warning: Failed to record JSON import table metadata: " << error.what() << '\n';
         }
     };
+    ConversionCheck ownCheck;
+    ConversionCheck* const losses = conversionCheck ? conversionCheck : &ownCheck;  // filled before the log step
     auto log = [&](int64_t rows) {
-        if (manager.logger()) manager.logger()->logJsonImport(config.tableName, command, rows, logSource);
+        if (manager.logger())
+            manager.logger()->logJsonImport(config.tableName, command, rows, logSource, conversionCheckSummary(*losses));
     };
     std::unique_ptr<ImportTableWriter> writer;
     try {
@@ -176,10 +179,10 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     } catch (const JsonSyntaxError& error) {
         throw FernhollowException(std::string("Invalid JSON: ") + error.what());
     } catch (const JsonRecordStreamRepeatedKey&) {
-        return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog, conversionCheck);
+        return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog, losses);
     }
     const int64_t count = writer->commit();
-    if (conversionCheck) *conversionCheck = writer->conversionCheck();
+    *losses = writer->conversionCheck();
     provenance();
     if (writeCommandLog) log(count);
     return count;
