@@ -78,6 +78,15 @@ TEST(XlsxReader, PreviewStopsAfterFiftyRowsAndReadsReferencesInAnyCase) {
     const auto grid = ExcelWorkbookLoader::loadSheetPreview((dir / "big.xlsx").string(), "S");
     ASSERT_EQ(grid->size(), 50u);
     EXPECT_EQ((*grid)[49], (std::vector<std::string>{"", "50"}));
+    // Formatted blank rows written as empty elements do not use up the preview's rows.
+    std::string spaced;
+    for (int r = 1; r <= 200; ++r) {
+        spaced += r % 2 ? row(r, c("A" + std::to_string(r), std::to_string(r))) : "<row r=\"" + std::to_string(r) + "\" s=\"1\"/>";
+    }
+    XlsxTestWriter().sheet({"S", spaced}).write((dir / "spaced.xlsx").string());
+    const auto spacedGrid = ExcelWorkbookLoader::loadSheetPreview((dir / "spaced.xlsx").string(), "S");
+    ASSERT_EQ(spacedGrid->size(), 99u);  // rows 1 to 99, fifty of them with a value
+    EXPECT_EQ((*spacedGrid)[98], (std::vector<std::string>{"99"}));
     EXPECT_EQ(XlsxSheetReader::columnOfReference("AA1"), 26);
     EXPECT_EQ(XlsxSheetReader::columnOfReference("1A"), -1);
     EXPECT_EQ(excelColumnLetter(16383), "XFD");
