@@ -148,7 +148,7 @@ void CsvImportScreen::loadPath(const std::string& path) {
     path_ = path;
     loading_ = true;
     errorMessage_.clear();
-    model_.setRawLines({});
+    model_.clearLinesKeepingChoices();
     const int generation = ++loadGeneration_;
     const std::size_t wanted = model_.linesWanted();
     refresh();
