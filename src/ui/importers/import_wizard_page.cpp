@@ -112,14 +112,54 @@ void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::stri
         showImportWizardFailure(this, projectPrefix + "No DuckDB project is currently open.");
         return;
     }
+    DirectImport job{worker, projectPath, table, std::move(import), std::move(imported), prefixProjectFailures,
+                     std::move(losses)};
     importing_ = true;
     refresh();
-    worker->post<DirectImportOutcome>(
-        [projectPath, table, import = std::move(import)](DuckDbManager& db) {
+    // A table of that name is replaced only when the user says so.
+    worker->post<bool>(
+        [projectPath, table](DuckDbManager& db) { return directImportTableExists(db, projectPath, table); }, this,
+        [this, job = std::move(job)](bool exists) mutable {
+            if (!exists) {
+                runDirectImportJob(std::move(job));
+                return;
+            }
+            importing_ = false;
+            refresh();
+            askToReplaceTable(std::move(job));
+        },
+        [this, job](const DatabaseError&) mutable { runDirectImportJob(std::move(job)); });
+}
+
+void ImportWizardPage::askToReplaceTable(DirectImport job) {
+    auto* box = new QMessageBox(QMessageBox::Question, "Replace table?",
+                                "A table named \"" + QString::fromStdString(job.table) +
+                                    "\" already exists in the project. Replace it with the imported data?",
+                                QMessageBox::NoButton, this);
+    box->setObjectName(frame_.prefix + "ReplaceTable");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* replace = box->addButton("Replace", QMessageBox::AcceptRole);
+    replace->setObjectName(frame_.prefix + "ReplaceTableYes");
+    QPushButton* keep = box->addButton("Cancel", QMessageBox::RejectRole);
+    keep->setObjectName(frame_.prefix + "ReplaceTableNo");
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, replace, job = std::move(job)](QAbstractButton* button) mutable {
+        if (button != replace) return;
+        importing_ = true;
+        refresh();
+        runDirectImportJob(std::move(job));
+    });
+    box->open();
+}
+
+void ImportWizardPage::runDirectImportJob(DirectImport job) {
+    const QString projectPrefix = job.prefixProjectFailures ? QStringLiteral("Import failed: ") : QString();
+    job.worker->post<DirectImportOutcome>(
+        [projectPath = job.projectPath, table = job.table, import = std::move(job.import)](DuckDbManager& db) {
             return runDirectImport(db, projectPath, table, import);
         },
         this,
-        [this, projectPrefix, imported = std::move(imported), losses = std::move(losses)](DirectImportOutcome outcome) {
+        [this, projectPrefix, imported = std::move(job.imported), losses = std::move(job.losses)](DirectImportOutcome outcome) {
             importing_ = false;
             refresh();
             if (outcome.failure) {

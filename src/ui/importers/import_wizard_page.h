@@ -59,6 +59,18 @@ protected:
                            std::function<QString()> losses = {});
 
     void askAboutConversionLosses(const QString& summary);
+
+    struct DirectImport {
+        DatabaseWorker* worker;
+        std::string projectPath;
+        std::string table;
+        std::function<std::optional<int64_t>(DuckDbManager&)> import;
+        std::function<void(int64_t rows)> imported;
+        bool prefixProjectFailures;
+        std::function<QString()> losses;
+    };
+    void askToReplaceTable(DirectImport job);
+    void runDirectImportJob(DirectImport job);
     void setPanes(QWidget* left, QWidget* right);
     // The title shows the file name of `path` (or the empty title); the folder turns red without one.
     void setShownPath(const std::string& path);

@@ -8,6 +8,7 @@
 #include "core/importers/csv/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_table_import.h"
+#include "core/importers/direct_import.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -205,6 +206,15 @@ TEST_F(CsvTableImportTest, AStopDuringTheFirstStatementNeverStartsTheSecond) {
     manager_.setRunStopTest({});
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'fast'"), "0\n");
+}
+
+// The wizards ask before they replace a table: names compare as DuckDB compares them, and a
+// name is data in the question, never SQL.
+TEST_F(CsvTableImportTest, AnExistingTableIsFoundByItsNameInAnyCase) {
+    manager_.execute("CREATE TABLE main.\"Ledger 2024\" AS SELECT 1 AS x");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Ledger 2024", true}, {"LEDGER 2024", true}, {"Ledger", false}, {"Ledger 2024' OR '1'='1", false}};
+    for (const auto& [name, exists] : cases) EXPECT_EQ(directImportTableExists(manager_, "", name), exists) << name;
 }
 
 }  // namespace

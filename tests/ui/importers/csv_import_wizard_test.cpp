@@ -124,6 +124,12 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     choose(preview->typePicker(1), 1);  // String keeps every amount as written
     result = {};
     QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    // The first import made the table: replacing it is asked first.
+    QMessageBox* replace = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((replace = screen->findChild<QMessageBox*>("csvReplaceTable")) && replace->isVisible(), 10000);
+    EXPECT_EQ(replace->text(), "A table named \"payments\" already exists in the project. Replace it with the imported data?");
+    shoot(replace, "csv_replace_table");
+    QTest::mouseClick(child<QPushButton>(replace, "csvReplaceTableYes"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "payments", 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isVisible(), 5000);
     EXPECT_EQ(project.rows("SELECT * FROM payments"),
