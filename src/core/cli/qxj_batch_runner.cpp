@@ -184,7 +184,10 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
     request.settings = AppSettings::load();
     request.trackTasks = true;
     request.progress = [&sink](const std::string& line) {
-        if (line.starts_with("Importing ") || line.find(" import completed: ") != std::string::npos) log(sink, line);
+        // Values an import lost belong in the run's log beside the import itself.
+        if (line.starts_with("Importing ") || line.starts_with("WARNING: ") ||
+            line.find(" import completed: ") != std::string::npos)
+            log(sink, line);
         else std::cerr << line << '\n';
     };
     const auto result = VisualFlowSqlRunner::executeFlow(manager, request);

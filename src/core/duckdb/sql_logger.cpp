@@ -191,16 +191,18 @@ void SqlLogger::insertFinishedRow(const std::string& source, const std::string& 
 }
 
 void SqlLogger::logExcelImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
-                               const std::string& source) {
+                               const std::string& source, const std::string& lossNote) {
     insertFinishedRow(source, commandText, rowCount,
-                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from Excel",
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from Excel" +
+                          (lossNote.empty() ? "" : ". " + lossNote),
                       "Warning: Failed to log Excel import: ");
 }
 
 void SqlLogger::logJsonImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
-                              const std::string& source) {
+                              const std::string& source, const std::string& lossNote) {
     insertFinishedRow(source, commandText, rowCount,
-                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from JSON",
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from JSON" +
+                          (lossNote.empty() ? "" : ". " + lossNote),
                       "Warning: Failed to log JSON import: ");
 }
 

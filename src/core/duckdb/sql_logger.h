@@ -75,10 +75,11 @@ public:
 
     // Import loggers: the command text is the replayable command of the import (see the qxj/ builders;
     // the templated overloads in import_command_logging.h take the configurations themselves).
+    // `lossNote`, when not empty, follows the summary: what the import's casts lost.
     void logExcelImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
-                        const std::string& source);
+                        const std::string& source, const std::string& lossNote = {});
     void logJsonImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
-                       const std::string& source);
+                       const std::string& source, const std::string& lossNote = {});
     void logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
                           const std::string& source);
     void logGoogleSheetsImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,

@@ -4,6 +4,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -27,6 +28,16 @@ DirectImportOutcome runDirectImport(DuckDbManager& manager, const std::string& p
     const auto rows = import(manager);
     outcome.rowCount = rows ? *rows : countTableRows(manager, table);
     return outcome;
+}
+
+bool directImportTableExists(DuckDbManager& manager, const std::string& projectPath, const std::string& table) {
+    const std::string path = config_text::trim(projectPath);
+    if (!path.empty()) manager.ensureOpen(DuckDbManager::normalizePath(path));
+    if (!manager.isOpen()) return false;
+    const auto rows = manager.query(
+        "SELECT count(*) FROM duckdb_tables() WHERE database_name = current_database() AND schema_name = 'main' AND "
+        "lower(table_name) = lower(" + duckDbSqlStringLiteral(table) + ")");
+    return !rows.empty() && rows.front().size() > 0 && dbValueInteger(rows.front().value(0)).value_or(0) > 0;
 }
 
 int64_t countTableRows(DuckDbManager& manager, const std::string& table) {

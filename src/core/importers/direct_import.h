@@ -22,6 +22,10 @@ struct DirectImportOutcome {
 DirectImportOutcome runDirectImport(DuckDbManager& manager, const std::string& projectPath, const std::string& table,
                                     const std::function<std::optional<int64_t>(DuckDbManager&)>& import);
 
+// Whether main already holds a table of that name (names compare without regard to case, as
+// DuckDB's do), after opening `projectPath` as runDirectImport does; false when no project is open.
+bool directImportTableExists(DuckDbManager& manager, const std::string& projectPath, const std::string& table);
+
 // The rows of main."<table>" as "SELECT COUNT(*) AS c" gives them; 0 when nothing reads as a number.
 int64_t countTableRows(DuckDbManager& manager, const std::string& table);
 

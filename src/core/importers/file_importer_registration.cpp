@@ -31,7 +31,8 @@ int64_t runImportExcelCommand(const std::string& command, const AppCommandContex
 
 int64_t runExcelImportTask(const AppSideImportRequest& request) {
     const ExcelImportConfig config = ExcelImportConfig::fromJsonString(request.savedConfigText).copyWith(request.targetTable);
-    return ExcelDuckDbImporter::importExcelConfigToDuckDb(request.manager, config, request.source, request.flowId);
+    return ExcelDuckDbImporter::importExcelConfigToDuckDb(request.manager, config, request.source, request.flowId,
+                                                          std::nullopt, true, request.conversionCheck);
 }
 
 int64_t runImportJsonCommand(const std::string& command, const AppCommandContext& context) {
@@ -43,7 +44,8 @@ int64_t runImportJsonCommand(const std::string& command, const AppCommandContext
 
 int64_t runJsonImportTask(const AppSideImportRequest& request) {
     const JsonImportConfig config = JsonImportConfig::fromJsonString(request.savedConfigText).copyWith(request.targetTable);
-    return JsonDuckDbImporter::importJsonConfigToDuckDb(request.manager, config, request.source, true, request.flowId);
+    return JsonDuckDbImporter::importJsonConfigToDuckDb(request.manager, config, request.source, true, request.flowId,
+                                                        request.conversionCheck);
 }
 
 }  // namespace

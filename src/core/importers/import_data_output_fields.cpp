@@ -174,17 +174,20 @@ std::vector<AclField> aclFieldsFromGoogleSheetsImportJson(const std::string& jso
 }
 
 std::vector<AclField> aclFieldsFromPrintReportJson(const std::string& json) {
-    static const std::map<std::string, std::string> typeWords = {
-        {"Number", "numeric"}, {"Date", "date"}, {"DateTime", "datetime"}};
+    // A report's fields are as wide as its definition allows, whatever their type.
+    constexpr int kReportFieldLength = 50;
+    static const std::map<std::string, std::string> categories = {
+        {"Number", "Numeric"}, {"Date", "Date"}, {"DateTime", "Datetime"}, {"Boolean", "Logical"}};
     std::vector<AclField> fields;
     int position = 1;
     for (const PrintReportDataFieldDef& def : parsePrintReportDataFieldDefs(json)) {
-        if (def.fieldType == "Boolean") {
-            fields.emplace_back(def.name, normalizeAclFieldCategory("Logical"), position++, 1);
-            continue;
+        const auto category = categories.find(def.fieldType);
+        const std::string type = normalizeAclFieldCategory(category == categories.end() ? "String" : category->second);
+        if (def.fieldType == "Number") {
+            fields.emplace_back(def.name, type, position++, kReportFieldLength, std::clamp(def.decimals.value_or(2), 0, 8));
+        } else {
+            fields.emplace_back(def.name, type, position++, kReportFieldLength);
         }
-        const auto word = typeWords.find(def.fieldType);
-        fields.push_back(wizardColumnField(def.name, position++, word == typeWords.end() ? "string" : word->second, def.decimals));
     }
     return fields;
 }

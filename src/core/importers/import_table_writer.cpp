@@ -67,6 +67,7 @@ struct ImportTableWriter::Impl {
     idx_t filled = 0;
     bool created = false;
     bool committed = false;
+    std::vector<ColumnConversionLoss> losses;  // one per column
 
     Impl(DuckDbManager& m, std::string t, std::vector<ImportColumn> c)
         : manager(m), lock(m.statementMutex()), target(std::move(t)), aside(asideTableName()), columns(std::move(c)) {}
@@ -100,6 +101,7 @@ ImportTableWriter::ImportTableWriter(DuckDbManager& manager, std::string targetT
         definitions += (definitions.empty() ? "" : ", ") + s.quoted(column.name) + " " +
                        importColumnDuckDbType(column.typeKey, column.decimals);
         s.kinds.push_back(kindOf(column.typeKey));
+        s.losses.emplace_back();
     }
     manager.execute("CREATE TABLE main." + s.quoted(s.aside) + " (" + definitions + ")");
     s.created = true;
@@ -170,6 +172,12 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
                     break;
             }
         }
+        if (!valid && !config_text::isBlank(cell)) {
+            ColumnConversionLoss& loss = s.losses[c];
+            if (loss.examples.size() < static_cast<std::size_t>(kConversionCheckExamples))
+                loss.examples.push_back({rows_ + 1, std::string(cell)});
+            ++loss.becameNull;
+        }
         if (!valid) {
             duckdb_vector_ensure_validity_writable(vector);
             duckdb_validity_set_row_invalid(duckdb_vector_get_validity(vector), row);
@@ -177,6 +185,16 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
     }
     ++rows_;
     if (++s.filled == s.capacity) s.flushChunk();
+}
+
+ConversionCheck ImportTableWriter::conversionCheck() const {
+    ConversionCheck check;
+    for (std::size_t c = 0; c < impl_->losses.size(); ++c) {
+        if (impl_->losses[c].becameNull == 0) continue;
+        check.columns.push_back(impl_->losses[c]);
+        check.columns.back().column = impl_->columns[c].name;
+    }
+    return check;
 }
 
 int64_t ImportTableWriter::commit() {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/importers/import_conversion_check.h"
+
 namespace fernhollow {
 
 class DuckDbManager;
@@ -37,6 +39,9 @@ public:
     // One cell per column, in column order; a blank cell (after trimming) is NULL.
     void appendRow(const std::vector<std::string_view>& cells);
     int64_t rowCount() const { return rows_; }
+    // The non-blank cells that did not convert to their column's type (written as NULL) so far,
+    // with the first rows (1-based, in append order) and their text.
+    ConversionCheck conversionCheck() const;
     // Flushes and puts the new table in the target's place; returns the row count.
     int64_t commit();
 

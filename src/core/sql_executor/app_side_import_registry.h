@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/importers/import_conversion_check.h"
+
 namespace fernhollow {
 
 class DuckDbManager;
@@ -26,6 +28,8 @@ struct AppSideImportRequest {
     std::string targetTable;
     std::string source;           // "Visual Flow"
     std::optional<std::string> flowId;
+    // Receives the values that did not convert (none when the importer has no typed columns).
+    ConversionCheck* conversionCheck = nullptr;
 };
 
 // Runs one import and returns the rows loaded; failures are thrown.

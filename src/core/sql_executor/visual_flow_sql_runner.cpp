@@ -101,7 +101,13 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                     throw FernhollowException(std::string(kind.kindCapital) +
                                               " import is not available: no importer is registered.");
                 const std::string table = importTargetTable(*task, kind.inputData, *saved);
-                const int64_t rows = (*importer)(AppSideImportRequest{manager, *saved, table, "Visual Flow", request.flowId});
+                ConversionCheck check;
+                const int64_t rows =
+                    (*importer)(AppSideImportRequest{manager, *saved, table, "Visual Flow", request.flowId, &check});
+                // A loss does not fail the run, and is never silent.
+                if (!check.empty())
+                    trace(request, "WARNING: " + std::string(kind.kindCapital) + " import of task " + task->name +
+                                       ": " + conversionCheckSummary(check));
                 if (std::string(kind.inputData) == "PRINT_REPORT" && manager.logger()) {
                     manager.logger()->logPrintReportImport(buildImportPrintReportSqlCommand(*saved, table), rows,
                                                            "Visual Flow", table);

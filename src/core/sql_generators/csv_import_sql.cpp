@@ -104,31 +104,64 @@ bool readerCanTypeColumn(const CsvColumnImportSpec& spec, const std::vector<std:
     return std::all_of(samples->begin(), samples->end(), readsAsPlainNumber);
 }
 
-// The explicit shape; the columns marked in readerTyped come from the reader as their DECIMAL
-// (commas dropped), every other column is read as text and cast.
-std::string explicitCsvImportSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
-                                 const std::string& table, const std::vector<bool>& readerTyped) {
+// The explicit shape's pieces: the typed SELECT list and the reader's call; the columns marked in
+// readerTyped come from the reader as their DECIMAL (commas dropped), every other column is read as
+// text and cast, and is listed in `checked` for the conversion check.
+struct ExplicitCsvImport {
+    std::string selectList;
+    std::string reader;
+    std::vector<ConversionCheckColumn> checked;
+};
+
+ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
+                                         const std::vector<bool>& readerTyped) {
     std::vector<std::string> given;
     for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     const std::vector<std::string> names = uniqueCsvColumnNames(given);
+    ExplicitCsvImport out;
     std::vector<std::string> lines;
     std::string types;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const CsvColumnImportSpec& spec = columns[i];
-        if (gentext::toLower(spec.typeKey) == "ignore") continue;
+        const std::string key = gentext::toLower(spec.typeKey);
+        if (key == "ignore") continue;
         const std::string column = sqlIdentifier(names[i]);
         const bool typed = i < readerTyped.size() && readerTyped[i];
         const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
         const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")" : castExprForCsvColumn(column, spec);
         lines.push_back("  " + cast + " AS " + column);
         if (typed) types += (types.empty() ? "" : ", ") + duckDbSqlStringLiteral(names[i]) + ": '" + decimal + "'";
+        if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
+            ConversionCheckColumn check{names[i], column, cast, std::nullopt};
+            if (key == "numeric") check.exactExpr = "TRY_CAST(replace(trim(" + column + "), ',', '') AS DECIMAL(38, 12))";
+            out.checked.push_back(std::move(check));
+        }
     }
     if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
-    std::string sql = "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n";
-    for (std::size_t i = 0; i < lines.size(); ++i) sql += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
-    sql += "FROM read_csv(" + readerHead + readerNamesOption(columns, names);
-    if (!types.empty()) sql += ", types={" + types + "}, thousands=','";
-    return sql + ")";
+    for (std::size_t i = 0; i < lines.size(); ++i) out.selectList += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
+    out.reader = "read_csv(" + readerHead + readerNamesOption(columns, names);
+    if (!types.empty()) out.reader += ", types={" + types + "}, thousands=','";
+    out.reader += ")";
+    return out;
+}
+
+std::string explicitCsvImportSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
+                                 const std::string& table, const std::vector<bool>& readerTyped) {
+    const ExplicitCsvImport parts = explicitCsvImportParts(columns, readerHead, readerTyped);
+    return "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n" + parts.selectList + "FROM " + parts.reader;
+}
+
+// Which columns the reader may type itself; none when the columns do not all carry their positions.
+std::vector<bool> readerTypedColumns(const std::vector<CsvColumnImportSpec>& columns,
+                                     const std::vector<std::vector<std::string>>& samples) {
+    std::vector<std::string> given;
+    for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
+    std::vector<bool> readerTyped(columns.size(), false);
+    if (readerNamesOption(columns, uniqueCsvColumnNames(given)).empty()) return readerTyped;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        readerTyped[i] = readerCanTypeColumn(columns[i], i < samples.size() ? &samples[i] : nullptr);
+    }
+    return readerTyped;
 }
 
 // "<path>, delim=<delimiter>, header=true[, all_varchar=true][, skip=<n>][, encoding=<e>]".
@@ -161,16 +194,28 @@ std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvC
                                                           const std::string& delimiter, const std::string& path,
                                                           int ignoreRows, const std::string& tableName,
                                                           const std::optional<std::string>& encoding) {
-    std::vector<std::string> given;
-    for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
-    if (readerNamesOption(columns, uniqueCsvColumnNames(given)).empty()) return std::nullopt;
-    std::vector<bool> readerTyped;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        readerTyped.push_back(readerCanTypeColumn(columns[i], i < samples.size() ? &samples[i] : nullptr));
-    }
+    const std::vector<bool> readerTyped = readerTypedColumns(columns, samples);
     if (std::find(readerTyped.begin(), readerTyped.end(), true) == readerTyped.end()) return std::nullopt;
     return explicitCsvImportSql(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true),
                                 sqlIdentifier(tableName), readerTyped);
+}
+
+CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec>& columns,
+                                           const std::vector<std::vector<std::string>>& samples,
+                                           const std::string& delimiter, const std::string& path, int ignoreRows,
+                                           const std::string& tableName, const std::optional<std::string>& encoding,
+                                           const std::string& stageTable, bool readerTypesNumbers) {
+    const std::vector<bool> readerTyped =
+        readerTypesNumbers ? readerTypedColumns(columns, samples) : std::vector<bool>(columns.size(), false);
+    ExplicitCsvImport parts =
+        explicitCsvImportParts(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true), readerTyped);
+    CsvStagedImportSql out;
+    out.readerTypesNumbers = std::find(readerTyped.begin(), readerTyped.end(), true) != readerTyped.end();
+    out.stage = "CREATE OR REPLACE TEMP TABLE " + stageTable + " AS SELECT * FROM " + parts.reader;
+    out.create = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n" + parts.selectList +
+                 "FROM " + stageTable + " ORDER BY rowid";
+    out.checked = std::move(parts.checked);
+    return out;
 }
 
 std::vector<std::string> uniqueCsvColumnNames(const std::vector<std::string>& names) {

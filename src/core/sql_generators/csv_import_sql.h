@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/importers/import_conversion_check.h"
+
 namespace fernhollow {
 
 // One column of a CSV file to import.
@@ -40,6 +42,23 @@ std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvC
                                                           const std::string& delimiter, const std::string& path,
                                                           int ignoreRows, const std::string& tableName,
                                                           const std::optional<std::string>& encoding = std::nullopt);
+
+// The explicit import in two statements: `stage` reads the file into the temporary table
+// `stageTable` (every column as text, except the numbers the reader types itself when
+// readerTypesNumbers and the samples allow, as in buildCsvImportSqlTypedByReader), `create` makes
+// the table from it in file order, and `checked` are the columns typed from text there, for
+// runConversionCheck over the staged text. Throws as buildCreateOrReplaceTableFromCsvSql.
+struct CsvStagedImportSql {
+    std::string stage;
+    std::string create;
+    std::vector<ConversionCheckColumn> checked;
+    bool readerTypesNumbers = false;  // some column is typed by the reader (it fails on a cell it cannot read)
+};
+CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec>& columns,
+                                           const std::vector<std::vector<std::string>>& samples,
+                                           const std::string& delimiter, const std::string& path, int ignoreRows,
+                                           const std::string& tableName, const std::optional<std::string>& encoding,
+                                           const std::string& stageTable, bool readerTypesNumbers);
 
 // Names made unique the way the table will have them: DuckDB compares names without regard to
 // case, so a repeat gets the first free "_2", "_3", ... suffix, never the name of a later column

@@ -163,7 +163,23 @@ EditableColumnType editableTypeFromDuckDb(const std::string& duckDbType) {
     return T::string;
 }
 
+namespace column_type_utils_detail {
+
+bool allDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "007", "01234": a code whose zeros a number would drop.
+bool isZeroPaddedCode(const std::string& text) { return text.size() > 1 && text[0] == '0' && allDigits(text); }
+
+// Only a compact yyyymmdd is a date written without separators; a longer run of digits is a
+// number or an identifier (a ten-digit document number read as a date gives the year 300034).
+bool isDigitsNoDate(const std::string& text) { return allDigits(text) && text.size() != 8; }
+
+}  // namespace column_type_utils_detail
+
 InferredTextColumnKind inferTextColumnKind(const std::vector<std::string>& samples) {
+    using namespace column_type_utils_detail;
     static const ConfigRegex shortDate(R"(^(\d{1,2})[/-](\d{1,2})[/-](\d{2,4})$)");
     std::size_t numeric = 0;
     std::size_t date = 0;
@@ -173,7 +189,8 @@ InferredTextColumnKind inferTextColumnKind(const std::vector<std::string>& sampl
         const std::string t = config_text::trim(s);
         if (t.empty()) continue;
         ++m;
-        if (parseFloatingPointText(removeCommas(t))) ++numeric;
+        if (!isZeroPaddedCode(t) && parseFloatingPointText(removeCommas(t))) ++numeric;
+        if (isDigitsNoDate(t)) continue;
         const bool isDateTime = sampleLooksLikeDateTime(t);
         if (isDateTime) {
             ++dateTime;

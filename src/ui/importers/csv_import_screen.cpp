@@ -1,6 +1,8 @@
 #include "ui/importers/csv_import_screen.h"
 #include "ui/shell/qt_text.h"
 
+#include <memory>
+
 #include <filesystem>
 
 #include <QComboBox>
@@ -146,7 +148,7 @@ void CsvImportScreen::loadPath(const std::string& path) {
     path_ = path;
     loading_ = true;
     errorMessage_.clear();
-    model_.setRawLines({});
+    model_.clearLinesKeepingChoices();
     const int generation = ++loadGeneration_;
     const std::size_t wanted = model_.linesWanted();
     refresh();
@@ -298,14 +300,16 @@ void CsvImportScreen::runPrimary() {
     }
     CsvTableImport request{specs, model_.columnImportSamples(), model_.activeDelimiter(), path_,
                            model_.ignoreFirstRows(), table, std::nullopt};
+    auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, table,
-        [request](DuckDbManager& db) mutable -> std::optional<int64_t> {
+        [request, check](DuckDbManager& db) mutable -> std::optional<int64_t> {
             request.encoding = detectCsvFileEncoding(request.path);
-            runCsvTableImport(db, request);
+            *check = runCsvTableImport(db, request);
             return std::nullopt;
         },
-        [this, table](int64_t rows) { emit imported({table, rows}); }, false);
+        [this, table](int64_t rows) { emit imported({table, rows}); }, false,
+        [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
 }
 
 bool CsvImportScreen::intoAclProject() const { return !config_text::isBlank(inputs_.aclProjectPath); }

@@ -1,6 +1,8 @@
 #include "ui/importers/excel_import_screen.h"
 #include "ui/shell/qt_text.h"
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -331,12 +333,15 @@ void ExcelImportScreen::runPrimary() {
         return;
     }
     const ExcelImportConfig importConfig = *config;
+    auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, importConfig.tableName,
-        [importConfig](DuckDbManager& db) -> std::optional<int64_t> {
-            return ExcelDuckDbImporter::importExcelConfigToDuckDb(db, importConfig, "excel_import");
+        [importConfig, check](DuckDbManager& db) -> std::optional<int64_t> {
+            return ExcelDuckDbImporter::importExcelConfigToDuckDb(db, importConfig, "excel_import", std::nullopt,
+                                                                  std::nullopt, true, check.get());
         },
-        [this, table = importConfig.tableName](int64_t rows) { emit imported({table, rows}); });
+        [this, table = importConfig.tableName](int64_t rows) { emit imported({table, rows}); }, true,
+        [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
 }
 
 }  // namespace fernhollow::ui

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -104,20 +105,61 @@ void ImportWizardPage::showBusy() { body_->setCurrentWidget(busy_); }
 
 void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::string& projectPath, const std::string& table,
                                          std::function<std::optional<int64_t>(DuckDbManager&)> import,
-                                         std::function<void(int64_t rows)> imported, bool prefixProjectFailures) {
+                                         std::function<void(int64_t rows)> imported, bool prefixProjectFailures,
+                                         std::function<QString()> losses) {
     const QString projectPrefix = prefixProjectFailures ? QStringLiteral("Import failed: ") : QString();
     if (!worker) {
         showImportWizardFailure(this, projectPrefix + "No DuckDB project is currently open.");
         return;
     }
+    DirectImport job{worker, projectPath, table, std::move(import), std::move(imported), prefixProjectFailures,
+                     std::move(losses)};
     importing_ = true;
     refresh();
-    worker->post<DirectImportOutcome>(
-        [projectPath, table, import = std::move(import)](DuckDbManager& db) {
+    // A table of that name is replaced only when the user says so.
+    worker->post<bool>(
+        [projectPath, table](DuckDbManager& db) { return directImportTableExists(db, projectPath, table); }, this,
+        [this, job = std::move(job)](bool exists) mutable {
+            if (!exists) {
+                runDirectImportJob(std::move(job));
+                return;
+            }
+            importing_ = false;
+            refresh();
+            askToReplaceTable(std::move(job));
+        },
+        [this, job](const DatabaseError&) mutable { runDirectImportJob(std::move(job)); });
+}
+
+void ImportWizardPage::askToReplaceTable(DirectImport job) {
+    auto* box = new QMessageBox(QMessageBox::Question, "Replace table?",
+                                "A table named \"" + QString::fromStdString(job.table) +
+                                    "\" already exists in the project. Replace it with the imported data?",
+                                QMessageBox::NoButton, this);
+    box->setObjectName(frame_.prefix + "ReplaceTable");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* replace = box->addButton("Replace", QMessageBox::AcceptRole);
+    replace->setObjectName(frame_.prefix + "ReplaceTableYes");
+    QPushButton* keep = box->addButton("Cancel", QMessageBox::RejectRole);
+    keep->setObjectName(frame_.prefix + "ReplaceTableNo");
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, replace, job = std::move(job)](QAbstractButton* button) mutable {
+        if (button != replace) return;
+        importing_ = true;
+        refresh();
+        runDirectImportJob(std::move(job));
+    });
+    box->open();
+}
+
+void ImportWizardPage::runDirectImportJob(DirectImport job) {
+    const QString projectPrefix = job.prefixProjectFailures ? QStringLiteral("Import failed: ") : QString();
+    job.worker->post<DirectImportOutcome>(
+        [projectPath = job.projectPath, table = job.table, import = std::move(job.import)](DuckDbManager& db) {
             return runDirectImport(db, projectPath, table, import);
         },
         this,
-        [this, projectPrefix, imported = std::move(imported)](DirectImportOutcome outcome) {
+        [this, projectPrefix, imported = std::move(job.imported), losses = std::move(job.losses)](DirectImportOutcome outcome) {
             importing_ = false;
             refresh();
             if (outcome.failure) {
@@ -125,13 +167,36 @@ void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::stri
                 return;
             }
             imported(outcome.rowCount);
-            accept();
+            const QString lost = losses ? losses() : QString();
+            if (lost.isEmpty()) {
+                accept();
+                return;
+            }
+            askAboutConversionLosses(lost);
         },
         [this](const DatabaseError& error) {
             importing_ = false;
             refresh();
             showImportWizardFailure(this, "Import failed: " + QString::fromStdString(error.message));
         });
+}
+
+// The table is there already; staying open lets the user change a type and import again over it.
+void ImportWizardPage::askAboutConversionLosses(const QString& summary) {
+    auto* box = new QMessageBox(QMessageBox::Warning, "Some values did not convert",
+                                "The table was imported, but some of the file's values are not in it.", QMessageBox::NoButton,
+                                this);
+    box->setObjectName(frame_.prefix + "ConversionCheck");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(summary);
+    box->addButton("Change column types", QMessageBox::RejectRole)->setObjectName(frame_.prefix + "ConversionChange");
+    QPushButton* keep = box->addButton("Keep the table", QMessageBox::AcceptRole);
+    keep->setObjectName(frame_.prefix + "ConversionKeep");
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, keep](QAbstractButton* button) {
+        if (button == keep) accept();
+    });
+    box->open();
 }
 
 void ImportWizardPage::setPrimaryState(bool enabled, bool busy) {

@@ -51,10 +51,26 @@ protected:
     // button reads "Importing..."; a success hands the rows to `imported` and closes the page,
     // a failure shows "Import failed: <error>" in red and keeps every choice. Without the prefix
     // for project failures, a project that cannot be opened or is not open is said alone.
+    // `losses`, when given, is asked after a success: a text says which values did not convert,
+    // and the page then asks whether to keep the table or stay open to change the columns' types.
     void startDirectImport(DatabaseWorker* worker, const std::string& projectPath, const std::string& table,
                            std::function<std::optional<int64_t>(DuckDbManager&)> import,
-                           std::function<void(int64_t rows)> imported, bool prefixProjectFailures = true);
+                           std::function<void(int64_t rows)> imported, bool prefixProjectFailures = true,
+                           std::function<QString()> losses = {});
 
+    void askAboutConversionLosses(const QString& summary);
+
+    struct DirectImport {
+        DatabaseWorker* worker;
+        std::string projectPath;
+        std::string table;
+        std::function<std::optional<int64_t>(DuckDbManager&)> import;
+        std::function<void(int64_t rows)> imported;
+        bool prefixProjectFailures;
+        std::function<QString()> losses;
+    };
+    void askToReplaceTable(DirectImport job);
+    void runDirectImportJob(DirectImport job);
     void setPanes(QWidget* left, QWidget* right);
     // The title shows the file name of `path` (or the empty title); the folder turns red without one.
     void setShownPath(const std::string& path);

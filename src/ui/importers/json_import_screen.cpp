@@ -2,6 +2,7 @@
 #include "ui/shell/qt_text.h"
 
 #include <filesystem>
+#include <memory>
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -303,12 +304,15 @@ void JsonImportScreen::runPrimary() {
         return;
     }
     const JsonImportConfig importConfig = *config;
+    auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, importConfig.tableName,
-        [importConfig](DuckDbManager& db) -> std::optional<int64_t> {
-            return JsonDuckDbImporter::importJsonConfigToDuckDb(db, importConfig);
+        [importConfig, check](DuckDbManager& db) -> std::optional<int64_t> {
+            return JsonDuckDbImporter::importJsonConfigToDuckDb(db, importConfig, "json_import", true, std::nullopt,
+                                                                check.get());
         },
-        [this, table = importConfig.tableName](int64_t rows) { emit imported({table, rows}); });
+        [this, table = importConfig.tableName](int64_t rows) { emit imported({table, rows}); }, true,
+        [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
 }
 
 }  // namespace fernhollow::ui

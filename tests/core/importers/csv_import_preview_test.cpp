@@ -163,6 +163,25 @@ TEST(CsvImportPreview, ChoicesSurviveSeparatorChangesByPosition) {
     EXPECT_FALSE(model.decimalsSetByUser(0));
 }
 
+// Loading another file empties the preview while it reads; a file of the same shape gets every
+// choice back by position, the values of the new file are typed with them.
+TEST(CsvImportPreview, ASecondFileOfTheSameShapeKeepsTheChoices) {
+    auto model = modelOf({"Doc,Amount,Booked", "0012,5,31/01/2024"});
+    model.onColumnTypeChanged(0, Type::stringType);
+    model.onColumnTypeChanged(1, Type::numeric);
+    model.onDecimalsChanged(1, 3);
+    model.onDateFormatChanged(2, TextDateFormat::euDmySlash);
+    model.clearLinesKeepingChoices();
+    EXPECT_TRUE(model.headers().empty());
+    EXPECT_TRUE(model.previewDataRows().empty());
+    model.setRawLines({"Doc,Amount,Booked", "0013,6,01/02/2024"});
+    EXPECT_EQ(model.columnType(0), Type::stringType);
+    EXPECT_EQ(model.columnType(1), Type::numeric);
+    EXPECT_EQ(model.resolvedDecimals(1), 3);
+    EXPECT_EQ(model.resolvedDateFormat(2), TextDateFormat::euDmySlash);
+    EXPECT_EQ(model.previewDataRows(), (std::vector<std::vector<std::string>>{{"0013", "6", "01/02/2024"}}));
+}
+
 TEST(CsvImportPreview, SavedFieldsApplyByNameOrStandAlone) {
     const std::vector<AclField> saved = {AclField("Id", "Numeric", 1, 24, 0), AclField("Note", "Character", 2, 255),
                                          AclField("When", "Date", 3, 10)};

@@ -8,6 +8,7 @@
 #include "core/importers/csv/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_table_import.h"
+#include "core/importers/direct_import.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -58,6 +59,19 @@ protected:
                 ignoreRows, "fast", detectCsvFileEncoding(path)};
     }
 
+    // The same with the user's type for some columns (index, type).
+    CsvTableImport typedImport(const std::string& content, int ignoreRows,
+                               const std::vector<std::pair<std::size_t, CsvPreviewColumnType>>& types) {
+        const std::string path = (dir_ / "typed.csv").string();
+        writeFile(path, content);
+        CsvImportPreviewModel model;
+        model.setIgnoreRowsText(std::to_string(ignoreRows));
+        model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+        for (const auto& [column, type] : types) model.onColumnTypeChanged(column, type);
+        return {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path,
+                ignoreRows, "fast", detectCsvFileEncoding(path)};
+    }
+
     // The table of the import beside the one the text-cast statement alone gives; returns the
     // text of the statement the import's successful log row keeps.
     std::string expectSameTableAsTextPath(CsvTableImport import) {
@@ -72,6 +86,49 @@ protected:
     TempDir dir_;
     DuckDbManager manager_;
 };
+
+// Every non-blank cell that a cast turned into NULL or rounded is counted per column, with the
+// first rows and their text; the table itself holds what the casts gave, nothing else changed.
+TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
+    using T = CsvPreviewColumnType;
+    struct Case {
+        const char* what;
+        std::string content;
+        int ignoreRows;
+        std::vector<std::pair<std::size_t, CsvPreviewColumnType>> types;
+        std::string summary;
+        std::string table;  // every value, in file order
+    };
+    const std::vector<Case> cases = {
+        {"a Latin-1 ledger under a title line: pound amounts chosen Numeric",
+         "Payments over \xA3" "500, Q3\nDoc,Amount,Payee\n3000340416,\"\xA3""23,705\",Acme\n3000340417,12.50,B\xE9ta\n"
+         "3000340418,\"\xA3""1,000\",Cole\n3000340419,,Dunn\n3000340420,\xA3""7,Eke\n",
+         1,
+         {{0, T::stringType}, {1, T::numeric}},
+         "3 values did not convert:\nAmount: 3 became empty (row 1 \"\u00a3" "23,705\", row 3 \"\u00a3" "1,000\", "
+         "row 5 \"\u00a3" "7\")",
+         "3000340416|NULL|Acme\n3000340417|12.5|B\u00e9ta\n3000340418|NULL|Cole\n3000340419|NULL|Dunn\n"
+         "3000340420|NULL|Eke\n"},
+        {"text in a numeric column past the preview, and a rounded amount",
+         "Id,Amount,Memo\n" + ledgerRows(200, 150, "n/a") + "201,7.505,x\n", 0, {{1, T::numeric}},
+         "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 150 \"n/a\", row 201 \"7.505\")", ""},
+        {"dates that are no dates, blanks are not losses",
+         "Id,When\n1,2024-01-31\n2,2024-13-01\n3,\n4,  \n5,2024-02-30\n6,2024-03-01\n", 0, {{1, T::date}},
+         "2 values did not convert:\nWhen: 2 became empty (row 2 \"2024-13-01\", row 5 \"2024-02-30\")",
+         "1|2024-01-31\n2|NULL\n3|NULL\n4|NULL\n5|NULL\n6|2024-03-01\n"},
+        {"a clean file", "Id,Amount\n1,1.5\n2,\"2,000\"\n", 0, {{1, T::numeric}}, "", "1|1.5\n2|2000.0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ConversionCheck check = runCsvTableImport(manager_, typedImport(c.content, c.ignoreRows, c.types));
+        EXPECT_EQ(conversionCheckSummary(check), c.summary);
+        if (!c.table.empty()) {
+            EXPECT_EQ(rowsOf("SELECT * FROM main.fast"), c.table);
+        }
+        // The staged text does not outlive the import.
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM duckdb_tables() WHERE table_name = 'fh_csv_import_stage'"), "0\n");
+    }
+}
 
 // Numbers keep the digits of their text: through a double, 17 digits lose some.
 TEST_F(CsvTableImportTest, NumbersKeepTheDigitsOfTheirText) {
@@ -149,6 +206,15 @@ TEST_F(CsvTableImportTest, AStopDuringTheFirstStatementNeverStartsTheSecond) {
     manager_.setRunStopTest({});
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'fast'"), "0\n");
+}
+
+// The wizards ask before they replace a table: names compare as DuckDB compares them, and a
+// name is data in the question, never SQL.
+TEST_F(CsvTableImportTest, AnExistingTableIsFoundByItsNameInAnyCase) {
+    manager_.execute("CREATE TABLE main.\"Ledger 2024\" AS SELECT 1 AS x");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Ledger 2024", true}, {"LEDGER 2024", true}, {"Ledger", false}, {"Ledger 2024' OR '1'='1", false}};
+    for (const auto& [name, exists] : cases) EXPECT_EQ(directImportTableExists(manager_, "", name), exists) << name;
 }
 
 }  // namespace

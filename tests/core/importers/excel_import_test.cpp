@@ -78,6 +78,15 @@ TEST(XlsxReader, PreviewStopsAfterFiftyRowsAndReadsReferencesInAnyCase) {
     const auto grid = ExcelWorkbookLoader::loadSheetPreview((dir / "big.xlsx").string(), "S");
     ASSERT_EQ(grid->size(), 50u);
     EXPECT_EQ((*grid)[49], (std::vector<std::string>{"", "50"}));
+    // Formatted blank rows written as empty elements do not use up the preview's rows.
+    std::string spaced;
+    for (int r = 1; r <= 200; ++r) {
+        spaced += r % 2 ? row(r, c("A" + std::to_string(r), std::to_string(r))) : "<row r=\"" + std::to_string(r) + "\" s=\"1\"/>";
+    }
+    XlsxTestWriter().sheet({"S", spaced}).write((dir / "spaced.xlsx").string());
+    const auto spacedGrid = ExcelWorkbookLoader::loadSheetPreview((dir / "spaced.xlsx").string(), "S");
+    ASSERT_EQ(spacedGrid->size(), 99u);  // rows 1 to 99, fifty of them with a value
+    EXPECT_EQ((*spacedGrid)[98], (std::vector<std::string>{"99"}));
     EXPECT_EQ(XlsxSheetReader::columnOfReference("AA1"), 26);
     EXPECT_EQ(XlsxSheetReader::columnOfReference("1A"), -1);
     EXPECT_EQ(excelColumnLetter(16383), "XFD");
@@ -140,6 +149,70 @@ TEST_F(ExcelImport, TableEqualsTheSheetWithItsBlankRowKept) {
     EXPECT_NE(logged.find("IMPORT EXCEL INTO \"ledger\" FROM CONFIG"), std::string::npos) << logged;
     // Only the new table: nothing left aside.
     EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name LIKE '__fernhollow_import_%'"), "0\n");
+}
+
+// Text in typed columns becomes NULL in the table, and the import says where and how many; the
+// rows are counted as the table has them, the blank row between included.
+TEST_F(ExcelImport, ValuesThatDoNotConvertAreCountedWithTheirRows) {
+    const std::string path = (dir_ / "odd.xlsx").string();
+    XlsxTestWriter()
+        .sheet({"Ledger", row(1, c("A1", "Id", " t=\"str\"") + c("B1", "Amount", " t=\"str\"") + c("C1", "Booked", " t=\"str\"")) +
+                              row(2, c("A2", "1") + c("B2", "n/a", " t=\"str\"") + c("C2", "45306", " s=\"1\"")) +
+                              row(4, c("A4", "2") + c("B4", "7.25") + c("C4", "someday", " t=\"str\"")) +
+                              row(5, c("A5", "3") + c("B5", "\u00a3" "7", " t=\"str\"") + c("C5", "2024-02-29", " t=\"str\""))})
+        .write(path);
+    ExcelImportConfig config =
+        ExcelImportConfig::make({"Id", "Amount", "Booked"}, {"numeric", "numeric", "date"}, path, 0, "Ledger", "odd", true);
+    config.columnDecimals = {0, 2, 0};
+    ConversionCheck check;
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt, std::nullopt,
+                                                             true, &check),
+              4);
+    EXPECT_EQ(rows("SELECT * FROM odd"), "1|NULL|2024-01-15\nNULL|NULL|NULL\n2|7.25|NULL\n3|NULL|2024-02-29\n");
+    EXPECT_EQ(conversionCheckSummary(check),
+              "3 values did not convert:\nAmount: 2 became empty (row 1 \"n/a\", row 4 \"\u00a3" "7\")\n"
+              "Booked: 1 became empty (row 3 \"someday\")");
+}
+
+// A workbook edited after the import was set up: a lost or an added column stops the import
+// with the mismatch, and the table of the earlier run stays as it was.
+TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
+    const std::string path = (dir_ / "edited.xlsx").string();
+    const auto writeSheet = [&](const std::vector<std::string>& header, const std::vector<std::string>& values) {
+        std::string first;
+        std::string second;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            const std::string letter(1, static_cast<char>('A' + i));
+            first += c(letter + "1", header[i], " t=\"str\"");
+            second += c(letter + "2", values[i]);
+        }
+        XlsxTestWriter().sheet({"Ledger", row(1, first) + row(2, second)}).write(path);
+    };
+    const ExcelImportConfig config = ExcelImportConfig::make({"Id", "Amount", "Tax"}, {"numeric", "numeric", "numeric"},
+                                                             path, 0, "Ledger", "edited", true);
+    writeSheet({"Id", "Amount", "Tax"}, {"1", "10", "2"});
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 1);
+    const std::string before = rows("SELECT * FROM edited");
+    EXPECT_EQ(before, "1.00|10.00|2.00\n");
+    struct Case {
+        std::vector<std::string> header;
+        std::vector<std::string> values;
+        int fileColumns;
+    };
+    const std::vector<Case> cases = {{{"Id", "Tax"}, {"2", "3"}, 2}, {{"Id", "Amount", "Tax", "Net"}, {"2", "20", "4", "16"}, 4}};
+    for (const Case& edit : cases) {
+        SCOPED_TRACE(edit.fileColumns);
+        writeSheet(edit.header, edit.values);
+        try {
+            ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import");
+            ADD_FAILURE() << "imported a sheet of " << edit.fileColumns << " columns";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), "Excel import column mismatch for \"edited\": file has " +
+                                                     std::to_string(edit.fileColumns) +
+                                                     " columns after skip/header options, task expects 3.");
+        }
+        EXPECT_EQ(rows("SELECT * FROM edited"), before);
+    }
 }
 
 TEST_F(ExcelImport, SkippedRowsIgnoredColumnsAndNoHeader) {

@@ -40,12 +40,12 @@ TEST(ImportDataOutputFields, WizardConfigurationsGiveOneFieldPerColumn) {
     EXPECT_TRUE(aclFieldsFromJsonImportJson("{broken").empty());
     const std::string report =
         R"({"import":{"fromFile":"r.txt"},"recordTypes":[{"name":"Detail","fields":[{"name":"Amt","dataType":"number",)"
-        R"("decimals":3},{"name":"Paid","dataType":"boolean"}]},{"name":"Header1","fields":[{"name":"On","dataType":"date"}]}]})";
-    EXPECT_EQ(describe(aclFieldsFromPrintReportJson(report)), "Amt:Numeric:1:24:3;Paid:Logical:2:1;On:Date:3:10;");
+        R"("decimals":3},{"name":"Paid","dataType":"boolean"},{"name":"Memo"}]},{"name":"Header1","fields":[{"name":"On","dataType":"date"}]}]})";
+    EXPECT_EQ(describe(aclFieldsFromPrintReportJson(report)), "Amt:Numeric:1:50:3;Paid:Logical:2:50;Memo:Character:3:50;On:Date:4:50;");
     AnalyticsTask printed = importTask("PRINT_REPORT");
     printed.printReportJson = report;
     EXPECT_TRUE(restoreImportDataOutputFieldsIfNeeded(printed));
-    EXPECT_EQ(printed.outputFieldList.size(), 3u);
+    EXPECT_EQ(printed.outputFieldList.size(), 4u);
 
     AnalyticsTask blank = importTask("EXCEL");
     blank.excelImportJson = "  ";

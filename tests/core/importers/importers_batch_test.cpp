@@ -117,5 +117,32 @@ TEST_F(ImportBatch, ImportDataTasksOfAllFourKindsRunAndAFailureKeepsTheOldTable)
     EXPECT_EQ(rows("SELECT * FROM ledger"), "1|10.50\nNULL|NULL\n3|30.00\n");
 }
 
+// A workbook whose amounts are partly text: the run succeeds, and its log and the command log
+// say which values did not convert.
+TEST_F(ImportBatch, AnImportThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
+    testing::XlsxTestWriter()
+        .sheet({"Sheet1", "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>id</v></c><c r=\"B1\" t=\"str\"><v>amount</v></c></row>"
+                          "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" t=\"str\"><v>n/a</v></c></row>"
+                          "<row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\"><v>4.5</v></c></row>"})
+        .write((dir_ / "ledger.xlsx").string());
+    AnalyticsTask excel("t1", "Import Data", "", 0, "ledger", Point{100, 100});
+    excel.inputData = "EXCEL";
+    excel.outputTableName = "ledger";
+    excel.excelImportJson = excelConfig("ledger").toJsonString();
+    nlohmann::ordered_json flow = {{"version", "1.0"}, {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(excel)})},
+                                   {"connections", nlohmann::ordered_json::array()}};
+    sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Imports', '" +
+        sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    const std::string log = (dir_ / "run.log").string();
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "1|NULL\n2|4.50\n");
+    const std::string loss = "1 value did not convert:\namount: 1 became empty (row 1 \"n/a\")";
+    EXPECT_NE(testing::readFile(log).find("WARNING: Excel import of task ledger: " + loss), std::string::npos)
+        << testing::readFile(log);
+    EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE result_summary LIKE 'Imported%'"),
+              "Imported 2 rows into table \"ledger\" from Excel. " + loss + "\n");
+}
+
 }  // namespace
 }  // namespace fernhollow

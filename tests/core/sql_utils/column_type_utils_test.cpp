@@ -109,6 +109,12 @@ TEST(ColumnTypeUtils, InferTextColumnKind) {
         {{"20240131"}, K::date},
         {{"1,234.5", "2", "-3e2"}, K::numeric},
         {{"1/5/2024", "12-31-99"}, K::date},
+        // Document numbers of ten digits are numbers, never dates of a far year.
+        {{"3000340416", "3000340417", "3000340418"}, K::numeric},
+        {{"300034041"}, K::numeric},
+        // Codes with leading zeros keep them: text.
+        {{"00123", "04711", "01000"}, K::string},
+        {{"0", "0.5", "10"}, K::numeric},
     };
     for (const auto& [samples, expected] : cases) EXPECT_EQ(inferTextColumnKind(samples), expected) << toString(expected);
 }

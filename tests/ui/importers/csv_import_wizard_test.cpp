@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -88,6 +89,51 @@ TEST(CsvImportWizard, ImportsTheFileThroughEveryPane) {
               "1|2024-01-31|1234.500|first\n2|2024-02-01|7.000|semi; colon\n3|2024-02-15|-2.250|third\n"
               "NULL|NULL|NULL|NULL\n");
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "csv_import|success\n");
+}
+
+// Amounts with a pound sign chosen as Numeric: the import says which values did not convert and
+// lets the user go back, change the type and import again over the same table.
+TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
+    WizardProject project;
+    const std::string csv = (project.dir / "payments.csv").string();
+    writeFile(csv, "Doc,Amount,Payee\n3000340416,\"\u00a3" "23,705\",Acme\n3000340417,12.50,Beta\n"
+                   "3000340418,\u00a3" "7,Cole\n");
+    CsvImportResult result;
+    auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
+                                       [&](const CsvImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    QTest::mouseClick(child<QToolButton>(screen, "csvFileFolder"), Qt::LeftButton);
+    pickInChooser("csvFileChooser", csv);
+    waitLoaded(screen);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 3);
+    choose(preview->typePicker(0), 1);  // String: document numbers are identifiers
+    choose(preview->typePicker(1), 2);  // Numeric
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvConversionCheck")) && box->isVisible(), 10000);
+    EXPECT_EQ(box->informativeText(), "2 values did not convert:\nAmount: 2 became empty (row 1 \"\u00a3" "23,705\", "
+                                      "row 3 \"\u00a3" "7\")");
+    EXPECT_EQ(result.tableName, "payments");
+    shoot(box, "csv_conversion_check");
+    QTest::mouseClick(child<QPushButton>(box, "csvConversionChange"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QMessageBox*>("csvConversionCheck"), 5000);
+    ASSERT_TRUE(screen->isVisible());  // every choice is still there to change
+
+    choose(preview->typePicker(1), 1);  // String keeps every amount as written
+    result = {};
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    // The first import made the table: replacing it is asked first.
+    QMessageBox* replace = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((replace = screen->findChild<QMessageBox*>("csvReplaceTable")) && replace->isVisible(), 10000);
+    EXPECT_EQ(replace->text(), "A table named \"payments\" already exists in the project. Replace it with the imported data?");
+    shoot(replace, "csv_replace_table");
+    QTest::mouseClick(child<QPushButton>(replace, "csvReplaceTableYes"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "payments", 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isVisible(), 5000);
+    EXPECT_EQ(project.rows("SELECT * FROM payments"),
+              "3000340416|\u00a3" "23,705|Acme\n3000340417|12.50|Beta\n3000340418|\u00a3" "7|Cole\n");
 }
 
 TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {

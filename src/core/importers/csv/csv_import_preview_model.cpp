@@ -101,6 +101,13 @@ void CsvImportPreviewModel::setRawLines(std::vector<std::string> lines) {
     syncColumnTypes();
 }
 
+void CsvImportPreviewModel::clearLinesKeepingChoices() {
+    rawLines_.clear();
+    parsedRows_.clear();
+    columnNames_.clear();
+    resolvedTypes_.clear();
+}
+
 void CsvImportPreviewModel::setSeparator(CsvSeparator separator) {
     separator_ = separator;
     if (separator != CsvSeparator::custom) lastValidDelimiter_ = csvSeparatorChoice(separator).delimiter;

@@ -42,6 +42,9 @@ public:
     // The file's first lines (as read by readCsvFileHead), replacing what was held.
     void setRawLines(std::vector<std::string> lines);
     const std::vector<std::string>& rawLines() const { return rawLines_; }
+    // While another file loads: no lines and no grid, but the columns' choices stay, so a file of
+    // the same shape gets them back by position.
+    void clearLinesKeepingChoices();
     // How many lines the preview needs held: the lines to ignore plus 120.
     std::size_t linesWanted() const { return static_cast<std::size_t>(ignoreFirstRows()) + previewLineCount; }
 

@@ -10,6 +10,8 @@ namespace fernhollow {
 namespace {
 
 constexpr const char* kLogSource = "csv_import";
+// The file's text as read, kept beside the typed table until the conversion check has read it.
+constexpr const char* kCsvImportStageTable = "temp.fh_csv_import_stage";
 
 // DuckDB's reader could not type a cell: the one failure the text-cast statement does not share.
 bool isReaderConversionError(const std::exception& error) {
@@ -18,22 +20,35 @@ bool isReaderConversionError(const std::exception& error) {
 
 }  // namespace
 
-void runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
-    const auto typedByReader = buildCsvImportSqlTypedByReader(import.columns, import.samples, import.delimiter,
-                                                             import.path, import.ignoreRows, import.table,
-                                                             import.encoding);
-    if (typedByReader) {
+ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
+    const auto build = [&](bool readerTypesNumbers) {
+        return buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, import.path, import.ignoreRows,
+                                       import.table, import.encoding, kCsvImportStageTable, readerTypesNumbers);
+    };
+    struct StageDropper {
+        DuckDbManager& manager;
+        ~StageDropper() {
+            try {
+                manager.execute(std::string("DROP TABLE IF EXISTS ") + kCsvImportStageTable);
+            } catch (const std::exception&) {
+                // The temporary table goes with the connection anyway.
+            }
+        }
+    } dropStage{manager};
+    CsvStagedImportSql staged = build(true);
+    bool done = false;
+    if (staged.readerTypesNumbers) {
         try {
-            manager.runLoggedCommand(kLogSource, *typedByReader);
-            return;
+            manager.runLoggedCommand(kLogSource, staged.stage + ";\n" + staged.create);
+            done = true;
         } catch (const std::exception& error) {
             if (isQueryCancelledError(error) || !isReaderConversionError(error)) throw;
             if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+            staged = build(false);
         }
     }
-    manager.runLoggedCommand(kLogSource, buildCreateOrReplaceTableFromCsvSql(import.columns, import.delimiter, import.path,
-                                                                            import.ignoreRows, import.table,
-                                                                            import.encoding));
+    if (!done) manager.runLoggedCommand(kLogSource, staged.stage + ";\n" + staged.create);
+    return runConversionCheck(manager, kCsvImportStageTable, staged.checked);
 }
 
 }  // namespace fernhollow

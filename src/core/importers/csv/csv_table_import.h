@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/importers/import_conversion_check.h"
 #include "core/sql_generators/csv_import_sql.h"
 
 namespace fernhollow {
@@ -22,11 +23,13 @@ struct CsvTableImport {
     std::optional<std::string> encoding;
 };
 
-// Runs the import as the logged command "csv_import". The statement whose reader types the
-// numeric columns runs first when there is one; when the reader cannot convert a cell (one
-// further down the file that is no plain number), the text-cast statement runs, which gives the
-// same table and reads such a cell as NULL; the failed attempt keeps its error row in the command
-// log. Any other failure is thrown as it is, and a Stop never starts the second statement.
-void runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import);
+// Runs the import as the logged command "csv_import": the file is staged as text in a temporary
+// table and the table typed from it. The attempt whose reader types the numeric columns runs
+// first when there is one; when the reader cannot convert a cell (one further down the file that
+// is no plain number), the text-cast attempt runs, which gives the same table and reads such a
+// cell as NULL; the failed attempt keeps its error row in the command log. Any other failure is
+// thrown as it is, and a Stop never starts the second attempt. Returns what the casts lost, read
+// from the staged text.
+ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import);
 
 }  // namespace fernhollow

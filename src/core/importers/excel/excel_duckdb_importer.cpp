@@ -1,5 +1,6 @@
 #include "core/importers/excel/excel_duckdb_importer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -48,7 +49,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                                        const std::string& logSource,
                                                        const std::optional<std::string>& originFlowId,
                                                        const std::optional<std::string>& originScriptId,
-                                                       bool writeCommandLog) {
+                                                       bool writeCommandLog, ConversionCheck* conversionCheck) {
     if (!manager.isOpen()) throw FernhollowException(kNotOpen);
     std::vector<ImportColumn> columns;
     std::vector<std::size_t> positions;  // sheet column of each imported column
@@ -80,8 +81,13 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));
     std::vector<std::string_view> cells(columns.size());
     const std::vector<std::string_view> blank(columns.size());
+    // The sheet's width as its preview reads it: the rightmost cell of any row.
+    long long rightmost = -1;
+    long long lastRow = -1;
     XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
                             [&](long long row, std::vector<XlsxCell>& sheetCells) {
+                                for (const XlsxCell& cell : sheetCells) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
                                 if (row < firstDataRow || sheetCells.empty()) return true;
                                 // Blank rows between rows with values are rows of the sheet too.
                                 for (; nextRow < row; ++nextRow) writer.appendRow(blank);
@@ -100,11 +106,22 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                 nextRow = row + 1;
                                 return true;
                             });
+    // A sheet that gained, lost or moved columns since the wizard ran would import its cells
+    // under the wrong names or drop them.
+    const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;
+    if (sheetWidth != width) {
+        throw FernhollowException("Excel import column mismatch for \"" + config.tableName + "\": file has " +
+                                  std::to_string(sheetWidth) + " columns after skip/header options, task expects " +
+                                  std::to_string(width) + ".");
+    }
     const int64_t count = writer.commit();
+    const ConversionCheck losses = writer.conversionCheck();
+    if (conversionCheck) *conversionCheck = losses;
 
     recordProvenance(manager, config, logSource, originFlowId, originScriptId);
     if (writeCommandLog && manager.logger()) {
-        manager.logger()->logExcelImport(config.tableName, buildImportExcelSqlCommand(config), count, logSource);
+        manager.logger()->logExcelImport(config.tableName, buildImportExcelSqlCommand(config), count, logSource,
+                                         conversionCheckSummary(losses));
     }
     return count;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/importers/excel_import_config.h"
+#include "core/importers/import_conversion_check.h"
 
 namespace fernhollow {
 
@@ -15,13 +16,15 @@ class DuckDbManager;
 // `config.tableName` only when every row is in. Blank rows between rows with values are kept.
 // Provenance and (when asked) the command-log row are written after success only; their failures
 // are printed warnings. Throws with a message on failure; the old table is then untouched.
+// `conversionCheck`, when given, receives the cells that did not convert to their column's type.
 class ExcelDuckDbImporter {
 public:
     static int64_t importExcelConfigToDuckDb(DuckDbManager& manager, const ExcelImportConfig& config,
                                              const std::string& logSource,
                                              const std::optional<std::string>& originFlowId = std::nullopt,
                                              const std::optional<std::string>& originScriptId = std::nullopt,
-                                             bool writeCommandLog = true);
+                                             bool writeCommandLog = true,
+                                             ConversionCheck* conversionCheck = nullptr);
 
     // The older IMPORT EXCEL INTO <t> FROM '<file>' SHEET '<s>' form: names and types from the
     // sheet's header and first rows, then the import above (always logged).

@@ -62,7 +62,8 @@ private:
     long long maxShared_ = -1;
 };
 
-// Rows of one sheet into a grid; stops after `maxRowElements` row elements or at row `maxRowIndex`.
+// Rows of one sheet into a grid; stops after `maxRowElements` row elements that hold cells (a
+// formatted blank row, `<row r="7"/>`, shows nothing and does not count) or at row `maxRowIndex`.
 RawSheetRows readGrid(const XlsxArchive& archive, const XlsxWorkbookIndex& index, const std::string& sheetPath,
                       long long maxRowElements, long long maxRowIndex) {
     const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
@@ -71,6 +72,7 @@ RawSheetRows readGrid(const XlsxArchive& archive, const XlsxWorkbookIndex& index
     XlsxSheetReader::stream(archive, sheetPath, styles, index.date1904,
                             [&](long long row, std::vector<XlsxCell>& cells) {
                                 if (row >= maxRowIndex) return false;
+                                if (cells.empty()) return true;
                                 grid.add(row, cells);
                                 return ++seen < maxRowElements;
                             });

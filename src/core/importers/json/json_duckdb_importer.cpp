@@ -118,19 +118,21 @@ std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manage
 // The whole document decoded first, for the rare one whose meaning a stream cannot tell.
 int64_t importDecodedDocument(DuckDbManager& manager, const JsonImportConfig& config, const std::string& text,
                               const std::function<void(int64_t)>& log, const std::function<void()>& provenance,
-                              bool writeCommandLog) {
+                              bool writeCommandLog, ConversionCheck* conversionCheck) {
     const Json document = readJsonDocumentOrThrow(text);
     if (JsonTabularParser::discoverDataPaths(document).empty()) throw FernhollowException(kNoArray);
     const Json* records = JsonTabularParser::resolveNodeAtPath(document, config.recordsPath);
     if (!records || !records->is_array()) throw FernhollowException(kNoPath);
-    return JsonDuckDbImporter::importJsonArrayToDuckDb(manager, config, *records, log, provenance, writeCommandLog);
+    return JsonDuckDbImporter::importJsonArrayToDuckDb(manager, config, *records, log, provenance, writeCommandLog,
+                                                 conversionCheck);
 }
 
 }  // namespace
 
 int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, const JsonImportConfig& config,
                                                     const Json& records, const std::function<void(int64_t)>& logStep,
-                                                    const std::function<void()>& provenanceStep, bool writeCommandLog) {
+                                                    const std::function<void()>& provenanceStep, bool writeCommandLog,
+                                                    ConversionCheck* conversionCheck) {
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     if (!records.is_array() || records.empty()) throw FernhollowException(kNoRows);
     RecordCells cells(config);
@@ -140,6 +142,7 @@ int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, cons
         if (cells.read(record)) writer.appendRow(cells.cells());
     }
     const int64_t count = writer.commit();
+    if (conversionCheck) *conversionCheck = writer.conversionCheck();
     if (provenanceStep) provenanceStep();
     if (writeCommandLog && logStep) logStep(count);
     return count;
@@ -147,7 +150,8 @@ int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, cons
 
 int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, const JsonImportConfig& config,
                                                      const std::string& logSource, bool writeCommandLog,
-                                                     const std::optional<std::string>& originFlowId) {
+                                                     const std::optional<std::string>& originFlowId,
+                                                     ConversionCheck* conversionCheck) {
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     std::error_code ec;
     if (!std::filesystem::exists(config.filePath, ec)) throw FernhollowException("JSON file not found: " + config.filePath);
@@ -163,8 +167,11 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
             std::cerr << "Warning: Failed to record JSON import table metadata: " << error.what() << '\n';
         }
     };
+    ConversionCheck ownCheck;
+    ConversionCheck* const losses = conversionCheck ? conversionCheck : &ownCheck;  // filled before the log step
     auto log = [&](int64_t rows) {
-        if (manager.logger()) manager.logger()->logJsonImport(config.tableName, command, rows, logSource);
+        if (manager.logger())
+            manager.logger()->logJsonImport(config.tableName, command, rows, logSource, conversionCheckSummary(*losses));
     };
     std::unique_ptr<ImportTableWriter> writer;
     try {
@@ -172,9 +179,10 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     } catch (const JsonSyntaxError& error) {
         throw FernhollowException(std::string("Invalid JSON: ") + error.what());
     } catch (const JsonRecordStreamRepeatedKey&) {
-        return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog);
+        return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog, losses);
     }
     const int64_t count = writer->commit();
+    *losses = writer->conversionCheck();
     provenance();
     if (writeCommandLog) log(count);
     return count;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/importers/import_conversion_check.h"
 #include "core/importers/json_import_config.h"
 
 namespace fernhollow {
@@ -16,19 +17,22 @@ class DuckDbManager;
 // Carries out a JSON import: the records at the saved path, one row per record, written through
 // DuckDB's appender into a table built aside that replaces `config.tableName` only when every
 // record is in. Provenance (with the flow id of a flow run) and, when asked, the command-log row
-// follow success only; their failures are printed warnings.
+// follow success only; their failures are printed warnings. `conversionCheck`, when given,
+// receives the values that did not convert to their column's type.
 class JsonDuckDbImporter {
 public:
     static int64_t importJsonConfigToDuckDb(DuckDbManager& manager, const JsonImportConfig& config,
                                             const std::string& logSource = "json_import", bool writeCommandLog = true,
-                                            const std::optional<std::string>& originFlowId = std::nullopt);
+                                            const std::optional<std::string>& originFlowId = std::nullopt,
+                                            ConversionCheck* conversionCheck = nullptr);
 
     // The table writer on decoded records (also for the REST API importer). Steps run after the
     // last row: provenance, then the log step when writeCommandLog is set.
     static int64_t importJsonArrayToDuckDb(DuckDbManager& manager, const JsonImportConfig& config,
                                            const nlohmann::ordered_json& records,
                                            const std::function<void(int64_t rows)>& logStep,
-                                           const std::function<void()>& provenanceStep, bool writeCommandLog);
+                                           const std::function<void()>& provenanceStep, bool writeCommandLog,
+                                           ConversionCheck* conversionCheck = nullptr);
 };
 
 }  // namespace fernhollow

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fernhollow {
+
+class DuckDbManager;
+
+// One typed column of a staged import: the staged text it came from and the expression that
+// typed it, both over the staging table's own columns.
+struct ConversionCheckColumn {
+    std::string name;      // as the user sees it
+    std::string textExpr;  // the staged text, e.g. "Amount"
+    std::string castExpr;  // the typed value made from it
+    // The exact reading of the text when the cast may round it (a number with fewer decimals
+    // than the text has): a value that differs from the cast was cut.
+    std::optional<std::string> exactExpr;
+};
+
+struct ConversionLossExample {
+    int64_t row = 0;  // 1-based data row of the staged text
+    std::string text;
+};
+
+struct ColumnConversionLoss {
+    std::string column;
+    int64_t becameNull = 0;  // non-blank text that typed as NULL
+    int64_t wereCut = 0;     // text that typed as a different (rounded) value
+    std::vector<ConversionLossExample> examples;
+};
+
+// The columns that lost or changed values, in the order they were asked about; empty when none.
+struct ConversionCheck {
+    std::vector<ColumnConversionLoss> columns;
+    bool empty() const { return columns.empty(); }
+    int64_t total() const;
+};
+
+// How many examples of each column a check keeps.
+constexpr int kConversionCheckExamples = 3;
+
+// Counts, per column, the cells of `stageTable` (a table of the import's text, in file order)
+// whose text was not blank and whose cast is NULL or differs from its exact reading; for those
+// that did, the first examples in file order. One scan for the counts, and one short one per
+// column that lost anything.
+ConversionCheck runConversionCheck(DuckDbManager& manager, const std::string& stageTable,
+                                   const std::vector<ConversionCheckColumn>& columns);
+
+// The user's text of a check: "3 values did not convert:" then one line per column, e.g.
+// "Amount: 2 became empty (row 4 "£23,705", row 9 "n/a")". Empty for a clean check.
+std::string conversionCheckSummary(const ConversionCheck& check);
+
+}  // namespace fernhollow
