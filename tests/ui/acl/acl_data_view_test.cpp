@@ -288,7 +288,7 @@ TEST_F(AclDataPageTest, ViewDataOnATaskWithoutATableSaysWhyByKind) {
         };
         QTRY_COMPARE(shown(), c.message);
         EXPECT_EQ(ui::MessageBar::current(window.get())->kind(), ui::MessageBar::Kind::warning);
-        testing::saveScreenshot(window.get(), kSuite, QStringLiteral("view_data_message_") + QString::number(&c - cases));
+        testing::saveScreenshot(window.get(), kAclDataViewSuite, QStringLiteral("view_data_message_") + QString::number(&c - cases));
         model.deleteTasks({task});
     }
 }
@@ -309,7 +309,7 @@ TEST_F(AclDataPageTest, TheLiveDataPaneShowsTheTasksAclTable) {
     EXPECT_EQ(pane->messageText(), QString());
     EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("liveDataSubtitle"))->text(), QStringLiteral("Table: Sales"));
     EXPECT_FALSE(pane->findChild<QToolButton*>(QStringLiteral("liveUpdateChip"))->isVisible());
-    testing::saveScreenshot(window.get(), kSuite, QStringLiteral("live_data_pane_acl"));
+    testing::saveScreenshot(window.get(), kAclDataViewSuite, QStringLiteral("live_data_pane_acl"));
 
     // Without a project the pane says so.
     window->pageState().setAclProject(std::nullopt);

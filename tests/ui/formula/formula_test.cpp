@@ -228,7 +228,7 @@ TEST(FormulaRichField, TheSuggestionCardMovesNothingAndClosesOnAClickElsewhere) 
     ASSERT_TRUE(card->isVisible());
     EXPECT_EQ(save->mapTo(&host.window, QPoint(0, 0)), saveAt);
     EXPECT_TRUE(host.window.rect().contains(QRect(card->mapTo(&host.window, QPoint(0, 0)), card->size())));
-    shoot(&host.window, kSuite, "formula_card_floats");
+    shoot(&host.window, kFormulaSuite, "formula_card_floats");
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_FALSE(rich->panelVisible());
     EXPECT_FALSE(card->isVisible());
@@ -388,7 +388,7 @@ TEST(DuckDbVariables, TheRunsHintNamesOnlyTheButtonsItShows) {
         const QString hint = dialog->findChild<QLabel*>("variablesHint")->text();
         EXPECT_EQ(dialog->findChild<QPushButton*>("showAllVariables") != nullptr, c.expandable);
         EXPECT_EQ(hint.contains("Show all session variables"), c.expandable) << hint.toStdString();
-        if (!c.expandable) shoot(dialog, kSuite, "duckdb_variables_of_a_run");
+        if (!c.expandable) shoot(dialog, kFormulaSuite, "duckdb_variables_of_a_run");
         dialog->close();
     }
 }
