@@ -6,12 +6,12 @@
 namespace fernhollow {
 namespace {
 
-using Row = std::array<uint32_t, 3>;  // light, dark, calm
+using PaletteRow = std::array<uint32_t, 3>;  // light, dark, calm
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000;
 
 // One row per colour role, in the order of ColorRole.
-constexpr std::array<Row, kColorRoleCount> kPalette{{
+constexpr std::array<PaletteRow, kColorRoleCount> kPalette{{
     {0xFF1976D2, 0xFF90CAF9, 0xFF6B8BC7},  // primary
     {kWhite, 0xFF0D47A1, kWhite},          // onPrimary
     {0xFFBBDEFB, 0xFF1976D2, 0xFF5A7AB8},  // primaryContainer
