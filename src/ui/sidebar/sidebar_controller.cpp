@@ -129,7 +129,8 @@ void SidebarController::registerImportWizards() {
     auto wizard = [this](auto open) {
         return [this, open](QWidget* parent) {
             if (!requireProject()) return;
-            open(parent, window_.databaseWorker(), *window_.pageState().projectDbPath(), [this](const auto&) { reload(); });
+            open(parent, window_.databaseWorker(), *window_.pageState().projectDbPath(),
+                 [this](const auto& result) { tableImported(result.tableName, result.rowCount); });
         };
     };
     AddTableDialog::registerImporter("csv", wizard([](auto&&... a) { openCsvImportWizard(a...); }));
@@ -557,6 +558,17 @@ void SidebarController::showProjectProperties() {
     connect(dialog, &ProjectPropertiesDialog::notice, this, [this](const QString& text, int kind) { message(text, kind); });
     connect(dialog, &ProjectPropertiesDialog::compactionFinished, this, [this](bool) { reload(); });
     dialog->open();
+}
+
+// The new table is listed, shown and confirmed, so the user sees where the import went.
+void SidebarController::tableImported(const std::string& table, long long rows) {
+    reload([this, table, rows] {
+        SidebarItem item;
+        item.kind = SidebarItemKind::table;
+        item.name = table;
+        openItem(item);
+        message(QStringLiteral("Table \"%1\" imported (%2 rows)").arg(q(table)).arg(rows), 1);
+    });
 }
 
 void SidebarController::showAddTableOptions() {

@@ -107,6 +107,7 @@ public:
 
     // A message bar over the window: kind 0 error, 1 success, 2 warning, 3 info.
     void message(const QString& text, int kind);
+    void tableImported(const std::string& table, long long rows);
     // Warns "No database project loaded" without a project.
     bool requireProject();
 
