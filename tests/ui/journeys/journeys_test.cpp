@@ -1,0 +1,150 @@
+// The application as main() builds it, walked the way an auditor works: every step through real
+// input and the drag data the source widget itself produces, with a screenshot per step.
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/flow_model.h"
+#include "support/fake_crontab.h"
+#include "support/gtest_qtry.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_payload.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/runs/flow_run_controller.h"
+#include "ui/shell/application_assembly.h"
+#include "ui/shell/main_window.h"
+#include "ui/sidebar/project_sidebar_view.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_tile_list.h"
+
+namespace fernhollow::ui {
+namespace {
+
+const QString kSuite = QStringLiteral("journeys");
+
+// A fresh project with one small ledger, opened as if named on the command line.
+class JourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = (dir / "Audit 2024.qxj").string();
+        db.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+        db.execute("CREATE TABLE Ledger AS SELECT range AS id, 'ACC-' || (range % 3) AS account, "
+                   "CAST(range * 10.5 AS DOUBLE) AS amount FROM range(6)");
+        db.closeProject();
+        app = std::make_unique<ApplicationAssembly>(
+            ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
+        app->window().resize(1280, 800);
+        app->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+        QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0);
+    }
+    void TearDown() override {
+        app.reset();
+        db.closeProject();
+    }
+
+    SidebarTileList* list(SidebarItemKind kind) const { return app->sidebar().view()->list(kind); }
+    int row(SidebarItemKind kind, const std::string& name) const {
+        const auto& items = list(kind)->tileModel()->items();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].name == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // Drops what the sidebar tile itself carries onto the canvas at `pos` (viewport coordinates).
+    bool dragTileToCanvas(SidebarItemKind kind, const std::string& name, QPoint pos) {
+        auto* model = list(kind)->tileModel();
+        std::unique_ptr<QMimeData> mime(model->mimeData({model->index(row(kind, name))}));
+        if (!mime) return false;
+        QWidget* target = app->workspace().canvas()->viewport();
+        QDragEnterEvent enter(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDragMoveEvent move(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(pos), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+    template <class Widget>
+    Widget* waitFor(const QString& objectName) {
+        Widget* found = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible()) continue;
+                if ((found = top->findChild<Widget*>(objectName)) != nullptr && found->isVisible()) return true;
+            }
+            found = nullptr;
+            return false;
+        });
+        return found;
+    }
+    void shot(const QString& name) { testing::saveScreenshot(&app->window(), kSuite, name); }
+
+    testing::TempDir dir;
+    std::string path;
+    DuckDbManager& db = DuckDbManager::instance();
+    std::unique_ptr<ApplicationAssembly> app;
+};
+
+TEST_F(JourneyTest, TheAssembledApplicationLeavesNoHookUnassigned) {
+    EXPECT_EQ(app->unassignedHooks(), std::vector<std::string>{});
+}
+
+TEST_F(JourneyTest, ATableDraggedFromTheSidebarOpensWithItsFieldsAndARunRefreshesTheSidebar) {
+    shot("01_project_open");
+
+    // A new visual flow from the sidebar's "+" shows the empty canvas.
+    auto* newFlow = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"));
+    ASSERT_NE(newFlow, nullptr);
+    QTest::mouseClick(newFlow, Qt::LeftButton);
+    auto* name = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Ledger review"));
+    testing::saveScreenshot(name->window(), kSuite, QStringLiteral("02_new_flow_name"));
+    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("createButton")), Qt::LeftButton);
+    QTRY_VERIFY(app->workspace().canvas()->isVisible());
+    // The stored flow is listed at once.
+    QTRY_VERIFY(row(SidebarItemKind::flow, "Ledger review") >= 0);
+    shot("03_new_flow");
+
+    // The canvas takes the sidebar's own drag data.
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(260, 200)));
+    FlowModel& flow = app->flow();
+    ASSERT_EQ(flow.tasks().size(), 1u);
+    const std::string id = flow.tasks().front().id;
+    EXPECT_EQ(flow.tasks().front().inputData, "Ledger");
+
+    // Its fields arrive from the table's layout and the task counts as completed.
+    QTRY_VERIFY(!flow.task(id)->outputFieldList.empty());
+    std::vector<std::string> names;
+    for (const AclField& field : flow.task(id)->outputFieldList) names.push_back(field.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "account", "amount"}));
+    EXPECT_EQ(flow.task(id)->status, TaskStatus::completed);
+    shot("04_open_table_placed");
+
+    // A run reloads the sidebar by itself.
+    QSignalSpy reloaded(&app->sidebar(), &SidebarController::reloaded);
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    app->runs().run();
+    QTRY_VERIFY(finished.count() == 1);
+    QTRY_VERIFY(reloaded.count() >= 1);
+    shot("05_after_run");
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
