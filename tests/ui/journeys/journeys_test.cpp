@@ -1,6 +1,7 @@
 // The application as main() builds it, walked the way an auditor works: every step through real
 // input and the drag data the source widget itself produces, with a screenshot per step.
 
+#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -9,6 +10,8 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,10 +28,13 @@
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/application_assembly.h"
+#include "core/shell/main_page_state.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_tile_list.h"
+#include "ui/viewer/table_data_view.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -83,7 +89,7 @@ protected:
     template <class Widget>
     Widget* waitFor(const QString& objectName) {
         Widget* found = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (!top->isVisible()) continue;
                 if ((found = top->findChild<Widget*>(objectName)) != nullptr && found->isVisible()) return true;
@@ -92,6 +98,21 @@ protected:
             return false;
         });
         return found;
+    }
+    // Picks `file` in the file chooser named `chooser` once it shows.
+    static bool pickFile(const QString& chooser, const std::string& file) {
+        QFileDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* candidate = qobject_cast<QFileDialog*>(top);
+                if (candidate && candidate->objectName() == chooser && candidate->isVisible()) dialog = candidate;
+            }
+            return dialog != nullptr;
+        });
+        if (!dialog) return false;
+        dialog->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides accept()
+        return true;
     }
     void shot(const QString& name) { testing::saveScreenshot(&app->window(), kSuite, name); }
 
@@ -140,10 +161,43 @@ TEST_F(JourneyTest, ATableDraggedFromTheSidebarOpensWithItsFieldsAndARunRefreshe
     // A run reloads the sidebar by itself.
     QSignalSpy reloaded(&app->sidebar(), &SidebarController::reloaded);
     QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
-    app->runs().run();
+    auto* run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runFlow"));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
     QTRY_VERIFY(finished.count() == 1);
     QTRY_VERIFY(reloaded.count() >= 1);
     shot("05_after_run");
+}
+
+TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
+    const std::string csv = (dir / "vendors.csv").string();
+    testing::writeFile(csv, "vendor,country\nAcme,NL\nBolt,DE\nCrane,FR\n");
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* csvChoice = waitFor<QToolButton>(QStringLiteral("addTableChoice_csv"));
+    ASSERT_NE(csvChoice, nullptr);
+    testing::saveScreenshot(csvChoice->window(), kSuite, QStringLiteral("import_01_add_table"));
+    QTest::mouseClick(csvChoice, Qt::LeftButton);
+    auto* folder = waitFor<QToolButton>(QStringLiteral("csvFileFolder"));
+    ASSERT_NE(folder, nullptr);
+    QTest::mouseClick(folder, Qt::LeftButton);
+    ASSERT_TRUE(pickFile(QStringLiteral("csvFileChooser"), csv));
+    auto* importButton = waitFor<QPushButton>(QStringLiteral("csvPrimary"));
+    ASSERT_NE(importButton, nullptr);
+    QTRY_VERIFY(importButton->isEnabled());
+    testing::saveScreenshot(importButton->window(), kSuite, QStringLiteral("import_02_wizard"));
+    QTest::mouseClick(importButton, Qt::LeftButton);
+
+    // Confirmed, listed and shown, without a refresh.
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"vendors\" imported (3 rows)"));
+    EXPECT_GE(row(SidebarItemKind::table, "vendors"), 0);
+    QTRY_VERIFY(app->window().pageState().viewedTableName() == std::optional<std::string>("vendors"));
+    EXPECT_EQ(app->window().pageState().viewMode(), UiViewMode::ViewData);
+    QTableView* grid = nullptr;
+    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                grid->isVisible() && grid->model()->rowCount() == 3);
+    shot("import_03_imported");
 }
 
 }  // namespace
