@@ -5,6 +5,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/scheduler/scheduler_service.h"
+#include "core/shell/main_page_state.h"
 #include "ui/acl/acl_mode.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/canvas/flow_workspace_view.h"
@@ -18,13 +19,16 @@
 #include "ui/runs/command_log_inline_view.h"
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
+#include "ui/runs/manual_sql_dialog.h"
 #include "ui/scheduler/scheduler_entry_points.h"
 #include "ui/secrets/secrets_manager_command.h"
+#include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_flow_actions.h"
 #include "ui/sidebar/sidebar_page_link.h"
+#include "ui/sidebar/sql_script_editor_view.h"
 #include "ui/tour/ftx_integration.h"
 #include "ui/viewer/ai_explorer_view.h"
 #include "ui/viewer/live_data_view_host.h"
@@ -88,6 +92,15 @@ void ApplicationAssembly::linkRunsToSidebar() {
         if (saved) sidebar->reload();
     });
     QObject::connect(&page_->files(), &FlowFileController::flowCreated, sidebar_, [sidebar] { sidebar->reload(); });
+    // "Run this code" in the script editor runs the highlighted text as manual SQL.
+    MainWindow* window = window_.get();
+    FlowModelRunHost* host = runHost_.get();
+    QObject::connect(sidebar_->scriptEditor(), &SqlScriptEditorView::runSelectionRequested, sidebar_,
+                     [window, host](const QString& sql) {
+                         ManualSqlRunner::execute(window->databaseWorker(), window->mainPage(), sql.toStdString(),
+                                                  {window->pageState().projectDbPath(), std::nullopt,
+                                                   [host] { host->reloadAfterRun(); }});
+                     });
 }
 
 void ApplicationAssembly::start() {

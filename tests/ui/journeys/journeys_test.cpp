@@ -2,7 +2,11 @@
 // input and the drag data the source widget itself produces, with a screenshot per step.
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -41,7 +45,7 @@ namespace {
 
 const QString kSuite = QStringLiteral("journeys");
 
-// A fresh project with one small ledger, opened as if named on the command line.
+// A fresh project with one small ledger and a script over it, opened as if named on the command line.
 class JourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,13 +54,16 @@ protected:
         FernhollowSchemaInitializer::initializeFernhollowSchema(db);
         db.execute("CREATE TABLE Ledger AS SELECT range AS id, 'ACC-' || (range % 3) AS account, "
                    "CAST(range * 10.5 AS DOUBLE) AS amount FROM range(6)");
+        db.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, is_favorite) "
+                   "VALUES ('100', 'Big amounts', 'duckdb', "
+                   "'CREATE TABLE Big AS SELECT * FROM Ledger WHERE amount > 30;\nDROP TABLE Ledger;', now(), now(), false)");
         db.closeProject();
         app = std::make_unique<ApplicationAssembly>(
             ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
         app->window().resize(1280, 800);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
-        QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0);
+        QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0 && row(SidebarItemKind::script, "Big amounts") >= 0);
     }
     void TearDown() override {
         app.reset();
@@ -98,6 +105,12 @@ protected:
             return false;
         });
         return found;
+    }
+    static QWidget* topLevel(const QString& objectName) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == objectName) return top;
+        }
+        return nullptr;
     }
     // Picks `file` in the file chooser named `chooser` once it shows.
     static bool pickFile(const QString& chooser, const std::string& file) {
@@ -198,6 +211,33 @@ TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
     QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
                 grid->isVisible() && grid->model()->rowCount() == 3);
     shot("import_03_imported");
+}
+
+TEST_F(JourneyTest, HighlightedScriptTextRunsWithRunThisCode) {
+    ASSERT_GE(row(SidebarItemKind::script, "Big amounts"), 0);
+    auto* scripts = list(SidebarItemKind::script);
+    QTest::mouseDClick(scripts->viewport(), Qt::LeftButton, {}, scripts->tileRect(row(SidebarItemKind::script, "Big amounts")).center());
+    auto* text = waitFor<QPlainTextEdit>(QStringLiteral("sqlText"));
+    ASSERT_NE(text, nullptr);
+    QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("CREATE TABLE Big")));
+
+    // Only the first line is highlighted: the DROP below it must not run.
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
+    const QPoint at = text->cursorRect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(text->viewport(), &menuEvent);
+    QAction* runThis = nullptr;
+    QTRY_VERIFY((runThis = text->findChild<QAction*>(QStringLiteral("runSelectionAction"))) != nullptr);
+    shot("script_01_selection");
+    runThis->trigger();
+    QWidget* results = nullptr;
+    QTRY_VERIFY((results = topLevel(QStringLiteral("manualSqlResultsDialog"))) != nullptr);
+    EXPECT_NE(results->findChild<QLabel*>(QStringLiteral("manualSqlResultLine")), nullptr);
+    testing::saveScreenshot(results->window(), kSuite, QStringLiteral("script_02_results"));
+    QTRY_VERIFY(row(SidebarItemKind::table, "Big") >= 0);
+    EXPECT_GE(row(SidebarItemKind::table, "Ledger"), 0);
 }
 
 }  // namespace
