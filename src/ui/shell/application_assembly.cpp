@@ -24,6 +24,7 @@
 #include "ui/secrets/secrets_manager_command.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_flow_actions.h"
@@ -92,10 +93,15 @@ void ApplicationAssembly::linkRunsToSidebar() {
         if (saved) sidebar->reload();
     });
     QObject::connect(&page_->files(), &FlowFileController::flowCreated, sidebar_, [sidebar] { sidebar->reload(); });
-    // "Run this code" in the script editor runs the highlighted text as manual SQL.
     MainWindow* window = window_.get();
+    // The code view's Run pill runs the script on view, as its Save and Run button does.
+    SqlScriptEditorView* editor = sidebar_->scriptEditor();
+    window_->actions().setHandler(ShellCommand::runScript, [window, editor] {
+        if (window->pageState().viewMode() == UiViewMode::ViewCode && !editor->scriptId().empty()) editor->saveAndRun();
+    });
+    // "Run this code" in the script editor runs the highlighted text as manual SQL.
     FlowModelRunHost* host = runHost_.get();
-    QObject::connect(sidebar_->scriptEditor(), &SqlScriptEditorView::runSelectionRequested, sidebar_,
+    QObject::connect(editor, &SqlScriptEditorView::runSelectionRequested, sidebar_,
                      [window, host](const QString& sql) {
                          ManualSqlRunner::execute(window->databaseWorker(), window->mainPage(), sql.toStdString(),
                                                   {window->pageState().projectDbPath(), std::nullopt,

@@ -56,7 +56,8 @@ protected:
                    "CAST(range * 10.5 AS DOUBLE) AS amount FROM range(6)");
         db.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, is_favorite) "
                    "VALUES ('100', 'Big amounts', 'duckdb', "
-                   "'CREATE TABLE Big AS SELECT * FROM Ledger WHERE amount > 30;\nDROP TABLE Ledger;', now(), now(), false)");
+                   "'CREATE OR REPLACE TABLE Big AS SELECT * FROM Ledger WHERE amount > 30;\n"
+                   "CREATE OR REPLACE TABLE Small AS SELECT * FROM Ledger WHERE amount <= 30;', now(), now(), false)");
         db.closeProject();
         app = std::make_unique<ApplicationAssembly>(
             ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
@@ -219,9 +220,9 @@ TEST_F(JourneyTest, HighlightedScriptTextRunsWithRunThisCode) {
     QTest::mouseDClick(scripts->viewport(), Qt::LeftButton, {}, scripts->tileRect(row(SidebarItemKind::script, "Big amounts")).center());
     auto* text = waitFor<QPlainTextEdit>(QStringLiteral("sqlText"));
     ASSERT_NE(text, nullptr);
-    QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("CREATE TABLE Big")));
+    QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("CREATE OR REPLACE TABLE Big")));
 
-    // Only the first line is highlighted: the DROP below it must not run.
+    // Only the first line is highlighted: the statement below it must not run.
     text->setFocus();
     QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
@@ -237,7 +238,21 @@ TEST_F(JourneyTest, HighlightedScriptTextRunsWithRunThisCode) {
     EXPECT_NE(results->findChild<QLabel*>(QStringLiteral("manualSqlResultLine")), nullptr);
     testing::saveScreenshot(results->window(), kSuite, QStringLiteral("script_02_results"));
     QTRY_VERIFY(row(SidebarItemKind::table, "Big") >= 0);
-    EXPECT_GE(row(SidebarItemKind::table, "Ledger"), 0);
+    EXPECT_LT(row(SidebarItemKind::table, "Small"), 0);
+    results->close();
+
+    // The code view's Run pill runs the whole script, as edited.
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);  // no selection left
+    QTest::keyClicks(text, QStringLiteral("CREATE OR REPLACE TABLE Mid AS SELECT 1 AS x;"));
+    QTest::keyClick(text, Qt::Key_Return);
+    // The toolbar is rebuilt as the page changes: the pill is looked up as it stands.
+    QAbstractButton* run = nullptr;
+    QTRY_VERIFY((run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runScript"))) != nullptr &&
+                run->isEnabled());
+    shot("script_03_edited");
+    QTest::mouseClick(run, Qt::LeftButton);
+    QTRY_VERIFY(row(SidebarItemKind::table, "Mid") >= 0 && row(SidebarItemKind::table, "Small") >= 0);
+    shot("script_04_run");
 }
 
 }  // namespace
