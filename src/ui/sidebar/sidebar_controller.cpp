@@ -1,5 +1,9 @@
 #include "ui/sidebar/sidebar_controller.h"
 
+#include <stdexcept>
+
+#include "ui/runs/unified_sql_run.h"
+
 #include <algorithm>
 #include <utility>
 #include <filesystem>
@@ -631,41 +635,39 @@ void SidebarController::openScript(const std::string& scriptId, const std::strin
     switchWorkspace("opening a script", open);
 }
 
+// A script run shows the progress dialog with its Stop, and a failure in the "SQL Script Failed"
+// dialog; the busy flag is the page's, so a canvas edit cannot clear it meanwhile.
 void SidebarController::runScript(const std::string& scriptId, const std::string& name, const std::string& sql) {
     auto& state = window_.pageState();
     if (state.isRunning() || !requireProject()) return;
     state.setScriptRunning(true);
     const auto path = *state.projectDbPath();
-    window_.databaseWorker().post<SqlRunResult>(
-        [path, scriptId, sql](DuckDbManager& db) {
+    UnifiedSqlRun::start(
+        window_.databaseWorker(), &window_,
+        [path, scriptId, name, sql](DuckDbManager& db) {
             db.ensureOpen(path);
             std::string text = sql;
             if (text.empty()) {
                 const auto stored = SqlScriptStore::loadScript(db, scriptId);
-                text = stored ? stored->body : std::string();
+                // A script deleted meanwhile is not an empty script that ran.
+                if (!stored) throw std::runtime_error("Script \"" + name + "\" no longer exists");
+                text = stored->body;
             }
             SqlRunOptions options;
             options.scriptId = scriptId;
             return SqlExecutor::executeSqlCodeUnified(text, db, "SQL Script", options);
         },
-        this,
+        UnifiedSqlRun::Options{},
         [this, name](const SqlRunResult& result) {
             window_.pageState().setScriptRunning(false);
             const bool ok = classifyRunOutcome(result) == RunOutcome::success;
-            reload([this, ok, result, name] {
-                if (ok) {
-                    message(QStringLiteral("Script \"%1\" ran successfully").arg(q(name)), 1);
-                } else {
-                    message(QStringLiteral("Error running script: ") +
-                                q(SqlExecutor::formatErrorForDialog(result.firstError.value_or("unknown error"))),
-                            0);
-                }
+            reload([this, ok, name] {
+                if (ok) message(QStringLiteral("Script \"%1\" ran successfully").arg(q(name)), 1);
                 emit scriptRunFinished(ok);
             });
         },
-        [this](const DatabaseError& e) {
+        [this](const QString&) {
             window_.pageState().setScriptRunning(false);
-            message(QStringLiteral("Error running script: ") + q(e.message), 0);
             emit scriptRunFinished(false);
         });
 }

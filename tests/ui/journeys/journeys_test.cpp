@@ -214,7 +214,7 @@ TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
     shot("import_03_imported");
 }
 
-TEST_F(JourneyTest, HighlightedScriptTextRunsWithRunThisCode) {
+TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
     ASSERT_GE(row(SidebarItemKind::script, "Big amounts"), 0);
     auto* scripts = list(SidebarItemKind::script);
     QTest::mouseDClick(scripts->viewport(), Qt::LeftButton, {}, scripts->tileRect(row(SidebarItemKind::script, "Big amounts")).center());
@@ -253,6 +253,20 @@ TEST_F(JourneyTest, HighlightedScriptTextRunsWithRunThisCode) {
     QTest::mouseClick(run, Qt::LeftButton);
     QTRY_VERIFY(row(SidebarItemKind::table, "Mid") >= 0 && row(SidebarItemKind::table, "Small") >= 0);
     shot("script_04_run");
+
+    // A failing statement is shown in its dialog, not passed off as a one-line bar.
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("SELECT * FROM NoSuchTable;"));
+    QTRY_VERIFY((run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runScript"))) != nullptr &&
+                run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
+    QWidget* failed = nullptr;
+    QTRY_VERIFY((failed = topLevel(QStringLiteral("scriptFailedDialog"))) != nullptr);
+    auto* heading = failed->findChild<QLabel*>(QStringLiteral("scriptFailedHeading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("Script failed at statement 4"));
+    testing::saveScreenshot(failed, kSuite, QStringLiteral("script_05_failed"));
 }
 
 }  // namespace
