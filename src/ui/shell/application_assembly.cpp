@@ -5,6 +5,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/scheduler/scheduler_service.h"
+#include "core/shell/closing_decisions.h"
 #include "core/shell/main_page_state.h"
 #include "ui/acl/acl_mode.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
@@ -98,6 +99,12 @@ void ApplicationAssembly::linkRunsToSidebar() {
     SqlScriptEditorView* editor = sidebar_->scriptEditor();
     window_->actions().setHandler(ShellCommand::runScript, [window, editor] {
         if (window->pageState().viewMode() == UiViewMode::ViewCode && !editor->scriptId().empty()) editor->saveAndRun();
+    });
+    // Closing or exiting with an edited script open saves it when the user says Save.
+    shell_->setSaveHandler(SaveTarget::script, [editor](std::function<void(std::optional<std::string>)> done) {
+        editor->save([done = std::move(done)](bool saved) {
+            done(saved ? std::nullopt : std::optional<std::string>("the SQL script could not be saved"));
+        });
     });
     // "Run this code" in the script editor runs the highlighted text as manual SQL.
     FlowModelRunHost* host = runHost_.get();

@@ -33,6 +33,8 @@
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/application_assembly.h"
 #include "core/shell/main_page_state.h"
+#include "core/shell/shell_command.h"
+#include "ui/shell/shell_actions.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/project_sidebar_view.h"
@@ -267,6 +269,22 @@ TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text(), QStringLiteral("Script failed at statement 4"));
     testing::saveScreenshot(failed, kSuite, QStringLiteral("script_05_failed"));
+    QTest::mouseClick(failed->findChild<QPushButton*>(), Qt::LeftButton);
+
+    // Closing the project with the edit unsaved: Save keeps the script's text.
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral(" -- checked"));
+    QTRY_VERIFY(!app->window().pageState().isSaved());
+    app->window().actions().action(ShellCommand::closeProject)->trigger();
+    QWidget* ask = nullptr;
+    QTRY_VERIFY((ask = topLevel(QStringLiteral("saveChangesDialog"))) != nullptr);
+    testing::saveScreenshot(ask, kSuite, QStringLiteral("script_06_close_unsaved"));
+    QTest::mouseClick(ask->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(!app->window().pageState().projectDbPath());
+    db.openProject(path);
+    const auto body = db.query("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '100'");
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_NE(dbValueText(body.front().value(0)).find("NoSuchTable; -- checked"), std::string::npos);
 }
 
 }  // namespace
