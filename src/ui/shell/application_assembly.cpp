@@ -100,6 +100,12 @@ void ApplicationAssembly::linkRunsToSidebar() {
     window_->actions().setHandler(ShellCommand::runScript, [window, editor] {
         if (window->pageState().viewMode() == UiViewMode::ViewCode && !editor->scriptId().empty()) editor->saveAndRun();
     });
+    // The table on view follows a change of its layout or its rows.
+    TableDataView* dataView = dataView_;
+    QObject::connect(sidebar_, &SidebarController::tableDataChanged, dataView_, [window, dataView](const std::string& table) {
+        const auto& state = window->pageState();
+        if (state.viewMode() == UiViewMode::ViewData && state.viewedTableName() == table) dataView->reloadViewer();
+    });
     // Closing or exiting with an edited script open saves it when the user says Save.
     shell_->setSaveHandler(SaveTarget::script, [editor](std::function<void(std::optional<std::string>)> done) {
         editor->save([done = std::move(done)](bool saved) {

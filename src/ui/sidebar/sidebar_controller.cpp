@@ -471,10 +471,13 @@ void SidebarController::showTableProperties(const std::string& table) {
             return TablePropertiesDialog::load(db, table);
         },
         this,
-        [this, path](TablePropertiesData data) {
+        [this, path, table](TablePropertiesData data) {
             auto* dialog = new TablePropertiesDialog(std::move(data), path, window_.databaseWorker(), view_->window());
             dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &TablePropertiesDialog::tableChanged, this, [this] { reload(); });
+            connect(dialog, &TablePropertiesDialog::tableChanged, this, [this, table] {
+                reload();
+                emit tableDataChanged(table);
+            });
             connect(dialog, &TablePropertiesDialog::openScriptRequested, this,
                     [this](const QString& id, const QString& name) { openScript(id.toStdString(), name.toStdString()); });
             connect(dialog, &TablePropertiesDialog::openFlowRequested, this, [this](const QString& id, const QString& name) {
@@ -508,7 +511,8 @@ void SidebarController::reloadTable(const TableCreationMetadata& record, const s
                                    return TableReload::reload(db, record, table);
                                },
                                this,
-                               [this](const TableReload::Outcome& outcome) {
+                               [this, table](const TableReload::Outcome& outcome) {
+                                   if (outcome.level != TableReload::Level::error) emit tableDataChanged(table);
                                    const int kind = outcome.level == TableReload::Level::success   ? 1
                                                     : outcome.level == TableReload::Level::warning ? 2
                                                                                                    : 0;

@@ -114,6 +114,8 @@ public:
 signals:
     void reloaded();
     void scriptRunFinished(bool success);
+    // A table's layout or rows were changed from its properties (schema saved, data reloaded).
+    void tableDataChanged(const std::string& table);
 
 private:
     void registerImportWizards();

@@ -6,6 +6,8 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QDropEvent>
 #include <QMimeData>
@@ -39,7 +41,9 @@
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/edit_column_dialog.h"
 #include "ui/sidebar/sidebar_tile_list.h"
+#include "ui/sidebar/table_properties_dialog.h"
 #include "ui/viewer/table_data_view.h"
 
 namespace fernhollow::ui {
@@ -285,6 +289,56 @@ TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
     const auto body = db.query("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '100'");
     ASSERT_EQ(body.size(), 1u);
     EXPECT_NE(dbValueText(body.front().value(0)).find("NoSuchTable; -- checked"), std::string::npos);
+}
+
+TEST_F(JourneyTest, ATableOnViewFollowsItsSavedSchema) {
+    auto* tables = list(SidebarItemKind::table);
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(row(SidebarItemKind::table, "Ledger")).center());
+    QTableView* grid = nullptr;
+    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                grid->isVisible() && grid->model()->rowCount() == 6);
+    const auto headers = [&grid] {
+        QStringList names;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            names << grid->model()->headerData(c, Qt::Horizontal).toString().section('\n', 0, 0);
+        return names;
+    };
+    EXPECT_TRUE(headers().contains(QStringLiteral("account")));
+    shot("schema_01_viewed");
+
+    // Table Properties from the tile's menu; the account column renamed and the schema saved.
+    const QPoint at = tables->tileRect(row(SidebarItemKind::table, "Ledger")).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tables->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tables->viewport(), &menuEvent);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = app->sidebar().view()->findChild<QMenu*>(QStringLiteral("sidebarItemMenu"))) != nullptr);
+    QAction* properties = menu->findChild<QAction*>(QStringLiteral("menuProperties"));
+    ASSERT_NE(properties, nullptr);
+    properties->trigger();
+    menu->close();
+    TablePropertiesDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = app->window().findChild<TablePropertiesDialog*>(QStringLiteral("tablePropertiesDialog"))) !=
+                    nullptr &&
+                dialog->isVisible());
+    ASSERT_EQ(dialog->schemaGrid()->item(1, 0)->text(), QStringLiteral("account"));
+    dialog->editColumn(1);
+    auto* name = waitFor<QLineEdit>(QStringLiteral("fieldNameField"));
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("acct"));
+    auto* edit = qobject_cast<EditColumnDialog*>(name->window());
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit->okButton(), Qt::LeftButton);
+    QTRY_VERIFY(dialog->saveButton()->isEnabled());
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    if (auto* confirm = waitFor<QPushButton>(QStringLiteral("confirmButton"))) QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(!dialog->saveButton()->isEnabled());
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("schema_02_saved"));
+
+    // The viewer shows the new layout without being reopened.
+    QTRY_VERIFY(headers().contains(QStringLiteral("acct")));
+    dialog->close();
+    shot("schema_03_viewer_followed");
 }
 
 }  // namespace
