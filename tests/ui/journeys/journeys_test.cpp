@@ -2,7 +2,9 @@
 // input and the drag data the source widget itself produces, with a screenshot per step.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QProcess>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -20,8 +22,11 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
+#include "core/duckdb/command_log_journal.h"
+#include "core/duckdb/command_log_query.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/flow_model.h"
@@ -339,6 +344,71 @@ TEST_F(JourneyTest, ATableOnViewFollowsItsSavedSchema) {
     QTRY_VERIFY(headers().contains(QStringLiteral("acct")));
     dialog->close();
     shot("schema_03_viewer_followed");
+}
+
+// Every text a widget shows: its labels and the cells of its item views.
+QStringList shownTexts(QWidget* root) {
+    QStringList texts;
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->isVisible()) texts << label->text();
+    }
+    for (auto* view : root->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (!model || !view->isVisible()) continue;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            for (int c = 0; c < model->columnCount(); ++c) texts << model->index(r, c).data().toString();
+        }
+    }
+    return texts;
+}
+
+// The application killed (kill -9) during a long batch run, then started again on the project.
+TEST(RestartJourney, AStatementCutOffByAKillShowsInTheCommandLogAfterARestart) {
+    testing::TempDir dir;
+    const std::string path = (dir / "Night run.qxj").string();
+    DuckDbManager& db = DuckDbManager::instance();
+    db.openProject(path);
+    FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+    db.execute("CREATE TABLE Ledger AS SELECT range AS id FROM range(5)");
+    db.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, is_favorite) "
+               "VALUES ('300', 'Slow', 'duckdb', 'CREATE TABLE slow AS SELECT sum(a.range * b.range) AS s "
+               "FROM range(300000) a, range(300000) b;', now(), now(), false)");
+    db.closeProject();
+
+    QProcess child;
+    child.start(QStringLiteral(FERNHOLLOW_BINARY_DIR "/src/app/fernhollow"),
+                {QString::fromStdString(path), QStringLiteral("--run-script"), QStringLiteral("Slow"),
+                 QStringLiteral("--batch"), QStringLiteral("--exit-on-complete")});
+    ASSERT_TRUE(child.waitForStarted());
+    // The statement is under way once its journal entry is written.
+    const std::string journal = CommandLogJournal::pathFor(path);
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(journal) && std::filesystem::file_size(journal) > 0, 30000);
+    child.kill();  // SIGKILL
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    ApplicationAssembly app({db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
+    app.window().resize(1280, 800);
+    app.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+    auto* logs = app.sidebar().view()->list(SidebarItemKind::log);
+    QTRY_VERIFY(logs->tileModel()->rowCount() == 1);
+    // The project's tables are whole.
+    const auto& tables = app.sidebar().view()->list(SidebarItemKind::table)->tileModel()->items();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables.front().name, "Ledger");
+
+    QTest::mouseDClick(logs->viewport(), Qt::LeftButton, {}, logs->tileRect(0).center());
+    QWidget* view = nullptr;
+    QTRY_VERIFY((view = app.window().findChild<QWidget*>(QStringLiteral("commandLogInlineView"))) != nullptr &&
+                view->isVisible());
+    QTRY_VERIFY(shownTexts(view).filter(QStringLiteral("CREATE TABLE slow")).size() >= 1);
+    // Shown as a failed entry that says why.
+    const DbRows newest = CommandLogQuery::fetchNewestWindow(path, 1);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(dbValueText(newest.front().get("status")), "error");
+    EXPECT_EQ(dbValueText(newest.front().get("error_message")), CommandLogJournal::kInterruptedMessage);
+    testing::saveScreenshot(&app.window(), kSuite, QStringLiteral("restart_01_command_log"));
 }
 
 }  // namespace
