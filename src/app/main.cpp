@@ -9,7 +9,6 @@
 
 #include "core/cli/qxj_cli_args.h"
 #include "core/cli/startup_sequence.h"
-#include "core/flow_canvas/flow_model.h"
 #include "core/importers/file_importer_registration.h"
 #include "core/print_report/print_report_registration.h"
 #include "core/scheduler/scheduler_service.h"
@@ -18,31 +17,8 @@
 #include "core/visualization/flow_visualization_chart_service.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/duckdb_manager.h"
-#include "core/utils/build_info.h"
-#include "ui/acl/acl_mode.h"
-#include "ui/alteryx_import/alteryx_import_command.h"
-#include "ui/canvas/flow_workspace_view.h"
-#include "ui/editors/task_editor_opener.h"
-#include "ui/interchange/arbutus_import_command.h"
-#include "ui/interchange/project_interchange_commands.h"
-#include "ui/page/flow_page.h"
-#include "ui/page/flow_page_controller.h"
-#include "ui/runs/command_log_inline_view.h"
-#include "ui/runs/flow_model_run_host.h"
-#include "ui/runs/flow_run_controller.h"
-#include "ui/scheduler/scheduler_entry_points.h"
-#include "ui/secrets/secrets_manager_command.h"
+#include "ui/shell/application_assembly.h"
 #include "ui/shell/application_fonts.h"
-#include "ui/shell/main_window.h"
-#include "ui/shell/shell_controller.h"
-#include "ui/sidebar/sidebar_controller.h"
-#include "ui/sidebar/sidebar_page_link.h"
-#include "ui/tour/ftx_integration.h"
-#include "ui/viewer/ai_explorer_view.h"
-#include "ui/viewer/live_data_view_host.h"
-#include "ui/viewer/table_data_view.h"
-#include "ui/viewer/view_tables_adhoc_runner.h"
-#include "ui/visualization/visualization_workspace_view.h"
 
 namespace {
 
@@ -116,46 +92,12 @@ int main(int argc, char** argv) {
     fernhollow::ui::installApplicationFonts();
     log.log("Step 1: \u2713 Qt Widgets initialized");
     log.log("Step 2: Initializing window manager...");
-    // The open flow outlives the window that shows it.
-    fernhollow::FlowModel flow;
-    fernhollow::ui::MainWindow window(fernhollow::DuckDbManager::instance());
-    auto* workspace = fernhollow::ui::FlowWorkspaceView::install(window, flow);
-    auto* editors = fernhollow::ui::TaskEditorOpener::install(window, flow, *workspace);
-    fernhollow::ui::FlowModelRunHost runHost(flow);
-    fernhollow::ui::FlowRunController runs(window, runHost);
-    fernhollow::ui::installSecretsManagerCommand(window);
-    fernhollow::ui::installSchedulerCommand(window, std::make_shared<fernhollow::SystemCrontabProcess>(), exe.string());
-    auto* sidebar = fernhollow::ui::SidebarController::install(window);
-    fernhollow::ui::ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
-    fernhollow::ui::ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
-    auto* dataView = fernhollow::ui::TableDataView::install(window);
-    auto* adhoc = fernhollow::ui::ViewTablesAdhocRunner::install(window, *dataView, *sidebar);
-    auto* charts = fernhollow::ui::VisualizationWorkspaceView::install(window, *sidebar);
-    adhoc->setVisualizationCreator([charts](const std::string& table) { charts->openCreator(table); });
-    fernhollow::ui::AiExplorerView::install(window, *sidebar);
-    fernhollow::ui::CommandLogInlineView::install(
-        window, {[&runHost] { runHost.reloadAfterRun(); }, [&runHost] { runHost.reloadAfterRun(); }, {}});
+    fernhollow::ui::ApplicationAssembly application(
+        {fernhollow::DuckDbManager::instance(), args.projectPath(), exe.string(),
+         std::make_shared<fernhollow::SystemCrontabProcess>()});
     log.log("Step 2: \u2713 Window manager initialized");
-    log.log("Step 3: Setting window properties...");
-    window.setWindowTitle(QStringLiteral("Fernhollow"));
-    window.setMinimumSize(900, 600);
-    log.log("Step 3: \u2713 Window properties set");
     log.log("Step 6: Starting the application window");
-    fernhollow::ui::ShellController controller(window, args.projectPath());
-    auto* page = fernhollow::ui::FlowPage::install(window, controller, flow, runs);
-    page->setTaskOpener([editors](const std::string& taskId) { editors->open(taskId); });
-    auto* live = fernhollow::ui::LiveDataViewHost::install(window, *workspace, *page, flow, &runs);
-    editors->page().setAfterTaskSave([live](const std::string& taskId) { live->taskSaved(taskId); });
-    editors->page().setUpdateFieldFlow([page](const std::string& taskId, std::function<void()> onFieldsUpdated) {
-        page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
-    });
-    fernhollow::ui::linkSidebarToFlowPage(*sidebar, *page, runs);
-    fernhollow::ui::AlteryxImportCommand::install(window, *page);
-    fernhollow::ui::FtxIntegration::install(window, controller, flow, page->files(), runs);
-    fernhollow::ui::installAclMode({window, controller, flow, *page, *sidebar, runs});
-    page->files().setVisualizationGuard(charts->guard());
-    window.show();
-    controller.start();
+    application.start();
     log.log("Step 6: \u2713 Application window started");
     log.log("=== STARTUP COMPLETE ===");
     reportLogFile(log);

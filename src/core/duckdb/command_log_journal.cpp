@@ -254,6 +254,21 @@ void CommandLogJournal::replayInto(DuckDbManager& gateway, const std::string& jo
     }
 }
 
+void CommandLogJournal::markInterruptedRows(DuckDbManager& gateway) {
+    try {
+        const auto known = gateway.query(
+            "SELECT count(*) FROM duckdb_tables() WHERE schema_name = 'qxj_meta' AND table_name = 'command_log'");
+        if (known.empty() || dbValueText(known.front().value(0)) == "0") return;
+        const int64_t marked = gateway.executeParameterized(
+            "command_log interrupted rows",
+            "UPDATE qxj_meta.command_log SET status = 'error', error_message = $1 WHERE status = 'pending'",
+            {DbValue(std::string(kInterruptedMessage))});
+        if (marked > 0) consolePrint("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: interrupted command log rows could not be marked: ") + error.what());
+    }
+}
+
 CommandLogJournal::CommandLogJournal(std::string journalPath) : path_(std::move(journalPath)) {}
 
 CommandLogJournal::~CommandLogJournal() {

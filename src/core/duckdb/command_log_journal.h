@@ -74,6 +74,12 @@ public:
     // provenance where the outcome was written, pending rows where it was not. Then the journal is
     // emptied. Never throws: a journal that cannot be replayed is kept for the next open.
     static void replayInto(DuckDbManager& gateway, const std::string& journalPath);
+    // On open, with the file's lock held, no statement of another process is under way: a row still
+    // pending belongs to a process that ended during it. It becomes an error row that says so, so the
+    // command log shows that the run was cut off. Never throws (a project without a log is left alone).
+    static void markInterruptedRows(DuckDbManager& gateway);
+    static constexpr const char* kInterruptedMessage =
+        "Interrupted: the application ended before this statement finished";
 
     explicit CommandLogJournal(std::string journalPath);
     ~CommandLogJournal();

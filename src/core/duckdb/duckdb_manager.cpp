@@ -213,6 +213,7 @@ void DuckDbManager::openProject(const std::string& path) {
         // their pending rows before anything reads the command log.
         const std::string journalPath = CommandLogJournal::pathFor(normalized);
         CommandLogJournal::replayInto(*this, journalPath);
+        CommandLogJournal::markInterruptedRows(*this);
         if (!journalPath.empty()) {
             journal_ = std::make_unique<CommandLogJournal>(journalPath);
             deferred_ = std::make_unique<DeferredCommandLog>();

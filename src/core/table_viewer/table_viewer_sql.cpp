@@ -116,10 +116,18 @@ std::string TableViewerRowSource::windowSql(int64_t start, int64_t end) const {
            " OFFSET " + std::to_string(std::max<int64_t>(0, start));
 }
 
+namespace table_viewer_sql_detail {
+constexpr const char* kSortOrderPrefix = "_fh_viewer_order_";
+}  // namespace table_viewer_sql_detail
+
 // One kept order per table, filter and sort in the connection's session.
 std::string TableViewerRowSource::sortOrderTable() const {
     const std::string key = table_ + '\n' + where_ + '\n' + (sort_ ? sort_->column + (sort_->ascending ? "+" : "-") : "");
-    return "_fh_viewer_order_" + std::to_string(std::hash<std::string>{}(key));
+    return table_viewer_sql_detail::kSortOrderPrefix + std::to_string(std::hash<std::string>{}(key));
+}
+
+bool TableViewerRowSource::isSortOrderTableName(const std::string& name) {
+    return name.rfind(table_viewer_sql_detail::kSortOrderPrefix, 0) == 0;
 }
 
 std::string TableViewerRowSource::buildSortOrderSql() const {

@@ -46,6 +46,8 @@ public:
     // ids by position (ties in row order, so pages never repeat or skip a row); a window then reads
     // positions, not a fresh sort. Tables only: a view has no row ids.
     std::string sortOrderTable() const;
+    // The viewer's own session tables: never a project table to list or pick.
+    static bool isSortOrderTableName(const std::string& name);
     std::string buildSortOrderSql() const;
     // Rows start..end-1 (0-based) through the kept sort order.
     std::string sortedWindowSql(int64_t start, int64_t end) const;

@@ -1,5 +1,7 @@
 #include "core/task_editors/open_table_fields.h"
 
+#include "core/table_viewer/table_viewer_sql.h"
+
 #include <regex>
 
 #include "core/acl/acl_field_category.h"
@@ -85,7 +87,7 @@ std::vector<std::string> tableNamesFromRows(const DbRows& rows) {
             }
         }
         std::string name = textOf(row.value(column));
-        if (name.empty() || isHiddenFlowTempTableName(name)) continue;
+        if (name.empty() || isHiddenFlowTempTableName(name) || TableViewerRowSource::isSortOrderTableName(name)) continue;
         names.push_back(std::move(name));
     }
     return names;

@@ -41,6 +41,8 @@ public:
     void setUpdateFieldFlow(UpdateFieldFlow dialog) { updateFieldFlow_ = std::move(dialog); }
     // What follows a saved task (the live data view's follow and Continue); gets the task's id.
     void setAfterTaskSave(std::function<void(const std::string&)> follow) { afterTaskSave_ = std::move(follow); }
+    bool hasAfterTaskSave() const { return static_cast<bool>(afterTaskSave_); }
+    const Hooks& hooks() const { return hooks_; }
     void maybeAutoContinueAfterTaskSave(AnalyticsTask& task) override {
         if (afterTaskSave_) afterTaskSave_(task.id);
     }

@@ -263,6 +263,7 @@ void FlowFileController::startNewFlow(const std::string& name) {
             state_.setViewMode(UiViewMode::ViewFlow);
             state_.setSaved(true);
             emit flowLoaded();
+            emit flowCreated();
             FtxController::instance().onFlowCreated();
             notice(NoticeLevel::success, "Flow \"" + name + "\" created");
         },

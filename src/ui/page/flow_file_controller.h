@@ -113,6 +113,8 @@ public:
 signals:
     void noticeShown(const fernhollow::FlowNotice& notice);
     void flowSaved(bool saved);
+    // A new empty flow was stored in the project.
+    void flowCreated();
     void flowLoaded();
     void liveDataViewChanged();
     void dialogOpened(QWidget* dialog);

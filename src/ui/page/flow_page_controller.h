@@ -64,6 +64,7 @@ public:
     // Opens a task's editor ("Edit" in the menu); the editors set it. Unset: a dialog says the editor
     // is not part of this version.
     void setTaskOpener(std::function<void(const std::string& taskId)> opener) { taskOpener_ = std::move(opener); }
+    bool hasTaskOpener() const { return static_cast<bool>(taskOpener_); }
     // What a data entry of the task menu opens ("view_data", "preview_live_data", "view_results"),
     // set by the viewers. Unset: a dialog says that viewer is not part of this version.
     void setDataOpener(const std::string& action, std::function<void(const std::string& taskId)> opener) {

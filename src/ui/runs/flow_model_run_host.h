@@ -21,6 +21,12 @@ public:
     std::vector<TaskConnection> flowConnections() const override { return model_.connections(); }
     void showTaskStatus(const std::string& taskId, TaskStatus status) override { model_.setTaskStatus(taskId, status); }
     void setFlowChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
+    // What a run, manual SQL or a command-log run changed: the sidebar's lists follow.
+    void setReloadAfterRun(std::function<void()> reload) { reload_ = std::move(reload); }
+    bool reloadsAfterRun() const { return static_cast<bool>(reload_); }
+    void reloadAfterRun() override {
+        if (reload_) reload_();
+    }
 
 private:
     void changed() {
@@ -34,6 +40,7 @@ private:
 
     FlowModel& model_;
     std::function<void()> changed_;
+    std::function<void()> reload_;
 };
 
 }  // namespace fernhollow::ui

@@ -1,6 +1,10 @@
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/shell/qt_text.h"
 
+#include <stdexcept>
+
+#include "ui/runs/unified_sql_run.h"
+
 #include <algorithm>
 #include <utility>
 #include <filesystem>
@@ -132,7 +136,8 @@ void SidebarController::registerImportWizards() {
     auto wizard = [this](auto open) {
         return [this, open](QWidget* parent) {
             if (!requireProject()) return;
-            open(parent, window_.databaseWorker(), *window_.pageState().projectDbPath(), [this](const auto&) { reload(); });
+            open(parent, window_.databaseWorker(), *window_.pageState().projectDbPath(),
+                 [this](const auto& result) { tableImported(result.tableName, result.rowCount); });
         };
     };
     AddTableDialog::registerImporter("csv", wizard([](auto&&... a) { openCsvImportWizard(a...); }));
@@ -470,10 +475,13 @@ void SidebarController::showTableProperties(const std::string& table) {
             return TablePropertiesDialog::load(db, table);
         },
         this,
-        [this, path](TablePropertiesData data) {
+        [this, path, table](TablePropertiesData data) {
             auto* dialog = new TablePropertiesDialog(std::move(data), path, window_.databaseWorker(), view_->window());
             dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &TablePropertiesDialog::tableChanged, this, [this] { reload(); });
+            connect(dialog, &TablePropertiesDialog::tableChanged, this, [this, table] {
+                reload();
+                emit tableDataChanged(table);
+            });
             connect(dialog, &TablePropertiesDialog::openScriptRequested, this,
                     [this](const QString& id, const QString& name) { openScript(id.toStdString(), name.toStdString()); });
             connect(dialog, &TablePropertiesDialog::openFlowRequested, this, [this](const QString& id, const QString& name) {
@@ -507,7 +515,8 @@ void SidebarController::reloadTable(const TableCreationMetadata& record, const s
                                    return TableReload::reload(db, record, table);
                                },
                                this,
-                               [this](const TableReload::Outcome& outcome) {
+                               [this, table](const TableReload::Outcome& outcome) {
+                                   if (outcome.level != TableReload::Level::error) emit tableDataChanged(table);
                                    const int kind = outcome.level == TableReload::Level::success   ? 1
                                                     : outcome.level == TableReload::Level::warning ? 2
                                                                                                    : 0;
@@ -561,6 +570,17 @@ void SidebarController::showProjectProperties() {
     connect(dialog, &ProjectPropertiesDialog::notice, this, [this](const QString& text, int kind) { message(text, kind); });
     connect(dialog, &ProjectPropertiesDialog::compactionFinished, this, [this](bool) { reload(); });
     dialog->open();
+}
+
+// The new table is listed, shown and confirmed, so the user sees where the import went.
+void SidebarController::tableImported(const std::string& table, long long rows) {
+    reload([this, table, rows] {
+        SidebarItem item;
+        item.kind = SidebarItemKind::table;
+        item.name = table;
+        openItem(item);
+        message(QStringLiteral("Table \"%1\" imported (%2 rows)").arg(q(table)).arg(rows), 1);
+    });
 }
 
 void SidebarController::showAddTableOptions() {
@@ -623,41 +643,39 @@ void SidebarController::openScript(const std::string& scriptId, const std::strin
     switchWorkspace("opening a script", open);
 }
 
+// A script run shows the progress dialog with its Stop, and a failure in the "SQL Script Failed"
+// dialog; the busy flag is the page's, so a canvas edit cannot clear it meanwhile.
 void SidebarController::runScript(const std::string& scriptId, const std::string& name, const std::string& sql) {
     auto& state = window_.pageState();
     if (state.isRunning() || !requireProject()) return;
     state.setScriptRunning(true);
     const auto path = *state.projectDbPath();
-    window_.databaseWorker().post<SqlRunResult>(
-        [path, scriptId, sql](DuckDbManager& db) {
+    UnifiedSqlRun::start(
+        window_.databaseWorker(), &window_,
+        [path, scriptId, name, sql](DuckDbManager& db) {
             db.ensureOpen(path);
             std::string text = sql;
             if (text.empty()) {
                 const auto stored = SqlScriptStore::loadScript(db, scriptId);
-                text = stored ? stored->body : std::string();
+                // A script deleted meanwhile is not an empty script that ran.
+                if (!stored) throw std::runtime_error("Script \"" + name + "\" no longer exists");
+                text = stored->body;
             }
             SqlRunOptions options;
             options.scriptId = scriptId;
             return SqlExecutor::executeSqlCodeUnified(text, db, "SQL Script", options);
         },
-        this,
+        UnifiedSqlRun::Options{},
         [this, name](const SqlRunResult& result) {
             window_.pageState().setScriptRunning(false);
             const bool ok = classifyRunOutcome(result) == RunOutcome::success;
-            reload([this, ok, result, name] {
-                if (ok) {
-                    message(QStringLiteral("Script \"%1\" ran successfully").arg(q(name)), 1);
-                } else {
-                    message(QStringLiteral("Error running script: ") +
-                                q(SqlExecutor::formatErrorForDialog(result.firstError.value_or("unknown error"))),
-                            0);
-                }
+            reload([this, ok, name] {
+                if (ok) message(QStringLiteral("Script \"%1\" ran successfully").arg(q(name)), 1);
                 emit scriptRunFinished(ok);
             });
         },
-        [this](const DatabaseError& e) {
+        [this](const QString&) {
             window_.pageState().setScriptRunning(false);
-            message(QStringLiteral("Error running script: ") + q(e.message), 0);
             emit scriptRunFinished(false);
         });
 }

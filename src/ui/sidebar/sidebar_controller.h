@@ -107,12 +107,15 @@ public:
 
     // A message bar over the window: kind 0 error, 1 success, 2 warning, 3 info.
     void message(const QString& text, int kind);
+    void tableImported(const std::string& table, long long rows);
     // Warns "No database project loaded" without a project.
     bool requireProject();
 
 signals:
     void reloaded();
     void scriptRunFinished(bool success);
+    // A table's layout or rows were changed from its properties (schema saved, data reloaded).
+    void tableDataChanged(const std::string& table);
 
 private:
     void registerImportWizards();

@@ -1,5 +1,7 @@
 #include "ui/sidebar/sidebar_tile_list.h"
 
+#include "ui/canvas/flow_payload.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -120,15 +122,14 @@ Qt::ItemFlags SidebarTileModel::flags(const QModelIndex& index) const {
     return flags;
 }
 
-QStringList SidebarTileModel::mimeTypes() const { return {QString::fromLatin1(kMimeType)}; }
+// The canvas reads the same payload the ribbon palette drags.
+QStringList SidebarTileModel::mimeTypes() const { return {QString::fromLatin1(FlowPayload::kMimeType)}; }
 
 QMimeData* SidebarTileModel::mimeData(const QModelIndexList& indexes) const {
     if (indexes.isEmpty()) return nullptr;
     const auto data = SidebarItems::dragData(items_[static_cast<size_t>(indexes.front().row())]);
     if (data.is_null()) return nullptr;
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kMimeType), QByteArray::fromStdString(data.dump()));
-    return mime;
+    return FlowPayload::toMime(data, {});
 }
 
 int SidebarTileDelegate::tileHeight() { return QFontMetrics(nameFont()).height() + 2 * kPadding + 2; }
@@ -212,9 +213,9 @@ void SidebarTileList::wheelEvent(QWheelEvent* event) { event->ignore(); }  // th
 void SidebarTileList::startDrag(Qt::DropActions) {
     const QModelIndex index = currentIndex().isValid() ? currentIndex() : indexAt(mapFromGlobal(QCursor::pos()));
     if (!index.isValid()) return;
-    QMimeData* mime = model_->mimeData({index});
-    if (mime == nullptr) return;
     const SidebarItem& item = model_->items()[static_cast<size_t>(index.row())];
+    const auto data = SidebarItems::dragData(item);
+    if (data.is_null()) return;
     // The dragged image: a compact card in the kind's colour at 90 % opacity.
     const int width = item.kind == SidebarItemKind::visualization ? 140 : 120;
     const qreal ratio = devicePixelRatioF();
@@ -231,12 +232,14 @@ void SidebarTileList::startDrag(Qt::DropActions) {
         painter.drawRoundedRect(QRectF(0, 0, width, SidebarTileDelegate::tileHeight()), kRadius, kRadius);
         paintTileContent(painter, QRect(kPadding, 0, width - 2 * kPadding, SidebarTileDelegate::tileHeight()), item);
     }
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->setPixmap(image);
     const QRect tile = visualRect(index);
     const QPoint grab = viewport()->mapFromGlobal(QCursor::pos()) - tile.topLeft();
-    drag->setHotSpot(QPoint(std::clamp(grab.x(), 0, width - 1), std::clamp(grab.y(), 0, tile.height() - 1)));
+    const QPoint hotSpot(std::clamp(grab.x(), 0, width - 1), std::clamp(grab.y(), 0, tile.height() - 1));
+    auto* drag = new QDrag(this);
+    // The canvas places the tile where the image is, so it needs the pointer's offset in it.
+    drag->setMimeData(FlowPayload::toMime(data, hotSpot));
+    drag->setPixmap(image);
+    drag->setHotSpot(hotSpot);
     drag->exec(Qt::CopyAction);
 }
 

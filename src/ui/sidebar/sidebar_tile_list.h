@@ -14,7 +14,6 @@ namespace fernhollow::ui {
 class SidebarTileModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr const char* kMimeType = "application/x-fernhollow-sidebar-item";
     enum Role { activeRole = Qt::UserRole + 1, benfordRole, kindRole };
 
     using QAbstractListModel::QAbstractListModel;

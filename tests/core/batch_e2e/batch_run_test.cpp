@@ -14,6 +14,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/models/flow_task_entry.h"
@@ -396,7 +397,8 @@ namespace {
 // An audit trail shows what was running when the program died: the pending entry is written beside the
 // project before the statement starts, so a run killed mid-statement leaves its pending row behind
 // once the project opens again.
-TEST(BatchRun, AKilledRunLeavesThePendingRowOfItsRunningStatement) {
+// The next open finds the killed statement still pending and marks it as interrupted.
+TEST(BatchRun, AKilledRunLeavesItsRunningStatementMarkedInterrupted) {
     BatchProject project;
     const std::string marker = "killed_mid_statement_7f3a";
     project.addScript("s1", "Endless", "CREATE TABLE before_kill AS SELECT 1 AS a;\n"
@@ -416,8 +418,9 @@ TEST(BatchRun, AKilledRunLeavesThePendingRowOfItsRunningStatement) {
     ASSERT_TRUE(seen) << "the pending entry never reached the journal";
     // Let the statement itself start: its transaction holds the only other trace of it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending' AND command_text "
-                             "LIKE '%" + marker + "%'"),
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'error' AND error_message = '" +
+                             std::string(CommandLogJournal::kInterruptedMessage) + "' AND command_text LIKE '%" +
+                             marker + "%'"),
               "1");
     EXPECT_EQ(project.scalar("SELECT status FROM qxj_meta.command_log WHERE command_text LIKE 'CREATE TABLE before_kill%'"),
               "success");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/duckdb/command_log_journal.h"
+#include "core/duckdb/command_log_query.h"
 #include "core/duckdb/deferred_command_log.h"
 #include "project_fixture.h"
 
@@ -62,9 +63,13 @@ TEST(CommandLogJournalFormat, EntriesReadBackWholeAndADamagedTailIsDropped) {
     }
 }
 
-TEST_F(CommandLogJournalTest, EntriesWithoutARowBecomePendingRowsOnceOnOpen) {
+// A killed process's statement shows in the command log as cut off, whether its row was only in the
+// journal or already pending in the file.
+TEST_F(CommandLogJournalTest, EntriesWithoutARowBecomeInterruptedRowsOnceOnOpen) {
     manager.runLoggedCommand("Flow", "SELECT 1");
     const std::string existing = scalar("SELECT max(log_id) FROM qxj_meta.command_log");
+    manager.execute("INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status) "
+                    "VALUES (5, now(), 'duckdb', 'SELECT 5', 'SQL Script', 'pending')");
     manager.closeProject();
     // What a killed process leaves: an entry whose row committed, one whose row did not, a torn tail.
     const std::string tail = CommandLogJournal::encode(entry(9, "SELECT 'torn'"));
@@ -74,11 +79,14 @@ TEST_F(CommandLogJournalTest, EntriesWithoutARowBecomePendingRowsOnceOnOpen) {
     for (int open = 0; open < 2; ++open) {
         SCOPED_TRACE(open);
         manager.openProject(path);
-        EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log"), "2");
+        EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log"), "3");
         EXPECT_EQ(scalar("SELECT status FROM qxj_meta.command_log WHERE log_id = " + existing), "success");
         EXPECT_EQ(scalar("SELECT status || '|' || command_text || '|' || source || '|' || flow_id || '|' || step_id || "
                          "'|' || strftime(ts_utc, '%Y-%m-%d %H:%M:%S') FROM qxj_meta.command_log WHERE log_id = 7"),
-                  "pending|SELECT 'killed'|Flow|flow-7|s1|2026-03-01 10:00:07");
+                  "error|SELECT 'killed'|Flow|flow-7|s1|2026-03-01 10:00:07");
+        EXPECT_EQ(scalar("SELECT string_agg(DISTINCT error_message) FROM qxj_meta.command_log WHERE log_id IN (5, 7)"),
+                  CommandLogJournal::kInterruptedMessage);
+        EXPECT_EQ(CommandLogQuery::countEntries(path), 3);
         manager.closeProject();
         EXPECT_FALSE(std::filesystem::exists(CommandLogJournal::pathFor(path)));
     }

@@ -346,7 +346,7 @@ TEST_F(CommandLogQueryTest, CountsPagesAndSelectsFinishedRowsInLogOrder) {
         "(11, TIMESTAMP '2026-01-01 13:00:00', 'duckdb', 'e', 's', 'pending'),"
         "(12, TIMESTAMP '2026-01-01 14:00:00', 'duckdb', 'f', 's', 'pending')");
     gateway().execute("UPDATE qxj_meta.command_log SET source = NULL WHERE log_id = 10");
-    gateway().closeProject();
+    // Kept open: the pending rows are statements under way (on a later open they are interrupted ones).
     EXPECT_TRUE(CommandLogQuery::tableExists(path));
     EXPECT_EQ(CommandLogQuery::countEntries(path), 4);
     auto texts = [](const DbRows& rows) {

@@ -5,6 +5,7 @@
 #include "core/project_items/sidebar_table_loader.h"
 #include "core/project_items/table_operations.h"
 #include "core/project_items/table_reload.h"
+#include "core/table_viewer/table_viewer_sql.h"
 
 namespace fernhollow {
 namespace {
@@ -91,6 +92,8 @@ TEST_F(SidebarTableLoaderTest, HidesFlowTablesAndSortsIgnoringCaseAndBlanks) {
     manager.execute("CREATE TABLE Task001 (a INT); CREATE TABLE task002 (a INT); CREATE TABLE Task003_Task001 (a INT);"
                     "CREATE TABLE Task1a (a INT); CREATE TABLE MyTask001 (a INT); CREATE TABLE B2 (a INT);"
                     "CREATE TABLE a1 (a INT); CREATE TABLE \" a2\" (a INT)");
+    // The table viewer's quick sort keeps its order in a session table of its own.
+    manager.execute(TableViewerRowSource("B2", "", TableViewerQuickSort{"a", true}).buildSortOrderSql());
     const auto loaded = SidebarTableLoader::loadSidebarTables(manager, path);
     EXPECT_EQ(loaded.tables, (std::vector<std::string>{"a1", " a2", "B2", "MyTask001", "Task1a"}));
     EXPECT_TRUE(manager.isOpen());

@@ -26,6 +26,7 @@
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "ui/canvas/flow_payload.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
@@ -150,7 +151,7 @@ TEST_F(SidebarTest, ListsTheProjectAndCarriesDragData) {
     EXPECT_EQ(names(SidebarItemKind::log), QStringList{"Command Log"});
     auto* model = controller->view()->list(SidebarItemKind::table)->tileModel();
     std::unique_ptr<QMimeData> mime(model->mimeData({model->index(rowOf(SidebarItemKind::table, "Payments O'Brien"))}));
-    EXPECT_EQ(mime->data(SidebarTileModel::kMimeType), QByteArray(R"({"type":"Open Table","tableName":"Payments O'Brien"})"));
+    EXPECT_EQ(mime->data(FlowPayload::kMimeType), QByteArray(R"({"type":"Open Table","tableName":"Payments O'Brien"})"));
     EXPECT_FALSE(controller->view()->list(SidebarItemKind::log)->tileModel()->flags(
                      controller->view()->list(SidebarItemKind::log)->tileModel()->index(0)) &
                  Qt::ItemIsDragEnabled);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include <QObject>
+
+#include "core/flow_canvas/flow_model.h"
+
+namespace fernhollow::ui {
+
+class MainWindow;
+
+// An Open Table task given a known table (dropped from the sidebar, inserted on a connector, or
+// saved in its editor before its fields had loaded) reads the table's layout on the database
+// worker and takes its fields and the completed status, so the tasks below it can be configured.
+class OpenTableFieldLoader : public QObject {
+    Q_OBJECT
+public:
+    static OpenTableFieldLoader* install(MainWindow& window, FlowModel& model);
+    ~OpenTableFieldLoader() override;
+
+    void load(const std::string& taskId);
+
+private:
+    OpenTableFieldLoader(MainWindow& window, FlowModel& model);
+    void apply(const std::string& taskId, const std::string& table, FieldList fields);
+
+    MainWindow& window_;
+    FlowModel& model_;
+};
+
+}  // namespace fernhollow::ui

@@ -1,0 +1,160 @@
+#include "ui/shell/application_assembly.h"
+
+#include <functional>
+#include <utility>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/scheduler/scheduler_service.h"
+#include "core/shell/closing_decisions.h"
+#include "core/shell/main_page_state.h"
+#include "ui/acl/acl_mode.h"
+#include "ui/alteryx_import/alteryx_import_command.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/editors/open_table_field_loader.h"
+#include "ui/editors/task_editor_opener.h"
+#include "ui/interchange/arbutus_import_command.h"
+#include "ui/interchange/project_interchange_commands.h"
+#include "ui/page/flow_file_controller.h"
+#include "ui/page/flow_page.h"
+#include "ui/page/flow_page_controller.h"
+#include "ui/runs/command_log_inline_view.h"
+#include "ui/runs/flow_model_run_host.h"
+#include "ui/runs/flow_run_controller.h"
+#include "ui/runs/manual_sql_dialog.h"
+#include "ui/scheduler/scheduler_entry_points.h"
+#include "ui/secrets/secrets_manager_command.h"
+#include "ui/shell/main_page_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/shell_controller.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_flow_actions.h"
+#include "ui/sidebar/sidebar_page_link.h"
+#include "ui/sidebar/sql_script_editor_view.h"
+#include "ui/tour/ftx_integration.h"
+#include "ui/viewer/ai_explorer_view.h"
+#include "ui/viewer/live_data_view_host.h"
+#include "ui/viewer/table_data_view.h"
+#include "ui/viewer/view_tables_adhoc_runner.h"
+#include "ui/visualization/visualization_workspace_view.h"
+
+namespace fernhollow::ui {
+
+ApplicationAssembly::ApplicationAssembly(Inputs inputs)
+    : window_(std::make_unique<MainWindow>(inputs.database)),
+      runHost_(std::make_unique<FlowModelRunHost>(flow_)),
+      runs_(std::make_unique<FlowRunController>(*window_, *runHost_)) {
+    MainWindow& window = *window_;
+    workspace_ = FlowWorkspaceView::install(window, flow_);
+    editors_ = TaskEditorOpener::install(window, flow_, *workspace_);
+    OpenTableFieldLoader::install(window, flow_);
+    installSecretsManagerCommand(window);
+    installSchedulerCommand(window, std::move(inputs.crontab), std::move(inputs.executable));
+    sidebar_ = SidebarController::install(window);
+    SidebarController* sidebar = sidebar_;
+    ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
+    ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
+    dataView_ = TableDataView::install(window);
+    auto* adhoc = ViewTablesAdhocRunner::install(window, *dataView_, *sidebar_);
+    charts_ = VisualizationWorkspaceView::install(window, *sidebar_);
+    VisualizationWorkspaceView* charts = charts_;
+    adhoc->setVisualizationCreator([charts](const std::string& table) { charts->openCreator(table); });
+    AiExplorerView::install(window, *sidebar_);
+    FlowModelRunHost* host = runHost_.get();
+    CommandLogInlineView::install(window, {[host] { host->reloadAfterRun(); }, [host] { host->reloadAfterRun(); }, {}});
+    window.setWindowTitle(QStringLiteral("Fernhollow"));
+    window.setMinimumSize(900, 600);
+
+    shell_ = std::make_unique<ShellController>(window, std::move(inputs.projectPath));
+    page_ = FlowPage::install(window, *shell_, flow_, *runs_);
+    TaskEditorOpener* editors = editors_;
+    page_->setTaskOpener([editors](const std::string& taskId) { editors->open(taskId); });
+    live_ = LiveDataViewHost::install(window, *workspace_, *page_, flow_, runs_.get());
+    LiveDataViewHost* live = live_;
+    editors_->page().setAfterTaskSave([live](const std::string& taskId) { live->taskSaved(taskId); });
+    FlowPage* page = page_;
+    editors_->page().setUpdateFieldFlow([page](const std::string& taskId, std::function<void()> onFieldsUpdated) {
+        page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
+    });
+    linkSidebarToFlowPage(*sidebar_, *page_, *runs_);
+    linkRunsToSidebar();
+    AlteryxImportCommand::install(window, *page_);
+    FtxIntegration::install(window, *shell_, flow_, page_->files(), *runs_);
+    installAclMode({window, *shell_, flow_, *page_, *sidebar_, *runs_});
+    page_->files().setVisualizationGuard(charts_->guard());
+}
+
+ApplicationAssembly::~ApplicationAssembly() = default;
+
+// What a run, manual SQL or a save wrote is in the sidebar at once, without Refresh Sidebar.
+void ApplicationAssembly::linkRunsToSidebar() {
+    SidebarController* sidebar = sidebar_;
+    runHost_->setReloadAfterRun([sidebar] { sidebar->reload(); });
+    QObject::connect(&page_->files(), &FlowFileController::flowSaved, sidebar_, [sidebar](bool saved) {
+        if (saved) sidebar->reload();
+    });
+    QObject::connect(&page_->files(), &FlowFileController::flowCreated, sidebar_, [sidebar] { sidebar->reload(); });
+    MainWindow* window = window_.get();
+    // The code view's Run pill runs the script on view, as its Save and Run button does.
+    SqlScriptEditorView* editor = sidebar_->scriptEditor();
+    window_->actions().setHandler(ShellCommand::runScript, [window, editor] {
+        if (window->pageState().viewMode() == UiViewMode::ViewCode && !editor->scriptId().empty()) editor->saveAndRun();
+    });
+    // The table on view follows a change of its layout or its rows.
+    TableDataView* dataView = dataView_;
+    QObject::connect(sidebar_, &SidebarController::tableDataChanged, dataView_, [window, dataView](const std::string& table) {
+        const auto& state = window->pageState();
+        if (state.viewMode() == UiViewMode::ViewData && state.viewedTableName() == table) dataView->reloadViewer();
+    });
+    // Closing or exiting with an edited script open saves it when the user says Save.
+    shell_->setSaveHandler(SaveTarget::script, [editor](std::function<void(std::optional<std::string>)> done) {
+        editor->save([done = std::move(done)](bool saved) {
+            done(saved ? std::nullopt : std::optional<std::string>("the SQL script could not be saved"));
+        });
+    });
+    // "Run this code" in the script editor runs the highlighted text as manual SQL.
+    FlowModelRunHost* host = runHost_.get();
+    QObject::connect(editor, &SqlScriptEditorView::runSelectionRequested, sidebar_,
+                     [window, host](const QString& sql) {
+                         ManualSqlRunner::execute(window->databaseWorker(), window->mainPage(), sql.toStdString(),
+                                                  {window->pageState().projectDbPath(), std::nullopt,
+                                                   [host] { host->reloadAfterRun(); }});
+                     });
+}
+
+void ApplicationAssembly::start() {
+    window_->show();
+    shell_->start();
+}
+
+std::vector<std::string> ApplicationAssembly::unassignedHooks() {
+    std::vector<std::string> missing;
+    const auto check = [&missing](bool assigned, const char* name) {
+        if (!assigned) missing.emplace_back(name);
+    };
+    const FlowModelHooks& model = flow_.hooks();
+    check(static_cast<bool>(model.stepRecorded), "FlowModelHooks.stepRecorded");
+    check(static_cast<bool>(model.historyReset), "FlowModelHooks.historyReset");
+    check(static_cast<bool>(model.notice), "FlowModelHooks.notice");
+    check(static_cast<bool>(model.updateOutputTableNames), "FlowModelHooks.updateOutputTableNames");
+    check(static_cast<bool>(model.openTableConfigured), "FlowModelHooks.openTableConfigured");
+    check(static_cast<bool>(model.taskPlaced), "FlowModelHooks.taskPlaced");
+    check(static_cast<bool>(model.tasksDeleting), "FlowModelHooks.tasksDeleting");
+    check(static_cast<bool>(model.tasksDeleted), "FlowModelHooks.tasksDeleted");
+    const SidebarPageHooks& sidebar = sidebar_->flowActions().hooks();
+    check(static_cast<bool>(sidebar.openFlow), "SidebarPageHooks.openFlow");
+    check(static_cast<bool>(sidebar.runFlow), "SidebarPageHooks.runFlow");
+    check(static_cast<bool>(sidebar.clearOpenFlow), "SidebarPageHooks.clearOpenFlow");
+    check(static_cast<bool>(sidebar.beforeSwitch), "SidebarPageHooks.beforeSwitch");
+    check(static_cast<bool>(sidebar.scriptRenamed), "SidebarPageHooks.scriptRenamed");
+    check(runHost_->reloadsAfterRun(), "FlowRunHost.reloadAfterRun");
+    check(page_->operations().hasTaskOpener(), "FlowPage.taskOpener");
+    const FlowEditorPage& editorPage = editors_->page();
+    check(static_cast<bool>(editorPage.hooks().isRunning), "FlowEditorPage.isRunning");
+    check(static_cast<bool>(editorPage.hooks().reopen), "FlowEditorPage.reopen");
+    check(editorPage.offersUpdateFieldFlow(), "FlowEditorPage.updateFieldFlow");
+    check(editorPage.hasAfterTaskSave(), "FlowEditorPage.afterTaskSave");
+    return missing;
+}
+
+}  // namespace fernhollow::ui

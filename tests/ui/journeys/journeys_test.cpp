@@ -1,0 +1,415 @@
+// The application as main() builds it, walked the way an auditor works: every step through real
+// input and the drag data the source widget itself produces, with a screenshot per step.
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QProcess>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/duckdb/command_log_journal.h"
+#include "core/duckdb/command_log_query.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/flow_model.h"
+#include "support/fake_crontab.h"
+#include "support/gtest_qtry.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_payload.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/runs/flow_run_controller.h"
+#include "ui/shell/application_assembly.h"
+#include "core/shell/main_page_state.h"
+#include "core/shell/shell_command.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/sidebar/project_sidebar_view.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/edit_column_dialog.h"
+#include "ui/sidebar/sidebar_tile_list.h"
+#include "ui/sidebar/table_properties_dialog.h"
+#include "ui/viewer/table_data_view.h"
+
+namespace fernhollow::ui {
+namespace {
+
+const QString kSuite = QStringLiteral("journeys");
+
+// A fresh project with one small ledger and a script over it, opened as if named on the command line.
+class JourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = (dir / "Audit 2024.qxj").string();
+        db.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+        db.execute("CREATE TABLE Ledger AS SELECT range AS id, 'ACC-' || (range % 3) AS account, "
+                   "CAST(range * 10.5 AS DOUBLE) AS amount FROM range(6)");
+        db.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, is_favorite) "
+                   "VALUES ('100', 'Big amounts', 'duckdb', "
+                   "'CREATE OR REPLACE TABLE Big AS SELECT * FROM Ledger WHERE amount > 30;\n"
+                   "CREATE OR REPLACE TABLE Small AS SELECT * FROM Ledger WHERE amount <= 30;', now(), now(), false)");
+        db.closeProject();
+        app = std::make_unique<ApplicationAssembly>(
+            ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
+        app->window().resize(1280, 800);
+        app->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+        QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0 && row(SidebarItemKind::script, "Big amounts") >= 0);
+    }
+    void TearDown() override {
+        app.reset();
+        db.closeProject();
+    }
+
+    SidebarTileList* list(SidebarItemKind kind) const { return app->sidebar().view()->list(kind); }
+    int row(SidebarItemKind kind, const std::string& name) const {
+        const auto& items = list(kind)->tileModel()->items();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].name == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // Drops what the sidebar tile itself carries onto the canvas at `pos` (viewport coordinates).
+    bool dragTileToCanvas(SidebarItemKind kind, const std::string& name, QPoint pos) {
+        auto* model = list(kind)->tileModel();
+        std::unique_ptr<QMimeData> mime(model->mimeData({model->index(row(kind, name))}));
+        if (!mime) return false;
+        QWidget* target = app->workspace().canvas()->viewport();
+        QDragEnterEvent enter(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDragMoveEvent move(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(pos), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+    template <class Widget>
+    Widget* waitFor(const QString& objectName) {
+        Widget* found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible()) continue;
+                if ((found = top->findChild<Widget*>(objectName)) != nullptr && found->isVisible()) return true;
+            }
+            found = nullptr;
+            return false;
+        });
+        return found;
+    }
+    static QWidget* topLevel(const QString& objectName) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == objectName) return top;
+        }
+        return nullptr;
+    }
+    // Picks `file` in the file chooser named `chooser` once it shows.
+    static bool pickFile(const QString& chooser, const std::string& file) {
+        QFileDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* candidate = qobject_cast<QFileDialog*>(top);
+                if (candidate && candidate->objectName() == chooser && candidate->isVisible()) dialog = candidate;
+            }
+            return dialog != nullptr;
+        });
+        if (!dialog) return false;
+        dialog->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides accept()
+        return true;
+    }
+    void shot(const QString& name) { testing::saveScreenshot(&app->window(), kSuite, name); }
+
+    testing::TempDir dir;
+    std::string path;
+    DuckDbManager& db = DuckDbManager::instance();
+    std::unique_ptr<ApplicationAssembly> app;
+};
+
+TEST_F(JourneyTest, TheAssembledApplicationLeavesNoHookUnassigned) {
+    EXPECT_EQ(app->unassignedHooks(), std::vector<std::string>{});
+}
+
+TEST_F(JourneyTest, ATableDraggedFromTheSidebarOpensWithItsFieldsAndARunRefreshesTheSidebar) {
+    shot("01_project_open");
+
+    // A new visual flow from the sidebar's "+" shows the empty canvas.
+    auto* newFlow = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"));
+    ASSERT_NE(newFlow, nullptr);
+    QTest::mouseClick(newFlow, Qt::LeftButton);
+    auto* name = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Ledger review"));
+    testing::saveScreenshot(name->window(), kSuite, QStringLiteral("02_new_flow_name"));
+    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("createButton")), Qt::LeftButton);
+    QTRY_VERIFY(app->workspace().canvas()->isVisible());
+    // The stored flow is listed at once.
+    QTRY_VERIFY(row(SidebarItemKind::flow, "Ledger review") >= 0);
+    shot("03_new_flow");
+
+    // The canvas takes the sidebar's own drag data.
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(260, 200)));
+    FlowModel& flow = app->flow();
+    ASSERT_EQ(flow.tasks().size(), 1u);
+    const std::string id = flow.tasks().front().id;
+    EXPECT_EQ(flow.tasks().front().inputData, "Ledger");
+
+    // Its fields arrive from the table's layout and the task counts as completed.
+    QTRY_VERIFY(!flow.task(id)->outputFieldList.empty());
+    std::vector<std::string> names;
+    for (const AclField& field : flow.task(id)->outputFieldList) names.push_back(field.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "account", "amount"}));
+    EXPECT_EQ(flow.task(id)->status, TaskStatus::completed);
+    shot("04_open_table_placed");
+
+    // A run reloads the sidebar by itself.
+    QSignalSpy reloaded(&app->sidebar(), &SidebarController::reloaded);
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    auto* run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runFlow"));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
+    QTRY_VERIFY(finished.count() == 1);
+    QTRY_VERIFY(reloaded.count() >= 1);
+    shot("05_after_run");
+}
+
+TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
+    const std::string csv = (dir / "vendors.csv").string();
+    testing::writeFile(csv, "vendor,country\nAcme,NL\nBolt,DE\nCrane,FR\n");
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* csvChoice = waitFor<QToolButton>(QStringLiteral("addTableChoice_csv"));
+    ASSERT_NE(csvChoice, nullptr);
+    testing::saveScreenshot(csvChoice->window(), kSuite, QStringLiteral("import_01_add_table"));
+    QTest::mouseClick(csvChoice, Qt::LeftButton);
+    auto* folder = waitFor<QToolButton>(QStringLiteral("csvFileFolder"));
+    ASSERT_NE(folder, nullptr);
+    QTest::mouseClick(folder, Qt::LeftButton);
+    ASSERT_TRUE(pickFile(QStringLiteral("csvFileChooser"), csv));
+    auto* importButton = waitFor<QPushButton>(QStringLiteral("csvPrimary"));
+    ASSERT_NE(importButton, nullptr);
+    QTRY_VERIFY(importButton->isEnabled());
+    testing::saveScreenshot(importButton->window(), kSuite, QStringLiteral("import_02_wizard"));
+    QTest::mouseClick(importButton, Qt::LeftButton);
+
+    // Confirmed, listed and shown, without a refresh.
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"vendors\" imported (3 rows)"));
+    EXPECT_GE(row(SidebarItemKind::table, "vendors"), 0);
+    QTRY_VERIFY(app->window().pageState().viewedTableName() == std::optional<std::string>("vendors"));
+    EXPECT_EQ(app->window().pageState().viewMode(), UiViewMode::ViewData);
+    QTableView* grid = nullptr;
+    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                grid->isVisible() && grid->model()->rowCount() == 3);
+    shot("import_03_imported");
+}
+
+TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
+    ASSERT_GE(row(SidebarItemKind::script, "Big amounts"), 0);
+    auto* scripts = list(SidebarItemKind::script);
+    QTest::mouseDClick(scripts->viewport(), Qt::LeftButton, {}, scripts->tileRect(row(SidebarItemKind::script, "Big amounts")).center());
+    auto* text = waitFor<QPlainTextEdit>(QStringLiteral("sqlText"));
+    ASSERT_NE(text, nullptr);
+    QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("CREATE OR REPLACE TABLE Big")));
+
+    // Only the first line is highlighted: the statement below it must not run.
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
+    const QPoint at = text->cursorRect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(text->viewport(), &menuEvent);
+    QAction* runThis = nullptr;
+    QTRY_VERIFY((runThis = text->findChild<QAction*>(QStringLiteral("runSelectionAction"))) != nullptr);
+    shot("script_01_selection");
+    runThis->trigger();
+    QWidget* results = nullptr;
+    QTRY_VERIFY((results = topLevel(QStringLiteral("manualSqlResultsDialog"))) != nullptr);
+    EXPECT_NE(results->findChild<QLabel*>(QStringLiteral("manualSqlResultLine")), nullptr);
+    testing::saveScreenshot(results->window(), kSuite, QStringLiteral("script_02_results"));
+    QTRY_VERIFY(row(SidebarItemKind::table, "Big") >= 0);
+    EXPECT_LT(row(SidebarItemKind::table, "Small"), 0);
+    results->close();
+
+    // The code view's Run pill runs the whole script, as edited.
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);  // no selection left
+    QTest::keyClicks(text, QStringLiteral("CREATE OR REPLACE TABLE Mid AS SELECT 1 AS x;"));
+    QTest::keyClick(text, Qt::Key_Return);
+    // The toolbar is rebuilt as the page changes: the pill is looked up as it stands.
+    QAbstractButton* run = nullptr;
+    QTRY_VERIFY((run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runScript"))) != nullptr &&
+                run->isEnabled());
+    shot("script_03_edited");
+    QTest::mouseClick(run, Qt::LeftButton);
+    QTRY_VERIFY(row(SidebarItemKind::table, "Mid") >= 0 && row(SidebarItemKind::table, "Small") >= 0);
+    shot("script_04_run");
+
+    // A failing statement is shown in its dialog, not passed off as a one-line bar.
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("SELECT * FROM NoSuchTable;"));
+    QTRY_VERIFY((run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runScript"))) != nullptr &&
+                run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
+    QWidget* failed = nullptr;
+    QTRY_VERIFY((failed = topLevel(QStringLiteral("scriptFailedDialog"))) != nullptr);
+    auto* heading = failed->findChild<QLabel*>(QStringLiteral("scriptFailedHeading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("Script failed at statement 4"));
+    testing::saveScreenshot(failed, kSuite, QStringLiteral("script_05_failed"));
+    QTest::mouseClick(failed->findChild<QPushButton*>(), Qt::LeftButton);
+
+    // Closing the project with the edit unsaved: Save keeps the script's text.
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral(" -- checked"));
+    QTRY_VERIFY(!app->window().pageState().isSaved());
+    app->window().actions().action(ShellCommand::closeProject)->trigger();
+    QWidget* ask = nullptr;
+    QTRY_VERIFY((ask = topLevel(QStringLiteral("saveChangesDialog"))) != nullptr);
+    testing::saveScreenshot(ask, kSuite, QStringLiteral("script_06_close_unsaved"));
+    QTest::mouseClick(ask->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(!app->window().pageState().projectDbPath());
+    db.openProject(path);
+    const auto body = db.query("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '100'");
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_NE(dbValueText(body.front().value(0)).find("NoSuchTable; -- checked"), std::string::npos);
+}
+
+TEST_F(JourneyTest, ATableOnViewFollowsItsSavedSchema) {
+    auto* tables = list(SidebarItemKind::table);
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(row(SidebarItemKind::table, "Ledger")).center());
+    QTableView* grid = nullptr;
+    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                grid->isVisible() && grid->model()->rowCount() == 6);
+    const auto headers = [&grid] {
+        QStringList names;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            names << grid->model()->headerData(c, Qt::Horizontal).toString().section('\n', 0, 0);
+        return names;
+    };
+    EXPECT_TRUE(headers().contains(QStringLiteral("account")));
+    shot("schema_01_viewed");
+
+    // Table Properties from the tile's menu; the account column renamed and the schema saved.
+    const QPoint at = tables->tileRect(row(SidebarItemKind::table, "Ledger")).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tables->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tables->viewport(), &menuEvent);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = app->sidebar().view()->findChild<QMenu*>(QStringLiteral("sidebarItemMenu"))) != nullptr);
+    QAction* properties = menu->findChild<QAction*>(QStringLiteral("menuProperties"));
+    ASSERT_NE(properties, nullptr);
+    properties->trigger();
+    menu->close();
+    TablePropertiesDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = app->window().findChild<TablePropertiesDialog*>(QStringLiteral("tablePropertiesDialog"))) !=
+                    nullptr &&
+                dialog->isVisible());
+    ASSERT_EQ(dialog->schemaGrid()->item(1, 0)->text(), QStringLiteral("account"));
+    dialog->editColumn(1);
+    auto* name = waitFor<QLineEdit>(QStringLiteral("fieldNameField"));
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("acct"));
+    auto* edit = qobject_cast<EditColumnDialog*>(name->window());
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit->okButton(), Qt::LeftButton);
+    QTRY_VERIFY(dialog->saveButton()->isEnabled());
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    if (auto* confirm = waitFor<QPushButton>(QStringLiteral("confirmButton"))) QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(!dialog->saveButton()->isEnabled());
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("schema_02_saved"));
+
+    // The viewer shows the new layout without being reopened.
+    QTRY_VERIFY(headers().contains(QStringLiteral("acct")));
+    dialog->close();
+    shot("schema_03_viewer_followed");
+}
+
+// Every text a widget shows: its labels and the cells of its item views.
+QStringList shownTexts(QWidget* root) {
+    QStringList texts;
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->isVisible()) texts << label->text();
+    }
+    for (auto* view : root->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (!model || !view->isVisible()) continue;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            for (int c = 0; c < model->columnCount(); ++c) texts << model->index(r, c).data().toString();
+        }
+    }
+    return texts;
+}
+
+// The application killed (kill -9) during a long batch run, then started again on the project.
+TEST(RestartJourney, AStatementCutOffByAKillShowsInTheCommandLogAfterARestart) {
+    testing::TempDir dir;
+    const std::string path = (dir / "Night run.qxj").string();
+    DuckDbManager& db = DuckDbManager::instance();
+    db.openProject(path);
+    FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+    db.execute("CREATE TABLE Ledger AS SELECT range AS id FROM range(5)");
+    db.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, is_favorite) "
+               "VALUES ('300', 'Slow', 'duckdb', 'CREATE TABLE slow AS SELECT sum(a.range * b.range) AS s "
+               "FROM range(300000) a, range(300000) b;', now(), now(), false)");
+    db.closeProject();
+
+    QProcess child;
+    child.start(QStringLiteral(FERNHOLLOW_BINARY_DIR "/src/app/fernhollow"),
+                {QString::fromStdString(path), QStringLiteral("--run-script"), QStringLiteral("Slow"),
+                 QStringLiteral("--batch"), QStringLiteral("--exit-on-complete")});
+    ASSERT_TRUE(child.waitForStarted());
+    // The statement is under way once its journal entry is written.
+    const std::string journal = CommandLogJournal::pathFor(path);
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(journal) && std::filesystem::file_size(journal) > 0, 30000);
+    child.kill();  // SIGKILL
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    ApplicationAssembly app({db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
+    app.window().resize(1280, 800);
+    app.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+    auto* logs = app.sidebar().view()->list(SidebarItemKind::log);
+    QTRY_VERIFY(logs->tileModel()->rowCount() == 1);
+    // The project's tables are whole.
+    const auto& tables = app.sidebar().view()->list(SidebarItemKind::table)->tileModel()->items();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables.front().name, "Ledger");
+
+    QTest::mouseDClick(logs->viewport(), Qt::LeftButton, {}, logs->tileRect(0).center());
+    QWidget* view = nullptr;
+    QTRY_VERIFY((view = app.window().findChild<QWidget*>(QStringLiteral("commandLogInlineView"))) != nullptr &&
+                view->isVisible());
+    QTRY_VERIFY(shownTexts(view).filter(QStringLiteral("CREATE TABLE slow")).size() >= 1);
+    // Shown as a failed entry that says why.
+    const DbRows newest = CommandLogQuery::fetchNewestWindow(path, 1);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(dbValueText(newest.front().get("status")), "error");
+    EXPECT_EQ(dbValueText(newest.front().get("error_message")), CommandLogJournal::kInterruptedMessage);
+    testing::saveScreenshot(&app.window(), kSuite, QStringLiteral("restart_01_command_log"));
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
