@@ -167,8 +167,8 @@ bool TableMetadataRegistry::isFlowSource(const std::string& source) {
 void TableMetadataRegistry::ensureSchema(DuckDbManager& gateway) {
     static const char* statements[] = {
         "CREATE SCHEMA IF NOT EXISTS qxj_meta;",
-        "CREATE TABLE IF NOT EXISTS qxj_meta.table_metadata (table_name TEXT PRIMARY KEY, "
-        "created_at TIMESTAMP NOT NULL DEFAULT now(), created_source TEXT NOT NULL, creation_sql TEXT NOT NULL);",
+        ("CREATE TABLE IF NOT EXISTS qxj_meta.table_metadata (table_name TEXT PRIMARY KEY, "
+         "created_at TIMESTAMP NOT NULL DEFAULT now(), created_source TEXT NOT NULL, creation_sql TEXT NOT NULL);"),
         "ALTER TABLE qxj_meta.table_metadata ADD COLUMN IF NOT EXISTS created_flow_id TEXT;",
         "ALTER TABLE qxj_meta.table_metadata ADD COLUMN IF NOT EXISTS created_script_id TEXT;",
         "ALTER TABLE qxj_meta.table_metadata ADD COLUMN IF NOT EXISTS table_kind TEXT;",
