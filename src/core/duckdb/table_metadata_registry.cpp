@@ -23,7 +23,7 @@ using config_text::trim;
 
 std::string literal(const std::string& text) { return duckDbSqlStringLiteral(trim(text)); }
 
-std::string literalOrNull(const std::optional<std::string>& text) {
+std::string registryLiteralOrNull(const std::optional<std::string>& text) {
     if (!text || trim(*text).empty()) return "NULL";
     return literal(*text);
 }
@@ -392,7 +392,7 @@ void TableMetadataRegistry::tagBenfordAnalysisTable(const std::string& analyzedF
     if (!gateway.isOpen() || trim(tableName).empty()) return;
     ensureSchema(gateway);
     std::string sql = "UPDATE qxj_meta.table_metadata SET table_kind = 'benford_analysis', benford_source_table = " +
-                      literalOrNull(sourceTable) + ", benford_analyzed_field = " + literalOrNull(analyzedField) +
+                      registryLiteralOrNull(sourceTable) + ", benford_analyzed_field = " + registryLiteralOrNull(analyzedField) +
                       ", benford_leading_digits = " + std::to_string(clampDigits(leadingDigits));
     if (createdSourceOverride && !trim(*createdSourceOverride).empty()) {
         sql += ", created_source = " + literal(*createdSourceOverride);

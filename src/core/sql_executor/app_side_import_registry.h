@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/importers/import_conversion_check.h"
+#include "core/duckdb/import_conversion_check.h"
 
 namespace fernhollow {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/importers/import_conversion_check.h"
+#include "core/duckdb/import_conversion_check.h"
 #include "core/sql_generators/csv_import_sql.h"
 
 namespace fernhollow {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/importers/excel_import_config.h"
-#include "core/importers/import_conversion_check.h"
+#include "core/duckdb/import_conversion_check.h"
 
 namespace fernhollow {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/importers/import_conversion_check.h"
+#include "core/duckdb/import_conversion_check.h"
 #include "core/importers/json_import_config.h"
 
 namespace fernhollow {

@@ -1,4 +1,4 @@
-#include "core/importers/import_conversion_check.h"
+#include "core/duckdb/import_conversion_check.h"
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/records/db_value.h"
