@@ -2,6 +2,7 @@
 
 #include "core/table_viewer/table_viewer_sql.h"
 
+#include <iostream>
 #include <regex>
 
 #include "core/acl/acl_field_category.h"
@@ -116,6 +117,26 @@ std::string describeSql(const std::string& table) {
     std::string quoted = "\"";
     for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return "DESCRIBE " + quoted + "\"";
+}
+
+std::string informationSchemaColumnsSql(const std::string& table) {
+    return "SELECT column_name, data_type FROM information_schema.columns WHERE table_name = " +
+           duckDbSqlStringLiteral(table);
+}
+
+std::vector<AclField> loadTableFields(const std::function<DbRows(const std::string& sql)>& query,
+                                      const std::string& table) {
+    try {
+        return fieldsFromDescribeRows(query(describeSql(table)));
+    } catch (const std::exception& error) {
+        std::clog << "Error loading table fields from DuckDB: " << error.what() << '\n';
+    }
+    try {
+        return fieldsFromDescribeRows(query(informationSchemaColumnsSql(table)));
+    } catch (const std::exception& error) {
+        std::clog << "Error loading table fields from DuckDB (information_schema): " << error.what() << '\n';
+    }
+    return {};
 }
 
 }  // namespace fernhollow::open_table_fields

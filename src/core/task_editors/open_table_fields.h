@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ std::vector<AclField> fieldsFromDescribeRows(const DbRows& rows);
 
 // DESCRIBE "<table>", the name quoted as an identifier.
 std::string describeSql(const std::string& table);
+// The columns of `table` from information_schema, the name as a quoted text.
+std::string informationSchemaColumnsSql(const std::string& table);
+
+// The fields of `table`: DESCRIBE first; when it fails (a table DESCRIBE cannot read), the
+// information_schema columns; when both fail, none. Each failure is printed, never thrown.
+std::vector<AclField> loadTableFields(const std::function<DbRows(const std::string& sql)>& query,
+                                      const std::string& table);
 
 }  // namespace open_table_fields
 }  // namespace fernhollow

@@ -178,11 +178,9 @@ private:
         opening_.database()->post<FieldList>(
             [project, table](DuckDbManager& manager) {
                 manager.ensureOpen(project);
-                try {
-                    return open_table_fields::fieldsFromDescribeRows(manager.query(open_table_fields::describeSql(table)));
-                } catch (const std::exception&) {
-                    return FieldList{};  // a table that is gone has no fields
-                }
+                // A table that is gone has no fields.
+                return open_table_fields::loadTableFields([&manager](const std::string& sql) { return manager.query(sql); },
+                                                          table);
             },
             this, [this, generation](FieldList fields) { fieldsLoaded(generation, std::move(fields)); },
             [this, generation](const DatabaseError& error) { fieldsFailed(generation, error.message); });

@@ -128,6 +128,35 @@ TEST(OpenTableFields, HiddenTablesAndQuotedDescribe) {
     EXPECT_EQ(open_table_fields::describeSql("my \"big\" table"), "DESCRIBE \"my \"\"big\"\" table\"");
 }
 
+TEST(OpenTableFields, AFailedDescribeFallsBackToInformationSchemaAndBothFailingGiveNone) {
+    DuckDbManager manager;
+    fernhollow::testing::TempDir dir;
+    manager.openProject((dir / "o.qxj").string());
+    manager.execute("CREATE TABLE \"vendor's list\" (id INTEGER, name VARCHAR, amount DECIMAL(12,2))");
+    const auto names = [](const std::vector<AclField>& fields) {
+        std::vector<std::string> out;
+        for (const AclField& field : fields) out.push_back(field.name + " " + field.type);
+        return out;
+    };
+    const std::vector<std::string> expected{"id Numeric", "name Character", "amount Numeric"};
+    const auto real = [&manager](const std::string& sql) { return manager.query(sql); };
+    EXPECT_EQ(names(open_table_fields::loadTableFields(real, "vendor's list")), expected);
+
+    std::vector<std::string> asked;
+    const auto describeFails = [&](const std::string& sql) {
+        asked.push_back(sql.substr(0, sql.find(' ')));
+        if (sql.rfind("DESCRIBE", 0) == 0) throw std::runtime_error("no describe");
+        return manager.query(sql);
+    };
+    EXPECT_EQ(names(open_table_fields::loadTableFields(describeFails, "vendor's list")), expected);
+    EXPECT_EQ(asked, (std::vector<std::string>{"DESCRIBE", "SELECT"}));
+
+    const auto bothFail = [](const std::string&) -> DbRows { throw std::runtime_error("closed"); };
+    EXPECT_TRUE(open_table_fields::loadTableFields(bothFail, "vendor's list").empty());
+    EXPECT_TRUE(open_table_fields::loadTableFields(real, "gone").empty());
+    manager.closeProject();
+}
+
 TEST(TaskFilter, AFilterIsOneExpression) {
     for (const std::string filter :
          {"amount > 0; DROP TABLE x", "amount > 0 -- rest", "amount > 0 /* x */", "amount > 0) OR (1=1",
