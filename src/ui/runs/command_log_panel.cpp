@@ -182,6 +182,13 @@ QWidget* commandLogEmptyState(bool withHelp, QWidget* parent) {
 
 void saveCommandLogScript(DatabaseWorker& worker, QWidget* parent, const std::string& body, const std::string& projectPath,
                           std::function<void(bool saved)> done) {
+    // A blank body has nothing to name: say so before asking for a name.
+    if (QString::fromStdString(body).trimmed().isEmpty()) {
+        QWidget* where = parent->parentWidget() ? parent->parentWidget() : parent;
+        showRunMessage(where, UserMessageKind::warning, QStringLiteral("Nothing to save"), 3000);
+        if (done) done(false);
+        return;
+    }
     const QString footer = QString::number(QString::fromStdString(body).trimmed().size()) + " characters";
     auto* ask = new SaveScriptDialog({"Save As SQL Script", {}, "Description (optional)", footer}, parent);
     QPointer<QWidget> guard(parent);

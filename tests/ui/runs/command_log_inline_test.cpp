@@ -21,6 +21,7 @@
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/runs_fixture.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/sidebar/workspace_view_close_button.h"
 
 namespace fernhollow {
@@ -126,6 +127,24 @@ TEST(CommandLogInlineView, ALongLogMovesByWindowsAndSavesTicksFromSeveral) {
     QTRY_COMPARE(scalar("SELECT body FROM qxj_meta.sql_scripts WHERE name = 'Ends'"),
                  std::string("SELECT 1;\n\nSELECT 1000;"));
     QTRY_VERIFY(log.model()->ticked().empty());
+}
+
+TEST(CommandLogInlineView, TickedEntriesWithoutTextSayNothingToSaveBeforeAskingForAName) {
+    LogView log;
+    auto& manager = DuckDbManager::instance();
+    manager.execute("DELETE FROM qxj_meta.command_log");
+    manager.execute("INSERT INTO qxj_meta.command_log (log_id, ts_utc, command_text, source, status, duration_ms) "
+                    "VALUES (100001, TIMESTAMP '2026-01-01', '   ', 'manual_entry', 'success', 3)");
+    log.open();
+    QTRY_COMPARE(log.model()->rowCount(), 1);
+    log.model()->setData(log.model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    log.view->panel()->saveButton()->click();
+    QTRY_VERIFY(ui::MessageBar::current(log.ui.window.get()) != nullptr);
+    EXPECT_EQ(ui::MessageBar::current(log.ui.window.get())->text(), QStringLiteral("Nothing to save"));
+    const QLineEdit* name = log.ui.window->findChild<QLineEdit*>("saveScriptName");
+    EXPECT_TRUE(name == nullptr || !name->isVisible()) << "no name is asked for a blank script";
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.sql_scripts"), "0");
+    testing::saveScreenshot(log.ui.window.get(), "runs", "command_log_inline_nothing_to_save");
 }
 
 TEST(CommandLogInlineView, AMissingLogTableShowsTheEmptyLog) {
