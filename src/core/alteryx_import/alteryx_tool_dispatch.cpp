@@ -54,11 +54,7 @@ struct ClassificationRule {
 };
 
 const ClassificationRule kClassificationRules[] = {
-    {isMultiRowFormula,
-     [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time).",
-                          AlteryxImportOutcome::mappedDirect);
-     }},
+    {isMultiRowFormula, alteryx_mappings::classifyMultiRowFormula},
     {isTextInput,
      [](const AlteryxToolNode&, const Json&) {
          return fixedNote("Text Input → Open Table (DuckDB). Confirm table contents after import.",
@@ -72,6 +68,8 @@ const ClassificationRule kClassificationRules[] = {
      }},
     {isFileOutput, alteryx_mappings::classifyFileOutput},
     {isSort, alteryx_mappings::classifySort},
+    {isFilter, alteryx_mappings::classifyFilter},
+    {isSummarize, alteryx_mappings::classifySummarize},
     {isFormula, alteryx_mappings::classifyFormula},
     {isCleanse,
      [](const AlteryxToolNode&, const Json&) {
