@@ -71,7 +71,8 @@ AlteryxClassification classifySummarize(const AlteryxToolNode& tool, const Json&
     std::vector<std::string> dropped;
     std::vector<std::string> renamed;
     const std::string config = tool.configXml.value_or(std::string());
-    for (std::size_t offset = 0; const auto match = entry.search(config, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = entry.search(config, offset);) {
+        offset = match->end;
         const std::string attributes = match->group(1).value_or(std::string());
         const std::string field = AlteryxConfigReader::attributeValue(attributes, "field").value_or("");
         const std::string action = AlteryxConfigReader::attributeValue(attributes, "action").value_or("");

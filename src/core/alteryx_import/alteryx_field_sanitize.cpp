@@ -75,7 +75,10 @@ std::string rewriteNullTests(std::string text) {
 
 std::size_t countMatches(const ConfigRegex& regex, std::string_view text) {
     std::size_t count = 0;
-    for (std::size_t offset = 0; const auto match = regex.search(text, offset); offset = match->end) ++count;
+    for (std::size_t offset = 0; const auto match = regex.search(text, offset);) {
+        offset = match->end;
+        ++count;
+    }
     return count;
 }
 

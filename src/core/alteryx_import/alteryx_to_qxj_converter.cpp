@@ -70,8 +70,9 @@ private:
                 AlteryxImportOutcome outcome, std::string note) {
         if (tool.duplicateOf) {
             if (outcome == AlteryxImportOutcome::mappedDirect) outcome = AlteryxImportOutcome::needsAttention;
-            note += " ToolID " + *tool.duplicateOf + " is used by more than one tool: the connections naming it " +
-                    "were given to the first; connect this tool by hand.";
+            note += " ToolID " + *tool.duplicateOf + " is used by more than one tool: this one is imported as ToolID " +
+                    tool.toolId + " and the connections naming " + *tool.duplicateOf +
+                    " were given to the first; connect this tool by hand.";
         }
         rows_.push_back({tool.toolId, AlteryxTaskBuilder::toolLabel(tool), std::move(taskLabel), std::move(taskId),
                          outcome, std::move(note)});

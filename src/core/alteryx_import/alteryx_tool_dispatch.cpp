@@ -1,4 +1,5 @@
 #include "core/alteryx_import/alteryx_tool_mapping.h"
+#include "core/alteryx_import/alteryx_text_input_table.h"
 
 #include "core/utils/config_text.h"
 
@@ -56,9 +57,22 @@ struct ClassificationRule {
 const ClassificationRule kClassificationRules[] = {
     {isMultiRowFormula, alteryx_mappings::classifyMultiRowFormula},
     {isTextInput,
-     [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("Text Input → Open Table (DuckDB). Confirm table contents after import.",
-                          AlteryxImportOutcome::needsAttention);
+     [](const AlteryxToolNode&, const Json& task) {
+         // Values past the named columns have no column to go to.
+         const auto table = AlteryxTextInputTable::fromJsonString(task.value("alteryxTextInputJson", std::string()));
+         std::size_t beyond = 0;
+         for (const auto& values : table.rows) {
+             if (values.size() > table.columns.size()) beyond += values.size() - table.columns.size();
+         }
+         AlteryxClassification review =
+             fixedNote("Text Input → Open Table (DuckDB). Confirm table contents after import.",
+                       AlteryxImportOutcome::needsAttention);
+         if (beyond > 0 && !table.columns.empty()) {
+             review.note += " " + std::to_string(beyond) +
+                            (beyond == 1 ? " value beyond the named columns is" : " values beyond the named columns are") +
+                            " not imported.";
+         }
+         return review;
      }},
     {isUnique, alteryx_mappings::classifyUnique},
     {isTextToColumns, alteryx_mappings::classifyTextToColumns},

@@ -134,15 +134,21 @@ AlteryxDocumentModel AlteryxYxmdParser::parse(const std::string& fileText) {
     for (const AlteryxXmlElement* nodes : root->children("Nodes")) {
         collectNodes(nodes->childElements(), 0, 0, model.nodes);
     }
-    // Tasks and review rows are addressed by the ToolID: a repeated one gets a suffix of its own,
-    // and connections naming it stay with the first tool of that id.
+    // Tasks and review rows are addressed by the ToolID: a repeated one is given the next free
+    // number, and connections naming it stay with the first tool of that id.
     std::set<std::string> toolIds;
-    for (const auto& node : model.nodes) toolIds.insert(node.toolId);
+    long long highest = 0;
+    for (const auto& node : model.nodes) {
+        toolIds.insert(node.toolId);
+        long long number = 0;
+        const auto [end, error] = std::from_chars(node.toolId.data(), node.toolId.data() + node.toolId.size(), number);
+        if (error == std::errc() && end == node.toolId.data() + node.toolId.size()) highest = std::max(highest, number);
+    }
     std::set<std::string> seen;
     for (auto& node : model.nodes) {
         if (seen.insert(node.toolId).second) continue;
         std::string renamed;
-        for (int n = 2; renamed.empty() || toolIds.count(renamed); ++n) renamed = node.toolId + "_" + std::to_string(n);
+        while (renamed.empty() || toolIds.count(renamed)) renamed = std::to_string(++highest);
         node.duplicateOf = node.toolId;
         node.toolId = renamed;
         toolIds.insert(renamed);

@@ -14,7 +14,7 @@ struct AlteryxToolNode {
     double y = 0;
     std::string annotation;
     std::optional<std::string> configXml;
-    // Set when another tool came first with this ToolID; toolId then carries a suffix.
+    // Set when another tool came first with this ToolID; toolId is then the next free number.
     std::optional<std::string> duplicateOf;
 
     // The part of the plugin after its last ".".

@@ -15,7 +15,7 @@ namespace fernhollow {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Rows = std::vector<std::string>;
+using TableLines = std::vector<std::string>;
 using ::testing::HasSubstr;
 
 std::string runTool(const std::string& id, const std::string& plugin, const std::string& configuration) {
@@ -78,8 +78,8 @@ protected:
     }
 
     // Every row of the table as "a|b|c", NULL as "∅", in the table's order.
-    Rows rowsOf(const std::string& table) {
-        Rows out;
+    TableLines rowsOf(const std::string& table) {
+        TableLines out;
         for (const auto& row : project.manager().query("SELECT * FROM \"" + table + "\"")) {
             std::string line;
             for (std::size_t i = 0; i < row.size(); ++i) {
@@ -102,11 +102,19 @@ TEST_F(AlteryxConvertedFlowRunTest, TextInputEmptyCellsStayInTheirColumnsAndNumb
             sortBy("2", "Amount", "Descending"),
         runLink("1", "2"));
     importAndRun(xml);
-    EXPECT_EQ(rowsOf("Task001_Run"), (Rows{"Acme|120|", "|80|late", "Zed|9|x", "Nil|∅|"}));
+    EXPECT_EQ(rowsOf("Task001_Run"), (TableLines{"Acme|120|", "|80|late", "Zed|9|x", "Nil|∅|"}));
     EXPECT_EQ(project.scalar("SELECT typeof(\"Amount\") FROM \"Task001_Run\" LIMIT 1"), "BIGINT");
     EXPECT_EQ(project.scalar("SELECT string_agg(coalesce(CAST(\"Amount\" AS VARCHAR), '∅'), ',') FROM \"Task002\" "
                              "WHERE \"Amount\" IS NOT NULL"),
               "120,80,9");
+}
+
+TEST(AlteryxConvertedFlowTest, TextInputValuesBeyondTheColumnsAreCounted) {
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(textInput("1", {"A"}, "<r><c>1</c><c>extra</c></r><r><c>2</c><c>x</c><c>y</c></r>"), ""), "x");
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].note, "Text Input → Open Table (DuckDB). Confirm table contents after import. "
+                                   "3 values beyond the named columns are not imported.");
 }
 
 TEST_F(AlteryxConvertedFlowRunTest, FilterFalseRowsLeaveByTheirOwnTask) {
@@ -117,8 +125,8 @@ TEST_F(AlteryxConvertedFlowRunTest, FilterFalseRowsLeaveByTheirOwnTask) {
             sortBy("3", "Vendor") + sortBy("4", "Vendor"),
         runLink("1", "2") + runLink("2", "3", "True") + runLink("2", "4", "False"));
     const auto result = importAndRun(xml);
-    EXPECT_EQ(rowsOf("Task003"), (Rows{"A|150", "D|101"}));
-    EXPECT_EQ(rowsOf("Task004"), (Rows{"B|50", "C|∅"}));
+    EXPECT_EQ(rowsOf("Task003"), (TableLines{"A|150", "D|101"}));
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"B|50", "C|∅"}));
     ASSERT_EQ(result.rows.size(), 4u);
     EXPECT_EQ(result.rows[1].taskLabel, "Task002 · Extract Data + Task002_False · Extract Data");
 }
@@ -151,11 +159,11 @@ TEST_F(AlteryxConvertedFlowRunTest, ByteOrderMarkAndRepeatedToolIdsImportEveryTo
                                          sortBy("2", "A"),
                                      runLink("1", "2"));
     const auto result = importAndRun(xml);
-    EXPECT_EQ(rowsOf("Task001_Run"), (Rows{"x"}));
-    EXPECT_EQ(rowsOf("Task001_2_Run"), (Rows{"y"}));
-    EXPECT_EQ(rowsOf("Task002"), (Rows{"x"}));
+    EXPECT_EQ(rowsOf("Task001_Run"), (TableLines{"x"}));
+    EXPECT_EQ(rowsOf("Task003_Run"), (TableLines{"y"}));
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"x"}));
     ASSERT_EQ(result.rows.size(), 3u);
-    EXPECT_EQ(result.rows[1].toolId, "1_2");
+    EXPECT_EQ(result.rows[1].toolId, "3");
     EXPECT_EQ(result.rows[1].outcome, AlteryxImportOutcome::needsAttention);
     EXPECT_THAT(result.rows[1].note, HasSubstr("ToolID 1 is used by more than one tool"));
 }
@@ -184,8 +192,9 @@ TEST_F(AlteryxConvertedFlowRunTest, ExpressionsComputeWhatTheWorkflowComputes) {
         runLink("1", "2") + runLink("2", "3", "True") + runLink("3", "4") + runLink("4", "5") +
             runLink("5", "6", "True"));
     const auto result = importAndRun(xml);
-    EXPECT_EQ(rowsOf("Task004"), (Rows{"a|Ann|5|small|Ann!", "b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
-    EXPECT_EQ(rowsOf("Task006"), (Rows{"b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
+    // Define Field adds its field to the table it reads.
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"a|Ann|5|small|Ann!", "b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
+    EXPECT_EQ(rowsOf("Task006"), (TableLines{"b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
     for (const auto& row : result.rows) {
         EXPECT_NE(row.outcome, AlteryxImportOutcome::cannotMap) << row.toolId;
     }

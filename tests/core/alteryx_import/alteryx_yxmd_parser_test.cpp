@@ -52,15 +52,15 @@ TEST(AlteryxYxmdParserTest, BadTextFailsWithAClearMessage) {
 
 TEST(AlteryxYxmdParserTest, ByteOrderMarkAndRepeatedToolIdsAreRead) {
     const auto model = AlteryxYxmdParser::parse(
-        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n" +
-        document(node("5", "A", 0, 0) + node("5", "B", 0, 0) + node("5_2", "C", 0, 0) + node("5", "D", 0, 0)));
+        "\xEF\xBB\xBF" +
+        document(node("5", "A", 0, 0) + node("5", "B", 0, 0) + node("6", "C", 0, 0) + node("5", "D", 0, 0)));
     struct Expected {
         std::string toolId;
         std::string plugin;
         std::optional<std::string> duplicateOf;
     };
     const Expected expected[] = {
-        {"5", "A", std::nullopt}, {"5_3", "B", "5"}, {"5_2", "C", std::nullopt}, {"5_4", "D", "5"}};
+        {"5", "A", std::nullopt}, {"7", "B", "5"}, {"6", "C", std::nullopt}, {"8", "D", "5"}};
     ASSERT_EQ(model.nodes.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(model.nodes[i].toolId, expected[i].toolId) << i;
