@@ -163,7 +163,8 @@ std::string AlteryxFieldSanitize::expressionToDuckDb(std::string_view expression
         const std::string name = expressionFieldName(group(m, 2));
         return offset == 0 ? name : "Fetch(" + name + ", " + std::to_string(offset) + ")";
     });
-    text = replaceEach(fieldReference, text, [](const ConfigRegex::Match& m) { return expressionFieldName(group(m, 1)); });
+    text = replaceEach(fieldReference, text,
+                       [](const ConfigRegex::Match& m) { return expressionFieldName(group(m, 1)); });
     text = rewriteNullTests(std::move(text));
     text = replaceEach(keyword, text, [](const ConfigRegex::Match& m) { return config_text::toUpper(group(m, 1)); });
     text = negation.replaceAll(text, "NOT ");

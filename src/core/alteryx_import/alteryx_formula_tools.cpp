@@ -91,10 +91,10 @@ Json mapMultiRowFormula(const AlteryxMappingContext& context) {
 // row (a fill-down) sees the old value, not the one it just wrote.
 AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode& tool, const Json&) {
     const auto& config = tool.configXml;
-    const bool update = config_text::toLower(AlteryxConfigReader::attribute(config, "UpdateField", "value").value_or("")) ==
-                        "true";
-    const std::string field = trim(AlteryxConfigReader::attribute(config, "UpdateField_Name", "value")
-                                       .value_or(AlteryxConfigReader::tagText(config, "UpdateField_Name").value_or("")));
+    using R = AlteryxConfigReader;
+    const bool update = config_text::toLower(R::attribute(config, "UpdateField", "value").value_or("")) == "true";
+    const std::string field = trim(R::attribute(config, "UpdateField_Name", "value")
+                                       .value_or(R::tagText(config, "UpdateField_Name").value_or("")));
     const std::string expression = AlteryxConfigReader::tagText(config, "Expression").value_or("");
     const ConfigRegex ownEarlierRow(R"(\[Row-\d+:\s*)" + AlteryxConfigReader::escapePattern(field) + R"(\s*\])", true);
     if (update && !field.empty() && ownEarlierRow.search(expression)) {

@@ -47,13 +47,16 @@ bool textInputIsDecimal(std::string_view text) {
     const std::size_t dot = text.find('.');
     if (dot == std::string_view::npos || dot == 0) return false;
     const std::string_view whole = text.substr(0, dot);
-    return textInputAllDigits(whole) && (whole.size() == 1 || whole.front() != '0') && textInputAllDigits(text.substr(dot + 1));
+    return textInputAllDigits(whole) && (whole.size() == 1 || whole.front() != '0') &&
+           textInputAllDigits(text.substr(dot + 1));
 }
 
 bool textInputIsIsoDate(std::string_view text) {
-    return text.size() == 10 && text[4] == '-' && text[7] == '-' && textInputAllDigits(text.substr(0, 4)) &&
-           textInputAllDigits(text.substr(5, 2)) && textInputAllDigits(text.substr(8, 2)) && text.substr(5, 2) >= "01" &&
-           text.substr(5, 2) <= "12" && text.substr(8, 2) >= "01" && text.substr(8, 2) <= "31";
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    const std::string_view month = text.substr(5, 2);
+    const std::string_view day = text.substr(8, 2);
+    return textInputAllDigits(text.substr(0, 4)) && textInputAllDigits(month) && textInputAllDigits(day) &&
+           month >= "01" && month <= "12" && day >= "01" && day <= "31";
 }
 
 std::string textForm(const Json& value) {

@@ -150,7 +150,8 @@ private:
 
     bool hasOutgoingPort(const std::string& toolId, const std::set<std::string>& ports) const {
         for (const auto& connection : model_.connections) {
-            if (connection.originToolId == toolId && ports.count(config_text::toLower(connection.originPort))) return true;
+            if (connection.originToolId != toolId) continue;
+            if (ports.count(config_text::toLower(connection.originPort))) return true;
         }
         return false;
     }
@@ -174,7 +175,8 @@ private:
     void noteUnjoinedOutputs(const std::string& toolId, AlteryxClassification& review) const {
         std::vector<std::string> lost;
         for (const auto& connection : model_.connections) {
-            if (connection.originToolId != toolId || !kJoinUnmatchedPorts.count(config_text::toLower(connection.originPort))) continue;
+            const std::string port = config_text::toLower(connection.originPort);
+            if (connection.originToolId != toolId || !kJoinUnmatchedPorts.count(port)) continue;
             lost.push_back(connection.originPort + " → ToolID " + connection.destinationToolId);
         }
         if (lost.empty()) return;

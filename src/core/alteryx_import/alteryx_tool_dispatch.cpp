@@ -68,9 +68,8 @@ const ClassificationRule kClassificationRules[] = {
              fixedNote("Text Input → Open Table (DuckDB). Confirm table contents after import.",
                        AlteryxImportOutcome::needsAttention);
          if (beyond > 0 && !table.columns.empty()) {
-             review.note += " " + std::to_string(beyond) +
-                            (beyond == 1 ? " value beyond the named columns is" : " values beyond the named columns are") +
-                            " not imported.";
+             review.note += " " + std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
+                            " beyond the named columns " + (beyond == 1 ? "is" : "are") + " not imported.";
          }
          return review;
      }},

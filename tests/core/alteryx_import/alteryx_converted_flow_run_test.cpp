@@ -155,7 +155,8 @@ TEST_F(AlteryxConvertedFlowRunTest, JoinUnjoinedOutputsAreNotWiredAsJoinedRows) 
 
 TEST_F(AlteryxConvertedFlowRunTest, ByteOrderMarkAndRepeatedToolIdsImportEveryTool) {
     const std::string xml =
-        "\xEF\xBB\xBF" + runWorkflow(textInput("1", {"A"}, "<r><c>x</c></r>") + textInput("1", {"B"}, "<r><c>y</c></r>") +
+        "\xEF\xBB\xBF" + runWorkflow(textInput("1", {"A"}, "<r><c>x</c></r>") +
+                                         textInput("1", {"B"}, "<r><c>y</c></r>") +
                                          sortBy("2", "A"),
                                      runLink("1", "2"));
     const auto result = importAndRun(xml);
@@ -204,7 +205,8 @@ TEST(AlteryxConvertedFlowTest, AnUnreadableSimpleFilterIsNotItsAnnotation) {
     const auto result = AlteryxToQxjWorkflowConverter::convertXml(
         runWorkflow(R"(<Node ToolID="5"><GuiSettings Plugin="AlteryxBasePluginsGui.Filter.Filter"/><Properties>)"
                     "<Configuration><Mode>Simple</Mode><Simple><Operator>Between</Operator><Field>Amount</Field>"
-                    "</Simple></Configuration><Annotation><DefaultAnnotationText>Amount above ten</DefaultAnnotationText></Annotation></Properties></Node>",
+                    "</Simple></Configuration><Annotation><DefaultAnnotationText>Amount above ten"
+                    "</DefaultAnnotationText></Annotation></Properties></Node>",
                     ""),
         "x");
     ASSERT_EQ(result.rows.size(), 1u);
