@@ -65,6 +65,29 @@ Json mapSummarize(const AlteryxMappingContext& context) {
     return AlteryxTaskBuilder::task(spec);
 }
 
+// Only Group By and Sum become the task; every other action and every output name is listed.
+AlteryxClassification classifySummarize(const AlteryxToolNode& tool, const Json&) {
+    static const ConfigRegex entry(R"re(<SummarizeField\b([^>]*?)/?>)re", true);
+    std::vector<std::string> dropped;
+    std::vector<std::string> renamed;
+    const std::string config = tool.configXml.value_or(std::string());
+    for (std::size_t offset = 0; const auto match = entry.search(config, offset);) {
+        offset = match->end;
+        const std::string attributes = match->group(1).value_or(std::string());
+        const std::string field = AlteryxConfigReader::attributeValue(attributes, "field").value_or("");
+        const std::string action = AlteryxConfigReader::attributeValue(attributes, "action").value_or("");
+        const std::string lowered = config_text::toLower(action);
+        const auto rename = AlteryxConfigReader::attributeValue(attributes, "rename");
+        if (lowered != "groupby" && lowered != "sum") dropped.push_back(action + " of " + field);
+        else if (rename && *rename != field) renamed.push_back(field + " → " + *rename);
+    }
+    if (dropped.empty() && renamed.empty()) return {"Nothing to do.", AlteryxImportOutcome::mappedDirect};
+    std::string note = "Only Group By and Sum are converted.";
+    if (!dropped.empty()) note += " Not converted: " + join(dropped, ", ") + ".";
+    if (!renamed.empty()) note += " Output names not kept: " + join(renamed, ", ") + ".";
+    return {note + " Add them in the Summarize task.", AlteryxImportOutcome::needsAttention};
+}
+
 Json mapCrossTab(const AlteryxMappingContext& context) {
     const auto& configXml = context.tool.configXml;
     const std::string config = configXml.value_or(std::string());

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -71,6 +73,29 @@ std::string rewriteNullTests(std::string text) {
     return text;
 }
 
+std::size_t countMatches(const ConfigRegex& regex, std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t offset = 0; const auto match = regex.search(text, offset);) {
+        offset = match->end;
+        ++count;
+    }
+    return count;
+}
+
+// Field names that DuckDB reserves are quoted where an expression names them.
+std::string expressionFieldName(const std::string& raw) {
+    static const std::set<std::string> reserved = {
+        "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "both", "case", "cast",
+        "check", "collate", "column", "constraint", "create", "default", "deferrable", "desc", "describe",
+        "distinct", "do", "else", "end", "except", "false", "fetch", "for", "foreign", "from", "grant", "group",
+        "having", "in", "initially", "intersect", "into", "lateral", "leading", "limit", "not", "null", "offset",
+        "on", "only", "or", "order", "pivot", "placing", "primary", "qualify", "references", "returning",
+        "select", "show", "some", "summarize", "symmetric", "table", "then", "to", "trailing", "true", "union",
+        "unique", "unpivot", "using", "variadic", "when", "where", "window", "with"};
+    const std::string name = AlteryxFieldSanitize::fieldName(raw);
+    return reserved.count(config_text::toLower(name)) ? "\"" + name + "\"" : name;
+}
+
 }  // namespace
 
 std::string AlteryxFieldSanitize::fieldName(std::string_view name) {
@@ -112,26 +137,55 @@ std::string AlteryxFieldSanitize::decodeXmlEntities(std::string_view text) {
 }
 
 std::string AlteryxFieldSanitize::expressionToDuckDb(std::string_view expression) {
+    static const ConfigRegex literal(R"re("([^"]*)"|'([^']*)')re");
     static const ConfigRegex rowReference(R"(\[Row([+-]\d+):([^\]]+)\])", true);
     static const ConfigRegex fieldReference(R"((?<!!)\[([^\]]+)\])");
-    static const ConfigRegex doubleQuoted(R"re("([^"]*)")re");
     static const ConfigRegex keyword(R"(\b(AND|OR|NOT)\b)", true);
     static const ConfigRegex negation(R"(!(?!=))");
+    static const ConfigRegex elseIf(R"(\bELSEIF\b)", true);
+    static const ConfigRegex endIf(R"(\bENDIF\b)", true);
+    static const ConfigRegex openIf(R"(\bIF\b)", true);
+    static const ConfigRegex immediateIf(R"(\bIIF\s*\()", true);
+    static const ConfigRegex placeholder("\x01(\\d+)\x02");
+    static const ConfigRegex textPlus("\x02\\s*\\+|\\+\\s*\x01");
 
     std::string text = trim(decodeXmlEntities(unwrapCdata(expression)));
     if (text.empty()) return {};
+    // String literals are set aside first: nothing inside them is an operator, a keyword or a field.
+    std::vector<std::string> literals;
+    text = replaceEach(literal, text, [&](const ConfigRegex::Match& m) {
+        const std::string value = m.group(1) ? group(m, 1) : group(m, 2);
+        literals.push_back("'" + config_text::replaceAll(value, "'", "''") + "'");
+        return "\x01" + std::to_string(literals.size() - 1) + "\x02";
+    });
     text = replaceEach(rowReference, text, [](const ConfigRegex::Match& m) {
         const long long offset = rowOffset(group(m, 1));
-        const std::string name = fieldName(group(m, 2));
+        const std::string name = expressionFieldName(group(m, 2));
         return offset == 0 ? name : "Fetch(" + name + ", " + std::to_string(offset) + ")";
     });
-    text = replaceEach(fieldReference, text, [](const ConfigRegex::Match& m) { return fieldName(group(m, 1)); });
-    text = replaceEach(doubleQuoted, text, [](const ConfigRegex::Match& m) {
-        return "'" + config_text::replaceAll(group(m, 1), "'", "''") + "'";
-    });
+    text = replaceEach(fieldReference, text,
+                       [](const ConfigRegex::Match& m) { return expressionFieldName(group(m, 1)); });
     text = rewriteNullTests(std::move(text));
     text = replaceEach(keyword, text, [](const ConfigRegex::Match& m) { return config_text::toUpper(group(m, 1)); });
-    return negation.replaceAll(text, "NOT ");
+    text = negation.replaceAll(text, "NOT ");
+    // A chain of conditions is a CASE; a single IF THEN ELSE is left for the conditional field.
+    if (elseIf.search(text)) {
+        text = elseIf.replaceAll(text, "WHEN");
+        const std::size_t ends = countMatches(endIf, text);
+        text = endIf.replaceAll(text, "END");
+        const std::size_t opens = countMatches(openIf, text);
+        text = openIf.replaceAll(text, "CASE WHEN");
+        for (std::size_t i = ends; i < opens; ++i) text += " END";  // a missing ENDIF closes at the end
+    }
+    text = immediateIf.replaceAll(text, "if(");
+    // "+" next to text joins text.
+    text = replaceEach(textPlus, text, [](const ConfigRegex::Match& m) {
+        return group(m, 0).front() == '\x02' ? std::string("\x02 ||") : std::string("|| \x01");
+    });
+    return replaceEach(placeholder, text, [&](const ConfigRegex::Match& m) {
+        const std::size_t index = std::stoul(group(m, 1));
+        return index < literals.size() ? literals[index] : std::string();
+    });
 }
 
 }  // namespace fernhollow

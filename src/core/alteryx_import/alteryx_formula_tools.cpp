@@ -87,6 +87,24 @@ Json mapMultiRowFormula(const AlteryxMappingContext& context) {
     return defineFieldTask(context, translated.empty() ? FieldDefinition(name, "0") : definitionFor(name, translated));
 }
 
+// Fetch reads the rows as they came in: a formula that reads the field it updates on an earlier
+// row (a fill-down) sees the old value, not the one it just wrote.
+AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode& tool, const Json&) {
+    const auto& config = tool.configXml;
+    using R = AlteryxConfigReader;
+    const bool update = config_text::toLower(R::attribute(config, "UpdateField", "value").value_or("")) == "true";
+    const std::string field = trim(R::attribute(config, "UpdateField_Name", "value")
+                                       .value_or(R::tagText(config, "UpdateField_Name").value_or("")));
+    const std::string expression = AlteryxConfigReader::tagText(config, "Expression").value_or("");
+    const ConfigRegex ownEarlierRow(R"(\[Row-\d+:\s*)" + AlteryxConfigReader::escapePattern(field) + R"(\s*\])", true);
+    if (update && !field.empty() && ownEarlierRow.search(expression)) {
+        return {"Reads the updated field on an earlier row: Alteryx sees the value just computed (a fill-down "
+                "fills every row), the converted task sees the incoming value and fills one row. Rebuild it.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    return {"Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time).", AlteryxImportOutcome::mappedDirect};
+}
+
 AlteryxClassification classifyFormula(const AlteryxToolNode& tool, const Json&) {
     if (parseFormulaFields(tool.configXml).size() >= 2) {
         return {"Only first FormulaField mapped — add Define Field tasks for the rest.",

@@ -3,6 +3,7 @@
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/models/unique_config.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
@@ -54,11 +55,58 @@ std::vector<std::string> uniqueFields(const std::optional<std::string>& configXm
     return fields;
 }
 
+// A filter built from a field, an operator and one operand; none when the settings are unreadable.
+std::optional<std::string> simpleFilterCondition(const std::optional<std::string>& configXml) {
+    struct SimpleOperator {
+        const char* name;
+        const char* sql;  // "%f" is the field, "%v" the operand
+    };
+    static const SimpleOperator operators[] = {
+        {"=", "%f = %v"},
+        {"!=", "%f != %v"},
+        {">", "%f > %v"},
+        {">=", "%f >= %v"},
+        {"<", "%f < %v"},
+        {"<=", "%f <= %v"},
+        {"IsNull", "%f IS NULL"},
+        {"IsNotNull", "%f IS NOT NULL"},
+        {"IsEmpty", "(%f IS NULL OR CAST(%f AS VARCHAR) = '')"},
+        {"IsNotEmpty", "(%f IS NOT NULL AND CAST(%f AS VARCHAR) != '')"},
+        {"Contains", "contains(CAST(%f AS VARCHAR), %v)"},
+        {"DoesNotContain", "NOT contains(CAST(%f AS VARCHAR), %v)"},
+    };
+    const auto field = AlteryxConfigReader::tagText(configXml, "Field");
+    const auto op = AlteryxConfigReader::tagText(configXml, "Operator");
+    if (!field || trim(*field).empty() || !op) return std::nullopt;
+    const std::string name = quoteFieldName(AlteryxFieldSanitize::fieldName(trim(*field)));
+    const std::string operand = duckDbSqlStringLiteral(AlteryxConfigReader::tagText(configXml, "Operand").value_or(""));
+    for (const auto& entry : operators) {
+        if (trim(*op) != entry.name) continue;
+        std::string sql = config_text::replaceAll(entry.sql, "%f", name);
+        return config_text::replaceAll(sql, "%v", operand);
+    }
+    return std::nullopt;
+}
+
 Json mapFilter(const AlteryxMappingContext& context) {
-    const auto expression = AlteryxConfigReader::tagText(context.tool.configXml, "Expression");
+    const auto& config = context.tool.configXml;
+    const auto expression = AlteryxConfigReader::tagText(config, "Expression");
+    const bool simple = toLower(trim(AlteryxConfigReader::tagText(config, "Mode").value_or(""))) == "simple";
     AlteryxTaskSpec spec = context.spec("Extract Data");
-    spec.filter = AlteryxFieldSanitize::expressionToDuckDb(expression.value_or(context.tool.annotation));
+    // An annotation describes the filter; it is no condition.
+    std::optional<std::string> condition;
+    if (simple || !expression) condition = simpleFilterCondition(config);
+    if (!condition && expression) condition = AlteryxFieldSanitize::expressionToDuckDb(*expression);
+    spec.filter = condition.value_or(std::string());
     return AlteryxTaskBuilder::task(spec);
+}
+
+AlteryxClassification classifyFilter(const AlteryxToolNode&, const Json& task) {
+    if (trim(task.value("filter", std::string())).empty()) {
+        return {"Filter condition could not be read — every row would pass; set the condition.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    return {"Nothing to do.", AlteryxImportOutcome::mappedDirect};
 }
 
 Json mapSort(const AlteryxMappingContext& context) {

@@ -1,5 +1,7 @@
 #include "core/alteryx_import/alteryx_text_input_table.h"
 
+#include <algorithm>
+
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_task_builder.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -18,15 +20,43 @@ std::string decodeValue(const std::string& raw) {
     return AlteryxFieldSanitize::unwrapCdata(AlteryxFieldSanitize::decodeXmlEntities(raw));
 }
 
+// An empty cell is written "<c/>": it holds the empty text and must not reach into the next cell.
 std::vector<std::string> valuesIn(std::string_view text) {
-    static const ConfigRegex value(R"(<c\b[^>]*>([\s\S]*?)</c>)", true);
+    static const ConfigRegex value(R"(<c\b[^>]*?/>|<c\b[^>]*>([\s\S]*?)</c>)", true);
     std::vector<std::string> out;
     std::size_t offset = 0;
     while (const auto match = value.search(text, offset)) {
-        out.push_back(decodeValue(*match->group(1)));
+        out.push_back(match->group(1) ? decodeValue(*match->group(1)) : std::string());
         offset = match->end;
     }
     return out;
+}
+
+bool textInputAllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Leading zeros are kept as text: a number would drop them.
+bool textInputIsInteger(std::string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    return textInputAllDigits(text) && (text.size() == 1 || text.front() != '0') && text.size() <= 18;
+}
+
+bool textInputIsDecimal(std::string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    const std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view whole = text.substr(0, dot);
+    return textInputAllDigits(whole) && (whole.size() == 1 || whole.front() != '0') &&
+           textInputAllDigits(text.substr(dot + 1));
+}
+
+bool textInputIsIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    const std::string_view month = text.substr(5, 2);
+    const std::string_view day = text.substr(8, 2);
+    return textInputAllDigits(text.substr(0, 4)) && textInputAllDigits(month) && textInputAllDigits(day) &&
+           month >= "01" && month <= "12" && day >= "01" && day <= "31";
 }
 
 std::string textForm(const Json& value) {
@@ -53,11 +83,11 @@ AlteryxTextInputTable AlteryxTextInputTable::fromConfigurationXml(const std::opt
         offset = match->end;
     }
 
-    static const ConfigRegex row(R"(<r\b[^>]*>([\s\S]*?)</r>)", true);
+    static const ConfigRegex row(R"(<r\b[^>]*?/>|<r\b[^>]*>([\s\S]*?)</r>)", true);
     bool sawRow = false;
     for (std::size_t offset = 0; const auto match = row.search(text, offset);) {
         sawRow = true;
-        auto values = valuesIn(*match->group(1));
+        auto values = match->group(1) ? valuesIn(*match->group(1)) : std::vector<std::string>();
         if (!values.empty()) table.rows.push_back(std::move(values));
         offset = match->end;
     }
@@ -115,10 +145,44 @@ std::string AlteryxTextInputTable::toJsonString() const {
     return config_text::dumpCompact(toJson());
 }
 
+AlteryxTextInputColumnType AlteryxTextInputTable::columnType(std::size_t column) const {
+    bool any = false;
+    bool integers = true;
+    bool numbers = true;
+    bool dates = true;
+    for (const auto& values : rows) {
+        if (column >= values.size() || values[column].empty()) continue;
+        const std::string& value = values[column];
+        any = true;
+        const bool integer = textInputIsInteger(value);
+        integers = integers && integer;
+        numbers = numbers && (integer || textInputIsDecimal(value));
+        dates = dates && textInputIsIsoDate(value);
+    }
+    if (!any) return AlteryxTextInputColumnType::text;
+    if (integers) return AlteryxTextInputColumnType::integer;
+    if (numbers) return AlteryxTextInputColumnType::decimal;
+    if (dates) return AlteryxTextInputColumnType::date;
+    return AlteryxTextInputColumnType::text;
+}
+
 std::vector<AclField> AlteryxTextInputTable::toAclFields() const {
     std::vector<AclField> fields;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        fields.emplace_back(columns[i], "Character", static_cast<int>(i + 1), 255, std::nullopt, "ASCII");
+        switch (columnType(i)) {
+            case AlteryxTextInputColumnType::integer:
+                fields.emplace_back(columns[i], "Numeric", static_cast<int>(i + 1), 18, 0);
+                break;
+            case AlteryxTextInputColumnType::decimal:
+                fields.emplace_back(columns[i], "Numeric", static_cast<int>(i + 1), 18, std::nullopt);
+                break;
+            case AlteryxTextInputColumnType::date:
+                fields.emplace_back(columns[i], "Datetime", static_cast<int>(i + 1), 10);
+                break;
+            case AlteryxTextInputColumnType::text:
+                fields.emplace_back(columns[i], "Character", static_cast<int>(i + 1), 255, std::nullopt, "ASCII");
+                break;
+        }
     }
     return fields;
 }
@@ -135,11 +199,29 @@ std::string AlteryxTextInputTable::buildCreateTableSql(const std::string& tableN
         const std::vector<std::string> nulls(width, "NULL");
         return sql + "SELECT * FROM (VALUES (" + join(nulls, ", ") + ")) AS t(" + columnList + ")\nWHERE 1 = 0;";
     }
-    sql += "SELECT * FROM (VALUES\n";
+    // Typed columns are cast from their text; an empty cell of one is NULL, of a text column ''.
+    std::vector<AlteryxTextInputColumnType> types;
+    std::vector<std::string> selected;
+    bool typed = false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        types.push_back(columnType(i));
+        const char* sqlType = nullptr;
+        switch (types.back()) {
+            case AlteryxTextInputColumnType::integer: sqlType = "BIGINT"; break;
+            case AlteryxTextInputColumnType::decimal: sqlType = "DOUBLE"; break;
+            case AlteryxTextInputColumnType::date: sqlType = "DATE"; break;
+            case AlteryxTextInputColumnType::text: break;
+        }
+        typed = typed || sqlType != nullptr;
+        selected.push_back(sqlType ? "CAST(" + quoted[i] + " AS " + sqlType + ") AS " + quoted[i] : quoted[i]);
+    }
+    sql += "SELECT " + (typed ? join(selected, ", ") : std::string("*")) + " FROM (VALUES\n";
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::vector<std::string> literals;
         for (std::size_t i = 0; i < width; ++i) {
-            literals.push_back(duckDbSqlStringLiteral(i < rows[r].size() ? rows[r][i] : std::string()));
+            const std::string value = i < rows[r].size() ? rows[r][i] : std::string();
+            const bool typedColumn = i < types.size() && types[i] != AlteryxTextInputColumnType::text;
+            literals.push_back(typedColumn && value.empty() ? std::string("NULL") : duckDbSqlStringLiteral(value));
         }
         sql += "  (" + join(literals, ", ") + ")" + (r + 1 < rows.size() ? ",\n" : "\n");
     }

@@ -10,7 +10,11 @@
 
 namespace fernhollow {
 
-// The small table an Alteryx Text Input tool holds. Every value is text; nothing is inferred.
+// What a Text Input column's values all are: whole numbers, numbers, ISO dates or anything else.
+enum class AlteryxTextInputColumnType { integer, decimal, date, text };
+
+// The small table an Alteryx Text Input tool holds, its values as typed in; column types are
+// read from the values.
 struct AlteryxTextInputTable {
     std::vector<std::string> columns;            // already sanitised field names
     std::vector<std::vector<std::string>> rows;  // rows may be shorter or longer than columns
@@ -26,9 +30,11 @@ struct AlteryxTextInputTable {
     nlohmann::ordered_json toJson() const;
     std::string toJsonString() const;
 
+    // Empty cells do not count; a column with no value is text.
+    AlteryxTextInputColumnType columnType(std::size_t column) const;
     std::vector<AclField> toAclFields() const;
-    // CREATE OR REPLACE TABLE ... AS SELECT * FROM (VALUES ...); every name quoted, every value
-    // a text literal.
+    // CREATE OR REPLACE TABLE ... AS SELECT ... FROM (VALUES ...); every name quoted, every value
+    // a text literal, typed columns cast from it.
     std::string buildCreateTableSql(const std::string& tableName) const;
 
     bool operator==(const AlteryxTextInputTable&) const = default;

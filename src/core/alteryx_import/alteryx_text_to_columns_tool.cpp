@@ -18,11 +18,15 @@ using config_text::startsWith;
 using config_text::trim;
 using R = AlteryxConfigReader;
 
-// The first of the tags whose text is present.
+// The first of the tags that holds a setting, as its text or as its "value" attribute (the form
+// the workflow files write, with the tool's own spelling "Delimeters").
 std::optional<std::string> firstTagText(const std::optional<std::string>& configXml,
                                         std::initializer_list<const char*> tags) {
     for (const char* tag : tags) {
         if (auto text = R::tagText(configXml, tag)) return text;
+        if (auto value = R::attribute(configXml, tag, "value"); value && !value->empty()) {
+            return AlteryxFieldSanitize::decodeXmlEntities(*value);
+        }
     }
     return std::nullopt;
 }
@@ -57,7 +61,9 @@ int columnCount(const std::string& text) {
 TextToColumnsConfig textToColumnsConfigFromAlteryx(const std::optional<std::string>& configXml) {
     const std::string source = AlteryxFieldSanitize::fieldName(
         trim(R::tagText(configXml, "Field").value_or(R::attribute(configXml, "Field", "field").value_or(""))));
-    std::string delimiter = trim(firstTagText(configXml, {"Delimiters", "Delimiter"}).value_or(","));
+    // A blank is a delimiter of its own: only the ends of the setting's line breaks are trimmed.
+    std::string delimiter = firstTagText(configXml, {"Delimeters", "Delimiters", "Delimiter"}).value_or(",");
+    if (delimiter.find_first_not_of(" ") != std::string::npos) delimiter = trim(delimiter);
     delimiter = replaceAll(replaceAll(replaceAll(delimiter, "\\t", "\t"), "\\s", " "), "\\n", "\n");
     const auto preset = TextToColumnsConfig::presetForDelimiter(delimiter);
     const int count = columnCount(firstTagText(configXml, {"NumFields", "NumCols", "NumberOfColumns"}).value_or("3"));

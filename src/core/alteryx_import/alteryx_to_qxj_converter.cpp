@@ -1,5 +1,6 @@
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -21,6 +22,9 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kNotPlaced = "— (not placed)";
 constexpr std::size_t kCommentConfigLimit = 1200;
+constexpr double kFalseTaskDrop = 40;
+const std::set<std::string> kFilterFalsePorts = {"false", "f"};
+const std::set<std::string> kJoinUnmatchedPorts = {"left", "l", "right", "r"};
 
 // The state of one conversion: tasks, the tool-task map, rows and counters.
 class Conversion {
@@ -36,6 +40,7 @@ public:
 
     AlteryxToQxjResult run() {
         for (const auto& tool : tools_) placeTool(tool);
+        resolveConnections();
         AlteryxToQxjResult result;
         result.flow["workflowName"] = flowName_;
         result.flow["taskCounter"] = suggestTaskCounter();
@@ -43,11 +48,11 @@ public:
         // Join and Find Replace read the finished connectors and tasks.
         for (const auto& [index, tool] : joinTasks_) {
             tasks_[index]["inputData"] =
-                alteryx_mappings::buildJoinInputData(*tool, model_.connections, toolTask_, tasks_, connections);
+                alteryx_mappings::buildJoinInputData(*tool, connections_, toolTask_, tasks_, connections);
         }
         for (const auto& [index, tool] : findReplaceTasks_) {
             tasks_[index]["inputData"] =
-                alteryx_mappings::buildFindReplaceInputData(*tool, model_.connections, toolTask_);
+                alteryx_mappings::buildFindReplaceInputData(*tool, connections_, toolTask_);
         }
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Join Table", alteryx_mappings::joinInputs);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Find and Replace",
@@ -63,6 +68,12 @@ public:
 private:
     void addRow(const AlteryxToolNode& tool, std::string taskLabel, std::optional<std::string> taskId,
                 AlteryxImportOutcome outcome, std::string note) {
+        if (tool.duplicateOf) {
+            if (outcome == AlteryxImportOutcome::mappedDirect) outcome = AlteryxImportOutcome::needsAttention;
+            note += " ToolID " + *tool.duplicateOf + " is used by more than one tool: this one is imported as ToolID " +
+                    tool.toolId + " and the connections naming " + *tool.duplicateOf +
+                    " were given to the first; connect this tool by hand.";
+        }
         rows_.push_back({tool.toolId, AlteryxTaskBuilder::toolLabel(tool), std::move(taskLabel), std::move(taskId),
                          outcome, std::move(note)});
     }
@@ -89,8 +100,23 @@ private:
             toolTask_[tool.toolId] = taskId;
             if (type == "Join Table") joinTasks_.emplace_back(tasks_.size(), &tool);
             if (type == "Find and Replace") findReplaceTasks_.emplace_back(tasks_.size(), &tool);
-            tasks_.push_back(std::move(*task));
-            addRow(tool, taskId + " · " + type, taskId, review.outcome, review.note);
+            std::string label = taskId + " · " + type;
+            AlteryxClassification outcome = review;
+            const AlteryxToolKind* kind = AlteryxToolDispatch::kindOf(tool);
+            const std::string kindName = kind ? kind->name : std::string();
+            Json mapped = std::move(*task);
+            if (kindName == "Filter" && hasOutgoingPort(tool.toolId, kFilterFalsePorts)) {
+                Json falseTask = falseOutputTask(mapped, taskId + "_False");
+                label += " + " + falseTask.value("id", std::string()) + " · Extract Data";
+                splitOutputs_.push_back({tool.toolId, &kFilterFalsePorts, falseTask.value("id", std::string())});
+                tasks_.push_back(std::move(mapped));
+                tasks_.push_back(std::move(falseTask));
+                ++taskCount_;
+            } else {
+                tasks_.push_back(std::move(mapped));
+            }
+            if (kindName == "Join") noteUnjoinedOutputs(tool.toolId, outcome);
+            addRow(tool, label, taskId, outcome.outcome, outcome.note);
             ++taskCount_;
             return;
         }
@@ -121,6 +147,80 @@ private:
                    "No xlsx lineage — Open Table only; create/load the table manually.");
         }
     }
+
+    bool hasOutgoingPort(const std::string& toolId, const std::set<std::string>& ports) const {
+        for (const auto& connection : model_.connections) {
+            if (connection.originToolId != toolId) continue;
+            if (ports.count(config_text::toLower(connection.originPort))) return true;
+        }
+        return false;
+    }
+
+    // The rows a Filter sends out of its False anchor: those whose condition is false or null.
+    Json falseOutputTask(const Json& trueTask, const std::string& id) const {
+        Json task = trueTask;
+        task["id"] = id;
+        task["name"] = id;
+        task["outputTableName"] = id;
+        const std::string condition = config_text::trim(trueTask.value("filter", std::string()));
+        task["filter"] = condition.empty() ? std::string("1 = 0") : "NOT coalesce((" + condition + "), false)";
+        if (auto position = task.find("position"); position != task.end() && position->contains("y")) {
+            (*position)["y"] = (*position)["y"].get<double>() + kFalseTaskDrop;
+        }
+        return task;
+    }
+
+    // There is no task giving a join's unmatched rows: those anchors are left unconnected, and
+    // the review row names the tools that lose their input.
+    void noteUnjoinedOutputs(const std::string& toolId, AlteryxClassification& review) const {
+        std::vector<std::string> lost;
+        for (const auto& connection : model_.connections) {
+            const std::string port = config_text::toLower(connection.originPort);
+            if (connection.originToolId != toolId || !kJoinUnmatchedPorts.count(port)) continue;
+            lost.push_back(connection.originPort + " → ToolID " + connection.destinationToolId);
+        }
+        if (lost.empty()) return;
+        review.outcome = AlteryxImportOutcome::needsAttention;
+        review.note = "Unjoined rows are not converted; these outputs are not connected: " +
+                      config_text::join(lost, ", ") + ". Rebuild them by hand.";
+    }
+
+    // The connections as the tasks see them: a Filter's False anchor leaves from its own task,
+    // which is fed whatever feeds the Filter; a Join's unmatched anchors lead nowhere.
+    void resolveConnections() {
+        for (const auto& connection : model_.connections) {
+            const std::string port = config_text::toLower(connection.originPort);
+            if (isJoinTool(connection.originToolId) && kJoinUnmatchedPorts.count(port)) continue;
+            AlteryxConnection resolved = connection;
+            for (const auto& split : splitOutputs_) {
+                if (split.toolId == connection.originToolId && split.ports->count(port)) {
+                    resolved.originToolId = pseudoToolId(split);
+                }
+            }
+            connections_.push_back(std::move(resolved));
+        }
+        for (const auto& split : splitOutputs_) {
+            toolTask_[pseudoToolId(split)] = split.taskId;
+            for (const auto& connection : model_.connections) {
+                if (connection.destinationToolId != split.toolId) continue;
+                AlteryxConnection feed = connection;
+                feed.destinationToolId = pseudoToolId(split);
+                connections_.push_back(std::move(feed));
+            }
+        }
+    }
+
+    bool isJoinTool(const std::string& toolId) const {
+        return std::any_of(joinTasks_.begin(), joinTasks_.end(),
+                           [&](const auto& entry) { return entry.second->toolId == toolId; });
+    }
+
+    struct SplitOutput {
+        std::string toolId;
+        const std::set<std::string>* ports;
+        std::string taskId;
+    };
+    static std::string pseudoToolId(const SplitOutput& split) { return split.toolId + "\x1f" + split.taskId; }
 
     bool isConnected(const std::string& toolId) const {
         for (const auto& connection : model_.connections) {
@@ -168,7 +268,8 @@ private:
         }
         std::set<std::string> toolIds;
         for (const auto& tool : tools_) toolIds.insert(tool.toolId);
-        for (const auto& connection : model_.connections) {
+        for (const auto& split : splitOutputs_) toolIds.insert(pseudoToolId(split));
+        for (const auto& connection : connections_) {
             if (!toolIds.count(connection.originToolId) || !toolIds.count(connection.destinationToolId)) continue;
             const auto source = toolTask_.find(connection.originToolId);
             const auto target = toolTask_.find(connection.destinationToolId);
@@ -198,6 +299,8 @@ private:
     // Index into tasks_ and the tool, of the tasks whose inputs are set after the connectors.
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> joinTasks_;
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> findReplaceTasks_;
+    std::vector<SplitOutput> splitOutputs_;
+    std::vector<AlteryxConnection> connections_;
     std::vector<AlteryxImportMappingRow> rows_;
     int taskCount_ = 0;
     int commentCount_ = 0;

@@ -1,4 +1,5 @@
 #include "core/alteryx_import/alteryx_tool_mapping.h"
+#include "core/alteryx_import/alteryx_text_input_table.h"
 
 #include "core/utils/config_text.h"
 
@@ -54,15 +55,23 @@ struct ClassificationRule {
 };
 
 const ClassificationRule kClassificationRules[] = {
-    {isMultiRowFormula,
-     [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time).",
-                          AlteryxImportOutcome::mappedDirect);
-     }},
+    {isMultiRowFormula, alteryx_mappings::classifyMultiRowFormula},
     {isTextInput,
-     [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("Text Input → Open Table (DuckDB). Confirm table contents after import.",
-                          AlteryxImportOutcome::needsAttention);
+     [](const AlteryxToolNode&, const Json& task) {
+         // Values past the named columns have no column to go to.
+         const auto table = AlteryxTextInputTable::fromJsonString(task.value("alteryxTextInputJson", std::string()));
+         std::size_t beyond = 0;
+         for (const auto& values : table.rows) {
+             if (values.size() > table.columns.size()) beyond += values.size() - table.columns.size();
+         }
+         AlteryxClassification review =
+             fixedNote("Text Input → Open Table (DuckDB). Confirm table contents after import.",
+                       AlteryxImportOutcome::needsAttention);
+         if (beyond > 0 && !table.columns.empty()) {
+             review.note += " " + std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
+                            " beyond the named columns " + (beyond == 1 ? "is" : "are") + " not imported.";
+         }
+         return review;
      }},
     {isUnique, alteryx_mappings::classifyUnique},
     {isTextToColumns, alteryx_mappings::classifyTextToColumns},
@@ -72,6 +81,8 @@ const ClassificationRule kClassificationRules[] = {
      }},
     {isFileOutput, alteryx_mappings::classifyFileOutput},
     {isSort, alteryx_mappings::classifySort},
+    {isFilter, alteryx_mappings::classifyFilter},
+    {isSummarize, alteryx_mappings::classifySummarize},
     {isFormula, alteryx_mappings::classifyFormula},
     {isCleanse,
      [](const AlteryxToolNode&, const Json&) {

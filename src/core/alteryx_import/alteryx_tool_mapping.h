@@ -97,6 +97,9 @@ SelectFields parseSelectFields(const std::optional<std::string>& configXml);
 std::vector<std::string> summarizeFields(const std::optional<std::string>& configXml, const std::string& action);
 nlohmann::ordered_json mapMultiRowFormula(const AlteryxMappingContext& context);
 
+AlteryxClassification classifySummarize(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+AlteryxClassification classifyFilter(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
 AlteryxClassification classifySort(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
 AlteryxClassification classifyUnique(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
 AlteryxClassification classifyFileOutput(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);

@@ -105,7 +105,12 @@ bool AlteryxToolNode::isLayoutOnly() const {
     return plugin.find("ToolContainer") != std::string::npos;
 }
 
-AlteryxDocumentModel AlteryxYxmdParser::parse(const std::string& text) {
+AlteryxDocumentModel AlteryxYxmdParser::parse(const std::string& fileText) {
+    // Windows editors open UTF-8 files with a byte-order mark.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string_view withoutBom =
+        std::string_view(fileText).substr(std::string_view(fileText).starts_with(bom) ? bom.size() : 0);
+    const std::string text(withoutBom);
     const std::size_t first = text.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos || text[first] != '<') {
         throw AlteryxWorkflowError("Not Alteryx workflow XML (expected <AlteryxDocument>…)");
@@ -129,13 +134,25 @@ AlteryxDocumentModel AlteryxYxmdParser::parse(const std::string& text) {
     for (const AlteryxXmlElement* nodes : root->children("Nodes")) {
         collectNodes(nodes->childElements(), 0, 0, model.nodes);
     }
-    // Tools, tasks and review rows are all addressed by the ToolID: a repeated one would give two
-    // tasks of one id.
+    // Tasks and review rows are addressed by the ToolID: a repeated one is given the next free
+    // number, and connections naming it stay with the first tool of that id.
     std::set<std::string> toolIds;
+    long long highest = 0;
     for (const auto& node : model.nodes) {
-        if (!toolIds.insert(node.toolId).second) {
-            throw AlteryxWorkflowError("ToolID " + node.toolId + " is used by more than one tool");
-        }
+        toolIds.insert(node.toolId);
+        long long number = 0;
+        const auto [end, error] = std::from_chars(node.toolId.data(), node.toolId.data() + node.toolId.size(), number);
+        if (error == std::errc() && end == node.toolId.data() + node.toolId.size()) highest = std::max(highest, number);
+    }
+    std::set<std::string> seen;
+    for (auto& node : model.nodes) {
+        if (seen.insert(node.toolId).second) continue;
+        std::string renamed;
+        while (renamed.empty() || toolIds.count(renamed)) renamed = std::to_string(++highest);
+        node.duplicateOf = node.toolId;
+        node.toolId = renamed;
+        toolIds.insert(renamed);
+        seen.insert(renamed);
     }
     for (const AlteryxXmlElement* connections : root->children("Connections")) {
         for (const AlteryxXmlElement* connection : connections->children("Connection")) {

@@ -14,6 +14,8 @@ struct AlteryxToolNode {
     double y = 0;
     std::string annotation;
     std::optional<std::string> configXml;
+    // Set when another tool came first with this ToolID; toolId is then the next free number.
+    std::optional<std::string> duplicateOf;
 
     // The part of the plugin after its last ".".
     std::string shortPlugin() const;
@@ -39,7 +41,7 @@ public:
     AlteryxYxmdParser() = delete;
 
     // Throws AlteryxWorkflowError for text that is not XML, malformed XML or another root.
-    static AlteryxDocumentModel parse(const std::string& text);
+    static AlteryxDocumentModel parse(const std::string& fileText);
 };
 
 }  // namespace fernhollow

@@ -25,6 +25,10 @@ TEST(AlteryxTextInputTableTest, ReadsColumnsAndRowsFromTheConfiguration) {
         {R"(<Fields><Field name="a b"/><Field name="a-b"/></Fields><r><c>O&apos;Brien</c><c> <![CDATA[ x<y ]]> </c></r>)",
          {"a_b", "a_b"},
          {{"O'Brien", "x<y"}}},
+        {R"(<Fields><Field name="A"/><Field name="B"/><Field name="C"/></Fields>)"
+         R"(<r><c/><c>2</c><c>3</c></r><r/><r><c>4</c><c /><c>6</c></r>)",
+         {"A", "B", "C"},
+         {{"", "2", "3"}, {"4", "", "6"}}},
         {"", {}, {}},
     };
     for (const auto& c : cases) {
@@ -42,9 +46,9 @@ TEST(AlteryxTextInputTableTest, CreateStatementQuotesNamesAndValues) {
     table.rows = {{"O'Brien", "1", "dropped"}, {"x'); DROP TABLE t; --"}};
     EXPECT_EQ(table.buildCreateTableSql("Task003_Q1_Close"),
               "CREATE OR REPLACE TABLE \"Task003_Q1_Close\" AS\n"
-              "SELECT * FROM (VALUES\n"
+              "SELECT \"Name\", CAST(\"Code\" AS BIGINT) AS \"Code\" FROM (VALUES\n"
               "  ('O''Brien', '1'),\n"
-              "  ('x''); DROP TABLE t; --', '')\n"
+              "  ('x''); DROP TABLE t; --', NULL)\n"
               ") AS t(\"Name\", \"Code\");");
     table.rows.clear();
     EXPECT_EQ(table.buildCreateTableSql("t\"x"),
@@ -52,6 +56,27 @@ TEST(AlteryxTextInputTableTest, CreateStatementQuotesNamesAndValues) {
               "WHERE 1 = 0;");
     EXPECT_EQ(AlteryxTextInputTable{}.buildCreateTableSql("e"),
               "CREATE OR REPLACE TABLE \"e\" AS\nSELECT * FROM (VALUES (NULL)) AS t(\"Field\")\nWHERE 1 = 0;");
+}
+
+TEST(AlteryxTextInputTableTest, ColumnTypesHoldEveryValue) {
+    using T = AlteryxTextInputColumnType;
+    const std::pair<std::vector<std::string>, T> cases[] = {
+        {{"1", "-20", ""}, T::integer},
+        {{"1", "2.50", "-0.5"}, T::decimal},
+        {{"007", "8"}, T::text},  // a number would drop the zeros
+        {{"1.", "2"}, T::text},
+        {{"2024-01-31", "", "1999-12-01"}, T::date},
+        {{"2024-13-01"}, T::text},
+        {{"12", "x"}, T::text},
+        {{"", ""}, T::text},
+        {{"1234567890123456789"}, T::text},
+    };
+    for (const auto& [values, expected] : cases) {
+        AlteryxTextInputTable table;
+        table.columns = {"A"};
+        for (const auto& value : values) table.rows.push_back({value});
+        EXPECT_EQ(table.columnType(0), expected) << ::testing::PrintToString(values);
+    }
 }
 
 TEST(AlteryxTextInputTableTest, JsonRoundTripAndBadJson) {
@@ -85,7 +110,7 @@ TEST(AlteryxTextInputTableTest, FlowScopedNamesAndStatements) {
     EXPECT_EQ(statements[0].tableName, "Task003_Q1_Close");
     EXPECT_EQ(statements[0].taskId, "Task003");
     EXPECT_EQ(statements[0].sql,
-              "CREATE OR REPLACE TABLE \"Task003_Q1_Close\" AS\nSELECT * FROM (VALUES\n  ('1')\n) AS t(\"A\");");
+              "CREATE OR REPLACE TABLE \"Task003_Q1_Close\" AS\nSELECT CAST(\"A\" AS BIGINT) AS \"A\" FROM (VALUES\n  ('1')\n) AS t(\"A\");");
     EXPECT_EQ(statements[1].tableName, "");
     EXPECT_EQ(alteryxTextInputTableName("Field", "Task001"), "Task001_Alteryx_Input");
     EXPECT_EQ(alteryxTextInputTableName("%%", "Task001"), "Task001_Alteryx_Input");

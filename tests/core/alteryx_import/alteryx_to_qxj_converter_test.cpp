@@ -79,6 +79,7 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         {"Task010_Import", "Import Data", "EXCEL", "", 58, 154},
         {"Task010", "Open Table", "Sales", "", 58, 194},
         {"Task002", "Extract Data", "", "Amount > 100 AND (Vendor) IS NOT NULL", 138, 74},
+        {"Task002_False", "Extract Data", "", "NOT coalesce((Amount > 100 AND (Vendor) IS NOT NULL), false)", 138, 114},
         {"Task003", "Sort Data", "Vendor DESC,Amount ASC", "", 218, 74},
         {"Task005", "Unique", "Vendor|unique", "", 298, 74},
         {"Task007", "Define Field", "Tax|Amount*0.2", "", 298, 194},
@@ -103,23 +104,26 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
     EXPECT_EQ(excel["filePath"], "C:\\data\\Sales.xlsx");
     EXPECT_EQ(excel["sheetName"], "Q1");
     EXPECT_EQ(excel["tableName"], "Sales");
-    EXPECT_EQ(flow["tasks"][4].value("exportFilename", ""), "");
-    EXPECT_EQ(flow["tasks"][7]["exportFilename"], "/reports/vendors.csv");
-    EXPECT_EQ(flow["tasks"][8]["inputData"], "Imported from Alteryx (no direct QXJ task).\nToolID: 9\n"
+    EXPECT_EQ(flow["tasks"][5].value("exportFilename", ""), "");
+    EXPECT_EQ(flow["tasks"][8]["exportFilename"], "/reports/vendors.csv");
+    EXPECT_EQ(flow["tasks"][9]["inputData"], "Imported from Alteryx (no direct QXJ task).\nToolID: 9\n"
                                             "Plugin: SomeVendor.Fancy.Fancy\nConfiguration:\n" +
                                                 kLongConfiguration.substr(0, 1200) + "…");
 
     // One connector per pair of tasks; the ends without a task (browse, text box, a missing
-    // tool) are dropped.
+    // tool) are dropped. The False anchor leaves from a task of its own, fed like the filter.
     EXPECT_EQ(flow["connections"], Json::parse(R"([
         {"sourceTaskId":"Task010_Import","targetTaskId":"Task010"},
         {"sourceTaskId":"Task001","targetTaskId":"Task002"},
         {"sourceTaskId":"Task010","targetTaskId":"Task002"},
         {"sourceTaskId":"Task002","targetTaskId":"Task003"},
+        {"sourceTaskId":"Task002_False","targetTaskId":"Task003"},
         {"sourceTaskId":"Task003","targetTaskId":"Task005"},
         {"sourceTaskId":"Task003","targetTaskId":"Task007"},
         {"sourceTaskId":"Task007","targetTaskId":"Task009"},
-        {"sourceTaskId":"Task009","targetTaskId":"Task004"}])"));
+        {"sourceTaskId":"Task009","targetTaskId":"Task004"},
+        {"sourceTaskId":"Task001","targetTaskId":"Task002_False"},
+        {"sourceTaskId":"Task010","targetTaskId":"Task002_False"}])"));
 
     struct ExpectedRow {
         std::string toolId;
@@ -133,7 +137,7 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
          "Text Input → Open Table (DuckDB). Confirm table contents after import."},
         {"10", "Task010_Import · Import Data + Task010 · Open Table", "Task010_Import", O::needsAttention,
          "Excel path/sheet from MetaInfo — confirm file path and run Import."},
-        {"2", "Task002 · Extract Data", "Task002", O::mappedDirect, "Nothing to do."},
+        {"2", "Task002 · Extract Data + Task002_False · Extract Data", "Task002", O::mappedDirect, "Nothing to do."},
         {"3", "Task003 · Sort Data", "Task003", O::mappedDirect, "Nothing to do."},
         {"5", "Task005 · Unique", "Task005", O::mappedDirect, "Unique → Unique (Unique Only) from Alteryx Unique port."},
         {"6", "— (not placed)", std::nullopt, O::ignored, "Browse is view-only — use QXJ table viewer."},
@@ -154,7 +158,7 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         EXPECT_EQ(result.rows[i].note, rows[i].note) << rows[i].toolId;
     }
     EXPECT_EQ(result.rows[6].toolLabel, "Tool 7 Formula — Add tax");
-    EXPECT_EQ(result.taskCount, 8);
+    EXPECT_EQ(result.taskCount, 9);
     EXPECT_EQ(result.commentCount, 1);
 
     // The page validates the converted flow as it stands.

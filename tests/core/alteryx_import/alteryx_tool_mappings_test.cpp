@@ -40,10 +40,12 @@ TEST(AlteryxToolMappingsTest, FormulaToolsBecomeOneDefinedField) {
          "Size_2|'small'|1|A > 1|'big'", onlyFirst},
         {formula,
          R"(<Configuration><FormulaFields><FormulaField field="S" expression="if [c] then 1 elseif [d] then 2 else 3"/></FormulaFields></Configuration>)",
-         "S|3|1|c|1 elseif d then 2", "Nothing to do."},
+         "S|CASE WHEN c then 1 WHEN d then 2 else 3 END", "Nothing to do."},
         {multiRow,
          R"(<Configuration><UpdateField value="True"/><UpdateField_Name>Running</UpdateField_Name><CreateField_Name>New</CreateField_Name><Expression>[Row-1:Running] + [Amount]</Expression></Configuration>)",
-         "Running|Fetch(Running, -1) + Amount", "Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time)."},
+         "Running|Fetch(Running, -1) + Amount",
+         "Reads the updated field on an earlier row: Alteryx sees the value just computed (a fill-down fills every "
+         "row), the converted task sees the incoming value and fills one row. Rebuild it."},
         {multiRow,
          R"(<Configuration><UpdateField value="False"/><UpdateField_Name>Running</UpdateField_Name><CreateField_Name value="New Total"/></Configuration>)",
          "New_Total|0", "Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time)."},
@@ -79,7 +81,15 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
          R"(<Configuration><SummarizeFields><SummarizeField field="Region" action="GroupBy" rename="Region"/>)"
          R"(<SummarizeField field="Amount" action="Sum"/><SummarizeField field="Id" action="Count"/>)"
          R"(<SummarizeField field="Tax %" action="sum"/></SummarizeFields></Configuration>)",
-         "Region|Amount,Tax||0", "Nothing to do."},
+         "Region|Amount,Tax||0",
+         "Only Group By and Sum are converted. Not converted: Count of Id. Add them in the Summarize task."},
+        {summarize,
+         R"(<Configuration><SummarizeFields><SummarizeField field="Region" action="GroupBy" rename="Area"/>)"
+         R"(<SummarizeField field="Note" action="Concat" rename="Notes"/><SummarizeField field="Id" action="First"/>)"
+         R"(</SummarizeFields></Configuration>)",
+         "Region|||0",
+         "Only Group By and Sum are converted. Not converted: Concat of Note, First of Id. Output names not kept: "
+         "Region → Area. Add them in the Summarize task."},
         {summarize, R"(<Configuration><SummarizeField field="Amount" action="Sum"/></Configuration>)", "|Amount||0",
          "Nothing to do."},
         {crossTab,
@@ -113,6 +123,15 @@ TEST(AlteryxToolMappingsTest, TextToColumns) {
          "Alteryx Split to Rows is not supported — mapped as columns. Confirm delimiter and column count."},
         {"<Field>A</Field><Delimiters>,;</Delimiters><NumFields>abc</NumFields>", "A||custom|3||%2C%3B",
          "Text to Columns → Text to Columns (3 cols, custom)."},
+        {R"(<Field>Code</Field><Delimeters value="|"/><NumFields value="2"/><RootName>Code</RootName>)",
+         "Code||pipe|2||", "Text to Columns → Text to Columns (2 cols, pipe)."},
+        {R"(<Field>Name</Field><Delimeters value=" "/><NumFields value="5"/>)", "Name||space|5||",
+         "Text to Columns → Text to Columns (5 cols, space)."},
+        {R"(<Field>Name</Field><Delimeters value="\s"/><NumFields value="2"/>)", "Name||space|2||",
+         "Text to Columns → Text to Columns (2 cols, space)."},
+        {R"(<Field>Tags</Field><Delimeters value=";"/><NumFields value="1"/><SplitToRows value="True"/>)",
+         "Tags||semicolon|1||",
+         "Alteryx Split to Rows is not supported — mapped as columns. Confirm delimiter and column count."},
         {"<Delimiters></Delimiters>", "Field||custom|3||",
          "Text to Columns incomplete — set source field, delimiter, and column count."},
     };

@@ -39,7 +39,6 @@ TEST(AlteryxYxmdParserTest, BadTextFailsWithAClearMessage) {
         {"\n\n  <?xml version=\"1.0\"?>\n<AlteryxDocument><Nodes></AlteryxDocument>",
          "Alteryx workflow XML: mismatched tag at line 4"},
         {"<AlteryxDocument>" + deepNesting(300), "nested deeper than 256 levels"},
-        {document(node("5", "A", 0, 0) + node("5", "B", 0, 0)), "ToolID 5 is used by more than one tool"},
     };
     for (const auto& c : cases) {
         try {
@@ -48,6 +47,25 @@ TEST(AlteryxYxmdParserTest, BadTextFailsWithAClearMessage) {
         } catch (const AlteryxWorkflowError& error) {
             EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.text.substr(0, 40);
         }
+    }
+}
+
+TEST(AlteryxYxmdParserTest, ByteOrderMarkAndRepeatedToolIdsAreRead) {
+    const auto model = AlteryxYxmdParser::parse(
+        "\xEF\xBB\xBF" +
+        document(node("5", "A", 0, 0) + node("5", "B", 0, 0) + node("6", "C", 0, 0) + node("5", "D", 0, 0)));
+    struct Expected {
+        std::string toolId;
+        std::string plugin;
+        std::optional<std::string> duplicateOf;
+    };
+    const Expected expected[] = {
+        {"5", "A", std::nullopt}, {"7", "B", "5"}, {"6", "C", std::nullopt}, {"8", "D", "5"}};
+    ASSERT_EQ(model.nodes.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(model.nodes[i].toolId, expected[i].toolId) << i;
+        EXPECT_EQ(model.nodes[i].plugin, expected[i].plugin) << i;
+        EXPECT_EQ(model.nodes[i].duplicateOf, expected[i].duplicateOf) << i;
     }
 }
 

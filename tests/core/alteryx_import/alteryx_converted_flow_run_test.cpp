@@ -1,0 +1,219 @@
+// Small workflows converted, stored and run as the page does it; their tables are compared with
+// the rows the workflow itself gives.
+#include <gtest/gtest.h>
+
+#include <gmock/gmock.h>
+
+#include "core/alteryx_import/alteryx_text_input_table.h"
+#include "core/alteryx_import/alteryx_to_qxj_converter.h"
+#include "core/page/flow_document_loader.h"
+#include "core/page/workflow_import_validator.h"
+#include "core/run_control/flow_run_job.h"
+#include "core/sql_executor/executor_project_fixture.h"
+
+namespace fernhollow {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using TableLines = std::vector<std::string>;
+using ::testing::HasSubstr;
+
+std::string runTool(const std::string& id, const std::string& plugin, const std::string& configuration) {
+    return R"(<Node ToolID=")" + id + R"("><GuiSettings Plugin=")" + plugin +
+           R"("><Position x="0" y="0"/></GuiSettings><Properties><Configuration>)" + configuration +
+           "</Configuration></Properties></Node>";
+}
+
+std::string textInput(const std::string& id, const std::vector<std::string>& fields, const std::string& data) {
+    std::string xml = "<Fields>";
+    for (const auto& field : fields) xml += R"(<Field name=")" + field + R"("/>)";
+    return runTool(id, "AlteryxBasePluginsGui.TextInput.TextInput", xml + "</Fields><Data>" + data + "</Data>");
+}
+
+std::string runLink(const std::string& from, const std::string& to, const std::string& port = "Output",
+                    const std::string& into = "Input") {
+    return R"(<Connection><Origin ToolID=")" + from + R"(" Connection=")" + port + R"("/><Destination ToolID=")" +
+           to + R"(" Connection=")" + into + R"("/></Connection>)";
+}
+
+std::string runWorkflow(const std::string& nodes, const std::string& connections) {
+    return "<?xml version=\"1.0\"?>\n<AlteryxDocument yxmdVer=\"2023.1\"><Nodes>" + nodes +
+           "</Nodes><Connections>" + connections + "</Connections></AlteryxDocument>";
+}
+
+std::string sortBy(const std::string& id, const std::string& field, const std::string& order = "Ascending") {
+    return runTool(id, "AlteryxBasePluginsGui.Sort.Sort",
+                   R"(<SortInfo><Field field=")" + field + R"(" order=")" + order + R"("/></SortInfo>)");
+}
+
+class AlteryxConvertedFlowRunTest : public ::testing::Test {
+protected:
+    // Converts, scopes, checks, creates the Text Input tables and runs the whole flow.
+    AlteryxToQxjResult importAndRun(const std::string& xml) {
+        AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+        Json flow = result.flow;
+        flow["workflowName"] = "Run";
+        applyFlowScopedTextInputTableNames(flow, "Run");
+        const auto checked = WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant);
+        EXPECT_TRUE(checked.isValid()) << ::testing::PrintToString(checked.errors);
+        for (const auto& statement : textInputCreateStatements(checked.document)) {
+            project.manager().execute(statement.sql);
+        }
+        LoadedFlow loaded = FlowDocumentLoader::loadDocument(checked.document);
+        FlowRunSnapshot snapshot;
+        snapshot.tasks = loaded.tasks;
+        snapshot.connections = loaded.connectors;
+        snapshot.projectDatabasePath = project.path();
+        snapshot.flowId = "F1";
+        PageRunControl control;
+        const auto request = control.beginRun();
+        EXPECT_TRUE(request);
+        if (!request) return result;
+        FlowRunJob job(snapshot, *request);
+        const FlowRunReport report = job.run(project.manager(), [](const std::string&, TaskStatus) {},
+                                             [](const std::string&) {});
+        control.endRun();
+        EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+        return result;
+    }
+
+    // Every row of the table as "a|b|c", NULL as "∅", in the table's order.
+    TableLines rowsOf(const std::string& table) {
+        TableLines out;
+        for (const auto& row : project.manager().query("SELECT * FROM \"" + table + "\"")) {
+            std::string line;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const auto& value = row.value(i);
+                line += (i ? "|" : "") + (isNull(value) ? std::string("∅") : dbValueText(value));
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    testing::ExecutorProject project;
+};
+
+TEST_F(AlteryxConvertedFlowRunTest, TextInputEmptyCellsStayInTheirColumnsAndNumbersSortAsNumbers) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Vendor", "Amount", "Note"},
+                  "<r><c>Acme</c><c>120</c><c/></r><r><c/><c>80</c><c>late</c></r>"
+                  "<r><c>Zed</c><c>9</c><c>x</c></r><r><c>Nil</c><c/><c/></r>") +
+            sortBy("2", "Amount", "Descending"),
+        runLink("1", "2"));
+    importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task001_Run"), (TableLines{"Acme|120|", "|80|late", "Zed|9|x", "Nil|∅|"}));
+    EXPECT_EQ(project.scalar("SELECT typeof(\"Amount\") FROM \"Task001_Run\" LIMIT 1"), "BIGINT");
+    EXPECT_EQ(project.scalar("SELECT string_agg(coalesce(CAST(\"Amount\" AS VARCHAR), '∅'), ',') FROM \"Task002\" "
+                             "WHERE \"Amount\" IS NOT NULL"),
+              "120,80,9");
+}
+
+TEST(AlteryxConvertedFlowTest, TextInputValuesBeyondTheColumnsAreCounted) {
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(textInput("1", {"A"}, "<r><c>1</c><c>extra</c></r><r><c>2</c><c>x</c><c>y</c></r>"), ""), "x");
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].note, "Text Input → Open Table (DuckDB). Confirm table contents after import. "
+                                   "3 values beyond the named columns are not imported.");
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, FilterFalseRowsLeaveByTheirOwnTask) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Vendor", "Amount"},
+                  "<r><c>A</c><c>150</c></r><r><c>B</c><c>50</c></r><r><c>C</c><c/></r><r><c>D</c><c>101</c></r>") +
+            runTool("2", "AlteryxBasePluginsGui.Filter.Filter", "<Expression>[Amount] &gt; 100</Expression>") +
+            sortBy("3", "Vendor") + sortBy("4", "Vendor"),
+        runLink("1", "2") + runLink("2", "3", "True") + runLink("2", "4", "False"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task003"), (TableLines{"A|150", "D|101"}));
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"B|50", "C|∅"}));
+    ASSERT_EQ(result.rows.size(), 4u);
+    EXPECT_EQ(result.rows[1].taskLabel, "Task002 · Extract Data + Task002_False · Extract Data");
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, JoinUnjoinedOutputsAreNotWiredAsJoinedRows) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "Name"}, "<r><c>1</c><c>a</c></r><r><c>2</c><c>b</c></r>") +
+            textInput("2", {"Key", "Score"}, "<r><c>1</c><c>10</c></r><r><c>3</c><c>30</c></r>") +
+            runTool("3", "AlteryxBasePluginsGui.Join.Join",
+                    R"(<JoinInfo connection="Left"><Field field="Id"/></JoinInfo>)"
+                    R"(<JoinInfo connection="Right"><Field field="Key"/></JoinInfo>)") +
+            sortBy("4", "Id") + sortBy("5", "Id") + sortBy("6", "Key"),
+        runLink("1", "3", "Output", "Left") + runLink("2", "3", "Output", "Right") + runLink("3", "4", "Join") +
+            runLink("3", "5", "Left") + runLink("3", "6", "Right"));
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+    std::vector<std::string> fromJoin;
+    for (const auto& connection : result.flow["connections"]) {
+        if (connection["sourceTaskId"] == "Task003") fromJoin.push_back(connection["targetTaskId"]);
+    }
+    EXPECT_EQ(fromJoin, (std::vector<std::string>{"Task004"}));
+    const auto& join = result.rows[2];
+    EXPECT_EQ(join.toolId, "3");
+    EXPECT_EQ(join.outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_THAT(join.note, HasSubstr("Left → ToolID 5, Right → ToolID 6"));
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, ByteOrderMarkAndRepeatedToolIdsImportEveryTool) {
+    const std::string xml =
+        "\xEF\xBB\xBF" + runWorkflow(textInput("1", {"A"}, "<r><c>x</c></r>") +
+                                         textInput("1", {"B"}, "<r><c>y</c></r>") +
+                                         sortBy("2", "A"),
+                                     runLink("1", "2"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task001_Run"), (TableLines{"x"}));
+    EXPECT_EQ(rowsOf("Task003_Run"), (TableLines{"y"}));
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"x"}));
+    ASSERT_EQ(result.rows.size(), 3u);
+    EXPECT_EQ(result.rows[1].toolId, "3");
+    EXPECT_EQ(result.rows[1].outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_THAT(result.rows[1].note, HasSubstr("ToolID 1 is used by more than one tool"));
+}
+
+std::string formula(const std::string& id, const std::string& field, const std::string& expression) {
+    return runTool(id, "AlteryxBasePluginsGui.Formula.Formula",
+                   R"(<FormulaFields><FormulaField field=")" + field + R"(" expression=")" + expression +
+                       R"(" size="20" type="V_WString"/></FormulaFields>)");
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, ExpressionsComputeWhatTheWorkflowComputes) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Group", "First", "Amount"},
+                  "<r><c>a</c><c>Ann</c><c>5</c></r><r><c>b</c><c>Bob</c><c>50</c></r>"
+                  "<r><c>x!</c><c>Cy</c><c>500</c></r><r><c>a</c><c>Di</c><c>20</c></r>") +
+            runTool("2", "AlteryxBasePluginsGui.Filter.Filter",
+                    "<Expression>[Group] != &quot;x!&quot; and [First] != 'not me'</Expression>") +
+            formula("3", "Size",
+                    "IF [Amount] &gt; 100 THEN &quot;big&quot; ELSEIF [Amount] &gt; 10 THEN &quot;mid&quot; "
+                    "ELSE &quot;small&quot; ENDIF") +
+            formula("4", "Tag", "IIF([Group] = &quot;a&quot;, [First] + &quot;!&quot;, &quot;-&quot;)") +
+            runTool("5", "AlteryxBasePluginsGui.Filter.Filter",
+                    "<Mode>Simple</Mode><Simple><Operator>&gt;</Operator><Field>Amount</Field>"
+                    "<Operands><Operand>10</Operand></Operands></Simple>") +
+            sortBy("6", "First"),
+        runLink("1", "2") + runLink("2", "3", "True") + runLink("3", "4") + runLink("4", "5") +
+            runLink("5", "6", "True"));
+    const auto result = importAndRun(xml);
+    // Define Field adds its field to the table it reads.
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"a|Ann|5|small|Ann!", "b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
+    EXPECT_EQ(rowsOf("Task006"), (TableLines{"b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
+    for (const auto& row : result.rows) {
+        EXPECT_NE(row.outcome, AlteryxImportOutcome::cannotMap) << row.toolId;
+    }
+}
+
+TEST(AlteryxConvertedFlowTest, AnUnreadableSimpleFilterIsNotItsAnnotation) {
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(R"(<Node ToolID="5"><GuiSettings Plugin="AlteryxBasePluginsGui.Filter.Filter"/><Properties>)"
+                    "<Configuration><Mode>Simple</Mode><Simple><Operator>Between</Operator><Field>Amount</Field>"
+                    "</Simple></Configuration><Annotation><DefaultAnnotationText>Amount above ten"
+                    "</DefaultAnnotationText></Annotation></Properties></Node>",
+                    ""),
+        "x");
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.flow["tasks"][0]["filter"], "");
+    EXPECT_EQ(result.rows[0].outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_EQ(result.rows[0].note, "Filter condition could not be read — every row would pass; set the condition.");
+}
+
+}  // namespace
+}  // namespace fernhollow
