@@ -571,6 +571,8 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
 
     // 20: the flow reopened from the sidebar.
     doubleClickTile(SidebarItemKind::flow, "Employee Analysis");
+    QTRY_VERIFY_WITH_TIMEOUT(tour.stepSucceeded(), 10000);
+    EXPECT_EQ(flow.tasks().size(), 3u);
     shot(QStringLiteral("tour_20_flow_reopened"));
     next(FtxStepId::exportAddExcel);
 
