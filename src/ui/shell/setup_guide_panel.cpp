@@ -9,15 +9,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "core/shell/setup_guide_state.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
-namespace {
+namespace setup_guide_panel_detail {
 
 constexpr int kRightOffset = 12;
+constexpr int kClearGap = 8;
+// The host's controls the guide must leave free: the command log's and the script editor's
+// save buttons, which the tour and the user reach for in the bottom-right corner.
+constexpr std::array<const char*, 4> kKeepClear{"commandLogSave", "scriptSaveButton", "scriptSaveAsButton",
+                                                "scriptSaveRunButton"};
 
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -27,7 +34,7 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
     return b;
 }
 
-}  // namespace
+}  // namespace setup_guide_panel_detail
 
 SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& actions)
     : QFrame(host), host_(host), bottomOffset_(bottomOffset), actions_(actions) {
@@ -52,9 +59,9 @@ SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& 
     bold.setBold(true);
     heading->setFont(bold);
     title->addWidget(heading, 1);
-    auto* minimize = iconButton(QStringLiteral("remove"), QStringLiteral("Minimize"), card_);
+    auto* minimize = setup_guide_panel_detail::iconButton(QStringLiteral("remove"), QStringLiteral("Minimize"), card_);
     minimize->setObjectName(QStringLiteral("setupGuideMinimize"));
-    close_ = iconButton(QStringLiteral("close"), QStringLiteral("Close"), card_);
+    close_ = setup_guide_panel_detail::iconButton(QStringLiteral("close"), QStringLiteral("Close"), card_);
     close_->setObjectName(QStringLiteral("setupGuideClose"));
     title->addWidget(minimize);
     title->addWidget(close_);
@@ -82,7 +89,11 @@ SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& 
     connect(minimize, &QToolButton::clicked, this, [this] { setMinimized(true); });
     connect(static_cast<QPushButton*>(pill_), &QPushButton::clicked, this, [this] { setMinimized(false); });
     connect(close_, &QToolButton::clicked, this, [this] {
-        if (SetupGuideState::allResolved(settings_)) emit dismissRequested();
+        if (SetupGuideState::allResolved(settings_)) {
+            emit dismissRequested();
+        } else {
+            emit closeForRunRequested();
+        }
     });
     connect(&actions_, &ShellActions::availabilityChanged, this, &SetupGuidePanel::rebuild);
     host_->installEventFilter(this);
@@ -90,7 +101,7 @@ SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& 
 
 void SetupGuidePanel::setSettings(const AppSettings& settings) {
     settings_ = settings;
-    setVisible(SetupGuideState::isShown(settings_));
+    setVisible(SetupGuideState::isShown(settings_) && !closedForRun_);
     rebuild();
 }
 
@@ -99,6 +110,11 @@ void SetupGuidePanel::setMinimized(bool minimized) {
     card_->setVisible(!minimized_);
     pill_->setVisible(minimized_);
     place();
+}
+
+void SetupGuidePanel::closeForRun() {
+    closedForRun_ = true;
+    hide();
 }
 
 bool SetupGuidePanel::closeOffered() const { return !close_->isHidden(); }
@@ -141,7 +157,8 @@ void SetupGuidePanel::rebuild() {
         rows_->addWidget(button);
     }
     bar_->setValue(static_cast<int>(SetupGuideState::progress(settings_) * 100));
-    close_->setVisible(SetupGuideState::allResolved(settings_));
+    close_->setToolTip(SetupGuideState::allResolved(settings_) ? QStringLiteral("Close")
+                                                               : QStringLiteral("Close until the next start"));
     place();
 }
 
@@ -151,12 +168,27 @@ void SetupGuidePanel::resizeEvent(QResizeEvent* event) {
 }
 
 void SetupGuidePanel::place() {
-    move(host_->width() - width() - kRightOffset, host_->height() - height() - bottomOffset_);
+    namespace detail = setup_guide_panel_detail;
+    QRect spot(host_->width() - width() - detail::kRightOffset, host_->height() - height() - bottomOffset_, width(), height());
+    for (const char* name : detail::kKeepClear) {
+        for (QWidget* control : host_->findChildren<QWidget*>(QLatin1String(name))) {
+            // Follows the control's own showing and moving from now on.
+            control->installEventFilter(this);
+            if (!control->isVisible()) continue;
+            const QRect area(control->mapTo(host_, QPoint(0, 0)), control->size());
+            if (spot.intersects(area)) spot.moveBottom(area.top() - detail::kClearGap);
+        }
+    }
+    move(spot.topLeft());
     raise();
 }
 
 bool SetupGuidePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
+    const auto type = event->type();
+    const bool hostChange = watched == host_ && (type == QEvent::Resize || type == QEvent::Show);
+    const bool controlChange = watched != host_ && (type == QEvent::Show || type == QEvent::Hide ||
+                                                    type == QEvent::Move || type == QEvent::Resize);
+    if (hostChange || controlChange) place();
     return QFrame::eventFilter(watched, event);
 }
 

@@ -15,7 +15,9 @@ class ShellActions;
 
 // The first-run setup checklist floating over a host view (12 pixels from its right edge and
 // `bottomOffset` from its bottom). Each row opens its settings page; once every row is resolved
-// the guide can be closed for good (`dismissRequested`). Minimizing is not stored.
+// the guide can be closed for good (`dismissRequested`), before that Close hides it for this run
+// only (`closeForRunRequested`). Minimizing is not stored. It rises above the workspace's save
+// buttons rather than lie over them.
 class SetupGuidePanel : public QFrame {
     Q_OBJECT
 public:
@@ -24,11 +26,16 @@ public:
     void setSettings(const AppSettings& settings);
     bool isMinimized() const { return minimized_; }
     void setMinimized(bool minimized);
+    // Hidden until the application is started again; the stored settings are left as they are.
+    void closeForRun();
     bool closeOffered() const;
     double progress() const;
+    // Bottom-right over the host, above any of the save buttons it would cover.
+    void place();
 
 signals:
     void dismissRequested();
+    void closeForRunRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,13 +43,13 @@ protected:
 
 private:
     void rebuild();
-    void place();
 
     QWidget* host_;
     int bottomOffset_;
     ShellActions& actions_;
     AppSettings settings_;
     bool minimized_ = false;
+    bool closedForRun_ = false;
     QWidget* card_;
     QWidget* pill_;
     QVBoxLayout* rows_;

@@ -65,7 +65,15 @@ ShellController::ShellController(MainWindow& window, std::optional<std::string> 
     for (auto* guide : {startGuide_, pageGuide_}) {
         guide->hide();
         connect(guide, &SetupGuidePanel::dismissRequested, this, &ShellController::dismissSetupGuide);
+        connect(guide, &SetupGuidePanel::closeForRunRequested, this, [this] {
+            startGuide_->closeForRun();
+            pageGuide_->closeForRun();
+        });
     }
+    // A workspace view that comes up with save buttons in the corner pushes the guide above them.
+    pageStateListener_ = window_.pageState().addListener([this] {
+        QTimer::singleShot(0, pageGuide_, [guide = pageGuide_] { guide->place(); });
+    });
     // The status bar's text buttons of ACL mode.
     connect(window_.mainPage()->statusPanel(), &StatusPanel::linkActivated, this, [this](const QString& key) {
         if (key == QStringLiteral("saveFlow")) return window_.actions().action(ShellCommand::saveFlow)->trigger();
@@ -91,6 +99,7 @@ ShellController::ShellController(MainWindow& window, std::optional<std::string> 
 }
 
 ShellController::~ShellController() {
+    window_.pageState().removeListener(pageStateListener_);
     window_.setCloseGuard({});
     auto& actions = window_.actions();
     actions.clearHandler(ShellCommand::closeProject);

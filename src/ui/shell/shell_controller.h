@@ -100,6 +100,7 @@ private:
     int forceCloseAfterMs_ = 20000;
     SetupGuidePanel* startGuide_;
     SetupGuidePanel* pageGuide_;
+    int pageStateListener_ = 0;
     bool closing_ = false;
     bool exiting_ = false;
 };

@@ -594,13 +594,9 @@ void SidebarController::showAddTableOptions() {
         if (!project || project->empty()) return message(QStringLiteral("No ACL project is currently open"), 2);
         return choose(AddTableDialog::Variant::aclProject);
     }
+    // The sample table is listed like any import: the tour's next steps open and drag it.
     FtxIntegration::handleAddTable(
-        window_,
-        [this](const std::string& table) {
-            SidebarItem item;
-            item.name = table;
-            openItem(item);
-        },
+        window_, [this](const std::string& table, long long rows) { tableImported(table, rows); },
         [choose] { choose(AddTableDialog::Variant::ownProject); });
 }
 

@@ -101,7 +101,7 @@ void FtxIntegration::restartFromHelp(QWidget* context) {
     });
 }
 
-void FtxIntegration::handleAddTable(MainWindow& window, std::function<void(const std::string&)> onImported,
+void FtxIntegration::handleAddTable(MainWindow& window, std::function<void(const std::string&, long long)> onImported,
                                     std::function<void()> normalAddTable) {
     const MainPageState& page = window.pageState();
     switch (FtxRoutes::addTable(tour(), page.mode() == AppMode::Fernhollow)) {
@@ -123,7 +123,7 @@ void FtxIntegration::handleAddTable(MainWindow& window, std::function<void(const
     inputs.projectPath = page.projectDbPath().value_or(std::string());
     auto* screen = new CsvImportScreen(std::move(inputs), &window.databaseWorker(), &window);
     QObject::connect(screen, &CsvImportScreen::imported, screen, [onImported](const CsvImportResult& result) {
-        if (onImported) onImported(result.tableName);
+        if (onImported) onImported(result.tableName, result.rowCount);
         tour().onTableImported(result.tableName);
     });
     screen->setAttribute(Qt::WA_DeleteOnClose);

@@ -45,8 +45,10 @@ public:
     // The Help menu's "Build your first analysis": the welcome; "Start walkthrough" starts over.
     static void restartFromHelp(QWidget* context);
     // The main page's Add Table: the sample file's CSV import during the first step, the gate
-    // message while another step waits, else `normalAddTable`. `onImported` shows the new table.
-    static void handleAddTable(MainWindow& window, std::function<void(const std::string& tableName)> onImported,
+    // message while another step waits, else `normalAddTable`. `onImported` lists and shows the
+    // new table.
+    static void handleAddTable(MainWindow& window,
+                               std::function<void(const std::string& tableName, long long rows)> onImported,
                                std::function<void()> normalAddTable);
     // True when New Flow must not go on now (the gate message was shown).
     static bool gateNewFlow(QWidget* context);

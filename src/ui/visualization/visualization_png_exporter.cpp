@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFrame>
@@ -111,6 +112,11 @@ QImage VisualizationPngExporter::renderImage(const VisualizationPngJob& job, con
         layout->addWidget(buildFooterSection(lines, theme.color(ColorRole::onSurface), &surface));
     }
     surface.setFixedSize(kWidth, job.includeFooter ? kHeightWithFooter : kHeight);
+    // Nobody scrolls a picture: a long legend or bar list is cut at the edge, not given a bar.
+    for (auto* area : surface.findChildren<QAbstractScrollArea*>()) {
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     surface.show();
     return captureRepaintBoundaryToImage(&surface, surfaceColor);
 }

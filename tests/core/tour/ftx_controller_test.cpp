@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/flow_canvas/flow_model.h"
+#include "core/flow_canvas/task_palette.h"
 #include "core/models/app_settings.h"
 #include "core/tour/ftx_controller.h"
 #include "core/tour/ftx_routes.h"
@@ -288,6 +290,39 @@ TEST_F(FtxControllerTest, AddedTasksReachTheirHooks) {
     goTo(S::exportAddExcel);
     FtxRoutes::notifyTaskAdded(tour, "Export to Excel");
     EXPECT_TRUE(tour.stepSucceeded());
+    // A Sort Data tile merely placed is not yet the sort the step asks for.
+    goTo(S::addSort);
+    FtxRoutes::notifyTaskAdded(tour, "Sort Data");
+    EXPECT_FALSE(tour.stepSucceeded());
+}
+
+TEST(FtxRoutes, TheSortStepWantsASortFedByExtractDataWithAField) {
+    struct Case {
+        const char* name;
+        const char* source;  // the task type feeding the sort, "" for none
+        const char* config;
+        bool done;
+    };
+    const Case cases[] = {
+        {"placed only", "", "", false},
+        {"configured, not connected", "", "Salary DESC", false},
+        {"connected, not configured", "Extract Data", "", false},
+        {"connected, only empty entries", "Extract Data", ",", false},
+        {"fed by another kind", "Open Table", "Salary DESC", false},
+        {"connected and configured", "Extract Data", "Salary DESC", true},
+    };
+    for (const Case& c : cases) {
+        FlowModel model;
+        const std::string sort = model.addTask(*TaskPalette::find("Sort Data"), {200, 40});
+        if (*c.source) {
+            const std::string source = model.addTask(*TaskPalette::find(c.source), {20, 40});
+            ASSERT_TRUE(model.connectTasks(source, sort)) << c.name;
+        }
+        model.editTask(sort, [&](AnalyticsTask& task) { task.inputData = c.config; });
+        EXPECT_EQ(FtxRoutes::isConnectedConfiguredSort(model, sort), c.done) << c.name;
+    }
+    FlowModel empty;
+    EXPECT_FALSE(FtxRoutes::isConnectedConfiguredSort(empty, "missing"));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QDialog>
+#include <QCheckBox>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +32,11 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/flow_model.h"
+#include "ui/shell/shell_controller.h"
+#include "ui/importers/csv_import_screen.h"
+#include "core/models/app_settings.h"
+#include "core/flow_canvas/task_palette.h"
+#include "core/tour/ftx_controller.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
@@ -409,6 +416,178 @@ TEST(RestartJourney, AStatementCutOffByAKillShowsInTheCommandLogAfterARestart) {
     EXPECT_EQ(dbValueText(newest.front().get("status")), "error");
     EXPECT_EQ(dbValueText(newest.front().get("error_message")), CommandLogJournal::kInterruptedMessage);
     testing::saveScreenshot(&app.window(), kSuite, QStringLiteral("restart_01_command_log"));
+}
+
+// The guided tour from its welcome to its completion dialog, with the user's own clicks,
+// double-clicks, typing and drops wherever a step asks for one.
+TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
+    FtxController& tour = FtxController::instance();
+    // The one controller outlives the window: a walk cut short leaves no tour for the next test.
+    struct EndsTheTour {
+        ~EndsTheTour() { FtxController::instance().completeWalkthrough(); }
+    } endsTheTour;
+    const auto click = [this](const QString& name) {
+        auto* button = waitFor<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    // The panel's Next once the step's action is done, or its Skip step; the tour goes on to `then`.
+    const auto next = [&](FtxStepId then) {
+        QTRY_VERIFY_WITH_TIMEOUT(tour.stepSucceeded(), 10000);
+        click(QStringLiteral("ftxNext"));
+        EXPECT_EQ(tour.currentStep(), then);
+    };
+    const auto skip = [&](FtxStepId then) {
+        click(QStringLiteral("ftxSkip"));
+        EXPECT_EQ(tour.currentStep(), then);
+    };
+    const auto doubleClickTile = [this](SidebarItemKind kind, const std::string& name) {
+        auto* tiles = list(kind);
+        QTest::mouseDClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(row(kind, name)).center());
+    };
+    const auto taskOfType = [this](const std::string& type) {
+        for (const auto& task : app->flow().tasks()) {
+            if (task.type == type) return task.id;
+        }
+        return std::string();
+    };
+    // The offer at the first opening, or Help > Build your first analysis.
+    QWidget* welcome = nullptr;
+    (void)QTest::qWaitFor([&] { return (welcome = topLevel(QStringLiteral("ftxWelcomeDialog"))) != nullptr; }, 1000);
+    if (!welcome) {
+        app->window().actions().action(ShellCommand::buildFirstAnalysis)->trigger();
+        QTRY_VERIFY((welcome = topLevel(QStringLiteral("ftxWelcomeDialog"))) != nullptr);
+    }
+    QTest::mouseClick(welcome->findChild<QPushButton*>(QStringLiteral("ftxWelcomeStart")), Qt::LeftButton);
+    ASSERT_EQ(tour.currentStep(), FtxStepId::importData);
+
+    // 1: Add Table imports the sample file; the sidebar lists the new table.
+    click(QStringLiteral("sidebarAdd_Tables"));
+    auto* wizard = waitFor<CsvImportScreen>(QString());
+    ASSERT_NE(wizard, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!wizard->isLoading() && wizard->primaryButton()->isEnabled(), 5000);
+    QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(tour.stepSucceeded(), 10000);
+    QTRY_VERIFY(app->window().pageState().viewedTableName().has_value());
+    const std::string sample = *app->window().pageState().viewedTableName();
+    QTRY_VERIFY(row(SidebarItemKind::table, sample) >= 0);
+    shot(QStringLiteral("tour_01_sample_imported_and_listed"));
+    next(FtxStepId::viewTable);
+
+    // 2: a double-click on the listed table.
+    doubleClickTile(SidebarItemKind::table, sample);
+    next(FtxStepId::tableQuickFilter);
+
+    // 3: the filter bar.
+    QLineEdit* filter = nullptr;
+    QTRY_VERIFY([&] {
+        for (auto* edit : app->window().findChildren<QLineEdit*>(QStringLiteral("filterEdit"))) {
+            if (edit->isVisible()) filter = edit;
+        }
+        return filter != nullptr;
+    }());
+    QTest::mouseClick(filter, Qt::LeftButton);
+    QTest::keyClicks(filter, QStringLiteral("Salary > 80000"));
+    QTest::keyClick(filter, Qt::Key_Return);
+    shot(QStringLiteral("tour_03_quick_filter"));
+    next(FtxStepId::tableQuickSort);
+    skip(FtxStepId::createFlow);
+
+    // 6: a new flow from the sidebar's "+".
+    click(QStringLiteral("sidebarAdd_VisualFlows"));
+    auto* name = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Employee Analysis"));
+    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("createButton")), Qt::LeftButton);
+    QTRY_VERIFY(row(SidebarItemKind::flow, "Employee Analysis") >= 0);
+    next(FtxStepId::addTableToFlow);
+
+    // 7: the sample table dragged from the sidebar onto the canvas.
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, sample, QPoint(160, 160)));
+    const std::string open = taskOfType("Open Table");
+    ASSERT_FALSE(open.empty());
+    shot(QStringLiteral("tour_07_table_on_flow"));
+    next(FtxStepId::addExtractTask);
+
+    // 8 and 9: Extract Data placed from the task bar, then joined to Open Table.
+    FlowModel& flow = app->flow();
+    const std::string extract = flow.addTask(*TaskPalette::find("Extract Data"), {380, 160});
+    next(FtxStepId::connectExtractTask);
+    ASSERT_TRUE(flow.connectTasks(open, extract));
+    next(FtxStepId::configureExtractTask);
+    skip(FtxStepId::addSort);
+
+    // 10: the sort counts once it follows Extract Data and sorts by a field.
+    const std::string sort = flow.addTask(*TaskPalette::find("Sort Data"), {600, 160});
+    EXPECT_FALSE(tour.stepSucceeded()) << "a sort merely placed";
+    ASSERT_TRUE(flow.connectTasks(extract, sort));
+    EXPECT_FALSE(tour.stepSucceeded()) << "a sort without a field";
+    flow.editTask(sort, [](AnalyticsTask& task) { task.inputData = "Salary DESC"; });
+    EXPECT_TRUE(tour.stepSucceeded());
+    shot(QStringLiteral("tour_10_sort_connected_and_configured"));
+    next(FtxStepId::flowAutoLayout);
+
+    // 11 to 16: the toolbar.
+    click(QStringLiteral("toolButton_autoLayout"));
+    next(FtxStepId::flowUndoRedo);
+    click(QStringLiteral("toolButton_undo"));
+    next(FtxStepId::flowSave);
+    click(QStringLiteral("saveButton_saveFlow"));
+    next(FtxStepId::flowViewSql);
+    click(QStringLiteral("toolButton_generateCode"));
+    QTRY_VERIFY(tour.stepSucceeded());
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
+    }
+    for (auto* dialog : app->window().findChildren<QDialog*>()) {
+        if (dialog->isVisible()) dialog->reject();
+    }
+    next(FtxStepId::runIndividualTask);
+    click(QStringLiteral("pill_runFlow"));
+    next(FtxStepId::viewTaskData);
+    skip(FtxStepId::viewLog);
+
+    // 18 and 19: the Command Log from the sidebar, and a script saved from it.
+    QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0);
+    doubleClickTile(SidebarItemKind::log, "Command Log");
+    next(FtxStepId::createScriptFromLog);
+    auto* save = waitFor<QPushButton>(QStringLiteral("commandLogSave"));
+    ASSERT_NE(save, nullptr);
+    // Nothing lies over the button the step points at: the setup guide rises above it.
+    const QPoint centre = save->mapTo(&app->window(), save->rect().center());
+    QTRY_COMPARE(app->window().childAt(centre), save);
+    shot(QStringLiteral("tour_18_command_log_save_button_free"));
+    auto* tickAll = waitFor<QCheckBox>(QStringLiteral("commandLogTickAll"));
+    ASSERT_NE(tickAll, nullptr);
+    QTest::mouseClick(tickAll, Qt::LeftButton);
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto* scriptName = waitFor<QLineEdit>(QStringLiteral("saveScriptName"));
+    ASSERT_NE(scriptName, nullptr);
+    QTest::keyClicks(scriptName, QStringLiteral("From the log"));
+    click(QStringLiteral("saveScriptSave"));
+    next(FtxStepId::reopenFlow);
+
+    // 20: the flow reopened from the sidebar.
+    doubleClickTile(SidebarItemKind::flow, "Employee Analysis");
+    QTRY_VERIFY_WITH_TIMEOUT(tour.stepSucceeded(), 10000);
+    EXPECT_EQ(flow.tasks().size(), 3u);
+    shot(QStringLiteral("tour_20_flow_reopened"));
+    next(FtxStepId::exportAddExcel);
+
+    // 21 to 23: the export placed, its settings left as they are, the run.
+    flow.addTask(*TaskPalette::find("Export to Excel"), {820, 160});
+    next(FtxStepId::exportConfigureExcel);
+    skip(FtxStepId::exportRunFlow);
+    click(QStringLiteral("pill_runFlow"));
+    next(FtxStepId::complete);
+    QDialog* done = nullptr;
+    QTRY_VERIFY((done = qobject_cast<QDialog*>(topLevel(QStringLiteral("ftxCompletionDialog")))) != nullptr);
+    testing::saveScreenshot(done, kSuite, QStringLiteral("tour_23_completion"));
+    QTest::mouseClick(done->findChild<QPushButton*>(QStringLiteral("ftxCompletionContinue")), Qt::LeftButton);
+    EXPECT_FALSE(tour.active());
+    EXPECT_TRUE(app->shell().rootState().settings().ftxCompleted);
 }
 
 }  // namespace

@@ -120,12 +120,18 @@ TEST(SetupGuide, RowsProgressAndClose) {
     guide.setSettings(settings);
     EXPECT_TRUE(guide.isVisible());
     EXPECT_DOUBLE_EQ(guide.progress(), 0.5);
-    EXPECT_FALSE(guide.closeOffered());
     EXPECT_EQ(guide.geometry().right(), host.width() - 12 - 1);
     EXPECT_EQ(guide.geometry().bottom(), host.height() - 12 - 1);
     saveScreenshot(&host, "shell", "setup_guide_open_row");
 
+    // With a row still open, Close hides the guide for this run and stores nothing.
     QSignalSpy dismissed(&guide, &SetupGuidePanel::dismissRequested);
+    QSignalSpy closedForRun(&guide, &SetupGuidePanel::closeForRunRequested);
+    EXPECT_TRUE(guide.closeOffered());
+    QTest::mouseClick(guide.findChild<QWidget*>("setupGuideClose"), Qt::LeftButton);
+    EXPECT_EQ(closedForRun.count(), 1);
+    EXPECT_EQ(dismissed.count(), 0);
+
     guide.setSettings(AppSettings{});
     EXPECT_TRUE(guide.closeOffered());
     QTest::mouseClick(guide.findChild<QWidget*>("setupGuideClose"), Qt::LeftButton);
@@ -137,6 +143,38 @@ TEST(SetupGuide, RowsProgressAndClose) {
     done.startupSetupGuideDismissed = true;
     guide.setSettings(done);
     EXPECT_FALSE(guide.isVisible());
+
+    SetupGuidePanel shut(&host, 12, actions);
+    shut.closeForRun();
+    shut.setSettings(settings);
+    EXPECT_FALSE(shut.isVisible());  // a reload of the settings does not bring it back this run
+}
+
+// The guide rises above the workspace's save buttons in the bottom-right corner, and settles back
+// when they go.
+TEST(SetupGuide, LeavesTheSaveButtonsFree) {
+    for (const char* name : {"commandLogSave", "scriptSaveRunButton"}) {
+        QWidget host;
+        host.resize(900, 600);
+        auto* button = new QPushButton(QStringLiteral("Save As New SQL Script"), &host);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(640, 540, 240, 32);
+        button->hide();
+        ShellActions actions;
+        SetupGuidePanel guide(&host, 12, actions);
+        AppSettings settings;
+        settings.aclAnalyticsEnabled = true;
+        guide.setSettings(settings);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        EXPECT_EQ(guide.geometry().bottom(), host.height() - 12 - 1) << name;
+        button->show();
+        QTRY_VERIFY(!guide.geometry().intersects(button->geometry()));
+        EXPECT_EQ(host.childAt(button->geometry().center()), button) << name;
+        saveScreenshot(&host, "shell", QStringLiteral("setup_guide_above_") + QLatin1String(name));
+        button->hide();
+        QTRY_COMPARE(guide.geometry().bottom(), host.height() - 12 - 1);
+    }
 }
 
 TEST(SplashScreen, DismissedOnceByOkOrTimeout) {

@@ -12,6 +12,7 @@
 #include "chart_test_support.h"
 #include "core/visualization/png_metadata_chunk.h"
 #include "support/test_support.h"
+#include "ui/shell/theme.h"
 #include "ui/visualization/visualization_png_exporter.h"
 
 namespace fernhollow {
@@ -101,6 +102,27 @@ TEST(VisualizationPngExport, AScatterChartWithoutPointsWritesNothing) {
     ASSERT_EQ(VisualizationPngExporter::saveToPath(job, path.string()), std::nullopt);
     EXPECT_EQ(QImage(QString::fromStdString(path.string())).height(), 1680);
     keepScreen(path, QStringLiteral("export_scatter_footer"));
+}
+
+// A picture has nobody to scroll it: a bar list longer than the image is cut at the edge, and its
+// right margin, where a scroll bar would sit, shows only the background below the one long bar.
+TEST(VisualizationPngExport, ALongBarListIsDrawnWithoutAScrollBar) {
+    VisualizationPngJob job = categoryJob(VisualizationChartType::bar);
+    job.rows = {row("Head office", 1000000)};
+    for (int i = 0; i < 240; ++i) job.rows.push_back(row("Branch " + std::to_string(i), 1));
+    const QImage image = VisualizationPngExporter::renderImage(job, QDateTime::currentDateTime());
+    ASSERT_FALSE(image.isNull());
+    const QRgb surface = ui::Theme::instance().color(ColorRole::surface).rgb();
+    const int scale = image.width() / VisualizationPngExporter::kWidth;
+    int foreign = 0;
+    const int right = scale * (VisualizationPngExporter::kWidth - 20);
+    for (int y = image.height() / 2; y < image.height() - scale * 24; ++y) {
+        for (int x = right - scale * 10; x < right - scale; ++x) foreign += image.pixel(x, y) != surface ? 1 : 0;
+    }
+    EXPECT_EQ(foreign, 0);
+    const QString folder = QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/") + testing::kChartSuite;
+    QDir().mkpath(folder);
+    image.save(folder + QStringLiteral("/export_long_bar_list.png"));
 }
 
 TEST(VisualizationPngExport, FooterLinesNameTheSource) {
