@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +81,10 @@ QWidget* CsvImportScreen::buildLeftPane() {
     customSeparator_->setMaxLength(8);
     customLayout->addWidget(customSeparator_);
     sepLayout->addWidget(customRow_);
+    decimalComma_ = new QCheckBox("Decimal comma (1.234,56)");
+    decimalComma_->setObjectName("csvDecimalComma");
+    decimalComma_->setToolTip("Numbers write their decimals after a comma; proposed when the preview shows it.");
+    sepLayout->addWidget(decimalComma_);
     layout->addWidget(sepCard);
 
     layout->addWidget(importWizardFieldLabel("Ignore lines"));
@@ -100,6 +105,10 @@ QWidget* CsvImportScreen::buildLeftPane() {
     connect(separator_, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
         model_.setSeparator(csvSeparatorChoices()[static_cast<std::size_t>(index)].separator);
+        refresh();
+    });
+    connect(decimalComma_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.setDecimalComma(on);
         refresh();
     });
     connect(customSeparator_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -221,6 +230,10 @@ void CsvImportScreen::refresh() {
     customRow_->setVisible(model_.separator() == CsvSeparator::custom);
     if (customSeparator_->text().toStdString() != model_.customSeparator()) customSeparator_->setText(q(model_.customSeparator()));
     ignoreRows_->setText(model_.ignoreRowsText());
+    {
+        const QSignalBlocker block(decimalComma_);
+        decimalComma_->setChecked(model_.decimalComma());
+    }
 
     std::vector<std::vector<std::string>> raw;
     raw.reserve(model_.rawLines().size());
@@ -290,7 +303,7 @@ void CsvImportScreen::runPrimary() {
         return;
     }
     if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
-        emit saved({path_, model_.activeDelimiter(), table, model_.buildOutputFields(), model_.ignoreFirstRows()});
+        emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows()});
         accept();
         return;
     }

@@ -91,13 +91,14 @@ TEST(CsvImportWizard, ImportsTheFileThroughEveryPane) {
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "csv_import|success\n");
 }
 
-// Amounts with a pound sign chosen as Numeric: the import says which values did not convert and
+// Amounts partly no numbers chosen as Numeric (a pound sign and thousands read, a note and a
+// decimal comma among decimal points do not): the import says which values did not convert and
 // lets the user go back, change the type and import again over the same table.
 TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     WizardProject project;
     const std::string csv = (project.dir / "payments.csv").string();
-    writeFile(csv, "Doc,Amount,Payee\n3000340416,\"\u00a3" "23,705\",Acme\n3000340417,12.50,Beta\n"
-                   "3000340418,\u00a3" "7,Cole\n");
+    writeFile(csv, "Doc,Amount,Payee\n3000340416,n/a,Acme\n3000340417,\"\u00a3" "2,512.50\",Beta\n"
+                   "3000340418,\"12,5\",Cole\n");
     CsvImportResult result;
     auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
                                        [&](const CsvImportResult& r) { result = r; });
@@ -113,8 +114,8 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
 
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvConversionCheck")) && box->isVisible(), 10000);
-    EXPECT_EQ(box->informativeText(), "2 values did not convert:\nAmount: 2 became empty (row 1 \"\u00a3" "23,705\", "
-                                      "row 3 \"\u00a3" "7\")");
+    EXPECT_EQ(box->informativeText(), "2 values did not convert:\nAmount: 2 became empty (row 1 \"n/a\", "
+                                      "row 3 \"12,5\")");
     EXPECT_EQ(result.tableName, "payments");
     shoot(box, "csv_conversion_check");
     QTest::mouseClick(child<QPushButton>(box, "csvConversionChange"), Qt::LeftButton);
@@ -133,7 +134,7 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "payments", 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isVisible(), 5000);
     EXPECT_EQ(project.rows("SELECT * FROM payments"),
-              "3000340416|\u00a3" "23,705|Acme\n3000340417|12.50|Beta\n3000340418|\u00a3" "7|Cole\n");
+              "3000340416|n/a|Acme\n3000340417|\u00a3" "2,512.50|Beta\n3000340418|12,5|Cole\n");
 }
 
 TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {
