@@ -114,8 +114,9 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
 
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvConversionCheck")) && box->isVisible(), 10000);
-    EXPECT_EQ(box->informativeText(), "2 values did not convert:\nAmount: 2 became empty (row 1 \"n/a\", "
-                                      "row 3 \"12,5\")");
+    // The decimals proposed for the column are 0: the cents are counted as rounded.
+    EXPECT_EQ(box->informativeText(), "3 values did not convert:\nAmount: 2 became empty, 1 was rounded (row 1 \"n/a\", "
+                                      "row 2 \"\u00a3" "2,512.50\", row 3 \"12,5\")");
     EXPECT_EQ(result.tableName, "payments");
     shoot(box, "csv_conversion_check");
     QTest::mouseClick(child<QPushButton>(box, "csvConversionChange"), Qt::LeftButton);
