@@ -1,6 +1,8 @@
 #include "ui/importers/csv_import_screen.h"
 #include "ui/shell/qt_text.h"
 
+#include "core/sql_utils/written_number.h"
+
 #include <memory>
 
 #include <filesystem>
@@ -247,7 +249,15 @@ void CsvImportScreen::refresh() {
 
 void CsvImportScreen::refreshPreview() {
     const auto& headers = model_.headers();
-    const auto rows = model_.previewDataRows();
+    auto rows = model_.previewDataRows();
+    // Numbers as the import reads them, so the preview shows what the table will hold.
+    const bool comma = model_.decimalComma();
+    for (auto& row : rows) {
+        for (std::size_t i = 0; i < row.size() && i < headers.size(); ++i) {
+            if (model_.resolvedColumnType(i) == CsvPreviewColumnType::numeric)
+                row[i] = readWrittenNumber(row[i], comma).value_or("");
+        }
+    }
     previewCounts_->setText(importPreviewCounts(rows.size(), headers.size()));
     previewArea_->showState(false, !headers.empty());
     QStringList labels;

@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QToolTip>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -136,6 +138,39 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isVisible(), 5000);
     EXPECT_EQ(project.rows("SELECT * FROM payments"),
               "3000340416|n/a|Acme\n3000340417|\u00a3" "2,512.50|Beta\n3000340418|12,5|Cole\n");
+}
+
+// Amounts with a decimal comma: the wizard proposes the choice from the preview, and the table
+// holds each amount's exact value.
+TEST(CsvImportWizard, ProposesADecimalCommaAndImportsWithIt) {
+    WizardProject project;
+    const std::string csv = (project.dir / "konten.csv").string();
+    writeFile(csv, "Konto;Betrag\nA;177,02\nB;4.000,00\nC;-0,01\n");
+    CsvImportResult result;
+    auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
+                                       [&](const CsvImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    QTest::mouseClick(child<QToolButton>(screen, "csvFileFolder"), Qt::LeftButton);
+    pickInChooser("csvFileChooser", csv);
+    waitLoaded(screen);
+    choose(child<QComboBox>(screen, "csvSeparator"), 1);  // Semicolon (;)
+    auto* comma = child<QCheckBox>(screen, "csvDecimalComma");
+    EXPECT_TRUE(comma->isChecked());
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    choose(preview->typePicker(1), 2);  // Numeric
+    choose(preview->settingPicker(1), 2);
+    // The preview shows what the table will hold.
+    EXPECT_EQ(preview->cellText(0, 1), "177.02");
+    EXPECT_EQ(preview->cellText(1, 1), "4000.00");
+    shoot(screen, "csv_decimal_comma");
+    QTest::mouseClick(comma, Qt::LeftButton, {}, QPoint(8, comma->height() / 2));  // off: "177,02" is no number with a decimal point
+    EXPECT_FALSE(comma->isChecked());
+    EXPECT_EQ(preview->cellText(0, 1), "");
+    QTest::mouseClick(comma, Qt::LeftButton, {}, QPoint(8, comma->height() / 2));
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "konten", 10000);
+    EXPECT_EQ(project.rows("SELECT Konto, CAST(Betrag AS VARCHAR) FROM konten"), "A|177.02\nB|4000.00\nC|-0.01\n");
 }
 
 TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {
