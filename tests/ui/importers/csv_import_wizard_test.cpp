@@ -31,6 +31,18 @@ QString wizardMessage(QWidget* page) {
 
 void waitLoaded(CsvImportScreen* screen) { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000); }
 
+// The wizard on the project with `csv` picked through its chooser and loaded; `result` receives
+// the import. Null when the window did not show.
+CsvImportScreen* openWizardOn(WizardProject& project, const std::string& csv, CsvImportResult& result) {
+    auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
+                                       [&result](const CsvImportResult& r) { result = r; });
+    if (!QTest::qWaitForWindowExposed(screen)) return nullptr;
+    QTest::mouseClick(child<QToolButton>(screen, "csvFileFolder"), Qt::LeftButton);
+    pickInChooser("csvFileChooser", csv);
+    waitLoaded(screen);
+    return screen;
+}
+
 // A ledger export with a title line, a blank header, a quoted thousands amount, day-first dates
 // and a blank line in the middle, read through every pane and imported into the project.
 TEST(CsvImportWizard, ImportsTheFileThroughEveryPane) {
@@ -102,12 +114,8 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     writeFile(csv, "Doc,Amount,Payee\n3000340416,n/a,Acme\n3000340417,\"\u00a3" "2,512.50\",Beta\n"
                    "3000340418,\"12,5\",Cole\n");
     CsvImportResult result;
-    auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
-                                       [&](const CsvImportResult& r) { result = r; });
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
-    QTest::mouseClick(child<QToolButton>(screen, "csvFileFolder"), Qt::LeftButton);
-    pickInChooser("csvFileChooser", csv);
-    waitLoaded(screen);
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
     ASSERT_EQ(preview->columnCount(), 3);
     choose(preview->typePicker(0), 1);  // String: document numbers are identifiers
@@ -147,12 +155,8 @@ TEST(CsvImportWizard, ProposesADecimalCommaAndImportsWithIt) {
     const std::string csv = (project.dir / "konten.csv").string();
     writeFile(csv, "Konto;Betrag\nA;177,02\nB;4.000,00\nC;-0,01\n");
     CsvImportResult result;
-    auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
-                                       [&](const CsvImportResult& r) { result = r; });
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
-    QTest::mouseClick(child<QToolButton>(screen, "csvFileFolder"), Qt::LeftButton);
-    pickInChooser("csvFileChooser", csv);
-    waitLoaded(screen);
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
     choose(child<QComboBox>(screen, "csvSeparator"), 1);  // Semicolon (;)
     auto* comma = child<QCheckBox>(screen, "csvDecimalComma");
     EXPECT_TRUE(comma->isChecked());
