@@ -206,6 +206,13 @@ void SqlLogger::logJsonImport(const std::string& tableName, const std::string& c
                       "Warning: Failed to log JSON import: ");
 }
 
+void SqlLogger::logCsvImportLoss(const std::string& tableName, const std::string& source,
+                                 const std::string& lossNote) {
+    insertFinishedRow(source, "-- conversion check of table \"" + tableName + "\"", 0,
+                      "Imported table \"" + tableName + "\" from CSV. " + lossNote,
+                      "Warning: Failed to log the CSV import's conversion check: ");
+}
+
 void SqlLogger::logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
                                  const std::string& source) {
     insertFinishedRow(source, commandText, rowCount,

@@ -8,6 +8,7 @@
 #include "core/duckdb/sql_logger.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_executor/app_side_import_registry.h"
+#include "core/sql_executor/csv_task_conversion_check.h"
 #include "core/sql_executor/execution_order.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/sql_executor.h"
@@ -166,6 +167,8 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
                                                         SqlRunOptions{request.flowId, std::nullopt, std::nullopt,
                                                                       request.shouldAbort});
         }
+        // A loss does not fail the run, and is never silent.
+        checkCsvImportTasks(manager, order, "Visual Flow", [&](const std::string& line) { trace(request, line); });
         // The run's log rows are in the project when it ends, not only when next read.
         manager.writeDeferredLogRows();
         trace(request, "SQL run finished: " + std::to_string(result.successCount) + " succeeded, " +

@@ -35,7 +35,9 @@ std::string sqlIdentifier(const std::string& name) {
 int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
 
 std::string castExprForCsvColumn(const std::string& column, const CsvColumnImportSpec& spec) {
-    if (spec.typeKey == "numeric") return duckDbStringColumnToDecimalExpr(column, clampDecimals(spec.decimals));
+    if (spec.typeKey == "numeric") {
+        return duckDbStringColumnToDecimalExpr(column, clampDecimals(spec.decimals), spec.decimalComma);
+    }
     if (spec.typeKey == "date") return duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId));
     if (spec.typeKey == "datetime") {
         return duckDbStringColumnToTimestampExpr(column, TextDateTimeFormat::fromStorageId(spec.dateTimeFormatId));
@@ -70,16 +72,15 @@ std::string readerNamesOption(const std::vector<CsvColumnImportSpec>& columns, c
     return ", names=[" + list + "]";
 }
 
-// Whole text a number the reader takes once every "," is dropped (its thousands option): sign,
-// digits with at most one point, an optional exponent.
+// Whole text a number the reader reads as it is: sign, digits with at most one point, an optional
+// exponent. A thousands separator is left to the text cast, which checks its grouping.
 bool readsAsPlainNumber(const std::string& text) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     auto digits = [&] {
         const std::size_t start = i;
-        while (i < n && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ',')) ++i;
-        return std::count_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(i),
-                             [](char c) { return c != ','; });
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i - start;
     };
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     auto mantissa = digits();
@@ -91,16 +92,14 @@ bool readsAsPlainNumber(const std::string& text) {
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-        const std::size_t start = i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-        if (i == start) return false;
+        if (digits() == 0) return false;
     }
     return i == n;
 }
 
 // A numeric column the reader may type itself: every sample is a plain number.
 bool readerCanTypeColumn(const CsvColumnImportSpec& spec, const std::vector<std::string>* samples) {
-    if (spec.typeKey != "numeric" || !samples || samples->empty()) return false;
+    if (spec.typeKey != "numeric" || spec.decimalComma || !samples || samples->empty()) return false;
     return std::all_of(samples->begin(), samples->end(), readsAsPlainNumber);
 }
 
@@ -133,14 +132,16 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         if (typed) types += (types.empty() ? "" : ", ") + duckDbSqlStringLiteral(names[i]) + ": '" + decimal + "'";
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
             ConversionCheckColumn check{names[i], column, cast, std::nullopt};
-            if (key == "numeric") check.exactExpr = "TRY_CAST(replace(trim(" + column + "), ',', '') AS DECIMAL(38, 12))";
+            if (key == "numeric") {
+                check.exactExpr = "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, spec.decimalComma) + " AS DECIMAL(38, 12))";
+            }
             out.checked.push_back(std::move(check));
         }
     }
     if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     for (std::size_t i = 0; i < lines.size(); ++i) out.selectList += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
     out.reader = "read_csv(" + readerHead + readerNamesOption(columns, names);
-    if (!types.empty()) out.reader += ", types={" + types + "}, thousands=','";
+    if (!types.empty()) out.reader += ", types={" + types + "}";
     out.reader += ")";
     return out;
 }

@@ -8,6 +8,9 @@
 
 namespace fernhollow {
 
+// The mark (AclField::aclFieldType) of a task's numeric field read with a decimal comma.
+constexpr const char* kCsvDecimalCommaMark = "csv_decimal_comma";
+
 // One column of a CSV file to import.
 struct CsvColumnImportSpec {
     std::string name{};
@@ -16,6 +19,7 @@ struct CsvColumnImportSpec {
     std::optional<std::string> dateTimeFormatId{};
     int decimals = 2;
     std::optional<int> position{};  // 1-based column of the file; see the builder
+    bool decimalComma = false;      // numeric: "1.234,56" (a comma before the decimals)
 };
 
 // The CREATE OR REPLACE TABLE statement that imports a CSV file, without the final ";".
@@ -31,10 +35,11 @@ std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<
                                                 int ignoreRows, const std::string& tableName,
                                                 const std::optional<std::string>& encoding = std::nullopt);
 
-// The explicit statement's table, read faster: a "numeric" column whose samples (the preview's
-// trimmed non-empty cells, samples[i] for columns[i]) are all plain numbers, thousands commas
-// allowed, is typed as its DECIMAL by DuckDB's reader with every "," dropped; every other column is read and cast as text as there. Unlike that statement it
-// fails on a cell the reader cannot read as a number (a blank one, a currency sign, text): the
+// The explicit statement's table, read faster: a "numeric" column with a decimal point whose
+// samples (the preview's trimmed non-empty cells, samples[i] for columns[i]) are all plain numbers
+// without separators is typed as its DECIMAL by DuckDB's reader; every other column is read and
+// cast as text as there. Unlike that statement it fails on a cell the reader cannot read as a
+// number (a blank one, a currency sign, a thousands separator, text): the
 // caller then runs buildCreateOrReplaceTableFromCsvSql. None when no column qualifies or the
 // columns do not all carry their file positions.
 std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvColumnImportSpec>& columns,

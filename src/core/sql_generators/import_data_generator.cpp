@@ -13,6 +13,7 @@
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/qxj/import_rest_api_qxj_command.h"
 #include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/import_data_source.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "core/sql_generators/print_report_json_payload.h"
@@ -99,23 +100,21 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     if (!fileExists(source.path)) throw SqlGenerationException(missingFileMessage("CSV", source.path));
     std::string out = sqlCommentLine("Reading CSV file: " + source.path);
 
-    std::optional<std::vector<CsvColumnImportSpec>> specs;
-    if (!task.availableFields.empty()) {
-        specs.emplace();
-        for (const AclField& field : task.availableFields) {
-            if (field.type == "Ignore") continue;
-            const int decimals = std::clamp(field.decimals.value_or(2), 0, 8);
-            specs->push_back({field.name, csvTypeKeyFromAclType(field.type), std::nullopt, std::nullopt, decimals});
-        }
-        if (specs->empty()) {
-            throw SqlGenerationException("CSV import has no columns to import (all columns are Ignore).");
-        }
+    // Typed fields: the text is staged so that the flow runner can count what the casts lost.
+    std::optional<CsvStagedImportSql> staged;
+    try {
+        staged = buildCsvImportTaskSql(task, source);
+    } catch (const std::invalid_argument& error) {
+        throw SqlGenerationException(error.what());
     }
-    // The import reads the file the way its preview did.
-    out += buildCreateOrReplaceTableFromCsvSql(specs, source.csv.delimiter, gentext::forwardSlashes(source.path),
-                                               source.csv.linesToSkip, source.tableName,
-                                               detectCsvFileEncoding(source.path)) +
-           ";\n";
+    if (staged) {
+        out += staged->stage + ";\n" + staged->create + ";\n";
+    } else {
+        out += buildCreateOrReplaceTableFromCsvSql(std::nullopt, source.csv.delimiter,
+                                                   gentext::forwardSlashes(source.path), source.csv.linesToSkip,
+                                                   source.tableName, detectCsvFileEncoding(source.path)) +
+               ";\n";
+    }
     if (context.isHighDetail()) {
         out += "\n-- Field definitions from CSV:\n";
         for (const AclField& field : task.availableFields) {

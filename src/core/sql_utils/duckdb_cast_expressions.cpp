@@ -120,11 +120,28 @@ std::string duckDbStringColumnToDoubleExpr(const std::string& column) {
     return "TRY_CAST(replace(trim(" + column + "), ',', '') AS DOUBLE)";
 }
 
-std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces) {
-    const std::string type = duckDbCsvDecimalType(decimalPlaces);
-    // The text's own digits first: through DOUBLE a number of more than 15 digits loses some.
-    return "COALESCE(TRY_CAST(replace(trim(" + column + "), ',', '') AS " + type + "), TRY_CAST(" +
-           duckDbStringColumnToDoubleExpr(column) + " AS " + type + "))";
+std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma) {
+    // Spaces (also no-break and thin ones, as thousands separators) and currency signs go first.
+    const std::string bare =
+        "regexp_replace(" + column + ", '[\\s\\x{00A0}\\x{202F}\\x{2009}\u00a3$\u20ac\u00a5\u20b9\u20bd\u20a9\u20ba\u20aa\u00a2]', '', 'g')";
+    const std::string group = decimalComma ? "." : ",";
+    const std::string point = decimalComma ? "," : "\\.";
+    // o: "(", s: sign, n: the whole part, f: the decimal part, x: exponent, t: trailing minus, c: ")".
+    const std::string shape = "'^(\\()?([+-])?([0-9][0-9" + group + "]*)?(" + point +
+                              "[0-9]*)?([eE][+-]?[0-9]+)?(-)?(\\))?$', ['o', 's', 'n', 'f', 'x', 't', 'c']";
+    const std::string grouped = "'[0-9]+|[0-9]{1,3}(" + std::string(decimalComma ? "\\." : ",") + "[0-9]{3})+'";
+    const std::string valid = "(g.o = '') = (g.c = '') AND NOT (g.s <> '' AND g.t <> '') AND "
+                              "(g.n <> '' OR length(g.f) > 1) AND (g.n = '' OR regexp_full_match(g.n, " + grouped + "))";
+    const std::string text = "CASE WHEN g.o <> '' OR g.s = '-' OR g.t <> '' THEN '-' ELSE '' END || "
+                             "CASE WHEN g.n = '' THEN '0' ELSE replace(g.n, '" + group + "', '') END || "
+                             "CASE WHEN length(g.f) > 1 THEN '.' || substr(g.f, 2) ELSE '' END || g.x";
+    return "list_transform([regexp_extract(" + bare + ", " + shape + ")], g -> CASE WHEN " + valid + " THEN " + text +
+           " END)[1]";
+}
+
+std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma) {
+    return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma) + " AS " + duckDbCsvDecimalType(decimalPlaces) +
+           ")";
 }
 
 std::string duckDbCsvDecimalType(int decimalPlaces) {

@@ -27,9 +27,14 @@ std::string duckDbNumericColumnToDateExpr(const std::string& column);
 
 // Thousands separators removed, then TRY_CAST to DOUBLE.
 std::string duckDbStringColumnToDoubleExpr(const std::string& column);
-// Thousands separators removed, then the text's digits to DECIMAL(18, places) (places clamped to
-// 0..8); a text that is no plain decimal (an exponent, ...) goes through DOUBLE.
-std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces);
+// A number as people write it, as the canonical text of a decimal ("-1234.50"), or NULL when the
+// text is no such number: currency signs (before or after) and spaces dropped, thousands
+// separators only where they group three digits, a decimal point (or, with decimalComma, a
+// comma), negatives with a leading or trailing minus or in parentheses, an optional exponent.
+// "177,02" is no number with a decimal point: it never becomes 17702.
+std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma = false);
+// That text to DECIMAL(18, places) (places clamped to 0..8), exactly: never through a double.
+std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma = false);
 // "DECIMAL(18, d)" with d clamped to 0..8: the type of an imported numeric column.
 std::string duckDbCsvDecimalType(int decimalPlaces);
 

@@ -1,10 +1,13 @@
 #include "ui/importers/csv_import_screen.h"
 #include "ui/shell/qt_text.h"
 
+#include "core/sql_utils/written_number.h"
+
 #include <memory>
 
 #include <filesystem>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +83,10 @@ QWidget* CsvImportScreen::buildLeftPane() {
     customSeparator_->setMaxLength(8);
     customLayout->addWidget(customSeparator_);
     sepLayout->addWidget(customRow_);
+    decimalComma_ = new QCheckBox("Decimal comma (1.234,56)");
+    decimalComma_->setObjectName("csvDecimalComma");
+    decimalComma_->setToolTip("Numbers write their decimals after a comma; proposed when the preview shows it.");
+    sepLayout->addWidget(decimalComma_);
     layout->addWidget(sepCard);
 
     layout->addWidget(importWizardFieldLabel("Ignore lines"));
@@ -100,6 +107,10 @@ QWidget* CsvImportScreen::buildLeftPane() {
     connect(separator_, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
         model_.setSeparator(csvSeparatorChoices()[static_cast<std::size_t>(index)].separator);
+        refresh();
+    });
+    connect(decimalComma_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.setDecimalComma(on);
         refresh();
     });
     connect(customSeparator_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -221,6 +232,10 @@ void CsvImportScreen::refresh() {
     customRow_->setVisible(model_.separator() == CsvSeparator::custom);
     if (customSeparator_->text().toStdString() != model_.customSeparator()) customSeparator_->setText(q(model_.customSeparator()));
     ignoreRows_->setText(model_.ignoreRowsText());
+    {
+        const QSignalBlocker block(decimalComma_);
+        decimalComma_->setChecked(model_.decimalComma());
+    }
 
     std::vector<std::vector<std::string>> raw;
     raw.reserve(model_.rawLines().size());
@@ -234,7 +249,15 @@ void CsvImportScreen::refresh() {
 
 void CsvImportScreen::refreshPreview() {
     const auto& headers = model_.headers();
-    const auto rows = model_.previewDataRows();
+    auto rows = model_.previewDataRows();
+    // Numbers as the import reads them, so the preview shows what the table will hold.
+    const bool comma = model_.decimalComma();
+    for (auto& row : rows) {
+        for (std::size_t i = 0; i < row.size() && i < headers.size(); ++i) {
+            if (model_.resolvedColumnType(i) == CsvPreviewColumnType::numeric)
+                row[i] = readWrittenNumber(row[i], comma).value_or("");
+        }
+    }
     previewCounts_->setText(importPreviewCounts(rows.size(), headers.size()));
     previewArea_->showState(false, !headers.empty());
     QStringList labels;
@@ -290,7 +313,7 @@ void CsvImportScreen::runPrimary() {
         return;
     }
     if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
-        emit saved({path_, model_.activeDelimiter(), table, model_.buildOutputFields(), model_.ignoreFirstRows()});
+        emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows()});
         accept();
         return;
     }

@@ -9,6 +9,7 @@
 #include "core/records/acl_field.h"
 #include "ui/importers/import_wizard_page.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -98,6 +99,7 @@ private:
     QComboBox* separator_;
     QWidget* customRow_;
     QLineEdit* customSeparator_;
+    QCheckBox* decimalComma_;
     ImportIgnoreLinesRow* ignoreRows_;
     ImportPreviewArea* rawArea_;
     QTableView* rawView_;

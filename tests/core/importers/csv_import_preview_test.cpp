@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/duckdb/duckdb_manager.h"
 #include "core/importers/csv/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
@@ -247,7 +249,6 @@ TEST(CsvFileHead, ReadsTheFirstLinesOfAnyLineEnding) {
         {"stops early", "1\n2\n3\n4\n", 2, {"1", "2"}, "utf-8"},
         {"byte-order mark", "\xEF\xBB\xBFId,Name\n", 10, {"Id,Name"}, "utf-8"},
         {"latin-1", "Name\nJos\xE9\n", 10, {"Name", "Jos\xC3\xA9"}, "latin-1"},
-        {"empty", "", 10, {}, "utf-8"},
     };
     for (const auto& c : cases) {
         const auto path = dir / "f.csv";
@@ -259,11 +260,27 @@ TEST(CsvFileHead, ReadsTheFirstLinesOfAnyLineEnding) {
     // A CR LF split across the reader's chunks is one line end.
     writeFile(dir / "big.csv", std::string(64 * 1024 - 1, 'x') + "\r\nnext\n");
     EXPECT_EQ(readCsvFileHead((dir / "big.csv").string(), 5).lines.size(), 2u);
-    try {
-        readCsvFileHead((dir / "missing.csv").string(), 5);
-        FAIL() << "no error";
-    } catch (const CsvFileReadError& e) {
-        EXPECT_STREQ(e.what(), "File not found.");
+    // Files that hold nothing to import say so in words.
+    struct Failure {
+        const char* file;
+        std::optional<std::string> bytes;  // none: not written
+        const char* message;
+    };
+    const std::vector<Failure> failures = {
+        {"missing.csv", std::nullopt, "File not found."},
+        {"empty.csv", "", "The file is empty: there is nothing to import."},
+        {"zipped.csv", std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + "ledger.csv",
+         "The file is not text (it holds binary data, as a zipped file or a workbook does): choose a CSV or other "
+         "text file."},
+    };
+    for (const Failure& f : failures) {
+        if (f.bytes) writeFile(dir / f.file, *f.bytes);
+        try {
+            readCsvFileHead((dir / f.file).string(), 5);
+            ADD_FAILURE() << f.file << ": no error";
+        } catch (const CsvFileReadError& e) {
+            EXPECT_STREQ(e.what(), f.message) << f.file;
+        }
     }
 }
 

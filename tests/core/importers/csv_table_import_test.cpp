@@ -9,6 +9,7 @@
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/importers/direct_import.h"
+#include "core/sql_generators/csv_import_task_sql.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -100,15 +101,14 @@ TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
         std::string table;  // every value, in file order
     };
     const std::vector<Case> cases = {
-        {"a Latin-1 ledger under a title line: pound amounts chosen Numeric",
+        {"a Latin-1 ledger under a title line: pound amounts chosen Numeric read, text does not",
          "Payments over \xA3" "500, Q3\nDoc,Amount,Payee\n3000340416,\"\xA3""23,705\",Acme\n3000340417,12.50,B\xE9ta\n"
-         "3000340418,\"\xA3""1,000\",Cole\n3000340419,,Dunn\n3000340420,\xA3""7,Eke\n",
+         "3000340418,\"\xA3""1,000\",Cole\n3000340419,,Dunn\n3000340420,\xA3""7,Eke\n3000340421,n/a,Fay\n",
          1,
          {{0, T::stringType}, {1, T::numeric}},
-         "3 values did not convert:\nAmount: 3 became empty (row 1 \"\u00a3" "23,705\", row 3 \"\u00a3" "1,000\", "
-         "row 5 \"\u00a3" "7\")",
-         "3000340416|NULL|Acme\n3000340417|12.5|B\u00e9ta\n3000340418|NULL|Cole\n3000340419|NULL|Dunn\n"
-         "3000340420|NULL|Eke\n"},
+         "1 value did not convert:\nAmount: 1 became empty (row 6 \"n/a\")",
+         "3000340416|23705.0|Acme\n3000340417|12.5|B\u00e9ta\n3000340418|1000.0|Cole\n3000340419|NULL|Dunn\n"
+         "3000340420|7.0|Eke\n3000340421|NULL|Fay\n"},
         {"text in a numeric column past the preview, and a rounded amount",
          "Id,Amount,Memo\n" + ledgerRows(200, 150, "n/a") + "201,7.505,x\n", 0, {{1, T::numeric}},
          "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 150 \"n/a\", row 201 \"7.505\")", ""},
@@ -154,12 +154,10 @@ TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {
          "Id,Amount,Note\n1,\"1,234.50\",a\n2,0.145,b\n3,2.675,c\n4,-12,d\n5,+.5,e\n6,1e3,f\n7,,g\n8,\"\",h\n"
          "9,123456789012345,i\n10,\"1,2,3\",j\n11, 7.25 ,k\n12,\"-1,5e2\",l\n13,00012,m\n",
          CsvSeparator::comma, 0, {}},
-        {"a decimal comma with the semicolon: every comma dropped, as the text cast does",
-         "Konto;Betrag\nA;1,5\nB;1.234,56\nC;-0,01\n", CsvSeparator::semicolon, 0, {}},
         {"lines ignored before the header, tabs, repeated and blank headers, ignored columns",
          "export of 2024\nsecond line\nId\tId\t\tText\tTail\n1\t2.5\t3\tx\t9\n4\t\t6\ty\t8\n", CsvSeparator::tab, 2,
          {2, 4}},
-        {"Latin-1 text beside the numbers", "Name,Amount\nJos\xE9,\"1,000\"\nM\xFCller,2.5\n", CsvSeparator::comma, 0, {}},
+        {"Latin-1 text beside the numbers", "Name,Amount\nJos\xE9,1000\nM\xFCller,2.5\n", CsvSeparator::comma, 0, {}},
         {"dates and date-times of the stored formats beside a number",
          "n,iso,slash,dmy,mdy,compact,stamp,stampT\n1,2024-01-31,2024/01/31,31/01/2024,01/31/2024,20240131,"
          "2024-01-31 10:11:12.345,2024-01-31T10:11:12\n2,2024-2-1,,01/02/2024,02/01/2024,20240201,2024-02-01 00:00:00,\n",
@@ -194,8 +192,10 @@ TEST_F(CsvTableImportTest, CellsTheReaderCannotTypeAreReadAsTheTextPathReadsThem
         // Only Id is left to the reader (or nothing at all when it fell back).
         EXPECT_EQ(sql.find("'Amount': 'DECIMAL"), std::string::npos) << sql;
     }
-    // The last file's bad cell reads as NULL, the rows around it keep their amounts.
-    EXPECT_EQ(rowsOf("SELECT Amount FROM fast WHERE Id IN (249, 250, 251) ORDER BY Id"), "249.9\nNULL\n251.1\n");
+    // In the last file the parentheses are a negative amount and the text reads as NULL; the rows
+    // around them keep their amounts.
+    EXPECT_EQ(rowsOf("SELECT Amount FROM fast WHERE Id IN (249, 250, 251, 301) ORDER BY Id"),
+              "249.9\n-12.0\n251.1\nNULL\n");
 }
 
 TEST_F(CsvTableImportTest, AStopDuringTheFirstStatementNeverStartsTheSecond) {
@@ -215,6 +215,143 @@ TEST_F(CsvTableImportTest, AnExistingTableIsFoundByItsNameInAnyCase) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"Ledger 2024", true}, {"LEDGER 2024", true}, {"Ledger", false}, {"Ledger 2024' OR '1'='1", false}};
     for (const auto& [name, exists] : cases) EXPECT_EQ(directImportTableExists(manager_, "", name), exists) << name;
+}
+
+// Amounts as people write them: each cell's exact value, written out here by hand, or NULL and
+// counted by the conversion check, never another number ("177,02" is not 17702).
+TEST_F(CsvTableImportTest, AmountsAsPeopleWriteThemKeepTheirExactValue) {
+    using T = CsvPreviewColumnType;
+    struct Cell {
+        std::string text;
+        const char* value;  // nullptr: does not convert
+    };
+    struct Case {
+        const char* what;
+        bool decimalComma;
+        std::vector<Cell> cells;
+    };
+    const std::vector<Case> cases = {
+        {"a decimal point",
+         false,
+         {{"\u00a3" "23,705", "23705.00"},
+          {"$1,234.50", "1234.50"},
+          {"1,234.50 \u20ac", "1234.50"},
+          {"(12.30)", "-12.30"},
+          {"12.30-", "-12.30"},
+          {"-\u00a3" "5", "-5.00"},
+          {"\u00a3-5", "-5.00"},
+          {"1\u00a0" "234.5", "1234.50"},
+          {"1234567890123456.78", "1234567890123456.78"},
+          {"+.5", "0.50"},
+          {"177,02", nullptr},
+          {"1,2,3", nullptr},
+          {"(12.30", nullptr},
+          {"-12-", nullptr},
+          {"12 EUR", nullptr}}},
+        {"a decimal comma",
+         true,
+         {{"177,02", "177.02"},
+          {"4.000,00", "4000.00"},
+          {"-0,01", "-0.01"},
+          {"1.234,5 \u20ac", "1234.50"},
+          {"(1.234,56)", "-1234.56"},
+          {"7", "7.00"},
+          {"1,234.5", nullptr},
+          {"12.34", nullptr}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = "Id,Amount\n";
+        std::string expected;
+        int64_t losses = 0;
+        for (std::size_t i = 0; i < c.cells.size(); ++i) {
+            content += std::to_string(i + 1) + ",\"" + c.cells[i].text + "\"\n";
+            expected += std::to_string(i + 1) + "|" + (c.cells[i].value ? c.cells[i].value : "NULL") + "\n";
+            if (!c.cells[i].value) ++losses;
+        }
+        CsvTableImport import = typedImport(content, 0, {{0, T::stringType}, {1, T::numeric}});
+        for (CsvColumnImportSpec& spec : import.columns) {
+            spec.decimals = 2;
+            spec.decimalComma = spec.typeKey == "numeric" && c.decimalComma;
+        }
+        const ConversionCheck check = runCsvTableImport(manager_, import);
+        EXPECT_EQ(rowsOf("SELECT Id, CAST(Amount AS VARCHAR) FROM main.fast ORDER BY rowid"), expected);
+        EXPECT_EQ(check.total(), losses) << conversionCheckSummary(check);
+    }
+}
+
+// The wizard proposes a decimal comma when the preview shows one, and the user's choice wins.
+TEST_F(CsvTableImportTest, TheWizardProposesADecimalCommaFromThePreview) {
+    struct Case {
+        const char* what;
+        std::string content;
+        bool proposed;
+    };
+    const std::vector<Case> cases = {
+        {"amounts with a decimal comma", "Konto;Betrag\nA;177,02\nB;4.000,00\nC;12\n", true},
+        {"amounts with a decimal point", "Konto;Betrag\nA;177.02\nB;4,000.00\n", false},
+        {"thousands alone read either way", "Konto;Betrag\nA;1.234\nB;12\n", false},
+        {"one amount each way: no proposal", "Konto;Betrag\nA;177,02\nB;12.5\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CsvImportPreviewModel model;
+        model.setSeparator(CsvSeparator::semicolon);
+        const std::string path = (dir_ / "proposal.csv").string();
+        writeFile(path, c.content);
+        model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+        EXPECT_EQ(model.decimalComma(), c.proposed);
+        model.setDecimalComma(!c.proposed);
+        EXPECT_EQ(model.decimalComma(), !c.proposed);
+    }
+    // The proposal reaches the numeric columns of the wizard's import, and an Import Data task
+    // keeps it in its fields and imports with it in a flow.
+    const std::string path = (dir_ / "de.csv").string();
+    writeFile(path, "Konto,Betrag\nA,\"177,02\"\nB,\"4.000,00\"\n");
+    CsvImportPreviewModel wizard;
+    wizard.setRawLines(readCsvFileHead(path, wizard.linesWanted()).lines);
+    wizard.onColumnTypeChanged(1, CsvPreviewColumnType::numeric);
+    wizard.onDecimalsChanged(1, 2);
+    runCsvTableImport(manager_, {wizard.buildColumnImportSpecs(), wizard.columnImportSamples(), wizard.activeDelimiter(),
+                                 path, 0, "fast", detectCsvFileEncoding(path)});
+    EXPECT_EQ(rowsOf("SELECT Konto, CAST(Betrag AS VARCHAR) FROM main.fast ORDER BY rowid"), "A|177.02\nB|4000.00\n");
+
+    const std::vector<AclField> fields = wizard.buildTaskOutputFields();
+    EXPECT_EQ(wizard.buildOutputFields()[1].aclFieldType, std::nullopt);  // an ACL project's layout is not marked
+    CsvImportPreviewModel reopened;
+    reopened.setDecimalComma(false);
+    reopened.applySavedOutputFields(fields);
+    EXPECT_TRUE(reopened.decimalComma());
+    AnalyticsTaskModel task("t", "Task001", TaskType::importData, {}, "CSV|" + path + "|,", Point{0, 0}, "flowed");
+    task.availableFields = fields;
+    ImportDataSource source;
+    source.kind = ImportDataSource::Kind::csv;
+    source.path = path;
+    source.tableName = "flowed";
+    const auto staged = buildCsvImportTaskSql(task, source);
+    ASSERT_TRUE(staged.has_value());
+    manager_.execute(staged->stage);
+    manager_.execute(staged->create);
+    EXPECT_EQ(rowsOf("SELECT Konto, CAST(Betrag AS VARCHAR) FROM main.flowed ORDER BY rowid"), "A|177.02\nB|4000.00\n");
+}
+
+// A column whose preview holds plain numbers is typed by DuckDB's reader; a thousands separator
+// or a decimal comma further down the file is read by the text cast, never with its comma dropped.
+TEST_F(CsvTableImportTest, ACommaPastThePreviewIsNeverDroppedFromANumber) {
+    const std::string content = "Id,Amount,Memo\n" + ledgerRows(300, 250, "\"177,02\"") + "301,\"1,234.5\",x\n";
+    const ConversionCheck check = runCsvTableImport(manager_, wizardImport("late.csv", content, CsvSeparator::comma));
+    EXPECT_EQ(rowsOf("SELECT Amount FROM fast WHERE Id IN (249, 250, 251, 301) ORDER BY Id"),
+              "249.9\nNULL\n251.1\n1234.5\n");
+    EXPECT_EQ(conversionCheckSummary(check), "1 value did not convert:\nAmount: 1 became empty (row 250 \"177,02\")");
+}
+
+// Header names lose the spaces around them, no-break ones too; one inside a name stays.
+TEST_F(CsvTableImportTest, HeaderNamesLoseThePaddingAroundThem) {
+    const std::string content = "\u00a0Amount\u00a0, Id \u00a0,Net\u00a0Total\n1.5,7,2\n";
+    const CsvTableImport import = wizardImport("pad.csv", content, CsvSeparator::comma);
+    runCsvTableImport(manager_, import);
+    EXPECT_EQ(rowsOf("SELECT column_name FROM information_schema.columns WHERE table_name = 'fast' ORDER BY ordinal_position"),
+              "Amount\nId\nNet\u00a0Total\n");
 }
 
 }  // namespace

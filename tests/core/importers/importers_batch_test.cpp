@@ -65,6 +65,14 @@ protected:
         manager.closeProject();
         return out;
     }
+    // The project's flow "Imports" of the one task.
+    void saveFlowOf(const AnalyticsTask& task) {
+        const nlohmann::ordered_json flow = {{"version", "1.0"},
+                                             {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(task)})},
+                                             {"connections", nlohmann::ordered_json::array()}};
+        sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Imports', '" +
+            sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    }
     int run(const std::vector<std::string>& args, std::string* output = nullptr) {
         return testing::runApp(args, dir_ / "home", output);
     }
@@ -129,10 +137,7 @@ TEST_F(ImportBatch, AnImportThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
     excel.inputData = "EXCEL";
     excel.outputTableName = "ledger";
     excel.excelImportJson = excelConfig("ledger").toJsonString();
-    nlohmann::ordered_json flow = {{"version", "1.0"}, {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(excel)})},
-                                   {"connections", nlohmann::ordered_json::array()}};
-    sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Imports', '" +
-        sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    saveFlowOf(excel);
     const std::string log = (dir_ / "run.log").string();
     std::string out;
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
@@ -142,6 +147,33 @@ TEST_F(ImportBatch, AnImportThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
         << testing::readFile(log);
     EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE result_summary LIKE 'Imported%'"),
               "Imported 2 rows into table \"ledger\" from Excel. " + loss + "\n");
+}
+
+// A CSV Import Data task whose typed fields lose values: the run succeeds, its log and the command
+// log say which values did not convert, and the staged text does not stay behind.
+TEST_F(ImportBatch, ACsvImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
+    writeFile(dir_ / "payments.csv", "Doc,Amount\n3000340416,\"\u00a3" "23,705\"\n3000340417,n/a\n3000340418,\"177,02\"\n");
+    AnalyticsTask csv("t1", "Import Data", "", 0, "payments", Point{100, 100});
+    csv.inputData = "CSV|" + (dir_ / "payments.csv").string() + "|,";
+    csv.outputTableName = "payments";
+    csv.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    saveFlowOf(csv);
+    const std::string log = (dir_ / "run.log").string();
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM payments"), "3000340416|23705.00\n3000340417|NULL\n3000340418|NULL\n");
+    const std::string loss = "2 values did not convert:\nAmount: 2 became empty (row 2 \"n/a\", row 3 \"177,02\")";
+    EXPECT_NE(testing::readFile(log).find("WARNING: CSV import of task payments: " + loss), std::string::npos)
+        << testing::readFile(log);
+    EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"),
+              "Imported table \"payments\" from CSV. " + loss + "\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.table_metadata WHERE table_name LIKE 'fh_csv_stage%'"), "0\n");
+
+    // A clean file says nothing.
+    writeFile(dir_ / "payments.csv", "Doc,Amount\n1,\"2,500.10\"\n");
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM payments"), "1|2500.10\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
 }
 
 }  // namespace

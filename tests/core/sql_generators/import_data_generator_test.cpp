@@ -6,6 +6,7 @@
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_generator.h"
 #include "core/sql_generators/task_sql_generator.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "generator_test_support.h"
 #include "support/test_support.h"
 
@@ -54,15 +55,17 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
          "CREATE OR REPLACE TABLE main.\"Ledger\" AS SELECT * FROM read_csv_auto('" + csv_ +
              "', delim='\t', header=true, skip=2);\n\n-- Field definitions from CSV:\n"
              "--   Fields will be auto-detected by DuckDB\n"},
-        {"typed fields, an ignored one left out",
+        {"typed fields, an ignored one left out: the text is staged for the conversion check",
          importTask(csv_, "",
                     {AclField("Amount", "Numeric", 1, 12, 2), AclField("Id", "Character", 13, 5),
                      AclField("Skip", "Ignore", 18, 3)}),
          "high",
+         "CREATE OR REPLACE TEMP TABLE temp.\"fh_csv_stage_2024 ledger\" AS SELECT * FROM read_csv('" + csv_ +
+             "', delim=',', header=true, all_varchar=true);\n"
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS\nSELECT\n"
-         "  COALESCE(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DECIMAL(18, 2)), TRY_CAST(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DOUBLE) AS DECIMAL(18, 2))) AS \"Amount\",\n"
-         "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM read_csv('" + csv_ +
-             "', delim=',', header=true, all_varchar=true);\n\n-- Field definitions from CSV:\n"
+         "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\",\n"
+         "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM temp.\"fh_csv_stage_2024 ledger\" ORDER BY rowid;\n\n"
+         "-- Field definitions from CSV:\n"
              "--   Amount: Numeric (12, 2 decimals)\n--   Id: Character (5 chars)\n--   Skip: Ignore (not imported)\n"},
     };
     for (const Case& c : cases) {

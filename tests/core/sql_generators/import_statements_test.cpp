@@ -6,6 +6,7 @@
 #include "core/sql_generators/import_data_input.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "core/sql_generators/print_report_json_payload.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 
 namespace fernhollow {
 namespace {
@@ -22,7 +23,7 @@ TEST(CsvImportSql, StatementShapes) {
                                                       {"Id", "Numeric", std::nullopt, std::nullopt, -1}};
     EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(columns, ",", "a.csv", -2, "T"),
               "CREATE OR REPLACE TABLE main.\"T\" AS\nSELECT\n"
-              "  COALESCE(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DECIMAL(18, 8)), TRY_CAST(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DOUBLE) AS DECIMAL(18, 8))) AS \"Amount\",\n"
+              "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 8) + " AS \"Amount\",\n"
               "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM read_csv('a.csv', delim=',', header=true, all_varchar=true)");
     // Glob characters name the one file; a Latin-1 file is read as Latin-1.
     EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", "/d/x[1]*?.csv", 0, "T", "latin-1"),

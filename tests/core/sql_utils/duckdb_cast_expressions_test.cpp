@@ -25,10 +25,10 @@ TEST(DuckDbCastExpressions, TemplatesAreExact) {
         "try_strptime(trim(c), '%m/%d/%y')::DATE, try_strptime(trim(c), '%d/%m/%Y')::DATE, try_strptime(trim(c), "
         "'%d-%m-%Y')::DATE, try_strptime(trim(c), '%m-%d-%Y')::DATE))";
     const std::vector<ExprCase> cases = {
-        {duckDbStringColumnToDecimalExpr("\"Amount\"", 2),
-         "COALESCE(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DECIMAL(18, 2)), TRY_CAST(TRY_CAST(replace(trim(\"Amount\"), ',', '') AS DOUBLE) AS DECIMAL(18, 2)))"},
-        {duckDbStringColumnToDecimalExpr("c", -3), "COALESCE(TRY_CAST(replace(trim(c), ',', '') AS DECIMAL(18, 0)), TRY_CAST(TRY_CAST(replace(trim(c), ',', '') AS DOUBLE) AS DECIMAL(18, 0)))"},
-        {duckDbStringColumnToDecimalExpr("c", 12), "COALESCE(TRY_CAST(replace(trim(c), ',', '') AS DECIMAL(18, 8)), TRY_CAST(TRY_CAST(replace(trim(c), ',', '') AS DOUBLE) AS DECIMAL(18, 8)))"},
+        {duckDbStringColumnToDecimalExpr("c", -3),
+         "TRY_CAST(" + duckDbWrittenNumberTextExpr("c") + " AS DECIMAL(18, 0))"},
+        {duckDbStringColumnToDecimalExpr("c", 12, true),
+         "TRY_CAST(" + duckDbWrittenNumberTextExpr("c", true) + " AS DECIMAL(18, 8))"},
         {duckDbTextToDateExprForFormat("\"d\"", TextDateFormat::euDmySlash), "try_strptime(trim(\"d\"), '%d/%m/%Y')::DATE"},
         {duckDbTextToDateExprForFormat("c", TextDateFormat::isoYmd),
          "(COALESCE(TRY_CAST(trim(c) AS DATE), try_strptime(trim(c), '%Y-%m-%d')::DATE))"},

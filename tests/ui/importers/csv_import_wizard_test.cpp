@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QToolTip>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +30,18 @@ QString wizardMessage(QWidget* page) {
 }
 
 void waitLoaded(CsvImportScreen* screen) { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000); }
+
+// The wizard on the project with `csv` picked through its chooser and loaded; `result` receives
+// the import. Null when the window did not show.
+CsvImportScreen* openWizardOn(WizardProject& project, const std::string& csv, CsvImportResult& result) {
+    auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
+                                       [&result](const CsvImportResult& r) { result = r; });
+    if (!QTest::qWaitForWindowExposed(screen)) return nullptr;
+    QTest::mouseClick(child<QToolButton>(screen, "csvFileFolder"), Qt::LeftButton);
+    pickInChooser("csvFileChooser", csv);
+    waitLoaded(screen);
+    return screen;
+}
 
 // A ledger export with a title line, a blank header, a quoted thousands amount, day-first dates
 // and a blank line in the middle, read through every pane and imported into the project.
@@ -91,20 +105,17 @@ TEST(CsvImportWizard, ImportsTheFileThroughEveryPane) {
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "csv_import|success\n");
 }
 
-// Amounts with a pound sign chosen as Numeric: the import says which values did not convert and
+// Amounts partly no numbers chosen as Numeric (a pound sign and thousands read, a note and a
+// decimal comma among decimal points do not): the import says which values did not convert and
 // lets the user go back, change the type and import again over the same table.
 TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     WizardProject project;
     const std::string csv = (project.dir / "payments.csv").string();
-    writeFile(csv, "Doc,Amount,Payee\n3000340416,\"\u00a3" "23,705\",Acme\n3000340417,12.50,Beta\n"
-                   "3000340418,\u00a3" "7,Cole\n");
+    writeFile(csv, "Doc,Amount,Payee\n3000340416,n/a,Acme\n3000340417,\"\u00a3" "2,512.50\",Beta\n"
+                   "3000340418,\"12,5\",Cole\n");
     CsvImportResult result;
-    auto* screen = openCsvImportWizard(nullptr, *project.worker, project.path(),
-                                       [&](const CsvImportResult& r) { result = r; });
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
-    QTest::mouseClick(child<QToolButton>(screen, "csvFileFolder"), Qt::LeftButton);
-    pickInChooser("csvFileChooser", csv);
-    waitLoaded(screen);
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
     ASSERT_EQ(preview->columnCount(), 3);
     choose(preview->typePicker(0), 1);  // String: document numbers are identifiers
@@ -113,8 +124,9 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
 
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvConversionCheck")) && box->isVisible(), 10000);
-    EXPECT_EQ(box->informativeText(), "2 values did not convert:\nAmount: 2 became empty (row 1 \"\u00a3" "23,705\", "
-                                      "row 3 \"\u00a3" "7\")");
+    // The decimals proposed for the column are 0: the cents are counted as rounded.
+    EXPECT_EQ(box->informativeText(), "3 values did not convert:\nAmount: 2 became empty, 1 was rounded (row 1 \"n/a\", "
+                                      "row 2 \"\u00a3" "2,512.50\", row 3 \"12,5\")");
     EXPECT_EQ(result.tableName, "payments");
     shoot(box, "csv_conversion_check");
     QTest::mouseClick(child<QPushButton>(box, "csvConversionChange"), Qt::LeftButton);
@@ -133,7 +145,36 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "payments", 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isVisible(), 5000);
     EXPECT_EQ(project.rows("SELECT * FROM payments"),
-              "3000340416|\u00a3" "23,705|Acme\n3000340417|12.50|Beta\n3000340418|\u00a3" "7|Cole\n");
+              "3000340416|n/a|Acme\n3000340417|\u00a3" "2,512.50|Beta\n3000340418|12,5|Cole\n");
+}
+
+// Amounts with a decimal comma: the wizard proposes the choice from the preview, and the table
+// holds each amount's exact value.
+TEST(CsvImportWizard, ProposesADecimalCommaAndImportsWithIt) {
+    WizardProject project;
+    const std::string csv = (project.dir / "konten.csv").string();
+    writeFile(csv, "Konto;Betrag\nA;177,02\nB;4.000,00\nC;-0,01\n");
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    choose(child<QComboBox>(screen, "csvSeparator"), 1);  // Semicolon (;)
+    auto* comma = child<QCheckBox>(screen, "csvDecimalComma");
+    EXPECT_TRUE(comma->isChecked());
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    choose(preview->typePicker(1), 2);  // Numeric
+    choose(preview->settingPicker(1), 2);
+    // The preview shows what the table will hold.
+    EXPECT_EQ(preview->cellText(0, 1), "177.02");
+    EXPECT_EQ(preview->cellText(1, 1), "4000.00");
+    shoot(screen, "csv_decimal_comma");
+    QTest::mouseClick(comma, Qt::LeftButton, {}, QPoint(8, comma->height() / 2));  // off: "177,02" is no number with a decimal point
+    EXPECT_FALSE(comma->isChecked());
+    EXPECT_EQ(preview->cellText(0, 1), "");
+    QTest::mouseClick(comma, Qt::LeftButton, {}, QPoint(8, comma->height() / 2));
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "konten", 10000);
+    EXPECT_EQ(project.rows("SELECT Konto, CAST(Betrag AS VARCHAR) FROM konten"), "A|177.02\nB|4000.00\nC|-0.01\n");
 }
 
 TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {

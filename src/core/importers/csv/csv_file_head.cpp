@@ -32,10 +32,17 @@ CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines) {
         lineOpen = false;
     };
     std::string chunk(kChunk, '\0');
+    std::size_t bytes = 0;
+    bool binary = false;
     while (head.lines.size() < maxLines && in) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         const std::size_t got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
+        // A NUL byte is in no text of the encodings read here (UTF-16 has its byte-order mark).
+        const bool utf16Mark = bytes == 0 && got >= 2 && ((chunk[0] == '\xFF' && chunk[1] == '\xFE') ||
+                                                         (chunk[0] == '\xFE' && chunk[1] == '\xFF'));
+        if (!utf16Mark && bytes == 0) binary = std::memchr(chunk.data(), '\0', got) != nullptr;
+        bytes += got;
         for (std::size_t i = 0; i < got && head.lines.size() < maxLines; ++i) {
             const char c = chunk[i];
             if (afterCarriageReturn) {
@@ -52,6 +59,11 @@ CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines) {
         }
     }
     if (in.bad()) throw CsvFileReadError("Could not read " + path + ": " + std::strerror(errno));
+    if (bytes == 0) throw CsvFileReadError("The file is empty: there is nothing to import.");
+    if (binary) {
+        throw CsvFileReadError("The file is not text (it holds binary data, as a zipped file or a workbook does): "
+                               "choose a CSV or other text file.");
+    }
     if (lineOpen && head.lines.size() < maxLines) endLine();
 
     bool utf8 = true;

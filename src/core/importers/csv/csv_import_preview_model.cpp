@@ -1,6 +1,7 @@
 #include "core/importers/csv/csv_import_preview_model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -8,6 +9,7 @@
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/written_number.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -36,6 +38,39 @@ CsvPreviewColumnType fromKind(ImportColumnKind kind) {
 }
 
 }  // namespace
+
+namespace csv_import_preview_model_detail {
+
+// A header name without the spaces around it, also no-break ones (a spreadsheet's padding).
+std::string trimmedHeaderName(const std::string& text) {
+    static const std::string noBreakSpace = "\xC2\xA0";
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    for (bool moved = true; moved && begin < end;) {
+        moved = false;
+        if (std::isspace(static_cast<unsigned char>(text[begin]))) {
+            ++begin;
+            moved = true;
+        } else if (text.compare(begin, noBreakSpace.size(), noBreakSpace) == 0) {
+            begin += noBreakSpace.size();
+            moved = true;
+        }
+    }
+    for (bool moved = true; moved && end > begin;) {
+        moved = false;
+        if (std::isspace(static_cast<unsigned char>(text[end - 1]))) {
+            --end;
+            moved = true;
+        } else if (end - begin >= noBreakSpace.size() &&
+                   text.compare(end - noBreakSpace.size(), noBreakSpace.size(), noBreakSpace) == 0) {
+            end -= noBreakSpace.size();
+            moved = true;
+        }
+    }
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace csv_import_preview_model_detail
 
 const std::vector<CsvSeparatorChoice>& csvSeparatorChoices() {
     static const std::vector<CsvSeparatorChoice> choices = {
@@ -201,7 +236,7 @@ void CsvImportPreviewModel::syncColumnTypes() {
     if (!parsedRows_.empty()) {
         const auto& first = parsedRows_.front();
         for (std::size_t i = 0; i < first.size(); ++i) {
-            const std::string name = config_text::trim(first[i]);
+            const std::string name = csv_import_preview_model_detail::trimmedHeaderName(first[i]);
             columnNames_.push_back(name.empty() ? "Column " + std::to_string(i + 1) : name);
         }
     }
@@ -335,6 +370,7 @@ void CsvImportPreviewModel::applySavedOutputFields(const std::vector<AclField>& 
         columnTypes_.push_back(columnTypeFromAclField(field.type));
         decimals_.values.push_back(std::clamp(field.decimals.value_or(2), 0, 8));
         decimals_.chosen.push_back(field.type == "Numeric" && field.decimals.has_value());
+        if (field.aclFieldType == kCsvDecimalCommaMark) decimalCommaChoice_ = true;
     }
     rebuildResolvedTypes();
     syncNumericDecimals();
@@ -348,6 +384,7 @@ void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclFi
         if (found == byName.end()) continue;
         const AclField& field = *found->second;
         columnTypes_[i] = columnTypeFromAclField(field.type);
+        if (field.aclFieldType == kCsvDecimalCommaMark) decimalCommaChoice_ = true;
         if (decimals_.has(i) && field.type == "Numeric") {
             decimals_.values[i] = std::clamp(field.decimals.value_or(2), 0, 8);
             if (field.decimals) decimals_.chosen[i] = true;
@@ -359,8 +396,13 @@ void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclFi
 
 // ---- results
 
+bool CsvImportPreviewModel::decimalComma() const {
+    return decimalCommaChoice_.value_or(cellsShowDecimalComma(previewDataRows()));
+}
+
 std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs() const {
     std::vector<CsvColumnImportSpec> specs;
+    const bool comma = decimalComma();
     for (std::size_t i = 0; i < columnNames_.size(); ++i) {
         const CsvPreviewColumnType type = resolvedColumnType(i);
         if (type == CsvPreviewColumnType::ignore) continue;
@@ -371,6 +413,7 @@ std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs()
         if (type == CsvPreviewColumnType::dateTime) spec.dateTimeFormatId = resolvedDateTimeFormat(i).storageId();
         spec.decimals = type == CsvPreviewColumnType::numeric ? resolvedDecimals(i) : 0;
         spec.position = static_cast<int>(i) + 1;
+        spec.decimalComma = type == CsvPreviewColumnType::numeric && comma;
         specs.push_back(std::move(spec));
     }
     return specs;
@@ -391,6 +434,15 @@ std::vector<AclField> CsvImportPreviewModel::buildOutputFields() const {
         fields.push_back(wizardColumnField(name, static_cast<int>(i) + 1, keyOf(type),
                                            type == CsvPreviewColumnType::numeric ? std::optional<int>(resolvedDecimals(i))
                                                                                  : std::nullopt));
+    }
+    return fields;
+}
+
+std::vector<AclField> CsvImportPreviewModel::buildTaskOutputFields() const {
+    std::vector<AclField> fields = buildOutputFields();
+    if (!decimalComma()) return fields;
+    for (AclField& field : fields) {
+        if (field.type == "Numeric") field.aclFieldType = kCsvDecimalCommaMark;
     }
     return fields;
 }

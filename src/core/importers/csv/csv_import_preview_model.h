@@ -84,6 +84,12 @@ public:
     void onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format);
     void onDecimalsChanged(std::size_t i, int decimals);
 
+    // ---- numbers
+    // A decimal comma ("1.234,56") in the numeric columns: the user's choice, else proposed when
+    // the preview's cells show one.
+    bool decimalComma() const;
+    void setDecimalComma(bool on) { decimalCommaChoice_ = on; }
+
     // ---- saved fields of an Import Data task
     // Without a file: the saved columns, their types and decimals, no rows.
     void applySavedOutputFields(const std::vector<AclField>& fields);
@@ -98,6 +104,9 @@ public:
     // The samples of each of those columns, in the same order.
     std::vector<std::vector<std::string>> columnImportSamples() const;
     std::vector<AclField> buildOutputFields() const;          // every column, ignored ones too
+    // The same for an Import Data task: numeric fields carry kCsvDecimalCommaMark when the
+    // numbers have a decimal comma.
+    std::vector<AclField> buildTaskOutputFields() const;
     std::vector<AclField> buildImportedOutputFields() const;  // without the ignored ones
 
     static std::string suggestTableNameFromPath(const std::string& path);
@@ -126,6 +135,7 @@ private:
     ColumnChoices<TextDateFormat> dateFormats_;
     ColumnChoices<TextDateTimeFormat> dateTimeFormats_;
     ColumnChoices<int> decimals_;
+    std::optional<bool> decimalCommaChoice_;
 };
 
 }  // namespace fernhollow

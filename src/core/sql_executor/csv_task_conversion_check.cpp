@@ -1,0 +1,67 @@
+#include "core/sql_executor/csv_task_conversion_check.h"
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/import_conversion_check.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/records/db_value.h"
+#include "core/sql_generators/csv_import_task_sql.h"
+#include "core/sql_generators/import_data_source.h"
+#include "core/sql_utils/sql_quoting.h"
+
+namespace fernhollow {
+
+namespace csv_task_conversion_check_detail {
+
+bool stageExists(DuckDbManager& manager, const std::string& stageName) {
+    const DbRows rows = manager.query("SELECT count(*) FROM duckdb_tables() WHERE database_name = 'temp' AND table_name = " +
+                                      duckDbSqlStringLiteral(stageName));
+    return !rows.empty() && dbValueInteger(rows[0].value(0)).value_or(0) > 0;
+}
+
+void dropStage(DuckDbManager& manager, const std::string& table) {
+    try {
+        manager.execute("DROP TABLE IF EXISTS " + csvImportTaskStageTable(table));
+        // The script's statement recorded the stage as a created table.
+        TableMetadataRegistry::deleteTable(manager, "fh_csv_stage_" + table);
+    } catch (const std::exception&) {
+        // The temporary table goes with the connection anyway.
+    }
+}
+
+}  // namespace csv_task_conversion_check_detail
+
+void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask*>& order, const std::string& source,
+                         const std::function<void(const std::string&)>& warn) {
+    using namespace csv_task_conversion_check_detail;
+    for (const AnalyticsTask* task : order) {
+        if (task->type != "Import Data") continue;
+        const AnalyticsTaskModel model = AnalyticsTaskModel::fromCanvasTask(*task, {});
+        const ImportDataSource importSource = resolveImportDataSource(model);
+        if (importSource.kind != ImportDataSource::Kind::csv) continue;
+        std::optional<CsvStagedImportSql> staged;
+        try {
+            staged = buildCsvImportTaskSql(model, importSource);
+        } catch (const std::exception&) {
+            continue;  // the script could not import it either, and said so
+        }
+        if (!staged || !stageExists(manager, "fh_csv_stage_" + importSource.tableName)) continue;
+        // A task whose table was not made has nothing to report on.
+        if (task->status != TaskStatus::failed) {
+            try {
+                const ConversionCheck check = runConversionCheck(manager, csvImportTaskStageTable(importSource.tableName),
+                                                                 staged->checked);
+                if (!check.empty()) {
+                    const std::string summary = conversionCheckSummary(check);
+                    warn("WARNING: CSV import of task " + task->name + ": " + summary);
+                    if (manager.logger()) manager.logger()->logCsvImportLoss(importSource.tableName, source, summary);
+                }
+            } catch (const std::exception& error) {
+                warn("WARNING: CSV import of task " + task->name + ": its values could not be checked: " + error.what());
+            }
+        }
+        dropStage(manager, importSource.tableName);
+    }
+}
+
+}  // namespace fernhollow

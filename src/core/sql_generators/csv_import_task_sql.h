@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/models/analytics_task_model.h"
+#include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/import_data_source.h"
+
+namespace fernhollow {
+
+// The temporary table a CSV Import Data task stages the file's text in, named after the table it
+// makes, so that the flow runner can check the casts after the script and then drop it.
+std::string csvImportTaskStageTable(const std::string& tableName);
+
+// The staged statements of a CSV Import Data task whose fields are typed (those of type Ignore
+// left out); none when the task has no fields and DuckDB detects the columns. Throws
+// std::invalid_argument when every field is ignored.
+std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel& task, const ImportDataSource& source);
+
+}  // namespace fernhollow
