@@ -120,11 +120,16 @@ void addRun(SqlRunResult& total, SqlRunResult&& part) {
 }
 
 // The tasks after the failed one that did not run, split by whether the failed task feeds them.
-void recordTasksNotRun(SqlRunResult& result, const std::vector<AnalyticsTask*>& tasks, const AnalyticsTask& failed) {
-    const auto feeds = [](const AnalyticsTask& from, const AnalyticsTask& to) {
+void recordTasksNotRun(SqlRunResult& result, const std::vector<AnalyticsTask*>& tasks, const AnalyticsTask& failed,
+                       const std::vector<TaskConnection>& connections) {
+    const auto feeds = [&connections](const AnalyticsTask& from, const AnalyticsTask& to) {
         const auto& out = from.outputConnections;
         const auto& in = to.inputConnections;
-        return std::find(out.begin(), out.end(), to.id) != out.end() || std::find(in.begin(), in.end(), from.id) != in.end();
+        if (std::find(out.begin(), out.end(), to.id) != out.end() || std::find(in.begin(), in.end(), from.id) != in.end())
+            return true;
+        return std::any_of(connections.begin(), connections.end(), [&](const TaskConnection& link) {
+            return link.sourceTaskId == from.id && link.targetTaskId == to.id;
+        });
     };
     std::set<const AnalyticsTask*> downstream = {&failed};
     for (bool grew = true; grew;) {
@@ -284,7 +289,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
         applyFailure(task);
         result.stoppedOnError = true;
         result.failedTaskName = task.name;
-        recordTasksNotRun(result, tasks, task);
+        recordTasksNotRun(result, tasks, task, options.connections);
         finish(result);
         return result;
     };
@@ -377,7 +382,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
                 applyFailure(*task);
                 result.stoppedOnError = true;
                 result.failedTaskName = task->name;
-                recordTasksNotRun(result, tasks, *task);
+                recordTasksNotRun(result, tasks, *task, options.connections);
                 finish(result);
                 return result;
             }

@@ -161,6 +161,7 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             options.shouldAbort = request.shouldAbort;
             options.setStatus = request.setStatus;
             options.appSideImportedTaskIds = imported;
+            options.connections = request.connections;
             result = SqlTaskTracker::executeSqlCodeWithTaskTracking(manager, fullOrder, script, options);
         } else {
             result = SqlExecutor::executeSqlCodeUnified(script, manager, "Visual Flow",

@@ -87,7 +87,7 @@ TEST_F(FlowRunJobTest, TenTasksGoThroughInProgressToCompletedInOrder) {
         EXPECT_EQ(page.statusesOf(task.id).back(), TaskStatus::completed) << task.id;
         EXPECT_EQ(progressOrder[std::stoul(task.id.substr(4)) - 1], task.id);
     }
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task010"), "10");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task010_FF1"), "10");
 }
 
 // When Stop is pressed: while the long statement runs, or as its task shows in progress, before the

@@ -42,6 +42,7 @@ TEST(ExportExcelEditorState, NewTaskInOwnModeSavesTheDefaults) {
     state.fileName = "Q1";
     EXPECT_EQ(state.toConfig(), "/proj/Q1||||1|1|none||1|1");
     ExportExcelEditorState noFolder("", kEditorInputs, true, std::nullopt);
+    noFolder.fileName = "Q1";
     EXPECT_EQ(noFolder.saveProblem(), "Select a folder for the Excel export");
     noFolder.folder = "/x";
     noFolder.fileName = "  ";
