@@ -350,6 +350,9 @@ TEST_F(JourneyTest, WhileAScriptRunsTheWorkspaceStaysAndTheBusyFlagHolds) {
     state.setScriptRunning(false);
     command(ShellCommand::openAiExplorer);
     QTRY_VERIFY(state.viewMode() == UiViewMode::AI_Explorer);
+    // The refusal's bar has had its time: the screenshot shows the explorer alone.
+    QTRY_VERIFY_WITH_TIMEOUT(!MessageBar::current(&app->window()) || !MessageBar::current(&app->window())->isVisible(),
+                             10000);
     shot("busy_02_ai_explorer_open");
 }
 
