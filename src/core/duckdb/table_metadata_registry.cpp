@@ -9,6 +9,7 @@
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/sql_utils/flow_task_table_names.h"
 #include "core/utils/civil_date.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -522,7 +523,8 @@ std::optional<BenfordTableInfo> TableMetadataRegistry::tryParseBenfordCreationSq
 }
 
 bool TableMetadataRegistry::shouldTagBenfordOutputTable(const std::string& sql, const std::string& tableName) {
-    const std::string name = trim(tableName);
+    // A flow's own table (Task001_F17) is judged by the task name inside it.
+    const std::string name = taskNameOfFlowTaskTable(tableName);
     if (name.empty()) return false;
     if (const auto header = benfordHeaderPattern().search(sql)) {
         const std::string taskName = trim(*header->group(1));

@@ -57,6 +57,8 @@ public:
     std::optional<std::string> restApiImportJson;
     std::optional<std::string> jsonImportJson;
     std::optional<std::string> googleSheetsImportJson;
+    // The flow the task runs in (none outside a stored flow): its generated table names carry it.
+    std::optional<std::string> flowId;
 
     // The available fields not typed exactly "Ignore", in order.
     std::vector<AclField> getOutputFields() const;

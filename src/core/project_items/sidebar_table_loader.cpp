@@ -1,4 +1,5 @@
 #include "core/project_items/sidebar_table_loader.h"
+#include "core/sql_generators/task_table_names.h"
 
 #include "core/table_viewer/table_viewer_sql.h"
 
@@ -29,6 +30,7 @@ std::string nameOfShowTablesRow(const DbRow& row) {
 }  // namespace
 
 bool SidebarTableLoader::isHiddenFlowTempTableName(const std::string& name) {
+    if (isFlowTaskTableName(name)) return true;
     const std::string lower = config_text::toLower(config_text::trim(name));
     size_t i = 0;
     while (true) {

@@ -48,7 +48,8 @@ SqlCodeGenerationResult SqlCodeGeneratorHandler::generateSqlCode(const SqlCodeGe
         const auto runnable = TaskDisableState::filterRunnable(tasks, input.connections);
         if (runnable.empty()) throw FernhollowException("No runnable tasks — all tasks are disabled or blocked");
         // The same records the flow runner builds, so the shown script is what Run executes.
-        const auto models = VisualFlowSqlRunner::buildModelTasks(runnable, input.connections);
+        auto models = VisualFlowSqlRunner::buildModelTasks(runnable, input.connections);
+        for (AnalyticsTaskModel& model : models) model.flowId = input.flowId;
         const std::optional<std::string> customHeader =
             input.settings.useCustomHeader ? input.settings.customHeader : std::nullopt;
         const std::string databasePath = input.projectDatabasePath ? *input.projectDatabasePath

@@ -21,6 +21,7 @@ struct SqlCodeGenerationInput {
     std::optional<std::string> aclProjectPath;
     std::optional<std::string> flowName;
     std::optional<std::string> flowFilePath;
+    std::optional<std::string> flowId;
 };
 
 struct SqlCodeGenerationResult {

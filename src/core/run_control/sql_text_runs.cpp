@@ -1,4 +1,5 @@
 #include "core/run_control/sql_text_runs.h"
+#include "core/sql_generators/task_table_names.h"
 
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -9,7 +10,7 @@ using config_text::trim;
 
 bool SqlTextRuns::isHiddenFlowTempTableName(const std::string& name) {
     static const ConfigRegex pattern("^Task\\d+(?:_Task\\d+)*$", true);
-    return pattern.matches(trim(name));
+    return pattern.matches(trim(name)) || isFlowTaskTableName(name);
 }
 
 std::string SqlTextRuns::safeSqlName(const std::string& name) {

@@ -24,6 +24,9 @@ struct SqlRunResult {
     bool abortedByUser = false;
     bool stoppedOnError = false;
     std::optional<std::string> failedTaskName;
+    // After a failure, the tasks left unrun in order: those fed by the failed task and the others.
+    std::vector<std::string> notRunDownstreamTaskNames;
+    std::vector<std::string> notRunIndependentTaskNames;
     // The failing statement was interrupted by the user's Stop (not part of the map form).
     bool statementCancelled = false;
 

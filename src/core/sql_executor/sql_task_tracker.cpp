@@ -1,7 +1,9 @@
 #include "core/sql_executor/sql_task_tracker.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
@@ -115,6 +117,39 @@ void addRun(SqlRunResult& total, SqlRunResult&& part) {
     total.errorCount += part.errorCount;
     for (auto& error : part.errors) total.errors.push_back(std::move(error));
     for (auto& [key, rows] : part.queryResults) total.putQueryResult(key, std::move(rows));
+}
+
+// The tasks after the failed one that did not run, split by whether the failed task feeds them.
+void recordTasksNotRun(SqlRunResult& result, const std::vector<AnalyticsTask*>& tasks, const AnalyticsTask& failed,
+                       const std::vector<TaskConnection>& connections) {
+    const auto feeds = [&connections](const AnalyticsTask& from, const AnalyticsTask& to) {
+        const auto& out = from.outputConnections;
+        const auto& in = to.inputConnections;
+        if (std::find(out.begin(), out.end(), to.id) != out.end() || std::find(in.begin(), in.end(), from.id) != in.end())
+            return true;
+        return std::any_of(connections.begin(), connections.end(), [&](const TaskConnection& link) {
+            return link.sourceTaskId == from.id && link.targetTaskId == to.id;
+        });
+    };
+    std::set<const AnalyticsTask*> downstream = {&failed};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const AnalyticsTask* task : tasks) {
+            if (downstream.count(task)) continue;
+            for (const AnalyticsTask* source : downstream) {
+                if (!feeds(*source, *task)) continue;
+                downstream.insert(task);
+                grew = true;
+                break;
+            }
+        }
+    }
+    auto at = std::find(tasks.begin(), tasks.end(), &failed);
+    if (at == tasks.end()) return;
+    for (++at; at != tasks.end(); ++at) {
+        if ((*at)->status == TaskStatus::completed) continue;
+        (downstream.count(*at) ? result.notRunDownstreamTaskNames : result.notRunIndependentTaskNames).push_back((*at)->name);
+    }
 }
 
 void finish(SqlRunResult& result) {
@@ -254,6 +289,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
         applyFailure(task);
         result.stoppedOnError = true;
         result.failedTaskName = task.name;
+        recordTasksNotRun(result, tasks, task, options.connections);
         finish(result);
         return result;
     };
@@ -346,6 +382,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
                 applyFailure(*task);
                 result.stoppedOnError = true;
                 result.failedTaskName = task->name;
+                recordTasksNotRun(result, tasks, *task, options.connections);
                 finish(result);
                 return result;
             }

@@ -42,6 +42,8 @@ struct TrackedRunOptions {
     // Import Data tasks whose imports the application ran before the script: their sections are
     // comments only by design.
     std::set<std::string> appSideImportedTaskIds{};
+    // The flow's connectors: after a failure they tell what the failed task feeds.
+    std::vector<TaskConnection> connections{};
 };
 
 // Runs a generated flow script one task at a time, with each task's statements logged under the

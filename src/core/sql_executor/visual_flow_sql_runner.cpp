@@ -133,7 +133,8 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
         trace(request, "SQL run: skipping " + std::to_string(tasks.size() - runnable.size()) + " disabled/blocked task(s)");
     if (runnable.empty()) throw FernhollowException("No runnable tasks — all tasks are disabled or blocked");
 
-    const auto models = buildModelTasks(runnable, request.connections);
+    auto models = buildModelTasks(runnable, request.connections);
+    for (AnalyticsTaskModel& model : models) model.flowId = request.flowId;
     std::optional<std::string> flowName = request.flowName;
     if (!flowName && request.flowFilePath) flowName = app_paths::fileName(*request.flowFilePath);
     const std::string databasePath =
@@ -161,6 +162,7 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             options.shouldAbort = request.shouldAbort;
             options.setStatus = request.setStatus;
             options.appSideImportedTaskIds = imported;
+            options.connections = request.connections;
             result = SqlTaskTracker::executeSqlCodeWithTaskTracking(manager, fullOrder, script, options);
         } else {
             result = SqlExecutor::executeSqlCodeUnified(script, manager, "Visual Flow",
@@ -188,7 +190,14 @@ std::string VisualFlowSqlRunner::outcomeMessage(const SqlRunResult& result, cons
             std::string message = "SQL execution stopped";
             if (result.failedTaskName && !result.failedTaskName->empty())
                 message += " at task \"" + *result.failedTaskName + "\"";
-            return message + " due to an error. Downstream tasks were not run.";
+            message += " due to an error. Downstream tasks were not run.";
+            // The failure stops the whole run, not only what it feeds: name the other tasks it left.
+            if (!result.notRunIndependentTaskNames.empty()) {
+                std::string names;
+                for (const auto& name : result.notRunIndependentTaskNames) names += (names.empty() ? "" : ", ") + name;
+                message += " Also not run, though independent of it: " + names + ".";
+            }
+            return message;
         }
         case RunOutcome::success:
             break;

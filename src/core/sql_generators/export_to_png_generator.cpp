@@ -64,10 +64,9 @@ std::string ExportToPngGenerator::generate(const GenerationContext& context) con
         payload["config"] = chart->config;
     } else {
         const BenfordTaskConfig benford = parseBenfordInputData(upstream->inputData);
-        const std::string output = gentext::trim(upstream->outputTableName);
         payload["kind"] = "benford";
         payload["sourceTable"] = sourceTable;
-        payload["outputTable"] = output.empty() ? upstream->name : output;
+        payload["outputTable"] = writtenTableName(*upstream).value_or(upstream->name);
         payload["field"] = benford.benfordField;
         payload["leadingDigitCount"] = benford.benfordLeadingDigitCount;
     }

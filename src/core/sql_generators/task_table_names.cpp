@@ -37,9 +37,7 @@ std::string handedOn(const AnalyticsTaskModel& task, const TaskModelList* allTas
     return outputNameOrTaskName(task);
 }
 
-}  // namespace
-
-std::optional<std::string> writtenTableName(const AnalyticsTaskModel& task) {
+std::optional<std::string> unscopedWrittenTableName(const AnalyticsTaskModel& task) {
     switch (sqlGeneratorDescriptor(task.type).writes) {
         case WrittenTableRule::none:
             return std::nullopt;
@@ -55,6 +53,18 @@ std::optional<std::string> writtenTableName(const AnalyticsTaskModel& task) {
             return getImportDataOutputTableName(task);
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> writtenTableName(const AnalyticsTaskModel& task) {
+    auto written = unscopedWrittenTableName(task);
+    // Count, Total and Statistics tables hold variables, read by task name: they keep it.
+    const TaskSqlGeneratorDescriptor& row = sqlGeneratorDescriptor(task.type);
+    if (written && row.writes != WrittenTableRule::importTable && row.handsOn == HandedOnTableRule::writtenTable) {
+        return flowTaskTableName(*written, task.flowId);
+    }
+    return written;
 }
 
 std::string handedOnTableName(const AnalyticsTaskModel& task, const TaskModelList* allTasks) {

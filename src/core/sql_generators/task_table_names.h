@@ -5,6 +5,7 @@
 
 #include "core/models/analytics_task_model.h"
 #include "core/sql_generators/task_sql_generator.h"
+#include "core/sql_utils/flow_task_table_names.h"
 
 namespace fernhollow {
 
@@ -12,6 +13,7 @@ namespace fernhollow {
 // functions, so the name a generator creates is the name every downstream task reads.
 
 // The table the task's own generator creates, unquoted; none for kinds that create no table.
+// A generated name of a table handed downstream carries the task's flow (flowTaskTableName).
 std::optional<std::string> writtenTableName(const AnalyticsTaskModel& task);
 
 // The table in which a reader downstream of the task finds its rows: the written table, the

@@ -60,7 +60,8 @@ void resolveChart(LiveDataViewContent& content, const AnalyticsTask& task, AppMo
 LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppMode mode,
                                                  const std::optional<std::string>& dbPath, bool liveUpdate,
                                                  const std::optional<std::string>& visualizationSource,
-                                                 const std::optional<std::string>& aclPath) {
+                                                 const std::optional<std::string>& aclPath,
+                                                 const std::optional<std::string>& flowId) {
     LiveDataViewContent content;
     content.title = task ? "Live Data View \u2014 " + task->name : "Live Data View";
     if (!task) {
@@ -71,7 +72,7 @@ LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppM
     const bool openTable = task->type == "Open Table";
     std::optional<std::string> table;
     if (openTable) {
-        table = TaskDataViewerHandler::resolveOutputTableName(mode, *task);
+        table = TaskDataViewerHandler::resolveOutputTableName(mode, *task, flowId);
         if (table && trim(*table).empty()) table.reset();
     }
     const bool ready = task->status == TaskStatus::completed || (openTable && table);
@@ -89,7 +90,7 @@ LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppM
         resolveChart(content, *task, mode, dbPath, source);
         return content;
     }
-    if (!table) table = TaskDataViewerHandler::resolveOutputTableName(mode, *task);
+    if (!table) table = TaskDataViewerHandler::resolveOutputTableName(mode, *task, flowId);
     if (!table || trim(*table).empty()) {
         content.message = "Could not determine an output table for this task.";
         return content;
@@ -116,12 +117,13 @@ LiveDataViewContent LiveDataViewContent::resolve(const AnalyticsTask* task, AppM
 
 std::optional<std::string> LiveDataViewContent::visualizationSource(const AnalyticsTask& task,
                                                                     const std::vector<AnalyticsTask>& tasks,
-                                                                    AppMode mode) {
+                                                                    AppMode mode,
+                                                                    const std::optional<std::string>& flowId) {
     if (!task.inputConnections.empty()) {
         const std::string& upstreamId = task.inputConnections.front();
         for (const AnalyticsTask& upstream : tasks) {
             if (upstream.id != upstreamId) continue;
-            if (auto table = nonBlank(TaskDataViewerHandler::resolveOutputTableName(mode, upstream))) return table;
+            if (auto table = nonBlank(TaskDataViewerHandler::resolveOutputTableName(mode, upstream, flowId))) return table;
             if (auto table = nonBlank(upstream.outputTableName)) return table;
             if (upstream.type == "Open Table") {
                 if (auto table = nonBlank(upstream.inputData)) return table;

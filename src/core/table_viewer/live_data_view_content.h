@@ -27,13 +27,15 @@ struct LiveDataViewContent {
     static LiveDataViewContent resolve(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath,
                                        bool liveUpdate,
                                        const std::optional<std::string>& visualizationSource = std::nullopt,
-                                       const std::optional<std::string>& aclPath = std::nullopt);
+                                       const std::optional<std::string>& aclPath = std::nullopt,
+                                       const std::optional<std::string>& flowId = std::nullopt);
 
     // The table a Visualization task draws from: the output table of the task on its first input
     // (as the viewer finds it, else its output table name, else an Open Table task's table), else
     // the source table of its chart configuration; none when all are blank.
     static std::optional<std::string> visualizationSource(const AnalyticsTask& task,
-                                                          const std::vector<AnalyticsTask>& tasks, AppMode mode);
+                                                          const std::vector<AnalyticsTask>& tasks, AppMode mode,
+                                                          const std::optional<std::string>& flowId = std::nullopt);
 };
 
 // The split of canvas and pane: the canvas's height for a box height (the handle is 6 high).

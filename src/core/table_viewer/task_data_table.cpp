@@ -120,6 +120,20 @@ const AnalyticsTask* findTask(const std::vector<const AnalyticsTask*>& tasks, co
 }  // namespace
 
 std::optional<std::string> TaskDataViewerHandler::resolveOutputTableName(AppMode mode, const AnalyticsTask& task,
+                                                                         const std::optional<std::string>& flowId) {
+    auto table = resolveOutputTableName(mode, task);
+    // Open Table and Import Data name tables of the project, Count and its kin tables read by task name.
+    if (!table || mode != AppMode::Fernhollow) return table;
+    for (const auto& entry : kOwnRules) {
+        if (entry.type != task.type) continue;
+        const bool handedOn = entry.rule == OwnRule::outputThenName || entry.rule == OwnRule::outputOnly ||
+                              (entry.rule == OwnRule::exportFile && task.exportFilename.empty());
+        if (handedOn) return flowTaskTableName(*table, flowId);
+    }
+    return table;
+}
+
+std::optional<std::string> TaskDataViewerHandler::resolveOutputTableName(AppMode mode, const AnalyticsTask& task,
                                                                          const OutputTableDetector& detect) {
     if (mode == AppMode::Fernhollow) {
         for (const auto& entry : kOwnRules)

@@ -18,6 +18,9 @@ public:
 
     static std::optional<std::string> resolveOutputTableName(AppMode mode, const AnalyticsTask& task,
                                                              const OutputTableDetector& onDetectOutputTableName = {});
+    // In the own mode a generated table name carries the flow the task belongs to (none: not saved).
+    static std::optional<std::string> resolveOutputTableName(AppMode mode, const AnalyticsTask& task,
+                                                             const std::optional<std::string>& flowId);
 
     // What the user is told in the application's own mode when a task has no table to show.
     static std::string noTableMessage(const AnalyticsTask& task);

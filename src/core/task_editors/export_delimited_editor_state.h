@@ -14,7 +14,10 @@ class ExportDelimitedEditorState {
 public:
     ExportDelimitedEditorState(const std::string& config, const std::optional<std::string>& defaultFolder);
 
-    std::string path;  // folder and base name as typed, without ".del"
+    // The extension the export adds: DuckDB's COPY writes ".csv", an ACL export ".del".
+    static const char* fileExtension(bool aclMode) { return aclMode ? ".del" : ".csv"; }
+
+    std::string path;  // folder and base name as typed, without the extension
     std::string delimiter = ",";
     std::string stringIdentifier = "\"";
     bool includeDateTime = false;

@@ -10,7 +10,7 @@ ExportExcelEditorState::ExportExcelEditorState(const std::string& config, std::v
     : inputFields_(std::move(inputFields)), ownMode_(ownMode) {
     if (config.empty()) {
         if (defaultFolder && !defaultFolder->empty()) folder = *defaultFolder;
-        fileName = "Filename";
+        // The field shows "Filename" as its hint: a name the user did not type is never saved.
         freezeTopRow = autoFilterHeaderRow = autoFitColumns = ownMode;
         return;
     }

@@ -1,4 +1,5 @@
 #include "core/task_editors/open_table_fields.h"
+#include "core/sql_generators/task_table_names.h"
 
 #include "core/table_viewer/table_viewer_sql.h"
 
@@ -67,7 +68,7 @@ AclField fieldFromDuckDbColumn(const std::string& name, const std::string& type)
 
 bool isHiddenFlowTempTableName(const std::string& name) {
     static const std::regex hidden(R"(^Task\d+(_Task\d+)*$)", std::regex::icase);
-    return std::regex_match(trim(name), hidden);
+    return std::regex_match(trim(name), hidden) || isFlowTaskTableName(name);
 }
 
 bool isHiddenAclTableName(const std::string& name) {

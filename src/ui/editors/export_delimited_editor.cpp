@@ -48,8 +48,9 @@ QDialog* openExportDelimitedEditor(TaskOpening& opening) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel("Export File Path"));
     auto* pathRow = new QHBoxLayout;
+    const QString extension = QString::fromLatin1(ExportDelimitedEditorState::fileExtension(opening.aclMode()));
     auto* path = new SuffixedNameField(
-        QString::fromStdString(state->path), ".del",
+        QString::fromStdString(state->path), extension,
         exportNameHint("Path and base filename", variables, "Path and base filename \u2014 F2 for {{variables}}"),
         variables, true);
     path->lineEdit()->setObjectName("delimitedPath");
@@ -68,7 +69,7 @@ QDialog* openExportDelimitedEditor(TaskOpening& opening) {
     });
     pathRow->addWidget(browse);
     layout->addLayout(pathRow);
-    layout->addWidget(noteLabel("Note: The .del extension will be added automatically"));
+    layout->addWidget(noteLabel("Note: The " + extension + " extension will be added automatically"));
 
     auto* pair = new QHBoxLayout;
     auto* left = new QVBoxLayout;

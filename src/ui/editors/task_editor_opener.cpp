@@ -30,6 +30,7 @@ QDialog* TaskEditorOpener::open(const std::string& taskId) {
     request.context = context_;
     request.mode = state_.mode();
     request.projectDatabasePath = state_.projectDbPath();
+    request.flowId = state_.currentFlowId();
     if (state_.mode() == AppMode::ACL_Analytics) request.aclProjectPath = state_.aclProjectPath();
     request.tasks = &page_.working().tasks;
     request.connections = &page_.working().connections;

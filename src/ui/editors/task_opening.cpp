@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "core/sql_utils/flow_task_table_names.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow::ui {
@@ -63,7 +64,7 @@ std::optional<std::string> TaskOpening::upstreamSourceTable() const {
     for (const AnalyticsTask& up : tasks()) {
         if (up.id != task.inputConnections.front()) continue;
         if (up.type == "Open Table" && !config_text::isBlank(up.inputData)) return config_text::trim(up.inputData);
-        return !up.outputTableName.empty() ? up.outputTableName : up.name;
+        return flowTaskTableName(!up.outputTableName.empty() ? up.outputTableName : up.name, request_.flowId);
     }
     return std::nullopt;
 }

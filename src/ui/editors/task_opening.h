@@ -29,6 +29,7 @@ struct TaskDetailsRequest {
     AppMode mode = AppMode::NotSelected;
     std::optional<std::string> aclProjectPath;
     std::optional<std::string> projectDatabasePath;
+    std::optional<std::string> flowId;  // the flow on the page: its generated tables carry it
     std::vector<AnalyticsTask>* tasks = nullptr;
     std::vector<TaskConnection>* connections = nullptr;
     std::string taskId;

@@ -65,6 +65,7 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
         files_->withOpenTableFields(tasks, std::move(ready));
     });
     operations_->setDataOpener("view_data", [this, &model](const std::string& taskId) {
+        if (files_->blockIfBusy("viewing table data")) return;
         const AnalyticsTask* task = model.task(taskId);
         if (task && window_.pageState().mode() == AppMode::ACL_Analytics) {
             if (auto* acl = AclDataViewController::of(window_)) acl->showTaskData(*task);

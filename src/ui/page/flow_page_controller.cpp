@@ -92,6 +92,8 @@ void FlowPageController::showTaskContextMenu(const std::string& taskId, const QP
     offer.runFromHereOffered = runFromHere_ && model_.mode() == AppMode::Fernhollow &&
                                state_.viewMode() == UiViewMode::ViewFlow;
     offer.canRunFromHere = offer.runFromHereOffered && canRunFromHere_ && canRunFromHere_(taskId);
+    const auto results = dataOpeners_.find("view_results");
+    offer.viewResultsAvailable = results != dataOpeners_.end() && results->second;
     auto* menu = new TaskContextMenu(*task, offer, dialogParent_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(menu, &QMenu::triggered, this, [this, taskId](QAction* action) {

@@ -69,7 +69,9 @@ FlowRunController::~FlowRunController() {
 void FlowRunController::syncPageState() {
     auto& state = window_.pageState();
     state.setFlowRunning(control_.flags().flowRunning);
-    state.setScriptRunning(control_.flags().scriptRunning);
+    const bool scriptRunning = control_.flags().scriptRunning;
+    if (scriptRunning || ownsScriptFlag_) state.setScriptRunning(scriptRunning);
+    ownsScriptFlag_ = scriptRunning;
     state.setStopRequested(control_.flags().stopRequested);
     state.setHasIncompleteRunnableTasks(
         PageRunControl::hasIncompleteRunnableTasks(host_.flowTasks(), host_.flowConnections()));

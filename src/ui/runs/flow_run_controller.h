@@ -66,6 +66,9 @@ private:
     FlowRunHost& host_;
     PageRunControl control_;
     std::shared_ptr<FlowRunJob> job_;
+    // Whether the page's script flag was last set by this controller: a script run from the sidebar
+    // or the editor sets it itself, and a canvas edit here must not clear it.
+    bool ownsScriptFlag_ = false;
     int listenerId_ = 0;
     std::unique_ptr<RunToolCommands> tools_;
     std::unique_ptr<PngExportSurfaceOffer> pngOffer_;

@@ -49,6 +49,7 @@ void RunToolCommands::generateSqlCode() {
     input.projectDatabasePath = state.projectDbPath();
     input.flowName = state.currentFlowName();
     input.flowFilePath = host_.flowFilePath();
+    input.flowId = state.currentFlowId();
     SqlCodeSaveContext context;
     context.ownProjectMode = state.mode() == AppMode::Fernhollow;
     context.projectDatabasePath = state.projectDbPath();

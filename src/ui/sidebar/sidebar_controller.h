@@ -67,6 +67,9 @@ public:
                             const QString& notFound, const QString& loadErrorPrefix);
     // "Project properties": sizes, counts and compaction of the open project.
     void showProjectProperties();
+    // Runs `proceed` once the page agrees to leave what the workspace shows: not while a run goes
+    // on (the message names `activity`), and after the unsaved-changes question.
+    void switchWorkspace(const std::string& activity, std::function<void()> proceed);
 
     // Loading and running flows and the visualization editor belong to other screens; they register here.
     void setPageHooks(SidebarPageHooks hooks) { flows_->setHooks(std::move(hooks)); }
@@ -119,8 +122,6 @@ signals:
 
 private:
     void registerImportWizards();
-    // Runs `proceed` once the page agrees to leave what the workspace shows.
-    void switchWorkspace(const std::string& activity, std::function<void()> proceed);
     void onStateChanged();
     void updateActive();
     void followScriptRename(const std::string& scriptId, const SqlScriptRename& rename);

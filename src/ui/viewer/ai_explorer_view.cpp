@@ -64,8 +64,11 @@ void requireSingleSelect(DuckDbManager& db, const std::string& sql) {
 AiExplorerView* AiExplorerView::install(MainWindow& window, SidebarController& sidebar) {
     auto* view = new AiExplorerView(window, &sidebar);
     window.setWorkspaceView(UiViewMode::AI_Explorer, view);
-    window.actions().setHandler(ShellCommand::openAiExplorer,
+    // As any other switch of the workspace: refused while a run goes on, asks about unsaved work.
+    window.actions().setHandler(ShellCommand::openAiExplorer, [&window, &sidebar] {
+        sidebar.switchWorkspace("opening AI Explorer",
                                 [&window] { window.pageState().setViewMode(UiViewMode::AI_Explorer); });
+    });
     return view;
 }
 

@@ -21,6 +21,7 @@
 
 #include "core/models/benford_analysis_definitions.h"
 #include "core/shell/main_page_state.h"
+#include "core/table_viewer/task_data_table.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
@@ -234,7 +235,11 @@ std::optional<std::string> BenfordResultsViewer::savePngToPath(const BenfordResu
 void BenfordResultsViewer::showForTask(MainWindow& window, const AnalyticsTask& task,
                                        const std::vector<AnalyticsTask>& tasks) {
     if (window.pageState().mode() != AppMode::Fernhollow || !window.pageState().projectDbPath()) return;
-    const auto tableOf = [](const AnalyticsTask& t) { return t.outputTableName.empty() ? t.name : t.outputTableName; };
+    const auto& flowId = window.pageState().currentFlowId();
+    const auto tableOf = [&flowId](const AnalyticsTask& t) {
+        return TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, t, flowId)
+            .value_or(t.outputTableName.empty() ? t.name : t.outputTableName);
+    };
     std::string source;
     if (!task.inputConnections.empty()) {
         for (const auto& candidate : tasks)

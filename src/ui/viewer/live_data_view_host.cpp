@@ -165,8 +165,9 @@ void LiveDataViewHost::refresh() {
     pane_->setLiveUpdateOffered(own);
     std::optional<std::string> source;
     if (task && task->type == "Visualization")
-        source = LiveDataViewContent::visualizationSource(*task, model_.tasks(), state.mode());
-    pane_->present(task, state.mode(), state.projectDbPath(), own && settings.liveUpdate, source, state.aclProjectPath());
+        source = LiveDataViewContent::visualizationSource(*task, model_.tasks(), state.mode(), state.currentFlowId());
+    pane_->present(task, state.mode(), state.projectDbPath(), own && settings.liveUpdate, source, state.aclProjectPath(),
+                   state.currentFlowId());
 }
 
 }  // namespace fernhollow::ui

@@ -103,8 +103,9 @@ LiveDataViewPane::LiveDataViewPane(DatabaseWorker& worker, Callbacks callbacks, 
 
 void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath,
                                bool liveUpdate, const std::optional<std::string>& visualizationSource,
-                               const std::optional<std::string>& aclPath) {
-    const auto content = LiveDataViewContent::resolve(task, mode, dbPath, liveUpdate, visualizationSource, aclPath);
+                               const std::optional<std::string>& aclPath, const std::optional<std::string>& flowId) {
+    const auto content =
+        LiveDataViewContent::resolve(task, mode, dbPath, liveUpdate, visualizationSource, aclPath, flowId);
     const bool chart = task && task->type == "Visualization";
     icon_->setPixmap(IconFont::pixmap(chart ? QStringLiteral("pie_chart") : QStringLiteral("table_rows"),
                                       Theme::instance().color(ColorRole::primary), 22));

@@ -38,7 +38,8 @@ public:
     // `visualizationSource`: a Visualization task's upstream table, as the page finds it.
     void present(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath, bool liveUpdate,
                  const std::optional<std::string>& visualizationSource = std::nullopt,
-                 const std::optional<std::string>& aclPath = std::nullopt);
+                 const std::optional<std::string>& aclPath = std::nullopt,
+                 const std::optional<std::string>& flowId = std::nullopt);
 
     // The "Live update" chip: the application's own mode only.
     void setLiveUpdateOffered(bool offered);

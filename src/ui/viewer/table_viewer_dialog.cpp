@@ -62,7 +62,8 @@ TableViewerDialog* openTaskDataViewer(MainWindow& window, const AnalyticsTask& t
         MessageBar::show(&window, QString::fromUtf8(TaskDataViewerHandler::kNoProjectMessage), MessageBar::Kind::warning);
         return nullptr;
     }
-    const auto table = TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, task);
+    const auto table =
+        TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, task, window.pageState().currentFlowId());
     if (!table) {
         MessageBar::show(&window, QString::fromStdString(TaskDataViewerHandler::noTableMessage(task)),
                          MessageBar::Kind::warning);

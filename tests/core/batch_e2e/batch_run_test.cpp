@@ -214,8 +214,10 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
     auto ok = project.run({project.path(), "--run-flow", "Nightly", "--batch", "--log", log});
     EXPECT_EQ(ok.exitCode, 0) << ok.out;
     EXPECT_NE(ok.out.find("Flow \"Nightly\" completed successfully."), std::string::npos) << ok.out;
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002"), "10");
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.tables WHERE table_name IN ('Task003', 'Task004')"), "0");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002_Ff1"), "10");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.tables WHERE table_name IN ('Task003_Ff1', "
+                             "'Task004_Ff1')"),
+              "0");
     EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE flow_id = 'f1' AND step_id = 'Task002'"), "1");
 
     const std::regex record(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] .*)");
@@ -384,7 +386,7 @@ TEST(BatchRun, DefineFieldFlowsPassThePolicyAndComputeFromTheOldValues) {
         auto result = project.run({project.path(), "--run-flow", "Derive", "--batch"});
         ASSERT_EQ(result.exitCode, 0) << "run " << run << "\n" << result.out;
         EXPECT_EQ(project.scalar("SELECT sum(amount) FROM sales"), "101000") << "run " << run;
-        EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004"), "50") << "run " << run;
+        EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004_Ff1"), "50") << "run " << run;
     }
 }
 

@@ -61,6 +61,8 @@ TEST(BenfordRecognition, TagsOnlyConfiguredResultsUnderTheirOwnNames) {
         {header + "CREATE OR REPLACE TABLE \"Benford1\"" + body, "Benford1", false},
         {header + "CREATE OR REPLACE TABLE \"BenfordOut\"" + body, "BenfordOut", true},
         {"CREATE OR REPLACE TABLE \"Task004\"" + body, "Task004", false},
+        {"CREATE OR REPLACE TABLE \"Task004_F17\"" + body, "Task004_F17", false},
+        {header + "CREATE OR REPLACE TABLE \"Benford1_F17\"" + body, "Benford1_F17", true},
         {"CREATE OR REPLACE TABLE \"Results\"" + body, "Results", true},
     };
     for (const auto& c : cases) {

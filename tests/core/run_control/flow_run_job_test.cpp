@@ -87,7 +87,7 @@ TEST_F(FlowRunJobTest, TenTasksGoThroughInProgressToCompletedInOrder) {
         EXPECT_EQ(page.statusesOf(task.id).back(), TaskStatus::completed) << task.id;
         EXPECT_EQ(progressOrder[std::stoul(task.id.substr(4)) - 1], task.id);
     }
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task010"), "10");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task010_FF1"), "10");
 }
 
 // When Stop is pressed: while the long statement runs, or as its task shows in progress, before the
@@ -138,7 +138,7 @@ TEST_P(FlowRunJobStopTest, OneStopEndsALongTaskAndPutsItBack) {
     EXPECT_EQ(byId(page.tasks, "Slow").status, TaskStatus::notProcessed);
     EXPECT_EQ(byId(page.tasks, "Task003").status, TaskStatus::notProcessed);
     EXPECT_FALSE(project.tableExists("slow_out"));
-    EXPECT_FALSE(project.tableExists("Task003"));
+    EXPECT_FALSE(project.tableExists("Task003_FF1"));
     EXPECT_EQ(project.scalar("SELECT count(*) FROM range(3)"), "3") << "the next statement runs: the stop was spent";
 }
 
@@ -166,7 +166,7 @@ TEST_F(FlowRunJobTest, ContinueStartsAtTheFixedTaskAndRunFromHereRunsOnlyBelow) 
     EXPECT_TRUE(page.statusesOf("Task001").empty()) << "completed tasks are left alone";
     EXPECT_TRUE(page.statusesOf("Task002").empty());
     EXPECT_EQ(page.statusesOf("Task004").back(), TaskStatus::completed);
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004"), "5");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004_FF1"), "5");
 
     byId(page.tasks, "Task003").filter = "amount > 7";
     page.events.clear();
@@ -179,7 +179,7 @@ TEST_F(FlowRunJobTest, ContinueStartsAtTheFixedTaskAndRunFromHereRunsOnlyBelow) 
     EXPECT_EQ(report.outcome, RunOutcome::success);
     EXPECT_TRUE(page.statusesOf("Task002").empty());
     EXPECT_EQ(page.statusesOf("Task003"), (std::vector<TaskStatus>{TaskStatus::notProcessed, TaskStatus::inProgress, TaskStatus::completed}));
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004"), "2");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004_FF1"), "2");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "core/sql_executor/app_side_import_registry.h"
 #include "core/sql_executor/executor_project_fixture.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
+#include "core/project_items/sidebar_table_loader.h"
+#include "core/table_viewer/task_data_table.h"
 
 namespace fernhollow {
 namespace {
@@ -53,7 +55,7 @@ TEST(VisualFlowSqlRunner, OutcomeMessages) {
     const std::vector<TaskConnection> links = {TaskConnection("a", "b", 0)};
     auto ok = VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, tasks, links));
     EXPECT_EQ(ok.message, "SQL executed successfully! Database: " + project.path());
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002"), "5");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002_FF9"), "5");
     EXPECT_EQ(tasks[1].status, TaskStatus::completed);
 
     tasks[0].isDisabled = true;
@@ -66,6 +68,78 @@ TEST(VisualFlowSqlRunner, OutcomeMessages) {
     auto failing = VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, tasks, links));
     EXPECT_EQ(failing.message, "SQL execution stopped at task \"Task002\" due to an error. Downstream tasks were not run.");
     EXPECT_EQ(failing.outcome, RunOutcome::error);
+}
+
+// Every flow numbers its tasks from Task001: one flow's run must not replace another's tables, and
+// closing the project keeps both.
+TEST(VisualFlowSqlRunner, FlowsOfOneProjectKeepTheirOwnTaskTables) {
+    ExecutorProject project;
+    project.manager().execute("CREATE TABLE sales AS SELECT range AS amount FROM range(10)");
+    const auto flowTasks = [](const std::string& filter) {
+        std::vector<AnalyticsTask> tasks = {task("a", "Open Table", "Task001", 0), task("b", "Extract Data", "Task002", 100),
+                                            task("c", "Sort Data", "Task003", 200)};
+        tasks[0].inputData = "sales";
+        tasks[1].filter = filter;
+        tasks[2].inputData = "amount DESC";
+        return tasks;
+    };
+    const std::vector<TaskConnection> links = {TaskConnection("a", "b", 0), TaskConnection("b", "c", 0)};
+    auto high = flowTasks("amount > 4");
+    auto low = flowTasks("amount < 2");
+    FlowRunRequest first = requestFor(project, high, links);
+    first.flowId = "1001";
+    FlowRunRequest second = requestFor(project, low, links);
+    second.flowId = "1002";
+    ASSERT_EQ(VisualFlowSqlRunner::runSqlCode(project.manager(), first).outcome, RunOutcome::success);
+    ASSERT_EQ(VisualFlowSqlRunner::runSqlCode(project.manager(), second).outcome, RunOutcome::success);
+
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002_F1001"), "5");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002_F1002"), "2");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task003_F1001"), "5");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task003_F1002"), "2");
+    EXPECT_FALSE(project.tableExists("Task002"));
+    // The viewer finds each flow's own table; the sidebar keeps them hidden.
+    EXPECT_EQ(TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, high[2], std::string("1001")),
+              "Task003_F1001");
+    EXPECT_EQ(TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, low[1], std::string("1002")),
+              "Task002_F1002");
+    EXPECT_EQ(TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, low[0], std::string("1002")), "sales");
+    EXPECT_TRUE(SidebarTableLoader::isHiddenFlowTempTableName("Task003_F1001"));
+
+    EXPECT_EQ(project.manager().cleanupTemporaryTaskTables([] { return false; }), 0);
+    for (const char* table : {"Task002_F1001", "Task003_F1001", "Task002_F1002", "Task003_F1002"})
+        EXPECT_TRUE(project.tableExists(table)) << table;
+
+    // A flow not saved yet has no id: its tables keep the task names and stay temporary.
+    FlowRunRequest unsaved = requestFor(project, low, links);
+    unsaved.flowId.reset();
+    ASSERT_EQ(VisualFlowSqlRunner::runSqlCode(project.manager(), unsaved).outcome, RunOutcome::success);
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task003"), "2");
+}
+
+// A failure stops the whole run: a branch the failed task does not feed is named, not hidden.
+TEST(VisualFlowSqlRunner, AFailedRunNamesTheIndependentTasksItLeft) {
+    ExecutorProject project;
+    project.manager().execute("CREATE TABLE sales AS SELECT range AS amount FROM range(10)");
+    std::vector<AnalyticsTask> tasks = {task("a", "Open Table", "Task001", 0), task("b", "Extract Data", "Task002", 100),
+                                        task("d", "Sort Data", "Task003", 200), task("c", "Extract Data", "Task004", 300)};
+    tasks[0].inputData = "sales";
+    tasks[1].filter = "no_column > 4";
+    tasks[2].inputData = "amount";
+    tasks[3].filter = "amount > 1";
+    const std::vector<TaskConnection> links = {TaskConnection("a", "b", 0), TaskConnection("b", "d", 0),
+                                               TaskConnection("a", "c", 0)};
+    for (const auto& link : links) {
+        for (auto& t : tasks) {
+            if (t.id == link.sourceTaskId) t.outputConnections.push_back(link.targetTaskId);
+            if (t.id == link.targetTaskId) t.inputConnections.push_back(link.sourceTaskId);
+        }
+    }
+    const auto report = VisualFlowSqlRunner::runSqlCode(project.manager(), requestFor(project, tasks, links));
+    EXPECT_EQ(report.message, "SQL execution stopped at task \"Task002\" due to an error. Downstream tasks were not "
+                              "run. Also not run, though independent of it: Task004.");
+    EXPECT_EQ(report.result.notRunDownstreamTaskNames, (std::vector<std::string>{"Task003"}));
+    EXPECT_EQ(tasks[3].status, TaskStatus::notProcessed);
 }
 
 TEST(VisualFlowSqlRunner, AStopWinsOverTheErrorsOfTheStoppedTask) {

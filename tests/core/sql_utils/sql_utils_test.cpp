@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sql_generators/sql_comment.h"
+#include "core/sql_utils/flow_task_table_names.h"
 
 namespace fernhollow {
 namespace {
@@ -19,6 +20,31 @@ TEST(SqlUtils, FlowVariableNames) {
     EXPECT_EQ(quoteFlowVariableName("vCount_Task2", "Task003"), "\"vCount_Task2.Task003\"");
     EXPECT_EQ(quoteFlowVariableName("vCount", ""), "\"vCount\"");
     EXPECT_EQ(quoteFlowVariableName("  ", "Task003"), "");
+}
+
+TEST(SqlUtils, FlowTaskTableNames) {
+    struct Case {
+        std::string table;
+        std::optional<std::string> flowId;
+        std::string scoped;
+    };
+    const Case cases[] = {
+        {"Task003", std::string("1734400000123"), "Task003_F1734400000123"},
+        {"Task003", std::string("flow-7/b"), "Task003_Fflow7b"},
+        {"Task003", std::nullopt, "Task003"},   // a flow not saved yet
+        {"Task003", std::string("--"), "Task003"},
+        {"Task003", std::string("abc"), "Task003"},  // no digit: not told apart from a user's name
+        {"Vendors", std::string("17"), "Vendors"},  // a name the user chose
+        {"task003", std::string("17"), "task003"},
+        {"Task003_Task001", std::string("17"), "Task003_Task001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(flowTaskTableName(c.table, c.flowId), c.scoped) << c.table;
+
+    for (const char* name : {"Task003_F17", " task3_fAb9 "}) EXPECT_TRUE(isFlowTaskTableName(name)) << name;
+    for (const char* name : {"Task003", "Task003_F", "Task003_F1_x", "MyTask003_F17", "Vendors_F17", "Task5_Final"})
+        EXPECT_FALSE(isFlowTaskTableName(name)) << name;
+    EXPECT_EQ(taskNameOfFlowTaskTable("Task003_F17"), "Task003");
+    EXPECT_EQ(taskNameOfFlowTaskTable(" Vendors "), "Vendors");
 }
 
 TEST(SqlUtils, CopyTargets) {

@@ -36,10 +36,13 @@ TEST(ExportPath, ReadsBothSeparatorsAndWritesSlashes) {
 
 TEST(ExportExcelEditorState, NewTaskInOwnModeSavesTheDefaults) {
     ExportExcelEditorState state("", kEditorInputs, true, std::string("/proj"));
-    EXPECT_EQ(state.fileName, "Filename");
+    EXPECT_EQ(state.fileName, "");
+    EXPECT_EQ(state.saveProblem(), "Enter a filename for the Excel export");
     EXPECT_TRUE(state.fields.includeAll());
-    EXPECT_EQ(state.toConfig(), "/proj/Filename||||1|1|none||1|1");
+    state.fileName = "Q1";
+    EXPECT_EQ(state.toConfig(), "/proj/Q1||||1|1|none||1|1");
     ExportExcelEditorState noFolder("", kEditorInputs, true, std::nullopt);
+    noFolder.fileName = "Q1";
     EXPECT_EQ(noFolder.saveProblem(), "Select a folder for the Excel export");
     noFolder.folder = "/x";
     noFolder.fileName = "  ";

@@ -169,6 +169,10 @@ TEST(AclModeEditors, ExportsStartInTheProjectFolderAndVisualizationStaysClosed) 
     QDialog* dialog = openInAcl(flow, "t2", project.path, "");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(child<QLineEdit>(dialog, "delimitedPath")->text().toStdString(), project.dir.path().string() + "/Filename");
+    const auto labels = dialog->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text() == "Note: The .del extension will be added automatically";
+    }));
     shoot(dialog, kAclModeEditorsSuite, "export_delimited");
     dialog->reject();
 

@@ -80,7 +80,15 @@ TEST(ExportDelimitedEditor, EveryControlReachesTheStoredTextAndAPipeReadsBack) {
     EditorFlow flow("Export to Delimited");
     fernhollow::testing::TempDir out;
     QDialog* dialog = flow.open("t2");
-    retype(child<QLineEdit>(dialog, "delimitedPath"), "Vendors.DEL");
+    // The extension promised is the one DuckDB's COPY writes.
+    const auto labels = dialog->findChildren<QLabel*>();
+    const auto shows = [&labels](const QString& text) {
+        return std::any_of(labels.begin(), labels.end(), [&text](const QLabel* label) { return label->text() == text; });
+    };
+    EXPECT_TRUE(shows(".csv"));
+    EXPECT_TRUE(shows("Note: The .csv extension will be added automatically"));
+    EXPECT_FALSE(shows(".del"));
+    retype(child<QLineEdit>(dialog, "delimitedPath"), "Vendors.CSV");
     EXPECT_EQ(child<QLineEdit>(dialog, "delimitedPath")->text(), "Vendors");
     chooseFolder(dialog, QString::fromStdString(out.path().string()));
     ASSERT_SOON(child<QLineEdit>(dialog, "delimitedPath")->text() == QString::fromStdString(out.path().string() + "/Vendors"));
@@ -106,12 +114,18 @@ TEST(ExportExcelEditor, RefusesWithoutAFolderThenSavesEveryControl) {
     EditorFlow flow("Export to Excel");
     QDialog* dialog = flow.open("t2");
     auto* frame = qobject_cast<EditorFrame*>(dialog);
+    // "Filename" is the field's hint, never a name the user did not type.
+    EXPECT_EQ(child<QLineEdit>(dialog, "excelFileName")->text(), "");
+    EXPECT_TRUE(child<QLineEdit>(dialog, "excelFileName")->placeholderText().startsWith("Filename"));
     clickSave(dialog);
-    EXPECT_EQ(frame->currentMessage(), "Select a folder for the Excel export");
+    EXPECT_EQ(frame->currentMessage(), "Enter a filename for the Excel export");
     EXPECT_TRUE(dialog->isVisible());
 
     retype(child<QLineEdit>(dialog, "excelFileName"), "Q1.xlsx");
     EXPECT_EQ(child<QLineEdit>(dialog, "excelFileName")->text(), "Q1");
+    clickSave(dialog);
+    EXPECT_EQ(frame->currentMessage(), "Select a folder for the Excel export");
+    EXPECT_TRUE(dialog->isVisible());
     fernhollow::testing::TempDir out;
     chooseFolder(dialog, QString::fromStdString(out.path().string()));
     child<QCheckBox>(dialog, "includeDateTime")->click();

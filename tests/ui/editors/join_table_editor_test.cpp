@@ -146,7 +146,7 @@ TEST(JoinTableEditor, TwoFuzzyConditionsRoundTripAndRunInBatch) {
          "CREATE TABLE Vendors AS SELECT * FROM (VALUES ('N', 'Acme Corp.', 'ACME CORP'), ('N', 'Globex Inc', 'GLOBEX'), "
          "('S', 'Umbrella', 'UMBRELLA')) v(Region, Name, Alias)"});
     ASSERT_EQ(project.run(flow.model.tasks(), flow.model.connections()), 0);
-    const DbRows rows2 = project.rows("SELECT Vendor, Name, Amount FROM Task002 ORDER BY Amount");
+    const DbRows rows2 = project.rows("SELECT Vendor, Name, Amount FROM Task002_Ff1 ORDER BY Amount");
     ASSERT_EQ(rows2.size(), 2u);
     EXPECT_EQ(dbValueText(rows2[0].value(1)), "Acme Corp.");
     EXPECT_EQ(dbValueText(rows2[1].value(1)), "Globex Inc");

@@ -333,7 +333,7 @@ TEST(FlattenFileEditor, AFieldItsDelimiterAndTheOtherFieldsRunInBatchWithABar) {
     BatchProjectFile project({"CREATE TABLE Sales AS SELECT * FROM (VALUES ('1', 'a|b', 'x'), ('2', 'c', 'y')) "
                               "v(Id, Tags, Note)"});
     ASSERT_EQ(project.run(flow.model.tasks(), flow.model.connections()), 0);
-    const DbRows rows = project.rows("SELECT Id, Tags_Flatten FROM Task002 ORDER BY Id, Tags_Flatten");
+    const DbRows rows = project.rows("SELECT Id, Tags_Flatten FROM Task002_Ff1 ORDER BY Id, Tags_Flatten");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(dbValueText(rows[1].value(1)), "b");
     EXPECT_EQ(dbValueText(rows[2].value(1)), "c");

@@ -44,6 +44,9 @@
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_payload.h"
 #include "ui/canvas/flow_workspace_view.h"
+#include "ui/page/flow_page.h"
+#include "ui/page/flow_page_controller.h"
+#include "ui/page/task_context_menu.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/application_assembly.h"
 #include "core/shell/main_page_state.h"
@@ -301,6 +304,62 @@ TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
     const auto body = db.query("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '100'");
     ASSERT_EQ(body.size(), 1u);
     EXPECT_NE(dbValueText(body.front().value(0)).find("NoSuchTable; -- checked"), std::string::npos);
+}
+
+TEST_F(JourneyTest, ACompletedBenfordTaskOffersItsResultsFromItsMenu) {
+    FlowModel& flow = app->flow();
+    const std::string id = flow.addTask(*TaskPalette::find("Benford Analysis"), Point{300, 200});
+    const auto menuEntry = [this, &id]() -> QAction* {
+        QSignalSpy opened(&app->page().operations(), &FlowPageController::dialogOpened);
+        app->page().operations().showTaskContextMenu(id, app->window().mapToGlobal(QPoint(400, 300)));
+        if (opened.count() != 1) return nullptr;
+        auto* menu = qobject_cast<TaskContextMenu*>(opened.at(0).at(0).value<QWidget*>());
+        return menu ? menu->actionFor("view_results") : nullptr;
+    };
+    QAction* results = menuEntry();
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->isEnabled()) << "not run yet";
+    qobject_cast<QMenu*>(results->parent())->close();
+
+    flow.setTaskStatus(id, TaskStatus::completed);
+    results = menuEntry();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isEnabled());
+    auto* menu = qobject_cast<QMenu*>(results->parent());
+    QTRY_VERIFY(menu->isVisible());
+    testing::saveScreenshot(menu, kSuite, QStringLiteral("benford_01_view_results_offered"));
+    menu->close();
+}
+
+// A script run from the sidebar sets the page's busy flag itself: nothing else may clear it, and the
+// workspace stays as it is until the run ends.
+TEST_F(JourneyTest, WhileAScriptRunsTheWorkspaceStaysAndTheBusyFlagHolds) {
+    MainPageState& state = app->window().pageState();
+    const UiViewMode before = state.viewMode();
+    const auto command = [this](ShellCommand which) {
+        const auto handler = app->window().actions().handler(which);
+        ASSERT_TRUE(handler);
+        handler();
+    };
+    state.setScriptRunning(true);
+    app->flow().addTask(*TaskPalette::find("Extract Data"), Point{300, 200});
+    command(ShellCommand::clearTaskStatus);
+    EXPECT_TRUE(state.isRunning()) << "a canvas edit or Clear Task Status cleared the flag";
+
+    command(ShellCommand::openAiExplorer);
+    EXPECT_EQ(state.viewMode(), before);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() ==
+                    QStringLiteral("A flow or SQL script is still running. Stop it before opening AI Explorer."));
+    shot("busy_01_ai_explorer_refused");
+
+    state.setScriptRunning(false);
+    command(ShellCommand::openAiExplorer);
+    QTRY_VERIFY(state.viewMode() == UiViewMode::AI_Explorer);
+    // The refusal's bar has had its time: the screenshot shows the explorer alone.
+    QTRY_VERIFY_WITH_TIMEOUT(!MessageBar::current(&app->window()) || !MessageBar::current(&app->window())->isVisible(),
+                             10000);
+    shot("busy_02_ai_explorer_open");
 }
 
 TEST_F(JourneyTest, ATableOnViewFollowsItsSavedSchema) {

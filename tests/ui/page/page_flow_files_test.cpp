@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/sql_utils/flow_task_table_names.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_document.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -146,10 +147,12 @@ TEST_F(PageFlowFilesTest, AFlowDrawnAndSavedRunsInBatchModeWithItsPropagatedFiel
     const std::string command = "env -u DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME='" + (dir / "home").string() + "' '" +
                                 binary + "' '" + path + "' --run-flow Nightly --batch > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(scalar(path, "SELECT count(*) FROM Task002"), "10");
+    const std::string flowId = scalar(path, "SELECT flow_id FROM qxj_meta.flows WHERE name = 'Nightly'");
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM " + flowTaskTableName("Task002", flowId)), "10");
     // The stored fields are the table's columns, in order.
     EXPECT_EQ(scalar(path, "SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
-                           "information_schema.columns WHERE table_name = 'Task002'"),
+                           "information_schema.columns WHERE table_name = '" +
+                               flowTaskTableName("Task002", flowId) + "'"),
               "id,amount,region");
 }
 

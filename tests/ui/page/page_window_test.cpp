@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/sql_utils/flow_task_table_names.h"
 #include "support/gtest_qtry.h"
 
 #include "core/duckdb/duckdb_manager.h"
@@ -393,7 +394,7 @@ TEST_F(PageWindowTest, AFlowFileFromTheCommandLineIsReviewedBeforeItsFirstRun) {
     review->findChild<QPushButton*>(QStringLiteral("allowButton"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(model.task("3")->status == TaskStatus::completed, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!window->pageState().isRunning(), 20000);
-    EXPECT_EQ(scalar("SELECT count(*) FROM Task002"), "10");
+    EXPECT_EQ(scalar("SELECT count(*) FROM " + flowTaskTableName("Task002", window->pageState().currentFlowId())), "10");
     EXPECT_FALSE(std::filesystem::is_empty(dir / "exports"));
     EXPECT_TRUE(page->files().pendingReview().empty());
     ASSERT_TRUE(reopen());

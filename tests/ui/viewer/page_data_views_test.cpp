@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/sql_utils/flow_task_table_names.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/task_palette.h"
@@ -158,6 +159,10 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     page->files().saveFlow();
     ASSERT_TRUE(saved.wait(5000));
     ASSERT_TRUE(window->pageState().currentFlowId());
+    // A stored flow's run writes the task's table under the flow's id.
+    const std::string unsaved = sortTable;
+    sortTable = flowTaskTableName(sortTable, window->pageState().currentFlowId());
+    DuckDbManager::instance().execute("CREATE TABLE \"" + sortTable + "\" AS SELECT * FROM \"" + unsaved + "\"");
     auto* split = live->split();
     EXPECT_FALSE(split->paneShown());
     EXPECT_FALSE(pane()->isVisible());
