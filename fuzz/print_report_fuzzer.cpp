@@ -2,6 +2,8 @@
 // split at the first \x01. A definition is refused with its reason or read; the rows cut from
 // the text are the same twice, carry no more cells than the definition has fields, and the
 // definition written back from the reader's state reads back to the same state.
+#include <algorithm>
+
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/report_reader_controller.h"
 #include "core/utils/json_reading.h"
@@ -18,7 +20,13 @@ std::string rowsOf(const ReportReaderController& controller) {
         if (row.size() > controller.fields().size()) {
             fail("a row has more cells than fields", std::to_string(row.size()), std::to_string(controller.fields().size()));
         }
-        for (const auto& [name, value] : row) out += name + "=" + value + "\x1f";
+        // By name: the written definition may list the fields of its record types in another order
+        // and leaves out record types without fields, whose rows hold nothing.
+        if (row.empty()) continue;
+        std::vector<std::string> cells;
+        for (const auto& [name, value] : row) cells.push_back(name + "=" + value + "\x1f");
+        std::sort(cells.begin(), cells.end());
+        for (const auto& cell : cells) out += cell;
         out += "\n";
     }
     return out;

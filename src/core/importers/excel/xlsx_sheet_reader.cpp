@@ -16,8 +16,9 @@ namespace {
 
 using Attribute = XmlEventReader::Attribute;
 
-std::optional<long long> parseIndex(std::string_view text) {
-    text = config_text::trim(text);
+std::optional<long long> parseIndex(std::string_view raw) {
+    // Held as a string: the trimmed text must outlive the loop below.
+    const std::string text = config_text::trim(raw);
     if (text.empty() || text.size() > 15) return std::nullopt;
     long long value = 0;
     for (char c : text) {
