@@ -53,20 +53,21 @@ void checkStreamAgreesWithTree(const std::string& text, const JsonTabularParseRe
     const nlohmann::ordered_json tree = readJsonDocument(text);
     const nlohmann::ordered_json* node = JsonTabularParser::resolveNodeAtPath(tree, selected->path);
     if (!node || !node->is_array()) fail("the selected path is no array", selected->label, "");
-    std::size_t seen = 0;
+    // Compared once the stream has ended: a key repeated above the records is found only after
+    // the records of its first value, and then the whole stream is refused.
+    std::vector<nlohmann::ordered_json> records;
     JsonRecordStreamResult streamed;
     try {
-        streamed = streamJsonRecords(text, selected->path, [&](const nlohmann::ordered_json& record) {
-            if (seen >= node->size() || record != (*node)[seen]) {
-                fail("the stream read another record than the tree holds", record.dump(), std::to_string(seen));
-            }
-            ++seen;
-        });
+        streamed = streamJsonRecords(text, selected->path,
+                                     [&](const nlohmann::ordered_json& record) { records.push_back(record); });
     } catch (const JsonRecordStreamRepeatedKey&) {
         return;  // refused with its reason: the tree's reading tells what the document means
     }
-    if (!streamed.foundRecords || seen != node->size() || streamed.records != static_cast<int64_t>(seen)) {
-        fail("the stream did not read every record", std::to_string(seen), std::to_string(node->size()));
+    if (!streamed.foundRecords || records.size() != node->size() || streamed.records != static_cast<int64_t>(records.size())) {
+        fail("the stream did not read every record", std::to_string(records.size()), std::to_string(node->size()));
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i] != (*node)[i]) fail("the stream read another record than the tree holds", records[i].dump(), std::to_string(i));
     }
 }
 
