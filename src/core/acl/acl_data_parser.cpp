@@ -81,6 +81,20 @@ int64_t chooseRecordLength(int64_t fromFields, const std::optional<int64_t>& fro
     return C;
 }
 
+// Records back to back: a field that ends past the record length would read the bytes of the
+// next record as its own, so the layout and the file do not belong together.
+void refuseFieldsPastTheRecord(const std::string& dataFilePath, const std::vector<AclField>& fields, int64_t L) {
+    for (const auto& field : fields) {
+        if (isComputedAclField(field) || field.length <= 0) continue;
+        const int64_t end = int64_t{field.startPosition} - 1 + field.length;
+        if (end <= L) continue;
+        throw FernhollowException(app_paths::fileName(dataFilePath) + ": field " + field.name + " (bytes " +
+                                  std::to_string(field.startPosition) + " to " + std::to_string(end) +
+                                  ") ends past the record length of " + std::to_string(L) +
+                                  " bytes; the layout does not fit the data file");
+    }
+}
+
 bool fileContainsNewlines(std::ifstream& in, int64_t fileSize) {
     std::string head(static_cast<size_t>(std::min(kNewlineProbeBytes, fileSize)), '\0');
     in.seekg(0);
@@ -273,6 +287,8 @@ std::optional<AclDataFile> parse(const std::string& dataFilePath, const std::str
     const bool even = fileSize % L == 0;
     const bool byteEncoded = std::any_of(fields.begin(), fields.end(), isByteEncodedAclField);
     const bool lineMode = newlines && !even && !byteEncoded;
+
+    if (!lineMode && records > 1) refuseFieldsPastTheRecord(dataFilePath, fields, L);
 
     Parse run(dataFilePath, fields, L, options);
     int64_t total = records;

@@ -101,8 +101,11 @@ AclDataRecord AclDataRecordDecoder::decodeFixed(AclFixedContent& content, int64_
         }
         const int64_t from = field.startPosition - 1 + recordOffset;
         const int64_t to = from + std::max(0, field.length);
-        if (from < 0) {
-            aclFilAlwaysLog("ERROR: Invalid start position " + std::to_string(from) + " for field " + field.name);
+        // A field before the first byte is invalid in every record, not only in the first: from a
+        // later record it would read the bytes of the one before.
+        if (field.startPosition < 1) {
+            aclFilAlwaysLog("ERROR: Invalid start position " + std::to_string(field.startPosition - 1) + " for field " +
+                            field.name);
             values.emplace_back(std::string());
             continue;
         }

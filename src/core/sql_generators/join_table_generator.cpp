@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/models/field_rules.h"
 #include "core/models/join_table_config.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
@@ -62,6 +63,42 @@ std::vector<std::string> knownNames(const AnalyticsTaskModel* task) {
     if (task == nullptr) return names;
     for (const AclField& field : task->availableFields) names.push_back(field.name);
     return names;
+}
+
+// One entry of the join's select list: a column with its output name, or a star with the names
+// it is known to bring.
+struct JoinSelectColumn {
+    std::string expression;
+    std::string name;
+    bool aliased = false;
+    std::vector<std::string> starNames;
+};
+
+// The select list with every repeated name given the name DuckDB would give it. Left to DuckDB, a
+// name repeated n times costs it n * n steps; named here, each costs one.
+std::vector<std::string> distinctJoinSelectList(const std::vector<JoinSelectColumn>& columns) {
+    std::vector<AclField> names;
+    for (const JoinSelectColumn& column : columns) {
+        if (column.expression.ends_with(".*")) {
+            for (const std::string& name : column.starNames) names.emplace_back(name, "", 0, 0);
+        } else {
+            names.emplace_back(column.name, "", 0, 0);
+        }
+    }
+    makeDuckDbColumnNamesDistinct(names);
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (const JoinSelectColumn& column : columns) {
+        if (column.expression.ends_with(".*")) {
+            out.push_back(column.expression);
+            at += column.starNames.size();
+            continue;
+        }
+        const std::string& finalName = names[at++].name;
+        out.push_back(column.aliased || finalName != column.name ? column.expression + " AS " + quoteFieldName(finalName)
+                                                                 : column.expression);
+    }
+    return out;
 }
 
 std::string joinKeyword(const std::string& joinType) {
@@ -185,31 +222,35 @@ std::string JoinTableGenerator::generate(const GenerationContext& context) const
         return sql + "-- Error: Fuzzy join requires at least one exact match (=) condition. Add an equality key, "
                      "then add Fuzzy conditions.\n";
     }
+    const std::vector<std::string> primaryKnown = knownNames(primaryTask);
+    const std::vector<std::string> secondaryKnown = knownNames(secondaryTask);
     std::set<std::string> taken;
-    std::vector<std::string> primaryPart, secondaryPart;
+    std::vector<JoinSelectColumn> columns;
     if (config.primaryFields.empty()) {
-        primaryPart.push_back("p.*");
+        columns.push_back({"p.*", "", false, primaryKnown});
     } else {
         for (const std::string& entry : gentext::split(config.primaryFields, ',')) {
             const std::string name = gentext::trim(entry);
             if (name.empty()) continue;
-            primaryPart.push_back("p." + quoteFieldName(name));
+            columns.push_back({"p." + quoteFieldName(name), name, false, {}});
             taken.insert(name);
         }
     }
+    const std::size_t firstSecondary = columns.size();
     if (config.secondaryFields.empty()) {
-        secondaryPart.push_back("s.*");
+        columns.push_back({"s.*", "", false, secondaryKnown});
     } else {
         for (const std::string& entry : gentext::split(config.secondaryFields, ',')) {
             const std::string name = gentext::trim(entry);
             if (name.empty()) continue;
             const std::string outputName = taken.count(name) ? name + "2" : name;
-            secondaryPart.push_back("s." + quoteFieldName(name) + " AS " + quoteFieldName(outputName));
+            columns.push_back({"s." + quoteFieldName(name), outputName, true, {}});
             taken.insert(outputName);
         }
     }
-    const std::vector<std::string> primaryKnown = knownNames(primaryTask);
-    const std::vector<std::string> secondaryKnown = knownNames(secondaryTask);
+    const std::vector<std::string> selected = distinctJoinSelectList(columns);
+    const std::vector<std::string> primaryPart(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(firstSecondary));
+    const std::vector<std::string> secondaryPart(selected.begin() + static_cast<std::ptrdiff_t>(firstSecondary), selected.end());
     std::vector<std::string> scores;
     int k = 0;
     for (const JoinCondition& condition : config.conditions) {

@@ -263,6 +263,21 @@ TEST_F(AclDataParserTest, FailuresGiveNoResult) {
     EXPECT_FALSE(parseBytes("abc"));  // no bytes per record
 }
 
+// A layout whose field lies past the record length would read each record's field from the next
+// record; the file is refused, naming the file and the field, and no record is handed over.
+TEST_F(AclDataParserTest, AFieldPastTheRecordLengthRefusesTheFile) {
+    layouts.fields = salesLayout();
+    layouts.fields.push_back(AclField("Extra", "Character", 30, 4, std::nullopt, std::string("ASCII")));
+    layouts.table = AclDataTableDefinition{"Sales", layouts.fields, 20};
+    ::testing::internal::CaptureStderr();
+    const auto data = parseBytes(salesRecords(""));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(data);
+    EXPECT_NE(printed.find("Sales.fil: field Extra (bytes 30 to 33) ends past the record length of 20 bytes"),
+              std::string::npos)
+        << printed;
+}
+
 TEST_F(AclDataParserTest, ProgressEveryThousandRecordsAndCancellation) {
     const std::string bytes = salesRecords("", 2500);
     std::vector<std::pair<int64_t, int64_t>> calls;

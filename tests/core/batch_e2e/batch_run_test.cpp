@@ -336,6 +336,27 @@ TEST(BatchRun, AFlowImportsAPrintReport) {
         << run.out;
 }
 
+// A Join that selects one field thousands of times (a fuzzed flow once took seconds here): the
+// run gives every copy its own column, numbered as DuckDB numbers repeated names.
+TEST(BatchRun, AJoinSelectingOneFieldThousandsOfTimesRunsWithEveryCopyNamed) {
+    BatchProject project;
+    std::string repeated;
+    for (int i = 0; i < 4000; ++i) repeated += (i ? "," : "") + std::string("region");
+    auto primary = task("t1", "Open Table", "Task001", 100, "sales");
+    auto secondary = task("t2", "Open Table", "Task002", 100, "sales");
+    auto join = task("t3", "Join Table", "Task003", 200, "id|id|INNER|t1|t2|" + repeated + "|" + repeated);
+    project.addFlow("f1", "Wide", flowJson({primary, secondary, join}, {{"t1", "t3"}, {"t2", "t3"}}));
+
+    auto run = project.run({project.path(), "--run-flow", "Wide", "--batch"});
+    EXPECT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.columns WHERE table_name = 'Task003'"), "8000");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task003"), "100");
+    // The secondary copies take "2" first, as the field prediction says.
+    EXPECT_EQ(project.scalar("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
+                             "WHERE table_name = 'Task003' AND ordinal_position IN (1, 2, 4000, 4001, 4002, 8000)"),
+              "region,region_1,region_3999,region2,region2_1,region2_3999");
+}
+
 TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {
     BatchProject project;
     const std::string log = project.file("bad.log").string();

@@ -84,28 +84,43 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     // The sheet's width as its preview reads it: the rightmost cell of any row.
     long long rightmost = -1;
     long long lastRow = -1;
-    XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
-                            [&](long long row, std::vector<XlsxCell>& sheetCells) {
-                                for (const XlsxCell& cell : sheetCells) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
-                                if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
-                                if (row < firstDataRow || sheetCells.empty()) return true;
-                                // Blank rows between rows with values are rows of the sheet too.
-                                for (; nextRow < row; ++nextRow) writer.appendRow(blank);
-                                std::fill(byColumn.begin(), byColumn.end(), std::string_view());
-                                for (const XlsxCell& cell : sheetCells) {
-                                    if (cell.column >= width) continue;
-                                    std::string_view& slot = byColumn[static_cast<std::size_t>(cell.column)];
-                                    if (cell.sharedIndex < 0) {
-                                        slot = cell.text;
-                                    } else if (cell.sharedIndex < static_cast<long long>(shared.size())) {
-                                        slot = shared[static_cast<std::size_t>(cell.sharedIndex)];
+    std::string missingText;
+    try {
+        XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
+                                [&](long long row, std::vector<XlsxCell>& sheetCells) {
+                                    for (const XlsxCell& cell : sheetCells) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                    if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
+                                    if (row < firstDataRow || sheetCells.empty()) return true;
+                                    // Blank rows between rows with values are rows of the sheet too.
+                                    for (; nextRow < row; ++nextRow) writer.appendRow(blank);
+                                    std::fill(byColumn.begin(), byColumn.end(), std::string_view());
+                                    for (const XlsxCell& cell : sheetCells) {
+                                        if (cell.column >= width) continue;
+                                        std::string_view& slot = byColumn[static_cast<std::size_t>(cell.column)];
+                                        if (cell.sharedIndex < 0) {
+                                            slot = cell.text;
+                                        } else if (cell.sharedIndex < static_cast<long long>(shared.size())) {
+                                            slot = shared[static_cast<std::size_t>(cell.sharedIndex)];
+                                        } else {
+                                            // The cell's text is not in the workbook: importing it blank would lose it unsaid.
+                                            missingText = config.filePath + ": cell " + excelColumnLetter(cell.column) +
+                                                          std::to_string(row + 1) + " of sheet \"" + config.sheetName +
+                                                          "\" refers to shared string " + std::to_string(cell.sharedIndex) +
+                                                          ", but the workbook has " + std::to_string(shared.size());
+                                            return false;
+                                        }
                                     }
-                                }
-                                for (std::size_t k = 0; k < positions.size(); ++k) cells[k] = byColumn[positions[k]];
-                                writer.appendRow(cells);
-                                nextRow = row + 1;
-                                return true;
-                            });
+                                    for (std::size_t k = 0; k < positions.size(); ++k) cells[k] = byColumn[positions[k]];
+                                    writer.appendRow(cells);
+                                    nextRow = row + 1;
+                                    return true;
+                                });
+    } catch (const FernhollowException&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw FernhollowException(config.filePath + ": " + error.what());  // the part's own message, under the file
+    }
+    if (!missingText.empty()) throw FernhollowException(missingText);
     // A sheet that gained, lost or moved columns since the wizard ran would import its cells
     // under the wrong names or drop them.
     const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;

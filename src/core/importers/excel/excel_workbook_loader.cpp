@@ -34,12 +34,25 @@ public:
             maxColumn_ = std::max(maxColumn_, cell.column);
             if (cell.sharedIndex >= 0) maxShared_ = std::max(maxShared_, cell.sharedIndex);
             rows_[rowIndex].push_back(std::move(cell));
+            ++values_;
         }
     }
     long long maxSharedIndex() const { return maxShared_; }
-    RawSheetRows build(const std::vector<std::string>& shared) const {
+    RawSheetRows build(const std::string& sheetPath, const std::vector<std::string>& shared) const {
         if (rows_.empty() || maxColumn_ < 0) return {};
         const long long height = rows_.rbegin()->first + 1;
+        // The grid holds every cell between the values: a few values far apart would take more
+        // memory than any multiple of the file.
+        const long long gridCells = height * (maxColumn_ + 1);
+        if (gridCells > kGridCellsPerValue * values_ + kGridCellsFree) {
+            throw std::runtime_error(sheetPath + ": its " + std::to_string(values_) + " values lie " +
+                                     std::to_string(height) + " rows deep and " + std::to_string(maxColumn_ + 1) +
+                                     " columns wide, too sparse to show as a grid");
+        }
+        if (maxShared_ >= static_cast<long long>(shared.size())) {
+            throw std::runtime_error(sheetPath + ": a cell refers to shared string " + std::to_string(maxShared_) +
+                                     ", but the workbook has " + std::to_string(shared.size()));
+        }
         RawSheetRows grid(static_cast<std::size_t>(height), std::vector<std::string>(static_cast<std::size_t>(maxColumn_ + 1)));
         for (const auto& [row, cells] : rows_) {
             for (const XlsxCell& cell : cells) {
@@ -47,9 +60,7 @@ public:
                 if (cell.sharedIndex < 0) {
                     slot = cell.text;
                 } else {
-                    slot = cell.sharedIndex < static_cast<long long>(shared.size())
-                               ? shared[static_cast<std::size_t>(cell.sharedIndex)]
-                               : std::string();
+                    slot = shared[static_cast<std::size_t>(cell.sharedIndex)];
                 }
             }
         }
@@ -57,7 +68,10 @@ public:
     }
 
 private:
+    static constexpr long long kGridCellsPerValue = 64;
+    static constexpr long long kGridCellsFree = 1 << 20;
     std::map<long long, std::vector<XlsxCell>> rows_;
+    long long values_ = 0;
     int maxColumn_ = -1;
     long long maxShared_ = -1;
 };
@@ -76,7 +90,7 @@ RawSheetRows readGrid(const XlsxArchive& archive, const XlsxWorkbookIndex& index
                                 grid.add(row, cells);
                                 return ++seen < maxRowElements;
                             });
-    return grid.build(readSharedStrings(archive, index.sharedStringsPath, grid.maxSharedIndex()));
+    return grid.build(sheetPath, readSharedStrings(archive, index.sharedStringsPath, grid.maxSharedIndex()));
 }
 
 }  // namespace

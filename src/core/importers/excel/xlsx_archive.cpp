@@ -99,10 +99,16 @@ void XlsxArchive::streamEntry(const std::string& path, const std::function<bool(
 
 std::string XlsxArchive::readText(const std::string& path) const {
     std::string text;
-    streamEntry(path, [&text](std::string_view chunk) {
-        text.append(chunk);
-        return true;
+    bool tooLong = false;
+    streamEntry(path, [&](std::string_view chunk) {
+        tooLong = text.size() + chunk.size() > kWholePartLimit;
+        if (!tooLong) text.append(chunk);
+        return !tooLong;
     });
+    if (tooLong) {
+        throw std::runtime_error("Cannot read zip entry " + path + ": it inflates to more than " +
+                                 std::to_string(kWholePartLimit >> 20) + " MiB");
+    }
     return text;
 }
 

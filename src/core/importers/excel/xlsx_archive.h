@@ -24,7 +24,11 @@ public:
 
     // The stored name of the entry at `path` (leading "/" dropped, any case), none when absent.
     std::optional<std::string> findEntry(const std::string& path) const;
-    // The whole entry as text; throws "Missing zip entry: <path>" when absent.
+    // A part read whole (the workbook, its relationships) is small in any real package; one that
+    // inflates past this is refused rather than held.
+    static constexpr std::size_t kWholePartLimit = std::size_t{64} << 20;
+    // The whole entry as text; throws "Missing zip entry: <path>" when absent, and when the entry
+    // inflates past kWholePartLimit.
     std::string readText(const std::string& path) const;
     // Hands the entry's inflated bytes to `sink` in chunks of at most 64 KiB; `sink` answers false
     // to stop reading. Throws "Missing zip entry: <path>" when absent.

@@ -1,5 +1,6 @@
 #include "core/importers/excel/xlsx_sheet_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -15,8 +16,9 @@ namespace {
 
 using Attribute = XmlEventReader::Attribute;
 
-std::optional<long long> parseIndex(std::string_view text) {
-    text = config_text::trim(text);
+std::optional<long long> parseIndex(std::string_view raw) {
+    // Held as a string: the trimmed text must outlive the loop below.
+    const std::string text = config_text::trim(raw);
     if (text.empty() || text.size() > 15) return std::nullopt;
     long long value = 0;
     for (char c : text) {
@@ -90,6 +92,13 @@ void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& shee
     std::string text;
     std::vector<XlsxCell> cells;
     XmlEventReader* self = nullptr;
+    // A row or cell beyond the largest sheet a workbook can hold: the reading stops there and the
+    // part is refused once the parser is out of the way (nothing is thrown through it).
+    std::string refusal;
+    auto refuse = [&](std::string why) {
+        refusal = sheetPath + ": " + std::move(why);
+        self->stop();
+    };
 
     auto finishCell = [&] {
         if (currentRow < 0 || currentColumn < 0) return;
@@ -129,6 +138,10 @@ void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& shee
                  currentRow = index && *index >= 1 ? *index - 1 : currentRow + 1;
                  currentColumn = -1;
                  cells.clear();
+                 if (currentRow >= kXlsxMaxRows) {
+                     refuse("row " + std::to_string(currentRow + 1) + " is past the last row a sheet can have (" +
+                            std::to_string(kXlsxMaxRows) + ")");
+                 }
              } else if (name == "c") {
                  inCell = true;
                  text.clear();
@@ -140,6 +153,10 @@ void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& shee
                  auto ref = XmlEventReader::attribute(attrs, count, "r");
                  const int column = ref ? columnOfReference(*ref) : -1;
                  currentColumn = column >= 0 ? column : currentColumn + 1;
+                 if (currentColumn >= kXlsxMaxColumns) {
+                     refuse("row " + std::to_string(currentRow + 1) + " has a cell past the last column a sheet can have (" +
+                            excelColumnLetter(kXlsxMaxColumns - 1) + ")");
+                 }
              } else if (inCell) {
                  if (name == "v") inValue = true;
                  else if (name == "is") inInline = true;
@@ -165,7 +182,13 @@ void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& shee
              }
          },
          [&](std::string_view data) {
-             if (inValue || inInlineText) text.append(data);
+             if (!(inValue || inInlineText)) return;
+             text.append(data);
+             if (text.size() > kXlsxMaxCellText) {
+                 refuse("the cell in column " + excelColumnLetter(std::max(currentColumn, 0)) + " of row " +
+                        std::to_string(currentRow + 1) + " holds more than " + std::to_string(kXlsxMaxCellText) +
+                        " bytes of text");
+             }
          }});
     self = &reader;
     reader.partName = sheetPath;
@@ -173,6 +196,7 @@ void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& shee
         reader.feed(chunk);
         return !reader.stopped();
     });
+    if (!refusal.empty()) throw std::runtime_error(refusal);
     try {
         reader.feed({}, true);
     } catch (const std::exception&) {

@@ -10,6 +10,12 @@
 
 namespace fernhollow {
 
+// The largest sheet a workbook holds: a part that places a cell beyond it is refused.
+inline constexpr long long kXlsxMaxRows = 1048576;
+inline constexpr int kXlsxMaxColumns = 16384;
+// A cell's text: Excel holds 32,767 characters; far more is no workbook but a way to fill memory.
+inline constexpr std::size_t kXlsxMaxCellText = 1 << 20;
+
 // One cell with a value. A shared-string cell carries its index; the caller resolves it.
 struct XlsxCell {
     int column = 0;           // 0-based
@@ -22,7 +28,8 @@ struct XlsxCell {
 // of their stored value, except in cells whose style is a date or time format: those become ISO
 // text (yyyy-mm-dd, yyyy-mm-dd hh:mm:ss[.fff], hh:mm:ss), in the workbook's date system.
 // Booleans read TRUE / FALSE. The callback answers false to stop; a part cut off in the middle of
-// markup keeps what was read before. Throws for invalid deflate data or malformed XML.
+// markup keeps what was read before. Throws for invalid deflate data, malformed XML or a cell
+// beyond row 1048576 or column XFD.
 class XlsxSheetReader {
 public:
     using RowSink = std::function<bool(long long rowIndex, std::vector<XlsxCell>& cells)>;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel/xml_event_reader.h"
 #include "core/sql_utils/generator_text.h"
 
@@ -217,7 +218,9 @@ std::vector<std::string> readSharedStrings(const XlsxArchive& archive, const std
                                }
                            },
                            [&](std::string_view data) {
-                               if (inText && phoneticDepth == 0) text.append(data);
+                               if (!inText || phoneticDepth != 0) return;
+                               text.append(data);
+                               if (text.size() > kXlsxMaxCellText) self->stop();
                            }});
     self = &reader;
     reader.partName = resolved;
@@ -225,6 +228,10 @@ std::vector<std::string> readSharedStrings(const XlsxArchive& archive, const std
         reader.feed(chunk);
         return !reader.stopped();
     });
+    if (text.size() > kXlsxMaxCellText) {
+        throw std::runtime_error(resolved + ": shared string " + std::to_string(strings.size()) + " holds more than " +
+                                 std::to_string(kXlsxMaxCellText) + " bytes of text");
+    }
     reader.feed({}, true);
     return strings;
 }

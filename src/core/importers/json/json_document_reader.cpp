@@ -79,17 +79,30 @@ public:
     }
     bool string(string_t& value) override { return self().value(Json(std::move(value))); }
     bool binary(binary_t& value) override { return self().value(Json::binary(std::move(value))); }
-    bool start_object(std::size_t) override { return self().open(Json::object()); }
+    bool start_object(std::size_t) override { return enter() && self().open(Json::object()); }
     bool key(string_t& value) override { return self().key(value); }
-    bool end_object() override { return self().close(); }
-    bool start_array(std::size_t) override { return self().open(Json::array()); }
-    bool end_array() override { return self().close(); }
+    bool end_object() override { return leave() && self().close(); }
+    bool start_array(std::size_t) override { return enter() && self().open(Json::array()); }
+    bool end_array() override { return leave() && self().close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
         throw JsonSyntaxError(error.what());
     }
 
 private:
     Derived& self() { return static_cast<Derived&>(*this); }
+    // Writing a value out and comparing values recurse once per level: a document nested
+    // without bound would run out of stack there, so it is refused while it is read.
+    bool enter() {
+        if (++depth_ > kMaxJsonNesting) {
+            throw JsonSyntaxError("the document is nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+        }
+        return true;
+    }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+    std::size_t depth_ = 0;
 };
 
 class DocumentBuilder : public SaxEvents<DocumentBuilder> {

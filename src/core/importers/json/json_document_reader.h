@@ -16,6 +16,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Arrays and objects nest at most this deep in a document the readers accept.
+inline constexpr std::size_t kMaxJsonNesting = 1000;
+
 // Decodes a JSON document keeping key order. A number that a binary double would change (an
 // integer beyond 64 bits, or more than 15 significant digits) is kept as the text written in the
 // document, so no digit is lost on its way to a table. Throws JsonSyntaxError.
