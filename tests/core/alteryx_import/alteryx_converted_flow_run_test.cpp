@@ -9,6 +9,7 @@
 #include "core/page/flow_document_loader.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/run_control/flow_run_job.h"
+#include "core/sql_utils/flow_task_table_names.h"
 #include "core/sql_executor/executor_project_fixture.h"
 
 namespace fernhollow {
@@ -77,10 +78,11 @@ protected:
         return result;
     }
 
-    // Every row of the table as "a|b|c", NULL as "∅", in the table's order.
+    // Every row of the table as "a|b|c", NULL as "∅", in the table's order; a task's table by the
+    // name the flow gives it.
     TableLines rowsOf(const std::string& table) {
         TableLines out;
-        for (const auto& row : project.manager().query("SELECT * FROM \"" + table + "\"")) {
+        for (const auto& row : project.manager().query("SELECT * FROM \"" + flowTaskTableName(table, "F1") + "\"")) {
             std::string line;
             for (std::size_t i = 0; i < row.size(); ++i) {
                 const auto& value = row.value(i);
@@ -104,7 +106,7 @@ TEST_F(AlteryxConvertedFlowRunTest, TextInputEmptyCellsStayInTheirColumnsAndNumb
     importAndRun(xml);
     EXPECT_EQ(rowsOf("Task001_Run"), (TableLines{"Acme|120|", "|80|late", "Zed|9|x", "Nil|∅|"}));
     EXPECT_EQ(project.scalar("SELECT typeof(\"Amount\") FROM \"Task001_Run\" LIMIT 1"), "BIGINT");
-    EXPECT_EQ(project.scalar("SELECT string_agg(coalesce(CAST(\"Amount\" AS VARCHAR), '∅'), ',') FROM \"Task002\" "
+    EXPECT_EQ(project.scalar("SELECT string_agg(coalesce(CAST(\"Amount\" AS VARCHAR), '∅'), ',') FROM \"" + flowTaskTableName("Task002", "F1") + "\" "
                              "WHERE \"Amount\" IS NOT NULL"),
               "120,80,9");
 }

@@ -349,11 +349,11 @@ TEST(BatchRun, AJoinSelectingOneFieldThousandsOfTimesRunsWithEveryCopyNamed) {
 
     auto run = project.run({project.path(), "--run-flow", "Wide", "--batch"});
     EXPECT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.columns WHERE table_name = 'Task003'"), "8000");
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task003"), "100");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.columns WHERE table_name = 'Task003_Ff1'"), "8000");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task003_Ff1"), "100");
     // The secondary copies take "2" first, as the field prediction says.
     EXPECT_EQ(project.scalar("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
-                             "WHERE table_name = 'Task003' AND ordinal_position IN (1, 2, 4000, 4001, 4002, 8000)"),
+                             "WHERE table_name = 'Task003_Ff1' AND ordinal_position IN (1, 2, 4000, 4001, 4002, 8000)"),
               "region,region_1,region_3999,region2,region2_1,region2_3999");
 }
 
