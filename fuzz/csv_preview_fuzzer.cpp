@@ -35,7 +35,14 @@ std::string previewOf(const std::string& bytes, std::uint8_t selector) {
     const auto& choice = choices[selector % choices.size()];
     model.setSeparator(choice.separator);
     if (choice.separator == CsvSeparator::custom) model.setCustomSeparator(selector & 0x80 ? "::" : "~");
-    const CsvFileHead head = readCsvFileHead(scratchFile(), model.linesWanted());
+    CsvFileHead head;
+    try {
+        head = readCsvFileHead(scratchFile(), model.linesWanted());
+    } catch (const CsvFileReadError& error) {
+        // An empty or binary file is refused in words: a clear error is a valid outcome.
+        if (std::string(error.what()).empty()) fail("a refusal without a message", "", "");
+        return std::string("refused: ") + error.what();
+    }
     if (head.lines.size() > model.linesWanted()) {
         fail("the head holds more lines than asked for", std::to_string(head.lines.size()),
              std::to_string(model.linesWanted()));

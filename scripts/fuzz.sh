@@ -103,7 +103,7 @@ wait
 for name in "${harnesses[@]}"; do
   family="${name%_fuzzer}"
   if [ "$(cat "$dir/logs/$family.status")" = "0" ]; then status="ok"; else status="FINDING"; failed=1; fi
-  executed="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/logs/$family.log" | grep -o '[0-9]*$' || echo "?")"
+  executed="$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$dir/logs/$family.log" | grep -o '[0-9]*$' || echo "?")"
   if [ "$smoke" = 0 ]; then limit="${seconds}s"
   elif [[ " ${replay_only[*]} " == *" $family "* ]]; then limit="seeds and regressions only"
   else limit="at most $runs runs"; fi
