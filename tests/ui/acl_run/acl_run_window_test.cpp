@@ -338,8 +338,9 @@ TEST_F(AclRunWindow, StoredScriptsRunByNameWithoutBackupOrFollowUp) {
     window->pageState().setCurrentAclScript(std::string("Mine"));
     fs::remove(dir / "program_arguments.txt");
     trigger(ShellCommand::runScript);
-    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(dir / "program_arguments.txt"), 5000);
-    EXPECT_EQ(readFile(dir / "program_arguments.txt"), projectPath + "\n/bMine\n");
+    // The program writes its arguments after creating the file: wait for the whole text.
+    QTRY_COMPARE_WITH_TIMEOUT(fs::exists(dir / "program_arguments.txt") ? readFile(dir / "program_arguments.txt") : std::string(),
+                              projectPath + "\n/bMine\n", 5000);
     EXPECT_EQ(readFile(projectPath), kProjectText);
     EXPECT_TRUE(backups().empty());
     EXPECT_FALSE(controller->monitor().isMonitoring());
