@@ -17,11 +17,7 @@ using fernhollow::fuzz::fail;
 namespace acl_data_file_fuzz {
 
 const std::filesystem::path& scratchFolder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fernhollow-fil-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return std::filesystem::path(pattern);
-    }();
+    static const std::filesystem::path folder = fernhollow::fuzz::makeScratchFolder("fernhollow-fil");
     return folder;
 }
 

@@ -15,11 +15,7 @@ using fernhollow::fuzz::fail;
 namespace acl_project_fuzz {
 
 const std::string& scratchFile() {
-    static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fernhollow-acl-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return (std::filesystem::path(pattern) / "Client.ACL").string();
-    }();
+    static const std::string path = (fernhollow::fuzz::makeScratchFolder("fernhollow-acl") / "Client.ACL").string();
     return path;
 }
 

@@ -16,11 +16,7 @@ using fernhollow::fuzz::fail;
 namespace csv_preview_fuzz {
 
 const std::string& scratchFile() {
-    static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fernhollow-csv-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return (std::filesystem::path(pattern) / "data.csv").string();
-    }();
+    static const std::string path = (fernhollow::fuzz::makeScratchFolder("fernhollow-csv") / "data.csv").string();
     return path;
 }
 

@@ -26,10 +26,7 @@ namespace {
 // One project for the whole run, with a table the seed flows open.
 DuckDbManager& project() {
     static DuckDbManager* manager = [] {
-        // A name of one length on every run (a process id's length varies).
-        std::string pattern = (std::filesystem::temp_directory_path() / "fernhollow-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        const std::filesystem::path folder(pattern);
+        const std::filesystem::path folder = fernhollow::fuzz::makeScratchFolder("fernhollow-fuzz");
         auto* made = new DuckDbManager();
         made->openProject((folder / "Fuzz.qxj").string());
         FernhollowSchemaInitializer::initializeFernhollowSchema(*made);

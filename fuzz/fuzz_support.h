@@ -6,10 +6,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace fernhollow::fuzz {
+
+// A private folder for a harness's files; its name has one length on every run (a process id's
+// length varies, and libFuzzer's features follow the bytes the harness handles).
+inline std::filesystem::path makeScratchFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
 
 [[noreturn]] inline void fail(std::string_view what, std::string_view first, std::string_view second) {
     std::fprintf(stderr, "property broken: %.*s\n  first:  [%.*s]\n  second: [%.*s]\n", int(what.size()), what.data(),

@@ -95,11 +95,7 @@ std::string packageOf(const fernhollow::fuzz::Input& in) {
 }
 
 const std::string& scratchFile() {
-    static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fernhollow-xlsx-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return (std::filesystem::path(pattern) / "Client.xlsx").string();
-    }();
+    static const std::string path = (fernhollow::fuzz::makeScratchFolder("fernhollow-xlsx") / "Client.xlsx").string();
     return path;
 }
 
