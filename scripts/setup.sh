@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   nlohmann-json3-dev libsodium-dev libpcre2-dev zlib1g-dev libssl-dev libzip-dev libexpat1-dev libxlsxwriter-dev
   libcurl4-openssl-dev libcpp-httplib-dev
+  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql
+  libpoppler-cpp-dev libmpv-dev cron
   libpng-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev
