@@ -27,7 +27,7 @@ std::string CommandLogQuery::windowSql(const char* order, int64_t limit, int64_t
            std::to_string(std::max<int64_t>(offset, 0)) + ")" + shownOrder;
 }
 
-std::string CommandLogQuery::newestFirstSql(int64_t limit) { return windowSql(kNewestFirst, limit, 0, kNewestFirst); }
+std::string CommandLogQuery::newestInLogOrderSql(int64_t limit) { return windowSql(kNewestFirst, limit, 0, kLogOrder); }
 
 const char* CommandLogQuery::selectColumns() {
     return "log_id, ts_utc, user_name, flow_id, step_id, command_text, COALESCE(source, engine, 'unknown') AS source, "

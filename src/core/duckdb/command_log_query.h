@@ -22,8 +22,8 @@ public:
     static const char* selectColumns();
     // The finished entries at `offset` of `order`, `limit` of them, shown in `shownOrder`.
     static std::string windowSql(const char* order, int64_t limit, int64_t offset, const char* shownOrder);
-    // The newest `limit` finished entries, newest first.
-    static std::string newestFirstSql(int64_t limit);
+    // The newest `limit` finished entries, in log order.
+    static std::string newestInLogOrderSql(int64_t limit);
 };
 
 }  // namespace fernhollow

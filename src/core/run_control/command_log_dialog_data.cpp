@@ -19,6 +19,12 @@ CommandLogDialogData CommandLogDialogData::load(DuckDbManager& manager, const st
     }
     try {
         manager.ensureOpen(*projectPath);
+    } catch (const std::exception& error) {
+        data.state = State::openFailed;
+        data.message = std::string("Error loading command log: ") + error.what();
+        return data;
+    }
+    try {
         manager.query("SELECT COUNT(*) FROM qxj_meta.command_log LIMIT 1");
     } catch (const std::exception& error) {
         std::cerr << "Command log table does not exist or error checking: " << error.what() << '\n';
@@ -28,7 +34,7 @@ CommandLogDialogData CommandLogDialogData::load(DuckDbManager& manager, const st
     }
     ensureCommandLogColumns(manager);
     try {
-        data.entries = manager.query(CommandLogQuery::newestFirstSql(window));
+        data.entries = manager.query(CommandLogQuery::newestInLogOrderSql(window));
         data.state = State::loaded;
     } catch (const std::exception& error) {
         data.state = State::queryFailed;
@@ -75,9 +81,8 @@ CommandLogInlineLoad CommandLogInlineLoad::fetchWindow(const std::string& projec
     return data;
 }
 
-std::string CommandLogDialogData::scriptBody(const DbRows& newestFirst, const std::set<std::string>& ticked) {
-    std::vector<DbRow> logOrder(newestFirst.rbegin(), newestFirst.rend());
-    return CommandLogViewer::scriptBodyFromSelectedEntries(logOrder, ticked);
+std::string CommandLogDialogData::scriptBody(const DbRows& entries, const std::set<std::string>& ticked) {
+    return CommandLogViewer::scriptBodyFromSelectedEntries(entries, ticked);
 }
 
 int64_t CommandLogWindow::windowSize() const { return std::clamp<int64_t>(rowsPerScreen, 1, std::max<int64_t>(total, 1)); }

@@ -11,12 +11,13 @@ namespace fernhollow {
 
 class DuckDbManager;
 
-// What the "SQL Command Log" dialog opens on: the newest finished entries, newest first. Only
-// that window is read, so a log of millions of rows opens as fast as a small one.
+// What the "SQL Command Log" dialog opens on: the newest finished entries, in log order (the
+// inline view's order), so the newest is the last row. Only that window is read, so a log of
+// millions of rows opens as fast as a small one, and the newest entries are never cut off.
 struct CommandLogDialogData {
-    enum class State { noProject, noTable, queryFailed, loaded };
+    enum class State { noProject, openFailed, noTable, queryFailed, loaded };
     State state = State::noProject;
-    DbRows entries;  // newest first
+    DbRows entries;  // in log order
     std::string message;
 
     static constexpr int64_t kWindow = 10000;
@@ -35,7 +36,7 @@ struct CommandLogDialogData {
     static CommandLogDialogData load(DuckDbManager& manager, const std::optional<std::string>& projectPath,
                                      int64_t window = kWindow);
     // The script body of the ticked entries, in log order whatever order they are shown in.
-    static std::string scriptBody(const DbRows& newestFirst, const std::set<std::string>& ticked);
+    static std::string scriptBody(const DbRows& entries, const std::set<std::string>& ticked);
     static std::string entriesLabel(std::size_t count) { return std::to_string(count) + " entries"; }
     static std::string selectedLabel(std::size_t count) { return std::to_string(count) + " selected"; }
 };

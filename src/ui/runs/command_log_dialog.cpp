@@ -51,7 +51,7 @@ CommandLogDialog::CommandLogDialog(DatabaseWorker& worker, CommandLogDialogData 
         connect(panel_, &CommandLogPanel::editRequested, this, &CommandLogDialog::editRow);
         connect(panel_, &CommandLogPanel::saveRequested, this, &CommandLogDialog::saveSelection);
         layout->addWidget(panel_, 1);
-        panel_->table()->scrollToTop();  // the newest entries are the first rows
+        panel_->table()->scrollToBottom();  // the newest entry is the last row
     }
     connect(this, &QDialog::finished, this, [this](int) {
         if (callbacks_.setViewMode) callbacks_.setViewMode(UiViewMode::ViewFlow);
@@ -121,6 +121,7 @@ void CommandLogDialog::show(DatabaseWorker& worker, QWidget* parent, std::option
                     box->open();
                     return;
                 }
+                case State::openFailed:
                 case State::queryFailed:
                     showRunMessage(guard, UserMessageKind::error, QString::fromStdString(data.message), 5000);
                     return;

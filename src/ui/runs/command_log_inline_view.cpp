@@ -341,8 +341,7 @@ void CommandLogInlineView::saveSelection() {
     QPointer<CommandLogInlineView> self(this);
     auto save = [self, project](const DbRows& entries) {
         if (!self) return;
-        std::vector<DbRow> newestFirst(entries.rbegin(), entries.rend());
-        const std::string body = CommandLogDialogData::scriptBody(newestFirst, self->panel_->model()->ticked());
+        const std::string body = CommandLogDialogData::scriptBody(entries, self->panel_->model()->ticked());
         saveCommandLogScript(self->main_.databaseWorker(), self, body, project, [self](bool saved) {
             if (!self || !saved) return;
             self->panel_->model()->setTicked({});

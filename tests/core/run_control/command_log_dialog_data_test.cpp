@@ -19,7 +19,7 @@ std::vector<std::string> commands(const DbRows& rows) {
     return out;
 }
 
-TEST(CommandLogDialogData, OpensOnTheNewestEntriesNewestFirst) {
+TEST(CommandLogDialogData, OpensOnTheNewestEntriesInLogOrder) {
     ExecutorProject project;
     EXPECT_EQ(CommandLogDialogData::load(project.manager(), std::nullopt).message,
               "Please open a Fernhollow project first");
@@ -30,13 +30,25 @@ TEST(CommandLogDialogData, OpensOnTheNewestEntriesNewestFirst) {
 
     auto data = CommandLogDialogData::load(project.manager(), project.path(), 3);
     ASSERT_EQ(data.state, CommandLogDialogData::State::loaded);
-    EXPECT_EQ(commands(data.entries), (std::vector<std::string>{"SELECT 5 AS n", "SELECT 4 AS n", "SELECT 3 AS n"}));
+    EXPECT_EQ(commands(data.entries), (std::vector<std::string>{"SELECT 3 AS n", "SELECT 4 AS n", "SELECT 5 AS n"}))
+        << "the newest three, the newest last as in the inline view";
     EXPECT_EQ(CommandLogDialogData::entriesLabel(data.entries.size()), "3 entries");
 
     std::set<std::string> ticked = {CommandLogViewer::logIdOf(data.entries[0]),
                                     CommandLogViewer::logIdOf(data.entries[2])};
     EXPECT_EQ(CommandLogDialogData::scriptBody(data.entries, ticked), "SELECT 3 AS n;\n\nSELECT 5 AS n;\n")
         << "a script keeps the order the log ran in";
+}
+
+// A project that cannot be opened is not a project without a log: the user is told why it failed.
+TEST(CommandLogDialogData, AProjectThatDoesNotOpenSaysWhy) {
+    testing::TempDir dir;
+    const std::string path = (dir / "not_a_project.qxj").string();
+    testing::writeFile(path, "this is a text file, not a project database\n");
+    auto data = CommandLogDialogData::load(DuckDbManager::instance(), path);
+    EXPECT_EQ(data.state, CommandLogDialogData::State::openFailed);
+    EXPECT_EQ(data.message.rfind("Error loading command log: ", 0), 0u) << data.message;
+    DuckDbManager::instance().closeProject();
 }
 
 TEST(CommandLogDialogData, ASavedSelectionRebuildsTheSameTables) {
@@ -124,7 +136,7 @@ TEST(CommandLogInlineLoad, EntriesOfOneInstantFollowTheirLogIds) {
 
     auto newest = CommandLogDialogData::load(manager, path, 4);
     EXPECT_EQ(commands(newest.entries),
-              (std::vector<std::string>{"SELECT 300", "SELECT 299", "SELECT 298", "SELECT 297"}));
+              (std::vector<std::string>{"SELECT 297", "SELECT 298", "SELECT 299", "SELECT 300"}));
 
     auto windowed = CommandLogInlineLoad::load(manager, path, 50);
     ASSERT_EQ(windowed.entries.size(), 50u);

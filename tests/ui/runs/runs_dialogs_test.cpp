@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -62,7 +63,7 @@ std::string dialogsScalar(const std::string& sql) {
     return rows.empty() ? "" : dbValueText(rows.front().value(0));
 }
 
-TEST(RunsDialogs, CommandLogShowsNewestFirstAndASavedSelectionRunsAgain) {
+TEST(RunsDialogs, CommandLogShowsLogOrderNewestInViewAndASavedSelectionRunsAgain) {
     RunsWindow ui;
     auto& manager = DuckDbManager::instance();
     const std::string statements[] = {"CREATE TABLE base AS SELECT range AS v FROM range(6)",
@@ -75,19 +76,22 @@ TEST(RunsDialogs, CommandLogShowsNewestFirstAndASavedSelectionRunsAgain) {
                                [&](ui::CommandLogDialog* opened) { dialog = opened; });
     QTRY_VERIFY_WITH_TIMEOUT(dialog != nullptr, 10000);
     auto* model = dialog->panel()->model();
-    ASSERT_GE(model->rowCount(), 3);
-    EXPECT_EQ(dialog->commandText(0).toStdString(), statements[2]) << "newest first";
-    EXPECT_EQ(dialog->commandText(1).toStdString(), statements[1]);
-    EXPECT_EQ(model->index(1, ui::CommandLogTableModel::command).data().toString().toStdString(), statements[1])
+    const int rows = model->rowCount();
+    ASSERT_GE(rows, 3);
+    EXPECT_EQ(dialog->commandText(rows - 1).toStdString(), statements[2]) << "log order, the newest last";
+    EXPECT_EQ(dialog->commandText(rows - 2).toStdString(), statements[1]);
+    EXPECT_EQ(model->index(rows - 2, ui::CommandLogTableModel::command).data().toString().toStdString(), statements[1])
         << "the shown SQL is the stored text";
-    dialog->panel()->table()->setCurrentIndex(model->index(1, ui::CommandLogTableModel::command));
+    auto* scroll = dialog->panel()->table()->verticalScrollBar();
+    QTRY_COMPARE_WITH_TIMEOUT(scroll->value(), scroll->maximum(), 5000);
+    dialog->panel()->table()->setCurrentIndex(model->index(rows - 2, ui::CommandLogTableModel::command));
     QTest::keySequence(dialog, QKeySequence::Copy);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), statements[1]);
     testing::saveScreenshot(dialog, "runs", "command_log_dialog");
 
     EXPECT_FALSE(dialog->panel()->saveButton()->isEnabled());
-    model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    model->setData(model->index(rows - 3, 0), Qt::Checked, Qt::CheckStateRole);
+    model->setData(model->index(rows - 1, 0), Qt::Checked, Qt::CheckStateRole);
     EXPECT_EQ(dialog->findChild<QLabel*>("commandLogSelected")->text(), "2 selected");
     EXPECT_EQ(dialog->panel()->tickAllBox()->checkState(), Qt::PartiallyChecked);
     QTest::mouseClick(dialog->panel()->saveButton(), Qt::LeftButton);
