@@ -18,6 +18,7 @@
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/run_control/command_log_dialog_data.h"
 #include "core/tour/ftx_controller.h"
+#include "ui/runs/command_log_hover_overlay.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/run_message.h"
 #include "ui/runs/save_script_dialog.h"
@@ -77,6 +78,10 @@ CommandLogPanel::CommandLogPanel(const std::vector<int>& widths, QWidget* parent
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setSectionResizeMode(CommandLogTableModel::command, QHeaderView::Stretch);
     table_->installEventFilter(this);
+    hover_ = new CommandLogHoverOverlay(table_, CommandLogTableModel::command, [this](int row) {
+        const QString text = commandText(row);
+        return CommandLogViewer::isExpandable(text.toStdString()) ? text : QString();
+    });
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == CommandLogTableModel::edit) emit editRequested(index.row());
     });

@@ -16,6 +16,7 @@ class QTableView;
 
 namespace fernhollow::ui {
 
+class CommandLogHoverOverlay;
 class CommandLogTableModel;
 class DatabaseWorker;
 
@@ -32,6 +33,7 @@ public:
     CommandLogTableModel* model() const { return model_; }
     QPushButton* saveButton() const { return save_; }
     QCheckBox* tickAllBox() const { return tickAll_; }
+    CommandLogHoverOverlay* hoverOverlay() const { return hover_; }
     // The table alone, without the footer: the inline view lays its slider beside it.
     QWidget* tableArea() const { return tableArea_; }
     QString commandText(int row) const;
@@ -54,6 +56,7 @@ private:
     QCheckBox* tickAll_ = nullptr;
     QLabel* selected_ = nullptr;
     QPushButton* save_ = nullptr;
+    CommandLogHoverOverlay* hover_ = nullptr;
 };
 
 // The history icon and "SQL Command Log" at the left of a header row, then its stretch.

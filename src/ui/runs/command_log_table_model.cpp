@@ -120,8 +120,6 @@ QVariant CommandLogTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole) {
         if (column == edit) return QString("Edit/Run this SQL entry");
-        if (column == command && CommandLogViewer::isExpandable(CommandLogViewer::commandTextOf(row)))
-            return qs(CommandLogViewer::commandTextOf(row));
         if (column == status && error) return qs(CommandLogViewer::buildErrorTooltip(row));
     }
     return {};

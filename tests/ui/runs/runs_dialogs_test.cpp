@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QWindow>
 #include <QTest>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -20,6 +21,7 @@
 #include "support/ui_screenshots.h"
 #include "support/gtest_qtry.h"
 #include "ui/runs/command_log_dialog.h"
+#include "ui/runs/command_log_hover_overlay.h"
 #include "ui/runs/command_log_panel.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/manual_sql_dialog.h"
@@ -107,6 +109,54 @@ TEST(RunsDialogs, CommandLogShowsLogOrderNewestInViewAndASavedSelectionRunsAgain
     auto rerun = SqlExecutor::executeSqlCodeUnified(body, manager, "SQL Script");
     EXPECT_FALSE(rerun.hasError);
     EXPECT_EQ(dialogsScalar("SELECT string_agg(w::VARCHAR, ',' ORDER BY w) FROM derived"), before);
+}
+
+// A long command is read whole over its cell, where the text can be selected and scrolled; a short
+// one has no panel; the panel stays while the pointer is on it and goes once the pointer has left both.
+TEST(RunsDialogs, ALongCommandShowsWholeOverItsCellWhileHovered) {
+    RunsWindow ui;
+    auto& manager = DuckDbManager::instance();
+    std::string longSql = "SELECT 1 AS a";
+    for (int i = 2; i <= 40; ++i) longSql += ",\n       " + std::to_string(i) + " AS c" + std::to_string(i);
+    SqlExecutor::executeSqlCodeUnified(longSql, manager, "manual_entry");
+    SqlExecutor::executeSqlCodeUnified("SELECT 42 AS short_one", manager, "manual_entry");
+
+    ui::CommandLogDialog* dialog = nullptr;
+    ui::CommandLogDialog::show(ui.window->databaseWorker(), ui.window->mainPage(), ui.path(), {},
+                               [&](ui::CommandLogDialog* opened) { dialog = opened; });
+    QTRY_VERIFY_WITH_TIMEOUT(dialog != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 5000);
+    auto* table = dialog->panel()->table();
+    auto* model = dialog->panel()->model();
+    const int rows = model->rowCount();
+    ASSERT_GE(rows, 2);
+    ASSERT_EQ(dialog->commandText(rows - 2).toStdString(), longSql);
+    auto* hover = dialog->panel()->hoverOverlay();
+    ASSERT_NE(hover, nullptr);
+
+    const QRect longCell = table->visualRect(model->index(rows - 2, ui::CommandLogTableModel::command));
+    // Moves go through the dialog's window, as the pointer's do.
+    QWindow* window = dialog->window()->windowHandle();
+    auto moveTo = [&](QWidget* widget, QPoint at) { QTest::mouseMove(window, widget->mapTo(dialog->window(), at)); };
+    const QRect shortCell = table->visualRect(model->index(rows - 1, ui::CommandLogTableModel::command));
+    moveTo(table->viewport(), shortCell.center());
+    EXPECT_FALSE(hover->isShown()) << "a short command has no panel";
+    moveTo(table->viewport(), longCell.center());
+    QTRY_VERIFY_WITH_TIMEOUT(hover->isShown(), 5000);
+    EXPECT_EQ(hover->textView()->toPlainText().toStdString(), longSql) << "the whole command, not its three lines";
+    EXPECT_TRUE(hover->textView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_LE(hover->panel()->height(), dialog->window()->height() * 65 / 100 + 1);
+    EXPECT_TRUE(hover->textView()->verticalScrollBar()->maximum() > 0) << "forty lines scroll inside the panel";
+    testing::saveScreenshot(dialog->window(), "runs", "command_log_hover");
+
+    moveTo(hover->panel(), hover->panel()->rect().center());
+    QTest::qWait(ui::CommandLogHoverOverlay::kHideDelayMs * 2);
+    EXPECT_TRUE(hover->isShown()) << "the pointer on the panel keeps it";
+
+    // Off the panel and the cell (the panel hangs over the rows below its own, so: the time of another row).
+    moveTo(table->viewport(), table->visualRect(model->index(rows - 1, ui::CommandLogTableModel::time)).center());
+    QTRY_VERIFY_WITH_TIMEOUT(!hover->isShown(), 5000);
+    dialog->close();
 }
 
 TEST(RunsDialogs, CodeViewShowsTheScriptAndAFailedWriteSaysWhy) {
