@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QTimer>
 
 #include "core/shell/main_page_state.h"
@@ -15,6 +16,7 @@
 #include "ui/page/flow_page_controller.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/main_window.h"
+#include "ui/viewer/live_data_toggle_pill.h"
 #include "ui/viewer/live_data_view_pane.h"
 
 namespace fernhollow::ui {
@@ -44,6 +46,12 @@ LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& worksp
         [this](double ratio) { change([ratio](LiveDataViewSettings& settings) { settings.splitRatio = ratio; }, false); },
         [this] { change([](LiveDataViewSettings&) {}); }, canvas, pane_);
     if (column) column->insertWidget(slot, split_, 1);
+    toggle_ = new LiveDataTogglePill(workspace.strip());
+    if (auto* row = qobject_cast<QBoxLayout*>(workspace.strip()->layout())) {
+        row->addWidget(toggle_, 0, Qt::AlignVCenter);
+        row->addSpacing(12);
+    }
+    connect(toggle_, &QPushButton::clicked, this, [this] { toggle(); });
 
     page.operations().setDataOpener("preview_live_data", [this](const std::string& taskId) { previewTask(taskId); });
     connect(&files, &FlowFileController::liveDataViewChanged, this, &LiveDataViewHost::scheduleRefresh);
@@ -88,6 +96,10 @@ void LiveDataViewHost::previewTask(const std::string& taskId) {
 
 void LiveDataViewHost::turnOff() {
     change([](LiveDataViewSettings& settings) { settings.enabled = false; });
+}
+
+void LiveDataViewHost::toggle() {
+    change([](LiveDataViewSettings& settings) { settings.enabled = !settings.enabled; });
 }
 
 void LiveDataViewHost::setLiveUpdate(bool on) {
@@ -157,6 +169,7 @@ void LiveDataViewHost::refresh() {
     if (!page_) return;
     const LiveDataViewSettings& settings = page_->files().liveDataView();
     split_->setPaneShown(settings.enabled);
+    toggle_->setOn(settings.enabled);
     if (!settings.enabled) return;
     split_->setSplitRatio(settings.splitRatio);
     const MainPageState& state = window_.pageState();

@@ -15,6 +15,7 @@ namespace fernhollow::ui {
 
 class FlowRunController;
 class FlowWorkspaceView;
+class LiveDataTogglePill;
 class LiveDataViewPane;
 class LiveDataViewSplitLayout;
 class MainWindow;
@@ -37,9 +38,12 @@ public:
 
     LiveDataViewPane* pane() const { return pane_; }
     LiveDataViewSplitLayout* split() const { return split_; }
+    LiveDataTogglePill* togglePill() const { return toggle_; }
 
     void previewTask(const std::string& taskId);
     void turnOff();
+    // The ribbon pill: the pane on when it is off, off when it is on; stored with the flow.
+    void toggle();
     void setLiveUpdate(bool on);
     // A task editor saved the task.
     void taskSaved(const std::string& taskId);
@@ -68,6 +72,7 @@ private:
     LiveDataFollow follow_;
     LiveDataViewPane* pane_;
     LiveDataViewSplitLayout* split_;
+    LiveDataTogglePill* toggle_ = nullptr;
     int listenerId_ = 0;
     bool refreshQueued_ = false;
 };

@@ -36,6 +36,7 @@
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_tile_list.h"
+#include "ui/viewer/live_data_toggle_pill.h"
 #include "ui/viewer/live_data_view_host.h"
 #include "ui/viewer/live_data_view_pane.h"
 #include "ui/viewer/table_data_view.h"
@@ -236,6 +237,40 @@ TEST_F(PageDataViewsTest, PreviewLiveDataSplitsTheCanvasFollowsTheRunAndIsStored
     QTRY_COMPARE_WITH_TIMEOUT(pane()->messageText(),
                               QStringLiteral("Right-click a task and choose Preview Live Data to select a preview task."),
                               5000);
+}
+
+// The pill at the right of the task ribbon turns the pane on and off, says which in its label and
+// tooltip, and stores the setting with the flow.
+TEST_F(PageDataViewsTest, TheRibbonPillTurnsTheLivePaneOnAndOffAndStoresIt) {
+    QSignalSpy saved(&page->files(), &ui::FlowFileController::flowSaved);
+    page->files().saveFlow();
+    ASSERT_TRUE(saved.wait(5000));
+    auto* pill = live->togglePill();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->parentWidget(), flowView->strip()) << "in the ribbon row";
+    EXPECT_EQ(pill->text(), QString(ui::LiveDataTogglePill::kOffText));
+    EXPECT_EQ(pill->toolTip(), QString(ui::LiveDataTogglePill::kOffTip));
+    EXPECT_FALSE(pane()->isVisible());
+    const std::string stored = "SELECT flow_json FROM qxj_meta.flows WHERE flow_id = '" +
+                               *window->pageState().currentFlowId() + "'";
+
+    QTest::mouseClick(pill, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(pane()->isVisible(), 5000);
+    EXPECT_EQ(pill->text(), QString(ui::LiveDataTogglePill::kOnText));
+    EXPECT_EQ(pill->toolTip(), QString(ui::LiveDataTogglePill::kOnTip));
+    QTRY_VERIFY_WITH_TIMEOUT(scalar(stored).find("\"enabled\":true") != std::string::npos, 5000);
+    const QRect inStrip = pill->geometry();
+    EXPECT_TRUE(flowView->strip()->rect().contains(inStrip)) << "not clipped by the strip";
+    testing::saveScreenshot(window.get(), kPageDataViewsSuite, QStringLiteral("live_pill_on"));
+
+    // The pane's own close button and the pill agree.
+    QTest::mouseClick(pane()->findChild<QToolButton*>("liveDataClose"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(pill->text(), QString(ui::LiveDataTogglePill::kOffText), 5000);
+    QTest::mouseClick(pill, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(pane()->isVisible(), 5000);
+    QTest::mouseClick(pill, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(scalar(stored).find("\"enabled\":false") != std::string::npos, 5000);
 }
 
 // A Visualization task run from the page stores its record, and its live preview draws the chart of
