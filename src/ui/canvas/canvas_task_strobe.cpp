@@ -1,5 +1,7 @@
 #include "ui/canvas/canvas_task_strobe.h"
 
+#include <algorithm>
+
 #include <QGraphicsItem>
 #include <QPainter>
 
@@ -15,29 +17,36 @@ class StrobeRingItem : public QGraphicsItem {
 public:
     StrobeRingItem() { setZValue(1000); }
 
-    void setStrength(double strength, const QColor& color) {
-        strength_ = strength;
-        color_ = color;
+    void setStrength(double strength) {
+        strength_ = std::clamp(strength, 0.0, 1.0);
         update();
     }
-    QRectF boundingRect() const override { return TaskTilePainter::cardArea().adjusted(-14, -14, 14, 14); }
+    QRectF boundingRect() const override { return TaskTilePainter::cardArea().adjusted(-30, -30, 30, 30); }
+    // The located look: an orange border that darkens and thickens with the pulse, in an orange glow.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
-        QColor glow = color_;
-        glow.setAlphaF(0.25 * strength_);
         painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(glow, 6 + 8 * strength_));
-        const QRectF card = TaskTilePainter::cardArea().adjusted(-4, -4, 4, 4);
-        painter->drawRoundedRect(card, 14, 14);
-        QColor line = color_;
-        line.setAlphaF(0.35 + 0.65 * strength_);
-        painter->setPen(QPen(line, 2 + 2 * strength_));
-        painter->drawRoundedRect(card, 14, 14);
+        const double s = strength_;
+        const QRectF card = TaskTilePainter::cardArea();
+        const QColor orange(0xFF, 0x98, 0x00), dark(0xE6, 0x51, 0x00);
+        const double spread = 2 + 5 * s, blur = 10 + 14 * s;
+        const int rings = 8;
+        for (int i = rings; i >= 1; --i) {
+            const double out = spread + blur * i / rings;
+            QColor glow = orange;
+            glow.setAlphaF((0.35 + 0.45 * s) * (1.0 - double(i) / (rings + 1)) / 3.0);
+            painter->setPen(QPen(glow, blur / rings + 1));
+            painter->drawRoundedRect(card.adjusted(-out, -out, out, out), 10 + out, 10 + out);
+        }
+        const QColor border(int(orange.red() + (dark.red() - orange.red()) * s),
+                            int(orange.green() + (dark.green() - orange.green()) * s),
+                            int(orange.blue() + (dark.blue() - orange.blue()) * s));
+        painter->setPen(QPen(border, 2.5 + 2.5 * s));
+        painter->drawRoundedRect(card, 10, 10);
     }
 
 private:
     double strength_ = 0.0;
-    QColor color_;
 };
 
 CanvasTaskStrobe::CanvasTaskStrobe(FlowCanvasView* view, QObject* parent) : QObject(parent), view_(view) {
@@ -90,7 +99,7 @@ void CanvasTaskStrobe::follow(double strength) {
     TaskTileItem* tile = view_->canvasScene()->tileFor(*strobed_);
     if (!tile) return stop();  // the task went away
     ring_->setPos(tile->pos());
-    ring_->setStrength(strength, view_->canvasScene()->settings().primary);
+    ring_->setStrength(strength);
 }
 
 }  // namespace fernhollow::ui

@@ -11,6 +11,7 @@
 #include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/flow_snap_grid.h"
 #include "core/flow_canvas/task_tile_text.h"
+#include "core/importers/import_data_output_fields.h"
 #include "core/models/app_settings.h"
 #include "core/sql_executor/task_disable_state.h"
 #include "ui/canvas/canvas_overlay_item.h"
@@ -190,6 +191,16 @@ void FlowCanvasScene::refreshAllLooks() {
             look.filterDetail = line.style == TileDetailLine::Style::italicFilter;
         }
         if (settings_.showOutputName) look.outputLine = QString::fromStdString(TaskTileText::outputLine(task));
+        if (task.type == "Import Data") {
+            const ImportDataFlowDisplay summary = importDataFlowDisplay(
+                task.inputData, task.outputTableName, task.name,
+                {task.printReportJson, task.excelImportJson, task.restApiImportJson, task.jsonImportJson,
+                 task.googleSheetsImportJson});
+            if (summary.isConfigured()) {
+                look.importKind = QString::fromStdString(summary.kind);
+                look.importName = QString::fromStdString(summary.name);
+            }
+        }
         look.showName = settings_.showTaskNumber;
         look.showOutputPoint = style.hasOutput;
         look.showInputPoint = style.hasInput && task.canAcceptInput();

@@ -140,17 +140,31 @@ void TaskTilePainter::paintCard(QPainter& painter, const TileLook& look) {
     const QFont nameFont = textFont(10);
     const QFont detailFont = textFont(look.filterDetail ? 9 : 8, QFont::Normal, true);
     const QFont outputFont = textFont(10, QFont::Bold);
+    // A configured import is a denser column: a smaller icon and type, then its kind and name.
+    const bool summary = !look.importKind.isEmpty() && !look.importName.isEmpty();
+    const QFont summaryTypeFont = summary ? textFont(11, QFont::Medium) : typeFont;
+    const QFont summaryNameFont = summary ? textFont(9) : nameFont;
+    const QFont kindFont = textFont(8, QFont::DemiBold);
+    const QFont importNameFont = textFont(7.5, QFont::Bold);
+    const double iconSize = summary ? 20 : 24;
+    const double iconGap = summary ? 2 : 4;
     // Lay the column out once to centre it vertically.
-    double height = 24 + 4 + QFontMetricsF(typeFont).height();
-    if (look.showName) height += QFontMetricsF(nameFont).height();
+    double height = iconSize + iconGap + QFontMetricsF(summaryTypeFont).height();
+    if (look.showName) height += QFontMetricsF(summaryNameFont).height();
     for (int i = 0; i < look.details.size(); ++i) height += (look.filterDetail ? 4 : 2) + QFontMetricsF(detailFont).height();
+    if (summary) height += 1 + QFontMetricsF(kindFont).height() + QFontMetricsF(importNameFont).height();
     if (!look.outputLine.isEmpty()) height += QFontMetricsF(outputFont).height();
     double y = kCard.top() + std::max(6.0, (kCard.height() - height) / 2);
-    paintTypeIcon(painter, QRectF(kCard.center().x() - 12, y, 24, 24), look.type, look.icon, Qt::white);
-    y += 28;
-    y = drawLine(painter, y, look.type, typeFont, Qt::white);
-    if (look.showName) y = drawLine(painter, y, look.name, nameFont, Qt::white);
+    paintTypeIcon(painter, QRectF(kCard.center().x() - iconSize / 2, y, iconSize, iconSize), look.type, look.icon,
+                  Qt::white);
+    y += iconSize + iconGap;
+    y = drawLine(painter, y, look.type, summaryTypeFont, Qt::white);
+    if (look.showName) y = drawLine(painter, y, look.name, summaryNameFont, Qt::white);
     for (const QString& detail : look.details) y = drawLine(painter, y + (look.filterDetail ? 4 : 2), detail, detailFont, Qt::white);
+    if (summary) {
+        y = drawLine(painter, y + 1, look.importKind, kindFont, Qt::white);
+        y = drawLine(painter, y, look.importName, importNameFont, QColor(0xFF, 0xEB, 0x3B));
+    }
     if (!look.outputLine.isEmpty()) drawLine(painter, y, look.outputLine, outputFont, QColor(0xFF, 0xEB, 0x3B));
     painter.restore();
 

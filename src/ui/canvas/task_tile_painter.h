@@ -20,6 +20,9 @@ struct TileLook {
     QStringList details;
     bool filterDetail = false;  // the detail line is an Extract Data filter (size 9)
     QString outputLine;         // empty: none
+    // A configured Import Data task: the kind of source and its table or file (both empty: none).
+    QString importKind;
+    QString importName;
     bool showName = true;
     bool showInputPoint = true;
     bool showOutputPoint = true;

@@ -403,5 +403,30 @@ TEST_F(FlowCanvasTest, TwelveTasksShowEveryTileState) {
     shot(QStringLiteral("twelve_task_flow"));
 }
 
+// An Import Data task shows the kind of its source and its table only once its import is set up;
+// it never shows an output line.
+TEST_F(FlowCanvasTest, AConfiguredImportDataTileShowsItsKindAndName) {
+    CanvasSettings settings = scene().settings();
+    settings.showOutputName = true;
+    scene().setSettings(settings);
+    const std::string bare = add("Import Data", {18, 34});
+    const std::string csv = add("Import Data", {218, 34});
+    const std::string excel = add("Import Data", {418, 34});
+    model.editTask(csv, [](AnalyticsTask& t) { t.inputData = "CSV|/data/vendor ledger.csv|,"; });
+    model.editTask(excel, [](AnalyticsTask& t) {
+        t.inputData = "EXCEL";
+        t.excelImportJson =
+            R"({"filePath":"/d/Q1.xlsx","sheetName":"s","tableName":"Payments","columnNames":[],"columnTypes":[]})";
+    });
+    EXPECT_TRUE(scene().tileFor(bare)->look().importKind.isEmpty());
+    EXPECT_TRUE(scene().tileFor(bare)->look().outputLine.isEmpty());
+    EXPECT_EQ(scene().tileFor(csv)->look().importKind, QStringLiteral("CSV"));
+    EXPECT_EQ(scene().tileFor(csv)->look().importName, QStringLiteral("vendor ledger"));
+    EXPECT_EQ(scene().tileFor(excel)->look().importKind, QStringLiteral("Excel"));
+    EXPECT_EQ(scene().tileFor(excel)->look().importName, QStringLiteral("Payments"));
+    EXPECT_TRUE(scene().tileFor(excel)->look().outputLine.isEmpty());
+    shot(QStringLiteral("import_data_summaries"));
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
