@@ -183,7 +183,7 @@ FormulaRichField::FormulaRichField(FieldVariableContext context, Options options
     edit_->setObjectName("formulaText");
     edit_->setPlaceholderText(options_.hint.isEmpty() ? QString(kDefaultHint) : options_.hint);
     layout->addWidget(edit_);
-    new FieldVariableF2Scope(edit_, context_, false, false);
+    f2Scope_ = new FieldVariableF2Scope(edit_, context_, false, false);
 
     panel_ = new QFrame(this);
     panel_->setObjectName("suggestionPanel");
@@ -265,6 +265,17 @@ void FormulaRichField::setText(const QString& text) {
     closePanel();
 }
 
+void FormulaRichField::setContext(FieldVariableContext context) {
+    const bool samePath = context.sessionPath() == context_.sessionPath();
+    context_ = std::move(context);
+    f2Scope_->setContext(context_);
+    source_ = std::make_unique<FormulaAutocompleteSource>(context_.fields, context_.variables, context_.projectPath,
+                                                          DuckDbManager::instance());
+    if (samePath && sessionRows_) source_->setSessionRows(*sessionRows_);
+    all_ = source_->buildAllSuggestions();
+    if (!samePath) loadSessionVariables();
+}
+
 bool FormulaRichField::panelVisible() const {
     return !query_.isEmpty() && !filtered_.empty();
 }
@@ -281,7 +292,8 @@ void FormulaRichField::loadSessionVariables() {
         this,
         [this](DbRows rows) {
             loading_ = false;
-            source_->setSessionRows(FormulaAutocompleteSource::splitSessionVariableRows(rows));
+            sessionRows_ = FormulaAutocompleteSource::splitSessionVariableRows(rows);
+            source_->setSessionRows(*sessionRows_);
             all_ = source_->buildAllSuggestions();
             // Only an open list follows the loaded variables: a text set by the owner opens nothing.
             if (!submitted_ && panelVisible()) applyFilter();
@@ -435,6 +447,13 @@ void FormulaRichField::insertSuggestion(const FormulaAutocompleteSuggestion& sug
 }
 
 void FormulaRichField::handlePanelKey(QKeyEvent* event, bool* consumed) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && options_.onSubmitted) {
+        submitted_ = true;
+        closePanel();
+        options_.onSubmitted(text());
+        *consumed = true;
+        return;
+    }
     if (!panelVisible()) return;
     switch (event->key()) {
         case Qt::Key_Tab:
@@ -456,15 +475,6 @@ void FormulaRichField::handlePanelKey(QKeyEvent* event, bool* consumed) {
         case Qt::Key_Up:
             moveHighlight(-1);
             *consumed = true;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (options_.onSubmitted) {
-                submitted_ = true;
-                closePanel();
-                options_.onSubmitted(text());
-                *consumed = true;
-            }
             break;
         default:
             break;

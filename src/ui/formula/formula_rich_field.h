@@ -21,6 +21,8 @@ namespace fernhollow::ui {
 // are drawn as outlined pills; the word stays in the text, but the caret treats it as one unit:
 // a click on a pill selects the whole word (typing replaces it), and Backspace or Delete next
 // to or inside a pill removes the whole word. Words inside single quotes are plain text.
+class FieldVariableF2Scope;
+
 class FormulaTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -74,6 +76,8 @@ public:
     QString text() const;
     // Puts the caret at the end and closes the panel.
     void setText(const QString& text);
+    // What the field offers changes with its owner (a viewer learns its columns when it loads).
+    void setContext(FieldVariableContext context);
     FormulaTextEdit* editor() const { return edit_; }
     QListWidget* suggestionList() const { return list_; }
     bool panelVisible() const;
@@ -108,6 +112,8 @@ private:
     QLabel* loadingLine_ = nullptr;
     QListWidget* list_ = nullptr;
     std::unique_ptr<FormulaAutocompleteSource> source_;
+    FieldVariableF2Scope* f2Scope_ = nullptr;
+    std::optional<SessionVariableRows> sessionRows_;  // as last read, kept across context changes
     std::vector<FormulaAutocompleteSuggestion> all_;
     std::vector<FormulaAutocompleteSuggestion> filtered_;
     std::vector<int> rowOfSuggestion_;

@@ -21,10 +21,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/acl/acl_field_category.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/table_viewer/table_viewer_display.h"
 #include "core/table_viewer/table_viewer_loader.h"
 #include "core/table_viewer/table_viewer_navigator.h"
+#include "core/utils/config_text.h"
+#include "ui/formula/field_variable_context.h"
+#include "ui/formula/formula_rich_field.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
@@ -178,17 +182,20 @@ void UnifiedTableViewer::buildFilterBar(QWidget* box) {
     row->setContentsMargins(10, 2, 4, 2);
     filterIcon_ = glyphLabel(QStringLiteral("filter_list"), ColorRole::onSurfaceVariant, 20, filterBar_);
     row->addWidget(filterIcon_);
-    filterEdit_ = new QLineEdit(filterBar_);
-    filterEdit_->setObjectName(QStringLiteral("filterEdit"));
-    filterEdit_->setFrame(false);
-    filterEdit_->setPlaceholderText(QStringLiteral("SQL WHERE clause \u2014 Enter to apply"));
-    connect(filterEdit_, &QLineEdit::returnPressed, this, [this] { submitFilterBar(); });
-    connect(filterEdit_, &QLineEdit::textChanged, this, [this] {
+    FormulaRichField::Options field;
+    field.hint = QStringLiteral("SQL WHERE clause \u2014 Enter to apply, Tab to insert, F2 for fields/variables");
+    field.maxLines = 1;
+    field.onSubmitted = [this](const QString&) { submitFilterBar(); };
+    filterField_ = new FormulaRichField(filterContext(), field, filterBar_);
+    filterField_->editor()->setObjectName(QStringLiteral("filterEdit"));
+    filterField_->editor()->setFrameShape(QFrame::NoFrame);
+    filterField_->editor()->setStyleSheet(QStringLiteral("background: transparent;"));
+    connect(filterField_, &FormulaRichField::textChanged, this, [this] {
         if (suppressFilterText_ || !state_.filterInvalid()) return;
         state_.clearFilterInvalid();
         refresh();
     });
-    row->addWidget(filterEdit_, 1);
+    row->addWidget(filterField_, 1);
     copyFilter_ = iconButton(QStringLiteral("content_copy"), QStringLiteral("Copy filter"), QStringLiteral("copyFilter"),
                              filterBar_);
     connect(copyFilter_, &QToolButton::clicked, this, [this] { copyFilterToClipboard(); });
@@ -336,6 +343,7 @@ void UnifiedTableViewer::startLoad() {
 void UnifiedTableViewer::showLoaded(uint64_t load, TableViewerSnapshot snapshot) {
     if (!state_.finishLoad(load, std::move(snapshot))) return;
     model_->reload();
+    if (filterField_) filterField_->setContext(filterContext());
     computeColumnWidths();
     grid_->scrollToTop();
     if (state_.hasActiveFilter()) setFilterText(qs(state_.activeWhere()));
@@ -497,10 +505,24 @@ bool UnifiedTableViewer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// The picker and the completion offer the viewer's columns, with the categories of their types.
+FieldVariableContext UnifiedTableViewer::filterContext() const {
+    FieldVariableContext context;
+    const auto& data = state_.data();
+    for (std::size_t c = 0; c < data.columnNames.size(); ++c) {
+        std::string type = c < data.columnTypes.size() && !data.columnTypes[c].empty() ? data.columnTypes[c] : "UNKNOWN";
+        type = type.substr(0, type.find('('));  // DECIMAL(18,2) is a DECIMAL
+        context.fields.emplace_back(data.columnNames[c], normalizeAclFieldCategory(type), 0, 0);
+    }
+    const std::string path = config_text::trim(options_.dbPath);
+    if (!path.empty()) context.projectPath = path;
+    context.database = &worker_;
+    return context;
+}
+
 void UnifiedTableViewer::setFilterText(const QString& text) {
     suppressFilterText_ = true;
-    filterEdit_->setText(text);
-    filterEdit_->setCursorPosition(static_cast<int>(text.size()));
+    filterField_->setText(text);
     suppressFilterText_ = false;
 }
 
@@ -511,7 +533,7 @@ void UnifiedTableViewer::publishWhere() {
 
 void UnifiedTableViewer::submitFilterBar() {
     if (!state_.isDatabase()) return;
-    const auto text = filterEdit_->text().toStdString();
+    const auto text = filterField_->text().toStdString();
     switch (state_.submitAction(text)) {
         case TableViewerState::SubmitAction::none:
             state_.clearFilterInvalid();

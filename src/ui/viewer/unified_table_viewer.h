@@ -10,10 +10,10 @@
 
 #include "core/records/acl_field.h"
 #include "core/table_viewer/table_viewer_state.h"
+#include "ui/formula/field_variable_context.h"
 
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QSlider;
 class QStackedWidget;
@@ -23,6 +23,7 @@ class QToolButton;
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+class FormulaRichField;
 class TableViewerModel;
 
 // What the caller gives one viewer; fixed for the viewer's life (show a new viewer for new values).
@@ -92,6 +93,7 @@ private:
     void computeColumnWidths();
     void publishWhere();
     void setFilterText(const QString& text);
+    FieldVariableContext filterContext() const;
     void showOperatorPopup(int column, const std::optional<std::string>& cell, TableViewerState::MergeAnswer answer,
                            const QPoint& globalPos);
     void applyCellFilter(int column, TableViewerFilterOperator op, const std::optional<std::string>& cell,
@@ -115,7 +117,7 @@ private:
     QLabel* rowCount_ = nullptr;
     QFrame* filterBar_ = nullptr;
     QLabel* filterIcon_ = nullptr;
-    QLineEdit* filterEdit_ = nullptr;
+    FormulaRichField* filterField_ = nullptr;
     QToolButton* copyFilter_ = nullptr;
     QToolButton* clearFilter_ = nullptr;
     QStackedWidget* body_ = nullptr;

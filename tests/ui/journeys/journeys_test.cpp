@@ -539,9 +539,9 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     next(FtxStepId::tableQuickFilter);
 
     // 3: the filter bar.
-    QLineEdit* filter = nullptr;
+    QPlainTextEdit* filter = nullptr;
     QTRY_VERIFY([&] {
-        for (auto* edit : app->window().findChildren<QLineEdit*>(QStringLiteral("filterEdit"))) {
+        for (auto* edit : app->window().findChildren<QPlainTextEdit*>(QStringLiteral("filterEdit"))) {
             if (edit->isVisible()) filter = edit;
         }
         return filter != nullptr;

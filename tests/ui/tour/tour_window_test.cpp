@@ -2,6 +2,7 @@
 // the dim layer with its hole over the step's control, Next, Back, Skip step and Cancel, the
 // overlay following resizes and drags, the routes of Add Table and New Flow, the CSV import
 // coach over the wizard with the sample file, and the completion dialog.
+#include <QPlainTextEdit>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,9 +228,9 @@ TEST_F(TourWindowTest, StepsWalkWithTheHoleOnTheirControl) {
     saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_quick_filter"));
 
     // The user's filter-bar condition, validated and reloaded, completes it.
-    auto* filter = mainPage()->findChild<QLineEdit*>(QStringLiteral("filterEdit"));
+    auto* filter = mainPage()->findChild<QPlainTextEdit*>(QStringLiteral("filterEdit"));
     ASSERT_NE(filter, nullptr);
-    filter->setText(QStringLiteral("amount > 100"));
+    filter->setPlainText(QStringLiteral("amount > 100"));
     QTest::keyClick(filter, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(tour().stepSucceeded(), 5000);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,8 +82,8 @@ protected:
     ui::UnifiedTableViewer* viewer() { return dataView->viewer(); }
     void filterViewer(const char* where) {
         QTRY_VERIFY_WITH_TIMEOUT(viewer() && !viewer()->state().isLoading(), 10000);
-        auto* edit = viewer()->findChild<QLineEdit*>("filterEdit");
-        edit->setText(QString::fromLatin1(where));
+        auto* edit = viewer()->findChild<QPlainTextEdit*>("filterEdit");
+        edit->setPlainText(QString::fromLatin1(where));
         QTest::keyClick(edit, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(viewer()->rowCountText().startsWith(QStringLiteral("Filtered")), 10000);
     }

@@ -4,7 +4,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -19,6 +21,8 @@
 #include "support/ui_screenshots.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
+#include "ui/formula/field_variable_picker_dialog.h"
+#include "ui/formula/formula_rich_field.h"
 #include "ui/sidebar/anchored_popup.h"
 #include "ui/sidebar/workspace_view_close_button.h"
 #include "ui/viewer/table_data_view.h"
@@ -180,7 +184,7 @@ TEST(TableViewerScreen, TheFilterBarTakesOneConditionAndRefusesMore) {
     auto* dialog = ui::openTableViewer(*ui.window, "Sales 2024");
     auto* viewer = dialog->viewer();
     waitLoaded(viewer);
-    auto* edit = viewer->findChild<QLineEdit*>("filterEdit");
+    auto* edit = viewer->findChild<QPlainTextEdit*>("filterEdit");
     edit->setFocus();
     QTest::keyClicks(edit, "id > 990");
     QTest::keyClick(edit, Qt::Key_Return);
@@ -204,7 +208,61 @@ TEST(TableViewerScreen, TheFilterBarTakesOneConditionAndRefusesMore) {
 
     QTest::mouseClick(viewer->findChild<QToolButton*>("clearFilter"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("1,000 rows"), 10000);
-    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(edit->toPlainText().isEmpty());
+    dialog->close();
+}
+
+// The filter bar is the formula field: its hint says how to use it, typing a column's start offers
+// the column and Tab inserts it, and F2 opens the picker with the viewer's columns.
+TEST(TableViewerScreen, TheFilterBarCompletesColumnsAndF2PicksThem) {
+    ViewerWindow ui;
+    auto* dialog = ui::openTableViewer(*ui.window, "Sales 2024");
+    auto* viewer = dialog->viewer();
+    waitLoaded(viewer);
+    auto* edit = viewer->findChild<QPlainTextEdit*>("filterEdit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->placeholderText(),
+              QStringLiteral("SQL WHERE clause \u2014 Enter to apply, Tab to insert, F2 for fields/variables"));
+    auto* field = viewer->findChild<ui::FormulaRichField*>();
+    ASSERT_NE(field, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Amou");
+    QTRY_VERIFY_WITH_TIMEOUT(field->panelVisible(), 5000);
+    bool offered = false;
+    for (const auto& suggestion : field->shownSuggestions()) offered = offered || suggestion.insertText == "Amount";
+    EXPECT_TRUE(offered) << "the viewer's column is offered";
+    testing::saveScreenshot(dialog, kViewerSuite, QStringLiteral("filter_bar_completion"));
+    // Down to the column in the card's order (function templates that mention amounts come first), then Tab.
+    int position = 0;
+    for (int row = 0; row < field->suggestionList()->count(); ++row) {
+        QListWidgetItem* item = field->suggestionList()->item(row);
+        if (item->flags() == Qt::NoItemFlags) continue;
+        const int index = item->data(Qt::UserRole).toInt();
+        if (field->shownSuggestions()[static_cast<std::size_t>(index)].insertText == "Amount") break;
+        ++position;
+    }
+    for (int i = 0; i < position; ++i) QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(edit->toPlainText().trimmed(), QStringLiteral("Amount"));
+    QTest::keyClicks(edit, " >= 0 AND ");
+
+    QTest::keyClick(edit, Qt::Key_F2);
+    ui::FieldVariablePickerDialog* picker = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<ui::FieldVariablePickerDialog*>(top); found && found->isVisible()) picker = found;
+        return picker != nullptr;
+    }(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(picker->shownInsertTexts().contains(QStringLiteral("id")), 5000);  // after the session's variables
+    const QStringList offeredFields = picker->shownInsertTexts();
+    for (const char* column : {"id", "Customer", "Amount", "Posted", "Stamp", "Flagged"})
+        EXPECT_TRUE(offeredFields.contains(QString::fromLatin1(column))) << column;
+    testing::saveScreenshot(picker, kViewerSuite, QStringLiteral("filter_bar_picker"));
+    picker->pickShown(static_cast<int>(offeredFields.indexOf(QStringLiteral("id"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), 5000);
+    QTest::keyClicks(edit, " > 995");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 5 of 1,000 rows"), 10000);
     dialog->close();
 }
 
@@ -217,7 +275,7 @@ TEST(TableViewerScreen, ACellFilterInTheDataViewQuotesTheValueAndIsKeptForTheTab
     viewer->startCellFilter(0, 0, viewer->mapToGlobal(QPoint(200, 200)));
     choose(viewer, "filterOperatorPopup", QStringLiteral("Equal (=)"));
     QTRY_COMPARE_WITH_TIMEOUT(text(viewer, "rowCountLabel"), QStringLiteral("Filtered 1 of 3 rows"), 10000);
-    EXPECT_EQ(viewer->findChild<QLineEdit*>("filterEdit")->text(), QStringLiteral("(Name = 'O''Brien')"));
+    EXPECT_EQ(viewer->findChild<QPlainTextEdit*>("filterEdit")->toPlainText(), QStringLiteral("(Name = 'O''Brien')"));
     EXPECT_TRUE(viewer->grid()->model()->headerData(0, Qt::Horizontal).toString().contains(QStringLiteral("=")));
     // A NULL cell with "Equal" filters IS NULL; added to the existing filter it narrows to nothing.
     viewer->clearFilters();
