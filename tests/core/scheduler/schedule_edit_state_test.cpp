@@ -14,6 +14,7 @@
 #include "core/scheduler/scheduler_page_state.h"
 #include "core/scheduler/scheduler_project_catalog.h"
 #include "core/scheduler/scheduler_service.h"
+#include "support/crontab_stand_in.h"
 #include "support/fake_crontab.h"
 #include "support/test_support.h"
 
@@ -232,6 +233,7 @@ TEST(SchedulerProjectCatalog, ReadsAnotherProjectWithoutClosingTheOpenOne) {
 }
 
 TEST(SchedulerRename, SchedulesFollowTheSameFileUnderAnotherSpelling) {
+    testing::CrontabStandIn standIn;
     testing::TempDir dir;
     const std::string project = (dir / "Finance.qxj").string();
     std::ofstream(project) << "x";
@@ -252,9 +254,10 @@ TEST(SchedulerRename, SchedulesFollowTheSameFileUnderAnotherSpelling) {
     const auto task = service.listTasks().front();
     EXPECT_EQ(task.itemName, "ETL 2");
     EXPECT_EQ(task.projectPath, project);  // the schedule keeps its own spelling
+    // The run wrapper reads the item from the task, so its cron command stays as it was.
+    ASSERT_TRUE(task.taskId);
     EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(CrontabLines::tasks(*crontab.text()).front().command),
-              (std::vector<std::string>{"/opt/fh", project, "--run-flow", "ETL 2", "--batch", "--exit-on-complete", "--log",
-                                        (dir.path() / "Finance_scheduled.log").string()}));
+              (std::vector<std::string>{"/opt/fh", "--scheduled-run", *task.taskId}));
 }
 
 }  // namespace
