@@ -35,7 +35,7 @@ struct QxjScheduleEditState {
     std::optional<std::string> previousTaskName;
     std::optional<std::string> previousTaskPath;
 
-    // The types the dialog offers; the others are understood when listed but open as daily.
+    // The types the dialog offers: every type, so a listed task opens as what it is.
     static const std::vector<QxjScheduleType>& choosableTypes();
 
     static QxjScheduleEditState forNewTask(const std::string& projectPath, const ScheduleDate& today,

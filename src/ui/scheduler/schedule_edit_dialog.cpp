@@ -287,7 +287,8 @@ void ScheduleEditDialog::render() {
     }
     auto* form = form_;
     const bool weekly = state_.scheduleType == QxjScheduleType::weekly;
-    const bool repeats = state_.scheduleType == QxjScheduleType::daily || weekly;
+    const bool repeats = state_.scheduleType == QxjScheduleType::daily || weekly ||
+                         state_.scheduleType == QxjScheduleType::oneTime;
     form->setRowVisible(weekDays_, weekly);
     form->setRowVisible(monthly_, state_.scheduleType == QxjScheduleType::monthly);
     form->setRowVisible(repeat_, repeats);

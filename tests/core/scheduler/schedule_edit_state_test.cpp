@@ -56,14 +56,15 @@ TEST(ScheduleEditState, OpensForANewOrAListedTask) {
     EXPECT_EQ(QxjScheduleEditState::forNewTask("", kToday, QxjScheduleItemType::script, "  Load  ").chosenItem, "Load");
     EXPECT_EQ(QxjScheduleEditState::forNewTask("", kToday, std::nullopt, "   ").chosenItem, std::nullopt);
 
-    // Types the dialog cannot offer open as daily; hours win over minutes.
+    // Every type opens as what it is; hours win over minutes.
     struct Case {
         QxjScheduleType listedAs, opensAs;
     };
     for (const Case c : {Case{QxjScheduleType::weekly, QxjScheduleType::weekly},
                          Case{QxjScheduleType::monthly, QxjScheduleType::monthly},
-                         Case{QxjScheduleType::oneTime, QxjScheduleType::daily},
-                         Case{QxjScheduleType::atStartup, QxjScheduleType::daily}}) {
+                         Case{QxjScheduleType::oneTime, QxjScheduleType::oneTime},
+                         Case{QxjScheduleType::atStartup, QxjScheduleType::atStartup},
+                         Case{QxjScheduleType::atLogon, QxjScheduleType::atLogon}}) {
         const auto state = QxjScheduleEditState::forListedTask(listed(c.listedAs), "/open/B.qxj", kToday);
         EXPECT_EQ(state.scheduleType, c.opensAs);
         EXPECT_TRUE(state.isEdit());
