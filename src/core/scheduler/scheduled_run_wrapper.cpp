@@ -1,10 +1,14 @@
 #include "core/scheduler/scheduled_run_wrapper.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "core/scheduler/crontab_lines.h"
 #include "core/scheduler/schedule_occurrences.h"
@@ -54,11 +58,23 @@ int ScheduledRunWrapper::run(const std::string& taskId, std::ostream& console) {
         return kTaskUnreadable;
     }
     if (!ScheduleOccurrences::isDue(QxjSchedulerService::scheduleOf(*task), now)) return 0;
+    // One run of a task at a time: a start while the last run still goes is skipped, so the two do
+    // not fight over the project and the record stays the running one's.
+    const std::string lockPath = history_.file().string() + "." + taskId + ".lock";
+    std::error_code folderError;
+    std::filesystem::create_directories(history_.file().parent_path(), folderError);
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        console << "The scheduled task \"" << task->taskName << "\" is still running; this start is skipped.\n";
+        ::close(lock);
+        return 0;
+    }
     history_.recordStart(taskId, now);
     const int code = runProgram(
         executable_, QxjSchedulerCommandBuilder::buildArgumentList(*task->itemName, *task->itemType, *task->projectPath));
     if (code == kCouldNotStart) console << "ERROR: Could not start " << executable_ << ".\n";
     history_.recordEnd(taskId, clock_(), code);
+    if (lock >= 0) ::close(lock);
     return code;
 }
 

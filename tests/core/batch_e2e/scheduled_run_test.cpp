@@ -3,7 +3,10 @@
 // and the listing show what happened and what comes next.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +113,19 @@ TEST_F(ScheduledRunEndToEnd, AFailingRunRecordsItsExitCodeAndAMinuteOffTheSchedu
     const auto failed = listed("Broken load");
     EXPECT_EQ(failed.lastRunResult, code);
     EXPECT_EQ(failed.lastRunResultLabel(), "Code " + std::to_string(code));
+
+    // A start while the last run still goes (its lock held) is skipped and leaves the record alone.
+    {
+        const std::string lockPath = history.file().string() + "." + broken + ".lock";
+        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        history.recordStart(broken, scheduledRunNow);  // as the running one wrote it
+        EXPECT_EQ(runWrapper(broken), 0);
+        EXPECT_NE(lastConsole.find("is still running; this start is skipped"), std::string::npos) << lastConsole;
+        EXPECT_EQ(history.find(broken)->exitCode, std::nullopt);
+        ::close(lock);
+        history.recordEnd(broken, scheduledRunNow, code);
+    }
 
     // cron may wake the wrapper at minutes that are not the task's (and a one-time run a year later).
     const std::string load = save("Once", "Load", QxjScheduleType::oneTime);
