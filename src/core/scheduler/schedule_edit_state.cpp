@@ -68,6 +68,9 @@ QxjScheduleEditState QxjScheduleEditState::forListedTask(const QxjScheduledTaskI
         state.stopRepeatingField = std::to_string(*task.repetitionDurationHours);
     state.previousTaskName = task.taskName;
     state.previousTaskPath = task.taskPath;
+    state.lastRunTime = task.lastRunTime;
+    state.nextRunTime = task.nextRunTime;
+    state.lastRunResult = task.lastRunResultLabel();
     return state;
 }
 

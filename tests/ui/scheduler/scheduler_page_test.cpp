@@ -348,6 +348,19 @@ TEST_F(SchedulerPageTest, ShowsTheLastRunItsResultAndTheNextRunOfRealRuns) {
     page->table()->horizontalScrollBar()->setValue(page->table()->horizontalScrollBar()->maximum());
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_runs_results")).isEmpty());
 
+    // The edit dialog tells the same.
+    QTest::mouseClick(child<QToolButton>(page, "editSchedule:Broken load"), Qt::LeftButton);
+    auto* dialog = waitForDialog<ScheduleEditDialog>(page, QStringLiteral("scheduleEditDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().scriptNames.empty(), 5000);
+    EXPECT_EQ(child<QLabel>(dialog, "runHistoryText")->text(),
+              QStringLiteral("Last run: Mar 2, 2026 %1, result: Code %2\nNext run: Mar 3, 2026 %1")
+                  .arg(eight)
+                  .arg(failedCode));
+    EXPECT_FALSE(saveScreenshot(dialog, kSchedulerPageSuite, QStringLiteral("edit_with_runs")).isEmpty());
+    QTest::mouseClick(child<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
+
     // Off and on again from the row: its line is commented out and back; nothing else moves.
     auto* toggle = child<QToolButton>(page, "toggleSchedule:Broken load");
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Disable"));
