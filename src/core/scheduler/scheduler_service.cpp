@@ -89,7 +89,7 @@ bool sameProject(const std::string& stored, const std::string& open) {
 }
 
 // A task id: only letters and digits, so the cron line and the log-on entry carry it as it is.
-std::string newTaskId() {
+std::string scheduledTaskNewId() {
     std::random_device random;
     std::mt19937_64 engine((static_cast<std::uint64_t>(random()) << 32) ^ random() ^
                            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -277,7 +277,7 @@ void QxjSchedulerService::createOrUpdateTask(const QxjScheduledTaskDefinition& d
         const bool replaced = existing.taskName == line.taskName && existing.taskPath == line.taskPath;
         if ((edited || (replaced && line.id.empty())) && !existing.id.empty()) line.id = existing.id;
     }
-    if (line.id.empty()) line.id = newTaskId();
+    if (line.id.empty()) line.id = scheduledTaskNewId();
     line.command = wrapperCommand(definition.executable, line.id);
     crontab = CrontabLines::withTask(crontab, line);
     // The task that was edited goes in the same write, unless the save replaced it in place.
