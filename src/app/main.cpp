@@ -11,6 +11,7 @@
 #include "core/cli/startup_sequence.h"
 #include "core/importers/file_importer_registration.h"
 #include "core/print_report/print_report_registration.h"
+#include "core/scheduler/scheduled_run_wrapper.h"
 #include "core/scheduler/scheduler_service.h"
 #include "core/interchange/qxj_table_import_command.h"
 #include "core/exports/export_registration.h"
@@ -63,6 +64,13 @@ bool hasDisplay() {
 // (cron, CI) and end the process with the runner's exit code.
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // What cron and the log-on entry start: the wrapper decides, runs the batch job as a child, and records it.
+    if (arguments.size() == 2 && arguments[0] == fernhollow::ScheduledRunWrapper::kOption) {
+        fernhollow::SystemCrontabProcess crontab;
+        fernhollow::ScheduledRunHistory history(fernhollow::SchedulerFiles::forUser().historyFile);
+        return fernhollow::ScheduledRunWrapper(crontab, history, executablePath(argv[0]).string())
+            .run(arguments[1], std::cerr);
+    }
     fernhollow::registerFileImporters();  // before any run, batch runs included
     fernhollow::registerPrintReportImporter();
     fernhollow::registerInterchangeCommands();
@@ -74,10 +82,8 @@ int main(int argc, char** argv) {
 
     const auto args = fernhollow::QxjCliArgs::parse(arguments);
     fernhollow::StartupSequence::logProjectPath(arguments, args.projectPath(), log);
-    if (auto error = args.validationError()) {
-        std::cout << "ERROR: " << *error << "\n\n" << fernhollow::QxjCliArgs::usageText();
-        return 2;
-    }
+    // Only a batch job ends here; any other command line opens the window (with its project, if any).
+    if (auto error = args.validationError()) log.log("Command line is not a batch job (" + *error + "); opening the window");
     // The window toolkit starts only now, so batch runs above never need a display.
     if (!hasDisplay()) {
         log.log("ERROR: No display to open the window on");

@@ -1,10 +1,12 @@
 #include "core/scheduler/crontab_lines.h"
 
 #include <algorithm>
+#include <numeric>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "core/scheduler/schedule_occurrences.h"
 #include "core/scheduler/scheduler_service.h"
 
 namespace fernhollow {
@@ -56,63 +58,52 @@ bool sameTask(const CrontabTaskLine& line, const std::string& name, const std::s
 }  // namespace
 
 std::string CrontabLines::scheduleFields(const QxjScheduledTaskDefinition& d) {
-    const int minute = d.startTime.minute;
-    const int hour = d.startTime.hour;
-    std::string minutes = std::to_string(minute);
-    std::string hours = std::to_string(hour);
-    const bool repeats = d.scheduleType == QxjScheduleType::daily || d.scheduleType == QxjScheduleType::weekly;
-    const int duration = d.repetitionDurationHours.value_or(0);
-    if (repeats && d.repeatEveryMinutes.value_or(0) > 0) {
-        const int every = *d.repeatEveryMinutes;
-        if (every > 60 || 60 % every != 0) {
-            throw QxjSchedulerException(
-                "Repeat every " + std::to_string(every) +
-                " minutes cannot be scheduled here: choose a number of minutes that divides an hour (1, 2, 3, 4, 5, 6, "
-                "10, 12, 15, 20, 30 or 60), or hours.");
-        }
+    const std::string minute = std::to_string(d.startTime.minute);
+    const std::string hour = std::to_string(d.startTime.hour);
+    if (d.scheduleType == QxjScheduleType::weekly && d.daysOfWeek.empty())
+        throw QxjSchedulerException("Weekly schedule requires daysOfWeek");
+    if (d.scheduleType == QxjScheduleType::monthly && (!d.dayOfMonth || *d.dayOfMonth < 1 || *d.dayOfMonth > 31))
+        throw QxjSchedulerException("Invalid dayOfMonth");
+    if (const auto every = ScheduleOccurrences::repeatMinutes(d)) {
+        // A repetition may cross midnight and other days: wake on every hour at the minutes it can reach.
+        const int step = std::gcd(*every, 60);
+        if (step == 1) return "* * * * *";
         std::vector<int> at;
-        for (int m = minute % every; m < 60; m += every) at.push_back(m);
-        minutes = join(at);
-        const int last = duration > 0 ? std::min(23, hour + duration - 1) : 23;
-        hours = last > hour ? std::to_string(hour) + "-" + std::to_string(last) : std::to_string(hour);
-    } else if (repeats && d.repeatEveryHours.value_or(0) > 0) {
-        std::vector<int> at;
-        for (int offset = 0; hour + offset < 24 && (duration <= 0 || offset < duration); offset += *d.repeatEveryHours)
-            at.push_back(hour + offset);
-        hours = join(at);
+        for (int m = d.startTime.minute % step; m < 60; m += step) at.push_back(m);
+        return join(at) + " * * * *";
     }
     switch (d.scheduleType) {
         case QxjScheduleType::daily:
-            return minutes + " " + hours + " * * *";
+            return minute + " " + hour + " * * *";
         case QxjScheduleType::weekly: {
-            if (d.daysOfWeek.empty()) throw QxjSchedulerException("Weekly schedule requires daysOfWeek");
             std::vector<int> days;  // cron counts Sunday as 0
             for (int day : d.daysOfWeek) days.push_back(day % 7);
             std::sort(days.begin(), days.end());
             days.erase(std::unique(days.begin(), days.end()), days.end());
-            return minutes + " " + hours + " * * " + join(days);
+            return minute + " " + hour + " * * " + join(days);
         }
         case QxjScheduleType::monthly:
-            if (!d.dayOfMonth || *d.dayOfMonth < 1 || *d.dayOfMonth > 31) throw QxjSchedulerException("Invalid dayOfMonth");
-            return minutes + " " + hours + " " + std::to_string(*d.dayOfMonth) + " * *";
+            return minute + " " + hour + " " + std::to_string(*d.dayOfMonth) + " * *";
         case QxjScheduleType::oneTime:
-            // cron has no year: the command checks it (see the service).
-            return std::to_string(minute) + " " + std::to_string(hour) + " " + std::to_string(d.startDate.day) + " " +
-                   std::to_string(d.startDate.month) + " *";
+            // cron has no year: the wrapper runs it in the start year only.
+            return minute + " " + hour + " " + std::to_string(d.startDate.day) + " " + std::to_string(d.startDate.month) +
+                   " *";
         case QxjScheduleType::atStartup:
             return "@reboot";
         case QxjScheduleType::atLogon:
             break;
     }
-    throw QxjSchedulerException("\"On user logon\" schedules cannot be run by cron; choose another schedule.");
+    return kLogonSchedule;
 }
 
 std::string CrontabLines::summary(const std::string& schedule) { return "cron: " + schedule; }
 
 std::string CrontabLines::formatLine(const CrontabTaskLine& line) {
-    const nlohmann::ordered_json tag = {
-        {"taskPath", line.taskPath}, {"taskName", line.taskName}, {"description", line.description}};
-    const std::string text = line.schedule + " " + escapePercent(line.command + " " + kTag + tag.dump());
+    nlohmann::ordered_json tag = {{"taskPath", line.taskPath}, {"taskName", line.taskName}};
+    if (!line.id.empty()) tag["id"] = line.id;
+    tag["description"] = line.description;
+    std::string text = line.schedule + " " + escapePercent(line.command + " " + kTag + tag.dump());
+    if (line.schedule == kLogonSchedule) text = kLogon + text;
     return line.enabled ? text : kDisabled + text;
 }
 
@@ -123,6 +114,8 @@ std::optional<CrontabTaskLine> CrontabLines::parseLine(const std::string& raw) {
         line.enabled = false;
         text = text.substr(std::string(kDisabled).size());
     }
+    const bool logon = text.rfind(kLogon, 0) == 0;
+    if (logon) text = text.substr(std::string(kLogon).size());
     if (text.empty() || text[0] == '#') return std::nullopt;
     const size_t tagAt = text.rfind(std::string(" ") + kTag);
     if (tagAt == std::string::npos) return std::nullopt;
@@ -132,6 +125,7 @@ std::optional<CrontabTaskLine> CrontabLines::parseLine(const std::string& raw) {
         line.taskPath = tag.value("taskPath", std::string(QxjSchedulerService::kTaskPath));
         line.taskName = tag.value("taskName", std::string());
         line.description = tag.value("description", std::string());
+        line.id = tag.value("id", std::string());
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -145,6 +139,7 @@ std::optional<CrontabTaskLine> CrontabLines::parseLine(const std::string& raw) {
         if (i + 1 < fields) ++at;
     }
     line.schedule = body.substr(0, at);
+    if (logon != (line.schedule == kLogonSchedule)) return std::nullopt;
     line.command = unescapePercent(body.substr(at + 1));
     return line;
 }

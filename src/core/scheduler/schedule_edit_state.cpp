@@ -23,8 +23,9 @@ std::optional<std::string> firstOf(const std::vector<std::string>& names) {
 }  // namespace
 
 const std::vector<QxjScheduleType>& QxjScheduleEditState::choosableTypes() {
-    static const std::vector<QxjScheduleType> types = {QxjScheduleType::daily, QxjScheduleType::weekly,
-                                                       QxjScheduleType::monthly};
+    static const std::vector<QxjScheduleType> types = {QxjScheduleType::oneTime, QxjScheduleType::daily,
+                                                       QxjScheduleType::weekly,  QxjScheduleType::monthly,
+                                                       QxjScheduleType::atStartup, QxjScheduleType::atLogon};
     return types;
 }
 
@@ -67,6 +68,9 @@ QxjScheduleEditState QxjScheduleEditState::forListedTask(const QxjScheduledTaskI
         state.stopRepeatingField = std::to_string(*task.repetitionDurationHours);
     state.previousTaskName = task.taskName;
     state.previousTaskPath = task.taskPath;
+    state.lastRunTime = task.lastRunTime;
+    state.nextRunTime = task.nextRunTime;
+    state.lastRunResult = task.lastRunResultLabel();
     return state;
 }
 

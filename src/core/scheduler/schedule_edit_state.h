@@ -34,8 +34,12 @@ struct QxjScheduleEditState {
     // The listed task being edited; none for a new one.
     std::optional<std::string> previousTaskName;
     std::optional<std::string> previousTaskPath;
+    // How the listed task last ran and when it runs next, as the listing told.
+    std::optional<ScheduleClockTime> lastRunTime;
+    std::optional<ScheduleClockTime> nextRunTime;
+    std::string lastRunResult;
 
-    // The types the dialog offers; the others are understood when listed but open as daily.
+    // The types the dialog offers: every type, so a listed task opens as what it is.
     static const std::vector<QxjScheduleType>& choosableTypes();
 
     static QxjScheduleEditState forNewTask(const std::string& projectPath, const ScheduleDate& today,

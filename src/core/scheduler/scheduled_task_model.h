@@ -81,6 +81,7 @@ struct QxjScheduledTaskDefinition {
 struct QxjScheduledTaskInfo {
     std::string taskName;
     std::string taskPath = "\\QXJ\\";
+    std::optional<std::string> taskId;  // what the run wrapper and the run history know the task by
     std::optional<std::string> projectPath;
     std::optional<QxjScheduleItemType> itemType;
     std::optional<std::string> itemName;

@@ -6,12 +6,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <fstream>
+#include <random>
 #include <filesystem>
 #include <initializer_list>
 #include <thread>
 
 #include "core/scheduler/crontab_lines.h"
+#include "core/scheduler/schedule_occurrences.h"
+#include "core/scheduler/scheduled_run_wrapper.h"
+#include "core/scheduler/scheduler_autostart.h"
 #include "core/scheduler/scheduler_command_builder.h"
 #include "core/utils/config_text.h"
 
@@ -81,12 +88,32 @@ bool sameProject(const std::string& stored, const std::string& open) {
     return !stored.empty() && std::filesystem::equivalent(stored, open, error);
 }
 
-std::string commandFor(const QxjScheduledTaskDefinition& d) {
-    const std::string command =
-        QxjSchedulerCommandBuilder::buildCommand(d.executable, d.itemName, d.itemType, d.projectPath);
-    if (d.scheduleType != QxjScheduleType::oneTime) return command;
-    // cron repeats a date every year; a one-time run checks the year itself.
-    return "test \"$(date +%Y)\" = " + std::to_string(d.startDate.year) + " && " + command;
+// A task id: only letters and digits, so the cron line and the log-on entry carry it as it is.
+std::string scheduledTaskNewId() {
+    std::random_device random;
+    std::mt19937_64 engine((static_cast<std::uint64_t>(random()) << 32) ^ random() ^
+                           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const char* digits = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 16; ++i) id += digits[engine() % 16];
+    return id;
+}
+
+bool isWrapperCommand(const std::string& command) {
+    const auto words = QxjSchedulerCommandBuilder::tokenizeShellCommand(command);
+    return words.size() == 3 && words[1] == ScheduledRunWrapper::kOption;
+}
+
+std::string executableOf(const std::string& command) {
+    const auto words = QxjSchedulerCommandBuilder::tokenizeShellCommand(command);
+    return words.empty() ? std::string() : words.front();
+}
+
+bool namesItem(const CrontabTaskLine& line, const std::string& projectPath, QxjScheduleItemType itemType,
+               const std::string& name) {
+    const auto meta = QxjScheduleDescription::parseDescription(line.description);
+    return meta && sameProject(textOf(*meta, "projectPath").value_or(""), projectPath) &&
+           scheduleItemTypeFromJson(textOf(*meta, "itemType")) == itemType && textOf(*meta, "itemName").value_or("") == name;
 }
 
 }  // namespace
@@ -115,6 +142,7 @@ SchedulerProcessResult SystemCrontabProcess::run(const std::vector<std::string>&
         close(in[1]);
         close(out[0]);
         close(err[0]);
+        if (spawned == ENOENT) throw QxjSchedulerException(kMissingCrontab);
         throw QxjSchedulerException(std::string("Could not start crontab: ") + std::strerror(spawned));
     }
     // Standard input is written while both outputs are read, so no pipe fills up and blocks.
@@ -145,6 +173,19 @@ SchedulerProcessResult SystemCrontabProcess::run(const std::vector<std::string>&
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return result;
+}
+
+bool SystemCrontabProcess::cronDaemonRunning() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command == "cron" || command == "crond") return true;
+    }
+    return false;
 }
 
 nlohmann::ordered_json QxjScheduleDescription::toMetadataJson(const QxjScheduledTaskDefinition& d) {
@@ -227,21 +268,84 @@ void QxjSchedulerService::createOrUpdateTask(const QxjScheduledTaskDefinition& d
     line.description = QxjScheduleDescription::toDescription(definition);
     line.enabled = definition.enabled;
     line.schedule = CrontabLines::scheduleFields(definition);
-    line.command = commandFor(definition);
-    std::string crontab = CrontabLines::withTask(readCrontab(kSave), line);
-    // The task that was edited goes in the same write, unless the save replaced it in place.
+    std::string crontab = readCrontab(kSave);
     const std::string previous = trim(previousTaskName.value_or(""));
     const std::string previousPath = previousTaskPath.value_or(kTaskPath);
+    // An edited task keeps its id, and with it its run history and log-on entry.
+    for (const CrontabTaskLine& existing : CrontabLines::tasks(crontab)) {
+        const bool edited = !previous.empty() && existing.taskName == previous && existing.taskPath == previousPath;
+        const bool replaced = existing.taskName == line.taskName && existing.taskPath == line.taskPath;
+        if ((edited || (replaced && line.id.empty())) && !existing.id.empty()) line.id = existing.id;
+    }
+    if (line.id.empty()) line.id = scheduledTaskNewId();
+    line.command = wrapperCommand(definition.executable, line.id);
+    crontab = CrontabLines::withTask(crontab, line);
+    // The task that was edited goes in the same write, unless the save replaced it in place.
     if (!previous.empty() && !(previous == line.taskName && previousPath == kTaskPath))
         crontab = CrontabLines::withoutTask(crontab, previous, previousPath);
     writeCrontab(crontab, kSave);
+    syncAutostart(line, definition.executable);
+}
+
+std::string QxjSchedulerService::wrapperCommand(const std::string& executable, const std::string& taskId) {
+    return QxjSchedulerCommandBuilder::quoteForShell(trim(executable)) + " " + ScheduledRunWrapper::kOption + " " +
+           QxjSchedulerCommandBuilder::quoteForShell(taskId);
+}
+
+void QxjSchedulerService::syncAutostart(const CrontabTaskLine& line, const std::string& executable) {
+    if (line.id.empty() || files_.autostartFolder.empty()) return;
+    if (line.enabled && line.schedule == CrontabLines::kLogonSchedule)
+        SchedulerAutostart::write(files_.autostartFolder, line.taskName, trim(executable), line.id);
+    else
+        SchedulerAutostart::remove(files_.autostartFolder, line.id);
+}
+
+void QxjSchedulerService::dropTaskFiles(const CrontabTaskLine& line) {
+    if (line.id.empty()) return;
+    if (!files_.autostartFolder.empty()) SchedulerAutostart::remove(files_.autostartFolder, line.id);
+    if (!files_.historyFile.empty()) ScheduledRunHistory(files_.historyFile).forget(line.id);
+}
+
+void QxjSchedulerService::setEnabled(const std::string& taskName, const std::string& taskPath, bool enabled) {
+    const std::string crontab = readCrontab(kSave);
+    for (CrontabTaskLine line : CrontabLines::tasks(crontab)) {
+        if (line.taskName != taskName || line.taskPath != taskPath) continue;
+        line.enabled = enabled;
+        writeCrontab(CrontabLines::withTask(crontab, line), kSave);
+        syncAutostart(line, executableOf(line.command));
+        return;
+    }
+    throw QxjSchedulerException("The scheduled task \"" + taskName + "\" was not found.");
+}
+
+QxjScheduledTaskDefinition QxjSchedulerService::scheduleOf(const QxjScheduledTaskInfo& task) {
+    QxjScheduledTaskDefinition d;
+    d.taskName = task.taskName;
+    d.projectPath = task.projectPath.value_or("");
+    d.itemType = task.itemType.value_or(QxjScheduleItemType::flow);
+    d.itemName = task.itemName.value_or("");
+    d.scheduleType = task.scheduleType.value_or(QxjScheduleType::daily);
+    if (const auto start = task.parsedStartAt()) {
+        d.startDate = start->first;
+        d.startTime = start->second;
+    }
+    d.enabled = task.enabled;
+    d.daysOfWeek = task.daysOfWeek;
+    d.dayOfMonth = task.dayOfMonth;
+    d.repeatEveryMinutes = task.repeatEveryMinutes;
+    d.repeatEveryHours = task.repeatEveryHours;
+    d.repetitionDurationHours = task.repetitionDurationHours;
+    return d;
 }
 
 void QxjSchedulerService::deleteTask(const std::string& taskName, const std::string& taskPath) {
     bool found = false;
-    const std::string crontab = CrontabLines::withoutTask(readCrontab(kDelete), taskName, taskPath, &found);
+    const std::string before = readCrontab(kDelete);
+    const std::string crontab = CrontabLines::withoutTask(before, taskName, taskPath, &found);
     if (!found) throw QxjSchedulerException("The scheduled task \"" + taskName + "\" was not found.");
     writeCrontab(crontab, kDelete);
+    for (const CrontabTaskLine& line : CrontabLines::tasks(before))
+        if (line.taskName == taskName && line.taskPath == taskPath) dropTaskFiles(line);
 }
 
 QxjScheduledTaskInfo QxjSchedulerService::infoFromLine(const CrontabTaskLine& line) {
@@ -250,6 +354,7 @@ QxjScheduledTaskInfo QxjSchedulerService::infoFromLine(const CrontabTaskLine& li
     info.taskPath = line.taskPath.empty() ? kTaskPath : line.taskPath;
     info.enabled = line.enabled;
     info.scheduleSummary = CrontabLines::summary(line.schedule);
+    if (!line.id.empty()) info.taskId = line.id;
     if (const auto meta = QxjScheduleDescription::parseDescription(line.description)) {
         info.projectPath = textOf(*meta, "projectPath");
         info.itemType = scheduleItemTypeFromJson(textOf(*meta, "itemType"));
@@ -280,6 +385,18 @@ std::vector<QxjScheduledTaskInfo> QxjSchedulerService::listTasks() {
         });
         if (!seen) tasks.push_back(infoFromLine(line));
     }
+    const ScheduleClockTime now = clock_();
+    const ScheduledRunHistory history(files_.historyFile);
+    for (QxjScheduledTaskInfo& task : tasks) {
+        if (task.taskId && !files_.historyFile.empty()) {
+            if (const auto record = history.find(*task.taskId)) {
+                task.lastRunTime = record->startedAt;
+                task.lastRunResult = record->exitCode;
+            }
+        }
+        if (task.enabled && task.scheduleType && task.parsedStartAt())
+            task.nextRunTime = ScheduleOccurrences::nextRun(scheduleOf(task), now);
+    }
     return tasks;
 }
 
@@ -290,12 +407,17 @@ int QxjSchedulerService::renameItem(const std::string& projectPath, QxjScheduleI
     std::string crontab = readCrontab(kSave);
     int changed = 0;
     for (CrontabTaskLine line : CrontabLines::tasks(crontab)) {
+        if (!namesItem(line, projectPath, itemType, oldName)) continue;
         auto meta = QxjScheduleDescription::parseDescription(line.description);
-        const std::string storedProject = meta ? textOf(*meta, "projectPath").value_or("") : "";
-        if (!meta || !sameProject(storedProject, projectPath) ||
-            scheduleItemTypeFromJson(textOf(*meta, "itemType")) != itemType ||
-            textOf(*meta, "itemName").value_or("") != oldName)
+        const std::string storedProject = textOf(*meta, "projectPath").value_or("");
+        (*meta)["itemName"] = newName;
+        line.description = std::string(QxjScheduleDescription::kPrefix) + meta->dump();
+        ++changed;
+        // The run wrapper reads the item from the description; older lines name it in their command.
+        if (isWrapperCommand(line.command)) {
+            crontab = CrontabLines::withTask(crontab, line);
             continue;
+        }
         const std::vector<std::string> words = QxjSchedulerCommandBuilder::tokenizeShellCommand(line.command);
         // The executable is the first word of the batch command (after a one-time run's year check).
         const auto batch = std::find(words.begin(), words.end(), "&&");
@@ -305,13 +427,34 @@ int QxjSchedulerService::renameItem(const std::string& projectPath, QxjScheduleI
         const std::string command = QxjSchedulerCommandBuilder::buildCommand(executable, newName, itemType, storedProject);
         const size_t at = batch != words.end() ? line.command.find("&& ") : std::string::npos;
         line.command = at != std::string::npos ? line.command.substr(0, at + 3) + command : command;
-        (*meta)["itemName"] = newName;
-        line.description = std::string(QxjScheduleDescription::kPrefix) + meta->dump();
         crontab = CrontabLines::withTask(crontab, line);
-        ++changed;
     }
     if (changed > 0) writeCrontab(crontab, kSave);
     return changed;
+}
+
+std::vector<std::string> QxjSchedulerService::tasksNaming(const std::string& projectPath, QxjScheduleItemType itemType,
+                                                          const std::string& name) {
+    std::vector<std::string> names;
+    for (const CrontabTaskLine& line : CrontabLines::tasks(readCrontab(kList)))
+        if (namesItem(line, projectPath, itemType, name)) names.push_back(line.taskName);
+    return names;
+}
+
+int QxjSchedulerService::removeTasksNaming(const std::string& projectPath, QxjScheduleItemType itemType,
+                                           const std::string& name) {
+    const std::string before = readCrontab(kDelete);
+    std::string crontab = before;
+    std::vector<CrontabTaskLine> removed;
+    for (const CrontabTaskLine& line : CrontabLines::tasks(before)) {
+        if (!namesItem(line, projectPath, itemType, name)) continue;
+        crontab = CrontabLines::withoutTask(crontab, line.taskName, line.taskPath);
+        removed.push_back(line);
+    }
+    if (removed.empty()) return 0;
+    writeCrontab(crontab, kDelete);
+    for (const CrontabTaskLine& line : removed) dropTaskFiles(line);
+    return static_cast<int>(removed.size());
 }
 
 }  // namespace fernhollow

@@ -232,6 +232,17 @@ void ScheduleEditDialog::buildForm() {
     form->addRow(QString(), enabled_);
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) { state_.enabled = on; });
 
+    if (state_.isEdit()) {
+        auto* runs = new QLabel(QStringLiteral("Last run: %1, result: %2\nNext run: %3")
+                                    .arg(SchedulerDisplay::formatPcTimestamp(state_.lastRunTime), q(state_.lastRunResult),
+                                         SchedulerDisplay::formatPcTimestamp(state_.nextRunTime)),
+                                this);
+        runs->setObjectName(QStringLiteral("runHistoryText"));
+        runs->setProperty("textRole", QStringLiteral("secondary"));
+        runs->setWordWrap(true);
+        form->addRow(QStringLiteral("Runs"), runs);
+    }
+
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
@@ -287,7 +298,8 @@ void ScheduleEditDialog::render() {
     }
     auto* form = form_;
     const bool weekly = state_.scheduleType == QxjScheduleType::weekly;
-    const bool repeats = state_.scheduleType == QxjScheduleType::daily || weekly;
+    const bool repeats = state_.scheduleType == QxjScheduleType::daily || weekly ||
+                         state_.scheduleType == QxjScheduleType::oneTime;
     form->setRowVisible(weekDays_, weekly);
     form->setRowVisible(monthly_, state_.scheduleType == QxjScheduleType::monthly);
     form->setRowVisible(repeat_, repeats);

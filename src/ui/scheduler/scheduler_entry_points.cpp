@@ -60,4 +60,11 @@ void followScheduledItemRename(MainWindow& window, QxjScheduleItemType itemType,
     services->followRename(&window, *path, itemType, config_text::trim(oldName), config_text::trim(newName));
 }
 
+void offerScheduledItemRemoval(MainWindow& window, QxjScheduleItemType itemType, const std::string& name) {
+    auto* services = SchedulerServices::of(&window);
+    const auto& path = window.pageState().projectDbPath();
+    if (!services || !path) return;
+    services->offerRemovalAfterDelete(&window, *path, itemType, config_text::trim(name));
+}
+
 }  // namespace fernhollow::ui

@@ -38,5 +38,8 @@ bool canScheduleFromSidebar(MainWindow& window);
 // name it follow (nothing happens in a window without the scheduler).
 void followScheduledItemRename(MainWindow& window, QxjScheduleItemType itemType, const std::string& oldName,
                                const std::string& newName);
+// A flow or script of the open project was deleted: when schedules run it, the user is asked
+// whether to remove them too.
+void offerScheduledItemRemoval(MainWindow& window, QxjScheduleItemType itemType, const std::string& name);
 
 }  // namespace fernhollow::ui

@@ -29,7 +29,7 @@ namespace {
 enum Page { loadingPage, errorPage, emptyPage, tablePage };
 
 // The table's columns, in logical pixels: together wider than 1260, so narrow windows scroll.
-constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 150, 150, 100, 84};
+constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 176, 176, 100, 112};
 constexpr int kBodyHeight = 440;
 
 
@@ -61,7 +61,8 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
     state_.projectPath = projectPath;
     auto* column = beginDialog(this, QStringLiteral("schedulerPage"), QStringLiteral("QXJ Scheduler"));
     auto* intro = new QLabel(QStringLiteral("Manage scheduled tasks that run QXJ flows and scripts. Tasks are stored as "
-                                            "tagged lines of your crontab, in the folder \\QXJ\\."),
+                                            "tagged lines of your crontab, in the folder \\QXJ\\; cron starts each run "
+                                            "on this machine and Fernhollow records how it went."),
                              this);
     intro->setObjectName(QStringLiteral("schedulerIntro"));
     intro->setProperty("textRole", QStringLiteral("secondary"));
@@ -158,6 +159,9 @@ void SchedulerPage::refresh() {
             state_.listed(std::move(tasks));
             state_.loading = false;
             render();
+            if (!services_.cronDaemonRunning())
+                MessageBar::show(this, QString::fromLatin1(SystemCrontabProcess::kCronNotRunning),
+                                 MessageBar::Kind::warning, 10000);
             emit refreshed();
         },
         [this](const std::string& message) {
@@ -212,10 +216,15 @@ void SchedulerPage::fillActions() {
         };
         auto* edit = button(QStringLiteral("edit"), Theme::instance().color(ColorRole::onSurfaceVariant),
                             QStringLiteral("Edit"), QStringLiteral("editSchedule"));
+        auto* toggle = button(task.enabled ? QStringLiteral("pause_circle_outline") : QStringLiteral("play_circle_outline"),
+                              Theme::instance().color(ColorRole::onSurfaceVariant),
+                              task.enabled ? QStringLiteral("Disable") : QStringLiteral("Enable"),
+                              QStringLiteral("toggleSchedule"));
         auto* remove = button(QStringLiteral("delete"), Theme::instance().color(ColorRole::error),
                               QStringLiteral("Remove"), QStringLiteral("removeSchedule"));
         line->addStretch(1);
         connect(edit, &QToolButton::clicked, this, [this, task] { editTask(task); });
+        connect(toggle, &QToolButton::clicked, this, [this, task] { setTaskEnabled(task, !task.enabled); });
         connect(remove, &QToolButton::clicked, this, [this, task] { removeTask(task); });
         table_->setIndexWidget(model_->index(row, actions), box);
     }
@@ -242,6 +251,22 @@ void SchedulerPage::editTask(const QxjScheduledTaskInfo& task) {
 
 void SchedulerPage::afterEdit(bool saved) {
     if (saved && isVisible()) refresh();
+}
+
+void SchedulerPage::setTaskEnabled(const QxjScheduledTaskInfo& task, bool enabled) {
+    state_.loading = true;
+    render();
+    services_.run<bool>(
+        [task, enabled](QxjSchedulerService& service) {
+            service.setEnabled(task.taskName, task.taskPath, enabled);
+            return true;
+        },
+        this, [this](bool) { refresh(); },
+        [this](const std::string& message) {
+            state_.loading = false;
+            render();
+            if (isVisible()) MessageBar::show(this, q(message), MessageBar::Kind::error);
+        });
 }
 
 void SchedulerPage::removeTask(const QxjScheduledTaskInfo& task) {

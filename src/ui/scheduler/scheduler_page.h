@@ -35,6 +35,7 @@ public:
     void addTask();
     void editTask(const QxjScheduledTaskInfo& task);
     void removeTask(const QxjScheduledTaskInfo& task);
+    void setTaskEnabled(const QxjScheduledTaskInfo& task, bool enabled);
 
 signals:
     // After each listing, successful or not (tests wait for it).

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/dialogs/choice_dialog.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/qt_text.h"
 #include "ui/shell/message_bar.h"
 
 namespace fernhollow::ui {
@@ -70,6 +72,45 @@ void SchedulerServices::followRename(QWidget* window, const std::string& project
                              QStringLiteral("The schedules of \"%1\" still name it: %2")
                                  .arg(QString::fromStdString(oldName), QString::fromStdString(message)),
                              MessageBar::Kind::warning, 6000);
+        });
+}
+
+void SchedulerServices::offerRemovalAfterDelete(QWidget* window, const std::string& projectPath,
+                                                QxjScheduleItemType itemType, const std::string& name) {
+    if (projectPath.empty() || name.empty()) return;
+    QPointer<QWidget> shownOver(window);
+    // A listing that fails (no crontab command) leaves the deletion as it was, without a question.
+    run<std::vector<std::string>>(
+        [projectPath, itemType, name](QxjSchedulerService& service) {
+            return service.tasksNaming(projectPath, itemType, name);
+        },
+        this, [this, shownOver, projectPath, itemType, name](std::vector<std::string> tasks) {
+            if (!shownOver || tasks.empty()) return;
+            QString list;
+            for (const std::string& task : tasks) list += QStringLiteral("\n\u2022 ") + q(task);
+            const QString text =
+                QStringLiteral("The %1 \"%2\" is deleted, and these scheduled tasks still run it:%3\n\nRemove them "
+                               "from your crontab too?")
+                    .arg(QString::fromLatin1(scheduleItemTypeMember(itemType)), q(name), list);
+            askDestructive(shownOver->window(), QStringLiteral("removeItemSchedulesDialog"),
+                           QStringLiteral("Remove its schedules too?"), text, QStringLiteral("Remove schedules"),
+                           QStringLiteral("confirmRemoveSchedulesButton"), [this, shownOver, projectPath, itemType, name] {
+                               run<int>(
+                                   [projectPath, itemType, name](QxjSchedulerService& service) {
+                                       return service.removeTasksNaming(projectPath, itemType, name);
+                                   },
+                                   this,
+                                   [shownOver](int removed) {
+                                       if (shownOver)
+                                           MessageBar::show(shownOver, QStringLiteral("Removed %1 scheduled task(s)").arg(removed),
+                                                            MessageBar::Kind::success);
+                                   },
+                                   [shownOver](const std::string& message) {
+                                       if (shownOver)
+                                           MessageBar::show(shownOver, QStringLiteral("Could not remove the schedules: ") + q(message),
+                                                            MessageBar::Kind::error);
+                                   });
+                           });
         });
 }
 

@@ -34,6 +34,13 @@ class SchedulerServices : public QObject {
 public:
     SchedulerServices(std::shared_ptr<CrontabProcess> process, std::string executable, DatabaseWorker& database,
                       ScheduleClockTime (*clock)() = &ScheduleClockTime::now, QObject* parent = nullptr);
+
+    // The run history and autostart folders (the user's own unless a test sets them), and what
+    // tells whether a cron daemon runs.
+    void setFiles(SchedulerFiles files) { files_ = std::move(files); }
+    const SchedulerFiles& files() const { return files_; }
+    void setCronDaemonProbe(std::function<bool()> probe) { cronRunning_ = std::move(probe); }
+    bool cronDaemonRunning() const { return !cronRunning_ || cronRunning_(); }
     ~SchedulerServices() override;
 
     // Registers the services with the window (the menu's Scheduler and the sidebar find them there).
@@ -55,6 +62,10 @@ public:
     // follow. A failure is shown over `window` as a warning (the rename itself stands).
     void followRename(QWidget* window, const std::string& projectPath, QxjScheduleItemType itemType,
                       const std::string& oldName, const std::string& newName);
+    // After a flow or script of `projectPath` was deleted: when schedules run it, asks over `window`
+    // whether to remove them too.
+    void offerRemovalAfterDelete(QWidget* window, const std::string& projectPath, QxjScheduleItemType itemType,
+                                 const std::string& name);
 
 signals:
     void idle();
@@ -66,6 +77,8 @@ private:
     std::string executable_;
     DatabaseWorker& database_;
     ScheduleClockTime (*clock_)();
+    SchedulerFiles files_ = SchedulerFiles::forUser();
+    std::function<bool()> cronRunning_ = &SystemCrontabProcess::cronDaemonRunning;
     std::atomic<int> pending_{0};
     QThreadPool pool_;
 };
@@ -76,11 +89,11 @@ void SchedulerServices::run(std::function<R(QxjSchedulerService&)> work, QObject
     auto process = process_;
     auto clock = clock_;
     enqueue(
-        [process, clock, work = std::move(work), done = std::move(done),
+        [process, clock, files = files_, work = std::move(work), done = std::move(done),
          failed = std::move(failed)]() mutable -> std::function<void()> {
             std::string message;
             try {
-                QxjSchedulerService service(*process, clock);
+                QxjSchedulerService service(*process, clock, files);
                 auto result = std::make_shared<R>(work(service));
                 return [done = std::move(done), result] {
                     if (done) done(std::move(*result));

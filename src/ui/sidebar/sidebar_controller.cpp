@@ -739,7 +739,8 @@ void SidebarController::deleteScript(const SidebarItem& script) {
                                  },
                                  QStringLiteral("Error deleting script: "),
                                  [](const std::string& gone) { return QStringLiteral("Script \"%1\" deleted").arg(q(gone)); },
-                                 [this, script](const std::string&) {
+                                 [this, script](const std::string& gone) {
+                                     offerScheduledItemRemoval(window_, QxjScheduleItemType::script, gone);
                                      auto& state = window_.pageState();
                                      if (state.currentSqlScript() && state.currentSqlScript()->scriptId == script.id) {
                                          state.setCurrentSqlScript(std::nullopt);

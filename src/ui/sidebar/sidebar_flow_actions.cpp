@@ -125,6 +125,7 @@ void SidebarFlowActions::deleteFlow(const SidebarItem& flow) {
                  QStringLiteral("Error deleting flow: "),
                  [](const std::string& gone) { return QStringLiteral("Flow \"%1\" deleted").arg(q(gone)); },
                  [this, flow](const std::string&) {
+                     offerScheduledItemRemoval(window_, QxjScheduleItemType::flow, flow.name);
                      auto& state = window_.pageState();
                      if (state.currentFlowId() != flow.id) return;
                      if (hooks_.clearOpenFlow) hooks_.clearOpenFlow();

@@ -374,6 +374,15 @@ TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_NE(plain.out.find("ERROR: No display to open the window on"), std::string::npos) << plain.out;
     EXPECT_NE(plain.out.find("Fernhollow command-line usage:"), std::string::npos);
+    // A run target without --batch, or --batch without a project, is no batch job: the window path is taken too.
+    for (const std::vector<std::string>& notBatch :
+         {std::vector<std::string>{project.path(), "--run-flow", "Nightly"}, {"--run-flow", "F", "--batch"},
+          {"notes.txt", "--run-script", "S"}}) {
+        auto window = project.run(notBatch);
+        EXPECT_EQ(window.exitCode, 1) << notBatch.front() << "\n" << window.out;
+        EXPECT_NE(window.out.find("ERROR: No display to open the window on"), std::string::npos) << window.out;
+        EXPECT_EQ(window.out.find("require --batch"), std::string::npos) << window.out;
+    }
 
     bool startupLogFound = false;
     for (const auto& entry : std::filesystem::directory_iterator(project.file("home") / "fernhollow" / "logs")) {

@@ -14,6 +14,7 @@
 #include "core/scheduler/scheduler_page_state.h"
 #include "core/scheduler/scheduler_project_catalog.h"
 #include "core/scheduler/scheduler_service.h"
+#include "support/crontab_stand_in.h"
 #include "support/fake_crontab.h"
 #include "support/test_support.h"
 
@@ -55,14 +56,15 @@ TEST(ScheduleEditState, OpensForANewOrAListedTask) {
     EXPECT_EQ(QxjScheduleEditState::forNewTask("", kToday, QxjScheduleItemType::script, "  Load  ").chosenItem, "Load");
     EXPECT_EQ(QxjScheduleEditState::forNewTask("", kToday, std::nullopt, "   ").chosenItem, std::nullopt);
 
-    // Types the dialog cannot offer open as daily; hours win over minutes.
+    // Every type opens as what it is; hours win over minutes.
     struct Case {
         QxjScheduleType listedAs, opensAs;
     };
     for (const Case c : {Case{QxjScheduleType::weekly, QxjScheduleType::weekly},
                          Case{QxjScheduleType::monthly, QxjScheduleType::monthly},
-                         Case{QxjScheduleType::oneTime, QxjScheduleType::daily},
-                         Case{QxjScheduleType::atStartup, QxjScheduleType::daily}}) {
+                         Case{QxjScheduleType::oneTime, QxjScheduleType::oneTime},
+                         Case{QxjScheduleType::atStartup, QxjScheduleType::atStartup},
+                         Case{QxjScheduleType::atLogon, QxjScheduleType::atLogon}}) {
         const auto state = QxjScheduleEditState::forListedTask(listed(c.listedAs), "/open/B.qxj", kToday);
         EXPECT_EQ(state.scheduleType, c.opensAs);
         EXPECT_TRUE(state.isEdit());
@@ -232,6 +234,7 @@ TEST(SchedulerProjectCatalog, ReadsAnotherProjectWithoutClosingTheOpenOne) {
 }
 
 TEST(SchedulerRename, SchedulesFollowTheSameFileUnderAnotherSpelling) {
+    testing::CrontabStandIn standIn;
     testing::TempDir dir;
     const std::string project = (dir / "Finance.qxj").string();
     std::ofstream(project) << "x";
@@ -252,9 +255,10 @@ TEST(SchedulerRename, SchedulesFollowTheSameFileUnderAnotherSpelling) {
     const auto task = service.listTasks().front();
     EXPECT_EQ(task.itemName, "ETL 2");
     EXPECT_EQ(task.projectPath, project);  // the schedule keeps its own spelling
+    // The run wrapper reads the item from the task, so its cron command stays as it was.
+    ASSERT_TRUE(task.taskId);
     EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(CrontabLines::tasks(*crontab.text()).front().command),
-              (std::vector<std::string>{"/opt/fh", project, "--run-flow", "ETL 2", "--batch", "--exit-on-complete", "--log",
-                                        (dir.path() / "Finance_scheduled.log").string()}));
+              (std::vector<std::string>{"/opt/fh", "--scheduled-run", *task.taskId}));
 }
 
 }  // namespace

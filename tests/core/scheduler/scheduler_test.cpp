@@ -13,6 +13,7 @@
 #include "core/scheduler/scheduler_command_builder.h"
 #include "core/scheduler/scheduler_service.h"
 #include "core/utils/config_text.h"
+#include "support/crontab_stand_in.h"
 #include "support/fake_crontab.h"
 #include "support/test_support.h"
 
@@ -43,6 +44,7 @@ protected:
         return d;
     }
 
+    testing::CrontabStandIn standIn;  // the run history and autostart folders of the test's own
     testing::TempDir dir;
     std::string project;
 };
@@ -195,12 +197,18 @@ TEST(CrontabLinesTest, SchedulesBecomeCronFields) {
         {QxjScheduleType::monthly, {}, 31, {}, {}, {}, "10 8 31 * *"},
         {QxjScheduleType::oneTime, {}, {}, {}, {}, {}, "10 8 4 5 *"},
         {QxjScheduleType::atStartup, {}, {}, {}, {}, {}, "@reboot"},
-        {QxjScheduleType::daily, {}, {}, 15, {}, 3, "10,25,40,55 8-10 * * *"},
-        {QxjScheduleType::daily, {}, {}, 20, {}, {}, "10,30,50 8-23 * * *"},
-        {QxjScheduleType::weekly, {5}, {}, {}, 6, {}, "10 8,14,20 * * 5"},
-        {QxjScheduleType::daily, {}, {}, {}, 4, 9, "10 8,12,16 * * *"},
-        // Repetition belongs to daily and weekly runs only.
+        // A repetition wakes the wrapper at every minute it can reach, on every hour and day: it may
+        // cross midnight, and the wrapper keeps to its start date, interval and end.
+        {QxjScheduleType::daily, {}, {}, 15, {}, 3, "10,25,40,55 * * * *"},
+        {QxjScheduleType::daily, {}, {}, 20, {}, {}, "10,30,50 * * * *"},
+        {QxjScheduleType::weekly, {5}, {}, {}, 6, {}, "10 * * * *"},
+        {QxjScheduleType::daily, {}, {}, {}, 4, 9, "10 * * * *"},
+        {QxjScheduleType::daily, {}, {}, 45, {}, {}, "10,25,40,55 * * * *"},
+        {QxjScheduleType::weekly, {2}, {}, 7, {}, 1, "* * * * *"},
+        {QxjScheduleType::oneTime, {}, {}, 30, {}, 2, "10,40 * * * *"},
+        // Repetition belongs to one-time, daily and weekly runs only.
         {QxjScheduleType::monthly, {}, 2, 15, {}, {}, "10 8 2 * *"},
+        {QxjScheduleType::atLogon, {}, {}, {}, {}, {}, "@logon"},
     };
     for (const Case& c : cases) {
         d.scheduleType = c.type;
@@ -211,12 +219,11 @@ TEST(CrontabLinesTest, SchedulesBecomeCronFields) {
         d.repetitionDurationHours = c.duration;
         EXPECT_EQ(CrontabLines::scheduleFields(d), c.fields) << c.fields;
     }
-    d.scheduleType = QxjScheduleType::daily;
-    d.repeatEveryHours.reset();
-    d.repeatEveryMinutes = 45;
+    d.scheduleType = QxjScheduleType::weekly;
+    d.daysOfWeek.clear();
     EXPECT_THROW(CrontabLines::scheduleFields(d), QxjSchedulerException);
-    d.repeatEveryMinutes.reset();
-    d.scheduleType = QxjScheduleType::atLogon;
+    d.scheduleType = QxjScheduleType::monthly;
+    d.dayOfMonth = 32;
     EXPECT_THROW(CrontabLines::scheduleFields(d), QxjSchedulerException);
 }
 
@@ -262,9 +269,9 @@ TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemov
     EXPECT_FALSE(tasks[1].enabled);
     EXPECT_EQ(tasks[1].daysOfWeek, (std::vector<int>{1, 3}));
     EXPECT_EQ(tasks[1].repeatEveryMinutes, 30);
-    EXPECT_EQ(tasks[1].scheduleSummary, "cron: 0,30 8-23 * * 1,3");
+    EXPECT_EQ(tasks[1].scheduleSummary, "cron: 0,30 * * * *");
     // A disabled task's line is commented out for cron.
-    EXPECT_NE(crontab.text()->find("\n#QXJ_DISABLED# 0,30 8-23 * * 1,3 "), std::string::npos);
+    EXPECT_NE(crontab.text()->find("\n#QXJ_DISABLED# 0,30 * * * * "), std::string::npos);
 
     // Saved unchanged: replaced in place. Renamed: the new one, the old one gone, in one write.
     const int writes = crontab.writes();
@@ -281,11 +288,12 @@ TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemov
     tasks = service.listTasks();
     EXPECT_EQ(tasks[1].itemName, "Nightly ETL (2)");
     EXPECT_EQ(tasks[0].itemName, "Load \"Data\"");
+    // cron runs only the run wrapper with the task's id, never a name or path of the user's.
     const auto line = CrontabLines::tasks(*crontab.text())[1];
+    ASSERT_TRUE(tasks[1].taskId);
     EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(line.command),
-              (std::vector<std::string>{"/opt/fernhollow/bin/fernhollow", project, "--run-flow", "Nightly ETL (2)",
-                                        "--batch", "--exit-on-complete", "--log",
-                                        QxjSchedulerCommandBuilder::scheduledRunLogPath(project)}));
+              (std::vector<std::string>{"/opt/fernhollow/bin/fernhollow", "--scheduled-run", *tasks[1].taskId}));
+    EXPECT_NE(tasks[0].taskId, tasks[1].taskId);
     EXPECT_EQ(service.renameItem(project, QxjScheduleItemType::script, "Nightly ETL (2)", "x"), 0);
 
     service.deleteTask("O'Brien Monthly 100%", "\\QXJ\\");

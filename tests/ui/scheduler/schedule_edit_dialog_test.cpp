@@ -116,8 +116,8 @@ TEST_F(ScheduleEditDialogTest, WhatKeepsASaveFromHappening) {
         {[&] {
              enterProject(dialog, project, false);
              auto* schedule = child<QComboBox>(dialog, "scheduleTypeCombo");
-             schedule->setCurrentIndex(2);
-             emit schedule->activated(2);
+             schedule->setCurrentIndex(schedule->findText(QStringLiteral("Monthly")));
+             emit schedule->activated(schedule->currentIndex());
              auto* day = child<QLineEdit>(dialog, "dayOfMonthField");
              day->selectAll();
              QTest::keyClicks(day, QStringLiteral("32"));
@@ -125,17 +125,11 @@ TEST_F(ScheduleEditDialogTest, WhatKeepsASaveFromHappening) {
          QStringLiteral("Enter a valid day of the month (1\u201331).")},
         {[&] {
              auto* schedule = child<QComboBox>(dialog, "scheduleTypeCombo");
-             schedule->setCurrentIndex(1);
-             emit schedule->activated(1);
+             schedule->setCurrentIndex(schedule->findText(QStringLiteral("Weekly")));
+             emit schedule->activated(schedule->currentIndex());
              QTest::mouseClick(child<QToolButton>(dialog, "weekDay1"), Qt::LeftButton);
          },
          QStringLiteral("Select at least one day of the week.")},
-        {[&] {
-             QTest::mouseClick(child<QToolButton>(dialog, "weekDay7"), Qt::LeftButton);
-             QTest::keyClicks(child<QLineEdit>(dialog, "repeatEveryField"), QStringLiteral("45"));
-         },
-         QStringLiteral("Repeat every 45 minutes cannot be scheduled here: choose a number of minutes that divides an "
-                        "hour (1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30 or 60), or hours.")},
     };
     for (const Case& c : cases) {
         c.change();
@@ -148,6 +142,7 @@ TEST_F(ScheduleEditDialogTest, WhatKeepsASaveFromHappening) {
     EXPECT_FALSE(saveScreenshot(dialog, kScheduleEditDialogSuite, QStringLiteral("edit_refused")).isEmpty());
 
     // A write the crontab refuses: the message, the dialog stays, Save can be pressed again.
+    QTest::mouseClick(child<QToolButton>(dialog, "weekDay7"), Qt::LeftButton);
     auto* repeat = child<QLineEdit>(dialog, "repeatEveryField");
     repeat->selectAll();
     QTest::keyClicks(repeat, QStringLiteral("15"));

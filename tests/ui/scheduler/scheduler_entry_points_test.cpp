@@ -3,6 +3,7 @@
 // follow a flow or script renamed in the sidebar.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -164,11 +165,10 @@ TEST_F(SchedulerWindowTest, RenamesInTheSidebarCarryTheSchedulesAlong) {
 
     rename(item(controller->contents().scripts, "Load \"Data\""), QStringLiteral(" Load 'Data' $(id) "));
     EXPECT_EQ(itemOf("Loader"), "Load 'Data' $(id)");
+    // cron's line runs only the wrapper with the task's id; the new name is in the task, for the wrapper.
     const auto line = CrontabLines::tasks(*crontab->text())[1];
     EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(line.command),
-              (std::vector<std::string>{kSchedulerExecutable, project, "--run-script", "Load 'Data' $(id)", "--batch",
-                                        "--exit-on-complete", "--log",
-                                        QxjSchedulerCommandBuilder::scheduledRunLogPath(project)}));
+              (std::vector<std::string>{kSchedulerExecutable, "--scheduled-run", line.id}));
 
     rename(item(controller->contents().flows, "Nightly ETL"), QStringLiteral("Nightly ETL v2"));
     EXPECT_EQ(itemOf("Nightly"), "Nightly ETL v2");
@@ -189,6 +189,53 @@ TEST_F(SchedulerWindowTest, RenamesInTheSidebarCarryTheSchedulesAlong) {
     crontab->failWith({0, "", ""});
     EXPECT_EQ(itemOf("Nightly"), "Nightly ETL v2");
     EXPECT_EQ(dbValueText(db.query("SELECT name FROM qxj_meta.flows WHERE flow_id = '1'").front().value(0)), "Nightly ETL v3");
+}
+
+// Deleting a flow that schedules run asks whether they go too; "Cancel" keeps them, and a flow
+// without schedules asks nothing.
+TEST_F(SchedulerWindowTest, DeletingAScheduledFlowAsksWhetherItsSchedulesGoToo) {
+    schedule("Nightly", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL");
+    schedule("Nightly again", QxjScheduleType::weekly, QxjScheduleItemType::flow, "Nightly ETL");
+    schedule("Books", QxjScheduleType::daily, QxjScheduleItemType::flow, "Close books");
+    schedule("Same name, a script", QxjScheduleType::daily, QxjScheduleItemType::script, "Shared");
+    const auto deleteFlow = [&](const std::string& name) {
+        QStringList entries;
+        auto* menu = openMenu(item(controller->contents().flows, name), &entries);
+        ASSERT_NE(menu, nullptr);
+        choose(menu, QStringLiteral("menuDelete"));
+        auto* confirm = waitForDialog<QDialog>(window.get(), QStringLiteral("confirmDialog"));
+        ASSERT_NE(confirm, nullptr);
+        QSignalSpy reloaded(controller, &SidebarController::reloaded);
+        QTest::mouseClick(child<QPushButton>(confirm, "confirmButton"), Qt::LeftButton);
+        ASSERT_TRUE(reloaded.wait(5000));
+    };
+    deleteFlow("Nightly ETL");
+    auto* question = waitForDialog<QDialog>(window.get(), QStringLiteral("removeItemSchedulesDialog"));
+    ASSERT_NE(question, nullptr);
+    QStringList labels;
+    for (auto* label : question->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.join("\n").contains(QStringLiteral("\u2022 Nightly\n\u2022 Nightly again"))) << labels.join("|").toStdString();
+    EXPECT_FALSE(testing::saveScreenshot(question, QStringLiteral("scheduler"), QStringLiteral("remove_item_schedules")).isEmpty());
+    QTest::mouseClick(child<QPushButton>(question, "confirmRemoveSchedulesButton"), Qt::LeftButton);
+    settle(*SchedulerServices::of(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(barText(window.get()) == QStringLiteral("Removed 2 scheduled task(s)"), 5000);
+    auto tasks = listed();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].taskName, "Books");
+
+    deleteFlow("Close books");
+    question = waitForDialog<QDialog>(window.get(), QStringLiteral("removeItemSchedulesDialog"));
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(child<QPushButton>(question, "cancelButton"), Qt::LeftButton);
+    settle(*SchedulerServices::of(window.get()));
+    EXPECT_EQ(listed().size(), 2u);
+
+    // "Shared" is a flow too, but only a script of that name is scheduled: no question.
+    deleteFlow("Shared");
+    settle(*SchedulerServices::of(window.get()));
+    for (auto* dialog : window->findChildren<QDialog*>(QStringLiteral("removeItemSchedulesDialog")))
+        EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(listed().size(), 2u);
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 
+#include <sstream>
+
+#include "core/scheduler/scheduled_run_wrapper.h"
 #include "scheduler_ui_fixture.h"
 #include "ui/scheduler/schedule_edit_dialog.h"
 #include "ui/scheduler/scheduler_page.h"
@@ -84,9 +88,13 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
                                     "Next run", "Result", ""}));
     ASSERT_EQ(model->rowCount(), 4);
     const QString dash = QStringLiteral("\u2014");
+    // Not run yet; the next run comes from the schedule (the clock stands at 1 March, 09:30).
+    const QString eight = QLocale().toString(QTime(8, 0), QLocale::ShortFormat);
     EXPECT_EQ(rowTexts(page, 0), (QStringList{"QXJ - Nightly", "Finance 2026.qxj", "Nightly ETL", "Flow",
-                                              "Daily at Mar 2, 2026 " + QLocale().toString(QTime(8, 0), QLocale::ShortFormat),
-                                              "Enabled", dash, dash, dash}));
+                                              "Daily at Mar 2, 2026 " + eight, "Enabled", dash,
+                                              "Mar 2, 2026 " + eight, dash}));
+    EXPECT_EQ(cell(page, 1, 7), dash);  // disabled: no next run
+    EXPECT_EQ(cell(page, 2, 7), dash);  // at start-up: no time to tell
     EXPECT_EQ(cell(page, 1, 0), QStringLiteral("QXJ - O'Brien month end"));
     EXPECT_EQ(cell(page, 1, 2), QStringLiteral("Load \"Data\""));
     EXPECT_EQ(cell(page, 1, 3), QStringLiteral("Script"));
@@ -207,8 +215,8 @@ TEST_F(SchedulerPageTest, AddAndEditSaveThroughTheDialog) {
     emit type->activated(1);
     EXPECT_EQ(items->currentText(), QStringLiteral("Load \"Data\""));
     auto* scheduleType = child<QComboBox>(dialog, "scheduleTypeCombo");
-    scheduleType->setCurrentIndex(2);
-    emit scheduleType->activated(2);
+    scheduleType->setCurrentIndex(scheduleType->findText(QStringLiteral("Monthly")));
+    emit scheduleType->activated(scheduleType->currentIndex());
     EXPECT_TRUE(child<QLineEdit>(dialog, "dayOfMonthField")->isVisible());
     EXPECT_FALSE(child<QWidget>(dialog, "repeatRow")->isVisible());
     EXPECT_FALSE(saveScreenshot(dialog, kSchedulerPageSuite, QStringLiteral("edit_monthly")).isEmpty());
@@ -235,8 +243,8 @@ TEST_F(SchedulerPageTest, AddAndEditSaveThroughTheDialog) {
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Weekly load"));
     scheduleType = child<QComboBox>(dialog, "scheduleTypeCombo");
-    scheduleType->setCurrentIndex(1);
-    emit scheduleType->activated(1);
+    scheduleType->setCurrentIndex(scheduleType->findText(QStringLiteral("Weekly")));
+    emit scheduleType->activated(scheduleType->currentIndex());
     QTest::mouseClick(child<QToolButton>(dialog, "weekDay3"), Qt::LeftButton);
     QTest::mouseClick(child<QToolButton>(dialog, "weekDay5"), Qt::LeftButton);
     QTest::keyClicks(child<QLineEdit>(dialog, "repeatEveryField"), QStringLiteral("2"));
@@ -260,26 +268,139 @@ TEST_F(SchedulerPageTest, AddAndEditSaveThroughTheDialog) {
     EXPECT_EQ(tasks[0].repetitionDurationHours, std::nullopt);
     EXPECT_EQ(tasks[0].dayOfMonth, 1);  // hidden, and kept
     EXPECT_FALSE(tasks[0].enabled);
-    EXPECT_EQ(tasks[0].scheduleSummary, "cron: 0 8,10,12,14,16,18,20,22 * * 1,3,5");
+    EXPECT_EQ(tasks[0].scheduleSummary, "cron: 0 * * * *");
     EXPECT_EQ(cell(page, 0, 0), QStringLiteral("QXJ - Weekly load"));
 }
 
-TEST_F(SchedulerPageTest, EditingAOneTimeTaskSavesItAsDailyInItsPlace) {
+TEST_F(SchedulerPageTest, EditingAOneTimeTaskKeepsItOneTimeInItsPlace) {
     schedule("Once", QxjScheduleType::oneTime, QxjScheduleItemType::flow, "Nightly ETL");
     auto* page = openPage();
     QTest::mouseClick(child<QToolButton>(page, "editSchedule:Once"), Qt::LeftButton);
     auto* dialog = waitForDialog<ScheduleEditDialog>(page, QStringLiteral("scheduleEditDialog"));
     ASSERT_NE(dialog, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().flowNames.empty(), 5000);
-    EXPECT_EQ(child<QComboBox>(dialog, "scheduleTypeCombo")->currentText(), QStringLiteral("Daily"));
+    EXPECT_EQ(child<QComboBox>(dialog, "scheduleTypeCombo")->currentText(), QStringLiteral("One time"));
     EXPECT_EQ(child<QPushButton>(dialog, "startDateButton")->text(), QStringLiteral("Start: Mar 2, 2026"));
-    EXPECT_FALSE(saveScreenshot(dialog, kSchedulerPageSuite, QStringLiteral("edit_daily")).isEmpty());
+    EXPECT_TRUE(child<QWidget>(dialog, "repeatRow")->isVisible());
+    EXPECT_FALSE(saveScreenshot(dialog, kSchedulerPageSuite, QStringLiteral("edit_one_time")).isEmpty());
     ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton); }));
     const auto tasks = listed();
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0].taskName, "Once");
-    EXPECT_EQ(tasks[0].scheduleType, QxjScheduleType::daily);
-    EXPECT_EQ(tasks[0].scheduleSummary, "cron: 0 8 * * *");
+    EXPECT_EQ(tasks[0].scheduleType, QxjScheduleType::oneTime);
+    EXPECT_EQ(tasks[0].scheduleSummary, "cron: 0 8 2 3 *");
+}
+
+ScheduleClockTime scheduledRunClock = {{2026, 3, 2}, {8, 0}, 0};
+ScheduleClockTime scheduledRunTestClock() { return scheduledRunClock; }
+
+// Runs that really happened: tasks saved through the crontab program of the test tree, their run
+// wrapper started with a fixed clock running the real batch binary on the project, and the page
+// showing the last run, its result (a failure's exit code) and the next run; then switched off
+// and on from the page with the other lines of the crontab untouched.
+TEST_F(SchedulerPageTest, ShowsTheLastRunItsResultAndTheNextRunOfRealRuns) {
+    const std::string binary = std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow";
+    ASSERT_TRUE(std::filesystem::exists(binary)) << "build the fernhollow target first";
+    {
+        DuckDbManager setup;
+        setup.openProject(project);
+        setup.execute("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, "
+                      "is_favorite) VALUES ('9', 'Broken', 'duckdb', 'SELECT * FROM no_such_table', now(), now(), false)");
+        setup.closeProject();
+    }
+    const std::string others = "MAILTO=ops@example.org\n@daily /usr/bin/rotate-logs\n";
+    standIn.setText(others);
+    auto process = std::make_shared<SystemCrontabProcess>();
+    services_ = std::make_unique<SchedulerServices>(process, binary, worker, &scheduledRunTestClock);
+    services_->setCronDaemonProbe([] { return true; });
+    QxjSchedulerService service(*process, &scheduledRunTestClock);
+    for (const auto& [name, script] : {std::pair{"Morning load", "Load \"Data\""}, std::pair{"Broken load", "Broken"}}) {
+        QxjScheduledTaskDefinition d;
+        d.taskName = name;
+        d.executable = binary;
+        d.projectPath = project;
+        d.itemType = QxjScheduleItemType::script;
+        d.itemName = script;
+        d.startDate = {2026, 3, 2};
+        d.startTime = {8, 0};
+        service.createOrUpdateTask(d);
+    }
+    ScheduledRunHistory history(standIn.files().historyFile);
+    std::ostringstream console;
+    int failedCode = 0;
+    for (const auto& task : service.listTasks()) {
+        const int code = ScheduledRunWrapper(*process, history, binary, &scheduledRunTestClock).run(*task.taskId, console);
+        if (task.taskName == "Broken load") failedCode = code;
+        else EXPECT_EQ(code, 0) << console.str();
+    }
+    ASSERT_NE(failedCode, 0);
+
+    scheduledRunClock = {{2026, 3, 2}, {9, 30}, 0};
+    auto* page = openPage();
+    ASSERT_EQ(shownBody(page), QStringLiteral("scheduledTasksTable"));
+    const QString eight = QLocale().toString(QTime(8, 0), QLocale::ShortFormat);
+    EXPECT_EQ(cell(page, 0, 6), "Mar 2, 2026 " + eight);
+    EXPECT_EQ(cell(page, 0, 7), "Mar 3, 2026 " + eight);
+    EXPECT_EQ(cell(page, 0, 8), QStringLiteral("Success (0)"));
+    EXPECT_EQ(cell(page, 1, 6), "Mar 2, 2026 " + eight);
+    EXPECT_EQ(cell(page, 1, 8), QStringLiteral("Code %1").arg(failedCode));
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_runs")).isEmpty());
+    page->table()->horizontalScrollBar()->setValue(page->table()->horizontalScrollBar()->maximum());
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_runs_results")).isEmpty());
+
+    // The edit dialog tells the same.
+    QTest::mouseClick(child<QToolButton>(page, "editSchedule:Broken load"), Qt::LeftButton);
+    auto* dialog = waitForDialog<ScheduleEditDialog>(page, QStringLiteral("scheduleEditDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().scriptNames.empty(), 5000);
+    EXPECT_EQ(child<QLabel>(dialog, "runHistoryText")->text(),
+              QStringLiteral("Last run: Mar 2, 2026 %1, result: Code %2\nNext run: Mar 3, 2026 %1")
+                  .arg(eight)
+                  .arg(failedCode));
+    EXPECT_FALSE(saveScreenshot(dialog, kSchedulerPageSuite, QStringLiteral("edit_with_runs")).isEmpty());
+    QTest::mouseClick(child<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
+
+    // Off and on again from the row: its line is commented out and back; nothing else moves.
+    auto* toggle = child<QToolButton>(page, "toggleSchedule:Broken load");
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Disable"));
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(toggle, Qt::LeftButton); }));
+    EXPECT_EQ(cell(page, 1, 5), QStringLiteral("Disabled"));
+    EXPECT_EQ(cell(page, 1, 7), QStringLiteral("\u2014"));
+    EXPECT_NE(standIn.text()->find("\n#QXJ_DISABLED# 0 8 * * * "), std::string::npos) << *standIn.text();
+    EXPECT_EQ(standIn.text()->rfind(others, 0), 0u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the row's buttons of the last listing
+    toggle = child<QToolButton>(page, "toggleSchedule:Broken load");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Enable"));
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_disabled_row")).isEmpty());
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(toggle, Qt::LeftButton); }));
+    EXPECT_EQ(cell(page, 1, 5), QStringLiteral("Enabled"));
+    EXPECT_EQ(standIn.text()->find("#QXJ_DISABLED#"), std::string::npos);
+}
+
+// What is missing on this machine is said plainly, with the package that brings it.
+TEST_F(SchedulerPageTest, AMissingCrontabCommandOrCronDaemonIsToldWithItsPackage) {
+    cronRunning = false;
+    auto* page = openPage();
+    QTRY_COMPARE_WITH_TIMEOUT(barText(page), QString::fromLatin1(SystemCrontabProcess::kCronNotRunning), 5000);
+    EXPECT_EQ(MessageBar::current(page)->kind(), MessageBar::Kind::warning);
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_no_cron_daemon")).isEmpty());
+    page->close();
+    delete host;
+    host = nullptr;
+
+    testing::TempDir emptyBin;
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", emptyBin.path().c_str(), 1);
+    services_ = std::make_unique<SchedulerServices>(std::make_shared<SystemCrontabProcess>(), kSchedulerExecutable,
+                                                    worker, &schedulerTestClock);
+    services_->setCronDaemonProbe([] { return false; });
+    page = openPage();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(shownBody(page), QStringLiteral("schedulerError"));
+    EXPECT_EQ(child<QLabel>(page, "schedulerError")->text(), QString::fromLatin1(SystemCrontabProcess::kMissingCrontab));
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_no_crontab")).isEmpty());
 }
 
 }  // namespace

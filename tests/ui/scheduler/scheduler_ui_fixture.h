@@ -16,6 +16,7 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/scheduler/crontab_lines.h"
 #include "core/scheduler/scheduler_service.h"
+#include "support/crontab_stand_in.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
@@ -59,7 +60,10 @@ protected:
 
     // The services of a test without a main window.
     SchedulerServices& services() {
-        if (!services_) services_ = std::make_unique<SchedulerServices>(crontab, kSchedulerExecutable, worker, &schedulerTestClock);
+        if (!services_) {
+            services_ = std::make_unique<SchedulerServices>(crontab, kSchedulerExecutable, worker, &schedulerTestClock);
+            services_->setCronDaemonProbe([this] { return cronRunning; });
+        }
         return *services_;
     }
     // Waits until the crontab and the database have done everything asked of them.
@@ -114,6 +118,8 @@ protected:
         return dialog;
     }
 
+    testing::CrontabStandIn standIn;  // run history and autostart folders of the test's own
+    bool cronRunning = true;
     testing::TempDir dir;
     std::string project;
     std::string other;

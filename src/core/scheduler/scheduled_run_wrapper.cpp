@@ -1,0 +1,81 @@
+#include "core/scheduler/scheduled_run_wrapper.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "core/scheduler/crontab_lines.h"
+#include "core/scheduler/schedule_occurrences.h"
+#include "core/scheduler/scheduler_command_builder.h"
+
+extern char** environ;
+
+namespace fernhollow {
+
+int ScheduledRunWrapper::runProgram(const std::string& executable, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {executable};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return kCouldNotStart;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return kCouldNotStart;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+int ScheduledRunWrapper::run(const std::string& taskId, std::ostream& console) {
+    std::vector<QxjScheduledTaskInfo> tasks;
+    try {
+        tasks = QxjSchedulerService(crontab_, clock_, SchedulerFiles{history_.file(), {}}).listTasks();
+    } catch (const std::exception& error) {
+        console << "ERROR: Could not read the crontab: " << error.what() << "\n";
+        return 1;
+    }
+    const auto task = std::find_if(tasks.begin(), tasks.end(),
+                                   [&](const QxjScheduledTaskInfo& t) { return t.taskId && *t.taskId == taskId; });
+    if (task == tasks.end()) {
+        console << "ERROR: The scheduled task " << taskId << " is no longer in the crontab.\n";
+        return kTaskNotFound;
+    }
+    // The log-on entry of a task disabled since then stays quiet.
+    if (!task->enabled) return 0;
+    const ScheduleClockTime now = clock_();
+    if (!task->scheduleType || !task->projectPath || !task->itemType || !task->itemName) {
+        console << "ERROR: The scheduled task \"" << task->taskName << "\" does not say what to run.\n";
+        history_.recordStart(taskId, now);
+        history_.recordEnd(taskId, now, kTaskUnreadable);
+        return kTaskUnreadable;
+    }
+    if (!ScheduleOccurrences::isDue(QxjSchedulerService::scheduleOf(*task), now)) return 0;
+    // One run of a task at a time: a start while the last run still goes is skipped, so the two do
+    // not fight over the project and the record stays the running one's.
+    const std::string lockPath = history_.file().string() + "." + taskId + ".lock";
+    std::error_code folderError;
+    std::filesystem::create_directories(history_.file().parent_path(), folderError);
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        console << "The scheduled task \"" << task->taskName << "\" is still running; this start is skipped.\n";
+        ::close(lock);
+        return 0;
+    }
+    history_.recordStart(taskId, now);
+    const int code = runProgram(
+        executable_, QxjSchedulerCommandBuilder::buildArgumentList(*task->itemName, *task->itemType, *task->projectPath));
+    if (code == kCouldNotStart) console << "ERROR: Could not start " << executable_ << ".\n";
+    history_.recordEnd(taskId, clock_(), code);
+    if (lock >= 0) ::close(lock);
+    return code;
+}
+
+}  // namespace fernhollow

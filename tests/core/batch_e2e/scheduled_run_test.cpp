@@ -1,0 +1,179 @@
+// Scheduled runs end to end: a task saved through the crontab program of the test tree, its run
+// wrapper started with a fixed clock, running the real batch binary on a project; the run history
+// and the listing show what happened and what comes next.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/scheduler/crontab_lines.h"
+#include "core/scheduler/scheduled_run_history.h"
+#include "core/scheduler/scheduled_run_wrapper.h"
+#include "core/scheduler/scheduler_command_builder.h"
+#include "core/scheduler/scheduler_service.h"
+#include "core/sql_executor/sql_text.h"
+#include "support/crontab_stand_in.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+ScheduleClockTime scheduledRunNow = {{2026, 3, 2}, {8, 0}, 0};
+ScheduleClockTime scheduledRunClock() { return scheduledRunNow; }
+
+std::string fernhollowBinary() { return std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow"; }
+
+class ScheduledRunEndToEnd : public ::testing::Test {
+protected:
+    ScheduledRunEndToEnd() : project((dir.path() / "Audit Q1.qxj").string()) {
+        scheduledRunNow = {{2026, 3, 2}, {8, 0}, 0};
+        DuckDbManager manager;
+        manager.openProject(project);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        for (const auto& [id, name, body] :
+             {std::tuple{"s1", "Load", "CREATE OR REPLACE TABLE loaded AS SELECT 42 AS answer"},
+              std::tuple{"s2", "Broken", "SELECT * FROM no_such_table"}})
+            manager.execute(std::string("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('") + id +
+                            "', '" + name + "', '" + sql_text::escapeSingleQuotes(body) + "')");
+        manager.closeProject();
+    }
+
+    std::string save(const std::string& name, const std::string& script, QxjScheduleType type = QxjScheduleType::daily) {
+        QxjScheduledTaskDefinition d;
+        d.taskName = name;
+        d.executable = fernhollowBinary();
+        d.projectPath = project;
+        d.itemType = QxjScheduleItemType::script;
+        d.itemName = script;
+        d.scheduleType = type;
+        d.startDate = {2026, 3, 2};
+        d.startTime = {8, 0};
+        service.createOrUpdateTask(d);
+        for (const auto& t : service.listTasks())
+            if (t.taskName == name) return t.taskId.value_or("");
+        return "";
+    }
+    int runWrapper(const std::string& id) {
+        std::ostringstream console;
+        const int code = ScheduledRunWrapper(crontab, history, fernhollowBinary(), &scheduledRunClock).run(id, console);
+        lastConsole = console.str();
+        return code;
+    }
+    QxjScheduledTaskInfo listed(const std::string& name) {
+        for (const auto& t : service.listTasks())
+            if (t.taskName == name) return t;
+        ADD_FAILURE() << "not listed: " << name;
+        return {};
+    }
+    std::string scalar(const std::string& query) {
+        DuckDbManager manager;
+        manager.openProject(project);
+        auto rows = manager.query(query);
+        manager.closeProject();
+        return rows.empty() ? "" : dbValueText(rows.front().value(0));
+    }
+
+    testing::CrontabStandIn standIn;
+    testing::TempDir dir;
+    std::string project;
+    SystemCrontabProcess crontab;
+    ScheduledRunHistory history{SchedulerFiles::forUser().historyFile};
+    QxjSchedulerService service{crontab, &scheduledRunClock, SchedulerFiles::forUser()};
+    std::string lastConsole;
+};
+
+TEST_F(ScheduledRunEndToEnd, ADueRunRunsTheBatchAndTheListingShowsItsResultAndNextRun) {
+    const std::string id = save("Morning load", "Load");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(runWrapper(id), 0) << lastConsole;
+    EXPECT_EQ(scalar("SELECT answer FROM loaded"), "42");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Audit Q1_scheduled.log"));
+
+    scheduledRunNow = {{2026, 3, 2}, {9, 15}, 0};
+    const auto task = listed("Morning load");
+    EXPECT_EQ(task.lastRunTime, (ScheduleClockTime{{2026, 3, 2}, {8, 0}, 0}));
+    EXPECT_EQ(task.lastRunResult, 0);
+    EXPECT_EQ(task.lastRunResultLabel(), "Success (0)");
+    EXPECT_EQ(task.nextRunTime, (ScheduleClockTime{{2026, 3, 3}, {8, 0}, 0}));
+}
+
+TEST_F(ScheduledRunEndToEnd, AFailingRunRecordsItsExitCodeAndAMinuteOffTheScheduleRunsNothing) {
+    const std::string broken = save("Broken load", "Broken");
+    const int code = runWrapper(broken);
+    EXPECT_NE(code, 0);
+    const auto failed = listed("Broken load");
+    EXPECT_EQ(failed.lastRunResult, code);
+    EXPECT_EQ(failed.lastRunResultLabel(), "Code " + std::to_string(code));
+
+    // A start while the last run still goes (its lock held) is skipped and leaves the record alone.
+    {
+        const std::string lockPath = history.file().string() + "." + broken + ".lock";
+        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        history.recordStart(broken, scheduledRunNow);  // as the running one wrote it
+        EXPECT_EQ(runWrapper(broken), 0);
+        EXPECT_NE(lastConsole.find("is still running; this start is skipped"), std::string::npos) << lastConsole;
+        EXPECT_EQ(history.find(broken)->exitCode, std::nullopt);
+        ::close(lock);
+        history.recordEnd(broken, scheduledRunNow, code);
+    }
+
+    // cron may wake the wrapper at minutes that are not the task's (and a one-time run a year later).
+    const std::string load = save("Once", "Load", QxjScheduleType::oneTime);
+    scheduledRunNow = {{2027, 3, 2}, {8, 0}, 0};
+    EXPECT_EQ(runWrapper(load), 0);
+    EXPECT_EQ(history.find(load), std::nullopt);
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_name = 'loaded'"), "0");
+
+    // A disabled task does not run either.
+    service.setEnabled("Broken load", "\\QXJ\\", false);
+    scheduledRunNow = {{2026, 3, 3}, {8, 0}, 0};
+    EXPECT_EQ(runWrapper(broken), 0);
+    EXPECT_EQ(history.find(broken)->startedAt, (ScheduleClockTime{{2026, 3, 2}, {8, 0}, 0}));
+}
+
+// What cron starts: the application's own executable in its wrapper mode, reading the crontab of
+// the test tree (through PATH) and running the task at start-up without a display.
+TEST_F(ScheduledRunEndToEnd, TheExecutableRunsAStartUpTaskFromItsCronLine) {
+    const std::string id = save("At start-up", "Load", QxjScheduleType::atStartup);
+    const auto line = CrontabLines::tasks(standIn.text().value_or("")).front();
+    ASSERT_EQ(line.schedule, "@reboot");
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /bin/sh -c " +
+                                QxjSchedulerCommandBuilder::quoteForShell(line.command) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    std::string out;
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(scalar("SELECT answer FROM loaded"), "42");
+    const auto record = history.find(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->exitCode, 0);
+    EXPECT_TRUE(record->endedAt);
+
+    const std::string unknown = "env /bin/sh -c " +
+                                QxjSchedulerCommandBuilder::quoteForShell(
+                                    QxjSchedulerService::wrapperCommand(fernhollowBinary(), "0000000000000000")) +
+                                " 2>&1";
+    pipe = popen(unknown.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    out.clear();
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), ScheduledRunWrapper::kTaskNotFound);
+    EXPECT_NE(out.find("The scheduled task 0000000000000000 is no longer in the crontab."), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace fernhollow
