@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/alteryx_import/alteryx_pattern_collapser.h"
 #include "core/alteryx_import/alteryx_task_builder.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/alteryx_import/alteryx_workflow_error.h"
@@ -39,7 +40,14 @@ public:
     }
 
     AlteryxToQxjResult run() {
-        for (const auto& tool : tools_) placeTool(tool);
+        std::set<std::string> collapsed;
+        for (const auto& group : AlteryxPatternCollapser::find(model_.connections, tools_)) {
+            placeCollapsedGroup(group);
+            collapsed.insert(group.toolIds.begin(), group.toolIds.end());
+        }
+        for (const auto& tool : tools_) {
+            if (!collapsed.count(tool.toolId)) placeTool(tool);
+        }
         resolveConnections();
         AlteryxToQxjResult result;
         result.flow["workflowName"] = flowName_;
@@ -76,6 +84,39 @@ private:
         }
         rows_.push_back({tool.toolId, AlteryxTaskBuilder::toolLabel(tool), std::move(taskLabel), std::move(taskId),
                          outcome, std::move(note)});
+    }
+
+    const AlteryxToolNode* toolById(const std::string& toolId) const {
+        for (const auto& tool : tools_) {
+            if (tool.toolId == toolId) return &tool;
+        }
+        return nullptr;
+    }
+
+    // A download chain becomes one REST API import where the Download tool stood; the tools it
+    // absorbed are not placed, and every one of them stands for that task in the connectors.
+    void placeCollapsedGroup(const AlteryxCollapsedGroup& group) {
+        const AlteryxToolNode* anchor = toolById(group.anchorToolId);
+        if (!anchor) return;
+        const std::string taskId = AlteryxTaskBuilder::taskIdFromToolId(anchor->toolId);
+        AlteryxTaskSpec spec;
+        spec.id = taskId;
+        spec.type = "Import Data";
+        spec.inputData = "REST_API";
+        spec.position = fit_.position(*anchor);
+        spec.outputTableName = AlteryxPatternCollapser::tableToken(group.suggestedUrl);
+        spec.restApiImportJson = AlteryxPatternCollapser::restApiImportJson(group);
+        tasks_.push_back(AlteryxTaskBuilder::task(spec));
+        addRow(*anchor, taskId + " · Import Data (REST API)", taskId, AlteryxImportOutcome::needsAttention,
+               "Collapsed HTTP/JSON pattern — review URL, auth, and records path.");
+        for (const auto& id : group.toolIds) toolTask_[id] = taskId;
+        for (const auto& id : group.toolIds) {
+            if (id == group.anchorToolId) continue;
+            if (const AlteryxToolNode* absorbed = toolById(id))
+                addRow(*absorbed, kNotPlaced, std::nullopt, AlteryxImportOutcome::ignored,
+                       "Absorbed into " + taskId + " Import Data — not placed as a Comment.");
+        }
+        ++taskCount_;
     }
 
     void placeTool(const AlteryxToolNode& tool) {
