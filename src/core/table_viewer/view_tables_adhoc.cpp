@@ -94,6 +94,8 @@ std::vector<AdhocTaskKind> makeKindsWithOutputTexts() {
         if (kind.type == TaskType::sample) {
             kind.outputLabel = "Extract table name";
             kind.outputMissing = "Enter an extract table name";
+        } else if (kind.type == TaskType::benfordAnalysis) {
+            kind.outputHint = "e.g. Benford_<table>_Amount";
         } else if (kind.type == TaskType::flattenFile) {
             kind.outputLabel = "Flatten output table name";
             kind.outputMissing = "Enter a flatten output table name";
@@ -308,6 +310,12 @@ bool ViewTablesToolbarItems::isColorGroupStart(const std::vector<PaletteEntry>& 
 const std::vector<AdhocTaskKind>& AdhocTaskKind::all() {
     static const std::vector<AdhocTaskKind> kinds = makeKindsWithOutputTexts();
     return kinds;
+}
+
+std::string AdhocTaskKind::outputHintFor(const std::string& table) const {
+    std::string hint = outputHint;
+    if (const auto at = hint.find("<table>"); at != std::string::npos) hint.replace(at, 7, table);
+    return hint;
 }
 
 std::string AdhocTaskKind::titleFor(const std::string& table) const {

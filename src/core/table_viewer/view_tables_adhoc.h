@@ -36,9 +36,12 @@ struct AdhocTaskKind {
     double heightFraction = 0.88;
     std::string outputLabel = "Output table name";
     std::string outputMissing = "Enter an output table name";  // the refusal of a blank output name
+    // The output name field's hint ("<table>" stands for the table).
+    std::string outputHint = "F2 to insert variables (same as Edit \u2192 Display variables)";
 
     // The header's title with "<table>" filled in; empty for kinds whose editor brings its own header.
     std::string titleFor(const std::string& table) const;
+    std::string outputHintFor(const std::string& table) const;
     // Whether the dialog asks the output table's name (Cleanse Fields asks in its own editor).
     bool asksOutputName() const { return !outputSuffix.empty() && type != TaskType::cleanseFields; }
 

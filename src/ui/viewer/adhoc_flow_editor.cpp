@@ -48,11 +48,14 @@ AdhocFlowEditor* AdhocFlowEditor::create(AdhocRunRequest base, std::optional<std
     }
     // The editor's opening is already the frame's child; the flow it points into goes after it.
     editor->setParent(editor->frame_);
-    editor->decorate(std::move(defaultOutputName));
+    FieldVariableContext variables;
+    variables.projectPath = dbPath;
+    variables.database = &worker;
+    editor->decorate(std::move(defaultOutputName), variables);
     return editor;
 }
 
-void AdhocFlowEditor::decorate(std::optional<std::string> defaultOutputName) {
+void AdhocFlowEditor::decorate(std::optional<std::string> defaultOutputName, const FieldVariableContext& variables) {
     const AdhocTaskKind& kind = *request_.kind;
     const std::string title = kind.titleFor(request_.viewedTable);
     if (!title.empty()) frame_->setTitle(qs(title));
@@ -64,7 +67,7 @@ void AdhocFlowEditor::decorate(std::optional<std::string> defaultOutputName) {
 
     if (defaultOutputName && kind.asksOutputName()) {
         output_ = new QLineEdit(qs(*defaultOutputName));
-        frame_->addBelowBody(adhocOutputNameRow(kind, output_));
+        frame_->addBelowBody(adhocOutputNameRow(kind, request_.viewedTable, output_, variables));
     }
     // The editor "closes" once it has saved into the mini flow: that is the Run.
     frame_->setAcceptHandler([this] { tryRun(); });

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include "ui/formula/field_variable_context.h"
+
 #include "core/table_viewer/view_tables_adhoc.h"
 #include "ui/viewer/adhoc_editor_page.h"
 
@@ -39,7 +41,7 @@ signals:
 
 private:
     explicit AdhocFlowEditor(AdhocRunRequest base);
-    void decorate(std::optional<std::string> defaultOutputName);
+    void decorate(std::optional<std::string> defaultOutputName, const FieldVariableContext& variables);
     void tryRun();
 
     AdhocRunRequest request_;

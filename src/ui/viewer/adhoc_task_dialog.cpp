@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ui/editors/task_edit_popup_header.h"
+#include "ui/formula/field_variable_picker_dialog.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
 
@@ -45,17 +46,22 @@ QWidget* adhocSourceAndNote(const AdhocTaskKind& kind, const std::string& table)
     return nullptr;
 }
 
-QWidget* adhocOutputNameRow(const AdhocTaskKind& kind, QLineEdit* field) {
+QWidget* adhocOutputNameRow(const AdhocTaskKind& kind, const std::string& table, QLineEdit* field,
+                            const FieldVariableContext& variables) {
     auto* row = new QWidget;
     auto* form = new QFormLayout(row);
     form->setContentsMargins(0, 0, 0, 0);
     field->setObjectName(QStringLiteral("adhocOutputName"));
+    field->setPlaceholderText(qs(kind.outputHintFor(table)));
+    field->setToolTip(qs(kind.outputHintFor(table)));
+    new FieldVariableF2Scope(field, variables, true, false);
     form->addRow(qs(kind.outputLabel), field);
     return row;
 }
 
 AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base, AdhocForm form,
-                                 std::optional<std::string> defaultOutputName, QWidget* parent)
+                                 std::optional<std::string> defaultOutputName, FieldVariableContext variables,
+                                 QWidget* parent)
     : QDialog(parent), request_(std::move(base)), form_(std::move(form)) {
     setObjectName(QStringLiteral("adhocTaskDialog"));
     setModal(true);
@@ -73,7 +79,7 @@ AdhocTaskDialog::AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base
     layout->addWidget(scroll, 1);
     if (defaultOutputName) {
         output_ = new QLineEdit(qs(*defaultOutputName));
-        layout->addWidget(adhocOutputNameRow(kind, output_));
+        layout->addWidget(adhocOutputNameRow(kind, request_.viewedTable, output_, variables));
         if (form_.followOutputName) form_.followOutputName(output_);
     }
     auto* buttons = new QHBoxLayout;

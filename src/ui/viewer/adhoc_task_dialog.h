@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include "core/table_viewer/view_tables_adhoc.h"
+#include "ui/formula/field_variable_context.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,8 +31,9 @@ struct AdhocForm {
 // kind shows neither.
 QWidget* adhocSourceAndNote(const AdhocTaskKind& kind, const std::string& table);
 
-// The kind's output-name label beside `field`, which the row takes.
-QWidget* adhocOutputNameRow(const AdhocTaskKind& kind, QLineEdit* field);
+// The output name row: its label and hint by the kind, F2 offering the project's session variables.
+QWidget* adhocOutputNameRow(const AdhocTaskKind& kind, const std::string& table, QLineEdit* field,
+                            const FieldVariableContext& variables);
 
 // The dialog of one ad-hoc task on the viewed table: the kind's header, "Source table: <table>", its
 // note, the form, the output name where the kind asks one, and Cancel / Run. Run checks the form;
@@ -41,7 +43,7 @@ class AdhocTaskDialog : public QDialog {
     Q_OBJECT
 public:
     AdhocTaskDialog(const AdhocTaskKind& kind, AdhocRunRequest base, AdhocForm form,
-                    std::optional<std::string> defaultOutputName, QWidget* parent);
+                    std::optional<std::string> defaultOutputName, FieldVariableContext variables, QWidget* parent);
 
     const AdhocRunRequest& request() const { return request_; }
     QPushButton* runButton() const { return run_; }

@@ -122,7 +122,10 @@ void ViewTablesAdhocRunner::openDialog(const AdhocTaskKind& kind, AdhocRunReques
     }
     if (!AdhocEditorForms::offers(kind)) return openFlowEditor(std::move(base), output);
     AdhocForm form = AdhocEditorForms::make(kind, base, window_.databaseWorker(), path);
-    auto* dialog = new AdhocTaskDialog(kind, std::move(base), std::move(form), output, &window_);
+    FieldVariableContext variables;
+    variables.projectPath = path;
+    variables.database = &window_.databaseWorker();
+    auto* dialog = new AdhocTaskDialog(kind, std::move(base), std::move(form), output, std::move(variables), &window_);
     connect(dialog, &AdhocTaskDialog::runRequested, this, [this, dialog] { confirmThenRun(dialog, dialog->request()); });
     dialog->open();
     emit dialogOpened(dialog);

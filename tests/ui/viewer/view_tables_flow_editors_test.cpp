@@ -77,6 +77,9 @@ TEST_F(ViewTablesFlowEditorsTest, EachKindOpensItsEditorWithTheRunsStartingValue
         if (c.output) {
             ASSERT_TRUE(opened.output()) << c.tile;
             EXPECT_EQ(opened.output()->text(), QLatin1String(c.output)) << c.tile;
+            EXPECT_EQ(opened.output()->placeholderText(),
+                      QStringLiteral("F2 to insert variables (same as Edit \u2192 Display variables)"))
+                << c.tile;
         } else {
             EXPECT_EQ(opened.output(), nullptr) << c.tile;
         }

@@ -1,6 +1,8 @@
 // The View Tables toolbar over a viewed table and the ad-hoc runs it starts, on a real window.
+#include <QApplication>
 #include <QComboBox>
 
+#include "ui/formula/field_variable_picker_dialog.h"
 #include "view_tables_fixture.h"
 
 namespace fernhollow {
@@ -125,6 +127,22 @@ TEST_F(ViewTablesTest, TheBenfordOutputNameFollowsTheFieldUntilTyped) {
     QTest::keyClick(field, Qt::Key_Up);
     ASSERT_EQ(field->currentData().toString(), QStringLiteral("id"));
     EXPECT_EQ(dialog->outputNameField()->text(), QStringLiteral("Mine"));
+    EXPECT_EQ(dialog->outputNameField()->placeholderText(), QStringLiteral("e.g. Benford_Ledger_Amount"));
+
+    // F2 in the output name offers the project's session variables.
+    DuckDbManager::instance().execute("SET VARIABLE run_label = 'q4'");
+    dialog->outputNameField()->setFocus();
+    QTest::keyClick(dialog->outputNameField(), Qt::Key_F2);
+    ui::FieldVariablePickerDialog* picker = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<ui::FieldVariablePickerDialog*>(top); found && found->isVisible()) picker = found;
+        return picker != nullptr;
+    }(), 5000);
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("Insert variable"));
+    QTRY_VERIFY_WITH_TIMEOUT(picker->shownInsertTexts().contains(QStringLiteral("{{run_label}}")), 5000);
+    picker->pickShown(static_cast<int>(picker->shownInsertTexts().indexOf(QStringLiteral("{{run_label}}"))));
+    EXPECT_EQ(dialog->outputNameField()->text(), QStringLiteral("Mine{{run_label}}"));
     dialog->reject();
 }
 
