@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "ui/formula/field_variable_picker_dialog.h"
+#include "support/visible_top_level.h"
 #include "view_tables_fixture.h"
 
 namespace fernhollow {
@@ -133,12 +134,8 @@ TEST_F(ViewTablesTest, TheBenfordOutputNameFollowsTheFieldUntilTyped) {
     DuckDbManager::instance().execute("SET VARIABLE run_label = 'q4'");
     dialog->outputNameField()->setFocus();
     QTest::keyClick(dialog->outputNameField(), Qt::Key_F2);
-    ui::FieldVariablePickerDialog* picker = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<ui::FieldVariablePickerDialog*>(top); found && found->isVisible()) picker = found;
-        return picker != nullptr;
-    }(), 5000);
+    auto* picker = testing::waitForVisibleTopLevel<ui::FieldVariablePickerDialog>();
+    ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Insert variable"));
     QTRY_VERIFY_WITH_TIMEOUT(picker->shownInsertTexts().contains(QStringLiteral("{{run_label}}")), 5000);
     picker->pickShown(static_cast<int>(picker->shownInsertTexts().indexOf(QStringLiteral("{{run_label}}"))));

@@ -22,6 +22,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/formula/field_variable_picker_dialog.h"
+#include "support/visible_top_level.h"
 #include "ui/formula/formula_rich_field.h"
 #include "ui/sidebar/anchored_popup.h"
 #include "ui/sidebar/workspace_view_close_button.h"
@@ -247,12 +248,8 @@ TEST(TableViewerScreen, TheFilterBarCompletesColumnsAndF2PicksThem) {
     QTest::keyClicks(edit, " >= 0 AND ");
 
     QTest::keyClick(edit, Qt::Key_F2);
-    ui::FieldVariablePickerDialog* picker = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<ui::FieldVariablePickerDialog*>(top); found && found->isVisible()) picker = found;
-        return picker != nullptr;
-    }(), 5000);
+    auto* picker = testing::waitForVisibleTopLevel<ui::FieldVariablePickerDialog>();
+    ASSERT_NE(picker, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(picker->shownInsertTexts().contains(QStringLiteral("id")), 5000);  // after the session's variables
     const QStringList offeredFields = picker->shownInsertTexts();
     for (const char* column : {"id", "Customer", "Amount", "Posted", "Stamp", "Flagged"})
