@@ -1,4 +1,5 @@
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/viewer/benford_results_viewer.h"
 #include "ui/shell/qt_text.h"
 
 #include <stdexcept>
@@ -359,6 +360,11 @@ void SidebarController::showItemMenu(const SidebarItem& item, const QPoint& glob
         const std::string name = item.name;
         addSidebarMenuEntry(*menu, this, QStringLiteral("View Data"), QStringLiteral("table_chart"), QStringLiteral("menuViewData"),
                  [this, item] { openItem(item); });
+        if (item.benford && window_.pageState().mode() == AppMode::Fernhollow && window_.pageState().projectDbPath()) {
+            addSidebarMenuEntry(*menu, this, QStringLiteral("View Benford Results"), QStringLiteral("analytics"),
+                                QStringLiteral("menuViewBenford"),
+                                [this, name] { BenfordResultsViewer::showForTable(window_, name); });
+        }
         addSidebarMenuEntry(*menu, this, QStringLiteral("Rename"), QStringLiteral("drive_file_rename_outline"), QStringLiteral("menuRename"),
                  [this, name] { renameTable(name); });
         addSidebarMenuEntry(*menu, this, QStringLiteral("Duplicate"), QStringLiteral("content_copy"), QStringLiteral("menuDuplicate"),

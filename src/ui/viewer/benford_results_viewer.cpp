@@ -1,4 +1,6 @@
 #include "ui/viewer/benford_results_viewer.h"
+
+#include "core/duckdb/table_metadata_registry.h"
 #include "ui/shell/qt_text.h"
 
 #include <algorithm>
@@ -247,6 +249,35 @@ void BenfordResultsViewer::showForTask(MainWindow& window, const AnalyticsTask& 
     }
     const BenfordTaskConfig config = parseBenfordInputData(task.inputData);
     show(window, config.benfordLeadingDigitCount, tableOf(task), config.benfordField, source);
+}
+
+void BenfordResultsViewer::showForTable(MainWindow& window, const std::string& table) {
+    if (window.pageState().mode() != AppMode::Fernhollow || !window.pageState().projectDbPath()) {
+        MessageBar::show(&window, QStringLiteral("Benford results require a Fernhollow project"), MessageBar::Kind::warning,
+                         4000);
+        return;
+    }
+    QPointer<MainWindow> guard(&window);
+    window.databaseWorker().post<std::optional<BenfordTableInfo>>(
+        [path = *window.pageState().projectDbPath(), table](DuckDbManager& db) {
+            db.ensureOpen(path);
+            return TableMetadataRegistry::benfordInfoForTable(db, table);
+        },
+        &window,
+        [guard](std::optional<BenfordTableInfo> info) {
+            if (!guard) return;
+            if (!info) {
+                MessageBar::show(guard, QStringLiteral("No Benford analysis metadata found for this table"),
+                                 MessageBar::Kind::warning, 4000);
+                return;
+            }
+            show(*guard, info->leadingDigits, info->tableName, info->analyzedField, info->sourceTable, false);
+        },
+        [guard](const DatabaseError& error) {
+            if (guard)
+                MessageBar::show(guard, QStringLiteral("Could not open Benford results: ") + qs(error.message),
+                                 MessageBar::Kind::error, 4000);
+        });
 }
 
 void BenfordResultsViewer::show(MainWindow& window, int leadingDigits, const std::string& resultsTable,

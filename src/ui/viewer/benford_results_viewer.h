@@ -51,6 +51,9 @@ public:
     // "Could not open Benford results: <error>".
     static void show(MainWindow& window, int leadingDigits, const std::string& resultsTable,
                      const std::string& analyzedField, const std::string& sourceTable, bool fromTask = true);
+    // A table recorded as Benford results (the sidebar's menu, the table view's button): its record
+    // gives the digits, the field and the source; a table without one says so.
+    static void showForTable(MainWindow& window, const std::string& table);
     // "View Results" of a Benford Analysis task: its configuration's field and digits, its output table
     // and the table of the task that feeds it. Own mode with a project only.
     static void showForTask(MainWindow& window, const AnalyticsTask& task, const std::vector<AnalyticsTask>& tasks);

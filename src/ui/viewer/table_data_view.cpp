@@ -1,9 +1,14 @@
 #include "ui/viewer/table_data_view.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/table_metadata_registry.h"
 #include "core/shell/main_page_state.h"
+#include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
+#include "ui/viewer/benford_results_viewer.h"
 #include "ui/viewer/unified_table_viewer.h"
 
 namespace fernhollow::ui {
@@ -41,6 +46,24 @@ void TableDataView::reloadViewer() {
     if (viewer_) viewer_->reload();
 }
 
+// A table recorded as Benford results gets the header's button to its results view.
+void TableDataView::offerBenfordResults(const std::string& table) {
+    const auto& state = window_.pageState();
+    if (state.mode() != AppMode::Fernhollow || !state.projectDbPath()) return;
+    QPointer<UnifiedTableViewer> viewer(viewer_);
+    window_.databaseWorker().post<bool>(
+        [path = *state.projectDbPath(), table](DuckDbManager& db) {
+            db.ensureOpen(path);
+            return TableMetadataRegistry::benfordInfoForTable(db, table).has_value();
+        },
+        this,
+        [this, viewer, table](bool benford) {
+            if (!benford || !viewer) return;
+            viewer->setBenfordResultsAction([this, table] { BenfordResultsViewer::showForTable(window_, table); });
+        },
+        [](const DatabaseError&) {});
+}
+
 void TableDataView::follow() {
     auto& state = window_.pageState();
     if (state.projectDbPath() != project_) {
@@ -72,6 +95,7 @@ void TableDataView::follow() {
     };
     viewer_ = new UnifiedTableViewer(window_.databaseWorker(), std::move(options), this);
     layout_->addWidget(viewer_);
+    offerBenfordResults(*table);
 }
 
 }  // namespace fernhollow::ui

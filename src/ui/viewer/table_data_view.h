@@ -35,6 +35,7 @@ public:
 
 private:
     void follow();
+    void offerBenfordResults(const std::string& table);
 
     MainWindow& window_;
     int listenerId_ = 0;

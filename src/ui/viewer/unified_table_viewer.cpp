@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -146,6 +147,14 @@ void UnifiedTableViewer::buildHeader(QWidget* box) {
         title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(title_);
     }
+    benfordButton_ = new QPushButton(QStringLiteral("View Benford Analysis Results"), header_);
+    benfordButton_->setObjectName(QStringLiteral("viewBenfordResults"));
+    benfordButton_->setIcon(IconFont::icon(QStringLiteral("analytics"), Theme::instance().color(ColorRole::onPrimary), 18));
+    benfordButton_->hide();
+    connect(benfordButton_, &QPushButton::clicked, this, [this] {
+        if (benfordAction_) benfordAction_();
+    });
+    row->addWidget(benfordButton_);
     sortChip_ = new QFrame(header_);
     sortChip_->setObjectName(QStringLiteral("quickSortChip"));
     sortChip_->setStyleSheet(QStringLiteral("#quickSortChip { border: 1px solid %1; border-radius: 14px; }")
@@ -400,7 +409,7 @@ void UnifiedTableViewer::refresh() {
         sortChipText_->setText(QStringLiteral("Quick sort: ") + qs(sort->column) +
                                (sort->ascending ? QStringLiteral(" (ascending)") : QStringLiteral(" (descending)")));
     header_->setVisible(options_.showTableTitle || options_.showRowCountInViewerHeader || options_.onClose ||
-                        (database && sort));
+                        (database && sort) || benfordAction_);
     const auto countText = rowCountText();
     rowCount_->setText(countText);
     if (!hasRowCountText_ || countText != lastRowCountText_) {
@@ -518,6 +527,12 @@ FieldVariableContext UnifiedTableViewer::filterContext() const {
     if (!path.empty()) context.projectPath = path;
     context.database = &worker_;
     return context;
+}
+
+void UnifiedTableViewer::setBenfordResultsAction(std::function<void()> show) {
+    benfordAction_ = std::move(show);
+    benfordButton_->setVisible(static_cast<bool>(benfordAction_));
+    refresh();
 }
 
 void UnifiedTableViewer::setFilterText(const QString& text) {

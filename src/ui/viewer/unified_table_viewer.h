@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QStackedWidget;
+class QPushButton;
 class QTableView;
 class QToolButton;
 
@@ -66,6 +67,8 @@ public:
     void copyFilterToClipboard();
     void applyQuickSort(const std::string& column, bool ascending);
     void clearQuickSort();
+    // A table of Benford results: the header offers "View Benford Analysis Results", which runs `show`.
+    void setBenfordResultsAction(std::function<void()> show);
     void navigateUp();
     void navigateDown();
     void releaseSliderAt(double value);
@@ -118,6 +121,8 @@ private:
     QFrame* filterBar_ = nullptr;
     QLabel* filterIcon_ = nullptr;
     FormulaRichField* filterField_ = nullptr;
+    QPushButton* benfordButton_ = nullptr;
+    std::function<void()> benfordAction_;
     QToolButton* copyFilter_ = nullptr;
     QToolButton* clearFilter_ = nullptr;
     QStackedWidget* body_ = nullptr;

@@ -49,6 +49,8 @@
 #include "ui/page/task_context_menu.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/application_assembly.h"
+#include "ui/shell/database_worker.h"
+#include "ui/viewer/benford_results_viewer.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "ui/shell/shell_actions.h"
@@ -329,6 +331,63 @@ TEST_F(JourneyTest, ACompletedBenfordTaskOffersItsResultsFromItsMenu) {
     QTRY_VERIFY(menu->isVisible());
     testing::saveScreenshot(menu, kSuite, QStringLiteral("benford_01_view_results_offered"));
     menu->close();
+}
+
+// A results table recorded as Benford results leads back to its results view from the sidebar's menu
+// and from the button of the table view.
+TEST_F(JourneyTest, ABenfordResultsTableOpensItsResultsFromTheSidebarAndTheTableView) {
+    bool seeded = false;
+    app->window().databaseWorker().post<bool>(
+        [](DuckDbManager& manager) {
+            manager.execute(
+                "CREATE TABLE Ledger_digits AS WITH c AS (SELECT left((id + 1)::VARCHAR, 1)::INTEGER AS digit, "
+                "count(*) AS n FROM Ledger GROUP BY 1) SELECT digit, n AS actual_count, (n / 6.0 * 100)::DOUBLE AS "
+                "actual_percent, (log10(1 + 1.0 / digit) * 100)::DOUBLE AS expected_percent, 0.0::DOUBLE AS "
+                "difference_percent, 0.0::DOUBLE AS chi_square_component, 'Low' AS risk_flag FROM c;"
+                "INSERT INTO qxj_meta.table_metadata (table_name, created_source, creation_sql, table_kind, "
+                "benford_source_table, benford_analyzed_field, benford_leading_digits) VALUES ('Ledger_digits', "
+                "'flow', 'CREATE TABLE Ledger_digits', 'benford_analysis', 'Ledger', 'id', 1)");
+            return true;
+        },
+        &app->window(), [&seeded](bool) { seeded = true; }, [](const DatabaseError&) {});
+    QTRY_VERIFY(seeded);
+    app->sidebar().reload();
+    QTRY_VERIFY(row(SidebarItemKind::table, "Ledger_digits") >= 0);
+
+    auto* tables = list(SidebarItemKind::table);
+    const QPoint at = tables->tileRect(row(SidebarItemKind::table, "Ledger_digits")).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tables->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tables->viewport(), &menuEvent);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = app->sidebar().view()->findChild<QMenu*>(QStringLiteral("sidebarItemMenu"))) != nullptr);
+    QAction* results = menu->findChild<QAction*>(QStringLiteral("menuViewBenford"));
+    ASSERT_NE(results, nullptr);
+    testing::saveScreenshot(menu, kSuite, QStringLiteral("benford_02_sidebar_menu"));
+    results->trigger();
+    menu->close();
+    BenfordResultsDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = app->window().findChild<BenfordResultsDialog*>()) != nullptr && dialog->isVisible());
+    dialog->close();
+    QTRY_VERIFY(!dialog->isVisible());
+    delete dialog;
+
+    // A plain table's menu has no such entry.
+    const QPoint plain = tables->tileRect(row(SidebarItemKind::table, "Ledger")).center();
+    QContextMenuEvent plainEvent(QContextMenuEvent::Mouse, plain, tables->viewport()->mapToGlobal(plain));
+    QApplication::sendEvent(tables->viewport(), &plainEvent);
+    QTRY_VERIFY((menu = app->sidebar().view()->findChild<QMenu*>(QStringLiteral("sidebarItemMenu"))) != nullptr &&
+                menu->isVisible());
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("menuViewBenford")), nullptr);
+    menu->close();
+
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, at);
+    QPushButton* button = nullptr;
+    QTRY_VERIFY((button = app->dataView().findChild<QPushButton*>(QStringLiteral("viewBenfordResults"))) != nullptr &&
+                button->isVisible());
+    shot("benford_03_table_view_button");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY((dialog = app->window().findChild<BenfordResultsDialog*>()) != nullptr && dialog->isVisible());
+    dialog->close();
 }
 
 // A script run from the sidebar sets the page's busy flag itself: nothing else may clear it, and the
