@@ -41,8 +41,10 @@
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_payload.h"
+#include "ui/canvas/task_ribbon.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
@@ -53,6 +55,7 @@
 #include "ui/viewer/benford_results_viewer.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
+#include "core/sql_utils/flow_task_table_names.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
@@ -106,14 +109,22 @@ protected:
     bool dragTileToCanvas(SidebarItemKind kind, const std::string& name, QPoint pos) {
         auto* model = list(kind)->tileModel();
         std::unique_ptr<QMimeData> mime(model->mimeData({model->index(row(kind, name))}));
-        if (!mime) return false;
+        return mime && dropOnCanvas(mime.get(), pos);
+    }
+    // Drops a ribbon tile's payload, as the ribbon's drag carries it.
+    bool dragRibbonTaskToCanvas(const char* type, QPoint pos) {
+        std::unique_ptr<QMimeData> mime(FlowPayload::toMime(TaskRibbon::payloadFor(*TaskPalette::find(type)), QPoint(40, 30)));
+        return dropOnCanvas(mime.get(), pos);
+    }
+    bool dropOnCanvas(QMimeData* payload, QPoint pos) {
+        const QMimeData* mime = payload;
         QWidget* target = app->workspace().canvas()->viewport();
-        QDragEnterEvent enter(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QDragEnterEvent enter(pos, Qt::CopyAction, mime, Qt::LeftButton, {});
         QApplication::sendEvent(target, &enter);
         if (!enter.isAccepted()) return false;
-        QDragMoveEvent move(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QDragMoveEvent move(pos, Qt::CopyAction, mime, Qt::LeftButton, {});
         QApplication::sendEvent(target, &move);
-        QDropEvent drop(QPointF(pos), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QDropEvent drop(QPointF(pos), Qt::CopyAction, mime, Qt::LeftButton, {});
         QApplication::sendEvent(target, &drop);
         return drop.isAccepted();
     }
@@ -152,6 +163,41 @@ protected:
         return true;
     }
     void shot(const QString& name) { testing::saveScreenshot(&app->window(), kSuite, name); }
+    // A new visual flow from the sidebar's "+", named in its dialog.
+    bool createFlow(const QString& flowName, const QString& screenshot = {}) {
+        auto* newFlow = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"));
+        if (!newFlow) return false;
+        QTest::mouseClick(newFlow, Qt::LeftButton);
+        auto* name = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
+        if (!name) return false;
+        QTest::keyClicks(name, flowName);
+        if (!screenshot.isEmpty()) testing::saveScreenshot(name->window(), kSuite, screenshot);
+        QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("createButton")), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return app->workspace().canvas()->isVisible() && row(SidebarItemKind::flow, flowName.toStdString()) >= 0; });
+    }
+    // Right-clicks the sidebar tile and triggers the menu entry `action`.
+    bool chooseFromSidebarMenu(SidebarItemKind kind, const std::string& name, const QString& action) {
+        auto* tiles = list(kind);
+        const QPoint at = tiles->tileRect(row(kind, name)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tiles->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tiles->viewport(), &event);
+        QMenu* menu = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (menu = app->sidebar().view()->findChild<QMenu*>(QStringLiteral("sidebarItemMenu"))) != nullptr &&
+                       menu->isVisible();
+            }))
+            return false;
+        QAction* entry = menu->findChild<QAction*>(action);
+        if (!entry) return false;
+        entry->trigger();
+        menu->close();
+        return true;
+    }
+    // The card of a placed task, in canvas viewport coordinates.
+    QPoint tileCentre(const std::string& taskId) {
+        const AnalyticsTask* task = app->flow().task(taskId);
+        return app->workspace().canvas()->mapFromScene(QPointF(task->position.x + 78, task->position.y + 60));
+    }
 
     testing::TempDir dir;
     std::string path;
@@ -166,18 +212,8 @@ TEST_F(JourneyTest, TheAssembledApplicationLeavesNoHookUnassigned) {
 TEST_F(JourneyTest, ATableDraggedFromTheSidebarOpensWithItsFieldsAndARunRefreshesTheSidebar) {
     shot("01_project_open");
 
-    // A new visual flow from the sidebar's "+" shows the empty canvas.
-    auto* newFlow = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"));
-    ASSERT_NE(newFlow, nullptr);
-    QTest::mouseClick(newFlow, Qt::LeftButton);
-    auto* name = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, QStringLiteral("Ledger review"));
-    testing::saveScreenshot(name->window(), kSuite, QStringLiteral("02_new_flow_name"));
-    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("createButton")), Qt::LeftButton);
-    QTRY_VERIFY(app->workspace().canvas()->isVisible());
-    // The stored flow is listed at once.
-    QTRY_VERIFY(row(SidebarItemKind::flow, "Ledger review") >= 0);
+    // A new visual flow from the sidebar's "+" shows the empty canvas, and the stored flow is listed at once.
+    ASSERT_TRUE(createFlow(QStringLiteral("Ledger review"), QStringLiteral("02_new_flow_name")));
     shot("03_new_flow");
 
     // The canvas takes the sidebar's own drag data.
@@ -205,6 +241,98 @@ TEST_F(JourneyTest, ATableDraggedFromTheSidebarOpensWithItsFieldsAndARunRefreshe
     QTRY_VERIFY(finished.count() == 1);
     QTRY_VERIFY(reloaded.count() >= 1);
     shot("05_after_run");
+}
+
+// The week's main road: a flow built from a sidebar table and a ribbon task, configured in its
+// editor, run, saved; an undo after the run keeps the tasks it left alone done; the flow is renamed,
+// duplicated and opened again from the sidebar with its settings.
+TEST_F(JourneyTest, AFlowFromTheRibbonIsConfiguredRunSavedRenamedDuplicatedAndReopened) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Ledger review")));
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(200, 220)));
+    ASSERT_TRUE(dragRibbonTaskToCanvas("Extract Data", QPoint(480, 220)));
+    FlowModel& flow = app->flow();
+    ASSERT_EQ(flow.tasks().size(), 2u);
+    const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id;
+    EXPECT_EQ(flow.tasks()[1].type, "Extract Data");
+    flow.connectTasks(open, extract);
+
+    // A click on the tile opens its editor; the filter typed there is stored with the task.
+    QTest::mouseClick(app->workspace().canvas()->viewport(), Qt::LeftButton, {}, tileCentre(extract));
+    // With a project open the filter is the rich formula field.
+    auto* expression = waitFor<QPlainTextEdit>(QStringLiteral("formulaText"));
+    ASSERT_NE(expression, nullptr);
+    expression->setFocus();
+    QTest::keyClicks(expression, QStringLiteral("amount > 30"));
+    testing::saveScreenshot(expression->window(), kSuite, QStringLiteral("road_01_extract_editor"));
+    auto* save = expression->window()->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE(flow.task(extract)->filter, std::string("amount > 30"));
+
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    auto* run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runFlow"));
+    ASSERT_NE(run, nullptr);
+    QTest::mouseClick(run, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
+    const auto flowId = app->window().pageState().currentFlowId();
+    ASSERT_TRUE(flowId);
+    std::string count;
+    bool counted = false;
+    app->window().databaseWorker().post<std::string>(
+        [table = flowTaskTableName(flow.task(extract)->outputTableName, flowId)](DuckDbManager& manager) {
+            return dbValueText(manager.query("SELECT count(*) FROM \"" + table + "\"").front().value(0));
+        },
+        &app->window(),
+        [&](std::string n) {
+            count = std::move(n);
+            counted = true;
+        },
+        [&](const DatabaseError& error) {
+            count = error.message;
+            counted = true;
+        });
+    QTRY_VERIFY(counted);
+    EXPECT_EQ(count, "3") << "amounts 31.5, 42 and 52.5";
+    shot("road_02_run");
+
+    // A move and its undo leave the run as it was.
+    const Point placed = flow.task(extract)->position;
+    flow.moveTasks({extract}, 40, 40);
+    ASSERT_NE(flow.task(extract)->position, placed);
+    app->window().actions().action(ShellCommand::undo)->trigger();
+    QTRY_COMPARE(flow.task(extract)->position, placed);
+    EXPECT_EQ(flow.task(extract)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(open)->status, TaskStatus::completed);
+
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+
+    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Ledger review", QStringLiteral("menuRename")));
+    auto* name = waitFor<QLineEdit>(QStringLiteral("nameField"));
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Ledger review Q4"));
+    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QTRY_VERIFY(row(SidebarItemKind::flow, "Ledger review Q4") >= 0);
+    EXPECT_EQ(app->window().pageState().currentFlowName(), std::optional<std::string>("Ledger review Q4"));
+
+    const std::size_t before = list(SidebarItemKind::flow)->tileModel()->items().size();
+    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Ledger review Q4", QStringLiteral("menuDuplicate")));
+    QTRY_COMPARE(list(SidebarItemKind::flow)->tileModel()->items().size(), before + 1);
+    shot("road_03_renamed_and_duplicated");
+
+    // Another flow, then the first one again from the sidebar: its tasks and filter come back.
+    ASSERT_TRUE(createFlow(QStringLiteral("Scratch")));
+    ASSERT_TRUE(flow.tasks().empty());
+    auto* flows = list(SidebarItemKind::flow);
+    QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {},
+                       flows->tileRect(row(SidebarItemKind::flow, "Ledger review Q4")).center());
+    QTRY_COMPARE(flow.tasks().size(), 2u);
+    ASSERT_NE(flow.task(extract), nullptr);
+    EXPECT_EQ(flow.task(extract)->filter, "amount > 30");
+    EXPECT_EQ(app->window().pageState().currentFlowId(), flowId);
+    shot("road_04_reopened");
 }
 
 TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
