@@ -86,7 +86,7 @@ public:
     // statement's row, whose command is a comment (a replay does nothing twice).
     void logCsvImportLoss(const std::string& tableName, const std::string& source, const std::string& lossNote);
     void logGoogleSheetsImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
-                               const std::string& source);
+                               const std::string& source, const std::string& lossNote = {});
     struct OdbcLabelParts {
         std::string connectionMode;
         std::optional<std::string> dsnName;
