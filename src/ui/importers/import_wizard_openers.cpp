@@ -2,6 +2,7 @@
 
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/excel_import_screen.h"
+#include "ui/importers/google_sheets_import_screen.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
 
@@ -47,6 +48,13 @@ ExcelImportScreen* openExcelImportWizard(QWidget* parent, DatabaseWorker& worker
 JsonImportScreen* openJsonImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
                                        std::function<void(const JsonImportResult&)> imported) {
     return openDirect<JsonImportScreen, JsonImportScreenInputs>(parent, worker, projectPath, std::move(imported));
+}
+
+GoogleSheetsImportScreen* openGoogleSheetsImportWizard(QWidget* parent, DatabaseWorker& worker,
+                                                       const std::string& projectPath,
+                                                       std::function<void(const GoogleSheetsImportResult&)> imported) {
+    return openDirect<GoogleSheetsImportScreen, GoogleSheetsImportScreenInputs>(parent, worker, projectPath,
+                                                                                std::move(imported));
 }
 
 CsvImportScreen* openAclCsvImportWizard(QWidget* parent, const std::string& aclProjectPath,

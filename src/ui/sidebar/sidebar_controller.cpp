@@ -27,6 +27,7 @@
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/import_wizard_openers.h"
 #include "ui/importers/excel_import_screen.h"
+#include "ui/importers/google_sheets_import_screen.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
 #include "ui/shell/database_worker.h"
@@ -127,7 +128,7 @@ SidebarController::SidebarController(MainWindow& window)
 }
 
 SidebarController::~SidebarController() {
-    for (const char* key : {"csv", "parquet", "excel", "json"}) AddTableDialog::unregisterImporter(key);
+    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets"}) AddTableDialog::unregisterImporter(key);
     window_.pageState().removeListener(listenerId_);
 }
 
@@ -144,6 +145,7 @@ void SidebarController::registerImportWizards() {
     AddTableDialog::registerImporter("parquet", wizard([](auto&&... a) { openParquetImportWizard(a...); }));
     AddTableDialog::registerImporter("excel", wizard([](auto&&... a) { openExcelImportWizard(a...); }));
     AddTableDialog::registerImporter("json", wizard([](auto&&... a) { openJsonImportWizard(a...); }));
+    AddTableDialog::registerImporter("google_sheets", wizard([](auto&&... a) { openGoogleSheetsImportWizard(a...); }));
 }
 
 SidebarController* SidebarController::install(MainWindow& window) { return new SidebarController(window); }
