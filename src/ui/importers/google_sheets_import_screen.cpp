@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -61,7 +62,6 @@ GoogleSheetsImportScreen::GoogleSheetsImportScreen(GoogleSheetsImportScreenInput
       worker_(worker) {
     setPanes(buildLeftPane(), buildRightPane());
     browser_ = findChild<QToolButton*>("gsheetsTitleFolder");
-    browser_->setIcon(IconFont::icon("open_in_new", Theme::instance().color(ColorRole::primary), 22));
     if (!config_text::isBlank(inputs_.initialConfigJson)) {
         try {
             pendingConfig_ = GoogleSheetsImportConfig::fromJsonString(inputs_.initialConfigJson);
@@ -319,6 +319,8 @@ void GoogleSheetsImportScreen::refresh() {
     std::string title;
     if (hasWorkbook()) title = selectedSheet_ ? *selectedSheet_ : "Google Sheet";
     setShownPath(title);
+    // The frame draws its file button; here it opens the spreadsheet's page instead.
+    browser_->setIcon(IconFont::icon("open_in_new", Theme::instance().color(ColorRole::primary), 22));
     browser_->setVisible(hasWorkbook());
     browser_->setToolTip("Open in browser");
     const bool blank = config_text::isBlank(link_->text().toStdString());
@@ -333,6 +335,8 @@ void GoogleSheetsImportScreen::refresh() {
         contents.chooseButtonLabel = "Try again";
         contents.details.emplace_back("Google Sheets link", workbook_->sourceUrl);
         showMissingFile(contents);
+        for (auto* again : findChildren<QPushButton*>("importFileMissingChoose"))
+            again->setIcon(IconFont::icon("refresh", Theme::instance().color(ColorRole::onPrimary), 18));
     } else {
         showPanes();
     }
