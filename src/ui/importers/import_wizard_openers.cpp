@@ -5,6 +5,7 @@
 #include "ui/importers/google_sheets_import_screen.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
+#include "ui/importers/rest_api_import_screen.h"
 
 namespace fernhollow::ui {
 
@@ -55,6 +56,14 @@ GoogleSheetsImportScreen* openGoogleSheetsImportWizard(QWidget* parent, Database
                                                        std::function<void(const GoogleSheetsImportResult&)> imported) {
     return openDirect<GoogleSheetsImportScreen, GoogleSheetsImportScreenInputs>(parent, worker, projectPath,
                                                                                 std::move(imported));
+}
+
+RestApiImportScreen* openRestApiImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                             std::function<void(const RestApiImportResult&)> imported) {
+    RestApiImportScreenInputs inputs;
+    inputs.projectPath = projectPath;
+    return show(new RestApiImportScreen(std::move(inputs), worker, parent), &RestApiImportScreen::imported,
+                std::move(imported));
 }
 
 CsvImportScreen* openAclCsvImportWizard(QWidget* parent, const std::string& aclProjectPath,

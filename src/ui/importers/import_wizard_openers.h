@@ -15,11 +15,13 @@ class CsvImportScreen;
 class DatabaseWorker;
 class ExcelImportScreen;
 class GoogleSheetsImportScreen;
+class RestApiImportScreen;
 class JsonImportScreen;
 class ParquetImportScreen;
 struct CsvImportResult;
 struct ExcelImportResult;
 struct GoogleSheetsImportResult;
+struct RestApiImportResult;
 struct JsonImportResult;
 struct ParquetImportResult;
 
@@ -37,6 +39,8 @@ JsonImportScreen* openJsonImportWizard(QWidget* parent, DatabaseWorker& worker, 
 GoogleSheetsImportScreen* openGoogleSheetsImportWizard(QWidget* parent, DatabaseWorker& worker,
                                                        const std::string& projectPath,
                                                        std::function<void(const GoogleSheetsImportResult&)> imported = {});
+RestApiImportScreen* openRestApiImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                             std::function<void(const RestApiImportResult&)> imported = {});
 
 // The ACL mode's entry points: CSV straight into the ACL project file at `aclProjectPath`
 // (`imported` gets a row count of 0), Excel only configured (`configured` gets the settings).
