@@ -18,6 +18,7 @@
 #include "core/importers/rest_api/rest_api_client.h"
 #include "core/importers/rest_api/rest_api_duckdb_importer.h"
 #include "core/importers/rest_api/rest_api_import_names.h"
+#include "core/secrets/secret_resolver.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_parts.h"
@@ -273,7 +274,7 @@ void RestApiImportScreen::fetchPreview() {
             if (!config_text::isBlank(projectPath)) db.ensureOpen(projectPath);
             if (!db.isOpen() && probe.authMode != RestApiAuthMode::none)
                 throw FernhollowException("Open a Fernhollow project to use saved secrets for authentication.");
-            return RestApiClient().fetchJsonBody(db, probe);
+            return RestApiClient(SecretHostPolicy::saveOnUse).fetchJsonBody(db, probe);
         },
         this,
         [this, generation](std::string body) {
@@ -429,6 +430,15 @@ void RestApiImportScreen::runPrimary() {
         return;
     }
     if (inputs_.mode == RestApiImportScreenMode::visualFlowTaskOnly) {
+        // The user saves this address with these secrets: the task's runs may send them there.
+        worker_.post(
+            [config = *config, projectPath = inputs_.projectPath](DuckDbManager& db) {
+                if (!config_text::isBlank(projectPath)) db.ensureOpen(projectPath);
+                if (!db.isOpen()) return;
+                const std::string url = ImportPlaceholderResolver::resolve(config.url, db, SecretDestination::url);
+                RestApiClient(SecretHostPolicy::saveOnUse).checkCredentialDestination(db, config, config_text::trim(url));
+            },
+            this, {}, [](const DatabaseError&) {});  // a run names what is missing itself
         emit saved({config->toJsonString(), config->tableName,
                     JsonImportColumnSettings::aclFieldsForConfig(restApiConfigToJsonColumnConfig(*config))});
         accept();
@@ -437,7 +447,10 @@ void RestApiImportScreen::runPrimary() {
     const RestApiImportConfig importConfig = *config;
     startDirectImport(
         &worker_, inputs_.projectPath, importConfig.tableName,
-        [importConfig](DuckDbManager& db) -> std::optional<int64_t> { return importRestApiConfigToDuckDb(db, importConfig); },
+        [importConfig](DuckDbManager& db) -> std::optional<int64_t> {
+            return importRestApiConfigToDuckDb(db, importConfig, "rest_api_import", true, std::nullopt,
+                                               SecretHostPolicy::saveOnUse);
+        },
         [this, table = importConfig.tableName](int64_t rows) { emit imported({table, rows}); });
 }
 

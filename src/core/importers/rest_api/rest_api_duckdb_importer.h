@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/importers/rest_api/rest_api_client.h"
 #include "core/importers/rest_api/rest_api_import_config.h"
 
 namespace fernhollow {
@@ -15,6 +16,7 @@ class DuckDbManager;
 // Provenance follows success; the command-log row too when `writeCommandLog` is set.
 int64_t importRestApiConfigToDuckDb(DuckDbManager& manager, const RestApiImportConfig& config,
                                     const std::string& logSource = "rest_api_import", bool writeCommandLog = true,
-                                    const std::optional<std::string>& originFlowId = std::nullopt);
+                                    const std::optional<std::string>& originFlowId = std::nullopt,
+                                    SecretHostPolicy hostPolicy = SecretHostPolicy::requireSaved);
 
 }  // namespace fernhollow
