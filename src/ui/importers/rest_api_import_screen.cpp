@@ -445,13 +445,15 @@ void RestApiImportScreen::runPrimary() {
         return;
     }
     const RestApiImportConfig importConfig = *config;
+    auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         &worker_, inputs_.projectPath, importConfig.tableName,
-        [importConfig](DuckDbManager& db) -> std::optional<int64_t> {
+        [importConfig, check](DuckDbManager& db) -> std::optional<int64_t> {
             return importRestApiConfigToDuckDb(db, importConfig, "rest_api_import", true, std::nullopt,
-                                               SecretHostPolicy::saveOnUse);
+                                               SecretHostPolicy::saveOnUse, check.get());
         },
-        [this, table = importConfig.tableName](int64_t rows) { emit imported({table, rows}); });
+        [this, table = importConfig.tableName](int64_t rows) { emit imported({table, rows}); }, true,
+        [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
 }
 
 }  // namespace fernhollow::ui
