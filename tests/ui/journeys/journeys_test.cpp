@@ -272,6 +272,29 @@ TEST_F(JourneyTest, AGoogleSheetLoadedByItsLinkThroughAddTableIsImported) {
     shot("gsheets_02_imported");
 }
 
+TEST_F(JourneyTest, TheRestApiTileOpensItsWizardOnTheOpenProject) {
+    testing::LoopbackServer server;
+    server.answer("/v1/vendors", 200, R"({"vendors":[{"name":"Acme","spend":12},{"name":"Bolt","spend":7}]})");
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* choice = waitFor<QToolButton>(QStringLiteral("addTableChoice_rest_api"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(choice->isEnabled());
+    QTest::mouseClick(choice, Qt::LeftButton);
+    auto* url = waitFor<QLineEdit>(QStringLiteral("restUrl"));
+    ASSERT_NE(url, nullptr);
+    QTest::keyClicks(url, QString::fromStdString(server.url("/v1/vendors")));
+    QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("restFetch")), Qt::LeftButton);
+    auto* importButton = waitFor<QPushButton>(QStringLiteral("restPrimary"));
+    ASSERT_NE(importButton, nullptr);
+    QTRY_VERIFY(importButton->isEnabled());
+    testing::saveScreenshot(importButton->window(), kSuite, QStringLiteral("rest_01_wizard"));
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() ==
+                    QStringLiteral("Table \"t_127_0_0_1_vendors\" imported (2 rows)"));
+    EXPECT_GE(row(SidebarItemKind::table, "t_127_0_0_1_vendors"), 0);
+}
+
 TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
     ASSERT_GE(row(SidebarItemKind::script, "Big amounts"), 0);
     auto* scripts = list(SidebarItemKind::script);
