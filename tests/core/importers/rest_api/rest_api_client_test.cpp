@@ -208,6 +208,16 @@ TEST_F(RestApiProject, ASecretGoesOnlyToAHostItWasSavedForAndOverHttps) {
               std::string::npos);
 }
 
+// A redirect is not followed, so the credential header never reaches the host it points at.
+TEST_F(RestApiProject, ARedirectElsewhereCarriesNoCredential) {
+    addSecret("Vendor", kKey);
+    server.answer("/landing", 200, R"([{"id":1}])");
+    server.redirect("/moved", "http://localhost:" + std::to_string(server.port()) + "/landing");
+    const auto config = configFor(server.url("/moved"), RestApiAuthMode::bearerToken, "Vendor");
+    EXPECT_EQ(failureOf([&] { RestApiClient().fetchJsonBody(manager, config); }), "REST API returned HTTP 302 (Found)");
+    EXPECT_EQ(server.lastTarget(), "/moved");
+}
+
 TEST_F(RestApiProject, AReplyThatEchoesTheSecretIsLoggedMasked) {
     addSecret("Vendor", kKey);
     server.answer("/echo", 200, std::string(R"([{"seen":")") + kKey + R"("}])");
