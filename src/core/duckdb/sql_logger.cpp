@@ -214,17 +214,18 @@ void SqlLogger::logCsvImportLoss(const std::string& tableName, const std::string
 }
 
 void SqlLogger::logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
-                                 const std::string& source) {
+                                 const std::string& source, const std::string& lossNote) {
     insertFinishedRow(source, commandText, rowCount,
-                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from REST API",
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from REST API" +
+                          (lossNote.empty() ? "" : ". " + lossNote),
                       "Warning: Failed to log REST API import: ");
 }
 
 void SqlLogger::logGoogleSheetsImport(const std::string& tableName, const std::string& commandText,
-                                      int64_t rowCount, const std::string& source) {
+                                      int64_t rowCount, const std::string& source, const std::string& lossNote) {
     insertFinishedRow(source, commandText, rowCount,
                       "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName +
-                          "\" from Google Sheets",
+                          "\" from Google Sheets" + (lossNote.empty() ? "" : ". " + lossNote),
                       "Warning: Failed to log Google Sheets import: ");
 }
 

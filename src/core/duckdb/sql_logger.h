@@ -81,12 +81,12 @@ public:
     void logJsonImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
                        const std::string& source, const std::string& lossNote = {});
     void logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
-                          const std::string& source);
+                          const std::string& source, const std::string& lossNote = {});
     // What the casts of a CSV import run as script statements lost: a row of its own after the
     // statement's row, whose command is a comment (a replay does nothing twice).
     void logCsvImportLoss(const std::string& tableName, const std::string& source, const std::string& lossNote);
     void logGoogleSheetsImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
-                               const std::string& source);
+                               const std::string& source, const std::string& lossNote = {});
     struct OdbcLabelParts {
         std::string connectionMode;
         std::optional<std::string> dsnName;

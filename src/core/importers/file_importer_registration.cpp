@@ -2,6 +2,7 @@
 
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
+#include "core/importers/google_sheets/google_sheets_importer_registration.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/importers/rest_api/rest_api_importer_registration.h"
@@ -56,6 +57,7 @@ void registerFileImporters() {
     AppCommandRegistry::registerHandler(AppCommand::importJson, runImportJsonCommand);
     AppSideImportRegistry::registerImporter("JSON", runJsonImportTask);
     registerRestApiImporter();
+    registerGoogleSheetsImporter();
     FieldPropagationManager::setDefaultImportDataOutputRestorer(restoreImportDataOutputFieldsIfNeeded);
 }
 

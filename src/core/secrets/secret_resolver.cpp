@@ -153,6 +153,17 @@ bool SecretPlaceholderResolver::containsSecretPlaceholder(const std::string& tex
     return false;
 }
 
+std::vector<std::string> SecretPlaceholderResolver::referencedSecretNames(const std::string& text) {
+    std::vector<std::string> names;
+    if (!containsPlaceholderPattern(text)) return names;
+    for (const auto& occurrence : scanPlaceholders(text)) {
+        const auto reference = tryParse(config_text::trim(occurrence.innerText));
+        if (reference && std::find(names.begin(), names.end(), reference->name) == names.end())
+            names.push_back(reference->name);
+    }
+    return names;
+}
+
 std::string SecretPlaceholderResolver::escapeFor(const std::string& value, SecretDestination destination,
                                                  const std::string& text, std::size_t offset, std::size_t length) {
     switch (destination) {

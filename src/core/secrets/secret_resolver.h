@@ -86,6 +86,8 @@ public:
     // The trimmed inner text of one placeholder, by the grammar; none when it is no secret placeholder.
     static std::optional<Reference> tryParse(const std::string& inner);
     static bool containsSecretPlaceholder(const std::string& text);
+    // The names of the secrets the text's placeholders refer to, in order, each once.
+    static std::vector<std::string> referencedSecretNames(const std::string& text);
 
     // The text with every secret placeholder replaced by its escaped value.
     static std::string resolve(const std::string& text, DuckDbManager& manager,

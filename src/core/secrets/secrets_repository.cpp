@@ -1,5 +1,7 @@
 #include "core/secrets/secrets_repository.h"
 
+#include "core/secrets/secret_host_bindings.h"
+
 #include <chrono>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -87,6 +89,7 @@ void SecretsRepository::replaceSecretValue(DuckDbManager& manager, const std::st
 
 void SecretsRepository::deleteSecret(DuckDbManager& manager, const std::string& name) const {
     manager.execute("DELETE FROM qxj_meta.secrets" + whereName(name));
+    SecretHostBindings::forget(manager, name);  // a new secret of this name starts with no hosts
 }
 
 void SecretsRepository::markRequiresReentry(DuckDbManager& manager, const std::string& name) const {

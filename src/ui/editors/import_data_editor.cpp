@@ -21,6 +21,8 @@
 #include "ui/editors/task_opening.h"
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/excel_import_screen.h"
+#include "ui/importers/google_sheets_import_screen.h"
+#include "ui/importers/rest_api_import_screen.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
 #include "ui/shell/database_worker.h"
@@ -157,6 +159,8 @@ private:
         const std::string kind = state_.kind();
         if (kind == import_kind::excel) return openExcelWizard();
         if (kind == import_kind::json) return openJsonWizard();
+        if (kind == import_kind::googleSheets) return openGoogleSheetsWizard();
+        if (kind == import_kind::restApi && opening_.database()) return openRestApiWizard();
         if (kind != import_kind::csv && kind != import_kind::parquet) {
             frame_->showMessage(q("The " + kind + " import wizard is not part of this version yet; a task of this "
                                   "kind keeps its saved configuration."),
@@ -223,6 +227,35 @@ private:
         connect(wizard, &JsonImportScreen::saved, this, [this](const JsonImportWizardSaveResult& result) {
             error_->clear();
             state_.applyWizardResult(import_kind::json, result.configJson, result.tableName, result.outputFields);
+            refresh();
+        });
+        showWizard(wizard);
+    }
+
+    void openGoogleSheetsWizard() {
+        GoogleSheetsImportScreenInputs inputs;
+        inputs.mode = GoogleSheetsImportScreenMode::visualFlowTaskOnly;
+        inputs.initialConfigJson = state_.wizardConfigJson(import_kind::googleSheets).value_or("");
+        auto* wizard = new GoogleSheetsImportScreen(std::move(inputs), opening_.database(), frame_);
+        connect(wizard, &GoogleSheetsImportScreen::saved, this, [this](const GoogleSheetsImportWizardSaveResult& result) {
+            error_->clear();
+            state_.applyWizardResult(import_kind::googleSheets, result.configJson, result.tableName,
+                                     result.outputFields);
+            refresh();
+        });
+        showWizard(wizard);
+    }
+
+    // Its secret pickers read the project through the shell's worker.
+    void openRestApiWizard() {
+        RestApiImportScreenInputs inputs;
+        inputs.mode = RestApiImportScreenMode::visualFlowTaskOnly;
+        inputs.initialConfigJson = state_.wizardConfigJson(import_kind::restApi).value_or("");
+        inputs.projectPath = opening_.ownModeDatabasePath().value_or("");
+        auto* wizard = new RestApiImportScreen(std::move(inputs), *opening_.database(), frame_);
+        connect(wizard, &RestApiImportScreen::saved, this, [this](const RestApiImportWizardSaveResult& result) {
+            error_->clear();
+            state_.applyWizardResult(import_kind::restApi, result.configJson, result.tableName, result.outputFields);
             refresh();
         });
         showWizard(wizard);

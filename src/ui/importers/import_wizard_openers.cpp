@@ -2,8 +2,10 @@
 
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/excel_import_screen.h"
+#include "ui/importers/google_sheets_import_screen.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
+#include "ui/importers/rest_api_import_screen.h"
 
 namespace fernhollow::ui {
 
@@ -47,6 +49,21 @@ ExcelImportScreen* openExcelImportWizard(QWidget* parent, DatabaseWorker& worker
 JsonImportScreen* openJsonImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
                                        std::function<void(const JsonImportResult&)> imported) {
     return openDirect<JsonImportScreen, JsonImportScreenInputs>(parent, worker, projectPath, std::move(imported));
+}
+
+GoogleSheetsImportScreen* openGoogleSheetsImportWizard(QWidget* parent, DatabaseWorker& worker,
+                                                       const std::string& projectPath,
+                                                       std::function<void(const GoogleSheetsImportResult&)> imported) {
+    return openDirect<GoogleSheetsImportScreen, GoogleSheetsImportScreenInputs>(parent, worker, projectPath,
+                                                                                std::move(imported));
+}
+
+RestApiImportScreen* openRestApiImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                             std::function<void(const RestApiImportResult&)> imported) {
+    RestApiImportScreenInputs inputs;
+    inputs.projectPath = projectPath;
+    return show(new RestApiImportScreen(std::move(inputs), worker, parent), &RestApiImportScreen::imported,
+                std::move(imported));
 }
 
 CsvImportScreen* openAclCsvImportWizard(QWidget* parent, const std::string& aclProjectPath,

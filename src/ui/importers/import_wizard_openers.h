@@ -14,10 +14,14 @@ namespace fernhollow::ui {
 class CsvImportScreen;
 class DatabaseWorker;
 class ExcelImportScreen;
+class GoogleSheetsImportScreen;
+class RestApiImportScreen;
 class JsonImportScreen;
 class ParquetImportScreen;
 struct CsvImportResult;
 struct ExcelImportResult;
+struct GoogleSheetsImportResult;
+struct RestApiImportResult;
 struct JsonImportResult;
 struct ParquetImportResult;
 
@@ -32,6 +36,11 @@ ExcelImportScreen* openExcelImportWizard(QWidget* parent, DatabaseWorker& worker
                                          std::function<void(const ExcelImportResult&)> imported = {});
 JsonImportScreen* openJsonImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
                                        std::function<void(const JsonImportResult&)> imported = {});
+GoogleSheetsImportScreen* openGoogleSheetsImportWizard(QWidget* parent, DatabaseWorker& worker,
+                                                       const std::string& projectPath,
+                                                       std::function<void(const GoogleSheetsImportResult&)> imported = {});
+RestApiImportScreen* openRestApiImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                             std::function<void(const RestApiImportResult&)> imported = {});
 
 // The ACL mode's entry points: CSV straight into the ACL project file at `aclProjectPath`
 // (`imported` gets a row count of 0), Excel only configured (`configured` gets the settings).

@@ -34,6 +34,7 @@
 #include "core/flow_canvas/flow_model.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/importers/csv_import_screen.h"
+#include "core/importers/rest_api/loopback_server.h"
 #include "core/models/app_settings.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/tour/ftx_controller.h"
@@ -363,6 +364,65 @@ TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
     QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
                 grid->isVisible() && grid->model()->rowCount() == 3);
     shot("import_03_imported");
+}
+
+TEST_F(JourneyTest, AGoogleSheetLoadedByItsLinkThroughAddTableIsImported) {
+    testing::LoopbackServer server;
+    ::setenv("FERNHOLLOW_GOOGLE_SHEETS_BASE_URL", server.url("").c_str(), 1);
+    server.answer("/spreadsheets/d/V1/edit", 200,
+                  R"(<meta property="og:title" content="Vendors"><script>x="[0,0,\"0\",[{\"1\":[[0,0,\"List\"]]}]]"</script>)",
+                  "text/html");
+    server.answer("/spreadsheets/d/V1/export", 200, "vendor,spend\nAcme,\"1,200.50\"\nBolt,80\n", "text/csv");
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* choice = waitFor<QToolButton>(QStringLiteral("addTableChoice_google_sheets"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(choice->isEnabled());
+    QTest::mouseClick(choice, Qt::LeftButton);
+    auto* link = waitFor<QLineEdit>(QStringLiteral("gsheetsLink"));
+    ASSERT_NE(link, nullptr);
+    QTest::keyClicks(link, QString::fromStdString(server.url("/spreadsheets/d/V1/edit#gid=0")));
+    QTest::keyClick(link, Qt::Key_Return);
+    auto* importButton = waitFor<QPushButton>(QStringLiteral("gsheetsPrimary"));
+    ASSERT_NE(importButton, nullptr);
+    QTRY_VERIFY(importButton->isEnabled());
+    EXPECT_EQ(waitFor<QLineEdit>(QStringLiteral("gsheetsTableName"))->text(), "Vendors_List");
+    testing::saveScreenshot(importButton->window(), kSuite, QStringLiteral("gsheets_01_wizard"));
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"Vendors_List\" imported (2 rows)"));
+    EXPECT_GE(row(SidebarItemKind::table, "Vendors_List"), 0);
+    if (!db.isOpen()) db.openProject(path);
+    const auto spend = db.query("SELECT CAST(spend AS VARCHAR) FROM Vendors_List ORDER BY vendor");
+    ASSERT_EQ(spend.size(), 2u);
+    EXPECT_EQ(dbValueText(spend.front().value(0)), "1200.5");
+    ::unsetenv("FERNHOLLOW_GOOGLE_SHEETS_BASE_URL");
+    QTableView* grid = nullptr;
+    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                grid->isVisible() && grid->model()->rowCount() == 2);
+    shot("gsheets_02_imported");
+}
+
+TEST_F(JourneyTest, TheRestApiTileOpensItsWizardOnTheOpenProject) {
+    testing::LoopbackServer server;
+    server.answer("/v1/vendors", 200, R"({"vendors":[{"name":"Acme","spend":12},{"name":"Bolt","spend":7}]})");
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* choice = waitFor<QToolButton>(QStringLiteral("addTableChoice_rest_api"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(choice->isEnabled());
+    QTest::mouseClick(choice, Qt::LeftButton);
+    auto* url = waitFor<QLineEdit>(QStringLiteral("restUrl"));
+    ASSERT_NE(url, nullptr);
+    QTest::keyClicks(url, QString::fromStdString(server.url("/v1/vendors")));
+    QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("restFetch")), Qt::LeftButton);
+    auto* importButton = waitFor<QPushButton>(QStringLiteral("restPrimary"));
+    ASSERT_NE(importButton, nullptr);
+    QTRY_VERIFY(importButton->isEnabled());
+    testing::saveScreenshot(importButton->window(), kSuite, QStringLiteral("rest_01_wizard"));
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() ==
+                    QStringLiteral("Table \"t_127_0_0_1_vendors\" imported (2 rows)"));
+    EXPECT_GE(row(SidebarItemKind::table, "t_127_0_0_1_vendors"), 0);
 }
 
 TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {

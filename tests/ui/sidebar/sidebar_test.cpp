@@ -168,9 +168,10 @@ TEST_F(SidebarTest, ListsTheProjectAndCarriesDragData) {
     QTest::mouseClick(controller->view()->addButton(SidebarItemKind::table), Qt::LeftButton);
     auto* add = waitForDialog<AddTableDialog>(QStringLiteral("addTableDialog"));
     ASSERT_NE(add, nullptr);
-    EXPECT_FALSE(add->tile("google_sheets")->isEnabled());
-    EXPECT_EQ(add->tile("google_sheets")->toolTip(), QStringLiteral("This importer is not available yet."));
-    for (const char* key : {"csv", "parquet", "excel", "json"}) EXPECT_TRUE(add->tile(key)->isEnabled()) << key;
+    EXPECT_FALSE(add->tile("pdf_report")->isEnabled());
+    EXPECT_EQ(add->tile("pdf_report")->toolTip(), QStringLiteral("This importer is not available yet."));
+    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api"})
+        EXPECT_TRUE(add->tile(key)->isEnabled()) << key;
     EXPECT_FALSE(saveScreenshot(add, kSidebarSuite, QStringLiteral("add_table_choices")).isEmpty());
     QTest::mouseClick(add->tile("csv"), Qt::LeftButton);
     auto* wizard = waitForDialog<QDialog>(QStringLiteral("csvImportScreen"));

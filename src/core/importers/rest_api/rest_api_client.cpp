@@ -8,6 +8,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/secrets/secret_host_bindings.h"
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secret_resolver.h"
 #include "core/secrets/secrets_repository.h"
@@ -114,7 +115,59 @@ auto resolveSecret(const RestApiImportConfig& config, Resolve&& resolve) {
     }
 }
 
+struct AddressParts {
+    std::string scheme;  // lower case
+    std::string host;    // lower case, without the brackets of an IPv6 address
+};
+
+AddressParts addressPartsOf(const std::string& address) {
+    AddressParts parts;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return parts;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme)
+        parts.scheme = config_text::toLower(scheme);
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host) parts.host = config_text::toLower(host);
+    curl_free(scheme);
+    curl_free(host);
+    if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
+        parts.host = parts.host.substr(1, parts.host.size() - 2);
+    return parts;
+}
+
+bool isLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "::1" || config_text::startsWith(host, "127.");
+}
+
 }  // namespace
+
+void RestApiClient::checkCredentialDestination(DuckDbManager& manager, const RestApiImportConfig& config,
+                                               const std::string& address) const {
+    std::vector<std::string> names;
+    const std::string configured = config_text::trim(config.secretName.value_or(""));
+    if (config.authMode != RestApiAuthMode::none && !configured.empty()) names.push_back(configured);
+    for (const std::string& text : {config.url, config.apiKeyHeaderName}) {
+        for (const std::string& name : SecretPlaceholderResolver::referencedSecretNames(text))
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    const AddressParts parts = addressPartsOf(address);
+    if (names.empty() || parts.host.empty()) return;  // an address that does not parse fails before any request
+    if (parts.scheme != "https" && !isLoopbackHost(parts.host)) {
+        throw RestApiFormatError("A saved secret is sent only over https: " + redactSecrets(config.url) +
+                                 " uses " + parts.scheme + ".");
+    }
+    for (const std::string& name : names) {
+        if (hostPolicy_ == SecretHostPolicy::saveOnUse) {
+            SecretHostBindings::bind(manager, name, parts.host);
+        } else if (!SecretHostBindings::isBound(manager, name, parts.host)) {
+            throw RestApiStateError(redactSecrets("The saved secret \"" + name + "\" was not saved for the host " +
+                                                  parts.host + ". Use it once with this address in the REST API "
+                                                  "wizard to allow this host."));
+        }
+    }
+}
 
 std::string RestApiClient::formatSafeHttpRequestDump(const RestApiHeaders& headers, const std::string& url,
                                                      const std::string& secretHeaderName) {
@@ -222,6 +275,7 @@ std::string RestApiClient::fetchJsonBody(DuckDbManager& manager, const RestApiIm
     const std::string headerName = ImportPlaceholderResolver::resolve(config.apiKeyHeaderName, manager);
     const RestApiHeaders headers = buildHeaders(manager, config, headerName);
     const std::string secretHeader = config.authMode == RestApiAuthMode::apiKeyHeader ? apiKeyHeaderFor(headerName) : "";
+    checkCredentialDestination(manager, config, config_text::trim(url));
     writeDump(manager, formatSafeHttpRequestDump(headers, config.url, secretHeader));
     const std::string address = parseUrl(url, config.url);
 

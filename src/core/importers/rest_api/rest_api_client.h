@@ -24,6 +24,10 @@ public:
     using FernhollowException::FernhollowException;
 };
 
+// Where a saved secret may go. A wizard, run by the project's user, saves the host it sends a
+// secret to; a replay sends a secret only to a host saved so.
+enum class SecretHostPolicy { requireSaved, saveOnUse };
+
 // Request headers by exact name; the map's order (by character code) is the dump's order.
 using RestApiHeaders = std::map<std::string, std::string>;
 
@@ -32,6 +36,8 @@ using RestApiHeaders = std::map<std::string, std::string>;
 class RestApiClient {
 public:
     static constexpr long kTimeoutSeconds = 90;
+
+    explicit RestApiClient(SecretHostPolicy hostPolicy = SecretHostPolicy::requireSaved) : hostPolicy_(hostPolicy) {}
 
     // The reply body as text (untrimmed) when the status is 2xx and the body not blank.
     std::string fetchJsonBody(DuckDbManager& manager, const RestApiImportConfig& config) const;
@@ -52,7 +58,13 @@ public:
     // The header that carries the key in API key mode: the resolved name trimmed, or "X-API-Key".
     static std::string apiKeyHeaderFor(const std::string& resolvedApiKeyHeaderName);
 
+    // Credentials travel over https only (a loopback address excepted, where nothing crosses a
+    // network), and each secret the configuration names only to a host saved for it.
+    void checkCredentialDestination(DuckDbManager& manager, const RestApiImportConfig& config,
+                                    const std::string& address) const;
+
 private:
+    SecretHostPolicy hostPolicy_;
     void applySecretHeader(const std::function<void(const std::string&)>& apply, const RestApiImportConfig& config,
                            DuckDbManager& manager) const;
     void applyBasicAuth(const RestApiImportConfig& config, DuckDbManager& manager, RestApiHeaders& headers) const;

@@ -42,22 +42,27 @@ void recordRestApiImportMetadata(DuckDbManager& manager, const RestApiImportConf
 
 int64_t importRestApiConfigToDuckDb(DuckDbManager& manager, const RestApiImportConfig& config,
                                     const std::string& logSource, bool writeCommandLog,
-                                    const std::optional<std::string>& originFlowId) {
+                                    const std::optional<std::string>& originFlowId, SecretHostPolicy hostPolicy,
+                                    ConversionCheck* conversionCheck) {
     if (config_text::isBlank(config.url)) throw FernhollowException("REST API URL is required.");
     if (config.columnNames.empty()) throw FernhollowException("REST API import has no columns configured.");
-    const std::string body = RestApiClient().fetchJsonBody(manager, config);
+    const std::string body = RestApiClient(hostPolicy).fetchJsonBody(manager, config);
     const Json document = decodeReply(body);
     const Json* records = JsonTabularParser::resolveNodeAtPath(document, config.recordsPath);
     if (!records || !records->is_array()) throw FernhollowException("REST API records path does not resolve to an array.");
     if (records->empty()) throw FernhollowException("REST API returned no rows at the selected path.");
     auto provenance = [&] { recordRestApiImportMetadata(manager, config, logSource, originFlowId); };
+    ConversionCheck losses;
     auto log = [&](int64_t rows) {
         if (manager.logger()) {
-            manager.logger()->logRestApiImport(config.tableName, buildImportRestApiSqlCommand(config), rows, logSource);
+            manager.logger()->logRestApiImport(config.tableName, buildImportRestApiSqlCommand(config), rows, logSource,
+                                               conversionCheckSummary(losses));
         }
     };
-    return JsonDuckDbImporter::importJsonArrayToDuckDb(manager, restApiConfigToJsonColumnConfig(config), *records, log,
-                                                       provenance, writeCommandLog);
+    const int64_t rows = JsonDuckDbImporter::importJsonArrayToDuckDb(manager, restApiConfigToJsonColumnConfig(config),
+                                                                     *records, log, provenance, writeCommandLog, &losses);
+    if (conversionCheck) *conversionCheck = losses;
+    return rows;
 }
 
 }  // namespace fernhollow

@@ -50,7 +50,7 @@ struct HeaderListDeleter {
 }  // namespace
 
 RestApiHttpReply restApiHttpGet(const std::string& url, const std::map<std::string, std::string>& headers,
-                                long timeoutSeconds) {
+                                long timeoutSeconds, bool followRedirects) {
     initCurlOnce();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) throw RestApiTransportError("could not start the HTTP client");
@@ -71,7 +71,9 @@ RestApiHttpReply restApiHttpGet(const std::string& url, const std::map<std::stri
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);

@@ -21,9 +21,10 @@ public:
 };
 
 // One GET over libcurl with the headers as given. Only http and https are spoken, certificates
-// and host names are always verified, and redirects are not followed, so a credential header
-// never reaches a host other than the one configured.
+// and host names are always verified, and redirects are not followed unless asked, so a
+// credential header never reaches a host other than the one configured. Only requests that
+// carry no credential may ask (public pages whose downloads move to a storage host).
 RestApiHttpReply restApiHttpGet(const std::string& url, const std::map<std::string, std::string>& headers,
-                                long timeoutSeconds);
+                                long timeoutSeconds, bool followRedirects = false);
 
 }  // namespace fernhollow

@@ -1,5 +1,7 @@
 #include "core/importers/rest_api/rest_api_importer_registration.h"
 
+#include <iostream>
+
 #include "core/importers/rest_api/rest_api_duckdb_importer.h"
 #include "core/qxj/import_rest_api_qxj_command.h"
 #include "core/sql_executor/app_command_registry.h"
@@ -15,14 +17,20 @@ namespace {
 int64_t runImportRestApiCommand(const std::string& command, const AppCommandContext& context) {
     auto config = tryParseRestApiImportConfigFromCommand<RestApiImportConfig>(command);
     if (!config) throw FernhollowException("Expected IMPORT REST API INTO \"<table>\" FROM CONFIG '<json>'.");
-    return importRestApiConfigToDuckDb(context.manager, *config, context.source, false, context.originFlowId);
+    ConversionCheck losses;
+    const int64_t rows = importRestApiConfigToDuckDb(context.manager, *config, context.source, false,
+                                                     context.originFlowId, SecretHostPolicy::requireSaved, &losses);
+    if (!losses.empty())
+        std::cerr << "Table \"" << config->tableName << "\" from REST API: " << conversionCheckSummary(losses) << '\n';
+    return rows;
 }
 
 // The task's output table wins over the saved one.
 int64_t runRestApiImportTask(const AppSideImportRequest& request) {
     RestApiImportConfig config = RestApiImportConfig::fromJsonString(request.savedConfigText);
     if (!config_text::isBlank(request.targetTable)) config = config.copyWith(request.targetTable);
-    return importRestApiConfigToDuckDb(request.manager, config, request.source, true, request.flowId);
+    return importRestApiConfigToDuckDb(request.manager, config, request.source, true, request.flowId,
+                                       SecretHostPolicy::requireSaved, request.conversionCheck);
 }
 
 }  // namespace

@@ -48,6 +48,17 @@ public:
         });
     }
 
+    // `path` answers 302 with a Location header from now on.
+    void redirect(const std::string& path, const std::string& location) {
+        server_->Get(path, [this, location](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            lastHeaders_ = request.headers;
+            lastTarget_ = request.target;
+            response.status = 302;
+            response.set_header("Location", location);
+        });
+    }
+
     std::string url(const std::string& pathAndQuery) const {
         return scheme_ + "://127.0.0.1:" + std::to_string(port_) + pathAndQuery;
     }

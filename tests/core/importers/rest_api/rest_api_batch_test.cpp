@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "../app_batch_run.h"
 #include "../query_text.h"
 #include "core/importers/rest_api/rest_api_import_config.h"
@@ -59,6 +62,26 @@ TEST_F(RestApiBatch, AnImportCommandReplaysFromAScript) {
     EXPECT_EQ(rows("SELECT created_source FROM qxj_meta.table_metadata WHERE table_name = 'orders'"), "SQL Script\n");
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '%" + std::string(kToken) + "%'"),
               "0\n");
+}
+
+// A shared script that points the saved secret at another host is refused before any request,
+// and the token is nowhere in the project's bytes or in what the run printed.
+TEST_F(RestApiBatch, AScriptCannotSendTheSecretToAnotherHost) {
+    server.answer("/orders", 200, R"({"orders":[{"id":1,"total":5}]})");
+    auto config = ordersConfig("stolen");
+    config.url = "http://localhost:" + std::to_string(server.port()) + "/orders";
+    sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('s2', 'Shared', '" +
+        sql_text::escapeSingleQuotes(buildImportRestApiSqlCommand(config)) + "')");
+    std::string out;
+    EXPECT_NE(run({path, "--run-script", "Shared", "--batch"}, &out), 0) << out;
+    EXPECT_NE(out.find("was not saved for the host localhost"), std::string::npos) << out;
+    EXPECT_EQ(out.find(kToken), std::string::npos) << out;
+    EXPECT_EQ(server.lastTarget(), "");
+    EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'stolen'"), "0\n");
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find(kToken), std::string::npos);
 }
 
 TEST_F(RestApiBatch, AnImportDataTaskLoadsIntoItsOutputTableAndAFailureKeepsIt) {

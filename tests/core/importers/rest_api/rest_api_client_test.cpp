@@ -165,6 +165,68 @@ TEST_F(RestApiProject, ASecretInTheAddressIsSentButNeverShown) {
     EXPECT_EQ(failure.find("a&b c"), std::string::npos) << failure;
 }
 
+TEST_F(RestApiProject, ASecretGoesOnlyToAHostItWasSavedForAndOverHttps) {
+    server.answer("/items", 200, R"([{"id":1}])");
+    addSecret("Vendor", kKey);
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.port()) + "/items";
+    struct Case {
+        std::string url;
+        RestApiAuthMode mode;
+        std::string failure;
+    };
+    const Case cases[] = {
+        // A replayed configuration pointing the saved secret at a host it was not saved for.
+        {elsewhere, RestApiAuthMode::bearerToken,
+         "The saved secret \"Vendor\" was not saved for the host localhost. Use it once with this address in the REST "
+         "API wizard to allow this host."},
+        {"http://localhost:" + std::to_string(server.port()) + "/items?k={{SECRET.Vendor.API}}", RestApiAuthMode::none,
+         "The saved secret \"Vendor\" was not saved for the host localhost. Use it once with this address in the REST "
+         "API wizard to allow this host."},
+        // Plain http beyond this machine carries no credential.
+        {"http://ledger.example/items", RestApiAuthMode::apiKeyHeader,
+         "A saved secret is sent only over https: http://ledger.example/items uses http."},
+        {"http://ledger.example/items?k={{SECRET.Vendor.API}}", RestApiAuthMode::none,
+         "A saved secret is sent only over https: http://ledger.example/items?k={{SECRET.Vendor.API}} uses http."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf([&] { RestApiClient().fetchJsonBody(manager, configFor(c.url, c.mode, "Vendor")); }), c.failure);
+    }
+    EXPECT_EQ(server.lastTarget(), "");
+    EXPECT_EQ(testing::queryText(manager, "SELECT count(*) FROM qxj_meta.command_log"), "0\n");
+
+    // Sent from the wizard, the host is saved for the secret; replays may then use it.
+    auto config = configFor(elsewhere, RestApiAuthMode::bearerToken, "Vendor");
+    EXPECT_EQ(RestApiClient(SecretHostPolicy::saveOnUse).fetchJsonBody(manager, config), R"([{"id":1}])");
+    server.answer("/items", 200, R"([{"id":2}])");
+    EXPECT_EQ(RestApiClient().fetchJsonBody(manager, config), R"([{"id":2}])");
+    EXPECT_EQ(server.lastHeader("Authorization"), std::string("Bearer ") + kKey);
+    // A secret deleted and saved again starts without hosts.
+    SecretsRepository(DpapiSecretEncryption::instance()).deleteSecret(manager, "Vendor");
+    SecretsRepository(DpapiSecretEncryption::instance())
+        .addSecret(manager, "Vendor", QxjSecretType::password, kKey, std::nullopt, std::nullopt);
+    EXPECT_NE(failureOf([&] { RestApiClient().fetchJsonBody(manager, config); }).find("was not saved for the host"),
+              std::string::npos);
+}
+
+// A redirect is not followed, so the credential header never reaches the host it points at.
+TEST_F(RestApiProject, ARedirectElsewhereCarriesNoCredential) {
+    addSecret("Vendor", kKey);
+    server.answer("/landing", 200, R"([{"id":1}])");
+    server.redirect("/moved", "http://localhost:" + std::to_string(server.port()) + "/landing");
+    const auto config = configFor(server.url("/moved"), RestApiAuthMode::bearerToken, "Vendor");
+    EXPECT_EQ(failureOf([&] { RestApiClient().fetchJsonBody(manager, config); }), "REST API returned HTTP 302 (Found)");
+    EXPECT_EQ(server.lastTarget(), "/moved");
+}
+
+TEST_F(RestApiProject, AReplyThatEchoesTheSecretIsLoggedMasked) {
+    addSecret("Vendor", kKey);
+    server.answer("/echo", 200, std::string(R"([{"seen":")") + kKey + R"("}])");
+    RestApiClient().fetchJsonBody(manager, configFor(server.url("/echo"), RestApiAuthMode::bearerToken, "Vendor"));
+    const std::string logged = testing::queryText(manager, "SELECT command_text FROM qxj_meta.command_log");
+    EXPECT_NE(logged.find("Body preview:"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(kKey), std::string::npos) << logged;
+}
+
 TEST_F(RestApiProject, CredentialFailuresComeBeforeAnyRequest) {
     server.answer("/items", 200, R"([{"id":1}])");
     addSecret("NoUser", kKey);

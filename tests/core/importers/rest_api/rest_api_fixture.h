@@ -6,6 +6,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/secrets/secret_host_bindings.h"
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
@@ -36,9 +37,11 @@ protected:
         if (manager.isOpen()) manager.closeProject();
         ResolvedSecretValues::forgetAll();
     }
+    // Saved, and already used once from the wizard with the loopback server's host.
     void addSecret(const std::string& name, const std::string& value, const std::optional<std::string>& username = {}) {
         SecretsRepository(DpapiSecretEncryption::instance())
             .addSecret(manager, name, QxjSecretType::password, value, username, {});
+        SecretHostBindings::bind(manager, name, "127.0.0.1");
     }
 
     TempDir dir;

@@ -51,6 +51,22 @@ TEST_F(RestApiProject, ImportsTheRecordsWithTheirTypesAndLogsAReplayableCommand)
               buildImportRestApiSqlCommand(config) + "|3|Imported 3 rows into table \"items\" from REST API\n");
 }
 
+TEST_F(RestApiProject, ValuesThatDoNotConvertAreNamedInTheLogAndTheCheck) {
+    server.answer("/v1/items", 200, R"({"data":{"items":[{"id":"n/a"},{"id":4}]}})");
+    auto config = RestApiImportConfig::make(server.url("/v1/items"), RestApiAuthMode::none, "items", {"id"},
+                                            {"numeric"}, {"data", "items"}, {"id"});
+    ConversionCheck losses;
+    EXPECT_EQ(importRestApiConfigToDuckDb(manager, config, "rest_api_import", true, std::nullopt,
+                                          SecretHostPolicy::requireSaved, &losses),
+              2);
+    ASSERT_EQ(losses.columns.size(), 1u);
+    EXPECT_EQ(losses.columns[0].becameNull, 1);
+    const std::string summary =
+        testing::queryText(manager, "SELECT result_summary FROM qxj_meta.command_log WHERE source = 'rest_api_import'");
+    EXPECT_EQ(summary.rfind("Imported 2 rows into table \"items\" from REST API. 1 value", 0), 0u) << summary;
+    EXPECT_NE(summary.find("n/a"), std::string::npos) << summary;
+}
+
 TEST_F(RestApiProject, AReplayWritesNoImportRowOfItsOwn) {
     server.answer("/v1/items", 200, kReply);
     EXPECT_EQ(importRestApiConfigToDuckDb(manager, itemsConfig(server.url("/v1/items")), "SQL Script", false), 3);

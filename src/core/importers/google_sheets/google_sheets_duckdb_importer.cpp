@@ -1,0 +1,85 @@
+#include "core/importers/google_sheets/google_sheets_duckdb_importer.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/importers/excel_import_config.h"
+#include "core/importers/google_sheets/google_sheets_loader.h"
+#include "core/importers/import_table_writer.h"
+#include "core/qxj/import_google_sheets_qxj_command.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+
+namespace google_sheets_importer_detail {
+
+template <class T>
+T listAt(const std::vector<T>& list, std::size_t i, T fallback) {
+    return i < list.size() ? list[i] : fallback;
+}
+
+void recordGoogleSheetsImportMetadata(DuckDbManager& manager, const GoogleSheetsImportConfig& config,
+                                      const std::string& source, const std::optional<std::string>& flowId,
+                                      const std::optional<std::string>& scriptId) {
+    const bool flow = source == "Visual Flow" || source == "Flow";
+    try {
+        TableMetadataRegistry::recordCreation(source, buildImportGoogleSheetsSqlCommand(config), manager,
+                                              config.tableName, flow ? flowId : std::nullopt,
+                                              source == "SQL Script" ? scriptId : std::nullopt);
+    } catch (const std::exception& error) {
+        std::cerr << "Warning: Failed to record Google Sheets import table metadata: " << error.what() << '\n';
+    }
+}
+
+}  // namespace google_sheets_importer_detail
+
+int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleSheetsImportConfig& config,
+                                         const std::string& logSource, bool writeCommandLog,
+                                         const std::optional<std::string>& originFlowId,
+                                         const std::optional<std::string>& originScriptId,
+                                         ConversionCheck* conversionCheck) {
+    using namespace google_sheets_importer_detail;
+    if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
+    const GoogleSheetRows rows = GoogleSheetsLoader::loadSheetRows(config.spreadsheetId, config.sheetGid, config.sheetName);
+    const int width = static_cast<int>(config.columnNames.size());
+    // A tab that gained or lost columns since the wizard ran would put cells under the wrong names.
+    const int count = excelColumnCountForOptions(rows, config.ignoreFirstRows, config.useFirstRowAsHeader);
+    if (count != width) {
+        throw FernhollowException("Google Sheets import column mismatch for \"" + config.tableName + "\": sheet has " +
+                                  std::to_string(count) + " columns after skip/header options, wizard expects " +
+                                  std::to_string(width) + ".");
+    }
+    std::vector<ImportColumn> columns;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
+        const std::string type = listAt<std::string>(config.columnTypes, i, "string");
+        if (type == "ignore") continue;
+        columns.push_back({config.columnNames[i], type, listAt<std::string>(config.columnDateFormats, i, ""),
+                           listAt<std::string>(config.columnDateTimeFormats, i, ""), listAt(config.columnDecimals, i, 2)});
+        positions.push_back(i);
+    }
+    if (columns.empty()) throw FernhollowException("Google Sheets import has no columns to import (all columns are Ignore).");
+
+    const GoogleSheetRows data = excelDataRowsForImport(rows, config.ignoreFirstRows, config.useFirstRowAsHeader, width);
+    ImportTableWriter writer(manager, config.tableName, columns);
+    std::vector<std::string_view> cells(columns.size());
+    for (const auto& row : data) {
+        for (std::size_t k = 0; k < positions.size(); ++k) cells[k] = row[positions[k]];
+        writer.appendRow(cells);
+    }
+    const int64_t inserted = writer.commit();
+    const ConversionCheck losses = writer.conversionCheck();
+    if (conversionCheck) *conversionCheck = losses;
+
+    recordGoogleSheetsImportMetadata(manager, config, logSource, originFlowId, originScriptId);
+    if (writeCommandLog && manager.logger()) {
+        manager.logger()->logGoogleSheetsImport(config.tableName, buildImportGoogleSheetsSqlCommand(config), inserted,
+                                                logSource, conversionCheckSummary(losses));
+    }
+    return inserted;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,412 @@
+#include "ui/importers/google_sheets_import_screen.h"
+#include "ui/shell/qt_text.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/importers/google_sheets/google_sheets_duckdb_importer.h"
+#include "core/importers/google_sheets/google_sheets_url.h"
+#include "core/utils/config_text.h"
+#include "ui/importers/import_preview_table.h"
+#include "ui/importers/import_wizard_parts.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/icon_font.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+namespace google_sheets_screen_detail {
+
+using ColumnType = ExcelImportColumnModel::ColumnType;
+
+const std::vector<ColumnType>& sheetColumnTypes() {
+    static const std::vector<ColumnType> types = {ColumnType::stringType, ColumnType::numeric, ColumnType::date,
+                                                  ColumnType::dateTime, ColumnType::ignore};
+    return types;
+}
+
+// The column model reads its saved settings from the Excel form, which has the same lists.
+ExcelImportConfig columnListsOf(const GoogleSheetsImportConfig& config) {
+    ExcelImportConfig lists;
+    lists.columnNames = config.columnNames;
+    lists.columnTypes = config.columnTypes;
+    lists.columnDateFormats = config.columnDateFormats;
+    lists.columnDateTimeFormats = config.columnDateTimeFormats;
+    lists.columnDecimals = config.columnDecimals;
+    lists.columnDecimalsExplicit = config.columnDecimalsExplicit;
+    return lists;
+}
+
+}  // namespace google_sheets_screen_detail
+
+using namespace google_sheets_screen_detail;
+
+GoogleSheetsImportScreen::GoogleSheetsImportScreen(GoogleSheetsImportScreenInputs inputs, DatabaseWorker* worker,
+                                                   QWidget* parent)
+    : ImportWizardPage({"gsheets", "Import Google Sheets", "Open in browser",
+                        inputs.mode == GoogleSheetsImportScreenMode::visualFlowTaskOnly},
+                       parent),
+      inputs_(std::move(inputs)),
+      worker_(worker) {
+    setPanes(buildLeftPane(), buildRightPane());
+    browser_ = findChild<QToolButton*>("gsheetsTitleFolder");
+    if (!config_text::isBlank(inputs_.initialConfigJson)) {
+        try {
+            pendingConfig_ = GoogleSheetsImportConfig::fromJsonString(inputs_.initialConfigJson);
+            link_->setText(q(pendingConfig_->spreadsheetUrl));
+            tableName_->setText(q(pendingConfig_->tableName));
+            model_.ignoreRowsText = std::to_string(pendingConfig_->ignoreFirstRows);
+            model_.useFirstRowAsHeader = pendingConfig_->useFirstRowAsHeader;
+        } catch (const std::exception&) {
+            pendingConfig_.reset();  // a configuration that does not read is none
+        }
+    }
+    refresh();
+    if (pendingConfig_) loadLink();
+}
+
+QWidget* GoogleSheetsImportScreen::buildLeftPane() {
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 8, 8, 8);
+    layout->addWidget(importWizardPaneTitle("Source data / Google Sheet"));
+
+    QVBoxLayout* sourceLayout = nullptr;
+    auto* sourceCard = importWizardCard(&sourceLayout);
+    auto* labels = new QHBoxLayout;
+    labels->addWidget(importWizardFieldLabel("Google Sheets link"), 3);
+    labels->addWidget(importWizardFieldLabel("Tab"), 1);
+    sourceLayout->addLayout(labels);
+    auto* fields = new QHBoxLayout;
+    auto* linkRow = new QHBoxLayout;
+    link_ = new QLineEdit;
+    link_->setObjectName("gsheetsLink");
+    link_->setPlaceholderText(q("https://" + googleSheetsDocumentsHost() + "/spreadsheets/d/..."));
+    linkRow->addWidget(link_, 1);
+    load_ = new QToolButton;
+    load_->setObjectName("gsheetsLoad");
+    load_->setToolTip("Load sheet");
+    load_->setText("Load sheet");
+    load_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    linkRow->addWidget(load_);
+    fields->addLayout(linkRow, 3);
+    sheets_ = new QComboBox;
+    sheets_->setObjectName("gsheetsTab");
+    sheets_->setMinimumWidth(100);
+    fields->addWidget(sheets_, 1);
+    sourceLayout->addLayout(fields);
+    linkHint_ = importWizardFieldLabel("");
+    linkHint_->setObjectName("gsheetsLinkHint");
+    sourceLayout->addWidget(linkHint_);
+    layout->addWidget(sourceCard);
+
+    QVBoxLayout* optionsLayout = nullptr;
+    auto* optionsCard = importWizardCard(&optionsLayout);
+    auto* optionsRow = new QHBoxLayout;
+    header_ = new QCheckBox("Use first line as header");
+    header_->setObjectName("gsheetsHeader");
+    optionsRow->addWidget(header_, 1);
+    auto* ignoreColumn = new QVBoxLayout;
+    ignoreColumn->addWidget(importWizardFieldLabel("Ignore lines"));
+    ignoreRows_ = new ImportIgnoreLinesRow("gsheets");
+    ignoreColumn->addWidget(ignoreRows_);
+    optionsRow->addLayout(ignoreColumn, 1);
+    optionsLayout->addLayout(optionsRow);
+    layout->addWidget(optionsCard);
+
+    QVBoxLayout* rawLayout = nullptr;
+    auto* rawCard = importWizardCard(&rawLayout);
+    rawLayout->addWidget(importWizardFieldLabel("Raw data (skipped rows shaded)"));
+    rawModel_ = new ImportRawRowsModel;
+    rawArea_ = new ImportPreviewArea("Load a Google Sheet to preview rows.",
+                                     newImportRawRowsView(rawModel_, "gsheetsRawData"));
+    rawLayout->addWidget(rawArea_, 1);
+    layout->addWidget(rawCard, 1);
+
+    connect(load_, &QToolButton::clicked, this, [this] {
+        if (!loading_) loadLink();
+    });
+    connect(link_, &QLineEdit::returnPressed, this, [this] {
+        if (!loading_) loadLink();
+    });
+    connect(link_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(sheets_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0) chooseSheet(sheets_->itemText(index).toStdString());
+    });
+    connect(header_, &QCheckBox::clicked, this, [this](bool on) {
+        model_.useFirstRowAsHeader = on;
+        syncColumns();
+        refresh();
+    });
+    connect(ignoreRows_, &ImportIgnoreLinesRow::edited, this, [this](const QString& text) {
+        model_.ignoreRowsText = text.toStdString();
+        syncColumns();
+        refresh();
+    });
+    connect(ignoreRows_, &ImportIgnoreLinesRow::adjusted, this, [this](int delta) {
+        const int current = model_.ignoreFirstRows();
+        const int next = std::clamp(current + delta, 0, 999999);
+        if (next == current && delta < 0) return;
+        model_.ignoreRowsText = std::to_string(next);
+        syncColumns();
+        refresh();
+    });
+    return pane;
+}
+
+QWidget* GoogleSheetsImportScreen::buildRightPane() {
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(8, 8, 0, 8);
+    layout->addWidget(importWizardPaneTitle("Fernhollow Project"));
+    tableName_ = addImportTableNameCard(layout, "gsheetsTableName", "my_import_table");
+    QVBoxLayout* previewLayout = nullptr;
+    auto* previewCard = importWizardCard(&previewLayout);
+    previewCounts_ = addImportPreviewHeading(previewLayout, "Column preview", "gsheetsPreviewCounts");
+    preview_ = new ImportPreviewTable;
+    previewArea_ = new ImportPreviewArea("No data to preview", preview_);
+    previewLayout->addWidget(previewArea_, 1);
+    layout->addWidget(previewCard, 1);
+    bindImportPreview(preview_, this, model_, sheetColumnTypes(), [this] { refresh(); });
+    return pane;
+}
+
+// ---- loading
+
+void GoogleSheetsImportScreen::pickFile() {
+    if (workbook_ && workbook_->hasError()) return loadLink();
+    if (!hasWorkbook() || workbook_->spreadsheetId.empty()) return;
+    if (!QDesktopServices::openUrl(QUrl(q(buildGoogleSheetEditUrl(workbook_->spreadsheetId)))))
+        showImportWizardNotice(this, "Could not open link in browser");
+}
+
+void GoogleSheetsImportScreen::loadLink() {
+    const std::string link = config_text::trim(link_->text().toStdString());
+    if (link.empty()) {
+        showImportWizardNotice(this, "Paste a Google Sheets link first");
+        return;
+    }
+    loading_ = true;
+    workbook_.reset();
+    selectedSheet_.reset();
+    const int generation = ++loadGeneration_;
+    refresh();
+    runInBackground<GoogleSheetsWorkbookData>(
+        this, [link] { return GoogleSheetsLoader::loadFromUrl(link); },
+        [this, generation](GoogleSheetsWorkbookData workbook) {
+            if (generation == loadGeneration_) workbookLoaded(std::move(workbook));
+        });
+}
+
+void GoogleSheetsImportScreen::workbookLoaded(GoogleSheetsWorkbookData workbook) {
+    workbook_ = std::move(workbook);
+    loading_ = false;
+    if (workbook_->hasError() || workbook_->tabs.empty()) {
+        syncColumns();
+        refresh();
+        return;
+    }
+    const auto names = workbook_->sheetNames();
+    const bool same = pendingConfig_ && pendingConfig_->spreadsheetId == workbook_->spreadsheetId;
+    const bool tabThere = same && std::find(names.begin(), names.end(), pendingConfig_->sheetName) != names.end();
+    // The link's own tab was fetched with the workbook; a saved tab elsewhere is fetched now.
+    const std::string shown = workbook_->sheetRows.empty() ? names.front() : workbook_->sheetRows.begin()->first;
+    const std::string initial = tabThere ? pendingConfig_->sheetName : shown;
+    if (workbook_->sheetRows.count(initial)) return sheetRowsLoaded(initial, workbook_->sheetRows[initial]);
+    chooseSheet(initial);
+}
+
+void GoogleSheetsImportScreen::chooseSheet(const std::string& sheet) {
+    if (!hasWorkbook() || !workbook_->gidForSheet(sheet)) return;
+    const auto held = workbook_->sheetRows.find(sheet);
+    if (held != workbook_->sheetRows.end() && !held->second.empty()) return sheetRowsLoaded(sheet, held->second);
+    loading_ = true;
+    refresh();
+    const std::string id = workbook_->spreadsheetId;
+    const std::string gid = *workbook_->gidForSheet(sheet);
+    const int generation = loadGeneration_;
+    using Outcome = std::pair<GoogleSheetRows, std::string>;  // rows, or the failure's text
+    runInBackground<Outcome>(
+        this,
+        [id, gid, sheet]() -> Outcome {
+            try {
+                return {GoogleSheetsLoader::loadSheetRows(id, gid, sheet, GoogleSheetsLoader::kPreviewRows), ""};
+            } catch (const std::exception& error) {
+                return {{}, std::string("Exception: ") + error.what()};
+            }
+        },
+        [this, sheet, generation](Outcome outcome) {
+            if (generation != loadGeneration_) return;
+            if (!outcome.second.empty()) {
+                loading_ = false;
+                refresh();
+                showImportWizardFailure(this, q("Failed to load tab: " + outcome.second));
+                return;
+            }
+            sheetRowsLoaded(sheet, std::move(outcome.first));
+        });
+}
+
+void GoogleSheetsImportScreen::sheetRowsLoaded(const std::string& sheet, GoogleSheetRows rows) {
+    workbook_->sheetRows[sheet] = std::move(rows);
+    loading_ = false;
+    selectedSheet_ = sheet;
+    if (pendingConfig_ && pendingConfig_->spreadsheetId == workbook_->spreadsheetId) {
+        const GoogleSheetsImportConfig config = *pendingConfig_;
+        pendingConfig_.reset();
+        syncColumns();
+        model_.applyColumnTypesFromConfig(columnListsOf(config));
+    } else {
+        suggestTableName(sheet);
+        syncColumns();
+    }
+    refresh();
+}
+
+// A task's stored name stays; otherwise the name follows the spreadsheet and the tab.
+void GoogleSheetsImportScreen::suggestTableName(const std::string& sheet) {
+    if (!config_text::isBlank(inputs_.initialConfigJson)) return;
+    tableName_->setText(q(suggestGoogleSheetsImportTableName(sheet, workbook_->spreadsheetTitle.value_or(""))));
+}
+
+void GoogleSheetsImportScreen::syncColumns() {
+    model_.rows.clear();
+    if (hasWorkbook() && selectedSheet_) {
+        const auto found = workbook_->sheetRows.find(*selectedSheet_);
+        if (found != workbook_->sheetRows.end()) model_.rows = found->second;
+    }
+    model_.syncColumnTypes();
+}
+
+std::optional<GoogleSheetsImportConfig> GoogleSheetsImportScreen::tryBuildConfig() const {
+    if (!hasWorkbook() || !selectedSheet_) return std::nullopt;
+    const auto gid = workbook_->gidForSheet(*selectedSheet_);
+    if (!gid) return std::nullopt;
+    const auto lists = model_.tryBuildConfig("", selectedSheet_, tableName_->text().toStdString());
+    if (!lists) return std::nullopt;
+    GoogleSheetsImportConfig config;
+    config.spreadsheetUrl = workbook_->sourceUrl;
+    config.spreadsheetId = workbook_->spreadsheetId;
+    config.sheetGid = *gid;
+    config.sheetName = *selectedSheet_;
+    config.tableName = lists->tableName;
+    config.useFirstRowAsHeader = lists->useFirstRowAsHeader;
+    config.ignoreFirstRows = lists->ignoreFirstRows;
+    config.columnNames = lists->columnNames;
+    config.columnTypes = lists->columnTypes;
+    config.columnDateFormats = lists->columnDateFormats;
+    config.columnDateTimeFormats = lists->columnDateTimeFormats;
+    config.columnDecimals = lists->columnDecimals;
+    config.columnDecimalsExplicit = true;
+    return config;
+}
+
+// ---- drawing
+
+void GoogleSheetsImportScreen::refresh() {
+    std::string title;
+    if (hasWorkbook()) title = selectedSheet_ ? *selectedSheet_ : "Google Sheet";
+    setShownPath(title);
+    // The frame draws its file button; here it opens the spreadsheet's page instead.
+    browser_->setIcon(IconFont::icon("open_in_new", Theme::instance().color(ColorRole::primary), 22));
+    browser_->setVisible(hasWorkbook());
+    browser_->setToolTip("Open in browser");
+    const bool blank = config_text::isBlank(link_->text().toStdString());
+    load_->setEnabled(!loading_);
+    load_->setIcon(IconFont::icon("download", Theme::instance().color(blank ? ColorRole::error : ColorRole::primary), 18));
+    linkHint_->setText(blank ? "Paste a share link, then load." : "Sheet must be shared: Anyone with the link can view.");
+    if (loading_ && !workbook_) {
+        showBusy();
+    } else if (workbook_ && workbook_->hasError()) {
+        ImportLocalFileMissingPanel::Contents contents;
+        contents.title = *workbook_->error;
+        contents.chooseButtonLabel = "Try again";
+        contents.details.emplace_back("Google Sheets link", workbook_->sourceUrl);
+        showMissingFile(contents);
+        for (auto* again : findChildren<QPushButton*>("importFileMissingChoose"))
+            again->setIcon(IconFont::icon("refresh", Theme::instance().color(ColorRole::onPrimary), 18));
+    } else {
+        showPanes();
+    }
+    {
+        const QSignalBlocker block(sheets_);
+        sheets_->clear();
+        if (hasWorkbook())
+            for (const auto& sheet : workbook_->sheetNames()) sheets_->addItem(q(sheet));
+        if (selectedSheet_) sheets_->setCurrentText(q(*selectedSheet_));
+        sheets_->setEnabled(sheets_->count() > 0);
+    }
+    {
+        const QSignalBlocker block(header_);
+        header_->setChecked(model_.useFirstRowAsHeader);
+    }
+    ignoreRows_->setText(model_.ignoreRowsText);
+    rawModel_->reset(model_.rows, model_.ignoreFirstRows());
+    rawArea_->showState(false, !model_.rows.empty());
+    refreshPreview();
+    const bool canSubmit = !importing_ && tryBuildConfig().has_value();
+    setPrimaryState(canSubmit && !loading_, importing_);
+}
+
+void GoogleSheetsImportScreen::refreshPreview() {
+    const auto headers = model_.previewColumnHeaders();
+    const auto rows = model_.previewDataRows();
+    previewCounts_->setText(importPreviewCounts(rows.size(), headers.size()));
+    previewArea_->showState(false, !headers.empty());
+    QStringList labels;
+    for (auto type : sheetColumnTypes()) labels << q(importColumnKindLabel(type));
+    showImportPreview(
+        preview_, model_, headers.size(), rows, [this](std::size_t i) { return std::optional(model_.columnType(i)); },
+        [&](std::size_t i, ImportPreviewColumn& column) {
+            const auto& types = sheetColumnTypes();
+            column.name = q(headers[i]);
+            column.typeLabels = labels;
+            column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), model_.columnType(i)) - types.begin());
+            column.width = 124;
+        });
+}
+
+// ---- the primary action
+
+void GoogleSheetsImportScreen::runPrimary() {
+    if (importing_ || loading_) return;
+    const auto config = tryBuildConfig();
+    if (!config) {
+        showImportWizardNotice(this, "Load a sheet, set a table name, and ensure there are columns.");
+        return;
+    }
+    if (std::all_of(config->columnTypes.begin(), config->columnTypes.end(), [](const auto& t) { return t == "ignore"; })) {
+        showImportWizardNotice(this, "All columns are set to Ignore. Select at least one column to import.");
+        return;
+    }
+    if (inputs_.mode == GoogleSheetsImportScreenMode::visualFlowTaskOnly) {
+        ExcelImportConfig lists = columnListsOf(*config);
+        emit saved({config->toJsonString(), config->tableName, ExcelImportColumnModel::aclFieldsForConfig(lists)});
+        accept();
+        return;
+    }
+    const GoogleSheetsImportConfig importConfig = *config;
+    auto check = std::make_shared<ConversionCheck>();
+    startDirectImport(
+        worker_, inputs_.projectPath, importConfig.tableName,
+        [importConfig, check](DuckDbManager& db) -> std::optional<int64_t> {
+            return importGoogleSheetsConfigToDuckDb(db, importConfig, "google_sheets_import", true, std::nullopt,
+                                                    std::nullopt, check.get());
+        },
+        [this, table = importConfig.tableName](int64_t rows) { emit imported({table, rows}); }, true,
+        [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
+}
+
+}  // namespace fernhollow::ui
