@@ -36,7 +36,7 @@ std::string AiSecretRedaction::redact(const std::string& text) {
         for (const std::string& key : ai_secret_redaction_detail::secrets()) out = config_text::replaceAll(out, key, kMask);
     }
     // Providers echo keys in part (OpenAI's "sk-ab****yz"); Gemini keys begin with AIza.
-    static const ConfigRegex openAiShape(R"(\bsk-[A-Za-z0-9_\-\*\.]{4,})");
+    static const ConfigRegex openAiShape(R"(\bsk-[A-Za-z0-9_\-\*]{4,})");
     static const ConfigRegex geminiShape(R"(\bAIza[0-9A-Za-z_\-]{8,})");
     static const ConfigRegex addressKey(R"(([?&](?:key|api_key|apikey)=)[^&\s"']+)", true);
     out = openAiShape.replaceAll(out, kMask);
