@@ -89,7 +89,7 @@ void AiAssistant::togglePanel() {
     QList<int> sizes = splitter->sizes();
     const int index = splitter->indexOf(panel_);
     const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
-    const int wanted = std::min(800, std::max(panel_->minimumWidth(), total * 2 / 5));
+    const int wanted = std::min(800, std::max(panel_->minimumWidth(), total / 2));
     if (index > 0 && sizes.size() > index) {
         sizes[index - 1] = std::max(200, sizes[index - 1] - wanted);
         sizes[index] = wanted;

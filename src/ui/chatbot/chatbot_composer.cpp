@@ -1,6 +1,7 @@
 #include "ui/chatbot/chatbot_composer.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -15,17 +16,20 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("chatbotComposer"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 12);
-    auto* parts = new QHBoxLayout;
-    parts->setSpacing(10);
-    auto* sends = new QLabel(QStringLiteral("Sends:"), this);
+    auto* sends = new QLabel(QStringLiteral("The request carries:"), this);
     sends->setFont(Theme::font(TextStyle::bodySmall));
-    parts->addWidget(sends);
-    const auto toggle = [this, parts](const char* name) {
+    column->addWidget(sends);
+    auto* parts = new QGridLayout;
+    parts->setHorizontalSpacing(12);
+    parts->setVerticalSpacing(2);
+    int placed = 0;
+    const auto toggle = [this, parts, &placed](const char* name) {
         auto* box = new QCheckBox(this);
         box->setObjectName(QString::fromLatin1(name));
         box->setChecked(true);
         box->setFont(Theme::font(TextStyle::bodySmall));
-        parts->addWidget(box);
+        parts->addWidget(box, placed / 3, placed % 3);
+        ++placed;
         return box;
     };
     tables_ = toggle("contextTables");
@@ -33,8 +37,8 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     flows_ = toggle("contextFlows");
     canvas_ = toggle("contextCanvas");
     rules_ = toggle("contextRules");
-    rules_->setText(QStringLiteral("Task rules (flow replies)"));
-    parts->addStretch(1);
+    rules_->setText(QStringLiteral("Task rules (flows)"));
+    parts->setColumnStretch(3, 1);
     column->addLayout(parts);
     rowsNote_ = new QLabel(QStringLiteral("Table schemas only: no table rows are sent."), this);
     rowsNote_->setObjectName(QStringLiteral("contextRowsNote"));
@@ -50,6 +54,8 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     column->addWidget(field_);
     connect(field_, &QPlainTextEdit::textChanged, this, &ChatbotComposer::textChanged);
 
+    auto* controls = new QHBoxLayout;
+    controls->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
@@ -65,7 +71,14 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     sql_->setObjectName(QStringLiteral("chatbotSendSql"));
     flow_ = new QPushButton(QStringLiteral("Response in Flow Diagram"), this);
     flow_->setObjectName(QStringLiteral("chatbotSendFlow"));
-    for (QPushButton* button : {stop_, cancel_, discussion_, sql_, flow_}) buttons->addWidget(button);
+    controls->addWidget(stop_);
+    controls->addWidget(cancel_);
+    controls->addWidget(discussion_);
+    buttons->addWidget(sql_);
+    buttons->addWidget(flow_);
+    for (QPushButton* button : {stop_, cancel_, discussion_, sql_, flow_})
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 40);
+    column->addLayout(controls);
     column->addLayout(buttons);
     const auto sendAs = [this](AIResponseType type) {
         const QString text = field_->toPlainText().trimmed();

@@ -175,8 +175,8 @@ void ChatbotThread::show(const ChatConversation& conversation, bool loading) {
     const long long estimate = conversation.estimatedTokenCount();
     const int limit = conversation.settings().maxContextTokens;
     const bool over = estimate > limit;
-    footer_->setText((over ? QStringLiteral("\u26A0 ") : QStringLiteral("\u24D8 ")) +
-                     QStringLiteral("Context: %1/%2 tokens").arg(estimate).arg(limit));
+    footer_->setText(QStringLiteral("Context: %1/%2 tokens").arg(estimate).arg(limit) +
+                     (over ? QStringLiteral(" (over the limit)") : QString()));
     footer_->setStyleSheet(over ? QStringLiteral("color: %1;").arg(roleCss(ColorRole::error)) : QString());
     if (messages.size() != shownCount_) {
         shownCount_ = messages.size();
@@ -200,7 +200,6 @@ QWidget* ChatbotThread::bubble(const ChatMessage& message, QWidget* parent) cons
     const QString border = message.isError ? QStringLiteral("2px solid %1").arg(roleCss(ColorRole::error)) : QStringLiteral("none");
     box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; border: %3; } QFrame#%1 QLabel { color: %4; }")
                            .arg(box->objectName(), fill, border, text));
-    box->setMaximumWidth(560);
     auto* inBox = new QVBoxLayout(box);
     inBox->setContentsMargins(12, 8, 12, 8);
     if (!message.content.empty()) {
@@ -223,21 +222,22 @@ QWidget* ChatbotThread::bubble(const ChatMessage& message, QWidget* parent) cons
     }
     if (message.qxjFlow) inBox->addWidget(attachment(*message.qxjFlow, box));
     if (user) {
-        column->addWidget(box, 0, Qt::AlignRight);
+        column->addWidget(box);
         auto* when = new QLabel(age, row);
         when->setFont(Theme::font(TextStyle::bodySmall));
         column->addWidget(when, 0, Qt::AlignRight);
-        line->addStretch(1);
-        line->addLayout(column);
+        // The bubble takes at most about 70% of the row; a wrapped text needs the width given.
+        line->addStretch(3);
+        line->addLayout(column, 7);
         line->addWidget(avatar(QStringLiteral("person"), ColorRole::primary, row), 0, Qt::AlignTop);
     } else {
         auto* label = new QLabel(QStringLiteral("Assistant  \u00B7  ") + age, row);
         label->setFont(Theme::font(TextStyle::bodySmall));
         column->addWidget(label);
-        column->addWidget(box, 0, Qt::AlignLeft);
+        column->addWidget(box);
         line->addWidget(avatar(QStringLiteral("smart_toy"), ColorRole::tertiary, row), 0, Qt::AlignTop);
-        line->addLayout(column);
-        line->addStretch(1);
+        line->addLayout(column, 7);
+        line->addStretch(3);
     }
     return row;
 }
@@ -249,7 +249,12 @@ QWidget* ChatbotThread::attachment(const nlohmann::ordered_json& flow, QWidget* 
     card->setStyleSheet(QStringLiteral("QFrame#chatbotFlowAttachment { background: %1; border: 1px solid %2; border-radius: 8px; }")
                             .arg(roleCss(ColorRole::surface), roleCss(ColorRole::outlineVariant)));
     auto* column = new QVBoxLayout(card);
-    column->addWidget(new QLabel(QStringLiteral("\U0001F333 QXJ Flow to be loaded"), card));
+    auto* heading = new QHBoxLayout;
+    auto* tree = new QLabel(card);
+    tree->setPixmap(IconFont::pixmap(QStringLiteral("account_tree"), Theme::instance().color(ColorRole::primary), 18));
+    heading->addWidget(tree);
+    heading->addWidget(new QLabel(QStringLiteral("QXJ Flow to be loaded"), card), 1);
+    column->addLayout(heading);
     const auto text = [](const nlohmann::ordered_json& object, const char* key) -> std::optional<std::string> {
         if (object.is_object() && object.contains(key) && object[key].is_string()) return object[key].get<std::string>();
         return std::nullopt;

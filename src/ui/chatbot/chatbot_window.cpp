@@ -49,7 +49,7 @@ ChatbotWindow::ChatbotWindow(DatabaseWorker& worker, ChatbotServices services, Q
     setFrameShape(QFrame::NoFrame);
     setProperty("panel", QStringLiteral("surface"));
     setAttribute(Qt::WA_StyledBackground);
-    setMinimumWidth(420);
+    setMinimumWidth(560);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

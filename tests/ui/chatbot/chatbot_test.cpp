@@ -83,12 +83,17 @@ protected:
         FernhollowSchemaInitializer::initializeFernhollowSchema(db);
         db.execute("CREATE TABLE Ledger AS SELECT range AS id, CAST(range * 10.5 AS DOUBLE) AS amount FROM range(6)");
         db.closeProject();
+        AppSettings quiet;
+        quiet.startupSetupGuideDismissed = true;  // its card would cover the composer in the screenshots
+        ASSERT_TRUE(quiet.save());
         app = std::make_unique<ApplicationAssembly>(
             ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
         app->window().resize(1400, 860);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
         QTRY_VERIFY(!app->sidebar().contents().tables.empty());
+        // The start's "project loaded" bar would cover the composer in the screenshots.
+        if (MessageBar* bar = MessageBar::current(&app->window())) bar->deleteLater();
         assistant = app->window().findChild<AiAssistant*>();
         ASSERT_NE(assistant, nullptr);
     }
