@@ -48,9 +48,9 @@ struct EngineTexts {
     const char* success;
 };
 const EngineTexts kEngineTexts[] = {
-    {AIProvider::openai, "OpenAI", "\u2705 OpenAI connection successful! Your API key is working."},
-    {AIProvider::gemini, "Gemini", "\u2705 Gemini connection successful! Your API key is working."},
-    {AIProvider::ollama, "Ollama", "\u2705 Ollama connection successful!"},
+    {AIProvider::openai, "OpenAI", "\u2714 OpenAI connection successful! Your API key is working."},
+    {AIProvider::gemini, "Gemini", "\u2714 Gemini connection successful! Your API key is working."},
+    {AIProvider::ollama, "Ollama", "\u2714 Ollama connection successful!"},
 };
 const EngineTexts& engineTexts(AIProvider provider) {
     for (const EngineTexts& texts : kEngineTexts)
@@ -127,6 +127,8 @@ AiSettingsPage::AiSettingsPage(AppSettings& settings, std::function<bool(const A
     fillChoices(openAiModel_, kOpenAiModels);
     openAiBody->addWidget(openAiModel_);
     openAiBody->addWidget(caption(QStringLiteral("Select the AI model to use for responses"), openAi));
+    openAiBody->addWidget(tests_[AIProvider::openai].button);
+    openAiBody->addWidget(tests_[AIProvider::openai].log);
     body->addWidget(openAi);
 
     // Gemini
@@ -141,6 +143,8 @@ AiSettingsPage::AiSettingsPage(AppSettings& settings, std::function<bool(const A
     fillChoices(geminiModel_, kGeminiModels);
     geminiBody->addWidget(geminiModel_);
     geminiBody->addWidget(caption(QStringLiteral("Select the Gemini model to use for responses"), gemini));
+    geminiBody->addWidget(tests_[AIProvider::gemini].button);
+    geminiBody->addWidget(tests_[AIProvider::gemini].log);
     body->addWidget(gemini);
 
     // Ollama
@@ -159,6 +163,8 @@ AiSettingsPage::AiSettingsPage(AppSettings& settings, std::function<bool(const A
     ollamaBody->addWidget(ollamaModel_);
     ollamaBody->addWidget(caption(QStringLiteral("Model name as shown by `ollama list` (e.g. llama3.2, mistral)"), ollama));
     ollamaBody->addWidget(caption(QStringLiteral("Install Ollama from https://ollama.com then pull a model, e.g. `ollama pull llama3.2`."), ollama));
+    ollamaBody->addWidget(tests_[AIProvider::ollama].button);
+    ollamaBody->addWidget(tests_[AIProvider::ollama].log);
     body->addWidget(ollama);
 
     // The limits apply to every engine.
@@ -184,7 +190,7 @@ AiSettingsPage::AiSettingsPage(AppSettings& settings, std::function<bool(const A
     form->addRow(QStringLiteral("Max Context Tokens"), maxContext_);
     form->addRow(QString(), caption(QStringLiteral("Maximum tokens for conversation history (1000-16000)"), limits));
     limitsColumn->addLayout(form);
-    openAiBody->insertWidget(openAiBody->count() - 2, limits);
+    openAiBody->addWidget(limits);
 
     auto* saveRow = new QHBoxLayout;
     saveRow->addStretch(1);
@@ -276,20 +282,19 @@ QWidget* AiSettingsPage::buildSection(AIProvider provider, const QString& title,
     bodyColumn->setContentsMargins(8, 0, 8, 8);
     auto* button = new QPushButton(qs("Test " + std::string(ai_settings_page_detail::engineTexts(provider).name) + " Connection"), body);
     button->setObjectName(qs("aiTest_" + aiProviderName(provider)));
-    bodyColumn->addWidget(button);
     auto* log = new QPlainTextEdit(body);
     log->setObjectName(qs("aiTestLog_" + aiProviderName(provider)));
     log->setReadOnly(true);
     log->setFixedHeight(150);
     log->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 8));
     log->hide();
-    bodyColumn->addWidget(log);
     column->addWidget(body);
     connect(toggle, &QToolButton::toggled, body, [toggle, body, title](bool open) {
         body->setVisible(open);
         toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         (void)title;
     });
+    (void)bodyColumn;
     tests_[provider] = EngineTest{section, body, button, log, false};
     return section;
 }
@@ -409,12 +414,12 @@ void AiSettingsPage::runTest(AIProvider provider) {
         EngineTest& done = self->tests_[provider];
         const EngineTexts& names = engineTexts(provider);
         for (const std::string& line : lines) done.log->appendPlainText(qs(line));
-        done.log->appendPlainText(passed ? QStringLiteral("\u2705 Connection successful!") : QStringLiteral("\u274C Connection failed"));
+        done.log->appendPlainText(passed ? QStringLiteral("\u2714 Connection successful!") : QStringLiteral("\u2716 Connection failed"));
         done.running = false;
         done.button->setEnabled(true);
         done.button->setText(qs(std::string("Test ") + names.name + " Connection"));
         MessageBar::show(self, passed ? qs(names.success)
-                                      : qs(std::string("\u274C ") + names.name + " connection failed. Check the debug log for details."),
+                                      : qs(std::string("\u2716 ") + names.name + " connection failed. Check the debug log for details."),
                          passed ? MessageBar::Kind::success : MessageBar::Kind::error, 4000);
         emit self->testFinished(provider, passed);
     });
