@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,8 @@
 #include "ui/shell/shell_controller.h"
 #include "core/shell/shell_command.h"
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/viewer/ai_explorer_view.h"
+#include "ui/viewer/unified_table_viewer.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -375,6 +378,63 @@ TEST_F(ChatbotWindowTest, helpOpensFromTheMenuAndItsLinkLeadsToTheSettings) {
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(help->isVisible());
     page->reject();
+}
+
+TEST_F(ChatbotWindowTest, theAiExplorerPreviewsTheOneSelectTheProviderDrafted) {
+    use(AIProvider::openai);
+    ASSERT_TRUE(settings().save());  // the explorer reads the settings file
+    server.answer(FakeAiProvider::openAiChat, 200,
+                  nlohmann::json{{"choices", {{{"message", {{"content", "Here:<sql>SELECT id, amount FROM Ledger WHERE amount > 20 "
+                                                                        "ORDER BY id</sql>"}}}}}}}.dump(),
+                  true);
+    app->window().actions().action(ShellCommand::openAiExplorer)->trigger();
+    auto* view = app->window().findChild<AiExplorerView*>();
+    ASSERT_NE(view, nullptr);
+    QTRY_VERIFY(view->isVisible());
+    view->promptField()->setFocus();
+    QTest::keyClicks(view->promptField(), QStringLiteral("Ledger rows over 20"));
+    QSignalSpy finished(view, &AiExplorerView::previewFinished);
+    QTest::mouseClick(view->submitButton(), Qt::LeftButton);
+    // Spins the event loop: the request leaves once the context was read on the worker.
+    QTRY_VERIFY_WITH_TIMEOUT(server.count(FakeAiProvider::openAiChat) > 0, 10000);
+    auto* waiting = view->findChild<QLabel*>(QStringLiteral("aiRunningText"));
+    QTRY_VERIFY(waiting->isVisible());
+    EXPECT_EQ(waiting->text(), QStringLiteral("Waiting for AI response..."));
+    EXPECT_FALSE(view->submitButton()->isEnabled());
+    const std::string sent = server.last(FakeAiProvider::openAiChat).body;
+    EXPECT_NE(sent.find("Table: Ledger"), std::string::npos);
+    EXPECT_NE(sent.find("Return a single DuckDB SQL SELECT statement"), std::string::npos);
+    server.release();
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_NE(view->resultViewer(), nullptr);
+    EXPECT_FALSE(view->errorText().has_value());
+    EXPECT_EQ(view->resultViewer()->grid()->model()->rowCount(), 4);
+    EXPECT_EQ(view->sqlEditor()->toPlainText(), QStringLiteral("SELECT id, amount FROM Ledger WHERE amount > 20 ORDER BY id"));
+    shot(&app->window(), QStringLiteral("explorer_preview"));
+
+    // Drafted SQL that writes, or reads a file, is shown and refused, never run.
+    struct Case {
+        std::string reply;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"<sql>DROP TABLE Ledger</sql>", "Only SELECT queries are accepted."},
+        {"<sql>SELECT * FROM read_csv('/etc/passwd')</sql>", "reads outside the project"},
+        {"<sql>SELECT 1; DROP TABLE Ledger</sql>", "Only SELECT queries are accepted."},
+        {"You could select the ledger rows.", "AI did not return valid SQL."},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.reply);
+        server.reply(FakeAiProvider::openAiChat, one.reply);
+        QSignalSpy done(view, &AiExplorerView::previewFinished);
+        QTest::mouseClick(view->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(done.wait(10000));
+        ASSERT_TRUE(view->errorText().has_value());
+        EXPECT_NE(view->errorText()->find(one.says), std::string::npos) << *view->errorText();
+    }
+    QTRY_VERIFY(!app->sidebar().contents().tables.empty());
+    EXPECT_EQ(app->sidebar().contents().tables.front().name, "Ledger");
+    shot(&app->window(), QStringLiteral("explorer_refused"));
 }
 
 }  // namespace
