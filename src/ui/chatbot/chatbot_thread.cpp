@@ -178,10 +178,22 @@ void ChatbotThread::show(const ChatConversation& conversation, bool loading) {
     footer_->setText(QStringLiteral("Context: %1/%2 tokens").arg(estimate).arg(limit) +
                      (over ? QStringLiteral(" (over the limit)") : QString()));
     footer_->setStyleSheet(over ? QStringLiteral("color: %1;").arg(roleCss(ColorRole::error)) : QString());
+    fitList();
+    QTimer::singleShot(0, this, [this] { fitList(); });
     if (messages.size() != shownCount_) {
         shownCount_ = messages.size();
         QTimer::singleShot(0, scroll_, [scroll = scroll_] { scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum()); });
     }
+}
+
+void ChatbotThread::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitList();
+}
+
+void ChatbotThread::fitList() {
+    const int width = scroll_->viewport()->width();
+    if (width > 0 && listLayout_->hasHeightForWidth()) list_->setMinimumHeight(listLayout_->totalHeightForWidth(width));
 }
 
 QWidget* ChatbotThread::bubble(const ChatMessage& message, QWidget* parent) const {

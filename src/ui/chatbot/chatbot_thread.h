@@ -53,7 +53,12 @@ public:
     // "Just now", "<m>m ago", "<h>h ago", else "d/M H:mm".
     static std::string formatAge(const LocalDateTime& timestamp, const LocalDateTime& now);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Wrapped texts need their height for the width they get; the list is never squeezed below it.
+    void fitList();
     QWidget* bubble(const ChatMessage& message, QWidget* parent) const;
     QWidget* attachment(const nlohmann::ordered_json& flow, QWidget* parent) const;
 
