@@ -37,6 +37,7 @@
 #include "ui/chatbot/ai_assistant.h"
 #include "ui/chatbot/ai_settings_page.h"
 #include "ui/chatbot/chatbot_composer.h"
+#include "ui/chatbot/chatbot_thread.h"
 #include "ui/chatbot/chatbot_window.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
@@ -272,6 +273,25 @@ TEST_F(ChatbotWindowTest, providerFailuresAreShownInTheConversation) {
     expectNoKeyAnywhere();
 }
 
+TEST_F(ChatbotWindowTest, stopEndsARequestUnderWay) {
+    use(AIProvider::ollama);
+    server.answer(FakeAiProvider::ollamaChat, 200, R"({"message":{"content":"late"}})", true);
+    ChatbotWindow* panel = openPanel();
+    QPlainTextEdit* field = panel->composer()->field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("A slow question"));
+    QSignalSpy handled(panel, &ChatbotWindow::replyHandled);
+    QTest::mouseClick(panel->composer()->button(AIResponseType::discussion), Qt::LeftButton);
+    QTRY_VERIFY(panel->composer()->stopButton()->isVisible());
+    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("chatbotThinking")), nullptr);
+    QTRY_VERIFY(server.count(FakeAiProvider::ollamaChat) > 0);
+    QTest::mouseClick(panel->composer()->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(handled.count() > 0 || handled.wait(10000));
+    EXPECT_TRUE(lastBubbleText(panel).contains(QStringLiteral("Request cancelled by user."))) << lastBubbleText(panel).toStdString();
+    EXPECT_FALSE(panel->isLoading());
+    QTRY_VERIFY(!panel->composer()->stopButton()->isVisible());
+}
+
 TEST_F(ChatbotWindowTest, draftedSqlIsStoredAsAScriptAndNotRun) {
     use(AIProvider::openai);
     server.reply(FakeAiProvider::openAiChat,
@@ -336,6 +356,14 @@ TEST_F(ChatbotWindowTest, keysAreEnteredHiddenOnTheSettingsPageAndTested) {
     auto* page = waitFor<AiSettingsPage>(QStringLiteral("aiSettingsPage"));
     ASSERT_NE(page, nullptr);
     QLineEdit* key = page->keyField(AIProvider::openai);
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    auto* eye = page->findChild<QAbstractButton*>(QStringLiteral("openAiKeyFieldEye"));
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Show API key"));
+    QTest::mouseClick(eye, Qt::LeftButton);
+    EXPECT_EQ(key->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Hide API key"));
+    QTest::mouseClick(eye, Qt::LeftButton);
     EXPECT_EQ(key->echoMode(), QLineEdit::Password);
     key->clear();
     QTest::keyClicks(key, QString::fromStdString(kOpenAiKey));
@@ -435,6 +463,24 @@ TEST_F(ChatbotWindowTest, theAiExplorerPreviewsTheOneSelectTheProviderDrafted) {
     QTRY_VERIFY(!app->sidebar().contents().tables.empty());
     EXPECT_EQ(app->sidebar().contents().tables.front().name, "Ledger");
     shot(&app->window(), QStringLiteral("explorer_refused"));
+}
+
+TEST(ChatbotThreadAgeTest, aMessageAgeReadsInMinutesHoursOrItsDate) {
+    using namespace std::chrono;
+    const LocalDateTime now{local_days{year{2026} / 3 / 7} + hours(9) + minutes(30)};
+    struct Case {
+        LocalDateTime sent;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {now - seconds(30), "Just now"},
+        {now + minutes(5), "Just now"},
+        {now - seconds(90), "1m ago"},
+        {now - minutes(59), "59m ago"},
+        {now - hours(3) - minutes(59), "3h ago"},
+        {now - hours(25) - minutes(25), "6/3 8:05"},
+    };
+    for (const Case& one : cases) EXPECT_EQ(ChatbotThread::formatAge(one.sent, now), one.shown);
 }
 
 }  // namespace
