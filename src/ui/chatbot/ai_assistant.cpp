@@ -70,7 +70,11 @@ AiAssistant::AiAssistant(MainWindow& window, ShellController& shell, SidebarCont
         loadDraftedFlow(document, std::move(done));
     };
     services.createScript = [this](const std::string& sql) {
-        if (window_.pageState().mode() == AppMode::ACL_Analytics) return;
+        if (window_.pageState().mode() == AppMode::ACL_Analytics) {
+            MessageBar::show(&window_, QStringLiteral("Drafted SQL is stored as a script in Fernhollow mode only."),
+                             MessageBar::Kind::warning, 4000);
+            return;
+        }
         createScript(sql);
     };
     services.openHelp = [this] { showHelp(); };

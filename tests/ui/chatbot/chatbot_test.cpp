@@ -350,6 +350,22 @@ TEST_F(ChatbotWindowTest, aDraftedFlowLoadsAsANewFlowThatAsksBeforeItsFirstRun) 
                 MessageBar::current(&app->window())->text().contains(QStringLiteral("loaded successfully")));
 }
 
+TEST_F(ChatbotWindowTest, aReplyWithAFlowAndSqlOffersBothAndRunsNeither) {
+    use(AIProvider::openai);
+    server.reply(FakeAiProvider::openAiChat,
+                 "Both below.<json_flow>{\"workflowName\":\"Pair\",\"tasks\":[]}</json_flow>"
+                 "<sql>CREATE OR REPLACE TABLE Pair AS (SELECT * FROM Ledger);</sql>");
+    ChatbotWindow* panel = openPanel();
+    ASSERT_TRUE(ask(panel, QStringLiteral("Both please"), AIResponseType::flow));
+    EXPECT_EQ(lastBubbleText(panel), QStringLiteral("Both below."));
+    EXPECT_NE(panel->findChild<QPushButton*>(QStringLiteral("chatbotLoadFlowButton")), nullptr);
+    auto* close = waitFor<QPushButton>(QStringLiteral("sqlCodeClose"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(app->flow().tasks().empty());
+    EXPECT_EQ(app->sidebar().contents().tables.size(), 1u);
+}
+
 TEST_F(ChatbotWindowTest, keysAreEnteredHiddenOnTheSettingsPageAndTested) {
     settings().aiEnabled = true;
     app->window().actions().action(ShellCommand::aiSettings)->trigger();
