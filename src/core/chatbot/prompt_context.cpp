@@ -2,10 +2,12 @@
 
 #include <iostream>
 
+#include "core/acl/acl_project_parser.h"
 #include "core/chatbot/ai_service.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_document.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -169,6 +171,8 @@ std::string PromptContextBuilder::build(const PromptContextInputs& inputs, const
     if (inputs.mode != AppMode::ACL_Analytics) {
         blocks.push_back(tablesAndScriptsBlock(inputs, parts, type == AIResponseType::sql, db));
         if (parts.flows && inputs.projectDbPath && db) blocks.push_back(flowsBlock(*db));
+    } else if (parts.tables && inputs.aclProjectPath && !inputs.aclProjectPath->empty()) {
+        blocks.push_back(AclBaggageGenerator::generateAclBaggage(*inputs.aclProjectPath));
     }
     if (parts.currentFlow) blocks.push_back(currentFlowBlock(inputs, FlowDocument::nowCreatedDate()));
     if (parts.rules && type == AIResponseType::flow) blocks.push_back(rulesBlock(inputs.qxjRules));
@@ -267,6 +271,44 @@ std::optional<std::string> ChatPrompt::sizeProblem(const std::string& prompt, co
            std::to_string(room > 0 ? room : 0) + " fit within Max Context Tokens (" +
            std::to_string(settings.maxContextTokens) + ") after the reply's " + std::to_string(settings.maxResponseTokens) +
            ". Turn off parts of the context or raise the limits in AI Settings.";
+}
+
+std::vector<std::pair<std::string, std::string>> AclBaggageGenerator::_extractScriptsFromAclProject(
+    const std::string& aclProjectPath) {
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (const std::string& name : AclProjectParser::getScriptNames(aclProjectPath)) {
+        const std::string content = config_text::trim(AclProjectParser::getScriptContent(aclProjectPath, name).value_or(""));
+        if (!content.empty()) scripts.emplace_back(config_text::trim(name), content);
+    }
+    return scripts;
+}
+
+std::string AclBaggageGenerator::generateAclBaggage(const std::string& aclProjectPath) {
+    static const ConfigRegex flowOutput(R"(^(?:task|t_temp_task)\d{3})", true);
+    std::string out;
+    try {
+        std::string tables;
+        for (const AclTable& table : AclProjectParser::parseAclFile(aclProjectPath)) {
+            if (flowOutput.matches(table.tableName)) continue;
+            tables += "Table: " + table.tableName + "\nFields:\n";
+            for (const AclField& field : table.fields) {
+                tables += "  - " + field.name + " (" + field.type + ")\n    Position: " + std::to_string(field.startPosition) +
+                          ", Length: " + std::to_string(field.length) + "\n";
+                if (field.decimals) tables += "    Decimals: " + std::to_string(*field.decimals) + "\n";
+            }
+            tables += "\n";
+        }
+        if (!tables.empty()) out += "<acl_tables>\nACL Project Tables:\n\n" + tables + "</acl_tables>\n";
+        const auto scripts = _extractScriptsFromAclProject(aclProjectPath);
+        if (!scripts.empty()) {
+            out += "<acl_scripts>\nACL Project Scripts:\n\n";
+            for (const auto& [name, content] : scripts) out += "Script: " + name + "\nContent:\n" + content + "\n\n";
+            out += "</acl_scripts>\n";
+        }
+    } catch (const std::exception& error) {
+        out += "<acl_error>\nError extracting ACL project data: " + std::string(error.what()) + "\n</acl_error>\n";
+    }
+    return out;
 }
 
 }  // namespace fernhollow

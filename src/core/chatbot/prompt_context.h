@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/models/ai_chat_records.h"
@@ -29,6 +30,7 @@ struct PromptContextInputs {
     std::vector<std::string> tableNames;
     std::vector<std::string> scriptNames;
     std::optional<std::string> projectDbPath;
+    std::optional<std::string> aclProjectPath;  // ACL mode
     const std::vector<AnalyticsTask>* tasks = nullptr;
     const std::vector<TaskConnection>* connections = nullptr;
     std::optional<std::string> flowName;
@@ -52,6 +54,15 @@ public:
     static std::string currentFlowBlock(const PromptContextInputs& inputs, const std::string& createdDate);
     static std::string rulesBlock(const std::optional<std::string>& rules);
     static std::string scriptNameLines(const std::vector<std::string>& names);
+};
+
+// The tables and scripts of an ACL project file for the prompt: layouts (the flows' own output
+// tables Task001.. and T_TEMP_TASK001.. left out) and script contents.
+class AclBaggageGenerator {
+public:
+    static std::string generateAclBaggage(const std::string& aclProjectPath);
+    // The project's scripts as (name, content), read as the project file stores them.
+    static std::vector<std::pair<std::string, std::string>> _extractScriptsFromAclProject(const std::string& aclProjectPath);
 };
 
 // The words wrapped around what the user typed, the text shown for it, and the size check.

@@ -60,6 +60,8 @@ AiAssistant::AiAssistant(MainWindow& window, ShellController& shell, SidebarCont
         project.flowCount = contents.flows.size();
         project.inputs.projectDbPath = state.projectDbPath();
         project.inputs.flowName = state.currentFlowName();
+        project.inputs.aclProjectPath = state.aclProjectPath();
+        project.inputs.aclProjectName = state.aclProjectName();
         project.inputs.qxjRules = shell_.rootState().settings().qxjRules;
         project.tasks = flow_.tasks();
         project.connections = flow_.connections();

@@ -99,7 +99,8 @@ void ChatbotComposer::setProject(AppMode mode, std::size_t tables, std::size_t s
     flows_->setText(QStringLiteral("Flow names (%1)").arg(flows));
     canvas_->setText(QStringLiteral("Canvas (%1 tasks)").arg(tasks));
     const bool own = mode != AppMode::ACL_Analytics;
-    tables_->setVisible(own);
+    // The ACL project's layouts and scripts come as one part.
+    if (!own) tables_->setText(QStringLiteral("ACL tables and scripts"));
     scripts_->setVisible(own);
     flows_->setVisible(own);
     sql_->setVisible(own);

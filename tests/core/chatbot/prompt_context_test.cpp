@@ -3,6 +3,7 @@
 #include "core/chatbot/prompt_context.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "support/acl_import_fixture.h"
 #include "support/test_support.h"
 
 namespace fernhollow {
@@ -88,6 +89,28 @@ TEST(PromptContextWithoutProjectTest, listsScriptNamesOnlyAndAsksForAProject) {
     EXPECT_TRUE(holds(context, "names only \u2014 open a Fernhollow project path to attach full SQL):\n\n- A\n- B\n"));
     EXPECT_FALSE(holds(context, "<fernhollow_flows>"));
     EXPECT_TRUE(holds(context, "\"tasks\": []"));
+}
+
+TEST(PromptContextAclTest, describesTheAclProjectsLayoutsAndScriptsButNotTheFlowsOwnTables) {
+    testing::AclImportFixture project;
+    testing::writeFile(project.path(), testing::readFile(project.path()) +
+                                           "^LAYOUT   Task001                                                                  10 D.T,\n"
+                                           "Code                 ASCII           1   10\n"
+                                           "^LAYOUT   Task01                                                                   10 D.T,\n"
+                                           "Code                 ASCII           1   10\n");
+    PromptContextInputs inputs;
+    inputs.mode = AppMode::ACL_Analytics;
+    inputs.aclProjectPath = project.path();
+    const std::string context = PromptContextBuilder::build(inputs, {}, AIResponseType::discussion, nullptr);
+    EXPECT_TRUE(holds(context, "<acl_tables>\nACL Project Tables:\n\nTable: Vendors\nFields:\n"));
+    EXPECT_TRUE(holds(context, "    Position: 11, Length: 10\n    Decimals: 2\n"));
+    EXPECT_TRUE(holds(context, "Table: Task01\n"));
+    EXPECT_FALSE(holds(context, "Table: Task001\n"));
+    EXPECT_TRUE(holds(context, "Script: Clean\nContent:\nOPEN Vendors\n"));
+    EXPECT_TRUE(holds(context, "<qxj_flow>"));
+    PromptContextParts off;
+    off.tables = false;
+    EXPECT_FALSE(holds(PromptContextBuilder::build(inputs, off, AIResponseType::discussion, nullptr), "<acl_tables>"));
 }
 
 TEST(ChatPromptTest, wrapsTheTextAndRefusesAPromptLargerThanTheLimit) {
