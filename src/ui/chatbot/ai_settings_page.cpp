@@ -196,7 +196,7 @@ AiSettingsPage::AiSettingsPage(AppSettings& settings, std::function<bool(const A
     saveRow->addStretch(1);
     save_ = new QPushButton(QStringLiteral("Save AI Settings"), panel_);
     save_->setObjectName(QStringLiteral("aiSettingsSave"));
-    save_->setIcon(IconFont::icon(QStringLiteral("save"), Theme::instance().color(ColorRole::primary), 18));
+    save_->setIcon(IconFont::icon(QStringLiteral("save"), Theme::instance().color(ColorRole::onPrimary), 18));
     saveRow->addWidget(save_);
     body->addLayout(saveRow);
     body->addStretch(1);
