@@ -16,7 +16,7 @@ using config_text::trim;
 
 namespace fs = std::filesystem;
 
-void show(const UserMessageSink& messages, UserMessageKind kind, const std::string& text) {
+void showLifecycleMessage(const UserMessageSink& messages, UserMessageKind kind, const std::string& text) {
     if (messages) messages(kind, text);
 }
 
@@ -80,10 +80,10 @@ bool FernhollowProjectCreator::createNewFernhollowProject(
     try {
         const std::string path = createProject(folder, trimmedName);
         if (created) created(path, trimmedName);
-        show(messages, UserMessageKind::success, "Fernhollow project created: " + trimmedName);
+        showLifecycleMessage(messages, UserMessageKind::success, "Fernhollow project created: " + trimmedName);
         return true;
     } catch (const std::exception& error) {
-        show(messages, UserMessageKind::error, std::string("Error creating Fernhollow project: ") + error.what());
+        showLifecycleMessage(messages, UserMessageKind::error, std::string("Error creating Fernhollow project: ") + error.what());
         return false;
     }
 }
@@ -103,13 +103,13 @@ void FernhollowProjectOpener::openFernhollowProject(
         if (!QxjProjectOpenSupport::verifyProjectOpenable(chosenPath, prompt)) return;
         const std::string name = projectNameFor(chosenPath);
         if (opened) opened(chosenPath, name);
-        show(messages, UserMessageKind::success, "Fernhollow project loaded: " + name);
+        showLifecycleMessage(messages, UserMessageKind::success, "Fernhollow project loaded: " + name);
     } catch (const std::exception& error) {
         const std::string message = std::string("Error opening Fernhollow project: ") + error.what();
         if (onError) {
             onError(message);
         } else {
-            show(messages, UserMessageKind::error, message);
+            showLifecycleMessage(messages, UserMessageKind::error, message);
         }
     }
 }
@@ -135,7 +135,7 @@ void CommandLineFileLoader::loadFileFromCommandLine(const std::string& filePath,
                 if (callbacks.tableListReload) callbacks.tableListReload();
                 if (callbacks.metadataReload) callbacks.metadataReload();
                 if (callbacks.validateSecrets) callbacks.validateSecrets(filePath);
-                show(callbacks.messages, UserMessageKind::success, "Fernhollow project loaded: " + name);
+                showLifecycleMessage(callbacks.messages, UserMessageKind::success, "Fernhollow project loaded: " + name);
             } catch (const std::exception& error) {
                 consolePrint(std::string("ERROR opening Fernhollow project: ") + error.what());
                 dialog("Error opening Fernhollow project",

@@ -1,6 +1,7 @@
 #include "core/table_viewer/ai_explorer_sql.h"
 
 #include <cctype>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -156,6 +157,121 @@ std::string AiExplorerSql::scriptText(const std::string& prompt, const std::stri
     std::stringstream lines(asked);
     for (std::string line; std::getline(lines, line);) out += "--   " + line + "\n";
     return out + "--\n" + trim(body) + "\n";
+}
+
+std::string AiExplorerSql::systemPrompt() {
+    return "You are helping a user query their Fernhollow project. The analytics engine is DuckDB.\n"
+           "They will describe what data they want.\n"
+           "- Use ONLY the table and column names from the metadata provided in the user message.\n"
+           "- Return a single DuckDB SQL SELECT statement (DuckDB dialect only \u2014 not PostgreSQL, MySQL, or T-SQL) "
+           "that produces the requested results.\n"
+           "- Your response MUST contain the DuckDB SQL inside <sql>...</sql> tags. No other code blocks.\n"
+           "- Return ONLY SELECT queries. No INSERT, UPDATE, DELETE, CREATE, or DROP.\n"
+           "- Ensure the query is valid DuckDB SQL and will run without errors.\n";
+}
+
+std::string AiExplorerSql::userMessage(const std::string& prompt, const std::string& context) {
+    return "<user_request>\n" + trim(prompt) + "\n</user_request>\n\n" + context;
+}
+
+std::string AiExplorerSql::contextBlock(DuckDbManager& db, const std::vector<std::string>& tables,
+                                        const std::vector<std::pair<std::string, std::string>>& scripts) {
+    std::string out;
+    if (!tables.empty()) {
+        out += "<fernhollow_tables>\nDuckDB tables and schema (use these names in your SELECT):\n\n";
+        for (const std::string& table : tables) {
+            const DbRows rows = db.query("DESCRIBE " + quoteTableName(table));
+            out += "Table: " + table + "\nSchema:\n";
+            for (const DbRow& row : rows) {
+                const auto text = [&row](const char* first, const char* second, std::size_t index) {
+                    if (const DbValue* value = row.findIgnoringCase(first)) return dbValueText(*value);
+                    if (const DbValue* value = row.findIgnoringCase(second)) return dbValueText(*value);
+                    return index < row.size() ? dbValueText(row.value(index)) : std::string();
+                };
+                out += "  - " + text("column_name", "Column", 0) + ": " + text("column_type", "Type", 1) + "\n";
+            }
+            out += "\n";
+        }
+        out += "</fernhollow_tables>\n";
+    }
+    if (!scripts.empty()) {
+        out += "\n<fernhollow_scripts>\nExisting SQL scripts (for reference):\n\n";
+        for (const auto& [id, name] : scripts) {
+            const DbRows rows =
+                db.query("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = " + duckDbSqlStringLiteral(id));
+            const std::string body = rows.empty() ? std::string() : dbValueText(rows.front().get("body"));
+            out += "Script: " + name + "\n";
+            if (!body.empty()) out += body + "\n";
+            out += "---\n";
+        }
+        out += "</fernhollow_scripts>\n";
+    }
+    return out;
+}
+
+namespace ai_explorer_access_detail {
+
+using Json = nlohmann::json;
+
+void collectCteNames(const Json& node, std::set<std::string>& names) {
+    if (node.is_object()) {
+        if (node.contains("cte_map") && node["cte_map"].is_object() && node["cte_map"].contains("map")) {
+            for (const Json& entry : node["cte_map"]["map"])
+                if (entry.is_object() && entry.contains("key") && entry["key"].is_string())
+                    names.insert(config_text::toLower(entry["key"].get<std::string>()));
+        }
+        for (const auto& [key, value] : node.items()) collectCteNames(value, names);
+    } else if (node.is_array()) {
+        for (const Json& value : node) collectCteNames(value, names);
+    }
+}
+
+std::optional<std::string> firstOutsideRead(const Json& node, const std::set<std::string>& known) {
+    if (node.is_array()) {
+        for (const Json& value : node)
+            if (auto found = firstOutsideRead(value, known)) return found;
+        return std::nullopt;
+    }
+    if (!node.is_object()) return std::nullopt;
+    const std::string type = node.contains("type") && node["type"].is_string() ? node["type"].get<std::string>() : "";
+    if (type == "TABLE_FUNCTION") {
+        std::string name;
+        if (node.contains("function") && node["function"].is_object())
+            name = config_text::toLower(node["function"].value("function_name", std::string()));
+        if (name != "range" && name != "generate_series")
+            return "The query calls the table function " + name +
+                   ", which reads outside the project; only the project's tables can be previewed here.";
+    }
+    if (type == "BASE_TABLE") {
+        const std::string name = node.value("table_name", std::string());
+        if (!known.count(config_text::toLower(name)))
+            return "The query names \"" + name +
+                   "\", which is no table of the project; only the project's tables can be previewed here.";
+    }
+    for (const auto& [key, value] : node.items())
+        if (auto found = firstOutsideRead(value, known)) return found;
+    return std::nullopt;
+}
+
+}  // namespace ai_explorer_access_detail
+
+std::optional<std::string> AiExplorerSql::outsideAccessProblem(DuckDbManager& db, const std::string& sql) {
+    namespace detail = ai_explorer_access_detail;
+    const DbRows serialized = db.query("SELECT json_serialize_sql(" + duckDbSqlStringLiteral(sql) + ") AS tree");
+    if (serialized.empty()) return std::nullopt;
+    detail::Json tree;
+    try {
+        tree = detail::Json::parse(dbValueText(serialized.front().value(0)));
+    } catch (const std::exception&) {
+        return std::string("The query could not be read.");
+    }
+    // A text DuckDB cannot parse fails when it is run, with DuckDB's own message.
+    if (tree.value("error", false)) return std::nullopt;
+    std::set<std::string> known;
+    for (const DbRow& row : db.query("SELECT table_name FROM information_schema.tables"))
+        known.insert(config_text::toLower(dbValueText(row.value(0))));
+    detail::collectCteNames(tree, known);
+    return detail::firstOutsideRead(tree, known);
 }
 
 }  // namespace fernhollow

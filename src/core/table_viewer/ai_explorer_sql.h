@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fernhollow {
 
@@ -29,6 +31,20 @@ public:
     // DuckDB's own verdict: the text is exactly one statement and it is a SELECT; else the reason.
     // The project must be open.
     static std::optional<std::string> singleSelectProblem(DuckDbManager& db, const std::string& sql);
+
+    // What every request tells the provider: one DuckDB SELECT inside <sql> tags.
+    static std::string systemPrompt();
+    // "<user_request>\n<prompt>\n</user_request>\n\n<context>".
+    static std::string userMessage(const std::string& prompt, const std::string& context);
+    // The tables' schemas (never their rows) and the scripts' bodies, read from the open project.
+    // Scripts are (script_id, name) pairs. A failing read throws.
+    static std::string contextBlock(DuckDbManager& db, const std::vector<std::string>& tables,
+                                    const std::vector<std::pair<std::string, std::string>>& scripts);
+
+    // A previewed query reads the project's own tables only: a table function (read_csv, glob,
+    // ...) or a name that is no table of the project (DuckDB would read it as a file or address)
+    // is refused with the reason. range and generate_series make rows without reading anything.
+    static std::optional<std::string> outsideAccessProblem(DuckDbManager& db, const std::string& sql);
 
     // "CREATE OR REPLACE TABLE <name> AS (<sql>)".
     static std::string createTableStatement(const std::string& table, const std::string& sql);

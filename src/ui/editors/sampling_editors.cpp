@@ -52,7 +52,7 @@ QString fieldWithDecimals(const std::string& name, const std::vector<AclField>& 
     return fieldWithType(name, "Unknown");
 }
 
-const std::pair<SampleMethod, const char*> kModes[] = {
+const std::pair<SampleMethod, const char*> kSampleModes[] = {
     {SampleMethod::randomRows, "Random rows"},
     {SampleMethod::systematic, "Systematic (every Nth)"},
     {SampleMethod::monetaryUnit, "Monetary unit"},
@@ -77,7 +77,7 @@ SampleEditor::SampleEditor(const std::string& taskName, const std::string& confi
                                       "background: transparent; color: %1; } "
                                       "QPushButton:checked { background: %1; color: white; }")
                                   .arg(primary);
-    for (const auto& [method, label] : kModes) {
+    for (const auto& [method, label] : kSampleModes) {
         if (method == SampleMethod::monetaryUnit && aclMode) continue;
         auto* chip = new QPushButton(label);
         chip->setObjectName("sampleMode");

@@ -22,13 +22,13 @@ namespace fernhollow::ui {
 namespace {
 
 
-struct ModeChoice {
+struct UniqueModeChoice {
     UniqueMode mode;
     const char* objectName;
     const char* title;
     const char* subtitle;
 };
-const ModeChoice kModes[] = {
+const UniqueModeChoice kUniqueModes[] = {
     {UniqueMode::all, "modeAll", "All", "Keep every row; UniqueStatus marks Unique vs Duplicate"},
     {UniqueMode::uniqueOnly, "modeUniqueOnly", "Unique Only", "Keep the first row per key only"},
     {UniqueMode::duplicatesOnly, "modeDuplicatesOnly", "Duplicates Only",
@@ -61,7 +61,7 @@ public:
         layout->addWidget(boldLabel("Output Rows"));
         layout->addWidget(helpLine("Choose which rows appear in the output table."));
         auto* group = new QButtonGroup(this);
-        for (const ModeChoice& choice : kModes) {
+        for (const UniqueModeChoice& choice : kUniqueModes) {
             auto* radio = new QRadioButton(choice.title);
             radio->setObjectName(choice.objectName);
             radio->setChecked(config_.mode == choice.mode);

@@ -25,7 +25,7 @@ QFont monospace() {
     return font;
 }
 
-QLabel* mutedLabel(const QString& text) {
+QLabel* missingPanelMutedLabel(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(Theme::font(TextStyle::bodySmall));
     label->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant)) + ";");
@@ -90,7 +90,7 @@ ImportLocalFileMissingPanel::ImportLocalFileMissingPanel(const Contents& content
     layout->addLayout(heading);
 
     for (const auto& [label, value] : detailRows(contents)) {
-        layout->addWidget(mutedLabel(q(label)));
+        layout->addWidget(missingPanelMutedLabel(q(label)));
         auto* text = new QLabel(q(value));
         text->setObjectName("importFileMissingValue");
         text->setProperty("detail", q(label));
@@ -122,7 +122,7 @@ ImportLocalFileMissingPanel::ImportLocalFileMissingPanel(const Contents& content
             name->setFont(monospace());
             line->addWidget(name, 1);
             const std::string type = config_text::trim(field.type);
-            auto* typeLabel = mutedLabel(q(type.empty() ? "string" : type));
+            auto* typeLabel = missingPanelMutedLabel(q(type.empty() ? "string" : type));
             typeLabel->setObjectName("importFileMissingFieldType");
             line->addWidget(typeLabel);
             rows->addLayout(line);
@@ -137,7 +137,7 @@ ImportLocalFileMissingPanel::ImportLocalFileMissingPanel(const Contents& content
         scroll->setMinimumHeight(std::min(220, list->sizeHint().height() + 4));
         layout->addWidget(scroll);
         if (!config_text::isBlank(contents.hint)) {
-            auto* hint = mutedLabel(q(contents.hint));
+            auto* hint = missingPanelMutedLabel(q(contents.hint));
             hint->setObjectName("importFileMissingHint");
             hint->setWordWrap(true);
             layout->addWidget(hint);

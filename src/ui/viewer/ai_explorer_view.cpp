@@ -9,12 +9,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "core/chatbot/message_parser.h"
+#include "core/chatbot/prompt_context.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/project_session.h"
 #include "core/models/app_settings.h"
@@ -23,6 +26,7 @@
 #include "core/sql_executor/interpreter_policy.h"
 #include "core/table_viewer/ai_explorer_sql.h"
 #include "core/utils/config_text.h"
+#include "ui/chatbot/ai_request_runner.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
@@ -57,6 +61,7 @@ std::string queryFailedText(const std::string& error, const std::string& preview
 // Runs on the worker: DuckDB must read the text as one SELECT, and the gateway's policy must let it run.
 void requireSingleSelect(DuckDbManager& db, const std::string& sql) {
     if (const auto problem = AiExplorerSql::singleSelectProblem(db, sql)) throw std::runtime_error(*problem);
+    if (const auto problem = AiExplorerSql::outsideAccessProblem(db, sql)) throw std::runtime_error(*problem);
 }
 
 }  // namespace
@@ -76,6 +81,7 @@ double AiExplorerView::clampPaneFraction(double fraction) { return std::clamp(fr
 
 AiExplorerView::AiExplorerView(MainWindow& window, SidebarController* sidebar)
     : window_(window), sidebar_(sidebar) {
+    runner_ = new AiRequestRunner(this);
     setObjectName(QStringLiteral("aiExplorerView"));
     setProperty("panel", QStringLiteral("surface"));
     setAttribute(Qt::WA_StyledBackground);
@@ -120,17 +126,18 @@ void AiExplorerView::buildQueryPane(QWidget* pane) {
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(8, 0, 0, 8);
     layout->addWidget(title(QStringLiteral("AI query"), pane));
-    auto* note = new QLabel(QString::fromLatin1(kNoProviderText), pane);
-    note->setObjectName(QStringLiteral("aiProviderNote"));
-    note->setWordWrap(true);
-    note->setFont(Theme::font(TextStyle::bodySmall));
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant))));
-    layout->addWidget(note);
     prompt_ = new QPlainTextEdit(pane);
     prompt_->setObjectName(QStringLiteral("aiPrompt"));
     prompt_->setPlaceholderText(QStringLiteral("Describe the data you want (e.g. \"Show top 10 products by quantity\")"));
     prompt_->setToolTip(QStringLiteral("Kept in the header of a saved SQL script as the user query."));
     layout->addWidget(prompt_, 1);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    submit_ = new QPushButton(QStringLiteral("Submit query"), pane);
+    submit_->setObjectName(QStringLiteral("aiSubmit"));
+    actions->addWidget(submit_);
+    layout->addLayout(actions);
+    connect(submit_, &QPushButton::clicked, this, &AiExplorerView::submitQuery);
 }
 
 void AiExplorerView::buildSqlPane(QWidget* pane) {
@@ -185,7 +192,9 @@ void AiExplorerView::buildDataPane(QWidget* pane) {
     auto* runningLayout = new QVBoxLayout(running);
     runningLayout->addStretch(1);
     runningLayout->addWidget(new BusySpinner(36, running), 0, Qt::AlignHCenter);
-    runningLayout->addWidget(new QLabel(QStringLiteral("Running SQL..."), running), 0, Qt::AlignHCenter);
+    runningLabel_ = new QLabel(QStringLiteral("Running SQL..."), running);
+    runningLabel_->setObjectName(QStringLiteral("aiRunningText"));
+    runningLayout->addWidget(runningLabel_, 0, Qt::AlignHCenter);
     auto* cancel = new QPushButton(QStringLiteral("Cancel request"), running);
     cancel->setObjectName(QStringLiteral("aiCancel"));
     connect(cancel, &QPushButton::clicked, this, &AiExplorerView::cancelRequest);
@@ -276,7 +285,9 @@ void AiExplorerView::refresh() {
                                ? QStringLiteral("Rerun the edited SQL first: the table is built from the SQL previewed.")
                                : QStringLiteral("Saves all records from the SQL query, not just the first 200 preview rows."));
 
-    if (running_) {
+    submit_->setEnabled(!running_ && !waiting_);
+    if (running_ || waiting_) {
+        runningLabel_->setText(waiting_ ? QStringLiteral("Waiting for AI response...") : QStringLiteral("Running SQL..."));
         body_->setCurrentIndex(runningPage);
     } else if (rows_.empty() && !error_) {
         // Without an AI reply the SQL comes from the user: "no rows" only once a query ran.
@@ -296,13 +307,91 @@ void AiExplorerView::refresh() {
 void AiExplorerView::rerunEditedSql() {
     const std::string text = trimmed(sql_->toPlainText());
     if (text.empty()) return message(QStringLiteral("Enter SQL to run"), 2);
+    if (!window_.pageState().projectDbPath()) return message(QStringLiteral("No Fernhollow project open"), 2);
+    runPreview(text, true);
+}
+
+void AiExplorerView::submitQuery() {
+    const std::string prompt = trimmed(prompt_->toPlainText());
+    if (prompt.empty()) return message(QStringLiteral("Enter a question or request first"), 2);
+    const auto path = window_.pageState().projectDbPath();
+    if (!path) return message(QStringLiteral("No Fernhollow project open"), 2);
+    AppSettings settings;
+    try {
+        settings = AppSettings::load();
+    } catch (const std::exception&) {
+    }
+    if (!settings.isActiveAiProviderConfigured())
+        return message(QStringLiteral("Turn on the AI assistant and enter its engine's settings in Tools \u2192 AI Settings."), 2);
+    const uint64_t request = ++request_;
+    waiting_ = true;
+    running_ = false;
+    error_.reset();
+    rows_.clear();
+    previewed_.reset();
+    applySql("", false);
+    refresh();
+    std::vector<std::string> tables;
+    std::vector<std::pair<std::string, std::string>> scripts;
+    if (sidebar_) {
+        for (const SidebarItem& table : sidebar_->contents().tables) tables.push_back(table.name);
+        for (const SidebarItem& script : sidebar_->contents().scripts) scripts.emplace_back(script.id, script.name);
+    }
+    const ChatSettings chat = settings.toChatSettings();
+    QPointer<AiExplorerView> self(this);
+    window_.databaseWorker().post<std::string>(
+        [db = *path, tables, scripts](DuckDbManager& manager) {
+            ProjectSession session(manager, db);
+            return AiExplorerSql::contextBlock(manager, tables, scripts);
+        },
+        this,
+        [self, request, prompt, chat](std::string context) {
+            if (!self || request != self->request_) return;
+            const std::string user = AiExplorerSql::userMessage(prompt, context);
+            if (const auto problem = ChatPrompt::sizeProblem(user + AiExplorerSql::systemPrompt(), chat))
+                return self->receiveReply(request, std::nullopt, *problem);
+            self->runner_->send({}, user, chat, AiExplorerSql::systemPrompt(), [self, request](AiReplyOutcome outcome) {
+                if (self) self->receiveReply(request, outcome.reply, outcome.error);
+            });
+        },
+        [self, request](const DatabaseError& error) {
+            if (self) self->receiveReply(request, std::nullopt, error.message);
+        });
+}
+
+void AiExplorerView::receiveReply(uint64_t request, const std::optional<std::string>& reply, const std::string& error) {
+    if (request != request_) return;
+    waiting_ = false;
+    if (!reply) {
+        error_ = "Error: " + error;
+        applySql("", false);
+        refresh();
+        emit previewFinished();
+        return;
+    }
+    const std::string content = AiExplorerSql::extractContentFromResponse(*reply);
+    const ParsedMessage parsed = MessageParser::parseMessage(content);
+    if (!parsed.hasSql) {
+        error_ = "AI did not return valid SQL. Try rephrasing or check the response. (The SQL must stand inside "
+                 "<sql>...</sql> or a ```sql fence.)";
+        applySql(content, false);
+        refresh();
+        emit previewFinished();
+        return;
+    }
+    runPreview(config_text::trim(*parsed.sql), false);
+}
+
+void AiExplorerView::runPreview(const std::string& text, bool fromUserRerun) {
     const auto path = window_.pageState().projectDbPath();
     if (!path) return message(QStringLiteral("No Fernhollow project open"), 2);
     const uint64_t request = ++request_;
     running_ = true;
     error_.reset();
     if (!AiExplorerSql::isSelectOnly(text)) {
-        error_ = "Only SELECT (or WITH \u2026 SELECT) queries can be run here.";
+        if (!fromUserRerun) applySql(text, false);
+        error_ = fromUserRerun ? "Only SELECT (or WITH \u2026 SELECT) queries can be run here."
+                               : "Only SELECT queries are accepted. The AI returned something else.";
         rows_.clear();
         previewed_.reset();
         running_ = false;
@@ -322,9 +411,9 @@ void AiExplorerView::rerunEditedSql() {
             return manager.query(preview);
         },
         this,
-        [this, request, text, normalized](DbRows rows) {
+        [this, request, text, normalized, fromUserRerun](DbRows rows) {
             if (request != request_) return;
-            applySql(text, true);
+            applySql(text, fromUserRerun);
             rows_ = std::move(rows);
             previewed_ = normalized;
             running_ = false;
@@ -349,8 +438,9 @@ void AiExplorerView::rerunEditedSql() {
             refresh();
             emit previewFinished();
         },
-        [this, request, preview](const DatabaseError& error) {
+        [this, request, preview, text, fromUserRerun](const DatabaseError& error) {
             if (request != request_) return;
+            if (!fromUserRerun) applySql(text, false);
             error_ = queryFailedText(error.message, preview);
             rows_.clear();
             previewed_.reset();
@@ -361,10 +451,12 @@ void AiExplorerView::rerunEditedSql() {
 }
 
 void AiExplorerView::cancelRequest() {
-    if (!running_) return;
+    if (!running_ && !waiting_) return;
     ++request_;
-    window_.databaseWorker().stop();
+    if (waiting_) runner_->cancel();
+    else window_.databaseWorker().stop();
     running_ = false;
+    waiting_ = false;
     error_ = "Request cancelled by user.";
     refresh();
     emit previewFinished();
@@ -438,7 +530,9 @@ void AiExplorerView::saveDataAsTable() {
 
 void AiExplorerView::resetForLeaving() {
     ++request_;
+    if (waiting_) runner_->cancel();
     running_ = false;
+    waiting_ = false;
     prompt_->clear();
     applySql("", false);
     rows_.clear();

@@ -24,17 +24,13 @@ class UnifiedTableViewer;
 // The AI explorer workspace view: a request in words, the SQL it ran (editable, run again with
 // "Rerun edited SQL"), a preview of at most 200 rows, and saving the full result as a table or
 // the SQL as a project script. Only one SELECT statement, as DuckDB reads it, is ever previewed
-// or saved, and a saved table is built from exactly the SQL that was previewed. Until the AI
-// provider exists the query pane says so and offers no Submit.
+// or saved, and a saved table is built from exactly the SQL that was previewed. "Submit query"
+// asks the configured AI provider; its SQL is previewed only when DuckDB reads it as one SELECT.
 //
 //   AiExplorerView::install(window, sidebar);
 class AiExplorerView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* kNoProviderText =
-        "AI requests are not available in this version: the AI provider is not connected yet. Write a SELECT "
-        "in the SQL pane and use \"Rerun edited SQL\" to preview it.";
-
     static AiExplorerView* install(MainWindow& window, SidebarController& sidebar);
     AiExplorerView(MainWindow& window, SidebarController* sidebar);
     ~AiExplorerView() override;
@@ -42,6 +38,8 @@ public:
     QPlainTextEdit* promptField() const { return prompt_; }
     QPlainTextEdit* sqlEditor() const { return sql_; }
     QPushButton* rerunButton() const { return rerun_; }
+    QPushButton* submitButton() const { return submit_; }
+    bool isWaiting() const { return waiting_; }
     QPushButton* saveTableButton() const { return saveTable_; }
     QPushButton* saveScriptButton() const { return saveScript_; }
     UnifiedTableViewer* resultViewer() const { return result_; }
@@ -50,6 +48,7 @@ public:
     // The pane shares read from the settings, clamped to 0.18..0.82.
     static double clampPaneFraction(double fraction);
 
+    void submitQuery();
     void rerunEditedSql();
     void cancelRequest();
     void saveSqlAsScript();
@@ -68,6 +67,8 @@ private:
     void buildSqlPane(QWidget* pane);
     void buildDataPane(QWidget* pane);
     void applySql(const std::string& sql, bool fromUserRerun);
+    void runPreview(const std::string& text, bool fromUserRerun);
+    void receiveReply(uint64_t request, const std::optional<std::string>& reply, const std::string& error);
     std::optional<std::string> effectiveSql() const;
     bool isEdited() const;
     void refresh();
@@ -84,6 +85,9 @@ private:
     QPlainTextEdit* sql_ = nullptr;
     QLabel* sqlTitle_ = nullptr;
     QPushButton* rerun_ = nullptr;
+    QPushButton* submit_ = nullptr;
+    QLabel* runningLabel_ = nullptr;
+    class AiRequestRunner* runner_ = nullptr;
     QPushButton* saveScript_ = nullptr;
     QPushButton* saveTable_ = nullptr;
     QStackedWidget* body_ = nullptr;
@@ -98,6 +102,7 @@ private:
     DbRows rows_;
     std::optional<std::string> previewed_;  // the normalised SQL the rows came from
     bool running_ = false;
+    bool waiting_ = false;  // an AI reply is awaited
     std::optional<std::string> error_;
     uint64_t request_ = 0;
     bool shown_ = false;

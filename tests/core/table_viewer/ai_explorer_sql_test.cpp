@@ -75,5 +75,32 @@ TEST(AiExplorerSqlTest, DuckDbMustReadTheQueryAsExactlyOneSelect) {
     db.closeProject();
 }
 
+TEST(AiExplorerSqlTest, aPreviewReadsTheProjectsOwnTablesOnly) {
+    testing::TempDir dir;
+    testing::writeFile(dir.path() / "outside.csv", "a\n1\n");
+    DuckDbManager db;
+    db.openProject((dir.path() / "ai.qxj").string());
+    db.execute("CREATE TABLE Ledger AS SELECT range AS id FROM range(10)");
+    const std::string outside = (dir.path() / "outside.csv").string();
+    struct Case {
+        std::string sql;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"SELECT id FROM Ledger", false},
+        {"WITH q AS (SELECT id FROM ledger) SELECT * FROM q JOIN Ledger USING (id)", false},
+        {"SELECT * FROM range(3)", false},
+        {"SELECT * FROM read_csv('" + outside + "')", true},
+        {"SELECT * FROM '" + outside + "'", true},
+        {"SELECT * FROM Ledger WHERE id IN (SELECT a FROM read_text('/etc/hostname'))", true},
+        {"SELECT * FROM glob('/tmp/*')", true},
+    };
+    for (const Case& one : cases) {
+        const auto problem = AiExplorerSql::outsideAccessProblem(db, one.sql);
+        EXPECT_EQ(problem.has_value(), one.refused) << one.sql << ": " << problem.value_or("");
+    }
+    db.closeProject();
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -73,10 +73,7 @@ protected:
 TEST_F(AiExplorerTest, TypedSqlIsPreviewedAndItsFullResultSavedAsATable) {
     ASSERT_EQ(window->pageState().viewMode(), UiViewMode::AI_Explorer);
     QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 5000);
-    // No AI provider yet: the view says so and offers no Submit.
-    EXPECT_TRUE(view->findChild<QLabel*>("aiProviderNote")->isVisible());
-    for (auto* button : view->findChildren<QPushButton*>())
-        EXPECT_NE(button->text(), QStringLiteral("Submit query")) << "a Submit that cannot reach a provider";
+    EXPECT_TRUE(view->submitButton()->isEnabled());
     EXPECT_FALSE(view->saveTableButton()->isEnabled());
     testing::saveScreenshot(window.get(), kAiExplorerSuite, QStringLiteral("ai_explorer_empty"));
 

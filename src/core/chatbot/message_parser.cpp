@@ -1,0 +1,101 @@
+#include "core/chatbot/message_parser.h"
+
+#include <iostream>
+
+#include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace message_parser_detail {
+
+// The inner text of the first block of the tag, or none.
+std::optional<std::string> firstBlock(const std::string& reply, const std::string& tag) {
+    const std::string open = "<" + tag + ">";
+    const std::string close = "</" + tag + ">";
+    const auto start = reply.find(open);
+    if (start == std::string::npos) return std::nullopt;
+    const auto end = reply.find(close, start + open.size());
+    if (end == std::string::npos) return std::nullopt;
+    return reply.substr(start + open.size(), end - start - open.size());
+}
+
+std::string withoutBlocks(const std::string& text, const std::string& tag) {
+    const std::string open = "<" + tag + ">";
+    const std::string close = "</" + tag + ">";
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+        const auto start = text.find(open, at);
+        if (start == std::string::npos) break;
+        const auto end = text.find(close, start + open.size());
+        if (end == std::string::npos) break;
+        out += text.substr(at, start - at);
+        at = end + close.size();
+    }
+    return out + text.substr(at);
+}
+
+// A fence labelled sql: first in lower case right after the backquotes, then in any case with
+// blanks between.
+std::optional<std::string> labelledFence(const std::string& reply) {
+    static const ConfigRegex exact(R"(```sql\s*([\s\S]*?)```)");
+    static const ConfigRegex loose(R"(```\s*sql\b\s*([\s\S]*?)```)", true);
+    for (const ConfigRegex* pattern : {&exact, &loose}) {
+        if (const auto match = pattern->search(reply)) {
+            const std::string sql = config_text::trim(match->group(1).value_or(""));
+            if (!sql.empty()) return sql;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace message_parser_detail
+
+ParsedMessage MessageParser::parseMessage(const std::string& reply) {
+    ParsedMessage parsed;
+    if (const auto message = message_parser_detail::firstBlock(reply, "message")) {
+        parsed.text = config_text::trim(*message);
+    } else {
+        std::string text = config_text::trim(reply);
+        text = config_text::trim(message_parser_detail::withoutBlocks(text, "sql"));
+        parsed.text = config_text::trim(message_parser_detail::withoutBlocks(text, "json_flow"));
+    }
+
+    if (const auto block = message_parser_detail::firstBlock(reply, "json_flow")) {
+        const std::string inner = config_text::trim(*block);
+        if (!inner.empty()) {
+            try {
+                auto value = nlohmann::ordered_json::parse(inner);
+                if (!value.is_object()) throw std::runtime_error("the flow is not a JSON object");
+                parsed.flow = std::move(value);
+            } catch (const std::exception& error) {
+                std::cerr << "Error parsing JSON flow: " << error.what() << '\n';
+            }
+        }
+    }
+    parsed.hasValidFlow = parsed.flow && _isValidWorkflowStructure(*parsed.flow);
+
+    const auto tagged = message_parser_detail::firstBlock(reply, "sql");
+    if (tagged) parsed.sql = config_text::trim(*tagged);
+    if (!parsed.sql || parsed.sql->empty()) {
+        if (auto fenced = message_parser_detail::labelledFence(reply)) parsed.sql = std::move(fenced);
+    }
+    parsed.hasSql = parsed.sql && !parsed.sql->empty();
+    return parsed;
+}
+
+bool MessageParser::_isValidWorkflowStructure(const nlohmann::ordered_json& flow) {
+    if (!flow.is_object() || !flow.contains("workflowName")) return false;
+    if (!flow.contains("tasks") || !flow["tasks"].is_array()) return false;
+    for (const auto& task : flow["tasks"]) {
+        if (!task.is_object()) return false;
+        for (const char* key : {"id", "type", "name", "position"})
+            if (!task.contains(key)) return false;
+        const auto& position = task["position"];
+        if (!position.is_object() || !position.contains("x") || !position.contains("y")) return false;
+    }
+    return true;
+}
+
+}  // namespace fernhollow

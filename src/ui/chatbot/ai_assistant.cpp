@@ -1,0 +1,230 @@
+#include "ui/chatbot/ai_assistant.h"
+
+#include <numeric>
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSplitter>
+
+#include "core/duckdb/flow_storage.h"
+#include "core/flow_canvas/flow_model.h"
+#include "core/models/app_settings.h"
+#include "core/page/flow_document_loader.h"
+#include "core/page/unsaved_changes_guard.h"
+#include "core/page/workflow_import_validator.h"
+#include "core/project_items/sql_script_store.h"
+#include "core/shell/main_page_state.h"
+#include "core/shell/root_app_state.h"
+#include "core/shell/shell_command.h"
+#include "core/utils/config_text.h"
+#include "ui/chatbot/ai_assistant_help_dialog.h"
+#include "ui/chatbot/ai_settings_page.h"
+#include "ui/chatbot/chatbot_composer.h"
+#include "ui/chatbot/chatbot_window.h"
+#include "ui/page/flow_file_controller.h"
+#include "ui/page/flow_page.h"
+#include "ui/page/page_dialogs.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/main_page_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/qt_text.h"
+#include "ui/shell/shell_actions.h"
+#include "ui/shell/shell_controller.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_dialogs.h"
+
+namespace fernhollow::ui {
+
+AiAssistant* AiAssistant::install(MainWindow& window, ShellController& shell, SidebarController& sidebar, FlowPage& page,
+                                  FlowModel& flow) {
+    auto* assistant = new AiAssistant(window, shell, sidebar, page, flow);
+    window.actions().setHandler(ShellCommand::toggleAssistant, [assistant] { assistant->togglePanel(); });
+    window.actions().setHandler(ShellCommand::aiSettings, [assistant] { assistant->showSettings(); });
+    window.actions().setHandler(ShellCommand::aiAssistantHelp, [assistant] { assistant->showHelp(); });
+    return assistant;
+}
+
+AiAssistant::AiAssistant(MainWindow& window, ShellController& shell, SidebarController& sidebar, FlowPage& page,
+                         FlowModel& flow)
+    : QObject(&window), window_(window), shell_(shell), sidebar_(sidebar), page_(page), flow_(flow) {
+    ChatbotServices services;
+    services.settings = [this]() -> AppSettings& { return shell_.rootState().settings(); };
+    services.project = [this] {
+        ChatProjectSnapshot project;
+        const MainPageState& state = window_.pageState();
+        project.inputs.mode = state.mode();
+        const SidebarContents& contents = sidebar_.contents();
+        for (const SidebarItem& table : contents.tables) project.inputs.tableNames.push_back(table.name);
+        for (const SidebarItem& script : contents.scripts) project.inputs.scriptNames.push_back(script.name);
+        project.flowCount = contents.flows.size();
+        project.inputs.projectDbPath = state.projectDbPath();
+        project.inputs.flowName = state.currentFlowName();
+        project.inputs.aclProjectPath = state.aclProjectPath();
+        project.inputs.aclProjectName = state.aclProjectName();
+        project.inputs.qxjRules = shell_.rootState().settings().qxjRules;
+        project.tasks = flow_.tasks();
+        project.connections = flow_.connections();
+        project.projectName = state.projectName();
+        return project;
+    };
+    services.loadFlow = [this](const nlohmann::ordered_json& document, std::function<void(bool)> done) {
+        loadDraftedFlow(document, std::move(done));
+    };
+    services.createScript = [this](const std::string& sql) {
+        if (window_.pageState().mode() == AppMode::ACL_Analytics) {
+            MessageBar::show(&window_, QStringLiteral("Drafted SQL is stored as a script in Fernhollow mode only."),
+                             MessageBar::Kind::warning, 4000);
+            return;
+        }
+        createScript(sql);
+    };
+    services.openHelp = [this] { showHelp(); };
+    services.close = [this] { panel_->hide(); };
+    panel_ = new ChatbotWindow(window_.databaseWorker(), std::move(services), window_.mainPage());
+    window_.mainPage()->splitter()->addWidget(panel_);
+    window_.mainPage()->splitter()->setCollapsible(window_.mainPage()->splitter()->indexOf(panel_), false);
+    panel_->hide();
+}
+
+void AiAssistant::togglePanel() {
+    if (panel_->isVisible()) return panel_->hide();
+    panel_->refreshProject();
+    panel_->show();
+    QSplitter* splitter = window_.mainPage()->splitter();
+    QList<int> sizes = splitter->sizes();
+    const int index = splitter->indexOf(panel_);
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    const int wanted = std::min(800, std::max(panel_->minimumWidth(), total / 2));
+    if (index > 0 && sizes.size() > index) {
+        sizes[index - 1] = std::max(200, sizes[index - 1] - wanted);
+        sizes[index] = wanted;
+        splitter->setSizes(sizes);
+    }
+    panel_->composer()->field()->setFocus();
+}
+
+void AiAssistant::showSettings() {
+    ShellController* shell = &shell_;
+    ChatbotWindow* panel = panel_;
+    AiSettingsPage::open(&window_, shell_.rootState().settings(), [shell, panel] {
+        shell->reloadSettings();
+        panel->refreshProject();
+    });
+}
+
+void AiAssistant::showHelp() {
+    AiAssistantHelpDialog::open(&window_, [this] { showSettings(); });
+}
+
+void AiAssistant::loadDraftedFlow(const nlohmann::ordered_json& flow, std::function<void(bool)> done) {
+    QPointer<AiAssistant> self(this);
+    page_.files().checkUnsavedChangesBeforeSwitch([self, flow, done](GuardAnswer answer) {
+        if (!self || answer == GuardAnswer::cancel) return done(false);
+        std::string fallback = self->window_.pageState().mode() == AppMode::ACL_Analytics ? "New Workflow" : "New Visual Flow";
+        if (flow.contains("workflowName") && flow["workflowName"].is_string() &&
+            !config_text::isBlank(flow["workflowName"].get<std::string>()))
+            fallback = config_text::trim(flow["workflowName"].get<std::string>());
+        auto* dialog = new FlowNameDialog({QStringLiteral("Load AI Flow as New Flow"), QStringLiteral("Enter a name for the new flow:"),
+                                           QStringLiteral("Flow name"), qs(fallback), QStringLiteral("Load"), qs(fallback)},
+                                          &self->window_);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::accepted, self, [self, dialog, flow, done] {
+            if (self) self->loadNamed(flow, dialog->name().toStdString(), done);
+        });
+        connect(dialog, &QDialog::rejected, self, [done] { done(false); });
+        dialog->open();
+    });
+}
+
+void AiAssistant::loadNamed(const nlohmann::ordered_json& flow, const std::string& name, std::function<void(bool)> done) {
+    const auto path = window_.pageState().projectDbPath();
+    if (!path || config_text::isBlank(*path)) {
+        MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project before loading an AI flow."),
+                         MessageBar::Kind::warning, 4000);
+        return done(false);
+    }
+    nlohmann::ordered_json copy = flow;
+    copy["workflowName"] = name;
+    // Checked before a row is made, so a refused flow leaves nothing behind.
+    auto checked = std::make_shared<WorkflowImportValidationResult>(
+        WorkflowImportValidator::validateAndSanitize(copy, ImportSource::assistant));
+    if (!checked->isValid()) {
+        MessageBar::show(&window_, qs(config_text::join(checked->errors, " ")), MessageBar::Kind::error, 8000);
+        return done(false);
+    }
+    QPointer<AiAssistant> self(this);
+    window_.databaseWorker().post<std::string>(
+        [name, db = *path](DuckDbManager&) { return FernhollowWorkflowSaver::insertNewEmptyFlow(name, db); }, this,
+        [self, checked, name, done](std::string flowId) {
+            if (!self) return done(false);
+            LoadedFlow loaded;
+            try {
+                loaded = FlowDocumentLoader::loadDocument(checked->document);
+            } catch (const std::exception& error) {
+                MessageBar::show(&self->window_, qs(std::string("Error loading workflow: ") + error.what()),
+                                 MessageBar::Kind::error, 5000);
+                return done(false);
+            }
+            loaded.flowName = name;
+            loaded.reviewItems = checked->reviewItems;
+            loaded.reviewItems.insert(loaded.reviewItems.begin(), kDraftedReviewItem);
+            if (checked->hasWarnings()) {
+                MessageBar::show(&self->window_,
+                                 qs("AI flow loaded with " + std::to_string(checked->warnings.size()) +
+                                    " warning(s). Review tasks marked Needs attention. " +
+                                    WorkflowImportValidator::summarizeWarnings(checked->warnings)),
+                                 MessageBar::Kind::warning, 10000);
+            }
+            FlowFileController& files = self->page_.files();
+            files.loadImportedFlow(std::move(loaded), flowId, name, [self, done] {
+                if (!self) return done(true);
+                self->page_.files().saveFlow([self, done](bool saved) {
+                    if (!saved && self)
+                        MessageBar::show(&self->window_,
+                                         QStringLiteral("Flow was created and loaded, but saving to the project failed. Try Save from the menu."),
+                                         MessageBar::Kind::warning, 4000);
+                    done(true);
+                });
+            });
+        },
+        [self, done](const DatabaseError& error) {
+            if (self)
+                MessageBar::show(&self->window_, qs("Could not create flow for AI import: " + error.message),
+                                 MessageBar::Kind::error, 5000);
+            done(false);
+        });
+}
+
+void AiAssistant::createScript(const std::string& sql) {
+    if (!window_.pageState().projectDbPath()) {
+        MessageBar::show(&window_, QStringLiteral("No Fernhollow project open"), MessageBar::Kind::warning, 4000);
+        return;
+    }
+    QPointer<AiAssistant> self(this);
+    NameDialog::ask(&window_, QStringLiteral("Create SQL Script"), QStringLiteral("Enter a name for the new SQL script:"),
+                    QStringLiteral("Script Name"), QStringLiteral("AI Script"), QStringLiteral("Create"),
+                    [self, sql](const QString& typed) {
+                        if (!self) return;
+                        const std::string name = typed.trimmed().toStdString();
+                        auto id = std::make_shared<std::string>();
+                        self->sidebar_.runProjectOperation(
+                            {[name, sql, id](DuckDbManager& db) {
+                                 *id = SqlScriptStore::createScript(db, name, sql, std::nullopt);
+                                 return name;
+                             },
+                             QStringLiteral("Error creating SQL script: "),
+                             [](const std::string& used) {
+                                 return QStringLiteral("SQL script \"%1\" created successfully").arg(qs(used));
+                             },
+                             {}, {}, {},
+                             [self, id](const std::string& used) {
+                                 if (!self) return;
+                                 // Opened for the user to read and run; nothing runs by itself.
+                                 self->sidebar_.openScript(*id, used);
+                                 emit self->scriptCreated(qs(*id));
+                             }});
+                    });
+}
+
+}  // namespace fernhollow::ui
