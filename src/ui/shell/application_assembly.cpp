@@ -9,6 +9,7 @@
 #include "core/shell/main_page_state.h"
 #include "ui/acl/acl_mode.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
+#include "ui/app_settings/app_settings_commands.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/open_table_field_loader.h"
 #include "ui/editors/task_editor_opener.h"
@@ -81,6 +82,7 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     AlteryxImportCommand::install(window, *page_);
     FtxIntegration::install(window, *shell_, flow_, page_->files(), *runs_);
     installAclMode({window, *shell_, flow_, *page_, *sidebar_, *runs_});
+    installAppSettingsCommands(window, *shell_, *workspace_);
     page_->files().setVisualizationGuard(charts_->guard());
 }
 
