@@ -34,7 +34,7 @@ std::optional<std::array<long long, 3>> parseSemanticVersion(const std::string& 
 bool isRemoteVersionNewer(const std::string& version, const std::string& running = applicationVersion());
 
 // One GET of the downloads page (8 s for the whole request, redirects not followed); the version
-// of a 200 reply's marker, none on any failure.
+// of a 200 reply's marker, none on any failure and, without a request, for an empty address.
 std::optional<std::string> fetchLatestVersionFromDownloadsPage(const std::string& address);
 std::optional<AppUpdateCheckResult> checkForAppUpdate(const std::string& address);
 ManualAppUpdateCheckOutcome checkForAppUpdateNow(const std::string& address);

@@ -21,8 +21,9 @@ public:
     static constexpr const char* kLegacyFileName = "quillmere_settings.json";
     static constexpr const char* kDefaultOllamaBaseUrl = "http://localhost:11434";
     static constexpr const char* kDefaultGeminiModel = "gemini-3.5-flash";
-    // The downloads page the update check reads and "Open downloads page" opens.
-    static constexpr const char* kDefaultUpdateCheckUrl = "https://fernhollow.example/downloads/";
+    // The downloads page the update check reads and "Open downloads page" opens. There is no
+    // published page yet, so none is set and no check goes out until one is configured.
+    static constexpr const char* kDefaultUpdateCheckUrl = "";
 
     // A fresh object: the values of a first start.
     AppSettings() = default;

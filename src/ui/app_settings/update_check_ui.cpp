@@ -77,7 +77,12 @@ void showAppUpdateAvailableDialog(QWidget* context, const std::string& latestVer
 CheckVersionNowButton::CheckVersionNowButton(std::function<std::string()> address, QWidget* parent)
     : QPushButton(parent), address_(std::move(address)) {
     setObjectName(QStringLiteral("checkVersionNowButton"));
-    setProperty("outlined", true);
+    const QString primary = Theme::css(Theme::instance().color(ColorRole::primary));
+    // Outlined: the primary colour on the line and the text, the surface behind.
+    setStyleSheet(QStringLiteral("QPushButton#checkVersionNowButton { background: transparent; color: %1; border: 1px solid %1;"
+                                 " border-radius: 16px; padding: 6px 16px; font-weight: 600; }"
+                                 "QPushButton#checkVersionNowButton:disabled { color: %2; border-color: %2; }")
+                      .arg(primary, Theme::css(Theme::instance().disabledTextColor())));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     spinner_ = new BusySpinner(16, this);

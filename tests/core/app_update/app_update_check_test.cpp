@@ -70,6 +70,7 @@ TEST(AppUpdateFetch, ReadsOnlyAPlainOkReply) {
         EXPECT_EQ(failed.latestVersion, std::nullopt) << path;
     }
     EXPECT_FALSE(checkForAppUpdateNow("not an address").succeeded);
+    EXPECT_FALSE(checkForAppUpdateNow("").succeeded);
 }
 
 }  // namespace
