@@ -13,14 +13,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct MethodRow {
+struct FuzzyMethodRow {
     const char* id;
     const char* label;
     const char* hint;
 };
 
-const std::vector<MethodRow>& methodRows() {
-    static const std::vector<MethodRow> rows = {
+const std::vector<FuzzyMethodRow>& fuzzyMethodRows() {
+    static const std::vector<FuzzyMethodRow> rows = {
         {"jaro_winkler", "Name / short text (Jaro\xE2\x80\x93Winkler) (most commonly used)",
          "Best default for names, companies, cities, and short addresses. Favours matching prefixes (common in people "
          "and vendor names). Most commonly used fuzzy method for audit analytics."},
@@ -43,12 +43,12 @@ const std::vector<MethodRow>& methodRows() {
     return rows;
 }
 
-const MethodRow& methodRow(const std::optional<std::string>& method) {
+const FuzzyMethodRow& methodRow(const std::optional<std::string>& method) {
     const std::string id = FuzzyMatchMethod::normalize(method);
-    for (const auto& row : methodRows()) {
+    for (const auto& row : fuzzyMethodRows()) {
         if (id == row.id) return row;
     }
-    return methodRows().front();
+    return fuzzyMethodRows().front();
 }
 
 const std::array<const char*, 5> kJoinTypes = {"INNER", "LEFT", "RIGHT", "OUTER", "FULL"};
@@ -94,7 +94,7 @@ void readTail(const std::string& tail, JoinTableConfig& config) {
 
 std::string FuzzyMatchMethod::normalize(const std::optional<std::string>& value) {
     const std::string v = config_text::toLower(config_text::trim(value.value_or("jaro_winkler")));
-    for (const auto& row : methodRows()) {
+    for (const auto& row : fuzzyMethodRows()) {
         if (v == row.id) return v;
     }
     static const std::vector<std::pair<const char*, const char*>> aliases = {

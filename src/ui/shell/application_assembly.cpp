@@ -13,6 +13,7 @@
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/open_table_field_loader.h"
 #include "ui/editors/task_editor_opener.h"
+#include "ui/help/help_dialogs.h"
 #include "ui/interchange/arbutus_import_command.h"
 #include "ui/interchange/project_interchange_commands.h"
 #include "ui/page/flow_file_controller.h"
@@ -83,6 +84,7 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     FtxIntegration::install(window, *shell_, flow_, page_->files(), *runs_);
     installAclMode({window, *shell_, flow_, *page_, *sidebar_, *runs_});
     installAppSettingsCommands(window, *shell_, *workspace_);
+    installHelpCommand(window, *shell_);
     page_->files().setVisualizationGuard(charts_->guard());
 }
 
