@@ -18,7 +18,12 @@
 #include "core/utils/config_text.h"
 #include "ui/formula/text_field_access.h"
 #include "ui/shell/busy_spinner.h"
+#include "core/shell/main_page_state.h"
+#include "core/shell/shell_command.h"
 #include "ui/shell/database_worker.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/shell_actions.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 #include "ui/formula/layout_rows.h"
@@ -344,6 +349,15 @@ void showDuckDbVariablesDialog(QWidget* parent, DatabaseWorker& database, const 
         [onError](const DatabaseError& error) {
             if (onError) onError("Could not load variables: " + q(error.message));
         });
+}
+
+void installDisplayVariablesCommand(MainWindow& window) {
+    window.actions().setHandler(ShellCommand::displayVariables, [&window] {
+        const auto& state = window.pageState();
+        if (state.mode() != AppMode::Fernhollow) return;
+        showDuckDbVariablesDialog(&window, window.databaseWorker(), state.projectDbPath().value_or(""), {},
+                                  [&window](const QString& message) { MessageBar::show(&window, message, MessageBar::Kind::error); });
+    });
 }
 
 }  // namespace fernhollow::ui

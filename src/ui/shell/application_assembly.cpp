@@ -13,6 +13,7 @@
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/open_table_field_loader.h"
 #include "ui/editors/task_editor_opener.h"
+#include "ui/formula/duckdb_variables_dialogs.h"
 #include "ui/help/help_dialogs.h"
 #include "ui/interchange/arbutus_import_command.h"
 #include "ui/interchange/project_interchange_commands.h"
@@ -85,6 +86,7 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     installAclMode({window, *shell_, flow_, *page_, *sidebar_, *runs_});
     installAppSettingsCommands(window, *shell_, *workspace_);
     installHelpCommand(window, *shell_);
+    installDisplayVariablesCommand(window);
     page_->files().setVisualizationGuard(charts_->guard());
 }
 
