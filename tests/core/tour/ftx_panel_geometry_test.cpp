@@ -27,7 +27,11 @@ TEST(FtxPanelGeometry, AClipIsFittedWithoutEnlargingAndSizesThePanel) {
     };
     const Case cases[] = {{{1280, 720}, {612, 344.25}}, {{320, 240}, {320, 240}}, {{0, 720}, {612, 140}},
                           {{400, 2000}, {96, 480}}};
-    for (const auto& c : cases) EXPECT_EQ(G::fitMediaBox(c.clip, 612, 480), c.fitted) << c.clip.width;
+    for (const auto& c : cases) {
+        const G::Size fitted = G::fitMediaBox(c.clip, 612, 480);
+        EXPECT_NEAR(fitted.width, c.fitted.width, 1e-9) << c.clip.width;
+        EXPECT_NEAR(fitted.height, c.fitted.height, 1e-9) << c.clip.width;
+    }
     EXPECT_EQ(G::mediaLimits({1200, 800}), (G::Size{640, 440}));
     EXPECT_EQ(G::mediaLimits({500, 1000}), (G::Size{452, 480}));
     EXPECT_EQ(G::stepPanelWidth({0, 0}, 612), 360);
