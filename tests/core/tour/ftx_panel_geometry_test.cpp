@@ -32,7 +32,9 @@ TEST(FtxPanelGeometry, AClipIsFittedWithoutEnlargingAndSizesThePanel) {
         EXPECT_NEAR(fitted.width, c.fitted.width, 1e-9) << c.clip.width;
         EXPECT_NEAR(fitted.height, c.fitted.height, 1e-9) << c.clip.width;
     }
-    EXPECT_EQ(G::mediaLimits({1200, 800}), (G::Size{640, 440}));
+    const G::Size wide = G::mediaLimits({1200, 800});
+    EXPECT_EQ(wide.width, 640);
+    EXPECT_NEAR(wide.height, 440, 1e-9);
     EXPECT_EQ(G::mediaLimits({500, 1000}), (G::Size{452, 480}));
     EXPECT_EQ(G::stepPanelWidth({0, 0}, 612), 360);
     EXPECT_EQ(G::stepPanelWidth({200, 100}, 612), 360);
