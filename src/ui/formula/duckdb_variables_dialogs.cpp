@@ -250,12 +250,12 @@ void DuckDbVariablesDialog::resetAll() {
                 for (std::size_t i = 0; i < result.first.size() && i < 3; ++i) first << q(result.first[i]);
                 QString text = "Some variables could not be reset: " + first.join("; ");
                 if (result.first.size() > 3) text += " (+" + QString::number(result.first.size() - 3) + " more)";
-                QMessageBox::warning(this, "Delete all", text);
+                MessageBar::show(this, text, MessageBar::Kind::warning);
             }
         },
         [this](const DatabaseError& error) {
             setBusy(false);
-            QMessageBox::critical(this, "Delete all", "Could not reset variables: " + q(error.message));
+            MessageBar::show(this, "Could not reset variables: " + q(error.message), MessageBar::Kind::error);
         });
 }
 
@@ -330,7 +330,10 @@ void DuckDbVariablesDialog::rebuild() {
         QTableWidgetItem* item = table_->item(row, column);
         if (!item || column > 1) return;
         const QString text = column == 0 ? item->text() : item->data(Qt::UserRole).toString();
-        if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+        if (text.isEmpty()) return;
+        QApplication::clipboard()->setText(text);
+        MessageBar::show(this, column == 0 ? QStringLiteral("Copied variable name") : QStringLiteral("Copied value"),
+                         MessageBar::Kind::success, 1000);
     });
     body_->addWidget(table_, 1);
 }

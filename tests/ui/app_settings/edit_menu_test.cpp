@@ -1,5 +1,7 @@
 // Edit > Display variables and Stop Task Monitoring of the own mode, on the assembled window.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "ui/formula/duckdb_variables_dialogs.h"
 #include "ui/shell/application_assembly.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 
 namespace fernhollow::ui {
@@ -59,6 +62,17 @@ TEST_F(EditMenuTest, DisplayVariablesListsTheProjectsSessionVariables) {
     QStringList names;
     for (int row = 0; row < dialog->table()->rowCount(); ++row) names << dialog->table()->item(row, 0)->text();
     EXPECT_EQ(names, QStringList{QStringLiteral("vOpenCount")});  // flow-qualified names stay out
+    // A double-click on a cell copies it and says so.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTableWidget* table = dialog->table();
+    const QRect cell = table->visualItemRect(table->item(0, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("vOpenCount"));
+    auto* bar = MessageBar::current(dialog);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("Copied variable name"));
+    EXPECT_EQ(bar->kind(), MessageBar::Kind::success);
     EXPECT_FALSE(testing::saveScreenshot(dialog, QStringLiteral("app_settings"), QStringLiteral("display_variables")).isEmpty());
     dialog->reject();
 }
