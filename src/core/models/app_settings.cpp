@@ -244,6 +244,7 @@ const std::vector<SettingDescriptor>& settingDescriptors() {
         realSetting("sidebarWidth", &AppSettings::sidebarWidth, 180.0),
         realSetting("visualizationEditorSettingsFraction", &AppSettings::visualizationEditorSettingsFraction,
                     0.45, &AppSettings::clampVisualizationEditorSettingsFraction),
+        textSetting("updateCheckUrl", &AppSettings::updateCheckUrl, AppSettings::kDefaultUpdateCheckUrl),
     };
     return descriptors;
 }

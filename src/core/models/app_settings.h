@@ -21,6 +21,9 @@ public:
     static constexpr const char* kLegacyFileName = "quillmere_settings.json";
     static constexpr const char* kDefaultOllamaBaseUrl = "http://localhost:11434";
     static constexpr const char* kDefaultGeminiModel = "gemini-3.5-flash";
+    // The downloads page the update check reads and "Open downloads page" opens. There is no
+    // published page yet, so none is set and no check goes out until one is configured.
+    static constexpr const char* kDefaultUpdateCheckUrl = "";
 
     // A fresh object: the values of a first start.
     AppSettings() = default;
@@ -41,6 +44,7 @@ public:
     std::string themeMode = "light";
     bool showSplashOnStartup = false;  // always written as false, never read
     bool checkForUpdatesOnStartup = true;
+    std::string updateCheckUrl = kDefaultUpdateCheckUrl;
     bool aiEnabled = false;
     AIProvider aiProvider = AIProvider::openai;
     std::optional<std::string> aiApiKey;  // plain in memory, protected in the file

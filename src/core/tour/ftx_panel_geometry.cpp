@@ -20,4 +20,19 @@ Point clamp(Point position, Size layer, Size panel) {
     return {std::clamp(position.x, kMargin, maxX), std::clamp(position.y, kMargin, maxY)};
 }
 
+Size mediaLimits(Size window) {
+    return {std::min(window.width - 48, 640.0), std::min(window.height * 0.55, 480.0)};
+}
+
+Size fitMediaBox(Size clip, double maxWidth, double maxHeight) {
+    if (clip.width <= 0 || clip.height <= 0) return {maxWidth, kMediaPlaceholderHeight};
+    const double scale = std::min({maxWidth / clip.width, maxHeight / clip.height, 1.0});
+    return {clip.width * scale, clip.height * scale};
+}
+
+double stepPanelWidth(Size media, double maxMediaWidth) {
+    if (media.width <= 0) return kStepPanelWidth;
+    return std::max(kStepPanelWidth, std::min(maxMediaWidth, media.width + 28));
+}
+
 }  // namespace fernhollow::FtxPanelGeometry

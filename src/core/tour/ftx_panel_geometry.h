@@ -18,8 +18,10 @@ struct Point {
 };
 
 inline constexpr double kMargin = 8;
-// The step panel is as wide as it is without a clip (no clip ships with this build).
+// The step panel's width without a clip, and its least width with one.
 inline constexpr double kStepPanelWidth = 360;
+// The box of a clip whose size is not known, or that failed, is this high.
+inline constexpr double kMediaPlaceholderHeight = 140;
 inline constexpr double kStepPanelFirstHeight = 340;  // before the panel has been laid out
 inline constexpr double kCoachFirstHeight = 280;
 
@@ -29,6 +31,14 @@ double coachWidth(double layerWidth);
 Point centred(Size layer, Size panel);
 // Kept `kMargin` inside the layer; never above or left of (8, 8).
 Point clamp(Point position, Size layer, Size panel);
+
+// The most a clip may take in a window: min(width - 48, 640) by min(height x 0.55, 480).
+Size mediaLimits(Size window);
+// A clip's pixel size scaled into the limits, never enlarged, aspect kept; a size with a side
+// that is not positive gives (maxWidth, 140).
+Size fitMediaBox(Size clip, double maxWidth, double maxHeight);
+// 360 without a clip; with one, as wide as the clip plus 28, within 360..maxMediaWidth.
+double stepPanelWidth(Size media, double maxMediaWidth);
 
 }  // namespace FtxPanelGeometry
 }  // namespace fernhollow

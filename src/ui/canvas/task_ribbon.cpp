@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "core/flow_canvas/task_help.h"
 #include "ui/canvas/flow_payload.h"
 #include "ui/canvas/task_tile_painter.h"
 #include "ui/shell/icon_font.h"
@@ -174,7 +175,9 @@ void TaskRibbon::rebuild() {
     for (const RibbonItem& item : TaskPalette::ribbonItems(mode_)) {
         if (group != 0 && item.group != group) layout->addSpacing(4);  // 12 between groups
         group = item.group;
-        layout->addWidget(new RibbonTile(item, row));
+        auto* tile = new RibbonTile(item, row);
+        tile->setToolTip(qs(taskRibbonTooltipMessage(item.entry.name, mode_)));
+        layout->addWidget(tile);
     }
     layout->addStretch(1);
     setWidget(row);

@@ -18,7 +18,12 @@
 #include "core/utils/config_text.h"
 #include "ui/formula/text_field_access.h"
 #include "ui/shell/busy_spinner.h"
+#include "core/shell/main_page_state.h"
+#include "core/shell/shell_command.h"
 #include "ui/shell/database_worker.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/shell_actions.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 #include "ui/formula/layout_rows.h"
@@ -245,12 +250,12 @@ void DuckDbVariablesDialog::resetAll() {
                 for (std::size_t i = 0; i < result.first.size() && i < 3; ++i) first << q(result.first[i]);
                 QString text = "Some variables could not be reset: " + first.join("; ");
                 if (result.first.size() > 3) text += " (+" + QString::number(result.first.size() - 3) + " more)";
-                QMessageBox::warning(this, "Delete all", text);
+                MessageBar::show(this, text, MessageBar::Kind::warning);
             }
         },
         [this](const DatabaseError& error) {
             setBusy(false);
-            QMessageBox::critical(this, "Delete all", "Could not reset variables: " + q(error.message));
+            MessageBar::show(this, "Could not reset variables: " + q(error.message), MessageBar::Kind::error);
         });
 }
 
@@ -325,7 +330,10 @@ void DuckDbVariablesDialog::rebuild() {
         QTableWidgetItem* item = table_->item(row, column);
         if (!item || column > 1) return;
         const QString text = column == 0 ? item->text() : item->data(Qt::UserRole).toString();
-        if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+        if (text.isEmpty()) return;
+        QApplication::clipboard()->setText(text);
+        MessageBar::show(this, column == 0 ? QStringLiteral("Copied variable name") : QStringLiteral("Copied value"),
+                         MessageBar::Kind::success, 1000);
     });
     body_->addWidget(table_, 1);
 }
@@ -344,6 +352,15 @@ void showDuckDbVariablesDialog(QWidget* parent, DatabaseWorker& database, const 
         [onError](const DatabaseError& error) {
             if (onError) onError("Could not load variables: " + q(error.message));
         });
+}
+
+void installDisplayVariablesCommand(MainWindow& window) {
+    window.actions().setHandler(ShellCommand::displayVariables, [&window] {
+        const auto& state = window.pageState();
+        if (state.mode() != AppMode::Fernhollow) return;
+        showDuckDbVariablesDialog(&window, window.databaseWorker(), state.projectDbPath().value_or(""), {},
+                                  [&window](const QString& message) { MessageBar::show(&window, message, MessageBar::Kind::error); });
+    });
 }
 
 }  // namespace fernhollow::ui

@@ -98,4 +98,8 @@ void showDuckDbVariablesDialog(QWidget* parent, DatabaseWorker& database, const 
                                DuckDbVariablesDialog::Options options = {},
                                std::function<void(const QString&)> onError = {});
 
+class MainWindow;
+// Edit > Display variables: the open project's session variables, in the own mode.
+void installDisplayVariablesCommand(MainWindow& window);
+
 }  // namespace fernhollow::ui

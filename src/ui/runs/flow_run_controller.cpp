@@ -1,5 +1,7 @@
 #include "ui/runs/flow_run_controller.h"
 
+#include <iostream>
+
 #include <QMetaObject>
 #include <QPointer>
 
@@ -41,6 +43,7 @@ FlowRunController::FlowRunController(MainWindow& window, FlowRunHost& host, QObj
     actions.setHandler(ShellCommand::continueRun, [this] { continueRun(); });
     actions.setHandler(ShellCommand::stopRun, [this] { stop(); });
     actions.setHandler(ShellCommand::clearTaskStatus, [this] { clearTaskStatus(); });
+    actions.setHandler(ShellCommand::stopTaskMonitoring, [this] { stopTaskMonitoring(); });
     listenerId_ = window_.pageState().addListener([this] {
         control_.appMode = window_.pageState().mode();
         control_.viewMode = window_.pageState().viewMode();
@@ -62,7 +65,7 @@ FlowRunController::~FlowRunController() {
     window_.pageState().removeListener(listenerId_);
     auto& actions = window_.actions();
     for (auto command : {ShellCommand::runFlow, ShellCommand::continueRun, ShellCommand::stopRun,
-                         ShellCommand::clearTaskStatus})
+                         ShellCommand::clearTaskStatus, ShellCommand::stopTaskMonitoring})
         actions.clearHandler(command);
 }
 
@@ -212,6 +215,16 @@ void FlowRunController::stop() {
         return;
     if (job_) job_->requestStop();
     window_.databaseWorker().stop();
+    syncPageState();
+}
+
+void FlowRunController::stopTaskMonitoring() {
+    // Only the following of the run ends: what completed keeps its status.
+    for (const AnalyticsTask& task : host_.flowTasks()) {
+        if (task.status == TaskStatus::inProgress) host_.showTaskStatus(task.id, TaskStatus::notProcessed);
+    }
+    window_.pageState().setMonitoring(false);
+    std::cout << "SQL task monitoring stopped; in-progress tasks cleared (completed tasks unchanged)." << std::endl;
     syncPageState();
 }
 

@@ -40,6 +40,8 @@ public:
     bool canRunFromHere(const std::string& taskId) const;
     void stop();
     void clearTaskStatus();
+    // Edit > Stop Task Monitoring: tasks still shown in progress go back to not processed.
+    void stopTaskMonitoring();
 
     const PageRunControl& control() const { return control_; }
     bool isRunning() const { return control_.isRunning(); }

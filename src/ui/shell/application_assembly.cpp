@@ -9,10 +9,13 @@
 #include "core/shell/main_page_state.h"
 #include "ui/acl/acl_mode.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
+#include "ui/app_settings/app_settings_commands.h"
 #include "ui/chatbot/ai_assistant.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/open_table_field_loader.h"
 #include "ui/editors/task_editor_opener.h"
+#include "ui/formula/duckdb_variables_dialogs.h"
+#include "ui/help/help_dialogs.h"
 #include "ui/interchange/arbutus_import_command.h"
 #include "ui/interchange/project_interchange_commands.h"
 #include "ui/page/flow_file_controller.h"
@@ -83,6 +86,9 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     AiAssistant::install(window, *shell_, *sidebar_, *page_, flow_);
     FtxIntegration::install(window, *shell_, flow_, page_->files(), *runs_);
     installAclMode({window, *shell_, flow_, *page_, *sidebar_, *runs_});
+    installAppSettingsCommands(window, *shell_, *workspace_);
+    installHelpCommand(window, *shell_);
+    installDisplayVariablesCommand(window);
     page_->files().setVisualizationGuard(charts_->guard());
 }
 

@@ -155,8 +155,12 @@ void ShellController::start() {
         openMainPage();
     }
     log.log("=== SETTINGS LOADING COMPLETE ===");
-    // The update check needs a release server this build has none of; the flag keeps it at once per run.
-    root_.scheduleUpdateCheck();
+    // After the next frame, so the check never holds up the first view.
+    if (root_.scheduleUpdateCheck() && startupUpdateCheck_) {
+        QTimer::singleShot(0, this, [this] {
+            if (startupUpdateCheck_) startupUpdateCheck_();
+        });
+    }
 }
 
 void ShellController::reloadSettings() {
@@ -172,6 +176,7 @@ void ShellController::applySettingsToViews() {
     window_.startScreen()->setSettings(root_.settings());
     startGuide_->setSettings(root_.settings());
     pageGuide_->setSettings(root_.settings());
+    emit settingsApplied();
 }
 
 void ShellController::dismissSetupGuide() {

@@ -38,6 +38,10 @@ public:
     void start();
     // Re-reads the settings file and applies it (theme, start screen sections).
     void reloadSettings();
+    // Applies the settings in memory to the views again, without reading the file.
+    void refreshSettingsViews() { applySettingsToViews(); }
+    // Runs once per application run after the settings load, when the update switch is on.
+    void setStartupUpdateCheck(std::function<void()> check) { startupUpdateCheck_ = std::move(check); }
 
     RootAppState& rootState() { return root_; }
     MainWindow& window() { return window_; }
@@ -60,6 +64,8 @@ signals:
     void projectOpened(const QString& path);
     void projectClosed();
     void applicationExiting();
+    // After the settings reached the views (start-up, reload, refresh).
+    void settingsApplied();
 
 private:
     void showModeSelection();
@@ -96,6 +102,7 @@ private:
     RecentListStorage::Folders recentFolders_;
     std::function<void(const std::string&)> flowFileLoader_;
     FileChooser fileChooser_;
+    std::function<void()> startupUpdateCheck_;
     std::map<SaveTarget, SaveHandler> saveHandlers_;
     int forceCloseAfterMs_ = 20000;
     SetupGuidePanel* startGuide_;

@@ -9,6 +9,7 @@
 #include "core/tour/ftx_panel_geometry.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
+#include "ui/tour/ftx_step_media_slot.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -25,6 +26,8 @@ QPushButton* button(const QString& text, const QString& name, bool flat, QWidget
 
 FtxStepPanel::FtxStepPanel(FtxController& tour, QWidget* host)
     : FtxFloatingPanel(host, QStringLiteral("ftxStepPanel")), tour_(tour) {
+    media_ = new FtxStepMediaSlot(this);
+    body()->addWidget(media_, 0, Qt::AlignHCenter);
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("ftxStepText"));
     text_->setWordWrap(true);
@@ -62,6 +65,16 @@ void FtxStepPanel::refresh() {
     const bool done = tour_.stepSucceeded() && content.successText;
     text_->setText(QString::fromStdString(done ? *content.successText : content.instruction));
     text_->setVisible(!text_->text().isEmpty());
+    const std::string step = std::to_string(tour_.stepNumber()) + "|" + content.title;
+    if (step != shownStep_) {
+        shownStep_ = step;
+        mediaSize_ = QSizeF();
+    }
+    const auto limits = FtxPanelGeometry::mediaLimits({window()->width() * 1.0, window()->height() * 1.0});
+    media_->setClip(content.videoAsset, limits.width - 28, limits.height, [this](QSizeF size) {
+        mediaSize_ = size;
+        place();
+    });
     back_->setVisible(tour_.canGoBack());
     skip_->setVisible(!done);
     next_->setVisible(done);
@@ -69,7 +82,10 @@ void FtxStepPanel::refresh() {
     place();
 }
 
-double FtxStepPanel::panelWidth(QSizeF) const { return FtxPanelGeometry::kStepPanelWidth; }
+double FtxStepPanel::panelWidth(QSizeF) const {
+    const auto limits = FtxPanelGeometry::mediaLimits({window()->width() * 1.0, window()->height() * 1.0});
+    return FtxPanelGeometry::stepPanelWidth({mediaSize_.width(), mediaSize_.height()}, limits.width);
+}
 
 QPointF FtxStepPanel::firstPosition(QSizeF host, QSizeF panel) const {
     const auto p = FtxPanelGeometry::stepPanelFirstPosition({host.width(), host.height()}, panel.width());

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include <QSizeF>
+
 #include "ui/tour/ftx_floating_panel.h"
 
 class QLabel;
@@ -11,9 +15,11 @@ class FtxController;
 
 namespace fernhollow::ui {
 
-// The tour's step panel: the step's title and counter (3/22), its instruction or, once the
-// action is done, its success text, and Back, "Cancel walkthrough" and "Skip step" or Next. No
-// demonstration clip ships with this build, so the panel shows the step without one.
+class FtxStepMediaSlot;
+
+// The tour's step panel: the step's title and counter (3/22), its demonstration clip, its
+// instruction or, once the action is done, its success text, and Back, "Cancel walkthrough" and
+// "Skip step" or Next. The panel widens to the clip.
 class FtxStepPanel : public FtxFloatingPanel {
     Q_OBJECT
 public:
@@ -21,6 +27,7 @@ public:
 
     // Shows the controller's current state.
     void refresh();
+    FtxStepMediaSlot* mediaSlot() const { return media_; }
 
 protected:
     double panelWidth(QSizeF host) const override;
@@ -28,6 +35,9 @@ protected:
 
 private:
     FtxController& tour_;
+    FtxStepMediaSlot* media_;
+    std::string shownStep_;
+    QSizeF mediaSize_;
     QLabel* text_;
     QPushButton* back_;
     QPushButton* cancel_;

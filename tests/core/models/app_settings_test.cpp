@@ -70,7 +70,7 @@ const char* const kFreshJson =
     R"("aiMaxContextTokens":4000,"qxjRules":null,"startupSetupGuideDismissed":false,"ftxCompleted":false,)"
     R"("ftxSkippedPermanently":false,"ftxInProgress":false,"ftxCurrentStep":"",)"
     R"("aiExplorerDataPaneFraction":0.6,"aiExplorerQueryPaneFraction":0.5,"sidebarWidth":180.0,)"
-    R"("visualizationEditorSettingsFraction":0.45})";
+    R"("visualizationEditorSettingsFraction":0.45,"updateCheckUrl":""})";
 
 TEST_F(AppSettingsTest, FreshSettingsWriteEveryKeyInFileOrder) {
     EXPECT_EQ(AppSettings().toJson(marker).dump(), kFreshJson);

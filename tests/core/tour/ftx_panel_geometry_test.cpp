@@ -20,6 +20,28 @@ TEST(FtxPanelGeometry, FirstPlaceAndClamping) {
     EXPECT_EQ(G::centred({1000, 700}, {500, 280}), (G::Point{250, 210}));
 }
 
+TEST(FtxPanelGeometry, AClipIsFittedWithoutEnlargingAndSizesThePanel) {
+    struct Case {
+        G::Size clip;
+        G::Size fitted;
+    };
+    const Case cases[] = {{{1280, 720}, {612, 344.25}}, {{320, 240}, {320, 240}}, {{0, 720}, {612, 140}},
+                          {{400, 2000}, {96, 480}}};
+    for (const auto& c : cases) {
+        const G::Size fitted = G::fitMediaBox(c.clip, 612, 480);
+        EXPECT_NEAR(fitted.width, c.fitted.width, 1e-9) << c.clip.width;
+        EXPECT_NEAR(fitted.height, c.fitted.height, 1e-9) << c.clip.width;
+    }
+    const G::Size wide = G::mediaLimits({1200, 800});
+    EXPECT_EQ(wide.width, 640);
+    EXPECT_NEAR(wide.height, 440, 1e-9);
+    EXPECT_EQ(G::mediaLimits({500, 1000}), (G::Size{452, 480}));
+    EXPECT_EQ(G::stepPanelWidth({0, 0}, 612), 360);
+    EXPECT_EQ(G::stepPanelWidth({200, 100}, 612), 360);
+    EXPECT_EQ(G::stepPanelWidth({500, 300}, 612), 528);
+    EXPECT_EQ(G::stepPanelWidth({612, 140}, 612), 612);  // a failed clip
+}
+
 TEST(FtxPanelGeometry, CoachWidthStaysBetween420And520) {
     EXPECT_DOUBLE_EQ(G::coachWidth(800), 420);
     EXPECT_DOUBLE_EQ(G::coachWidth(1100), 462);

@@ -39,8 +39,12 @@
 #include "ui/tour/first_time_walkthrough.h"
 #include "ui/tour/ftx_csv_import_coach_panel.h"
 #include "ui/tour/ftx_integration.h"
+#include <QDir>
+#include <QFile>
+
 #include "ui/tour/ftx_overlay.h"
 #include "ui/tour/ftx_step_highlight.h"
+#include "ui/tour/ftx_step_media_slot.h"
 #include "ui/tour/ftx_step_panel.h"
 #include "ui/tour/ftx_targets.h"
 #include "ui/viewer/table_data_view.h"
@@ -418,6 +422,51 @@ TEST(FtxStepHighlight, PulsesOnlyWhileItsStepWaits) {
     EXPECT_FALSE(highlight->isVisible());
     tour.goToPreviousStep();
     EXPECT_TRUE(highlight->isVisible());
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
+
+namespace fernhollow::ui {
+namespace {
+
+// The step panel plays the step's clip from the assets, and widens to it; a step whose clip is
+// missing says so in a box as wide as the panel allows.
+TEST_F(TourWindowTest, TheStepPanelPlaysTheStepsClipOrSaysItIsUnavailable) {
+    FtxStepMediaSlot::setAssetRoot(QStringLiteral(FERNHOLLOW_TEST_DATA_DIR "/../.."));
+    goTo(S::importData);  // FTX_AddNewTable.mp4 is recorded
+    panel()->refresh();
+    FtxStepMediaSlot* media = panel()->mediaSlot();
+    QTRY_VERIFY_WITH_TIMEOUT(media->framesDrawn() > 0, 10000);
+    EXPECT_TRUE(media->isPlaying());
+    ASSERT_TRUE(media->nativeSize().has_value());
+    EXPECT_EQ(*media->nativeSize(), QSizeF(640, 400));
+    ASSERT_TRUE(media->displaySize().has_value());
+    EXPECT_LE(media->displaySize()->width(), 612);
+    QTRY_COMPARE(panel()->width(), qRound(std::max(360.0, media->displaySize()->width() + 28)));
+    // The clip was copied to the temporary folder for the player.
+    EXPECT_TRUE(QFile::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("ftx_FTX_AddNewTable.mp4"))));
+    const int frames = media->framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(media->framesDrawn() > frames, 10000);  // it keeps playing
+    EXPECT_FALSE(saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_panel_with_clip")).isEmpty());
+
+    tour().skipCurrentStep();  // viewTable: no clip of it is recorded
+    panel()->refresh();
+    QTRY_VERIFY(media->hasFailed());
+    EXPECT_FALSE(media->isPlaying());
+    QTRY_COMPARE(panel()->width(), 612 + 28);
+    EXPECT_FALSE(saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_panel_clip_unavailable")).isEmpty());
+    FtxStepMediaSlot::setAssetRoot(QString());
+}
+
+TEST_F(TourWindowTest, AStepWithoutClipShowsNothingAndKeepsTheNarrowPanel) {
+    FtxStepMediaSlot slot;
+    std::optional<QSizeF> reported;
+    slot.setClip(std::nullopt, 612, 480, [&reported](QSizeF size) { reported = size; });
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(*reported, QSizeF(0, 0));
+    EXPECT_EQ(slot.sizeHint(), QSize(0, 0));
+    EXPECT_FALSE(slot.hasFailed());
 }
 
 }  // namespace

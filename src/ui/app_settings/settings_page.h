@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+
+namespace fernhollow {
+class AppSettings;
+}
+
+namespace fernhollow::ui {
+
+class BusySpinner;
+class CheckVersionNowButton;
+
+// "Settings": the canvas, theme and update preferences over the settings document it is given.
+// Every control writes into that document at once; Save writes the file and closes with the
+// result true. The back arrow closes with no result and leaves the changes in memory.
+class SettingsPage : public QDialog {
+    Q_OBJECT
+public:
+    using Saver = std::function<bool(const AppSettings&)>;
+    SettingsPage(AppSettings& settings, Saver save, QWidget* parent = nullptr);
+
+    // Opens it (deleted when closed); `closed` gets whether a save closed it.
+    static SettingsPage* open(QWidget* parent, AppSettings& settings, std::function<void(bool saved)> closed,
+                              Saver save = {});
+
+    QComboBox* themeBox() const { return theme_; }
+    QPushButton* saveButton() const { return save_; }
+    CheckVersionNowButton* checkVersionButton() const { return check_; }
+
+private:
+    void saveSettings();
+    void setSaving(bool saving);
+
+    AppSettings& settings_;
+    Saver saver_;
+    QComboBox* theme_;
+    QPushButton* save_;
+    BusySpinner* spinner_;
+    CheckVersionNowButton* check_;
+    bool saving_ = false;
+};
+
+}  // namespace fernhollow::ui
