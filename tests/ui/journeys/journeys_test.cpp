@@ -244,98 +244,6 @@ TEST_F(JourneyTest, ATableDraggedFromTheSidebarOpensWithItsFieldsAndARunRefreshe
     shot("05_after_run");
 }
 
-// The week's main road: a flow built from a sidebar table and a ribbon task, configured in its
-// editor, run, saved; an undo after the run keeps the tasks it left alone done; the flow is renamed,
-// duplicated and opened again from the sidebar with its settings.
-TEST_F(JourneyTest, AFlowFromTheRibbonIsConfiguredRunSavedRenamedDuplicatedAndReopened) {
-    ASSERT_TRUE(createFlow(QStringLiteral("Ledger review")));
-    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(200, 220)));
-    ASSERT_TRUE(dragRibbonTaskToCanvas("Extract Data", QPoint(480, 220)));
-    FlowModel& flow = app->flow();
-    ASSERT_EQ(flow.tasks().size(), 2u);
-    const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id;
-    EXPECT_EQ(flow.tasks()[1].type, "Extract Data");
-    flow.connectTasks(open, extract);
-
-    // A click on the tile opens its editor; the filter typed there is stored with the task.
-    QTest::mouseClick(app->workspace().canvas()->viewport(), Qt::LeftButton, {}, tileCentre(extract));
-    // With a project open the filter is the rich formula field.
-    auto* expression = waitFor<QPlainTextEdit>(QStringLiteral("formulaText"));
-    ASSERT_NE(expression, nullptr);
-    expression->setFocus();
-    QTest::keyClicks(expression, QStringLiteral("amount > 30"));
-    testing::saveScreenshot(expression->window(), kSuite, QStringLiteral("road_01_extract_editor"));
-    auto* save = expression->window()->findChild<QPushButton*>(QStringLiteral("saveButton"));
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_COMPARE(flow.task(extract)->filter, std::string("amount > 30"));
-
-    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
-    auto* run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runFlow"));
-    ASSERT_NE(run, nullptr);
-    QTest::mouseClick(run, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-    QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
-    const auto flowId = app->window().pageState().currentFlowId();
-    ASSERT_TRUE(flowId);
-    std::string count;
-    bool counted = false;
-    app->window().databaseWorker().post<std::string>(
-        [table = flowTaskTableName(flow.task(extract)->outputTableName, flowId)](DuckDbManager& manager) {
-            return dbValueText(manager.query("SELECT count(*) FROM \"" + table + "\"").front().value(0));
-        },
-        &app->window(),
-        [&](std::string n) {
-            count = std::move(n);
-            counted = true;
-        },
-        [&](const DatabaseError& error) {
-            count = error.message;
-            counted = true;
-        });
-    QTRY_VERIFY(counted);
-    EXPECT_EQ(count, "3") << "amounts 31.5, 42 and 52.5";
-    shot("road_02_run");
-
-    // A move and its undo leave the run as it was.
-    const Point placed = flow.task(extract)->position;
-    flow.moveTasks({extract}, 40, 40);
-    ASSERT_NE(flow.task(extract)->position, placed);
-    app->window().actions().action(ShellCommand::undo)->trigger();
-    QTRY_COMPARE(flow.task(extract)->position, placed);
-    EXPECT_EQ(flow.task(extract)->status, TaskStatus::completed);
-    EXPECT_EQ(flow.task(open)->status, TaskStatus::completed);
-
-    app->window().actions().action(ShellCommand::saveFlow)->trigger();
-    QTRY_VERIFY(app->window().pageState().isSaved());
-
-    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Ledger review", QStringLiteral("menuRename")));
-    auto* name = waitFor<QLineEdit>(QStringLiteral("nameField"));
-    ASSERT_NE(name, nullptr);
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Ledger review Q4"));
-    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
-    QTRY_VERIFY(row(SidebarItemKind::flow, "Ledger review Q4") >= 0);
-    EXPECT_EQ(app->window().pageState().currentFlowName(), std::optional<std::string>("Ledger review Q4"));
-
-    const std::size_t before = list(SidebarItemKind::flow)->tileModel()->items().size();
-    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Ledger review Q4", QStringLiteral("menuDuplicate")));
-    QTRY_COMPARE(list(SidebarItemKind::flow)->tileModel()->items().size(), before + 1);
-    shot("road_03_renamed_and_duplicated");
-
-    // Another flow, then the first one again from the sidebar: its tasks and filter come back.
-    ASSERT_TRUE(createFlow(QStringLiteral("Scratch")));
-    ASSERT_TRUE(flow.tasks().empty());
-    auto* flows = list(SidebarItemKind::flow);
-    QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {},
-                       flows->tileRect(row(SidebarItemKind::flow, "Ledger review Q4")).center());
-    QTRY_COMPARE(flow.tasks().size(), 2u);
-    ASSERT_NE(flow.task(extract), nullptr);
-    EXPECT_EQ(flow.task(extract)->filter, "amount > 30");
-    EXPECT_EQ(app->window().pageState().currentFlowId(), flowId);
-    shot("road_04_reopened");
-}
-
 TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
     const std::string csv = (dir / "vendors.csv").string();
     testing::writeFile(csv, "vendor,country\nAcme,NL\nBolt,DE\nCrane,FR\n");
@@ -894,6 +802,101 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     QTest::mouseClick(done->findChild<QPushButton*>(QStringLiteral("ftxCompletionContinue")), Qt::LeftButton);
     EXPECT_FALSE(tour.active());
     EXPECT_TRUE(app->shell().rootState().settings().ftxCompleted);
+}
+
+
+// Last in this file: a second assembly in one process, after a task editor was opened from a tile,
+// crashes in QApplication::setStyleSheet (CTest runs each test in a process of its own).
+// The week's main road: a flow built from a sidebar table and a ribbon task, configured in its
+// editor, run, saved; an undo after the run keeps the tasks it left alone done; the flow is renamed,
+// duplicated and opened again from the sidebar with its settings.
+TEST_F(JourneyTest, AFlowFromTheRibbonIsConfiguredRunSavedRenamedDuplicatedAndReopened) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Ledger review")));
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(200, 220)));
+    ASSERT_TRUE(dragRibbonTaskToCanvas("Extract Data", QPoint(480, 220)));
+    FlowModel& flow = app->flow();
+    ASSERT_EQ(flow.tasks().size(), 2u);
+    const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id;
+    EXPECT_EQ(flow.tasks()[1].type, "Extract Data");
+    flow.connectTasks(open, extract);
+
+    // A click on the tile opens its editor; the filter typed there is stored with the task.
+    QTest::mouseClick(app->workspace().canvas()->viewport(), Qt::LeftButton, {}, tileCentre(extract));
+    // With a project open the filter is the rich formula field.
+    auto* expression = waitFor<QPlainTextEdit>(QStringLiteral("formulaText"));
+    ASSERT_NE(expression, nullptr);
+    expression->setFocus();
+    QTest::keyClicks(expression, QStringLiteral("amount > 30"));
+    testing::saveScreenshot(expression->window(), kSuite, QStringLiteral("road_01_extract_editor"));
+    auto* save = expression->window()->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE(flow.task(extract)->filter, std::string("amount > 30"));
+
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    auto* run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runFlow"));
+    ASSERT_NE(run, nullptr);
+    QTest::mouseClick(run, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
+    const auto flowId = app->window().pageState().currentFlowId();
+    ASSERT_TRUE(flowId);
+    std::string count;
+    bool counted = false;
+    app->window().databaseWorker().post<std::string>(
+        [table = flowTaskTableName(flow.task(extract)->outputTableName, flowId)](DuckDbManager& manager) {
+            return dbValueText(manager.query("SELECT count(*) FROM \"" + table + "\"").front().value(0));
+        },
+        &app->window(),
+        [&](std::string n) {
+            count = std::move(n);
+            counted = true;
+        },
+        [&](const DatabaseError& error) {
+            count = error.message;
+            counted = true;
+        });
+    QTRY_VERIFY(counted);
+    EXPECT_EQ(count, "3") << "amounts 31.5, 42 and 52.5";
+    shot("road_02_run");
+
+    // A move and its undo leave the run as it was.
+    const Point placed = flow.task(extract)->position;
+    flow.moveTasks({extract}, 40, 40);
+    ASSERT_NE(flow.task(extract)->position, placed);
+    app->window().actions().action(ShellCommand::undo)->trigger();
+    QTRY_COMPARE(flow.task(extract)->position, placed);
+    EXPECT_EQ(flow.task(extract)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(open)->status, TaskStatus::completed);
+
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+
+    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Ledger review", QStringLiteral("menuRename")));
+    auto* name = waitFor<QLineEdit>(QStringLiteral("nameField"));
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Ledger review Q4"));
+    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QTRY_VERIFY(row(SidebarItemKind::flow, "Ledger review Q4") >= 0);
+    EXPECT_EQ(app->window().pageState().currentFlowName(), std::optional<std::string>("Ledger review Q4"));
+
+    const std::size_t before = list(SidebarItemKind::flow)->tileModel()->items().size();
+    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Ledger review Q4", QStringLiteral("menuDuplicate")));
+    QTRY_COMPARE(list(SidebarItemKind::flow)->tileModel()->items().size(), before + 1);
+    shot("road_03_renamed_and_duplicated");
+
+    // Another flow, then the first one again from the sidebar: its tasks and filter come back.
+    ASSERT_TRUE(createFlow(QStringLiteral("Scratch")));
+    ASSERT_TRUE(flow.tasks().empty());
+    auto* flows = list(SidebarItemKind::flow);
+    QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {},
+                       flows->tileRect(row(SidebarItemKind::flow, "Ledger review Q4")).center());
+    QTRY_COMPARE(flow.tasks().size(), 2u);
+    ASSERT_NE(flow.task(extract), nullptr);
+    EXPECT_EQ(flow.task(extract)->filter, "amount > 30");
+    EXPECT_EQ(app->window().pageState().currentFlowId(), flowId);
+    shot("road_04_reopened");
 }
 
 }  // namespace
