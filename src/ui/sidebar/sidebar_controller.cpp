@@ -29,6 +29,7 @@
 #include "ui/importers/excel_import_screen.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
+#include "ui/importers/report_reader_screen.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
@@ -127,7 +128,8 @@ SidebarController::SidebarController(MainWindow& window)
 }
 
 SidebarController::~SidebarController() {
-    for (const char* key : {"csv", "parquet", "excel", "json"}) AddTableDialog::unregisterImporter(key);
+    for (const char* key : {"csv", "parquet", "excel", "json", "print_report", "pdf_report"})
+        AddTableDialog::unregisterImporter(key);
     window_.pageState().removeListener(listenerId_);
 }
 
@@ -144,6 +146,16 @@ void SidebarController::registerImportWizards() {
     AddTableDialog::registerImporter("parquet", wizard([](auto&&... a) { openParquetImportWizard(a...); }));
     AddTableDialog::registerImporter("excel", wizard([](auto&&... a) { openExcelImportWizard(a...); }));
     AddTableDialog::registerImporter("json", wizard([](auto&&... a) { openJsonImportWizard(a...); }));
+    AddTableDialog::registerImporter("print_report", wizard([](QWidget* parent, DatabaseWorker& worker, const std::string& path, auto imported) {
+                                       openReportReader(parent, worker, path, false, imported);
+                                   }));
+    // A PDF report is read only from its text: the user is told so first.
+    AddTableDialog::registerImporter("pdf_report", [open = wizard([](QWidget* parent, DatabaseWorker& worker, const std::string& path, auto imported) {
+                                       openReportReader(parent, worker, path, true, imported);
+                                   })](
+                                                       QWidget* parent) {
+        if (showPdfImportWarningDialog(parent)) open(parent);
+    });
 }
 
 SidebarController* SidebarController::install(MainWindow& window) { return new SidebarController(window); }

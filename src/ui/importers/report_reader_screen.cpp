@@ -1,0 +1,218 @@
+#include "ui/importers/report_reader_screen.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/importers/import_data_output_fields.h"
+#include "core/print_report/print_report_acl_generator.h"
+#include "core/print_report/print_report_definition.h"
+#include "core/print_report/print_report_import.h"
+#include "core/print_report/print_report_source.h"
+#include "core/utils/config_text.h"
+#include "ui/importers/import_wizard_parts.h"
+#include "ui/importers/report_text_pane.h"
+#include "ui/shell/qt_text.h"
+
+namespace fernhollow::ui {
+
+namespace report_reader_screen_detail {
+
+std::string readPreview(const std::string& path) {
+    return readPrintReportSourceFile(path, ReportReaderScreen::kPreviewLines);
+}
+
+}  // namespace report_reader_screen_detail
+
+ReportReaderScreen::ReportReaderScreen(ReportReaderScreenInputs inputs, DatabaseWorker* worker, QWidget* parent)
+    : ImportWizardPage({"report", inputs.pdfPreferred ? "Import PDF Report" : "Import Print Report",
+                        "Select input report file", inputs.taskMode},
+                       parent),
+      inputs_(std::move(inputs)),
+      worker_(worker) {
+    QWidget* left = buildLeftPane();  // the right pane uses the text pane's font
+    setPanes(left, buildRightPane());
+    listenerId_ = controller_.addListener([this] { refresh(); });
+    if (!config_text::isBlank(inputs_.savedDefinition)) restore(inputs_.savedDefinition);
+    refresh();
+}
+
+ReportReaderScreen::~ReportReaderScreen() { controller_.removeListener(listenerId_); }
+
+QWidget* ReportReaderScreen::buildLeftPane() {
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 8, 8, 8);
+    layout->addWidget(importWizardPaneTitle("Source data / file"));
+    loadedLines_ = new QLabel;
+    loadedLines_->setObjectName("reportLoadedLines");
+    layout->addWidget(loadedLines_);
+    error_ = new QLabel;
+    error_->setObjectName("reportError");
+    error_->setWordWrap(true);
+    error_->setStyleSheet("color: #b3261e;");
+    layout->addWidget(error_);
+    textPane_ = new ReportTextPane(controller_);
+    layout->addWidget(textPane_, 1);
+    return pane;
+}
+
+QWidget* ReportReaderScreen::buildRightPane() {
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(8, 8, 0, 8);
+    tableName_ = addImportTableNameCard(layout, "reportTableName", "Table name");
+    connect(tableName_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { controller_.setTableName(text.trimmed().toStdString()); });
+    previewCounts_ = addImportPreviewHeading(layout, "Extracted Table", "reportPreviewCounts");
+    preview_ = new QTableWidget;
+    preview_->setObjectName("reportPreview");
+    preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    preview_->horizontalHeader()->setToolTip("Double-click a column heading to delete its field");
+    connect(preview_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+        if (column < 0 || column >= static_cast<int>(controller_.fields().size())) return;
+        const QString name = q(controller_.fields()[static_cast<std::size_t>(column)].name);
+        if (QMessageBox::question(this, "Delete Field", "Delete the field \"" + name + "\"?") == QMessageBox::Yes)
+            controller_.deleteField(column);
+    });
+    layout->addWidget(preview_, 3);
+    layout->addWidget(importWizardFieldLabel(inputs_.aclMode ? "ACL code" : "Definition JSON"));
+    definition_ = new QPlainTextEdit;
+    definition_->setObjectName("reportDefinition");
+    definition_->setReadOnly(true);
+    definition_->setFont(textPane_->text()->font());
+    layout->addWidget(definition_, 2);
+    return pane;
+}
+
+void ReportReaderScreen::restore(const std::string& definition) {
+    try {
+        PrintReportLoadOptions options;
+        options.maxPreviewLines = kPreviewLines;
+        loadPrintReportFromJson(controller_, extractPrintReportJsonPayload(definition), report_reader_screen_detail::readPreview,
+                                options);
+        errorText_.clear();
+    } catch (const std::exception& error) {
+        errorText_ = q(error.what());
+    }
+}
+
+void ReportReaderScreen::pickFile() {
+    const QString filter = inputs_.pdfPreferred ? "PDF reports (*.pdf *.PDF)"
+                                                : "Reports (*.txt *.prn *.rpt *.lst *.pdf *.PDF);;All files (*)";
+    openImportFileChooser(this, "Select input report file", filter, "reportFileChooser",
+                          [this](const std::string& path) { loadPath(path); });
+}
+
+void ReportReaderScreen::loadPath(const std::string& path) {
+    try {
+        const std::string text = report_reader_screen_detail::readPreview(path);
+        controller_.loadReportFromText(text, path, kPreviewLines);
+        errorText_.clear();
+    } catch (const std::exception& error) {
+        errorText_ = q(error.what());
+    }
+    refresh();
+}
+
+std::string ReportReaderScreen::definitionJson() const {
+    return inputs_.aclMode ? generatePrintReportJson(controller_) : generatePrintReportJsonForConfig(controller_);
+}
+
+bool ReportReaderScreen::canSubmit() const {
+    return !controller_.fields().empty() && controller_.dataLineCount() > 0 && !importing_;
+}
+
+void ReportReaderScreen::refresh() {
+    if (!textPane_) return;
+    setShownPath(controller_.fromFile().value_or(""));
+    error_->setText(errorText_);
+    error_->setVisible(!errorText_.isEmpty());
+    const int count = static_cast<int>(controller_.lines().size());
+    const QString kind = controller_.fromFile() && isPdfReportPath(*controller_.fromFile()) ? "PDF" : "file";
+    loadedLines_->setText(count >= kPreviewLines
+                              ? QStringLiteral("Showing first %1 lines from %2 (preview)").arg(count).arg(kind)
+                              : (count ? QStringLiteral("Loaded %1 lines from %2").arg(count).arg(kind)
+                                       : (inputs_.pdfPreferred ? QStringLiteral("Choose a PDF report file to begin.")
+                                                               : QStringLiteral("Choose a print report or PDF file to begin."))));
+    if (!tableName_->hasFocus()) tableName_->setText(q(controller_.tableName()));
+    textPane_->rebuild();
+    refreshPreview();
+    setPrimaryState(canSubmit(), importing_);
+}
+
+void ReportReaderScreen::refreshPreview() {
+    const auto& fields = controller_.fields();
+    const std::vector<PrintReportRow> rows = controller_.extractedTableRows();
+    preview_->clear();
+    preview_->setColumnCount(static_cast<int>(fields.size()));
+    QStringList headers;
+    for (const PrintReportFieldDefinition& field : fields) headers << q(field.name + "\n" + field.fieldType);
+    preview_->setHorizontalHeaderLabels(headers);
+    preview_->setRowCount(fields.empty() ? 0 : static_cast<int>(rows.size()));
+    for (std::size_t r = 0; !fields.empty() && r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            const auto cell = std::find_if(rows[r].begin(), rows[r].end(),
+                                           [&](const auto& pair) { return pair.first == fields[c].name; });
+            preview_->setItem(static_cast<int>(r), static_cast<int>(c),
+                              new QTableWidgetItem(cell == rows[r].end() ? QString() : q(cell->second)));
+        }
+    }
+    previewCounts_->setText(QStringLiteral("%1 rows, %2 fields").arg(preview_->rowCount()).arg(fields.size()));
+    definition_->setPlainText(q(inputs_.aclMode ? generatePrintReportAclCode(controller_) : definitionJson()));
+}
+
+void ReportReaderScreen::runPrimary() {
+    if (importing_ || !canSubmit()) return;
+    const std::string table = config_text::trim(controller_.tableName());
+    if (table.empty()) {
+        showImportWizardNotice(this, "Enter a table name.");
+        return;
+    }
+    const std::string definition = definitionJson();
+    if (inputs_.taskMode) {
+        emit saved({definition, table, aclFieldsFromPrintReportJson(definition)});
+        accept();
+        return;
+    }
+    // The whole report is imported, not only the lines shown.
+    startDirectImport(
+        worker_, inputs_.projectPath, table,
+        [definition, table](DuckDbManager& db) -> std::optional<int64_t> {
+            return importPrintReportToDuckDb(db, definition, table, "print_report_import", std::nullopt);
+        },
+        [this, table](int64_t rows) { emit imported({table, rows}); });
+}
+
+bool showPdfImportWarningDialog(QWidget* parent) {
+    QMessageBox box(QMessageBox::Warning, "Import PDF report",
+                    QString::fromUtf8("Before you continue:\n\n• Only text-based PDFs are supported. Scanned or image-only "
+                                      "PDFs cannot be imported — OCR is not available.\n\n• Column alignment may be "
+                                      "imperfect. Check amounts and other values against your source before relying on "
+                                      "the imported data."),
+                    QMessageBox::NoButton, parent);
+    box.addButton("Cancel", QMessageBox::RejectRole);
+    QPushButton* proceed = box.addButton("Continue", QMessageBox::AcceptRole);
+    box.exec();
+    return box.clickedButton() == proceed;
+}
+
+ReportReaderScreen* openReportReader(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                     bool pdfPreferred, std::function<void(const ReportReaderImportResult&)> imported) {
+    ReportReaderScreenInputs inputs;
+    inputs.pdfPreferred = pdfPreferred;
+    inputs.projectPath = projectPath;
+    auto* screen = new ReportReaderScreen(std::move(inputs), &worker, parent);
+    if (imported) QObject::connect(screen, &ReportReaderScreen::imported, screen, std::move(imported));
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->setWindowModality(Qt::WindowModal);
+    screen->open();
+    return screen;
+}
+
+}  // namespace fernhollow::ui
