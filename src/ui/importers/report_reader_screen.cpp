@@ -73,6 +73,7 @@ QWidget* ReportReaderScreen::buildRightPane() {
     preview_ = new QTableWidget;
     preview_->setObjectName("reportPreview");
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    preview_->horizontalHeader()->setStretchLastSection(true);
     preview_->horizontalHeader()->setToolTip("Double-click a column heading to delete its field");
     connect(preview_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
         if (column < 0 || column >= static_cast<int>(controller_.fields().size())) return;
@@ -85,6 +86,7 @@ QWidget* ReportReaderScreen::buildRightPane() {
     definition_ = new QPlainTextEdit;
     definition_->setObjectName("reportDefinition");
     definition_->setReadOnly(true);
+    definition_->setLineWrapMode(QPlainTextEdit::NoWrap);
     definition_->setFont(textPane_->text()->font());
     layout->addWidget(definition_, 2);
     return pane;
