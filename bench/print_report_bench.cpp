@@ -60,15 +60,26 @@ const BenchFiles& benchFiles() {
             else if (inPage == 2) report << "------- -------------------- ---------- -------- ------------\n";
             if (inPage < kHeaderLines) continue;
             const long n = ++made.detailLines;
+            // Built by appending: GCC 12 at -O3 warns falsely on short literal + string sums.
             const std::string code = std::to_string(1000000 + n);
-            const std::string customer = "Customer " + std::to_string(n % 5003);
+            std::string customer = "Customer ";
+            customer += std::to_string(n % 5003);
             const int day = static_cast<int>(n % 28) + 1;
-            const std::string posted = std::string("2024-03-") + (day < 10 ? "0" : "") + std::to_string(day);
-            const std::string region = "R" + std::to_string(n % 97);
+            std::string posted = "2024-03-";
+            if (day < 10) posted += '0';
+            posted += std::to_string(day);
+            std::string region = "R";
+            region += std::to_string(n % 97);
             const long cents = n * 37 % 10000000;
-            std::string whole = std::to_string(cents / 100);
-            for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
-            const std::string amount = whole + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+            std::string amount;
+            const std::string whole = std::to_string(cents / 100);
+            for (std::size_t k = 0; k < whole.size(); ++k) {
+                if (k > 0 && (whole.size() - k) % 3 == 0) amount += ',';
+                amount += whole[k];
+            }
+            amount += '.';
+            if (cents % 100 < 10) amount += '0';
+            amount += std::to_string(cents % 100);
             report << paddedField(code, 8) << paddedField(customer, 21) << paddedField(posted, 11) << paddedField(region, 9)
                    << rightField(amount, 12) << "\n";
             std::string plain;
