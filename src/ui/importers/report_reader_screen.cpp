@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "core/importers/import_data_output_fields.h"
-#include "core/print_report/print_report_acl_generator.h"
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_import.h"
 #include "core/print_report/print_report_source.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_wizard_parts.h"
+#include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/qt_text.h"
 
@@ -35,7 +35,7 @@ ReportReaderScreen::ReportReaderScreen(ReportReaderScreenInputs inputs, Database
                        parent),
       inputs_(std::move(inputs)),
       worker_(worker) {
-    QWidget* left = buildLeftPane();  // the right pane uses the text pane's font
+    QWidget* left = buildLeftPane();  // the right pane follows the text pane's controller
     setPanes(left, buildRightPane());
     listenerId_ = controller_.addListener([this] { refresh(); });
     if (!config_text::isBlank(inputs_.savedDefinition)) restore(inputs_.savedDefinition);
@@ -82,12 +82,7 @@ QWidget* ReportReaderScreen::buildRightPane() {
             controller_.deleteField(column);
     });
     layout->addWidget(preview_, 3);
-    layout->addWidget(importWizardFieldLabel(inputs_.aclMode ? "ACL code" : "Definition JSON"));
-    definition_ = new QPlainTextEdit;
-    definition_->setObjectName("reportDefinition");
-    definition_->setReadOnly(true);
-    definition_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    definition_->setFont(textPane_->text()->font());
+    definition_ = new ReportDefinitionEditor(controller_, inputs_.aclMode);
     layout->addWidget(definition_, 2);
     return pane;
 }
@@ -166,7 +161,7 @@ void ReportReaderScreen::refreshPreview() {
         }
     }
     previewCounts_->setText(QStringLiteral("%1 rows, %2 fields").arg(preview_->rowCount()).arg(fields.size()));
-    definition_->setPlainText(q(inputs_.aclMode ? generatePrintReportAclCode(controller_) : definitionJson()));
+    definition_->syncFromController();
 }
 
 void ReportReaderScreen::runPrimary() {

@@ -12,13 +12,13 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+class ReportDefinitionEditor;
 class ReportTextPane;
 
 struct ReportReaderScreenInputs {
@@ -54,6 +54,7 @@ public:
     ReportReaderController& controller() { return controller_; }
     ReportTextPane* textPane() const { return textPane_; }
     QTableWidget* previewTable() const { return preview_; }
+    ReportDefinitionEditor* definitionEditor() const { return definition_; }
     const QString& errorText() const { return errorText_; }
     void loadPath(const std::string& path);
     void pickFile() override;
@@ -84,7 +85,7 @@ private:
     QLineEdit* tableName_ = nullptr;
     QTableWidget* preview_ = nullptr;
     QLabel* previewCounts_ = nullptr;
-    QPlainTextEdit* definition_ = nullptr;
+    ReportDefinitionEditor* definition_ = nullptr;
 };
 
 // "Import PDF report": true only when the user chooses "Continue".

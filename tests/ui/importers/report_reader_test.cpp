@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "import_wizard_test_support.h"
+#include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_reader_screen.h"
 #include "ui/importers/report_text_pane.h"
 
@@ -262,6 +264,54 @@ TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
                               std::nullopt, std::string("s1"), command};
     EXPECT_EQ((*handler)(command, context), 6);
     EXPECT_EQ(project.rows(query + "from_pdf"), expectedTable());
+}
+
+// The definition editor takes a pasted logged command, refuses an empty text under a red
+// border, keeps the user's text while the reader changes, and Reset brings the reader's back.
+TEST(ReportReader, TheDefinitionEditorAppliesAPastedCommandAndSaysWhatIsWrong) {
+    WizardProject project;
+    const std::string textPath = (project.dir / "ledger.txt").string();
+    writeFile(textPath, reportText());
+    ReportReaderScreenInputs inputs;
+    inputs.projectPath = project.path();
+    ReportReaderScreen screen(std::move(inputs), project.worker.get());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.loadPath(textPath);
+    ReportDefinitionEditor* editor = screen.definitionEditor();
+    auto* text = child<QPlainTextEdit>(&screen, "reportDefinition");
+    auto* apply = child<QPushButton>(&screen, "reportDefinitionApply");
+
+    retype(text, "");
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(editor->errorText(), "Format error: JSON is empty");
+    EXPECT_TRUE(child<QLabel>(&screen, "reportDefinitionError")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(&screen, "reportDefinitionReset")->isVisible());
+    shootReport(&screen, "report_definition_error");
+
+    const std::string definition = R"({"import": {"fromFile": ")" + textPath + R"("}, "recordTypes": [{"name": "Detail",
+        "match": {"type": "numericAt", "col": 1, "literal": "1001", "width": 4}, "fields": [
+        {"name": "Code", "dataType": "string", "location": {"col": 1}, "width": 6}]}]})";
+    const std::string logged = "-- Import Data (Print Report) - app-interpreted command\n" +
+                               buildImportPrintReportSqlCommand(definition, "ledger");
+    QApplication::clipboard()->setText(QString::fromStdString(logged));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(text->toPlainText().startsWith("-- Import Data"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(editor->errorText(), "");
+    EXPECT_EQ(screen.controller().dataLineCount(), 6);
+    ASSERT_EQ(screen.controller().fields().size(), 1u);
+    EXPECT_TRUE(text->toPlainText().startsWith("{\n  \"import\""));  // the definition alone, indented
+    EXPECT_FALSE(editor->isEdited());
+
+    // Typed text stays while the reader changes; Reset shows the definition with the new field.
+    QTest::keyClicks(text, " ");
+    screen.controller().createField("Amount", 28, 38, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    EXPECT_FALSE(text->toPlainText().contains("Amount"));
+    QTest::mouseClick(child<QPushButton>(&screen, "reportDefinitionReset"), Qt::LeftButton);
+    EXPECT_TRUE(text->toPlainText().contains("\"Amount\""));
+    shootReport(&screen, "report_definition_applied");
 }
 
 TEST(ReportReader, AnImageOnlyPdfSaysWhyItCannotBeRead) {
