@@ -45,6 +45,7 @@ ReportDefinitionEditor::ReportDefinitionEditor(ReportReaderController& controlle
     copy->setObjectName("reportDefinitionCopy");
     if (aclMode) {
         editor_->setReadOnly(true);
+        editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the command is one long line
         connect(copy, &QPushButton::clicked, this, [this] {
             QApplication::clipboard()->setText(q(generatePrintReportAclCode(controller_)));
             flash("ACL code copied to clipboard");

@@ -177,6 +177,11 @@ void ReportReaderScreen::runPrimary() {
         accept();
         return;
     }
+    if (inputs_.aclImport) {
+        inputs_.aclImport(definition);
+        accept();
+        return;
+    }
     // The whole report is imported, not only the lines shown.
     startDirectImport(
         worker_, inputs_.projectPath, table,

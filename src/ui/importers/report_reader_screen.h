@@ -27,6 +27,8 @@ struct ReportReaderScreenInputs {
     bool aclMode = false;       // the preview shows the ACL command instead of the definition JSON
     std::string savedDefinition;  // a definition or an IMPORT PRINT REPORT command to restore
     std::string projectPath;
+    // ACL mode's direct import: the definition goes to the ACL program instead of the database.
+    std::function<void(const std::string& definitionJson)> aclImport;
 };
 
 struct ReportReaderImportResult {
