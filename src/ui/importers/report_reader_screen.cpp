@@ -89,13 +89,26 @@ QWidget* ReportReaderScreen::buildRightPane() {
 
 void ReportReaderScreen::restore(const std::string& definition) {
     try {
-        PrintReportLoadOptions options;
-        options.maxPreviewLines = kPreviewLines;
-        loadPrintReportFromJson(controller_, extractPrintReportJsonPayload(definition), report_reader_screen_detail::readPreview,
-                                options);
-        errorText_.clear();
+        savedPayload_ = extractPrintReportJsonPayload(definition);
+        applySaved(std::nullopt);
     } catch (const std::exception& error) {
         errorText_ = q(error.what());
+    }
+}
+
+// The saved definition over its own report, or over the replacement the user chose. While it
+// cannot be read the screen shows what it expected instead of the panes.
+void ReportReaderScreen::applySaved(const std::optional<std::string>& replacementPath) {
+    try {
+        PrintReportLoadOptions options;
+        options.maxPreviewLines = kPreviewLines;
+        options.filePathOverride = replacementPath;
+        loadPrintReportFromJson(controller_, savedPayload_, report_reader_screen_detail::readPreview, options);
+        errorText_.clear();
+        missingFile_ = false;
+    } catch (const std::exception& error) {
+        errorText_ = q(error.what());
+        missingFile_ = true;
     }
 }
 
@@ -107,6 +120,11 @@ void ReportReaderScreen::pickFile() {
 }
 
 void ReportReaderScreen::loadPath(const std::string& path) {
+    if (missingFile_ && !config_text::isBlank(savedPayload_)) {
+        applySaved(path);
+        refresh();
+        return;
+    }
     try {
         const std::string text = report_reader_screen_detail::readPreview(path);
         controller_.loadReportFromText(text, path, kPreviewLines);
@@ -127,6 +145,28 @@ bool ReportReaderScreen::canSubmit() const {
 
 void ReportReaderScreen::refresh() {
     if (!textPane_) return;
+    const auto expected = expectedFileInfoFromPrintReportJson(savedPayload_);
+    if (missingFile_) {
+        ImportLocalFileMissingPanel::Contents contents;
+        contents.title = errorText_.toStdString();
+        contents.expectedPath = expected ? expected->path : "";
+        contents.chooseButtonLabel = inputs_.pdfPreferred ? "Choose another PDF" : "Choose another file";
+        const std::string table = expected && !config_text::isBlank(expected->tableName)
+                                      ? config_text::trim(expected->tableName)
+                                      : config_text::trim(tableName_->text().toStdString());
+        if (!table.empty()) contents.details.emplace_back("Output table", table);
+        if (expected) {
+            for (const PrintReportExpectedField& field : expected->fields) contents.expectedFields.push_back({field.name, field.type});
+        }
+        if (!contents.expectedFields.empty())
+            contents.hint = "Choose a replacement report file. Field definitions from this flow task remain until you "
+                            "redefine them.";
+        showMissingFile(contents);
+        setShownPath(contents.expectedPath);
+        setPrimaryState(false, importing_);
+        return;
+    }
+    showPanes();
     setShownPath(controller_.fromFile().value_or(""));
     error_->setText(errorText_);
     error_->setVisible(!errorText_.isEmpty());

@@ -72,6 +72,7 @@ private:
     QWidget* buildLeftPane();
     QWidget* buildRightPane();
     void restore(const std::string& definition);
+    void applySaved(const std::optional<std::string>& replacementPath);
     void refresh() override;
     void refreshPreview();
     bool canSubmit() const;
@@ -81,6 +82,8 @@ private:
     ReportReaderController controller_;
     int listenerId_ = -1;
     QString errorText_;
+    std::string savedPayload_;  // the definition the screen was opened with, for a replacement file
+    bool missingFile_ = false;
     ReportTextPane* textPane_ = nullptr;
     QLabel* loadedLines_ = nullptr;
     QLabel* error_ = nullptr;

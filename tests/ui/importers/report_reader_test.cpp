@@ -314,6 +314,39 @@ TEST(ReportReader, TheDefinitionEditorAppliesAPastedCommandAndSaysWhatIsWrong) {
     shootReport(&screen, "report_definition_applied");
 }
 
+// A saved task whose report has moved shows what it expects; a replacement file gets the saved
+// filters and fields.
+TEST(ReportReader, AMovedReportIsReplacedAndKeepsTheSavedDefinition) {
+    WizardProject project;
+    const std::string gone = (project.dir / "old" / "aged.txt").string();
+    const std::string moved = (project.dir / "aged moved.txt").string();
+    writeFile(moved, reportText());
+    ReportReaderScreenInputs inputs;
+    inputs.taskMode = true;
+    inputs.savedDefinition = R"({"import": {"fromFile": ")" + gone + R"(", "toTable": "Aged"}, "recordTypes": [
+        {"name": "Detail", "match": {"type": "numericAt", "col": 1, "literal": "1001", "width": 4}, "fields": [
+        {"name": "Code", "dataType": "string", "location": {"col": 1}, "width": 6},
+        {"name": "Amount", "dataType": "number", "location": {"col": 29}, "width": 10, "decimals": 2}]}]})";
+    ReportReaderScreen screen(std::move(inputs), nullptr);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto* panel = child<QWidget>(&screen, "importFileMissingPanel");
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(child<QLabel>(panel, "importFileMissingTitle")->text(), QString::fromStdString("File not found: " + gone));
+    EXPECT_TRUE(missingPanelDetails(panel).contains("Output table=Aged"));
+    EXPECT_EQ(child<QPushButton>(panel, "importFileMissingChoose")->text(), "Choose another file");
+    EXPECT_FALSE(screen.primaryButton()->isEnabled());
+    shootReport(&screen, "report_missing_file");
+
+    QTest::mouseClick(child<QPushButton>(panel, "importFileMissingChoose"), Qt::LeftButton);
+    pickInChooser("reportFileChooser", moved);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.controller().dataLineCount() == 6, 5000);
+    EXPECT_EQ(screen.controller().fromFile(), std::optional<std::string>(moved));
+    EXPECT_EQ(screen.controller().fields().size(), 2u);
+    EXPECT_TRUE(screen.primaryButton()->isEnabled());
+    shootReport(&screen, "report_replaced_file");
+}
+
 TEST(ReportReader, AnImageOnlyPdfSaysWhyItCannotBeRead) {
     WizardProject project;
     const std::string pdfPath = (project.dir / "scan.pdf").string();
