@@ -1,5 +1,8 @@
 #include "ui/importers/report_reader_screen.h"
 
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,10 +16,12 @@
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_import.h"
 #include "core/print_report/print_report_source.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_text_pane.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
 
 namespace fernhollow::ui {
@@ -74,13 +79,9 @@ QWidget* ReportReaderScreen::buildRightPane() {
     preview_->setObjectName("reportPreview");
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     preview_->horizontalHeader()->setStretchLastSection(true);
-    preview_->horizontalHeader()->setToolTip("Double-click a column heading to delete its field");
-    connect(preview_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
-        if (column < 0 || column >= static_cast<int>(controller_.fields().size())) return;
-        const QString name = q(controller_.fields()[static_cast<std::size_t>(column)].name);
-        if (QMessageBox::question(this, "Delete Field", "Delete the field \"" + name + "\"?") == QMessageBox::Yes)
-            controller_.deleteField(column);
-    });
+    preview_->horizontalHeader()->setToolTip("Double-click a column heading to edit or delete its field");
+    connect(preview_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int column) { showEditFieldDialog(column); });
     layout->addWidget(preview_, 3);
     definition_ = new ReportDefinitionEditor(controller_, inputs_.aclMode);
     layout->addWidget(definition_, 2);
@@ -229,6 +230,115 @@ void ReportReaderScreen::runPrimary() {
             return importPrintReportToDuckDb(db, definition, table, "print_report_import", std::nullopt);
         },
         [this, table](int64_t rows) { emit imported({table, rows}); });
+}
+
+void ReportReaderScreen::showEditFieldDialog(int index) {
+    if (index < 0 || index >= static_cast<int>(controller_.fields().size())) return;
+    const PrintReportFieldDefinition field = controller_.fields()[static_cast<std::size_t>(index)];
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("reportEditFieldDialog");
+    dialog->setWindowTitle("Edit Field");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(400);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* form = new QFormLayout;
+    const auto lineEdit = [&](const char* name, const char* hint, const QString& value) {
+        auto* edit = new QLineEdit(value);
+        edit->setObjectName(name);
+        edit->setPlaceholderText(hint);
+        return edit;
+    };
+    QLineEdit* name = lineEdit("reportEditName", "Enter field name", q(field.name));
+    QLineEdit* start = lineEdit("reportEditStart", "Enter start column (0-based)", QString::number(field.startCol));
+    QLineEdit* end = lineEdit("reportEditEnd", "Enter end column (exclusive)", QString::number(field.endCol));
+    form->addRow("Field name", name);
+    form->addRow("Start column", start);
+    form->addRow("End column", end);
+    auto* type = new QComboBox;
+    type->setObjectName("reportEditType");
+    for (const char* t : {"String", "Number", "Date", "DateTime", "Boolean"}) type->addItem(t);
+    type->setCurrentText(q(field.fieldType));
+    form->addRow("Field type", type);
+    auto* dateFormat = new QComboBox;
+    for (TextDateFormat f : TextDateFormat::values()) dateFormat->addItem(q(f.label()), q(f.storageId()));
+    const auto date = TextDateFormat::fromStorageId(field.dateFormatId).value_or(TextDateFormat::usMdySlash);
+    dateFormat->setCurrentIndex(dateFormat->findData(q(date.storageId())));
+    form->addRow("Date format", dateFormat);
+    auto* decimals = new QComboBox;
+    decimals->setObjectName("reportEditDecimals");
+    for (int d = 0; d <= 8; ++d) decimals->addItem(d == 1 ? QStringLiteral("1 decimal") : QStringLiteral("%1 decimals").arg(d));
+    decimals->setCurrentIndex(field.fieldType == "Number" ? clampPrintReportDecimals(field.decimals) : 0);
+    form->addRow("Decimals", decimals);
+    auto* dateTimeFormat = new QComboBox;
+    for (TextDateTimeFormat f : TextDateTimeFormat::values()) {
+        if (f != TextDateTimeFormat::isoDateTimeSeconds) dateTimeFormat->addItem(q(f.label()), q(f.storageId()));
+    }
+    auto dateTime = TextDateTimeFormat::fromStorageId(field.dateTimeFormatId).value_or(TextDateTimeFormat::isoDateTimeMs);
+    if (dateTime == TextDateTimeFormat::isoDateTimeSeconds) dateTime = TextDateTimeFormat::isoDateTime;
+    dateTimeFormat->setCurrentIndex(std::max(0, dateTimeFormat->findData(q(dateTime.storageId()))));
+    form->addRow("DateTime format", dateTimeFormat);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel("Row type: <b>" + q(lineTypeName(field.rowType)).toUpper() + "</b> <small><i>(cannot be changed)</i></small>"));
+    const auto showKind = [=] {
+        form->setRowVisible(dateFormat, type->currentText() == "Date");
+        form->setRowVisible(decimals, type->currentText() == "Number");
+        form->setRowVisible(dateTimeFormat, type->currentText() == "DateTime");
+    };
+    connect(type, &QComboBox::currentIndexChanged, dialog, showKind);
+    showKind();
+    auto* buttons = new QHBoxLayout;
+    auto* remove = new QPushButton("Delete");
+    remove->setObjectName("reportEditDelete");
+    remove->setStyleSheet("background: #b3261e; color: white;");
+    auto* cancel = new QPushButton("Cancel");
+    auto* save = new QPushButton("Save");
+    save->setObjectName("reportEditSave");
+    save->setDefault(true);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(remove, &QPushButton::clicked, this, [this, dialog, index, fieldName = field.name] {
+        dialog->reject();
+        QMessageBox confirm(QMessageBox::Warning, "Delete Field",
+                            "Are you sure you want to delete the field \"" + q(fieldName) +
+                                "\"?\n\nThis action cannot be undone.",
+                            QMessageBox::NoButton, this);
+        confirm.setObjectName("reportDeleteFieldConfirm");
+        confirm.addButton("Cancel", QMessageBox::RejectRole);
+        QPushButton* yes = confirm.addButton("Delete", QMessageBox::DestructiveRole);
+        yes->setStyleSheet("background: #b3261e; color: white;");
+        confirm.exec();
+        if (confirm.clickedButton() == yes) controller_.deleteField(index);
+    });
+    connect(save, &QPushButton::clicked, this, [=, this] {
+        const std::string newName = name->text().trimmed().toStdString();
+        bool startRead = false;
+        bool endRead = false;
+        const int from = start->text().trimmed().toInt(&startRead);
+        const int to = end->text().trimmed().toInt(&endRead);
+        QString refusal;
+        if (newName.empty()) refusal = "Field name cannot be empty";
+        else if (!startRead || !endRead) refusal = "Start and end columns must be valid numbers";
+        else if (from >= to) refusal = "Start column must be less than end column";
+        else if (from < 0) refusal = "Start column cannot be negative";  // a negative start would cut nothing
+        if (!refusal.isEmpty()) {
+            MessageBar::show(dialog, refusal, MessageBar::Kind::warning);
+            return;
+        }
+        const std::string kind = type->currentText().toStdString();
+        controller_.updateField(
+            index, newName, from, to, kind,
+            kind == "Date" ? std::optional<std::string>(dateFormat->currentData().toString().toStdString()) : std::nullopt,
+            kind == "DateTime" ? std::optional<std::string>(dateTimeFormat->currentData().toString().toStdString())
+                               : std::nullopt,
+            kind == "Number" ? std::optional<int>(decimals->currentIndex()) : std::nullopt);
+        dialog->accept();
+    });
+    dialog->open();
+    name->setFocus();
 }
 
 bool showPdfImportWarningDialog(QWidget* parent) {

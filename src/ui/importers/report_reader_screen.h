@@ -75,6 +75,8 @@ private:
     void applySaved(const std::optional<std::string>& replacementPath);
     void refresh() override;
     void refreshPreview();
+    // "Edit Field" for the field of a preview column, with its "Delete Field" confirmation.
+    void showEditFieldDialog(int index);
     bool canSubmit() const;
 
     ReportReaderScreenInputs inputs_;

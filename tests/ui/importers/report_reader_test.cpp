@@ -2,10 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
@@ -13,6 +16,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/print_report/print_report_import.h"
@@ -24,6 +28,7 @@
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_reader_screen.h"
 #include "ui/importers/report_text_pane.h"
+#include "ui/shell/message_bar.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -345,6 +350,60 @@ TEST(ReportReader, AMovedReportIsReplacedAndKeepsTheSavedDefinition) {
     EXPECT_EQ(screen.controller().fields().size(), 2u);
     EXPECT_TRUE(screen.primaryButton()->isEnabled());
     shootReport(&screen, "report_replaced_file");
+}
+
+TEST(ReportReader, AColumnHeadingEditsAndDeletesItsField) {
+    WizardProject project;
+    const std::string textPath = (project.dir / "ledger.txt").string();
+    writeFile(textPath, reportText());
+    ReportReaderScreenInputs inputs;
+    inputs.projectPath = project.path();
+    ReportReaderScreen screen(std::move(inputs), project.worker.get());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.loadPath(textPath);
+    ReportReaderController& reader = screen.controller();
+    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Amt", 30, 38, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    QHeaderView* header = screen.previewTable()->horizontalHeader();
+    const auto openEditor = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return waitForDialog<QDialog>("reportEditFieldDialog");
+    };
+
+    QDialog* edit = openEditor(1);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(child<QLineEdit>(edit, "reportEditName")->text(), "Amt");
+    retype(child<QLineEdit>(edit, "reportEditStart"), "40");
+    QTest::mouseClick(child<QPushButton>(edit, "reportEditSave"), Qt::LeftButton);
+    EXPECT_TRUE(edit->isVisible());  // start beyond end: refused, entries kept
+    EXPECT_EQ(MessageBar::current(edit)->text(), "Start column must be less than end column");
+    retype(child<QLineEdit>(edit, "reportEditName"), "Amount");
+    retype(child<QLineEdit>(edit, "reportEditStart"), "28");
+    choose(child<QComboBox>(edit, "reportEditType"), 1);  // Number
+    choose(child<QComboBox>(edit, "reportEditDecimals"), 2);
+    shootReport(edit, "report_edit_field");
+    QTest::mouseClick(child<QPushButton>(edit, "reportEditSave"), Qt::LeftButton);
+    ASSERT_EQ(reader.fields().size(), 2u);
+    EXPECT_EQ(reader.fields()[1].name, "Amount");
+    EXPECT_EQ(reader.fields()[1].startCol, 28);
+    EXPECT_EQ(reader.fields()[1].fieldType, "Number");
+    EXPECT_EQ(screen.previewTable()->item(0, 1)->text().trimmed(), "1,234.50");
+
+    edit = openEditor(0);
+    ASSERT_NE(edit, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Are you sure you want to delete the field \"Code\"?\n\nThis action cannot be undone.");
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Delete") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(edit, "reportEditDelete"), Qt::LeftButton);
+    ASSERT_EQ(reader.fields().size(), 1u);
+    EXPECT_EQ(reader.fields()[0].name, "Amount");
 }
 
 TEST(ReportReader, AnImageOnlyPdfSaysWhyItCannotBeRead) {
