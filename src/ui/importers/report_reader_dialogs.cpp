@@ -11,9 +11,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/sql_utils/duckdb_date_formats.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
+#include "ui/importers/report_field_type_inputs.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/qt_text.h"
 
@@ -127,21 +127,11 @@ void ReportTextPane::showFieldAssignmentDialog() {
     const std::string suggestion = suggestedFieldType(chosen.text);
     fieldType->setCurrentText(q(suggestion));
     form->addRow("Field type", fieldType);
-    auto* dateFormat = new QComboBox;
-    dateFormat->setObjectName("reportDateFormat");
-    for (TextDateFormat f : TextDateFormat::values()) dateFormat->addItem(q(f.label()), q(f.storageId()));
-    dateFormat->setCurrentIndex(dateFormat->findData(q(TextDateFormat(TextDateFormat::usMdySlash).storageId())));
+    auto* dateFormat = newReportDateFormatCombo(std::nullopt);
     form->addRow("Date format", dateFormat);
-    auto* decimals = new QComboBox;
-    decimals->setObjectName("reportDecimals");
-    for (int d = 0; d <= 8; ++d) decimals->addItem(d == 1 ? QStringLiteral("1 decimal") : QStringLiteral("%1 decimals").arg(d));
-    decimals->setCurrentIndex(suggestedDecimals(chosen.text));
+    auto* decimals = newReportDecimalsCombo(suggestedDecimals(chosen.text));
     form->addRow("Decimals", decimals);
-    auto* dateTimeFormat = new QComboBox;
-    dateTimeFormat->setObjectName("reportDateTimeFormat");
-    for (TextDateTimeFormat f : TextDateTimeFormat::values()) {
-        if (f != TextDateTimeFormat::isoDateTimeSeconds) dateTimeFormat->addItem(q(f.label()), q(f.storageId()));
-    }
+    auto* dateTimeFormat = newReportDateTimeFormatCombo(std::nullopt);
     form->addRow("DateTime format", dateTimeFormat);
     layout->addLayout(form);
     if (suggestion != "String") layout->addWidget(new QLabel(q("Suggested: " + suggestion + " (based on selected text)")));

@@ -16,10 +16,10 @@
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_import.h"
 #include "core/print_report/print_report_source.h"
-#include "core/sql_utils/duckdb_date_formats.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/importers/report_definition_editor.h"
+#include "ui/importers/report_field_type_inputs.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
@@ -259,23 +259,12 @@ void ReportReaderScreen::showEditFieldDialog(int index) {
     for (const char* t : {"String", "Number", "Date", "DateTime", "Boolean"}) type->addItem(t);
     type->setCurrentText(q(field.fieldType));
     form->addRow("Field type", type);
-    auto* dateFormat = new QComboBox;
-    for (TextDateFormat f : TextDateFormat::values()) dateFormat->addItem(q(f.label()), q(f.storageId()));
-    const auto date = TextDateFormat::fromStorageId(field.dateFormatId).value_or(TextDateFormat::usMdySlash);
-    dateFormat->setCurrentIndex(dateFormat->findData(q(date.storageId())));
+    auto* dateFormat = newReportDateFormatCombo(field.dateFormatId);
     form->addRow("Date format", dateFormat);
-    auto* decimals = new QComboBox;
+    auto* decimals = newReportDecimalsCombo(field.fieldType == "Number" ? clampPrintReportDecimals(field.decimals) : 0);
     decimals->setObjectName("reportEditDecimals");
-    for (int d = 0; d <= 8; ++d) decimals->addItem(d == 1 ? QStringLiteral("1 decimal") : QStringLiteral("%1 decimals").arg(d));
-    decimals->setCurrentIndex(field.fieldType == "Number" ? clampPrintReportDecimals(field.decimals) : 0);
     form->addRow("Decimals", decimals);
-    auto* dateTimeFormat = new QComboBox;
-    for (TextDateTimeFormat f : TextDateTimeFormat::values()) {
-        if (f != TextDateTimeFormat::isoDateTimeSeconds) dateTimeFormat->addItem(q(f.label()), q(f.storageId()));
-    }
-    auto dateTime = TextDateTimeFormat::fromStorageId(field.dateTimeFormatId).value_or(TextDateTimeFormat::isoDateTimeMs);
-    if (dateTime == TextDateTimeFormat::isoDateTimeSeconds) dateTime = TextDateTimeFormat::isoDateTime;
-    dateTimeFormat->setCurrentIndex(std::max(0, dateTimeFormat->findData(q(dateTime.storageId()))));
+    auto* dateTimeFormat = newReportDateTimeFormatCombo(field.dateTimeFormatId);
     form->addRow("DateTime format", dateTimeFormat);
     layout->addLayout(form);
     layout->addWidget(new QLabel("Row type: <b>" + q(lineTypeName(field.rowType)).toUpper() + "</b> <small><i>(cannot be changed)</i></small>"));

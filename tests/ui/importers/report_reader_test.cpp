@@ -271,18 +271,25 @@ TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
     EXPECT_EQ(project.rows(query + "from_pdf"), expectedTable());
 }
 
-// The definition editor takes a pasted logged command, refuses an empty text under a red
-// border, keeps the user's text while the reader changes, and Reset brings the reader's back.
-TEST(ReportReader, TheDefinitionEditorAppliesAPastedCommandAndSaysWhatIsWrong) {
-    WizardProject project;
+// A direct-mode reader shown over the report written as ledger.txt.
+std::unique_ptr<ReportReaderScreen> screenOnLedger(WizardProject& project) {
     const std::string textPath = (project.dir / "ledger.txt").string();
     writeFile(textPath, reportText());
     ReportReaderScreenInputs inputs;
     inputs.projectPath = project.path();
-    ReportReaderScreen screen(std::move(inputs), project.worker.get());
-    screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    screen.loadPath(textPath);
+    auto screen = std::make_unique<ReportReaderScreen>(std::move(inputs), project.worker.get());
+    screen->show();
+    screen->loadPath(textPath);
+    return screen;
+}
+
+// The definition editor takes a pasted logged command, refuses an empty text under a red
+// border, keeps the user's text while the reader changes, and Reset brings the reader's back.
+TEST(ReportReader, TheDefinitionEditorAppliesAPastedCommandAndSaysWhatIsWrong) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderScreen& screen = *shown;
     ReportDefinitionEditor* editor = screen.definitionEditor();
     auto* text = child<QPlainTextEdit>(&screen, "reportDefinition");
     auto* apply = child<QPushButton>(&screen, "reportDefinitionApply");
@@ -294,7 +301,8 @@ TEST(ReportReader, TheDefinitionEditorAppliesAPastedCommandAndSaysWhatIsWrong) {
     EXPECT_TRUE(child<QPushButton>(&screen, "reportDefinitionReset")->isVisible());
     shootReport(&screen, "report_definition_error");
 
-    const std::string definition = R"({"import": {"fromFile": ")" + textPath + R"("}, "recordTypes": [{"name": "Detail",
+    const std::string ledger = screen.controller().fromFile().value_or("");
+    const std::string definition = R"({"import": {"fromFile": ")" + ledger + R"("}, "recordTypes": [{"name": "Detail",
         "match": {"type": "numericAt", "col": 1, "literal": "1001", "width": 4}, "fields": [
         {"name": "Code", "dataType": "string", "location": {"col": 1}, "width": 6}]}]})";
     const std::string logged = "-- Import Data (Print Report) - app-interpreted command\n" +
@@ -354,14 +362,9 @@ TEST(ReportReader, AMovedReportIsReplacedAndKeepsTheSavedDefinition) {
 
 TEST(ReportReader, AColumnHeadingEditsAndDeletesItsField) {
     WizardProject project;
-    const std::string textPath = (project.dir / "ledger.txt").string();
-    writeFile(textPath, reportText());
-    ReportReaderScreenInputs inputs;
-    inputs.projectPath = project.path();
-    ReportReaderScreen screen(std::move(inputs), project.worker.get());
-    screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    screen.loadPath(textPath);
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderScreen& screen = *shown;
     ReportReaderController& reader = screen.controller();
     reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
     reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
