@@ -4,7 +4,9 @@
 
 #include "core/acl/acl_project_lines.h"
 #include "core/acl_generators/acl_generator.h"
+#include "core/acl_generators/print_report_acl_code.h"
 #include "core/models/analytics_task_model.h"
+#include "core/print_report/print_report_acl_generator.h"
 #include "core/sql_executor/task_disable_state.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
 
@@ -45,8 +47,10 @@ std::string AclFlowScript::generate(const AclFlowScriptInput& input) {
     if (models.empty()) throw AclFlowScriptUnavailable("No runnable tasks — all tasks are disabled or blocked");
     std::optional<std::string> customHeader;
     if (input.settings.useCustomHeader) customHeader = input.settings.customHeader;
-    return acl::AclGenerator::generateAclCode(models, *input.projectName,
-                                              input.settings, customHeader, input.flowName, input.projectPath);
+    const PrintReportAclCodeGenerator printReports;
+    return acl::AclGenerator::generateAclCode(models, *input.projectName, input.settings, customHeader, input.flowName,
+                                              input.projectPath,
+                                              acl::buildPrintReportAclCodeByTaskId(input.tasks, printReports));
 }
 
 std::optional<std::string> AclFlowScript::generateForRun(const AclFlowScriptInput& input,

@@ -183,6 +183,7 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
     request.flowName = app_paths::fileName(projectPath);
     request.settings = AppSettings::load();
     request.trackTasks = true;
+    request.logPrintReportImports = false;
     request.progress = [&sink](const std::string& line) {
         // Values an import lost belong in the run's log beside the import itself.
         if (line.starts_with("Importing ") || line.starts_with("WARNING: ") ||

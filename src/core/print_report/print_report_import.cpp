@@ -10,7 +10,9 @@
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_source.h"
 #include "core/qxj/import_print_report_qxj_command.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 #include "core/utils/config_regex.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 
@@ -43,6 +45,35 @@ std::string reportDateAsIso(const std::string& value) {
         return "20" + year + "-" + twoDigits(*match->group(1)) + "-" + twoDigits(*match->group(2));
     }
     return value;
+}
+
+// A Date field with a format: the format, then the serial day number, then the general reading.
+// The result is a text the table writer reads without a format.
+std::string reportFormattedDateAsIso(const std::string& value, TextDateFormat format) {
+    const std::string text = config_text::trim(value);
+    if (auto iso = parseTextToIsoDate(text, format)) return *iso;
+    if (auto iso = parseTextToIsoDate(text, TextDateFormat::excelSerial)) return *iso;
+    return reportDateAsIso(value);
+}
+
+// A DateTime field: its format (ISO with milliseconds when it names none), the common layouts
+// in order, then ISO text with its first blank read as "T". Nothing read gives a blank (NULL).
+std::string reportDateTimeAsIso(const std::string& value, const std::optional<std::string>& formatId) {
+    const std::string text = config_text::trim(value);
+    if (text.empty()) return {};
+    const TextDateTimeFormat first = TextDateTimeFormat::fromStorageId(formatId).value_or(TextDateTimeFormat::isoDateTimeMs);
+    if (auto iso = parseTextToIsoDateTime(text, first)) return *iso;
+    static constexpr std::array<TextDateTimeFormat::Value, 6> fallbacks = {
+        TextDateTimeFormat::isoDateTimeMs, TextDateTimeFormat::isoDateTime,     TextDateTimeFormat::isoDateTimeTMs,
+        TextDateTimeFormat::isoDateTimeT,  TextDateTimeFormat::usMdyDateTimeMs, TextDateTimeFormat::usMdyDateTime};
+    for (TextDateTimeFormat format : fallbacks) {
+        if (format == first) continue;
+        if (auto iso = parseTextToIsoDateTime(text, format)) return *iso;
+    }
+    std::string withT = text;
+    if (const auto blank = withT.find(' '); blank != std::string::npos) withT[blank] = 'T';
+    if (readIso8601(withT)) return withT;
+    return {};
 }
 
 }  // namespace
@@ -103,9 +134,19 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
         else columns.push_back(std::move(column));
     }
     std::vector<PrintReportRow> rows = controller.extractedTableRows();
+    // Dates and date-times go to the writer as text it reads without a format, so that a value
+    // the field's format does not read still gets the fallback readings.
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].typeKey != "date" || !columns[c].dateFormatId.empty()) continue;
-        for (PrintReportRow& row : rows) row[c].second = reportDateAsIso(row[c].second);
+        ImportColumn& column = columns[c];
+        if (column.typeKey == "date") {
+            const auto format = TextDateFormat::fromStorageId(column.dateFormatId);
+            for (PrintReportRow& row : rows)
+                row[c].second = format ? reportFormattedDateAsIso(row[c].second, *format) : reportDateAsIso(row[c].second);
+            column.dateFormatId.clear();
+        } else if (column.typeKey == "datetime" && !column.dateTimeFormatId.empty()) {
+            for (PrintReportRow& row : rows) row[c].second = reportDateTimeAsIso(row[c].second, column.dateTimeFormatId);
+            column.dateTimeFormatId.clear();
+        }
     }
     int64_t count = 0;
     {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/print_report/pdf_report_text_extractor.h"
 #include "core/utils/fernhollow_exception.h"
 #include "core/utils/utf8_text.h"
 
@@ -18,7 +19,7 @@ bool isPdfReportPath(const std::string& path) {
 
 std::string readPrintReportSourceFile(const std::string& path, std::optional<int> maxLines) {
     if (isPdfReportPath(path)) {
-        throw FernhollowException("PDF reports cannot be read in this build (no PDF text extractor): " + path);
+        return extractTextFromPdfFile(path, maxLines);
     }
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw FernhollowException("File not found: " + path);

@@ -109,7 +109,7 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                 if (!check.empty())
                     trace(request, "WARNING: " + std::string(kind.kindCapital) + " import of task " + task->name +
                                        ": " + conversionCheckSummary(check));
-                if (std::string(kind.inputData) == "PRINT_REPORT" && manager.logger()) {
+                if (std::string(kind.inputData) == "PRINT_REPORT" && request.logPrintReportImports && manager.logger()) {
                     manager.logger()->logPrintReportImport(buildImportPrintReportSqlCommand(*saved, table), rows,
                                                            "Visual Flow", table);
                 }

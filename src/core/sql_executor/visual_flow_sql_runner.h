@@ -32,6 +32,8 @@ struct FlowRunRequest {
     std::optional<std::set<std::string>> onlyTaskIds;
     // Task by task through the tracker (live statuses); otherwise the script runs as one unit.
     bool trackTasks = true;
+    // The window's runs log each print-report import as a command; the batch runner does not.
+    bool logPrintReportImports = true;
     std::function<bool()> shouldAbort;
     std::function<void(AnalyticsTask&, TaskStatus)> setStatus;
     std::function<void(const std::string& line)> progress;  // trace lines of the imports

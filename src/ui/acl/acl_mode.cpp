@@ -26,6 +26,7 @@ void installAclMode(const AclModeParts& parts) {
     // script the ACL program runs.
     auto* imports = AclImportEntries::install(parts);
     imports->setExcelImportRunner([runs](const ExcelImportConfig& config) { runs->runAclExcelImportFromWizard(config); });
+    imports->setPrintReportImportRunner([runs](const std::string& definition) { runs->runAclPrintReportImport(definition); });
 }
 
 }  // namespace fernhollow::ui

@@ -25,6 +25,7 @@
 #include "ui/importers/rest_api_import_screen.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
+#include "ui/importers/report_reader_screen.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 
@@ -161,6 +162,7 @@ private:
         if (kind == import_kind::json) return openJsonWizard();
         if (kind == import_kind::googleSheets) return openGoogleSheetsWizard();
         if (kind == import_kind::restApi && opening_.database()) return openRestApiWizard();
+        if (kind == import_kind::printReport) return openReportReaderForTask();
         if (kind != import_kind::csv && kind != import_kind::parquet) {
             frame_->showMessage(q("The " + kind + " import wizard is not part of this version yet; a task of this "
                                   "kind keeps its saved configuration."),
@@ -259,6 +261,19 @@ private:
             refresh();
         });
         showWizard(wizard);
+    void openReportReaderForTask() {
+        ReportReaderScreenInputs inputs;
+        inputs.taskMode = true;
+        inputs.aclMode = opening_.request().mode == AppMode::ACL_Analytics;
+        inputs.savedDefinition = state_.wizardConfigJson(import_kind::printReport).value_or("");
+        auto* reader = new ReportReaderScreen(std::move(inputs), nullptr, frame_);
+        connect(reader, &ReportReaderScreen::saved, this, [this](const ReportReaderSaveResult& result) {
+            error_->clear();
+            state_.applyWizardResult(import_kind::printReport, result.definitionJson, result.tableName,
+                                     result.outputFields);
+            refresh();
+        });
+        showWizard(reader);
     }
 
     static void showWizard(QDialog* wizard) {

@@ -32,6 +32,7 @@
 #include "ui/importers/json_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
 #include "ui/importers/rest_api_import_screen.h"
+#include "ui/importers/report_reader_screen.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
@@ -130,7 +131,8 @@ SidebarController::SidebarController(MainWindow& window)
 }
 
 SidebarController::~SidebarController() {
-    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api"}) AddTableDialog::unregisterImporter(key);
+    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api", "print_report", "pdf_report"})
+        AddTableDialog::unregisterImporter(key);
     window_.pageState().removeListener(listenerId_);
 }
 
@@ -149,6 +151,16 @@ void SidebarController::registerImportWizards() {
     AddTableDialog::registerImporter("json", wizard([](auto&&... a) { openJsonImportWizard(a...); }));
     AddTableDialog::registerImporter("google_sheets", wizard([](auto&&... a) { openGoogleSheetsImportWizard(a...); }));
     AddTableDialog::registerImporter("rest_api", wizard([](auto&&... a) { openRestApiImportWizard(a...); }));
+    AddTableDialog::registerImporter("print_report", wizard([](QWidget* parent, DatabaseWorker& worker, const std::string& path, auto imported) {
+                                       openReportReader(parent, worker, path, false, imported);
+                                   }));
+    // A PDF report is read only from its text: the user is told so first.
+    AddTableDialog::registerImporter("pdf_report", [open = wizard([](QWidget* parent, DatabaseWorker& worker, const std::string& path, auto imported) {
+                                       openReportReader(parent, worker, path, true, imported);
+                                   })](
+                                                       QWidget* parent) {
+        if (showPdfImportWarningDialog(parent)) open(parent);
+    });
 }
 
 SidebarController* SidebarController::install(MainWindow& window) { return new SidebarController(window); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "core/acl_run/acl_flow_script.h"
 #include "core/acl_run/acl_program_runner.h"
@@ -120,6 +121,26 @@ TEST(AclFlowScript, RunScriptHasTheBatchAndEchoLinesTheViewDoesNot) {
     EXPECT_NE(view.find("EXTRACT FIELDS Amount TO Task002 OPEN"), std::string::npos);
     EXPECT_NE(view.find("SET SAFETY ON"), std::string::npos);
     EXPECT_EQ(AclFlowScript::viewText("A\n   EXECUTE 'cmd /c echo Status X  Complete'\nB"), "A\nB");
+}
+
+TEST(AclFlowScript, APrintReportTaskGetsItsImportPrintCommand) {
+    testing::TempDir dir;
+    const std::string report = (dir / "aged.txt").string();
+    std::ofstream(report, std::ios::binary) << "D   1,234.50\n";
+    AclFlowScriptInput input = twoTaskFlow();
+    AnalyticsTask import = task("t3", "Import Data", "Task003", "PRINT_REPORT", 200);
+    import.printReportJson = R"({"import": {"fromFile": ")" + report +
+                             R"("}, "recordTypes": [{"name": "Detail", "match": {"type": "literalAt", "col": 1,
+        "literal": "D"}, "fields": [{"name": "Amount", "dataType": "number", "location": {"col": 5}, "width": 8}]}]})";
+    input.tasks.push_back(import);
+    const auto script = AclFlowScript::generateForRun(input);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->find("COMMENT ERROR"), std::string::npos) << *script;
+    EXPECT_NE(script->find("IMPORT PRINT TO aged \"C:/ACL/aged.FIL\" FROM \"" + report +
+                           "\" 0 RECORD \"Detail\" 0 1 0 TEST 0 0 AT 1,1,1 7 \"D\" FIELD \"Amount\" N AT 1,5 SIZE 8,1"),
+              std::string::npos)
+        << *script;
+    EXPECT_NE(script->find("EXECUTE 'cmd /c echo Status Task003  Complete"), std::string::npos) << *script;
 }
 
 TEST(AclProgramScan, FindsAProcessByItsNameOrItsExecutable) {

@@ -130,6 +130,38 @@ TEST_F(PrintReportImportTest, DateValuesOfTheCommonReportLayouts) {
     EXPECT_EQ(rows("SELECT \"On\" FROM main.dates"), expected);  // a reserved word works as a column
 }
 
+// A value the field's format does not read is not lost: a date falls back to the serial day
+// number and then to the general reading, a date-time to the common layouts and ISO text.
+TEST_F(PrintReportImportTest, FormattedDatesAndDateTimesFallBackInsteadOfBecomingNull) {
+    struct Case {
+        std::string date;
+        std::string dateTime;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"03/05/2024", "03/05/2024 14:07", "2024-03-05|2024-03-05 14:07:00"},          // the formats themselves
+        {"2024-03-05", "2024-03-05 14:07:09.5", "2024-03-05|2024-03-05 14:07:09.500000"},  // general / ISO layouts
+        {"45000", "2024-03-05T14:07:09", "2023-03-15|2024-03-05 14:07:09"},            // serial / ISO with T
+        {"3.5.2024", "next Tuesday", "NULL|NULL"},                                     // nothing reads
+    };
+    std::string text;
+    std::string expected;
+    for (const Case& c : cases) {
+        std::string line = "D " + c.date;
+        line.resize(14, ' ');
+        text += line + c.dateTime + "\n";
+        expected += c.expected + "\n";
+    }
+    std::ofstream(reportPath, std::ios::binary) << text;
+    const std::string definition = R"({"import": {"fromFile": ")" + reportPath +
+                                   R"("}, "recordTypes": [{"name": "Detail", "match": {"type": "literalAt", "col": 1,
+        "literal": "D "}, "fields": [
+        {"name": "Booked", "dataType": "date", "dateFormat": "us_mdy_slash", "location": {"col": 3}, "width": 12},
+        {"name": "Stamp", "dataType": "datetime", "dateTimeFormat": "us_mdy_datetime", "location": {"col": 15}, "width": 30}]}]})";
+    EXPECT_EQ(importPrintReportToDuckDb(manager, definition, "dated", "SQL Script", std::nullopt), 4);
+    EXPECT_EQ(rows("SELECT Booked, Stamp FROM main.dated"), expected);
+}
+
 TEST_F(PrintReportImportTest, TheRegisteredCommandRunsTheImport) {
     registerPrintReportImporter();
     const auto handler = AppCommandRegistry::handlerFor(AppCommand::importPrintReport);

@@ -505,5 +505,22 @@ TEST_F(AclRunWindow, ExcelImportRunsItsOwnBatch) {
     EXPECT_FALSE(controller->monitor().isMonitoring());
 }
 
+TEST_F(AclRunWindow, PrintReportImportRunsItsImportPrintCommand) {
+    const std::string report = (dir / "aged.txt").string();
+    std::ofstream(report, std::ios::binary) << "D   1,234.50\n";
+    const std::string definition = R"({"import": {"fromFile": ")" + report + R"(", "toTable": "Aged"},
+        "recordTypes": [{"name": "Detail", "match": {"type": "literalAt", "col": 1, "literal": "D"},
+        "fields": [{"name": "Amount", "dataType": "number", "location": {"col": 5}, "width": 8}]}]})";
+    controller->runAclPrintReportImport(definition);
+    QTRY_COMPARE_WITH_TIMEOUT(barText(), QStringLiteral("Print report import script ran. Sidebar refreshed."), 5000);
+    const std::string text = readFile(projectPath);
+    EXPECT_NE(text.find("IMPORT PRINT TO Aged \"C:/ACL/Aged.FIL\" FROM \"" + report + "\" 0 RECORD \"Detail\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("QUIT\n^BATCH  Mine"), std::string::npos);
+    EXPECT_EQ(backups().size(), 1u);
+    EXPECT_EQ(reloads, 1);
+}
+
 }  // namespace
 }  // namespace fernhollow

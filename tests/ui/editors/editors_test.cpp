@@ -18,6 +18,7 @@
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/export_fields_panel.h"
 #include "ui/importers/csv_import_screen.h"
+#include "ui/importers/report_reader_screen.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -327,6 +328,39 @@ TEST(ImportDataEditor, CsvSettingsComeFromTheWizardAndTheSaveNamesTheTable) {
     EXPECT_EQ(child<QLineEdit>(wizard, "csvTableName")->text(), "ledger_2024");
     EXPECT_EQ(wizard->model().resolvedDecimals(1), 1);
     wizard->reject();
+}
+
+TEST(ImportDataEditor, PrintReportSettingsOpenTheReaderOnTheSavedDefinition) {
+    EditorFlow flow("Sort Data");
+    fernhollow::testing::TempDir dir;
+    const std::string report = (dir / "payments.txt").string();
+    fernhollow::testing::writeFile(report, "Run of payments\nP 1001   12.50\nP 1002  300.00\n");
+    AnalyticsTask& import = flow.tasks.emplace_back(makeTask("Import Data", "t9", "Payments"));
+    import.inputData = "PRINT_REPORT";
+    import.printReportJson = R"({"import": {"fromFile": ")" + report + R"("}, "recordTypes": [{"name": "Detail",
+        "match": {"type": "literalAt", "col": 1, "literal": "P"}, "fields": [
+        {"name": "Id", "dataType": "string", "location": {"col": 3}, "width": 4}]}]})";
+    QDialog* dialog = flow.open("t9");
+    QTest::mouseClick(child<QPushButton>(dialog, "importSettings"), Qt::LeftButton);
+    ReportReaderScreen* reader = nullptr;
+    ASSERT_SOON((reader = findVisible<ReportReaderScreen>("reportImportScreen")) != nullptr);
+    EXPECT_EQ(reader->primaryButton()->text(), "Save");
+    EXPECT_EQ(reader->controller().dataLineCount(), 2);
+    ASSERT_EQ(reader->controller().fields().size(), 1u);
+    // A second field cut from the saved layout, then saved into the task.
+    reader->controller().createField("Amount", 8, 14, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    shoot(reader, kEditorsSuite, "import_data_print_report_reader");
+    QTest::mouseClick(reader->primaryButton(), Qt::LeftButton);
+    ASSERT_SOON(!reader->isVisible());
+    clickSave(dialog);
+    ASSERT_SOON(!dialog->isVisible());
+    const AnalyticsTask& task = flow.task("t9");
+    EXPECT_EQ(task.inputData, "PRINT_REPORT");
+    ASSERT_TRUE(task.printReportJson);
+    EXPECT_NE(task.printReportJson->find("\"Amount\""), std::string::npos) << *task.printReportJson;
+    EXPECT_EQ(task.outputTableName, "payments");
+    ASSERT_EQ(task.outputFieldList.size(), 2u);
+    EXPECT_EQ(task.outputFieldList[1].name, "Amount");
 }
 
 TEST(GenericTaskDialog, RenamesATaskOfAnOlderKindAndNothingElse) {

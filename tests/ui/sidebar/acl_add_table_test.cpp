@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -17,6 +18,7 @@
 #include "ui/acl/imports/acl_import_entries.h"
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/excel_import_screen.h"
+#include "ui/importers/report_reader_screen.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/add_table_dialog.h"
@@ -86,7 +88,7 @@ TEST_F(AclAddTableTest, OffersTheAclChoicesAndImportsACsvIntoTheProject) {
     ASSERT_NE(add, nullptr);
     for (const char* own : {"parquet", "json", "google_sheets", "import_qxj", "rest_api"}) EXPECT_EQ(add->tile(own), nullptr) << own;
     EXPECT_TRUE(add->tile("csv")->isEnabled());
-    // Print reports have no importer here; Excel waits for its runner.
+    // Excel and print reports wait for their runners (the ACL program runs their scripts).
     EXPECT_FALSE(add->tile("print_report")->isEnabled());
     EXPECT_TRUE(add->tile("import_acl")->isEnabled());
     EXPECT_FALSE(add->tile("excel")->isEnabled());
@@ -120,6 +122,31 @@ TEST_F(AclAddTableTest, ExcelHandsItsSettingsToTheRunner) {
     EXPECT_EQ(wizard->primaryButton()->text(), "Import");
     wizard->reject();  // closed without a result: nothing runs
     EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(AclAddTableTest, PrintReportHandsItsDefinitionToTheRunner) {
+    writeFile(project, "@ACL1800\n");
+    const std::string report = (dir / "aged.txt").string();
+    writeFile(report, "D   1,234.50\nD      12.00\n");
+    window->pageState().setAclProject(project);
+    std::vector<std::string> ran;
+    entries->setPrintReportImportRunner([&](const std::string& definition) { ran.push_back(definition); });
+    controller->showAddTableOptions();
+    auto* add = shown<AddTableDialog>("addTableDialog");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->tile("print_report")->isEnabled());
+    QTest::mouseClick(add->tile("print_report"), Qt::LeftButton);
+    auto* reader = shown<ReportReaderScreen>("reportImportScreen");
+    ASSERT_NE(reader, nullptr);
+    reader->loadPath(report);
+    reader->controller().addFilter({LineType::data, 0, "D", MatchType::exact});
+    reader->controller().createField("Amount", 4, 12, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    // ACL mode shows the command the program will run.
+    EXPECT_TRUE(reader->findChild<QPlainTextEdit*>("reportDefinition")->toPlainText().startsWith("IMPORT PRINT TO aged"));
+    EXPECT_FALSE(saveScreenshot(reader, "sidebar", "acl_print_report_reader").isEmpty());
+    QTest::mouseClick(reader->primaryButton(), Qt::LeftButton);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_NE(ran[0].find("\"toTable\": \"aged\""), std::string::npos) << ran[0];  // the full definition
 }
 
 }  // namespace

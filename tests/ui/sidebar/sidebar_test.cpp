@@ -1,9 +1,11 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -168,15 +171,50 @@ TEST_F(SidebarTest, ListsTheProjectAndCarriesDragData) {
     QTest::mouseClick(controller->view()->addButton(SidebarItemKind::table), Qt::LeftButton);
     auto* add = waitForDialog<AddTableDialog>(QStringLiteral("addTableDialog"));
     ASSERT_NE(add, nullptr);
-    EXPECT_FALSE(add->tile("pdf_report")->isEnabled());
-    EXPECT_EQ(add->tile("pdf_report")->toolTip(), QStringLiteral("This importer is not available yet."));
-    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api"})
+    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api", "print_report", "pdf_report"})
         EXPECT_TRUE(add->tile(key)->isEnabled()) << key;
     EXPECT_FALSE(saveScreenshot(add, kSidebarSuite, QStringLiteral("add_table_choices")).isEmpty());
     QTest::mouseClick(add->tile("csv"), Qt::LeftButton);
     auto* wizard = waitForDialog<QDialog>(QStringLiteral("csvImportScreen"));
     ASSERT_NE(wizard, nullptr);
     wizard->reject();
+}
+
+// The PDF tile warns first and opens the reader only on "Continue"; the print report tile opens it at once.
+TEST_F(SidebarTest, TheReportTilesOpenTheReportReader) {
+    const auto answerPdfWarning = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Import PDF report"));
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QLatin1String(button)) QTest::mouseClick(b, Qt::LeftButton);
+        });
+    };
+    for (const char* answer : {"Cancel", "Continue"}) {
+        QTest::mouseClick(controller->view()->addButton(SidebarItemKind::table), Qt::LeftButton);
+        auto* add = waitForDialog<AddTableDialog>(QStringLiteral("addTableDialog"));
+        ASSERT_NE(add, nullptr);
+        answerPdfWarning(answer);
+        QTest::mouseClick(add->tile("pdf_report"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        auto* reader = window->findChild<QDialog*>(QStringLiteral("reportImportScreen"));
+        EXPECT_EQ(reader != nullptr && reader->isVisible(), std::string(answer) == "Continue") << answer;
+        if (reader) {
+            EXPECT_EQ(reader->findChild<QLabel*>(QStringLiteral("reportTitle"))->text(), QStringLiteral("Import PDF Report"));
+            reader->close();
+            delete reader;
+        }
+    }
+    QTest::mouseClick(controller->view()->addButton(SidebarItemKind::table), Qt::LeftButton);
+    auto* add = waitForDialog<AddTableDialog>(QStringLiteral("addTableDialog"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add->tile("print_report"), Qt::LeftButton);
+    auto* reader = waitForDialog<QDialog>(QStringLiteral("reportImportScreen"));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->findChild<QLabel*>(QStringLiteral("reportTitle"))->text(), QStringLiteral("Import Print Report"));
+    EXPECT_FALSE(saveScreenshot(reader, kSidebarSuite, QStringLiteral("report_reader_from_add_table")).isEmpty());
+    reader->reject();
 }
 
 TEST_F(SidebarTest, RenameDuplicateAndDeleteATableWithItsProvenance) {

@@ -6,6 +6,7 @@
 #include "ui/acl/acl_mode.h"
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/import_wizard_openers.h"
+#include "ui/importers/report_reader_screen.h"
 #include "ui/interchange/project_interchange_commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
@@ -18,6 +19,7 @@ namespace {
 const std::string kCsvKey = AddTableDialog::aclImporterKey("csv");
 const std::string kExcelKey = AddTableDialog::aclImporterKey("excel");
 const std::string kAclProjectKey = AddTableDialog::aclImporterKey("import_acl");
+const std::string kPrintReportKey = AddTableDialog::aclImporterKey("print_report");
 
 }  // namespace
 
@@ -30,6 +32,7 @@ AclImportEntries::~AclImportEntries() {
     AddTableDialog::unregisterImporter(kCsvKey);
     AddTableDialog::unregisterImporter(kExcelKey);
     AddTableDialog::unregisterImporter(kAclProjectKey);
+    AddTableDialog::unregisterImporter(kPrintReportKey);
 }
 
 AclImportEntries* AclImportEntries::install(const AclModeParts& parts) { return new AclImportEntries(parts.window); }
@@ -40,6 +43,15 @@ void AclImportEntries::setExcelImportRunner(std::function<void(const ExcelImport
         AddTableDialog::registerImporter(kExcelKey, [this](QWidget* parent) { openExcel(parent); });
     } else {
         AddTableDialog::unregisterImporter(kExcelKey);
+    }
+}
+
+void AclImportEntries::setPrintReportImportRunner(std::function<void(const std::string&)> run) {
+    runPrintReportImport_ = std::move(run);
+    if (runPrintReportImport_) {
+        AddTableDialog::registerImporter(kPrintReportKey, [this](QWidget* parent) { openPrintReport(parent); });
+    } else {
+        AddTableDialog::unregisterImporter(kPrintReportKey);
     }
 }
 
@@ -70,6 +82,19 @@ void AclImportEntries::openExcel(QWidget* parent) {
     openAclExcelImportWizard(parent, [this](const ExcelImportConfig& config) {
         if (runExcelImport_) runExcelImport_(config);
     });
+}
+
+void AclImportEntries::openPrintReport(QWidget* parent) {
+    if (!requireProject()) return;
+    ReportReaderScreenInputs inputs;
+    inputs.aclMode = true;
+    inputs.aclImport = [this](const std::string& definition) {
+        if (runPrintReportImport_) runPrintReportImport_(definition);
+    };
+    auto* reader = new ReportReaderScreen(std::move(inputs), nullptr, parent);
+    reader->setAttribute(Qt::WA_DeleteOnClose);
+    reader->setWindowModality(Qt::WindowModal);
+    reader->open();
 }
 
 }  // namespace fernhollow::ui

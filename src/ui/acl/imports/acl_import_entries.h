@@ -26,6 +26,8 @@ public:
 
     // The runner that imports the wizard's settings into the open ACL project.
     void setExcelImportRunner(std::function<void(const ExcelImportConfig&)> run);
+    // The Print Report choice opens the report reader; its definition is imported by `run`.
+    void setPrintReportImportRunner(std::function<void(const std::string& definitionJson)> run);
 
     // Owned by the window.
     static AclImportEntries* install(const AclModeParts& parts);
@@ -34,9 +36,11 @@ private:
     bool requireProject();
     void openCsv(QWidget* parent);
     void openExcel(QWidget* parent);
+    void openPrintReport(QWidget* parent);
 
     MainWindow& window_;
     std::function<void(const ExcelImportConfig&)> runExcelImport_;
+    std::function<void(const std::string&)> runPrintReportImport_;
 };
 
 }  // namespace fernhollow::ui

@@ -7,11 +7,13 @@
 #include "core/acl/acl_backup_utility.h"
 #include "core/acl/acl_project_parser.h"
 #include "core/acl_generators/excel_acl_import_generator.h"
+#include "core/acl_generators/print_report_acl_code.h"
 #include "core/acl_generators/script_header_generator.h"
 #include "core/acl_run/acl_flow_script.h"
 #include "core/acl_run/acl_program_runner.h"
 #include "core/acl_run/tolvenwick_block.h"
 #include "core/flow_canvas/flow_model.h"
+#include "core/print_report/print_report_acl_generator.h"
 #include "core/shell/main_page_state.h"
 #include "ui/acl/acl_mode.h"
 #include "ui/acl/run/acl_code_dialog.h"
@@ -278,6 +280,16 @@ void AclRunController::generateAclCode() {
 }
 
 void AclRunController::runAclExcelImportFromWizard(const ExcelImportConfig& config) {
+    runAclImportScript({"the Excel file", "Excel"}, [&config] { return acl::generateAclImportExcelScriptLines(config); });
+}
+
+void AclRunController::runAclPrintReportImport(const std::string& definitionJson) {
+    runAclImportScript({"the print report", "Print report"}, [&definitionJson] {
+        return PrintReportAclCodeGenerator().aclImportCode(definitionJson, acl::readReportFileText);
+    });
+}
+
+void AclRunController::runAclImportScript(const AclImportKind& kind, const std::function<std::string()>& commandLines) {
     const auto settings = checkedSettings();
     if (!settings) return;
     const MainPageState& state = window_.pageState();
@@ -288,12 +300,12 @@ void AclRunController::runAclExcelImportFromWizard(const ExcelImportConfig& conf
     }
     if (runner_->isRunning(*settings->aclExecutablePath)) {
         acl_run_dialogs::notice(where(), QStringLiteral("aclMustBeClosedDialog"), QStringLiteral("ACL Must Be Closed"),
-                                QStringLiteral("Please close ACL to import the Excel file. Then try the import again."));
+                                "Please close ACL to import " + QString::fromLatin1(kind.object) +
+                                    ". Then try the import again.");
         return;
     }
     try {
-        const std::string block = acl::generateScriptHeader(*state.aclProjectName()) +
-                                  acl::generateAclImportExcelScriptLines(config) + "\nQUIT";
+        const std::string block = acl::generateScriptHeader(*state.aclProjectName()) + commandLines() + "\nQUIT";
         if (!std::filesystem::exists(projectPath)) {
             message(Kind::error, QStringLiteral("ACL project file not found"));
             return;
@@ -305,18 +317,19 @@ void AclRunController::runAclExcelImportFromWizard(const ExcelImportConfig& conf
         return;
     }
     const std::vector<std::string> arguments{projectPath, std::string("/b") + AclProjectParser::kGeneratedBatchName};
+    const QString label = QString::fromLatin1(kind.label);
     runner_->startAndWait(*settings->aclExecutablePath, arguments,
-                          [this](const acl_run::AclProgramExit& exit) { finishExcelImport(exit); });
+                          [this, label](const acl_run::AclProgramExit& exit) { finishImport(exit, label); });
 }
 
-void AclRunController::finishExcelImport(const acl_run::AclProgramExit& exit) {
+void AclRunController::finishImport(const acl_run::AclProgramExit& exit, const QString& label) {
     reloadProject();
     if (exit.failure) {
         message(Kind::error, QStringLiteral("Import failed: ") + QString::fromStdString(*exit.failure));
     } else if (exit.exitCode != 0) {
         message(Kind::warning, QStringLiteral("ACL script finished with exit code ") + QString::number(exit.exitCode));
     } else {
-        message(Kind::success, QStringLiteral("Excel import script ran. Sidebar refreshed."));
+        message(Kind::success, label + QStringLiteral(" import script ran. Sidebar refreshed."));
     }
 }
 

@@ -56,6 +56,8 @@ public:
     // The Excel import wizard's configuration imported into the open project by a generated
     // script.
     void runAclExcelImportFromWizard(const ExcelImportConfig& config);
+    // A print-report definition imported into the open project by its IMPORT PRINT command.
+    void runAclPrintReportImport(const std::string& definitionJson);
     bool isAclRunning();
     // Takes the run commands over in ACL mode and sets the script hook.
     void bindCommands();
@@ -79,7 +81,13 @@ private:
     void offerAclOnlyCommands();
     void backUp(const std::string& projectPath);
     void finishRun(const acl_run::AclProgramExit& exit);
-    void finishExcelImport(const acl_run::AclProgramExit& exit);
+    struct AclImportKind {
+        const char* object;  // "the Excel file", in the notice that ACL must be closed
+        const char* label;   // "Excel", in the message when the script ran
+    };
+    // The script header, the import's lines and QUIT placed as the generated batch and run.
+    void runAclImportScript(const AclImportKind& kind, const std::function<std::string()>& commandLines);
+    void finishImport(const acl_run::AclProgramExit& exit, const QString& label);
     void reloadProject();
     QWidget* where() const;
     void message(MessageBar::Kind kind, const QString& text, int durationMs = 4000) const;

@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include "core/print_report/pdf_report_text_extractor.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+
+namespace pdf_poppler_detail {
+
+std::string utf8Of(const poppler::ustring& text) {
+    const poppler::byte_array bytes = text.to_utf8();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// poppler gives words; a line is the words whose vertical middles lie within half a word's
+// height of the line's first word, read top to bottom.
+class PopplerTextDocument : public PdfTextDocument {
+public:
+    explicit PopplerTextDocument(std::unique_ptr<poppler::document> document) : document_(std::move(document)) {}
+
+    int pageCount() const override { return document_->pages(); }
+
+    std::vector<PdfTextLine> pageLines(int pageIndex) const override {
+        const std::unique_ptr<poppler::page> page(document_->create_page(pageIndex));
+        if (!page) return {};
+        struct Word {
+            PdfTextWord word;
+            double top;
+            double middle;
+            double height;
+            double fontSize;
+        };
+        std::vector<Word> words;
+        for (const poppler::text_box& box : page->text_list(poppler::page::text_list_include_font)) {
+            const poppler::rectf r = box.bbox();
+            words.push_back({{utf8Of(box.text()), r.left(), r.right()}, r.top(), r.top() + r.height() / 2, r.height(),
+                             box.get_font_size()});
+        }
+        std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.middle < b.middle; });
+        std::vector<PdfTextLine> lines;
+        double lineMiddle = 0;
+        double lineHeight = 0;
+        for (const Word& word : words) {
+            if (lines.empty() || std::abs(word.middle - lineMiddle) > std::max(lineHeight, word.height) / 2) {
+                lines.push_back({word.word.left, word.top, word.fontSize, {}});
+                lineMiddle = word.middle;
+                lineHeight = word.height;
+            }
+            PdfTextLine& line = lines.back();
+            line.left = std::min(line.left, word.word.left);
+            line.top = std::min(line.top, word.top);
+            line.fontSize = std::max(line.fontSize, word.fontSize);
+            line.words.push_back(word.word);
+        }
+        return lines;
+    }
+
+private:
+    std::unique_ptr<poppler::document> document_;
+};
+
+}  // namespace pdf_poppler_detail
+
+std::string extractTextFromPdfFile(const std::string& path, std::optional<int> maxLines) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) throw FernhollowException("File not found: " + path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FernhollowException("Could not read " + path);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) throw FernhollowException("PDF file is empty");
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    if (!document) throw FernhollowException("The PDF could not be opened (damaged or encrypted): " + path);
+    if (document->is_locked()) throw FernhollowException("The PDF is password-protected: " + path);
+    if (document->pages() <= 0) throw FernhollowException("PDF has no pages");
+    const pdf_poppler_detail::PopplerTextDocument source(std::move(document));
+    return layoutPdfReportText(source, maxLines);
+}
+
+}  // namespace fernhollow

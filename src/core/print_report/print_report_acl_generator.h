@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "core/acl_generators/print_report_acl_code.h"
+#include "core/print_report/report_reader_controller.h"
+
+namespace fernhollow {
+
+// The one-line ACL IMPORT PRINT command of the reader's definition: the head, then the Detail,
+// Header1 and Footer1 records that have fields, each with its test and its FIELD clauses. Names,
+// test literals and the report path are quoted with inner quotes doubled and line breaks
+// removed, and a table name with other characters than letters, digits and "_" is made safe,
+// so no text of the definition can add a command to the script.
+std::string generatePrintReportAclCode(const ReportReaderController& controller);
+
+// The ACL script's source of print-report commands: a fresh reader per definition.
+class PrintReportAclCodeGenerator : public acl::PrintReportAclCodeSource {
+public:
+    std::string aclImportCode(const std::string& reportJson, const acl::ReportFileReader& readFile) const override;
+};
+
+}  // namespace fernhollow

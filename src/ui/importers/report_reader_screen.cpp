@@ -1,0 +1,359 @@
+#include "ui/importers/report_reader_screen.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/importers/import_data_output_fields.h"
+#include "core/print_report/print_report_definition.h"
+#include "core/print_report/print_report_import.h"
+#include "core/print_report/print_report_source.h"
+#include "core/utils/config_text.h"
+#include "ui/importers/import_wizard_parts.h"
+#include "ui/importers/report_definition_editor.h"
+#include "ui/importers/report_field_type_inputs.h"
+#include "ui/importers/report_text_pane.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/qt_text.h"
+
+namespace fernhollow::ui {
+
+namespace report_reader_screen_detail {
+
+std::string readPreview(const std::string& path) {
+    return readPrintReportSourceFile(path, ReportReaderScreen::kPreviewLines);
+}
+
+}  // namespace report_reader_screen_detail
+
+ReportReaderScreen::ReportReaderScreen(ReportReaderScreenInputs inputs, DatabaseWorker* worker, QWidget* parent)
+    : ImportWizardPage({"report", inputs.pdfPreferred ? "Import PDF Report" : "Import Print Report",
+                        "Select input report file", inputs.taskMode},
+                       parent),
+      inputs_(std::move(inputs)),
+      worker_(worker) {
+    QWidget* left = buildLeftPane();  // the right pane follows the text pane's controller
+    setPanes(left, buildRightPane());
+    listenerId_ = controller_.addListener([this] { refresh(); });
+    if (!config_text::isBlank(inputs_.savedDefinition)) restore(inputs_.savedDefinition);
+    refresh();
+}
+
+ReportReaderScreen::~ReportReaderScreen() { controller_.removeListener(listenerId_); }
+
+QWidget* ReportReaderScreen::buildLeftPane() {
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 8, 8, 8);
+    layout->addWidget(importWizardPaneTitle("Source data / file"));
+    loadedLines_ = new QLabel;
+    loadedLines_->setObjectName("reportLoadedLines");
+    layout->addWidget(loadedLines_);
+    error_ = new QLabel;
+    error_->setObjectName("reportError");
+    error_->setWordWrap(true);
+    error_->setStyleSheet("color: #b3261e;");
+    layout->addWidget(error_);
+    textPane_ = new ReportTextPane(controller_);
+    layout->addWidget(textPane_, 1);
+    return pane;
+}
+
+QWidget* ReportReaderScreen::buildRightPane() {
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(8, 8, 0, 8);
+    tableName_ = addImportTableNameCard(layout, "reportTableName", "Table name");
+    connect(tableName_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { controller_.setTableName(text.trimmed().toStdString()); });
+    previewCounts_ = addImportPreviewHeading(layout, "Extracted Table", "reportPreviewCounts");
+    preview_ = new QTableWidget;
+    preview_->setObjectName("reportPreview");
+    preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    preview_->horizontalHeader()->setStretchLastSection(true);
+    preview_->horizontalHeader()->setToolTip("Double-click a column heading to edit or delete its field");
+    connect(preview_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int column) { showEditFieldDialog(column); });
+    layout->addWidget(preview_, 3);
+    definition_ = new ReportDefinitionEditor(controller_, inputs_.aclMode);
+    layout->addWidget(definition_, 2);
+    return pane;
+}
+
+void ReportReaderScreen::restore(const std::string& definition) {
+    try {
+        savedPayload_ = extractPrintReportJsonPayload(definition);
+        applySaved(std::nullopt);
+    } catch (const std::exception& error) {
+        errorText_ = q(error.what());
+    }
+}
+
+// The saved definition over its own report, or over the replacement the user chose. While it
+// cannot be read the screen shows what it expected instead of the panes.
+void ReportReaderScreen::applySaved(const std::optional<std::string>& replacementPath) {
+    try {
+        PrintReportLoadOptions options;
+        options.maxPreviewLines = kPreviewLines;
+        options.filePathOverride = replacementPath;
+        loadPrintReportFromJson(controller_, savedPayload_, report_reader_screen_detail::readPreview, options);
+        errorText_.clear();
+        missingFile_ = false;
+    } catch (const std::exception& error) {
+        errorText_ = q(error.what());
+        missingFile_ = true;
+    }
+}
+
+void ReportReaderScreen::pickFile() {
+    const QString filter = inputs_.pdfPreferred ? "PDF reports (*.pdf *.PDF)"
+                                                : "Reports (*.txt *.prn *.rpt *.lst *.pdf *.PDF);;All files (*)";
+    openImportFileChooser(this, "Select input report file", filter, "reportFileChooser",
+                          [this](const std::string& path) { loadPath(path); });
+}
+
+void ReportReaderScreen::loadPath(const std::string& path) {
+    if (missingFile_ && !config_text::isBlank(savedPayload_)) {
+        applySaved(path);
+        refresh();
+        return;
+    }
+    try {
+        const std::string text = report_reader_screen_detail::readPreview(path);
+        controller_.loadReportFromText(text, path, kPreviewLines);
+        errorText_.clear();
+    } catch (const std::exception& error) {
+        errorText_ = q(error.what());
+    }
+    refresh();
+}
+
+std::string ReportReaderScreen::definitionJson() const {
+    return inputs_.aclMode ? generatePrintReportJson(controller_) : generatePrintReportJsonForConfig(controller_);
+}
+
+bool ReportReaderScreen::canSubmit() const {
+    return !controller_.fields().empty() && controller_.dataLineCount() > 0 && !importing_;
+}
+
+void ReportReaderScreen::refresh() {
+    if (!textPane_) return;
+    const auto expected = expectedFileInfoFromPrintReportJson(savedPayload_);
+    if (missingFile_) {
+        ImportLocalFileMissingPanel::Contents contents;
+        contents.title = errorText_.toStdString();
+        contents.expectedPath = expected ? expected->path : "";
+        contents.chooseButtonLabel = inputs_.pdfPreferred ? "Choose another PDF" : "Choose another file";
+        const std::string table = expected && !config_text::isBlank(expected->tableName)
+                                      ? config_text::trim(expected->tableName)
+                                      : config_text::trim(tableName_->text().toStdString());
+        if (!table.empty()) contents.details.emplace_back("Output table", table);
+        if (expected) {
+            for (const PrintReportExpectedField& field : expected->fields) contents.expectedFields.push_back({field.name, field.type});
+        }
+        if (!contents.expectedFields.empty())
+            contents.hint = "Choose a replacement report file. Field definitions from this flow task remain until you "
+                            "redefine them.";
+        showMissingFile(contents);
+        setShownPath(contents.expectedPath);
+        setPrimaryState(false, importing_);
+        return;
+    }
+    showPanes();
+    setShownPath(controller_.fromFile().value_or(""));
+    error_->setText(errorText_);
+    error_->setVisible(!errorText_.isEmpty());
+    const int count = static_cast<int>(controller_.lines().size());
+    const QString kind = controller_.fromFile() && isPdfReportPath(*controller_.fromFile()) ? "PDF" : "file";
+    loadedLines_->setText(count >= kPreviewLines
+                              ? QStringLiteral("Showing first %1 lines from %2 (preview)").arg(count).arg(kind)
+                              : (count ? QStringLiteral("Loaded %1 lines from %2").arg(count).arg(kind)
+                                       : (inputs_.pdfPreferred ? QStringLiteral("Choose a PDF report file to begin.")
+                                                               : QStringLiteral("Choose a print report or PDF file to begin."))));
+    if (!tableName_->hasFocus()) tableName_->setText(q(controller_.tableName()));
+    textPane_->rebuild();
+    refreshPreview();
+    setPrimaryState(canSubmit(), importing_);
+}
+
+void ReportReaderScreen::refreshPreview() {
+    const auto& fields = controller_.fields();
+    const std::vector<PrintReportRow> rows = controller_.extractedTableRows();
+    preview_->clear();
+    preview_->setColumnCount(static_cast<int>(fields.size()));
+    QStringList headers;
+    for (const PrintReportFieldDefinition& field : fields) headers << q(field.name + "\n" + field.fieldType);
+    preview_->setHorizontalHeaderLabels(headers);
+    preview_->setRowCount(fields.empty() ? 0 : static_cast<int>(rows.size()));
+    for (std::size_t r = 0; !fields.empty() && r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            const auto cell = std::find_if(rows[r].begin(), rows[r].end(),
+                                           [&](const auto& pair) { return pair.first == fields[c].name; });
+            preview_->setItem(static_cast<int>(r), static_cast<int>(c),
+                              new QTableWidgetItem(cell == rows[r].end() ? QString() : q(cell->second)));
+        }
+    }
+    previewCounts_->setText(QStringLiteral("%1 rows, %2 fields").arg(preview_->rowCount()).arg(fields.size()));
+    definition_->syncFromController();
+}
+
+void ReportReaderScreen::runPrimary() {
+    if (importing_ || !canSubmit()) return;
+    const std::string table = config_text::trim(controller_.tableName());
+    if (table.empty()) {
+        showImportWizardNotice(this, "Enter a table name.");
+        return;
+    }
+    const std::string definition = definitionJson();
+    if (inputs_.taskMode) {
+        emit saved({definition, table, aclFieldsFromPrintReportJson(definition)});
+        accept();
+        return;
+    }
+    if (inputs_.aclImport) {
+        inputs_.aclImport(definition);
+        accept();
+        return;
+    }
+    // The whole report is imported, not only the lines shown.
+    startDirectImport(
+        worker_, inputs_.projectPath, table,
+        [definition, table](DuckDbManager& db) -> std::optional<int64_t> {
+            return importPrintReportToDuckDb(db, definition, table, "print_report_import", std::nullopt);
+        },
+        [this, table](int64_t rows) { emit imported({table, rows}); });
+}
+
+void ReportReaderScreen::showEditFieldDialog(int index) {
+    if (index < 0 || index >= static_cast<int>(controller_.fields().size())) return;
+    const PrintReportFieldDefinition field = controller_.fields()[static_cast<std::size_t>(index)];
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("reportEditFieldDialog");
+    dialog->setWindowTitle("Edit Field");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(400);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* form = new QFormLayout;
+    const auto lineEdit = [&](const char* name, const char* hint, const QString& value) {
+        auto* edit = new QLineEdit(value);
+        edit->setObjectName(name);
+        edit->setPlaceholderText(hint);
+        return edit;
+    };
+    QLineEdit* name = lineEdit("reportEditName", "Enter field name", q(field.name));
+    QLineEdit* start = lineEdit("reportEditStart", "Enter start column (0-based)", QString::number(field.startCol));
+    QLineEdit* end = lineEdit("reportEditEnd", "Enter end column (exclusive)", QString::number(field.endCol));
+    form->addRow("Field name", name);
+    form->addRow("Start column", start);
+    form->addRow("End column", end);
+    auto* type = new QComboBox;
+    type->setObjectName("reportEditType");
+    for (const char* t : {"String", "Number", "Date", "DateTime", "Boolean"}) type->addItem(t);
+    type->setCurrentText(q(field.fieldType));
+    form->addRow("Field type", type);
+    auto* dateFormat = newReportDateFormatCombo(field.dateFormatId);
+    form->addRow("Date format", dateFormat);
+    auto* decimals = newReportDecimalsCombo(field.fieldType == "Number" ? clampPrintReportDecimals(field.decimals) : 0);
+    decimals->setObjectName("reportEditDecimals");
+    form->addRow("Decimals", decimals);
+    auto* dateTimeFormat = newReportDateTimeFormatCombo(field.dateTimeFormatId);
+    form->addRow("DateTime format", dateTimeFormat);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel("Row type: <b>" + q(lineTypeName(field.rowType)).toUpper() + "</b> <small><i>(cannot be changed)</i></small>"));
+    const auto showKind = [=] {
+        form->setRowVisible(dateFormat, type->currentText() == "Date");
+        form->setRowVisible(decimals, type->currentText() == "Number");
+        form->setRowVisible(dateTimeFormat, type->currentText() == "DateTime");
+    };
+    connect(type, &QComboBox::currentIndexChanged, dialog, showKind);
+    showKind();
+    auto* buttons = new QHBoxLayout;
+    auto* remove = new QPushButton("Delete");
+    remove->setObjectName("reportEditDelete");
+    remove->setStyleSheet("background: #b3261e; color: white;");
+    auto* cancel = new QPushButton("Cancel");
+    auto* save = new QPushButton("Save");
+    save->setObjectName("reportEditSave");
+    save->setDefault(true);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(remove, &QPushButton::clicked, this, [this, dialog, index, fieldName = field.name] {
+        dialog->reject();
+        QMessageBox confirm(QMessageBox::Warning, "Delete Field",
+                            "Are you sure you want to delete the field \"" + q(fieldName) +
+                                "\"?\n\nThis action cannot be undone.",
+                            QMessageBox::NoButton, this);
+        confirm.setObjectName("reportDeleteFieldConfirm");
+        confirm.addButton("Cancel", QMessageBox::RejectRole);
+        QPushButton* yes = confirm.addButton("Delete", QMessageBox::DestructiveRole);
+        yes->setStyleSheet("background: #b3261e; color: white;");
+        confirm.exec();
+        if (confirm.clickedButton() == yes) controller_.deleteField(index);
+    });
+    connect(save, &QPushButton::clicked, this, [=, this] {
+        const std::string newName = name->text().trimmed().toStdString();
+        bool startRead = false;
+        bool endRead = false;
+        const int from = start->text().trimmed().toInt(&startRead);
+        const int to = end->text().trimmed().toInt(&endRead);
+        QString refusal;
+        if (newName.empty()) refusal = "Field name cannot be empty";
+        else if (!startRead || !endRead) refusal = "Start and end columns must be valid numbers";
+        else if (from >= to) refusal = "Start column must be less than end column";
+        else if (from < 0) refusal = "Start column cannot be negative";  // a negative start would cut nothing
+        if (!refusal.isEmpty()) {
+            MessageBar::show(dialog, refusal, MessageBar::Kind::warning);
+            return;
+        }
+        const std::string kind = type->currentText().toStdString();
+        controller_.updateField(
+            index, newName, from, to, kind,
+            kind == "Date" ? std::optional<std::string>(dateFormat->currentData().toString().toStdString()) : std::nullopt,
+            kind == "DateTime" ? std::optional<std::string>(dateTimeFormat->currentData().toString().toStdString())
+                               : std::nullopt,
+            kind == "Number" ? std::optional<int>(decimals->currentIndex()) : std::nullopt);
+        dialog->accept();
+    });
+    dialog->open();
+    name->setFocus();
+}
+
+bool showPdfImportWarningDialog(QWidget* parent) {
+    QMessageBox box(QMessageBox::Warning, "Import PDF report",
+                    QString::fromUtf8("Before you continue:\n\n• Only text-based PDFs are supported. Scanned or image-only "
+                                      "PDFs cannot be imported — OCR is not available.\n\n• Column alignment may be "
+                                      "imperfect. Check amounts and other values against your source before relying on "
+                                      "the imported data."),
+                    QMessageBox::NoButton, parent);
+    box.addButton("Cancel", QMessageBox::RejectRole);
+    QPushButton* proceed = box.addButton("Continue", QMessageBox::AcceptRole);
+    box.exec();
+    return box.clickedButton() == proceed;
+}
+
+ReportReaderScreen* openReportReader(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                     bool pdfPreferred, std::function<void(const ReportReaderImportResult&)> imported) {
+    ReportReaderScreenInputs inputs;
+    inputs.pdfPreferred = pdfPreferred;
+    inputs.projectPath = projectPath;
+    auto* screen = new ReportReaderScreen(std::move(inputs), &worker, parent);
+    if (imported) QObject::connect(screen, &ReportReaderScreen::imported, screen, std::move(imported));
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->setWindowModality(Qt::WindowModal);
+    screen->open();
+    return screen;
+}
+
+}  // namespace fernhollow::ui

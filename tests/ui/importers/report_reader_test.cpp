@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+
+#include "core/print_report/print_report_import.h"
+#include "core/print_report/print_report_registration.h"
+#include "core/print_report/print_report_source.h"
+#include "core/qxj/import_print_report_qxj_command.h"
+#include "core/sql_executor/app_command_registry.h"
+#include "import_wizard_test_support.h"
+#include "ui/importers/report_definition_editor.h"
+#include "ui/importers/report_reader_screen.h"
+#include "ui/importers/report_text_pane.h"
+#include "ui/shell/message_bar.h"
+
+namespace fernhollow::ui::testing {
+namespace {
+
+struct ReportRow {
+    std::string code;
+    std::string customer;
+    std::string amount;  // as printed; blank for none
+};
+
+const std::vector<ReportRow> kRows = {
+    {"1001", "Widget Traders", "1,234.50"}, {"1002", "Gadget Co", "3.00"},      {"1003", "Blank Ltd", ""},
+    {"1004", "O'Brien & Sons", "-12.75"},   {"1005", "Northwind", "98,765.43"}, {"1006", "Last One", "0.10"},
+};
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size()), ' ');
+    return text;
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// Pages of three rows, each under the same page header: title with its page number, column
+// headings and a rule.
+std::vector<std::vector<std::string>> reportPages() {
+    std::vector<std::vector<std::string>> pages;
+    const std::size_t pageCount = (kRows.size() + 2) / 3;
+    for (std::size_t r = 0; r < kRows.size(); ++r) {
+        if (r % 3 == 0) {
+            const std::string page = std::to_string(r / 3 + 1);
+            pages.push_back({"ACME LTD      Aged Receivables       Page " + page + " of " + std::to_string(pageCount),
+                             "Code   Customer                 Amount", "------ -------------------- ----------"});
+        }
+        const ReportRow& row = kRows[r];
+        std::string line = padded(row.code, 7) + padded(row.customer, 21) + rightAligned(row.amount, 10);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        pages.back().push_back(line);
+    }
+    return pages;
+}
+
+std::string reportText() {
+    std::string text;
+    for (const auto& page : reportPages())
+        for (const auto& line : page) text += line + "\n";
+    return text;
+}
+
+// A PDF with the same pages, each line drawn in a monospaced font as real text.
+void writeReportPdf(const std::string& path) {
+    QPdfWriter pdf(QString::fromStdString(path));
+    pdf.setResolution(72);
+    QPainter painter(&pdf);
+    QFont font("DejaVu Sans Mono");
+    font.setPointSizeF(9);
+    painter.setFont(font);
+    bool first = true;
+    for (const auto& page : reportPages()) {
+        if (!first) pdf.newPage();
+        first = false;
+        int y = 60;
+        for (const auto& line : page) {
+            painter.drawText(40, y, QString::fromStdString(line));
+            y += 14;
+        }
+    }
+}
+
+// The table an independent cut of the rows gives: commas dropped, two decimals, blanks NULL.
+std::string expectedTable() {
+    std::string out;
+    for (const ReportRow& row : kRows) {
+        std::string amount;
+        for (char c : row.amount)
+            if (c != ',') amount += c;
+        out += row.code + "|" + row.customer + "|" + (amount.empty() ? "NULL" : amount) + "\n";
+    }
+    return out;
+}
+
+// Drags over columns [start, end) of line `line` of the pane with the mouse.
+void dragColumns(ReportTextPane* pane, int line, int start, int end) {
+    QPlainTextEdit* text = pane->text();
+    const QTextBlock block = text->document()->findBlockByNumber(line);
+    QTextCursor cursor(block);
+    text->setTextCursor(cursor);
+    text->ensureCursorVisible();
+    const auto pointAt = [&](int column) {
+        QTextCursor c(block);
+        c.setPosition(block.position() + column);
+        const QRect r = text->cursorRect(c);
+        return QPoint(r.left() + 1, r.center().y());
+    };
+    QWidget* viewport = text->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, pointAt(start));
+    QTest::mouseMove(viewport, pointAt(end));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pointAt(end));
+    QCoreApplication::processEvents();  // the pane takes the selection once the release is handled
+}
+
+template <class T>
+T* waitForDialog(const char* name) {
+    T* found = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (found = visibleTopLevel<T>(name)) != nullptr; }, 5000)) << name;
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void shootReport(QWidget* widget, const char* name) {
+    EXPECT_FALSE(fernhollow::testing::saveScreenshot(widget, QStringLiteral("report_reader"), QString::fromLatin1(name)).isEmpty());
+}
+
+// A field cut with the mouse: the assignment dialog opens by itself on a typed line.
+void assignField(ReportTextPane* pane, int line, int start, int end, const char* name, int typeIndex) {
+    dragColumns(pane, line, start, end);
+    auto* dialog = waitForDialog<QDialog>("reportFieldDialog");
+    auto* save = child<QPushButton>(dialog, "reportDialogSave");
+    EXPECT_FALSE(save->isEnabled());  // no name yet
+    QTest::keyClicks(child<QLineEdit>(dialog, "reportFieldName"), name);
+    choose(child<QComboBox>(dialog, "reportFieldType"), typeIndex);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportFieldDialog") == nullptr, 5000);
+}
+
+// Marks the lines whose first four columns hold a number as detail lines, from the first row's code.
+void markCodesAsData(ReportReaderScreen* screen, bool shoot) {
+    ReportTextPane* pane = screen->textPane();
+    dragColumns(pane, 3, 0, 4);
+    ASSERT_TRUE(pane->selection());
+    EXPECT_EQ(pane->selection()->text, "1001");
+    auto* markData = child<QPushButton>(pane, "reportMarkData");
+    EXPECT_TRUE(markData->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(pane, "reportAssignField")->isEnabled());
+    QTest::mouseClick(markData, Qt::LeftButton);
+    auto* rowType = waitForDialog<QDialog>("reportRowTypeDialog");
+    ASSERT_NE(rowType, nullptr);
+    EXPECT_EQ(rowType->windowTitle(), "Mark as DATA");
+    if (shoot) shootReport(rowType, "report_mark_as_data");
+    auto* numeric = child<QRadioButton>(rowType, "reportMatch3");
+    QTest::mouseClick(numeric, Qt::LeftButton, Qt::NoModifier, QPoint(8, numeric->height() / 2));  // on its circle
+    EXPECT_TRUE(numeric->isChecked());
+    QTest::mouseClick(child<QPushButton>(rowType, "reportDialogSave"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->controller().dataLineCount(), 6, 5000);
+    EXPECT_FALSE(pane->selection());
+}
+
+TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
+    WizardProject project;
+    const std::string textPath = (project.dir / "aged receivables.txt").string();
+    writeFile(textPath, reportText());
+    ReportReaderImportResult result;
+    auto* screen = openReportReader(nullptr, *project.worker, project.path(), false,
+                                    [&](const ReportReaderImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    EXPECT_FALSE(screen->primaryButton()->isEnabled());
+    shootReport(screen, "report_empty");
+
+    QTest::mouseClick(child<QToolButton>(screen, "reportTitleFolder"), Qt::LeftButton);
+    pickInChooser("reportFileChooser", textPath);
+    // Twelve lines and the empty one after the last line feed.
+    QTRY_COMPARE_WITH_TIMEOUT(screen->controller().lines().size(), std::size_t(13), 5000);
+    EXPECT_EQ(child<QLabel>(screen, "reportLoadedLines")->text(), "Loaded 13 lines from file");
+    EXPECT_EQ(child<QLineEdit>(screen, "reportTableName")->text(), "aged_receivables");
+    ReportTextPane* pane = screen->textPane();
+
+    // The code of the first row marks every line with a number there as a detail line.
+    markCodesAsData(screen, true);
+    EXPECT_EQ(screen->controller().dataLineCount(), 6);
+
+    // The line filters dialog lists the filter and deletes it; the user then marks again.
+    QTest::mouseClick(child<QPushButton>(pane, "reportLineFilters"), Qt::LeftButton);
+    auto* filters = waitForDialog<QDialog>("reportFilterDialog");
+    auto* list = child<QListWidget>(filters, "reportFilterList");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "Tag as DATA   Position 0: \"1001\" (numeric)");
+    shootReport(filters, "report_line_filters");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(child<QPushButton>(filters, "reportFilterDelete"), Qt::LeftButton);
+    EXPECT_EQ(screen->controller().dataLineCount(), 0);
+    EXPECT_TRUE(child<QLabel>(filters, "reportNoFilters")->isVisible());
+    QTest::mouseClick(child<QPushButton>(filters, "reportFilterClose"), Qt::LeftButton);
+    markCodesAsData(screen, false);
+
+    assignField(pane, 3, 0, 6, "Code", 0);
+    assignField(pane, 3, 7, 27, "Customer", 0);
+    assignField(pane, 3, 28, 38, "Amount", 1);
+    ASSERT_EQ(screen->controller().fields().size(), 3u);
+    EXPECT_EQ(screen->controller().fields()[2].decimals, std::optional<int>(2));  // guessed from 1,234.50
+    QTableWidget* preview = screen->previewTable();
+    ASSERT_EQ(preview->rowCount(), 6);
+    EXPECT_EQ(preview->item(0, 2)->text().trimmed(), "1,234.50");
+    EXPECT_EQ(preview->item(3, 1)->text().trimmed(), "O'Brien & Sons");
+    EXPECT_TRUE(child<QPlainTextEdit>(screen, "reportDefinition")->toPlainText().contains("\"Amount\""));
+    shootReport(screen, "report_sliced");
+
+    const std::string sliced = screen->definitionJson();  // the screen closes after the import
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    const bool done = QTest::qWaitFor([&] { return result.tableName == "aged_receivables"; }, 10000);
+    if (!done) shootReport(screen, "report_import_failed");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(result.rowCount, 6);
+    EXPECT_EQ(project.columns("aged_receivables"), "Code VARCHAR\nCustomer VARCHAR\nAmount DECIMAL(18,2)\n");
+    const std::string query = "SELECT trim(Code), trim(Customer), Amount FROM ";
+    EXPECT_EQ(project.rows(query + "aged_receivables"), expectedTable());
+
+    // The same definition over a two-page PDF of the same rows, replayed as the logged command.
+    const std::string pdfPath = (project.dir / "aged receivables.pdf").string();
+    writeReportPdf(pdfPath);
+    ReportReaderController pdfReader;
+    pdfReader.loadReportFromText(readPrintReportSourceFile(pdfPath), pdfPath);
+    EXPECT_EQ(pdfReader.lines().size(), 12u);
+    ReportReaderScreenInputs inputs;
+    inputs.taskMode = true;
+    // Point the saved definition at the PDF: the task form keeps only the path and the layout.
+    nlohmann::ordered_json definition = nlohmann::ordered_json::parse(sliced);
+    definition["import"]["fromFile"] = pdfPath;
+    inputs.savedDefinition = definition.dump();
+    auto* taskScreen = new ReportReaderScreen(std::move(inputs), nullptr);
+    taskScreen->setAttribute(Qt::WA_DeleteOnClose);
+    taskScreen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(taskScreen));
+    EXPECT_EQ(taskScreen->controller().dataLineCount(), 6) << taskScreen->errorText().toStdString();
+    EXPECT_EQ(taskScreen->primaryButton()->text(), "Save");
+    shootReport(taskScreen, "report_pdf_task");
+    ReportReaderSaveResult saved;
+    QObject::connect(taskScreen, &ReportReaderScreen::saved, [&](const ReportReaderSaveResult& r) { saved = r; });
+    QTest::mouseClick(taskScreen->primaryButton(), Qt::LeftButton);
+    ASSERT_FALSE(saved.definitionJson.empty());
+    EXPECT_EQ(saved.outputFields.size(), 3u);
+
+    registerPrintReportImporter();
+    const auto handler = AppCommandRegistry::handlerFor(AppCommand::importPrintReport);
+    ASSERT_TRUE(handler);
+    const std::string command = buildImportPrintReportSqlCommand(saved.definitionJson, "from_pdf");
+    AppCommandContext context{DuckDbManager::instance(), "SQL Script", std::nullopt, std::string("s1"), std::nullopt,
+                              std::nullopt, std::string("s1"), command};
+    EXPECT_EQ((*handler)(command, context), 6);
+    EXPECT_EQ(project.rows(query + "from_pdf"), expectedTable());
+}
+
+// A direct-mode reader shown over the report written as ledger.txt.
+std::unique_ptr<ReportReaderScreen> screenOnLedger(WizardProject& project) {
+    const std::string textPath = (project.dir / "ledger.txt").string();
+    writeFile(textPath, reportText());
+    ReportReaderScreenInputs inputs;
+    inputs.projectPath = project.path();
+    auto screen = std::make_unique<ReportReaderScreen>(std::move(inputs), project.worker.get());
+    screen->show();
+    screen->loadPath(textPath);
+    return screen;
+}
+
+// The definition editor takes a pasted logged command, refuses an empty text under a red
+// border, keeps the user's text while the reader changes, and Reset brings the reader's back.
+TEST(ReportReader, TheDefinitionEditorAppliesAPastedCommandAndSaysWhatIsWrong) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderScreen& screen = *shown;
+    ReportDefinitionEditor* editor = screen.definitionEditor();
+    auto* text = child<QPlainTextEdit>(&screen, "reportDefinition");
+    auto* apply = child<QPushButton>(&screen, "reportDefinitionApply");
+
+    retype(text, "");
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(editor->errorText(), "Format error: JSON is empty");
+    EXPECT_TRUE(child<QLabel>(&screen, "reportDefinitionError")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(&screen, "reportDefinitionReset")->isVisible());
+    shootReport(&screen, "report_definition_error");
+
+    const std::string ledger = screen.controller().fromFile().value_or("");
+    const std::string definition = R"({"import": {"fromFile": ")" + ledger + R"("}, "recordTypes": [{"name": "Detail",
+        "match": {"type": "numericAt", "col": 1, "literal": "1001", "width": 4}, "fields": [
+        {"name": "Code", "dataType": "string", "location": {"col": 1}, "width": 6}]}]})";
+    const std::string logged = "-- Import Data (Print Report) - app-interpreted command\n" +
+                               buildImportPrintReportSqlCommand(definition, "ledger");
+    QApplication::clipboard()->setText(QString::fromStdString(logged));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(text->toPlainText().startsWith("-- Import Data"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(editor->errorText(), "");
+    EXPECT_EQ(screen.controller().dataLineCount(), 6);
+    ASSERT_EQ(screen.controller().fields().size(), 1u);
+    EXPECT_TRUE(text->toPlainText().startsWith("{\n  \"import\""));  // the definition alone, indented
+    EXPECT_FALSE(editor->isEdited());
+
+    // Typed text stays while the reader changes; Reset shows the definition with the new field.
+    QTest::keyClicks(text, " ");
+    screen.controller().createField("Amount", 28, 38, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    EXPECT_FALSE(text->toPlainText().contains("Amount"));
+    QTest::mouseClick(child<QPushButton>(&screen, "reportDefinitionReset"), Qt::LeftButton);
+    EXPECT_TRUE(text->toPlainText().contains("\"Amount\""));
+    shootReport(&screen, "report_definition_applied");
+}
+
+// A saved task whose report has moved shows what it expects; a replacement file gets the saved
+// filters and fields.
+TEST(ReportReader, AMovedReportIsReplacedAndKeepsTheSavedDefinition) {
+    WizardProject project;
+    const std::string gone = (project.dir / "old" / "aged.txt").string();
+    const std::string moved = (project.dir / "aged moved.txt").string();
+    writeFile(moved, reportText());
+    ReportReaderScreenInputs inputs;
+    inputs.taskMode = true;
+    inputs.savedDefinition = R"({"import": {"fromFile": ")" + gone + R"(", "toTable": "Aged"}, "recordTypes": [
+        {"name": "Detail", "match": {"type": "numericAt", "col": 1, "literal": "1001", "width": 4}, "fields": [
+        {"name": "Code", "dataType": "string", "location": {"col": 1}, "width": 6},
+        {"name": "Amount", "dataType": "number", "location": {"col": 29}, "width": 10, "decimals": 2}]}]})";
+    ReportReaderScreen screen(std::move(inputs), nullptr);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto* panel = child<QWidget>(&screen, "importFileMissingPanel");
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(child<QLabel>(panel, "importFileMissingTitle")->text(), QString::fromStdString("File not found: " + gone));
+    EXPECT_TRUE(missingPanelDetails(panel).contains("Output table=Aged"));
+    EXPECT_EQ(child<QPushButton>(panel, "importFileMissingChoose")->text(), "Choose another file");
+    EXPECT_FALSE(screen.primaryButton()->isEnabled());
+    shootReport(&screen, "report_missing_file");
+
+    QTest::mouseClick(child<QPushButton>(panel, "importFileMissingChoose"), Qt::LeftButton);
+    pickInChooser("reportFileChooser", moved);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.controller().dataLineCount() == 6, 5000);
+    EXPECT_EQ(screen.controller().fromFile(), std::optional<std::string>(moved));
+    EXPECT_EQ(screen.controller().fields().size(), 2u);
+    EXPECT_TRUE(screen.primaryButton()->isEnabled());
+    shootReport(&screen, "report_replaced_file");
+}
+
+TEST(ReportReader, AColumnHeadingEditsAndDeletesItsField) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderScreen& screen = *shown;
+    ReportReaderController& reader = screen.controller();
+    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Amt", 30, 38, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    QHeaderView* header = screen.previewTable()->horizontalHeader();
+    const auto openEditor = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return waitForDialog<QDialog>("reportEditFieldDialog");
+    };
+
+    QDialog* edit = openEditor(1);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(child<QLineEdit>(edit, "reportEditName")->text(), "Amt");
+    retype(child<QLineEdit>(edit, "reportEditStart"), "40");
+    QTest::mouseClick(child<QPushButton>(edit, "reportEditSave"), Qt::LeftButton);
+    EXPECT_TRUE(edit->isVisible());  // start beyond end: refused, entries kept
+    EXPECT_EQ(MessageBar::current(edit)->text(), "Start column must be less than end column");
+    retype(child<QLineEdit>(edit, "reportEditName"), "Amount");
+    retype(child<QLineEdit>(edit, "reportEditStart"), "28");
+    choose(child<QComboBox>(edit, "reportEditType"), 1);  // Number
+    choose(child<QComboBox>(edit, "reportEditDecimals"), 2);
+    shootReport(edit, "report_edit_field");
+    QTest::mouseClick(child<QPushButton>(edit, "reportEditSave"), Qt::LeftButton);
+    ASSERT_EQ(reader.fields().size(), 2u);
+    EXPECT_EQ(reader.fields()[1].name, "Amount");
+    EXPECT_EQ(reader.fields()[1].startCol, 28);
+    EXPECT_EQ(reader.fields()[1].fieldType, "Number");
+    EXPECT_EQ(screen.previewTable()->item(0, 1)->text().trimmed(), "1,234.50");
+
+    edit = openEditor(0);
+    ASSERT_NE(edit, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Are you sure you want to delete the field \"Code\"?\n\nThis action cannot be undone.");
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Delete") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(edit, "reportEditDelete"), Qt::LeftButton);
+    ASSERT_EQ(reader.fields().size(), 1u);
+    EXPECT_EQ(reader.fields()[0].name, "Amount");
+}
+
+TEST(ReportReader, AnImageOnlyPdfSaysWhyItCannotBeRead) {
+    WizardProject project;
+    const std::string pdfPath = (project.dir / "scan.pdf").string();
+    {
+        QPdfWriter pdf(QString::fromStdString(pdfPath));
+        QPainter painter(&pdf);
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        painter.drawImage(QPoint(50, 50), image);
+    }
+    ReportReaderScreenInputs inputs;
+    inputs.pdfPreferred = true;
+    inputs.projectPath = project.path();
+    ReportReaderScreen screen(std::move(inputs), project.worker.get());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.loadPath(pdfPath);
+    EXPECT_EQ(screen.errorText(), "No extractable text in PDF. Scanned or image-only PDFs are not supported.");
+    EXPECT_TRUE(child<QLabel>(&screen, "reportError")->isVisible());
+    EXPECT_FALSE(screen.primaryButton()->isEnabled());
+    shootReport(&screen, "report_image_only_pdf");
+}
+
+}  // namespace
+}  // namespace fernhollow::ui::testing
