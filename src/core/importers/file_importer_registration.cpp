@@ -4,6 +4,7 @@
 #include "core/importers/excel/excel_duckdb_importer.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/importers/json/json_duckdb_importer.h"
+#include "core/importers/odbc/odbc_command_replay.h"
 #include "core/importers/rest_api/rest_api_importer_registration.h"
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"
@@ -56,6 +57,7 @@ void registerFileImporters() {
     AppCommandRegistry::registerHandler(AppCommand::importJson, runImportJsonCommand);
     AppSideImportRegistry::registerImporter("JSON", runJsonImportTask);
     registerRestApiImporter();
+    registerOdbcImporter();
     FieldPropagationManager::setDefaultImportDataOutputRestorer(restoreImportDataOutputFieldsIfNeeded);
 }
 

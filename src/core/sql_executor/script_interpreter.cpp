@@ -17,7 +17,7 @@ using namespace sql_text;
 
 namespace {
 
-void trace(const std::string& line) { std::cerr << line << '\n'; }
+void traceInterpreter(const std::string& line) { std::cerr << line << '\n'; }
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -42,7 +42,7 @@ ScriptLoadOutcome ScriptInterpreter::loadScriptBodyByName(DuckDbManager& manager
         return {false, isNull(body) ? std::string() : dbValueText(body), std::nullopt};
     } catch (const std::exception& error) {
         const std::string text = failureText(error);
-        trace("Error loading script \"" + name + "\" from qxj_meta.sql_scripts: " + text);
+        traceInterpreter("Error loading script \"" + name + "\" from qxj_meta.sql_scripts: " + text);
         return {false, "", text};
     }
 }
@@ -60,16 +60,16 @@ void ScriptInterpreter::logCommentOnlyStatement(DuckDbManager& manager, const st
     try {
         text = TaskVariablePlaceholderResolver::resolve(text, manager, TaskVariableResolveMode::plain);
     } catch (const TaskVariableResolutionException& error) {
-        trace("Warning: Comment placeholders not resolved (logged with templates): " + error.message());
+        traceInterpreter("Warning: Comment placeholders not resolved (logged with templates): " + error.message());
     }
     try {
         SqlLogger* logger = manager.logger();
         if (!logger) return;
         const int64_t logId = logger->logBefore(source, text, flowId, stepId);
         logger->logAfter(0, logId, std::nullopt, 0, "success");
-        trace("  Logged comment block (" + std::to_string(kept.size()) + " line(s))");
+        traceInterpreter("  Logged comment block (" + std::to_string(kept.size()) + " line(s))");
     } catch (const std::exception& error) {
-        trace(std::string("Warning: Failed to log comment block: ") + error.what());
+        traceInterpreter(std::string("Warning: Failed to log comment block: ") + error.what());
     }
 }
 
@@ -89,7 +89,7 @@ SqlRunResult ScriptInterpreter::run(const std::string& sql, DuckDbManager& manag
         logCommentOnlyStatement(manager, joined, source, ids.flowId, ids.stepId);
     };
     auto fail = [&](const std::string& error) {
-        trace("[SQL stack] ERROR " + error);
+        traceInterpreter("[SQL stack] ERROR " + error);
         flushPendingComments();
         result.errorCount = 1;
         result.errors = {error};
@@ -102,13 +102,13 @@ SqlRunResult ScriptInterpreter::run(const std::string& sql, DuckDbManager& manag
     SqlStackFrame root;
     root.scriptName = rootScriptName;
     root.statements = SqlStatementSplitter::splitStatements(sql);
-    trace("[SQL stack] START script=\"" + rootScriptName + "\" depth=1 (statements=" +
+    traceInterpreter("[SQL stack] START script=\"" + rootScriptName + "\" depth=1 (statements=" +
           std::to_string(root.statements.size()) + ")");
     frames.push_back(std::move(root));
 
     while (!frames.empty()) {
         if (shouldAbort && shouldAbort()) {
-            trace("[SQL stack] User-requested abort (between statements)");
+            traceInterpreter("[SQL stack] User-requested abort (between statements)");
             flushPendingComments();
             result.abortedByUser = true;
             return result;
@@ -116,7 +116,7 @@ SqlRunResult ScriptInterpreter::run(const std::string& sql, DuckDbManager& manag
         SqlStackFrame& frame = frames.back();
         if (frame.nextIndex >= frame.statements.size()) {
             if (frames.size() == 1) {
-                trace("[SQL stack] FINISH script=\"" + frame.scriptName + "\" depth=1 — root script completed");
+                traceInterpreter("[SQL stack] FINISH script=\"" + frame.scriptName + "\" depth=1 — root script completed");
                 frames.clear();
                 break;
             }
@@ -124,7 +124,7 @@ SqlRunResult ScriptInterpreter::run(const std::string& sql, DuckDbManager& manag
             frames.pop_back();
             SqlStackFrame& caller = frames.back();
             caller.nextIndex = static_cast<std::size_t>(done.resumeIndex);
-            trace("[SQL stack] RETURN from \"" + done.scriptName + "\" → resume \"" + caller.scriptName +
+            traceInterpreter("[SQL stack] RETURN from \"" + done.scriptName + "\" → resume \"" + caller.scriptName +
                   "\" at stmtIndex=" + std::to_string(done.resumeIndex) + "/" + std::to_string(caller.statements.size()) +
                   " (nesting depth=" + std::to_string(frames.size()) + "; this call was from \"" +
                   done.callerScriptName.value_or("") + "\" DO at stmt " +
@@ -185,7 +185,7 @@ SqlRunResult ScriptInterpreter::run(const std::string& sql, DuckDbManager& manag
             } else if (ids.stepId && isDoScriptTaskTempName(*ids.stepId)) {
                 child.taskNamespace = trim(*ids.stepId);
             }
-            trace("[SQL stack] ENTER script=\"" + target + "\" depth=" + std::to_string(frames.size() + 1) +
+            traceInterpreter("[SQL stack] ENTER script=\"" + target + "\" depth=" + std::to_string(frames.size() + 1) +
                   " (caller=\"" + caller.scriptName + "\", DO at stmtIndex=" + std::to_string(*child.callerDoIndex) +
                   ", resumeCallerAtStmtIndex=" + std::to_string(child.resumeIndex) +
                   ", childStatements=" + std::to_string(child.statements.size()) +
