@@ -28,6 +28,7 @@
 #include "ui/importers/import_wizard_openers.h"
 #include "ui/importers/excel_import_screen.h"
 #include "ui/importers/json_import_screen.h"
+#include "ui/importers/odbc/odbc_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
@@ -127,7 +128,7 @@ SidebarController::SidebarController(MainWindow& window)
 }
 
 SidebarController::~SidebarController() {
-    for (const char* key : {"csv", "parquet", "excel", "json"}) AddTableDialog::unregisterImporter(key);
+    for (const char* key : {"csv", "parquet", "excel", "json", "odbc"}) AddTableDialog::unregisterImporter(key);
     window_.pageState().removeListener(listenerId_);
 }
 
@@ -144,6 +145,11 @@ void SidebarController::registerImportWizards() {
     AddTableDialog::registerImporter("parquet", wizard([](auto&&... a) { openParquetImportWizard(a...); }));
     AddTableDialog::registerImporter("excel", wizard([](auto&&... a) { openExcelImportWizard(a...); }));
     AddTableDialog::registerImporter("json", wizard([](auto&&... a) { openJsonImportWizard(a...); }));
+    AddTableDialog::registerImporter("odbc", [this](QWidget* parent) {
+        if (!requireProject()) return;
+        openOdbcImportWizard(parent, window_.databaseWorker(), *window_.pageState().projectDbPath(),
+                             [this](const OdbcImportResult& result) { tableImported(result.tableName(), result.rowCount()); });
+    });
 }
 
 SidebarController* SidebarController::install(MainWindow& window) { return new SidebarController(window); }

@@ -16,7 +16,7 @@
 namespace fernhollow::ui {
 namespace {
 
-constexpr const char* kCommandLog = "Command Log";
+constexpr const char* kFtxCommandLog = "Command Log";
 constexpr const char* kSeenFilter = "ftxSeenFilter";
 constexpr const char* kSeenSort = "ftxSeenSort";
 
@@ -98,7 +98,7 @@ void FtxHookRelay::followView() {
     if (state_.workspaceView() == UiViewMode::ViewLog) log = state_.viewedLogName();
     if (log == shownLog_) return;
     shownLog_ = log;
-    if (log == kCommandLog && ownMode()) tour_.onCommandLogOpened();
+    if (log == kFtxCommandLog && ownMode()) tour_.onCommandLogOpened();
 }
 
 bool FtxHookRelay::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../app_batch_run.h"
 #include "core/qxj/import_odbc_qxj_command.h"
 #include "core/sql_executor/sql_text.h"
 #include "odbc_project.h"

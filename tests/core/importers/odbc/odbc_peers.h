@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,13 +15,18 @@
 #include <memory>
 #include <string>
 
-#include "../app_batch_run.h"
 #include "support/test_support.h"
 
 namespace fernhollow::testing {
 
 constexpr const char* kOdbcDriverFolder = "/usr/lib/x86_64-linux-gnu/odbc/";
 constexpr const char* kPostgresBin = "/usr/lib/postgresql/15/bin/";
+
+inline std::string odbcShellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 // Runs a shell command; gives its exit code and what it printed (stdout and stderr).
 inline int runShell(const std::string& command, std::string* output = nullptr) {
@@ -69,11 +75,11 @@ public:
     const std::string& path() const { return path_; }
     void run(const std::string& sql) {
         std::string out;
-        ASSERT_EQ(runShell("sqlite3 " + shellQuoted(path_) + " " + shellQuoted(sql), &out), 0) << out;
+        ASSERT_EQ(runShell("sqlite3 " + odbcShellQuoted(path_) + " " + odbcShellQuoted(sql), &out), 0) << out;
     }
     std::string read(const std::string& sql) const {
         std::string out;
-        runShell("sqlite3 -nullvalue NULL -separator '|' " + shellQuoted(path_) + " " + shellQuoted(sql), &out);
+        runShell("sqlite3 -nullvalue NULL -separator '|' " + odbcShellQuoted(path_) + " " + odbcShellQuoted(sql), &out);
         return out;
     }
 
@@ -114,21 +120,21 @@ public:
     int port() const { return port_; }
     std::string psql(const std::string& sql) const {
         std::string out;
-        runShell("PGPASSWORD=" + shellQuoted(kPassword) + " psql -X -q -At -P null=NULL -F '|' -h 127.0.0.1 -p " +
-                     std::to_string(port_) + " -U " + kUser + " -d " + kDatabase + " -c " + shellQuoted(sql),
+        runShell("PGPASSWORD=" + odbcShellQuoted(kPassword) + " psql -X -q -At -P null=NULL -F '|' -h 127.0.0.1 -p " +
+                     std::to_string(port_) + " -U " + kUser + " -d " + kDatabase + " -c " + odbcShellQuoted(sql),
                  &out);
         return out;
     }
     void run(const std::string& sql) {
         std::string out;
-        ASSERT_EQ(runShell("PGPASSWORD=" + shellQuoted(kPassword) + " psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
-                               std::to_string(port_) + " -U " + kUser + " -d " + kDatabase + " -c " + shellQuoted(sql),
+        ASSERT_EQ(runShell("PGPASSWORD=" + odbcShellQuoted(kPassword) + " psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
+                               std::to_string(port_) + " -U " + kUser + " -d " + kDatabase + " -c " + odbcShellQuoted(sql),
                            &out),
                   0)
             << out;
     }
     ~PostgresPeer() {
-        if (running_) runShell(asOwner(std::string(kPostgresBin) + "pg_ctl -D " + shellQuoted(data_) + " -m fast -w stop"));
+        if (running_) runShell(asOwner(std::string(kPostgresBin) + "pg_ctl -D " + odbcShellQuoted(data_) + " -m fast -w stop"));
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
@@ -140,26 +146,26 @@ private:
         data_ = root_ + "/data";
         const std::string passwordFile = root_ + "/password";
         std::ofstream(passwordFile) << kPassword << "\n";
-        if (::geteuid() == 0) runShell("chown -R postgres:postgres " + shellQuoted(root_));
+        if (::geteuid() == 0) runShell("chown -R postgres:postgres " + odbcShellQuoted(root_));
         port_ = freeLoopbackPort();
         std::string out;
-        if (runShell(asOwner(std::string(kPostgresBin) + "initdb -D " + shellQuoted(data_) + " -U " + kUser +
-                             " --auth=scram-sha-256 --pwfile=" + shellQuoted(passwordFile) + " -E UTF8 --locale=C.UTF-8"),
+        if (runShell(asOwner(std::string(kPostgresBin) + "initdb -D " + odbcShellQuoted(data_) + " -U " + kUser +
+                             " --auth=scram-sha-256 --pwfile=" + odbcShellQuoted(passwordFile) + " -E UTF8 --locale=C.UTF-8"),
                      &out) != 0) {
             failure_ = "initdb failed: " + out;
             return;
         }
         const std::string options = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(port_) +
                                     " -c unix_socket_directories=" + root_ + " -c fsync=off";
-        if (runShell(asOwner(std::string(kPostgresBin) + "pg_ctl -D " + shellQuoted(data_) + " -l " +
-                             shellQuoted(root_ + "/server.log") + " -w -o " + shellQuoted(options) + " start"),
+        if (runShell(asOwner(std::string(kPostgresBin) + "pg_ctl -D " + odbcShellQuoted(data_) + " -l " +
+                             odbcShellQuoted(root_ + "/server.log") + " -w -o " + odbcShellQuoted(options) + " start"),
                      &out) != 0) {
             failure_ = "pg_ctl start failed: " + out;
             return;
         }
         running_ = true;
-        runShell("PGPASSWORD=" + shellQuoted(kPassword) + " psql -X -q -h 127.0.0.1 -p " + std::to_string(port_) +
-                 " -U " + kUser + " -d postgres -c " + shellQuoted(std::string("CREATE DATABASE ") + kDatabase));
+        runShell("PGPASSWORD=" + odbcShellQuoted(kPassword) + " psql -X -q -h 127.0.0.1 -p " + std::to_string(port_) +
+                 " -U " + kUser + " -d postgres -c " + odbcShellQuoted(std::string("CREATE DATABASE ") + kDatabase));
     }
     static std::string asOwner(const std::string& command) {
         if (::geteuid() != 0) return command;
