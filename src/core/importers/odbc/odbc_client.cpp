@@ -245,6 +245,20 @@ std::vector<std::optional<std::string>> readRowPieces(SQLHSTMT stmt, SQLSMALLINT
     return row;
 }
 
+// Types whose text is plain ASCII (numbers, truths, dates and times, binary as hexadecimal, GUIDs);
+// every other value is read as UTF-16 so no character is lost.
+bool isAsciiOdbcType(SQLSMALLINT type) {
+    switch (type) {
+        case SQL_NUMERIC: case SQL_DECIMAL: case SQL_INTEGER: case SQL_SMALLINT: case SQL_FLOAT: case SQL_REAL:
+        case SQL_DOUBLE: case SQL_BIGINT: case SQL_TINYINT: case SQL_BIT: case SQL_TYPE_DATE: case SQL_TYPE_TIME:
+        case SQL_TYPE_TIMESTAMP: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP: case SQL_BINARY:
+        case SQL_VARBINARY: case SQL_GUID:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool isLongOdbcType(SQLSMALLINT type) {
     return type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
 }
@@ -326,7 +340,10 @@ struct OdbcCursor::State {
     SQLULEN blockRows = 1;
     SQLULEN fetched = 0;
     std::vector<std::size_t> widths;  // characters per bound value, terminator excluded
-    std::vector<std::vector<SQLWCHAR>> buffers;
+    std::vector<bool> narrow;         // read as plain characters (numbers, dates): no UTF-16 step
+    std::vector<std::size_t> strides; // bytes per bound value
+    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<std::string> scratch;  // the UTF-8 text of the current row's wide cells
     std::vector<std::vector<SQLLEN>> indicators;
     bool done = false;
     int64_t rowsRead = 0;
@@ -521,15 +538,20 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
         }
         odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROWS_FETCHED_PTR, &state->fetched, 0);
         for (std::size_t c = 0; c < state->columns.size(); ++c) {
+            const bool narrow = isAsciiOdbcType(state->columns[c].sqlType);
             // Room for surrogate pairs and the terminator.
-            const std::size_t units = state->widths[c] * 2 + 1;
-            state->buffers.emplace_back(units * state->blockRows);
+            const std::size_t stride =
+                narrow ? state->widths[c] + 1 : (state->widths[c] * 2 + 1) * sizeof(SQLWCHAR);
+            state->narrow.push_back(narrow);
+            state->strides.push_back(stride);
+            state->buffers.emplace_back(stride * state->blockRows);
             state->indicators.emplace_back(state->blockRows);
-            sqlCheck(odbcApi().bindCol(statement.stmt, static_cast<SQLUSMALLINT>(c + 1), SQL_C_WCHAR,
-                                state->buffers.back().data(), static_cast<SQLLEN>(units * sizeof(SQLWCHAR)),
+            sqlCheck(odbcApi().bindCol(statement.stmt, static_cast<SQLUSMALLINT>(c + 1), narrow ? SQL_C_CHAR : SQL_C_WCHAR,
+                                state->buffers.back().data(), static_cast<SQLLEN>(stride),
                                 state->indicators.back().data()),
                   "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
         }
+        state->scratch.resize(state->columns.size());
         state->bound = true;
     }
     state->stmt = statement.release();
@@ -547,23 +569,28 @@ OdbcCursor::~OdbcCursor() {
 
 const std::vector<OdbcResultColumn>& OdbcCursor::columns() const { return state_->columns; }
 
-bool OdbcCursor::fetchBlock(std::vector<std::vector<std::optional<std::string>>>& block) {
+bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
     State& s = *state_;
-    block.clear();
     if (s.done) return false;
     const auto columnCount = static_cast<SQLSMALLINT>(s.columns.size());
+    CellViews cells(s.columns.size());
     if (!s.bound) {
-        for (int i = 0; i < 1024; ++i) {
+        int rows = 0;
+        for (; rows < 1024; ++rows) {
             const SQLRETURN rc = odbcApi().fetch(s.stmt);
             if (rc == SQL_NO_DATA) {
                 s.done = true;
                 break;
             }
             sqlCheck(rc, "Reading rows failed", SQL_HANDLE_STMT, s.stmt);
-            block.push_back(readRowPieces(s.stmt, columnCount));
+            const auto values = readRowPieces(s.stmt, columnCount);
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                cells[c] = values[c] ? std::optional<std::string_view>(*values[c]) : std::nullopt;
+            }
+            row(cells);
         }
-        s.rowsRead += static_cast<int64_t>(block.size());
-        return !block.empty();
+        s.rowsRead += rows;
+        return rows > 0;
     }
     s.fetched = 0;
     const SQLRETURN rc = odbcApi().fetch(s.stmt);
@@ -573,26 +600,43 @@ bool OdbcCursor::fetchBlock(std::vector<std::vector<std::optional<std::string>>>
     }
     sqlCheck(rc, "Reading rows failed", SQL_HANDLE_STMT, s.stmt);
     const SQLULEN rows = s.blockRows == 1 && s.fetched == 0 ? 1 : s.fetched;
-    block.resize(rows);
     for (SQLULEN r = 0; r < rows; ++r) {
-        auto& row = block[r];
-        row.resize(s.columns.size());
         for (std::size_t c = 0; c < s.columns.size(); ++c) {
             const SQLLEN indicator = s.indicators[c][r];
-            if (indicator == SQL_NULL_DATA) continue;
-            const std::size_t units = s.widths[c] * 2 + 1;
-            const SQLWCHAR* value = s.buffers[c].data() + r * units;
-            if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) >= units) {
+            if (indicator == SQL_NULL_DATA) {
+                cells[c].reset();
+                continue;
+            }
+            const unsigned char* value = s.buffers[c].data() + r * s.strides[c];
+            if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= s.strides[c]) {
                 // Never keep a cut value: the driver reported a shorter column than it sent.
                 throw OdbcException("Row " + std::to_string(s.rowsRead + static_cast<int64_t>(r) + 1) + ", column \"" +
                                     s.columns[c].name + "\": the value is longer than the source declares (" +
                                     std::to_string(s.widths[c]) + " characters); nothing was imported.");
             }
-            row[c] = utf8Of(value, static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
+            if (s.narrow[c]) {
+                cells[c] = std::string_view(reinterpret_cast<const char*>(value), static_cast<std::size_t>(indicator));
+            } else {
+                std::string& text = s.scratch[c];
+                text.clear();
+                appendUtf8Of(text, reinterpret_cast<const SQLWCHAR*>(value),
+                             static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
+                cells[c] = std::string_view(text);
+            }
         }
+        row(cells);
     }
     s.rowsRead += static_cast<int64_t>(rows);
     return rows > 0;
+}
+
+bool OdbcCursor::fetchBlock(std::vector<std::vector<std::optional<std::string>>>& block) {
+    block.clear();
+    return fetchRows([&](const CellViews& cells) {
+        auto& copy = block.emplace_back();
+        copy.reserve(cells.size());
+        for (const auto& cell : cells) copy.push_back(cell ? std::optional<std::string>(*cell) : std::nullopt);
+    });
 }
 
 }  // namespace fernhollow

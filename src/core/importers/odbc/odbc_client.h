@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/utils/fernhollow_exception.h"
@@ -95,7 +97,10 @@ class OdbcCursor {
 public:
     ~OdbcCursor();
     const std::vector<OdbcResultColumn>& columns() const;
-    // Fills `block` with the next rows (up to the block size); false at the end.
+    using CellViews = std::vector<std::optional<std::string_view>>;
+    // Hands each row of the next block to `row` (the views live until it returns); false at the end.
+    bool fetchRows(const std::function<void(const CellViews&)>& row);
+    // The next block as copies; false at the end.
     bool fetchBlock(std::vector<std::vector<std::optional<std::string>>>& block);
 
     struct State;

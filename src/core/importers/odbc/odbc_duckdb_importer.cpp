@@ -1,12 +1,15 @@
 #include "core/importers/odbc/odbc_duckdb_importer.h"
 
+#include <duckdb.h>
+
+#include <mutex>
 #include <random>
 #include <string_view>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
-#include "core/importers/import_table_writer.h"
+#include "core/duckdb/duckdb_exception.h"
 #include "core/importers/odbc/odbc_client.h"
 #include "core/importers/odbc/odbc_import_config.h"
 #include "core/qxj/import_odbc_qxj_command.h"
@@ -39,6 +42,78 @@ std::optional<std::string> odbcExactExpression(const std::string& text, const st
     }
     return std::nullopt;
 }
+
+// The source's rows as text, appended a data chunk at a time into a table of VARCHAR columns
+// c1..cn. Empty texts stay empty texts; only a NULL is NULL. Holds the statement lock.
+class OdbcStageWriter {
+public:
+    OdbcStageWriter(DuckDbManager& manager, const std::string& table, std::size_t columns)
+        : manager_(manager), lock_(manager.statementMutex()), columns_(columns) {
+        std::string definitions;
+        for (std::size_t c = 0; c < columns; ++c) {
+            definitions += (c ? ", " : "") + std::string("c") + std::to_string(c + 1) + " VARCHAR";
+        }
+        manager.execute("CREATE TABLE main." + sqlQuoteIdentifier(table) + " (" + definitions + ")");
+        if (duckdb_appender_create(manager.rawConnection(), "main", table.c_str(), &appender_) == DuckDBError) {
+            const std::string error = appender_ ? duckdb_appender_error(appender_) : "unknown error";
+            throw DuckDbException("Error opening the appender: " + error);
+        }
+        std::vector<duckdb_logical_type> types(columns);
+        for (auto& type : types) type = duckdb_create_logical_type(DUCKDB_TYPE_VARCHAR);
+        chunk_ = duckdb_create_data_chunk(types.data(), types.size());
+        for (auto& type : types) duckdb_destroy_logical_type(&type);
+        capacity_ = duckdb_vector_size();
+    }
+    ~OdbcStageWriter() { close(); }
+    OdbcStageWriter(const OdbcStageWriter&) = delete;
+    OdbcStageWriter& operator=(const OdbcStageWriter&) = delete;
+
+    void append(const OdbcCursor::CellViews& cells) {
+        for (idx_t c = 0; c < columns_; ++c) {
+            duckdb_vector vector = duckdb_data_chunk_get_vector(chunk_, c);
+            if (c < cells.size() && cells[c]) {
+                duckdb_vector_assign_string_element_len(vector, filled_, cells[c]->data(), cells[c]->size());
+            } else {
+                duckdb_vector_ensure_validity_writable(vector);
+                duckdb_validity_set_row_invalid(duckdb_vector_get_validity(vector), filled_);
+            }
+        }
+        if (++filled_ == capacity_) flush();
+    }
+    void finish() {
+        flush();
+        if (duckdb_appender_close(appender_) == DuckDBError) {
+            throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender_));
+        }
+        close();
+    }
+
+private:
+    void flush() {
+        if (filled_ == 0) return;
+        duckdb_data_chunk_set_size(chunk_, filled_);
+        if (duckdb_append_data_chunk(appender_, chunk_) == DuckDBError) {
+            throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender_));
+        }
+        duckdb_data_chunk_reset(chunk_);
+        filled_ = 0;
+        if (manager_.isUserCancelRequested()) throw DuckDbCancelledException();
+    }
+    void close() {
+        if (chunk_) duckdb_destroy_data_chunk(&chunk_);
+        if (appender_) duckdb_appender_destroy(&appender_);
+        chunk_ = nullptr;
+        appender_ = nullptr;
+    }
+
+    DuckDbManager& manager_;
+    std::unique_lock<std::recursive_mutex> lock_;
+    idx_t columns_;
+    duckdb_appender appender_ = nullptr;
+    duckdb_data_chunk chunk_ = nullptr;
+    idx_t capacity_ = 0;
+    idx_t filled_ = 0;
+};
 
 }  // namespace odbc_duckdb_importer_detail
 
@@ -96,53 +171,50 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
             }
         }
     }
-    std::vector<ImportColumn> staged;
+    std::vector<std::string> stagedNames;
     std::vector<std::string> names;
     std::vector<std::string> types;
     for (std::size_t i = 0; i < sourceColumns.size(); ++i) {
-        ImportColumn column;
-        column.name = "c" + std::to_string(i + 1);
-        column.typeKey = "text";
-        staged.push_back(column);
+        stagedNames.push_back("c" + std::to_string(i + 1));
         names.push_back(sourceColumns[i].name);
         auto found = request.columnTypes.find(config_text::toLower(config_text::trim(sourceColumns[i].name)));
         types.push_back(found == request.columnTypes.end() ? "VARCHAR" : found->second);
     }
 
     const std::string stage = odbcStageName();
+    const std::string stageRef = "main." + sqlQuoteIdentifier(stage);
     int64_t rows = 0;
-    {
-        ImportTableWriter writer(manager, stage, staged);
-        std::vector<std::vector<std::optional<std::string>>> block;
-        std::vector<std::string_view> cells(staged.size());
+    try {
+        OdbcStageWriter writer(manager, stage, names.size());
         bool more = true;
-        while (more && cursor->fetchBlock(block)) {
-            for (const auto& row : block) {
-                if (request.maxRows && rows >= *request.maxRows) {
-                    more = false;
-                    break;
-                }
-                for (std::size_t c = 0; c < cells.size(); ++c) {
-                    cells[c] = c < row.size() && row[c] ? std::string_view(*row[c]) : std::string_view();
-                }
-                writer.appendRow(cells);
+        while (more) {
+            more = cursor->fetchRows([&](const OdbcCursor::CellViews& cells) {
+                if (request.maxRows && rows >= *request.maxRows) return;
+                writer.append(cells);
                 ++rows;
-            }
+            });
+            if (request.maxRows && rows >= *request.maxRows) more = false;
             if (request.progress) request.progress(rows);
         }
         cursor.reset();
-        writer.commit();
+        writer.finish();
+    } catch (...) {
+        cursor.reset();
+        try {
+            manager.execute("DROP TABLE IF EXISTS " + stageRef);
+        } catch (const std::exception&) {
+        }
+        throw;
     }
 
     std::vector<ConversionCheckColumn> checked;
     std::string selectList;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string text = sqlQuoteIdentifier(staged[i].name);
+        const std::string text = sqlQuoteIdentifier(stagedNames[i]);
         const std::string cast = odbcCastExpression(text, types[i]);
         selectList += (i ? ", " : "") + cast + " AS " + sqlQuoteIdentifier(names[i]);
         if (cast != text) checked.push_back({names[i], text, cast, odbcExactExpression(text, types[i])});
     }
-    const std::string stageRef = "main." + sqlQuoteIdentifier(stage);
     const std::string target = "main." + sqlQuoteIdentifier(request.tableName);
     try {
         ConversionCheck losses = runConversionCheck(manager, stageRef, checked);

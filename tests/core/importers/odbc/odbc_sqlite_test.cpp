@@ -21,7 +21,8 @@ protected:
             "INSERT INTO orders VALUES (1, '12.50', '2024-01-31', 'O''Brien', 1);"
             "INSERT INTO orders VALUES (2, '1,234.5', '2024-02-29', 'Müller ß € 😀', 0);"
             "INSERT INTO orders VALUES (3, NULL, NULL, NULL, NULL);"
-            "INSERT INTO orders VALUES (4, '7', '2024-03-01', 'semi;colon', 1);");
+            "INSERT INTO orders VALUES (4, '7', '2024-03-01', 'semi;colon', 1);"
+            "INSERT INTO orders VALUES (5, '', '', '', 0);");
     }
     OdbcImportConfig ordersConfig(const std::string& table, const std::string& sql) const {
         OdbcImportConfig config = sqliteConfig(source.path(), table, sql);
@@ -36,31 +37,33 @@ TEST_F(OdbcSqlite, AQueryImportsValueForValue) {
     ConversionCheck losses;
     EXPECT_EQ(importOdbcConfigToDuckDb(manager, ordersConfig("orders", "SELECT * FROM orders"), "SQL Script",
                                        std::nullopt, &losses),
-              4);
+              5);
     EXPECT_TRUE(losses.empty()) << conversionCheckSummary(losses);
     // The independent reading: the sqlite3 program on the same file.
     EXPECT_EQ(rows("SELECT id, amount, day, note, CASE WHEN paid THEN 1 WHEN NOT paid THEN 0 END FROM orders ORDER BY id"),
-              source.read("SELECT id, CASE WHEN amount IS NOT NULL THEN printf('%.2f', CAST(replace(amount, ',', '') "
-                          "AS REAL)) END, day, note, paid FROM orders ORDER BY id"));
+              source.read("SELECT id, CASE WHEN trim(amount) <> '' THEN printf('%.2f', CAST(replace(amount, ',', '') "
+                          "AS REAL)) END, nullif(day, ''), note, paid FROM orders ORDER BY id"));
+    // An empty text is a value, not a missing one.
+    EXPECT_EQ(rows("SELECT note IS NULL, amount IS NULL FROM orders WHERE id = 5"), "false|true\n");
     EXPECT_EQ(rows("SELECT typeof(id), typeof(amount), typeof(day), typeof(paid) FROM orders LIMIT 1"),
               "INTEGER|DECIMAL(18,2)|DATE|BOOLEAN\n");
     EXPECT_EQ(rows("SELECT created_source FROM qxj_meta.table_metadata WHERE table_name = 'orders'"), "odbc_import\n");
 }
 
 TEST_F(OdbcSqlite, ValuesThatDoNotConvertAreCountedWithTheirRows) {
-    source.run("INSERT INTO orders VALUES (5, 'n/a', '2024-02-30', 'x', 2); INSERT INTO orders VALUES (6, '3.14159', "
+    source.run("INSERT INTO orders VALUES (6, 'n/a', '2024-02-30', 'x', 2); INSERT INTO orders VALUES (7, '3.14159', "
                "'2024-01-01', 'y', 1);");
     ConversionCheck losses;
     EXPECT_EQ(importOdbcConfigToDuckDb(manager, ordersConfig("orders", "SELECT * FROM orders ORDER BY id"), "SQL Script",
                                        std::nullopt, &losses),
-              6);
+              7);
     const std::string summary = conversionCheckSummary(losses);
-    EXPECT_NE(summary.find("amount: 1 became empty, 1 was rounded (row 5 \"n/a\", row 6 \"3.14159\")"),
+    EXPECT_NE(summary.find("amount: 1 became empty, 1 was rounded (row 6 \"n/a\", row 7 \"3.14159\")"),
               std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("day: 1 became empty (row 5 \"2024-02-30\")"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("paid: 1 became empty (row 5 \"2\")"), std::string::npos) << summary;
-    EXPECT_EQ(rows("SELECT amount, day, paid FROM orders WHERE id IN (5, 6) ORDER BY id"),
+    EXPECT_NE(summary.find("day: 1 became empty (row 6 \"2024-02-30\")"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("paid: 1 became empty (row 6 \"2\")"), std::string::npos) << summary;
+    EXPECT_EQ(rows("SELECT amount, day, paid FROM orders WHERE id IN (6, 7) ORDER BY id"),
               "NULL|NULL|NULL\n3.14|2024-01-01|true\n");
 }
 
@@ -86,7 +89,7 @@ TEST_F(OdbcSqlite, AFailedImportLeavesTheOldTable) {
         }
         EXPECT_EQ(rows("SELECT * FROM orders"), "42\n") << c.name;
     }
-    EXPECT_EQ(source.read("SELECT count(*) FROM orders"), "4\n");
+    EXPECT_EQ(source.read("SELECT count(*) FROM orders"), "5\n");
     EXPECT_EQ(rows("SELECT count(*) FROM duckdb_tables() WHERE table_name LIKE '__fernhollow%'"), "0\n");
 }
 
@@ -94,7 +97,7 @@ TEST_F(OdbcSqlite, TheRowLimitIsSQLitesOwn) {
     OdbcImportConfig config = ordersConfig("firsts", "SELECT id FROM orders ORDER BY id DESC");
     config.rowLimit = 2;
     EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script"), 2);
-    EXPECT_EQ(rows("SELECT id FROM firsts"), "4\n3\n");
+    EXPECT_EQ(rows("SELECT id FROM firsts"), "5\n4\n");
 }
 
 TEST_F(OdbcSqlite, DriversDataSourcesAndTablesAreListed) {
