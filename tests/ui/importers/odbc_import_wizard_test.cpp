@@ -152,6 +152,16 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     auto* done = wizard->findChild<QPushButton*>(QStringLiteral("odbcDone"));
     QTRY_VERIFY(done->isVisible());
     shot(wizard, "05_import");
+
+    // Importing again over the table asks first; Replace loads it anew.
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
+    auto* replace = waitFor<QPushButton>(QStringLiteral("odbcReplaceYes"));
+    ASSERT_NE(replace, nullptr);
+    shot(replace->window(), "05b_replace");
+    progress->clear();
+    QTest::mouseClick(replace, Qt::LeftButton);
+    QTRY_VERIFY(progress->text().contains(QStringLiteral("3 rows imported into \"sqlite_orders\"")));
+    QTRY_VERIFY(done->isVisible() && done->isEnabled());
     QTest::mouseClick(done, Qt::LeftButton);
     QTRY_VERIFY(MessageBar::current(&app->window()) &&
                 MessageBar::current(&app->window())->text() ==

@@ -221,8 +221,8 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
         manager.execute("BEGIN TRANSACTION");
         try {
             manager.execute("DROP TABLE IF EXISTS " + target);
-            manager.execute("CREATE TABLE " + target + " AS SELECT " + selectList + " FROM " + stageRef +
-                            " ORDER BY rowid");
+            // DuckDB keeps the insertion order of a plain scan, so the rows stay in the source's order.
+            manager.execute("CREATE TABLE " + target + " AS SELECT " + selectList + " FROM " + stageRef);
             manager.execute("DROP TABLE " + stageRef);
             manager.execute("COMMIT");
         } catch (...) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/importers/direct_import.h"
 #include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/secrets/secret_resolver.h"
@@ -653,6 +655,50 @@ void OdbcImportScreen::runImport() {
                          MessageBar::Kind::error);
         return;
     }
+    std::vector<std::string> names;
+    for (const std::string& table : selectedTables_) names.push_back(destinations_[table]);
+    const std::string path = projectPath_;
+    setBusy(true);
+    worker_.post<std::vector<std::string>>(
+        [path, names](DuckDbManager& db) {
+            std::vector<std::string> existing;
+            for (const std::string& name : names) {
+                if (directImportTableExists(db, path, name)) existing.push_back(name);
+            }
+            return existing;
+        },
+        this,
+        [this](std::vector<std::string> existing) {
+            setBusy(false);
+            if (existing.empty()) {
+                startImport();
+                return;
+            }
+            QString list;
+            for (const std::string& name : existing) list += (list.isEmpty() ? "" : ", ") + q(name);
+            auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Replace existing data?"),
+                                        QStringLiteral("These tables are in the project already and will be replaced "
+                                                       "by the import: %1")
+                                            .arg(list),
+                                        QMessageBox::NoButton, this);
+            box->setObjectName(QStringLiteral("odbcReplaceTables"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+            replace->setObjectName(QStringLiteral("odbcReplaceYes"));
+            QPushButton* keep = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            box->setDefaultButton(keep);
+            connect(box, &QMessageBox::buttonClicked, this, [this, replace](QAbstractButton* button) {
+                if (button == replace) startImport();
+            });
+            box->open();
+        },
+        [this](const DatabaseError& error) {
+            setBusy(false);
+            MessageBar::show(this, q(error.message), MessageBar::Kind::error);
+        });
+}
+
+void OdbcImportScreen::startImport() {
     result_ = OdbcImportResult{};
     importOrder_.assign(selectedTables_.begin(), selectedTables_.end());
     progress_->clear();

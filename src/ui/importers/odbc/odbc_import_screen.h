@@ -72,6 +72,7 @@ private:
     void keepMappingEdits();
     QString destinationNamesProblem() const;
     void runImport();
+    void startImport();
     void importNext(std::size_t index);
     void setBusy(bool busy);
 
