@@ -43,6 +43,21 @@ std::optional<std::string> resolvedPassword(const OdbcImportConfig& config, Duck
     return std::nullopt;
 }
 
+// The saved secrets a password comes from: the named one, and those its template refers to.
+std::vector<std::string> passwordSecretNames(const OdbcImportConfig& config) {
+    std::vector<std::string> names;
+    if (config.secretName && !config_text::isBlank(*config.secretName)) names.push_back(config_text::trim(*config.secretName));
+    const std::string text = config.passwordTemplate.value_or("");
+    for (std::size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open + 2)) {
+        const std::size_t close = text.find("}}", open + 2);
+        if (close == std::string::npos) break;
+        if (auto reference = SecretPlaceholderResolver::tryParse(text.substr(open + 2, close - open - 2))) {
+            names.push_back(reference->name);
+        }
+    }
+    return names;
+}
+
 // The executor logs the statement itself, so the importer writes no command-log row here.
 int64_t runImportOdbcCommand(const std::string& command, const AppCommandContext& context) {
     auto config = tryParseOdbcImportConfigFromCommand<OdbcImportConfig>(command);
@@ -66,8 +81,13 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
 
     OdbcImportConfig config = stored;
     std::optional<std::string> password;
+    std::vector<std::string> secrets;
     try {
         config = resolvedPlaceholders(stored, manager);
+        // Checked before any secret is decrypted for this connection.
+        const std::string target = odbcConnectionTarget(config);
+        secrets = passwordSecretNames(config);
+        for (const std::string& name : secrets) OdbcSecretTargets::requireOrBind(manager, name, target, false);
         password = resolvedPassword(config, manager);
     } catch (const SecretPlaceholderResolutionException& error) {
         throw FernhollowException(error.what());
@@ -75,12 +95,6 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
         throw FernhollowException(error.what());
     }
     const std::string target = odbcConnectionTarget(config);
-    const std::optional<std::string> secret =
-        config.secretName && !config_text::isBlank(*config.secretName)
-            ? std::optional<std::string>(config_text::trim(*config.secretName))
-            : std::nullopt;
-    if (secret) OdbcSecretTargets::requireOrBind(manager, *secret, target, false);
-
     const std::string connectionString =
         buildOdbcConnectionStringFromConfig(config, config.database, config.host, password, config.port, config.uid);
     std::vector<std::string> masked;
@@ -90,7 +104,7 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
     }
     OdbcConnection connection;
     connection.connect(connectionString, masked);
-    if (secret) OdbcSecretTargets::requireOrBind(manager, *secret, target, true);
+    for (const std::string& name : secrets) OdbcSecretTargets::requireOrBind(manager, name, target, true);
 
     OdbcImportRequest request;
     request.columnTypes = config.columnDuckTypesByDestination();

@@ -77,8 +77,15 @@ TEST_F(OdbcPostgres, ASecretGoesOnlyWhereItWasFirstUsed) {
               std::string::npos)
         << message;
     EXPECT_NE(message.find("it is not sent to FH PostgreSQL Unicode at localhost:"), std::string::npos) << message;
-    // The same place keeps working.
+    // A password template that names the secret is held to the same place.
+    OdbcImportConfig templated = elsewhere;
+    templated.secretName.reset();
+    templated.passwordTemplate = "{{SECRET.Ledger login.password}}";
+    EXPECT_NE(failureOf(templated).find("it is not sent to FH PostgreSQL Unicode at localhost:"), std::string::npos);
+    // The same place keeps working, by name or by template.
     EXPECT_EQ(importOdbcConfigToDuckDb(manager, linesConfig("lines"), "SQL Script"), 3);
+    templated.host = "127.0.0.1";
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, templated, "SQL Script"), 3);
 }
 
 TEST_F(OdbcPostgres, AMissingSecretIsNamed) {
