@@ -215,38 +215,39 @@ OdbcResultSet readWholeResult(SQLHSTMT stmt, int64_t maxRows) {
     return result;
 }
 
-// One row through SQLGetData, in pieces of any length.
+// One value through SQLGetData, in pieces of any length; false for NULL.
+bool readCellPieces(SQLHSTMT stmt, SQLUSMALLINT column, std::string& out) {
+    out.clear();
+    SQLWCHAR buffer[4096];
+    bool present = false;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = odbcApi().getData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA) break;
+        sqlCheck(rc, "Reading a value failed", SQL_HANDLE_STMT, stmt);
+        if (indicator == SQL_NULL_DATA) return false;
+        present = true;
+        const std::size_t room = sizeof buffer / sizeof buffer[0] - 1;
+        const std::size_t units = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > room
+                                      ? room
+                                      : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        appendUtf8Of(out, buffer, units);
+        if (rc == SQL_SUCCESS) break;  // SUCCESS_WITH_INFO: more pieces follow
+    }
+    return present;
+}
+
 std::vector<std::optional<std::string>> readRowPieces(SQLHSTMT stmt, SQLSMALLINT columnCount) {
     std::vector<std::optional<std::string>> row;
     row.reserve(static_cast<std::size_t>(columnCount));
-    std::vector<SQLWCHAR> buffer(4096);
+    std::string text;
     for (SQLSMALLINT c = 1; c <= columnCount; ++c) {
-        std::optional<std::string> cell;
-        for (;;) {
-            SQLLEN indicator = 0;
-            const SQLRETURN rc = odbcApi().getData(stmt, static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, buffer.data(),
-                                               static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator);
-            if (rc == SQL_NO_DATA) break;
-            sqlCheck(rc, "Reading a value failed", SQL_HANDLE_STMT, stmt);
-            if (indicator == SQL_NULL_DATA) break;
-            if (!cell) cell.emplace();
-            std::size_t units = 0;
-            const std::size_t room = buffer.size() - 1;
-            if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > room) {
-                units = room;
-            } else {
-                units = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
-            }
-            appendUtf8Of(*cell, buffer.data(), units);
-            if (rc == SQL_SUCCESS) break;  // SUCCESS_WITH_INFO: more pieces follow
-        }
-        row.push_back(std::move(cell));
+        row.push_back(readCellPieces(stmt, static_cast<SQLUSMALLINT>(c), text) ? std::optional<std::string>(text)
+                                                                                : std::nullopt);
     }
     return row;
 }
 
-// Types whose text is plain ASCII (numbers, truths, dates and times, binary as hexadecimal, GUIDs);
-// every other value is read as UTF-16 so no character is lost.
 bool isAsciiOdbcType(SQLSMALLINT type) {
     switch (type) {
         case SQL_NUMERIC: case SQL_DECIMAL: case SQL_INTEGER: case SQL_SMALLINT: case SQL_FLOAT: case SQL_REAL:
@@ -336,7 +337,7 @@ struct OdbcConnection::Handles {
 struct OdbcCursor::State {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     std::vector<OdbcResultColumn> columns;
-    bool bound = false;  // a block of rows at a time into bound buffers
+    std::size_t boundCount = 0;  // the leading columns read into bound buffers
     SQLULEN blockRows = 1;
     SQLULEN fetched = 0;
     std::vector<std::size_t> widths;  // characters per bound value, terminator excluded
@@ -518,7 +519,7 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
         throw OdbcException("Only a query that reads rows can be imported; the source statement returns no rows.");
     }
     auto state = std::make_unique<OdbcCursor::State>();
-    bool allBound = true;
+    std::size_t firstLong = static_cast<std::size_t>(count);
     for (SQLSMALLINT c = 1; c <= count; ++c) {
         SQLWCHAR name[512] = {0};
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
@@ -528,32 +529,33 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
               "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
         state->columns.push_back({utf8Of(name), type});
         auto width = odbcBoundWidth(type, size);
-        if (!width) allBound = false;
+        if (!width) firstLong = std::min(firstLong, static_cast<std::size_t>(c - 1));
         state->widths.push_back(width.value_or(0));
     }
-    if (allBound) {
+    // Columns before the first one of unbounded length are bound; that one and those after it are
+    // read piece by piece, in order, as every driver allows. Blocks of rows only when all are bound.
+    state->boundCount = firstLong;
+    if (firstLong == state->columns.size()) {
         constexpr SQLULEN kBlockRows = 1024;
         if (sqlOk(odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0))) {
             state->blockRows = kBlockRows;
         }
-        odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROWS_FETCHED_PTR, &state->fetched, 0);
-        for (std::size_t c = 0; c < state->columns.size(); ++c) {
-            const bool narrow = isAsciiOdbcType(state->columns[c].sqlType);
-            // Room for surrogate pairs and the terminator.
-            const std::size_t stride =
-                narrow ? state->widths[c] + 1 : (state->widths[c] * 2 + 1) * sizeof(SQLWCHAR);
-            state->narrow.push_back(narrow);
-            state->strides.push_back(stride);
-            state->buffers.emplace_back(stride * state->blockRows);
-            state->indicators.emplace_back(state->blockRows);
-            sqlCheck(odbcApi().bindCol(statement.stmt, static_cast<SQLUSMALLINT>(c + 1), narrow ? SQL_C_CHAR : SQL_C_WCHAR,
-                                state->buffers.back().data(), static_cast<SQLLEN>(stride),
-                                state->indicators.back().data()),
-                  "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
-        }
-        state->scratch.resize(state->columns.size());
-        state->bound = true;
     }
+    odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROWS_FETCHED_PTR, &state->fetched, 0);
+    for (std::size_t c = 0; c < firstLong; ++c) {
+        const bool narrow = isAsciiOdbcType(state->columns[c].sqlType);
+        // Room for surrogate pairs and the terminator.
+        const std::size_t stride = narrow ? state->widths[c] + 1 : (state->widths[c] * 2 + 1) * sizeof(SQLWCHAR);
+        state->narrow.push_back(narrow);
+        state->strides.push_back(stride);
+        state->buffers.emplace_back(stride * state->blockRows);
+        state->indicators.emplace_back(state->blockRows);
+        sqlCheck(odbcApi().bindCol(statement.stmt, static_cast<SQLUSMALLINT>(c + 1), narrow ? SQL_C_CHAR : SQL_C_WCHAR,
+                                   state->buffers.back().data(), static_cast<SQLLEN>(stride),
+                                   state->indicators.back().data()),
+                 "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
+    }
+    state->scratch.resize(state->columns.size());
     state->stmt = statement.release();
     return std::make_unique<OdbcCursor>(std::move(state));
 }
@@ -572,26 +574,7 @@ const std::vector<OdbcResultColumn>& OdbcCursor::columns() const { return state_
 bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
     State& s = *state_;
     if (s.done) return false;
-    const auto columnCount = static_cast<SQLSMALLINT>(s.columns.size());
     CellViews cells(s.columns.size());
-    if (!s.bound) {
-        int rows = 0;
-        for (; rows < 1024; ++rows) {
-            const SQLRETURN rc = odbcApi().fetch(s.stmt);
-            if (rc == SQL_NO_DATA) {
-                s.done = true;
-                break;
-            }
-            sqlCheck(rc, "Reading rows failed", SQL_HANDLE_STMT, s.stmt);
-            const auto values = readRowPieces(s.stmt, columnCount);
-            for (std::size_t c = 0; c < cells.size(); ++c) {
-                cells[c] = values[c] ? std::optional<std::string_view>(*values[c]) : std::nullopt;
-            }
-            row(cells);
-        }
-        s.rowsRead += rows;
-        return rows > 0;
-    }
     s.fetched = 0;
     const SQLRETURN rc = odbcApi().fetch(s.stmt);
     if (rc == SQL_NO_DATA) {
@@ -602,6 +585,12 @@ bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
     const SQLULEN rows = s.blockRows == 1 && s.fetched == 0 ? 1 : s.fetched;
     for (SQLULEN r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < s.columns.size(); ++c) {
+            if (c >= s.boundCount) {
+                cells[c] = readCellPieces(s.stmt, static_cast<SQLUSMALLINT>(c + 1), s.scratch[c])
+                               ? std::optional<std::string_view>(s.scratch[c])
+                               : std::nullopt;
+                continue;
+            }
             const SQLLEN indicator = s.indicators[c][r];
             if (indicator == SQL_NULL_DATA) {
                 cells[c].reset();

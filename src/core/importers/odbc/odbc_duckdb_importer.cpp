@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <random>
+#include <regex>
 #include <string_view>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -34,13 +35,18 @@ std::string odbcNumberText(const std::string& text) { return "replace(trim(" + t
 
 bool odbcTypeStartsWith(const std::string& type, const char* prefix) { return config_text::startsWith(type, prefix); }
 
-// The exact reading of a number text, to tell a rounded value from the text.
+// The exact reading of a decimal text, to tell a rounded value from the text. Only a text with
+// more fraction digits than the scale can round, so only those are read exactly. (An integer text
+// with a fraction does not convert at all.)
 std::optional<std::string> odbcExactExpression(const std::string& text, const std::string& duckType) {
     const std::string type = config_text::toUpper(duckType);
-    if (odbcTypeStartsWith(type, "DECIMAL") || odbcTypeStartsWith(type, "NUMERIC") || type == "INTEGER" || type == "BIGINT") {
-        return "TRY_CAST(" + odbcNumberText(text) + " AS DECIMAL(38, 12))";
-    }
-    return std::nullopt;
+    if (!odbcTypeStartsWith(type, "DECIMAL") && !odbcTypeStartsWith(type, "NUMERIC")) return std::nullopt;
+    static const std::regex scalePattern(R"(\(\s*\d+\s*,\s*(\d+)\s*\))");
+    std::smatch match;
+    const std::string scale = std::regex_search(type, match, scalePattern) ? match[1].str() : "0";
+    return "CASE WHEN regexp_matches(" + odbcNumberText(text) + ", '[.][0-9]{" + std::to_string(std::stoi(scale) + 1) +
+           "}') THEN TRY_CAST(" + odbcNumberText(text) + " AS DECIMAL(38, 12)) ELSE " +
+           odbcCastExpression(text, duckType) + " END";
 }
 
 // The source's rows as text, appended a data chunk at a time into a table of VARCHAR columns
