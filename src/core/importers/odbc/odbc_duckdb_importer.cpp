@@ -49,7 +49,7 @@ std::optional<std::string> odbcExactExpression(const std::string& text, const st
            odbcCastExpression(text, duckType) + " END";
 }
 
-// The source's rows as text, appended a data chunk at a time into a table of VARCHAR columns
+// The source's rows as text, appended a data chunk at a time into a temporary table of VARCHAR columns
 // c1..cn. Empty texts stay empty texts; only a NULL is NULL. Holds the statement lock.
 class OdbcStageWriter {
 public:
@@ -59,8 +59,10 @@ public:
         for (std::size_t c = 0; c < columns; ++c) {
             definitions += (c ? ", " : "") + std::string("c") + std::to_string(c + 1) + " VARCHAR";
         }
-        manager.execute("CREATE TABLE main." + sqlQuoteIdentifier(table) + " (" + definitions + ")");
-        if (duckdb_appender_create(manager.rawConnection(), "main", table.c_str(), &appender_) == DuckDBError) {
+        // A temporary table: the text never goes to the project file, only the typed table does.
+        manager.execute("CREATE TEMP TABLE " + sqlQuoteIdentifier(table) + " (" + definitions + ")");
+        if (duckdb_appender_create_ext(manager.rawConnection(), "temp", "main", table.c_str(), &appender_) ==
+            DuckDBError) {
             const std::string error = appender_ ? duckdb_appender_error(appender_) : "unknown error";
             throw DuckDbException("Error opening the appender: " + error);
         }
@@ -188,7 +190,7 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
     }
 
     const std::string stage = odbcStageName();
-    const std::string stageRef = "main." + sqlQuoteIdentifier(stage);
+    const std::string stageRef = "temp.main." + sqlQuoteIdentifier(stage);
     int64_t rows = 0;
     try {
         OdbcStageWriter writer(manager, stage, names.size());
