@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -34,11 +35,11 @@ class OdbcWizardJourney : public ::testing::Test {
 protected:
     void SetUp() override {
         OdbcRegistry::shared();
-        source.run("CREATE TABLE orders (id INTEGER, amount TEXT, note TEXT); INSERT INTO orders VALUES "
-                   "(1, '12.50', 'O''Brien'), (2, '7', 'Müller'), (3, NULL, NULL); CREATE TABLE vendors (name TEXT);");
         static bool registered = false;
         if (!registered) {
-            OdbcRegistry::shared().addDataSource("Ledger File", "Driver=FH SQLite3\nDatabase=" + source.path());
+            source().run("CREATE TABLE orders (id INTEGER, amount TEXT, note TEXT); INSERT INTO orders VALUES "
+                         "(1, '12.50', 'O''Brien'), (2, '7', 'Müller'), (3, NULL, NULL); CREATE TABLE vendors (name TEXT);");
+            OdbcRegistry::shared().addDataSource("Ledger File", "Driver=FH SQLite3\nDatabase=" + source().path());
             registered = true;
         }
         path = (dir / "Audit.qxj").string();
@@ -78,12 +79,35 @@ protected:
         EXPECT_FALSE(fernhollow::testing::saveScreenshot(widget, kOdbcSuite, QString::fromLatin1(name)).isEmpty());
     }
 
-    SqlitePeer source;
+    // One file for the process: the data source names it, and unixODBC reads its list once.
+    static SqlitePeer& source() {
+        static SqlitePeer peer;
+        return peer;
+    }
     fernhollow::testing::TempDir dir;
     std::string path;
     DuckDbManager& db = DuckDbManager::instance();
     std::unique_ptr<ApplicationAssembly> app;
 };
+
+TEST_F(OdbcWizardJourney, ClosingWithSettingsMadeAsksFirst) {
+    QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    QPointer<QWidget> alive(wizard);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcClose")), Qt::LeftButton);
+    auto* stay = waitFor<QPushButton>(QStringLiteral("odbcDiscardStay"));
+    ASSERT_NE(stay, nullptr);
+    shot(stay->window(), "00_discard");
+    QPointer<QWidget> question(stay->window());
+    QTest::mouseClick(stay, Qt::LeftButton);
+    QTRY_VERIFY(question.isNull() || !question->isVisible());
+    EXPECT_TRUE(wizard->isVisible());
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcClose")), Qt::LeftButton);
+    auto* discard = waitFor<QPushButton>(QStringLiteral("odbcDiscardYes"));
+    ASSERT_NE(discard, nullptr);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    QTRY_VERIFY(alive.isNull() || !alive->isVisible());
+}
 
 TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
@@ -179,7 +203,7 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
         },
         &app->window(), [&](std::string text) { imported = std::move(text); });
     QTRY_VERIFY(!imported.empty());
-    EXPECT_EQ(imported, source.read("SELECT id, CASE WHEN amount IS NOT NULL THEN printf('%.2f', amount) END, note "
+    EXPECT_EQ(imported, source().read("SELECT id, CASE WHEN amount IS NOT NULL THEN printf('%.2f', amount) END, note "
                                     "FROM orders ORDER BY id"));
 }
 

@@ -1,6 +1,8 @@
 #include "ui/importers/odbc/odbc_import_screen.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -114,7 +116,7 @@ OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPa
     footer->addWidget(back_);
     footer->addWidget(next_);
     layout->addLayout(footer);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close_, &QPushButton::clicked, this, &OdbcImportScreen::reject);
     connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
     connect(next_, &QPushButton::clicked, this, [this] { goNext(); });
 
@@ -123,6 +125,35 @@ OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPa
 }
 
 OdbcImportScreen::~OdbcImportScreen() { session_.disconnect(); }
+
+void OdbcImportScreen::reject() {
+    if (busy_) return;
+    if (!selectedDriver_ && !tested_ && selectedTables_.empty()) {
+        QDialog::reject();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Discard ODBC import?"),
+                                QStringLiteral("You have unsaved connection settings. Copy the connection string to "
+                                               "reuse later, or discard and close."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("odbcDiscard"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* stay = box->addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("odbcDiscardStay"));
+    QPushButton* copy = box->addButton(QStringLiteral("Copy connection && close"), QMessageBox::ActionRole);
+    copy->setObjectName(QStringLiteral("odbcDiscardCopy"));
+    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("odbcDiscardYes"));
+    box->setDefaultButton(stay);
+    connect(box, &QMessageBox::buttonClicked, this, [this, copy, discard](QAbstractButton* button) {
+        if (button == copy) {
+            // The display form: a password shows as ********.
+            QGuiApplication::clipboard()->setText(q(OdbcWizardSession::displayConnectionString(connectionInputs())));
+        }
+        if (button == copy || button == discard) QDialog::reject();
+    });
+    box->open();
+}
 
 QLabel* OdbcImportScreen::inlineError(QVBoxLayout* layout, const QString& objectName) {
     auto* label = new QLabel;

@@ -43,6 +43,9 @@ public:
     OdbcWizardStep step() const { return step_; }
     OdbcWizardSession& session() { return session_; }
 
+    // Closing with settings made asks first: stay, copy the connection string and close, or discard.
+    void reject() override;
+
 signals:
     void imported(const fernhollow::OdbcImportResult& result);
 
