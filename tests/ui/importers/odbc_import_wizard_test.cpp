@@ -195,7 +195,7 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
                 grid->isVisible() && grid->model()->rowCount() == 3);
     shot(&app->window(), "06_imported");
 
-    // Value for value against the sqlite3 program's reading of the file.
+    // Value for value against SQLite's own reading of the file.
     std::string imported;
     app->window().databaseWorker().post<std::string>(
         [](DuckDbManager& manager) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -67,19 +68,93 @@ private:
     TempDir dir_;
 };
 
-// A SQLite database file written by the sqlite3 program, read back by it as the independent
-// reading of the source.
+// SQLite's own library, loaded the way the ODBC driver loads it (libsqlite3.so.0 comes with the
+// driver), for writing the fixtures and for the independent reading of the source.
+class SqliteLibrary {
+public:
+    static SqliteLibrary& shared() {
+        static SqliteLibrary library;
+        return library;
+    }
+    using Open = int (*)(const char*, void**);
+    using Close = int (*)(void*);
+    using Exec = int (*)(void*, const char*, void*, void*, char**);
+    using Prepare = int (*)(void*, const char*, int, void**, const char**);
+    using Step = int (*)(void*);
+    using Finalize = int (*)(void*);
+    using ColumnCount = int (*)(void*);
+    using ColumnType = int (*)(void*, int);
+    using ColumnText = const unsigned char* (*)(void*, int);
+    using ErrorMessage = const char* (*)(void*);
+    Open open = nullptr;
+    Close close = nullptr;
+    Exec exec = nullptr;
+    Prepare prepare = nullptr;
+    Step step = nullptr;
+    Finalize finalize = nullptr;
+    ColumnCount columnCount = nullptr;
+    ColumnType columnType = nullptr;
+    ColumnText columnText = nullptr;
+    ErrorMessage errorMessage = nullptr;
+
+private:
+    SqliteLibrary() {
+        void* handle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        open = reinterpret_cast<Open>(dlsym(handle, "sqlite3_open"));
+        close = reinterpret_cast<Close>(dlsym(handle, "sqlite3_close"));
+        exec = reinterpret_cast<Exec>(dlsym(handle, "sqlite3_exec"));
+        prepare = reinterpret_cast<Prepare>(dlsym(handle, "sqlite3_prepare_v2"));
+        step = reinterpret_cast<Step>(dlsym(handle, "sqlite3_step"));
+        finalize = reinterpret_cast<Finalize>(dlsym(handle, "sqlite3_finalize"));
+        columnCount = reinterpret_cast<ColumnCount>(dlsym(handle, "sqlite3_column_count"));
+        columnType = reinterpret_cast<ColumnType>(dlsym(handle, "sqlite3_column_type"));
+        columnText = reinterpret_cast<ColumnText>(dlsym(handle, "sqlite3_column_text"));
+        errorMessage = reinterpret_cast<ErrorMessage>(dlsym(handle, "sqlite3_errmsg"));
+    }
+};
+
+// A SQLite database file, written and read back through SQLite itself, beside the ODBC driver.
 class SqlitePeer {
 public:
     SqlitePeer() : path_((dir_.path() / "ledger.db").string()) {}
     const std::string& path() const { return path_; }
     void run(const std::string& sql) {
-        std::string out;
-        ASSERT_EQ(runShell("sqlite3 " + odbcShellQuoted(path_) + " " + odbcShellQuoted(sql), &out), 0) << out;
+        SqliteLibrary& lib = SqliteLibrary::shared();
+        ASSERT_NE(lib.open, nullptr) << "libsqlite3.so.0 could not be loaded";
+        void* db = nullptr;
+        ASSERT_EQ(lib.open(path_.c_str(), &db), 0);
+        char* error = nullptr;
+        const int rc = lib.exec(db, sql.c_str(), nullptr, nullptr, &error);
+        const std::string message = error ? error : "";
+        lib.close(db);
+        ASSERT_EQ(rc, 0) << message;
     }
+    // Cells joined by "|", NULL written as NULL, a line per row.
     std::string read(const std::string& sql) const {
+        SqliteLibrary& lib = SqliteLibrary::shared();
+        if (!lib.open) return "libsqlite3.so.0 could not be loaded";
+        void* db = nullptr;
+        lib.open(path_.c_str(), &db);
+        void* statement = nullptr;
         std::string out;
-        runShell("sqlite3 -nullvalue NULL -separator '|' " + odbcShellQuoted(path_) + " " + odbcShellQuoted(sql), &out);
+        if (lib.prepare(db, sql.c_str(), -1, &statement, nullptr) != 0) {
+            out = std::string("error: ") + lib.errorMessage(db);
+        } else {
+            constexpr int kRow = 100;
+            constexpr int kNull = 5;
+            while (lib.step(statement) == kRow) {
+                for (int c = 0; c < lib.columnCount(statement); ++c) {
+                    if (c) out += "|";
+                    out += lib.columnType(statement, c) == kNull
+                               ? std::string("NULL")
+                               : std::string(reinterpret_cast<const char*>(lib.columnText(statement, c)));
+                }
+                out += "\n";
+            }
+            lib.finalize(statement);
+        }
+        lib.close(db);
         return out;
     }
 

@@ -39,7 +39,7 @@ TEST_F(OdbcSqlite, AQueryImportsValueForValue) {
                                        std::nullopt, &losses),
               5);
     EXPECT_TRUE(losses.empty()) << conversionCheckSummary(losses);
-    // The independent reading: the sqlite3 program on the same file.
+    // The independent reading: SQLite itself on the same file.
     EXPECT_EQ(rows("SELECT id, amount, day, note, CASE WHEN paid THEN 1 WHEN NOT paid THEN 0 END FROM orders ORDER BY id"),
               source.read("SELECT id, CASE WHEN trim(amount) <> '' THEN printf('%.2f', CAST(replace(amount, ',', '') "
                           "AS REAL)) END, nullif(day, ''), note, paid FROM orders ORDER BY id"));
