@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/importers/odbc/odbc_catalog.h"
 #include "core/importers/odbc/odbc_client.h"
 #include "core/importers/odbc/odbc_import_config.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
@@ -231,6 +232,37 @@ TEST(OdbcSqlRules, CatalogTableNamesComeFromTheirColumn) {
     EXPECT_EQ(parseCatalogTableNames(standard), std::vector<std::string>{"orders"});
     OdbcResultSet two{{"a", "b"}, {{std::string("first"), std::string("second")}}};
     EXPECT_EQ(parseCatalogTableNames(two), std::vector<std::string>{"first"});
+}
+
+
+TEST(OdbcCatalog, ColumnsAreReadByHeaderOrByTheStandardPositions) {
+    // The standard column catalog under names the reader does not know: positions 3, 4 and 5.
+    std::vector<std::string> headers{"TABLE_CAT", "TABLE_SCHEM", "T", "C", "D", "N"};
+    for (int i = 6; i < 18; ++i) headers.push_back("X" + std::to_string(i));
+    std::vector<std::optional<std::string>> amount(18), stamp(18), blank(18);
+    amount[3] = "Amount";
+    amount[4] = "3";
+    amount[5] = "numeric(12,4)";
+    stamp[3] = "Stamp";
+    stamp[4] = "93";
+    stamp[5] = "dbo";
+    blank[3] = " ";
+    const auto columns = parseCatalogColumns(OdbcResultSet{headers, {amount, stamp, blank}});
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].sourceType, "numeric(12,4)");
+    EXPECT_EQ(columns[0].importTypeKey, "decimal");
+    EXPECT_EQ(columns[0].decimals, 4);
+    EXPECT_EQ(columns[1].sourceType, "TIMESTAMP");
+    EXPECT_EQ(columns[1].importTypeKey, "timestamp");
+
+    std::vector<OdbcSourceColumn> mapped = columns;
+    mapped[1].destinationName = "Posted At";
+    EXPECT_EQ(buildMappedSelectSql(mapped, "Ledger", "\""), "SELECT \"Amount\", \"Stamp\" AS \"Posted At\" FROM \"Ledger\"");
+    for (auto& column : mapped) column.importTypeKey = "skipped";
+    EXPECT_THROW(buildMappedSelectSql(mapped, "Ledger", "\""), FernhollowException);
+    EXPECT_EQ(formatRowCount(std::nullopt), "\u2014");
+    EXPECT_EQ(formatRowCount(1500), "2 K");
+    EXPECT_EQ(formatRowCount(1000000), "1.0 M");
 }
 
 }  // namespace
