@@ -254,6 +254,13 @@ void SqlLogger::logOdbcImport(const std::string& tableName, const std::string& c
                       "Warning: Failed to log ODBC import: ");
 }
 
+void SqlLogger::logOdbcImportLoss(const std::string& tableName, const std::string& source,
+                                  const std::string& lossNote) {
+    insertFinishedRow(source, "-- conversion check of table \"" + tableName + "\"", 0,
+                      "Imported table \"" + tableName + "\" from ODBC. " + lossNote,
+                      "Warning: Failed to log the ODBC import's conversion check: ");
+}
+
 void SqlLogger::logPrintReportImport(const std::string& commandText, int64_t rowCount, const std::string& source,
                                      const std::string& tableName) {
     insertFinishedRow(source, commandText, rowCount,

@@ -97,6 +97,8 @@ public:
     static std::string odbcLabel(const OdbcLabelParts& parts);
     void logOdbcImport(const std::string& tableName, const std::string& commandText, const OdbcLabelParts& label,
                        int64_t rowCount);
+    // What a replayed ODBC import changed or lost in typing its values (a comment command).
+    void logOdbcImportLoss(const std::string& tableName, const std::string& source, const std::string& lossNote);
     void logPrintReportImport(const std::string& commandText, int64_t rowCount, const std::string& source,
                               const std::string& tableName);
     void logAclTableImport(const std::string& aclProjectPath, const std::string& tableName, int64_t rowCount,

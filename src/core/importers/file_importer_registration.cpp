@@ -5,6 +5,7 @@
 #include "core/importers/google_sheets/google_sheets_importer_registration.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/importers/json/json_duckdb_importer.h"
+#include "core/importers/odbc/odbc_command_replay.h"
 #include "core/importers/rest_api/rest_api_importer_registration.h"
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"
@@ -58,6 +59,7 @@ void registerFileImporters() {
     AppSideImportRegistry::registerImporter("JSON", runJsonImportTask);
     registerRestApiImporter();
     registerGoogleSheetsImporter();
+    registerOdbcImporter();
     FieldPropagationManager::setDefaultImportDataOutputRestorer(restoreImportDataOutputFieldsIfNeeded);
 }
 

@@ -15,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 }  // namespace
 
-LocalDateTime localNow() {
+ChatLocalDateTime localNow() {
     using namespace std::chrono;
     const auto now = time_point_cast<microseconds>(system_clock::now());
     const std::time_t seconds = system_clock::to_time_t(time_point_cast<system_clock::duration>(now));
@@ -23,10 +23,10 @@ LocalDateTime localNow() {
     localtime_r(&seconds, &local);
     // Offset of the local zone at this instant, applied to the UTC clock value.
     const auto offset = std::chrono::seconds(local.tm_gmtoff);
-    return LocalDateTime(now.time_since_epoch() + duration_cast<microseconds>(offset));
+    return ChatLocalDateTime(now.time_since_epoch() + duration_cast<microseconds>(offset));
 }
 
-std::string toIso8601(const LocalDateTime& time) {
+std::string toIso8601(const ChatLocalDateTime& time) {
     using namespace std::chrono;
     const auto days = floor<std::chrono::days>(time);
     const year_month_day date{days};
@@ -100,7 +100,7 @@ Json ChatSettings::toJson() const {
 }
 
 ChatConversation::ChatConversation(std::string id, std::string title, std::vector<ChatMessage> messages,
-                                   ChatSettings settings, LocalDateTime createdAt, LocalDateTime lastUpdated,
+                                   ChatSettings settings, ChatLocalDateTime createdAt, ChatLocalDateTime lastUpdated,
                                    bool isPinned)
     : id_(std::move(id)),
       title_(std::move(title)),
@@ -110,25 +110,25 @@ ChatConversation::ChatConversation(std::string id, std::string title, std::vecto
       lastUpdated_(lastUpdated),
       isPinned_(isPinned) {}
 
-ChatConversation ChatConversation::startNew(std::string id, ChatSettings settings, LocalDateTime now) {
+ChatConversation ChatConversation::startNew(std::string id, ChatSettings settings, ChatLocalDateTime now) {
     return ChatConversation(std::move(id), "New Conversation", {}, std::move(settings), now, now, false);
 }
 
 ChatConversation ChatConversation::copyWith(std::optional<std::vector<ChatMessage>> messages,
                                             std::optional<ChatSettings> settings,
-                                            std::optional<LocalDateTime> lastUpdated) const {
+                                            std::optional<ChatLocalDateTime> lastUpdated) const {
     return ChatConversation(id_, title_, messages ? std::move(*messages) : messages_,
                             settings ? std::move(*settings) : settings_, createdAt_,
                             lastUpdated.value_or(lastUpdated_), isPinned_);
 }
 
-ChatConversation ChatConversation::addMessage(ChatMessage message, LocalDateTime now) const {
+ChatConversation ChatConversation::addMessage(ChatMessage message, ChatLocalDateTime now) const {
     std::vector<ChatMessage> longer = messages_;
     longer.push_back(std::move(message));
     return copyWith(std::move(longer), std::nullopt, now);
 }
 
-ChatConversation ChatConversation::clearMessages(LocalDateTime now) const {
+ChatConversation ChatConversation::clearMessages(ChatLocalDateTime now) const {
     return copyWith(std::vector<ChatMessage>{}, std::nullopt, now);
 }
 

@@ -12,13 +12,13 @@
 namespace fernhollow {
 
 // A wall-clock time of the user's zone, without the zone (what the chat shows and stores).
-using LocalDateTime = std::chrono::local_time<std::chrono::microseconds>;
+using ChatLocalDateTime = std::chrono::local_time<std::chrono::microseconds>;
 
 // The current local time.
-LocalDateTime localNow();
+ChatLocalDateTime localNow();
 // ISO 8601 without zone: "2024-05-01T10:20:30.123", with six fraction digits when the
 // microseconds are not zero.
-std::string toIso8601(const LocalDateTime& time);
+std::string toIso8601(const ChatLocalDateTime& time);
 
 enum class ChatMessageRole { user, assistant };
 
@@ -26,7 +26,7 @@ struct ChatMessage {
     std::string id;
     std::string content;
     ChatMessageRole role = ChatMessageRole::user;
-    LocalDateTime timestamp{};
+    ChatLocalDateTime timestamp{};
     bool isCodeBlock = false;
     std::optional<std::string> codeLanguage;
     bool isError = false;
@@ -53,25 +53,25 @@ struct ChatSettings {
 class ChatConversation {
 public:
     ChatConversation(std::string id, std::string title, std::vector<ChatMessage> messages,
-                     ChatSettings settings, LocalDateTime createdAt, LocalDateTime lastUpdated,
+                     ChatSettings settings, ChatLocalDateTime createdAt, ChatLocalDateTime lastUpdated,
                      bool isPinned);
 
     // What the assistant makes: "New Conversation", not pinned, both times at `now`.
-    static ChatConversation startNew(std::string id, ChatSettings settings, LocalDateTime now = localNow());
+    static ChatConversation startNew(std::string id, ChatSettings settings, ChatLocalDateTime now = localNow());
 
     const std::string& id() const { return id_; }
     const std::string& title() const { return title_; }
     const std::vector<ChatMessage>& messages() const { return messages_; }
     const ChatSettings& settings() const { return settings_; }
-    const LocalDateTime& createdAt() const { return createdAt_; }
-    const LocalDateTime& lastUpdated() const { return lastUpdated_; }
+    const ChatLocalDateTime& createdAt() const { return createdAt_; }
+    const ChatLocalDateTime& lastUpdated() const { return lastUpdated_; }
     bool isPinned() const { return isPinned_; }
 
     ChatConversation copyWith(std::optional<std::vector<ChatMessage>> messages = std::nullopt,
                               std::optional<ChatSettings> settings = std::nullopt,
-                              std::optional<LocalDateTime> lastUpdated = std::nullopt) const;
-    ChatConversation addMessage(ChatMessage message, LocalDateTime now = localNow()) const;
-    ChatConversation clearMessages(LocalDateTime now = localNow()) const;
+                              std::optional<ChatLocalDateTime> lastUpdated = std::nullopt) const;
+    ChatConversation addMessage(ChatMessage message, ChatLocalDateTime now = localNow()) const;
+    ChatConversation clearMessages(ChatLocalDateTime now = localNow()) const;
 
     // Sum over the messages of ceil(UTF-16 length of content / 4).
     long long estimatedTokenCount() const;
@@ -83,8 +83,8 @@ private:
     std::string title_;
     std::vector<ChatMessage> messages_;
     ChatSettings settings_;
-    LocalDateTime createdAt_;
-    LocalDateTime lastUpdated_;
+    ChatLocalDateTime createdAt_;
+    ChatLocalDateTime lastUpdated_;
     bool isPinned_ = false;
 };
 

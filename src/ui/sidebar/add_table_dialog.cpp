@@ -33,7 +33,7 @@ constexpr Choice kChoices[] = {
     {"Other sources", "import_acl", "ACL project", "folder_open"},
     {"Other sources", "import_arbutus", "Arbutus tables", "folder_special"},
     {"Beta", "rest_api", "REST API", "api"},
-    {"Beta", "odbc", "ODBC\nWindows DSN", "storage"},
+    {"Beta", "odbc", "ODBC", "storage"},
 };
 
 // ACL mode: tables of the open ACL project.

@@ -30,6 +30,7 @@
 #include "ui/importers/excel_import_screen.h"
 #include "ui/importers/google_sheets_import_screen.h"
 #include "ui/importers/json_import_screen.h"
+#include "ui/importers/odbc/odbc_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
 #include "ui/importers/rest_api_import_screen.h"
 #include "ui/importers/report_reader_screen.h"
@@ -131,7 +132,7 @@ SidebarController::SidebarController(MainWindow& window)
 }
 
 SidebarController::~SidebarController() {
-    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api", "print_report", "pdf_report"})
+    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api", "print_report", "pdf_report", "odbc"})
         AddTableDialog::unregisterImporter(key);
     window_.pageState().removeListener(listenerId_);
 }
@@ -160,6 +161,11 @@ void SidebarController::registerImportWizards() {
                                    })](
                                                        QWidget* parent) {
         if (showPdfImportWarningDialog(parent)) open(parent);
+    });
+    AddTableDialog::registerImporter("odbc", [this](QWidget* parent) {
+        if (!requireProject()) return;
+        openOdbcImportWizard(parent, window_.databaseWorker(), *window_.pageState().projectDbPath(),
+                             [this](const OdbcImportResult& result) { tableImported(result.tableName(), result.rowCount()); });
     });
 }
 

@@ -7,8 +7,8 @@ namespace {
 
 using namespace std::chrono;
 
-LocalDateTime at(int year, unsigned month, unsigned day, int hour, int minute, int second, int micros = 0) {
-    return LocalDateTime(local_days(std::chrono::year(year) / month / day).time_since_epoch() + hours(hour) +
+ChatLocalDateTime at(int year, unsigned month, unsigned day, int hour, int minute, int second, int micros = 0) {
+    return ChatLocalDateTime(local_days(std::chrono::year(year) / month / day).time_since_epoch() + hours(hour) +
                          minutes(minute) + seconds(second) + microseconds(micros));
 }
 

@@ -171,7 +171,7 @@ TEST_F(SidebarTest, ListsTheProjectAndCarriesDragData) {
     QTest::mouseClick(controller->view()->addButton(SidebarItemKind::table), Qt::LeftButton);
     auto* add = waitForDialog<AddTableDialog>(QStringLiteral("addTableDialog"));
     ASSERT_NE(add, nullptr);
-    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api", "print_report", "pdf_report"})
+    for (const char* key : {"csv", "parquet", "excel", "json", "google_sheets", "rest_api", "print_report", "pdf_report", "odbc"})
         EXPECT_TRUE(add->tile(key)->isEnabled()) << key;
     EXPECT_FALSE(saveScreenshot(add, kSidebarSuite, QStringLiteral("add_table_choices")).isEmpty());
     QTest::mouseClick(add->tile("csv"), Qt::LeftButton);

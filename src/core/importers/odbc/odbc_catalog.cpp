@@ -1,0 +1,127 @@
+#include "core/importers/odbc/odbc_catalog.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/importers/odbc/odbc_client.h"
+#include "core/importers/odbc/odbc_sql_rules.h"
+#include "core/utils/config_text.h"
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+
+namespace odbc_catalog_detail {
+
+std::optional<std::size_t> headerIndex(const std::vector<std::string>& headers, std::initializer_list<const char*> names) {
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        for (const char* name : names) {
+            if (headers[i] == name) return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string cellText(const std::vector<std::optional<std::string>>& row, std::optional<std::size_t> index) {
+    if (!index || *index >= row.size() || !row[*index]) return "";
+    return config_text::trim(*row[*index]);
+}
+
+}  // namespace odbc_catalog_detail
+
+OdbcSourceColumn::OdbcSourceColumn(std::string name, std::string type)
+    : sourceName(config_text::trim(name)),
+      sourceType(config_text::isBlank(type) ? "VARCHAR" : std::move(type)),
+      destinationName(sourceName),
+      importTypeKey(odbcSqlTypeToImportTypeKey(sourceType)),
+      decimals(odbcDecimalsFromSqlType(sourceType).value_or(2)) {}
+
+bool OdbcSourceColumn::isMapped() const {
+    if (importTypeKey == "skipped") return false;
+    const std::string name = config_text::toLower(config_text::trim(destinationName));
+    return !name.empty() && name != "ignore" && name != "\u2014 unmapped \u2014";
+}
+
+const std::vector<OdbcImportTypeChoice>& odbcImportTypeChoices() {
+    static const std::vector<OdbcImportTypeChoice> choices = {
+        {"varchar", "Text"},        {"integer", "Integer"}, {"bigint", "Big integer"}, {"decimal", "Decimal"},
+        {"double", "Double"},       {"date", "Date"},       {"time", "Time"},          {"timestamp", "Timestamp"},
+        {"boolean", "Boolean"},     {"blob", "Binary"},     {"skipped", "Skip"}};
+    return choices;
+}
+
+std::string odbcDataTypeCodeToName(const std::optional<std::string>& code) {
+    static const std::pair<int, const char*> kCodes[] = {
+        {2, "DECIMAL"}, {3, "DECIMAL"}, {4, "INTEGER"},   {5, "SMALLINT"}, {6, "DOUBLE"},  {7, "DOUBLE"},
+        {8, "DOUBLE"},  {9, "DATE"},    {91, "DATE"},     {92, "TIME"},    {93, "TIMESTAMP"}, {-2, "BLOB"},
+        {-3, "BLOB"},   {-4, "BLOB"},   {-5, "BIGINT"},   {-6, "TINYINT"}, {-7, "BIT"}};
+    if (!code) return "VARCHAR";
+    int value = 0;
+    try {
+        value = static_cast<int>(std::stod(config_text::trim(*code)));
+    } catch (const std::exception&) {
+        return "VARCHAR";
+    }
+    for (const auto& [number, name] : kCodes) {
+        if (number == value) return name;
+    }
+    return "VARCHAR";
+}
+
+std::vector<OdbcSourceColumn> parseCatalogColumns(const OdbcResultSet& result) {
+    using namespace odbc_catalog_detail;
+    std::vector<OdbcSourceColumn> out;
+    if (result.rows.empty()) return out;
+    std::vector<std::string> headers;
+    for (const std::string& column : result.columns) headers.push_back(config_text::toUpper(config_text::trim(column)));
+    auto name = headerIndex(headers, {"COLUMN_NAME", "NAME", "COLUMNNAME"});
+    auto typeName = headerIndex(headers, {"TYPE_NAME", "TYPENAME", "DATA_TYPE_NAME", "TYPE"});
+    auto typeCode = headerIndex(headers, {"DATA_TYPE", "SQL_DATA_TYPE"});
+    const bool catalogShaped = headerIndex(headers, {"TABLE_SCHEM", "TABLE_SCHEMA", "TABLE_CAT", "TABLE_CATALOG"}) ||
+                               (headers.size() >= 6 && !name);
+    if (!name) {
+        if (catalogShaped && headers.size() >= 4) {
+            name = 3;
+        } else if (!headers.empty()) {
+            name = 0;
+        }
+    }
+    if (!typeName && catalogShaped && headers.size() >= 6) typeName = 5;
+    if (!typeCode && catalogShaped && headers.size() >= 5) typeCode = 4;
+    for (const auto& row : result.rows) {
+        const std::string columnName = cellText(row, name);
+        if (columnName.empty()) continue;
+        std::string type = cellText(row, typeName);
+        if (config_text::equalsIgnoreCase(type, "dbo")) type.clear();
+        if (type.empty() && typeCode && *typeCode < row.size()) type = odbcDataTypeCodeToName(row[*typeCode]);
+        if (type.empty()) type = "VARCHAR";
+        out.emplace_back(columnName, type);
+    }
+    return out;
+}
+
+std::string buildMappedSelectSql(const std::vector<OdbcSourceColumn>& columns, const std::string& table,
+                                 const std::string& quoteChar) {
+    std::string items;
+    for (const OdbcSourceColumn& column : columns) {
+        if (!column.isMapped()) continue;
+        std::string item = quoteOdbcIdentifier(column.sourceName, quoteChar);
+        const std::string destination = config_text::trim(column.destinationName);
+        if (config_text::toLower(destination) != config_text::toLower(column.sourceName)) {
+            item += " AS " + quoteOdbcIdentifier(destination, quoteChar);
+        }
+        items += (items.empty() ? "" : ", ") + item;
+    }
+    if (items.empty()) throw FernhollowException("No columns to import for table \"" + table + "\" (all set to Ignore).");
+    return "SELECT " + items + " FROM " + quoteOdbcIdentifier(table, quoteChar);
+}
+
+std::string formatRowCount(const std::optional<long long>& count) {
+    if (!count) return "\u2014";
+    if (*count < 1000) return std::to_string(*count);
+    if (*count < 1000000) return std::to_string(static_cast<long long>(std::llround(*count / 1000.0))) + " K";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f M", *count / 1000000.0);
+    return text;
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,631 @@
+#include "core/importers/odbc/odbc_client.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include "core/secrets/secret_redaction.h"
+
+namespace fernhollow {
+
+namespace odbc_client_detail {
+
+// The entry points of the driver manager, resolved by name once it is loaded.
+struct OdbcEntryPoints {
+    decltype(&::SQLAllocHandle) allocHandle = nullptr;
+    decltype(&::SQLFreeHandle) freeHandle = nullptr;
+    decltype(&::SQLSetEnvAttr) setEnvAttr = nullptr;
+    decltype(&::SQLSetConnectAttr) setConnectAttr = nullptr;
+    decltype(&::SQLDriverConnectW) driverConnect = nullptr;
+    decltype(&::SQLDisconnect) disconnect = nullptr;
+    decltype(&::SQLGetDiagRecW) getDiagRec = nullptr;
+    decltype(&::SQLGetInfoW) getInfo = nullptr;
+    decltype(&::SQLDriversW) drivers = nullptr;
+    decltype(&::SQLDataSourcesW) dataSources = nullptr;
+    decltype(&::SQLTablesW) tables = nullptr;
+    decltype(&::SQLColumnsW) columns = nullptr;
+    decltype(&::SQLPrepareW) prepare = nullptr;
+    decltype(&::SQLExecute) execute = nullptr;
+    decltype(&::SQLNumResultCols) numResultCols = nullptr;
+    decltype(&::SQLDescribeColW) describeCol = nullptr;
+    decltype(&::SQLSetStmtAttr) setStmtAttr = nullptr;
+    decltype(&::SQLBindCol) bindCol = nullptr;
+    decltype(&::SQLFetch) fetch = nullptr;
+    decltype(&::SQLGetData) getData = nullptr;
+    decltype(&::SQLCloseCursor) closeCursor = nullptr;
+};
+
+OdbcEntryPoints& odbcApi() {
+    static OdbcEntryPoints table;
+    return table;
+}
+
+std::mutex& odbcLoadMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool& odbcLoadedFlag() {
+    static bool loaded = false;
+    return loaded;
+}
+
+template <class Fn>
+bool resolveSymbol(void* library, const char* name, Fn& slot) {
+    slot = reinterpret_cast<Fn>(dlsym(library, name));
+    return slot != nullptr;
+}
+
+bool resolveOdbcSymbols(void* library, OdbcEntryPoints& a) {
+    return resolveSymbol(library, "SQLAllocHandle", a.allocHandle) && resolveSymbol(library, "SQLFreeHandle", a.freeHandle) &&
+           resolveSymbol(library, "SQLSetEnvAttr", a.setEnvAttr) && resolveSymbol(library, "SQLSetConnectAttr", a.setConnectAttr) &&
+           resolveSymbol(library, "SQLDriverConnectW", a.driverConnect) && resolveSymbol(library, "SQLDisconnect", a.disconnect) &&
+           resolveSymbol(library, "SQLGetDiagRecW", a.getDiagRec) && resolveSymbol(library, "SQLGetInfoW", a.getInfo) &&
+           resolveSymbol(library, "SQLDriversW", a.drivers) && resolveSymbol(library, "SQLDataSourcesW", a.dataSources) &&
+           resolveSymbol(library, "SQLTablesW", a.tables) && resolveSymbol(library, "SQLColumnsW", a.columns) &&
+           resolveSymbol(library, "SQLPrepareW", a.prepare) && resolveSymbol(library, "SQLExecute", a.execute) &&
+           resolveSymbol(library, "SQLNumResultCols", a.numResultCols) && resolveSymbol(library, "SQLDescribeColW", a.describeCol) &&
+           resolveSymbol(library, "SQLSetStmtAttr", a.setStmtAttr) && resolveSymbol(library, "SQLBindCol", a.bindCol) &&
+           resolveSymbol(library, "SQLFetch", a.fetch) && resolveSymbol(library, "SQLGetData", a.getData) &&
+           resolveSymbol(library, "SQLCloseCursor", a.closeCursor);
+}
+
+bool sqlOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// unixODBC's SQLWCHAR is UTF-16.
+std::u16string utf16Of(const std::string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t code = 0xFFFD;
+        std::size_t length = 1;
+        if (c < 0x80) {
+            code = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < text.size()) {
+            code = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
+            length = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < text.size()) {
+            code = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+            length = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < text.size()) {
+            code = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
+            length = 4;
+        }
+        i += length;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return out;
+}
+
+void appendUtf8Of(std::string& out, const SQLWCHAR* text, std::size_t units) {
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t code = text[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+}
+
+std::string utf8Of(const SQLWCHAR* text, std::size_t units) {
+    std::string out;
+    out.reserve(units);
+    appendUtf8Of(out, text, units);
+    return out;
+}
+
+std::string utf8Of(const SQLWCHAR* text) {
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    return utf8Of(text, n);
+}
+
+SQLWCHAR* wideBuffer(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
+
+// Every diagnostic record of a handle: "[SQLSTATE] message", one per line.
+std::string odbcDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::string out;
+    for (SQLSMALLINT record = 1; record < 20; ++record) {
+        SQLWCHAR state[6] = {0};
+        SQLWCHAR message[1024] = {0};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = odbcApi().getDiagRec(type, handle, record, state, &native, message,
+                                              static_cast<SQLSMALLINT>(sizeof message / sizeof message[0]), &length);
+        if (!sqlOk(rc)) break;
+        if (!out.empty()) out += "\n";
+        out += "[" + utf8Of(state) + "] " + utf8Of(message);
+    }
+    return out;
+}
+
+[[noreturn]] void sqlFail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle,
+                       const std::vector<std::string>& secrets = {}) {
+    std::string detail = handle ? odbcDiagnostics(type, handle) : std::string();
+    std::string text = detail.empty() ? what : what + ": " + detail;
+    throw OdbcException(redactSecrets(ResolvedSecretValues::mask(text, secrets)));
+}
+
+void sqlCheck(SQLRETURN rc, const std::string& what, SQLSMALLINT type, SQLHANDLE handle) {
+    if (!sqlOk(rc)) sqlFail(what, type, handle);
+}
+
+struct OdbcEnvironmentHandle {
+    SQLHENV env = SQL_NULL_HENV;
+    OdbcEnvironmentHandle() {
+        OdbcLibrary::ensureLoaded();
+        if (!sqlOk(odbcApi().allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+            throw OdbcException("The ODBC driver manager could not set up its environment.");
+        }
+        odbcApi().setEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    }
+    ~OdbcEnvironmentHandle() {
+        if (env != SQL_NULL_HENV) odbcApi().freeHandle(SQL_HANDLE_ENV, env);
+    }
+    OdbcEnvironmentHandle(const OdbcEnvironmentHandle&) = delete;
+    OdbcEnvironmentHandle& operator=(const OdbcEnvironmentHandle&) = delete;
+};
+
+std::vector<std::optional<std::string>> readRowPieces(SQLHSTMT stmt, SQLSMALLINT columnCount);
+
+OdbcResultSet readWholeResult(SQLHSTMT stmt, int64_t maxRows) {
+    OdbcResultSet result;
+    SQLSMALLINT count = 0;
+    odbcApi().numResultCols(stmt, &count);
+    for (SQLSMALLINT c = 1; c <= count; ++c) {
+        SQLWCHAR name[512] = {0};
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        odbcApi().describeCol(stmt, static_cast<SQLUSMALLINT>(c), name, 512, &nameLength, &type, &size, &digits, &nullable);
+        result.columns.push_back(utf8Of(name));
+    }
+    while (maxRows < 0 || static_cast<int64_t>(result.rows.size()) < maxRows) {
+        const SQLRETURN rc = odbcApi().fetch(stmt);
+        if (rc == SQL_NO_DATA) break;
+        sqlCheck(rc, "Reading rows failed", SQL_HANDLE_STMT, stmt);
+        result.rows.push_back(readRowPieces(stmt, count));
+    }
+    return result;
+}
+
+// One value through SQLGetData, in pieces of any length; false for NULL.
+bool readCellPieces(SQLHSTMT stmt, SQLUSMALLINT column, std::string& out) {
+    out.clear();
+    SQLWCHAR buffer[4096];
+    bool present = false;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = odbcApi().getData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA) break;
+        sqlCheck(rc, "Reading a value failed", SQL_HANDLE_STMT, stmt);
+        if (indicator == SQL_NULL_DATA) return false;
+        present = true;
+        const std::size_t room = sizeof buffer / sizeof buffer[0] - 1;
+        const std::size_t units = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > room
+                                      ? room
+                                      : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        appendUtf8Of(out, buffer, units);
+        if (rc == SQL_SUCCESS) break;  // SUCCESS_WITH_INFO: more pieces follow
+    }
+    return present;
+}
+
+std::vector<std::optional<std::string>> readRowPieces(SQLHSTMT stmt, SQLSMALLINT columnCount) {
+    std::vector<std::optional<std::string>> row;
+    row.reserve(static_cast<std::size_t>(columnCount));
+    std::string text;
+    for (SQLSMALLINT c = 1; c <= columnCount; ++c) {
+        row.push_back(readCellPieces(stmt, static_cast<SQLUSMALLINT>(c), text) ? std::optional<std::string>(text)
+                                                                                : std::nullopt);
+    }
+    return row;
+}
+
+bool isAsciiOdbcType(SQLSMALLINT type) {
+    switch (type) {
+        case SQL_NUMERIC: case SQL_DECIMAL: case SQL_INTEGER: case SQL_SMALLINT: case SQL_FLOAT: case SQL_REAL:
+        case SQL_DOUBLE: case SQL_BIGINT: case SQL_TINYINT: case SQL_BIT: case SQL_TYPE_DATE: case SQL_TYPE_TIME:
+        case SQL_TYPE_TIMESTAMP: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP: case SQL_BINARY:
+        case SQL_VARBINARY: case SQL_GUID:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isLongOdbcType(SQLSMALLINT type) {
+    return type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
+}
+
+// Characters a bound value of a column may need, or none for values of unbounded length.
+std::optional<std::size_t> odbcBoundWidth(SQLSMALLINT type, SQLULEN size) {
+    constexpr SQLULEN kLongest = 8192;
+    if (isLongOdbcType(type)) return std::nullopt;
+    switch (type) {
+        case SQL_CHAR: case SQL_VARCHAR: case SQL_WCHAR: case SQL_WVARCHAR:
+            if (size == 0 || size > kLongest) return std::nullopt;
+            return static_cast<std::size_t>(size);
+        case SQL_BINARY: case SQL_VARBINARY:
+            if (size == 0 || size > kLongest / 2) return std::nullopt;
+            return static_cast<std::size_t>(size) * 2;
+        default:
+            // Numbers, dates, times, GUIDs, intervals: their text is short.
+            return std::max<std::size_t>(static_cast<std::size_t>(std::min<SQLULEN>(size, 256)) + 8, 64);
+    }
+}
+
+// By name without regard to case, in character-code order.
+template <class Entry>
+void sortByLowerName(std::vector<Entry>& entries) {
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    std::sort(entries.begin(), entries.end(),
+              [&](const Entry& a, const Entry& b) { return lower(a.name) < lower(b.name); });
+}
+
+}  // namespace odbc_client_detail
+
+using namespace odbc_client_detail;
+
+std::string OdbcLibrary::missingMessage(const std::string& file) {
+    return "ODBC driver manager library (" + file + ") was not found.\n\n"
+           "Expected the unixODBC library on the system library path.\n\n"
+           "Install unixODBC and the ODBC driver of your database with the system package manager "
+           "(for example: apt install unixodbc odbc-postgresql).";
+}
+
+std::optional<std::string> OdbcLibrary::probe(const char* file) {
+    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return missingMessage(file);
+    OdbcEntryPoints table;
+    const bool complete = resolveOdbcSymbols(library, table);
+    dlclose(library);
+    if (!complete) return missingMessage(file);
+    return std::nullopt;
+}
+
+void OdbcLibrary::ensureLoaded(const char* file) {
+    std::lock_guard<std::mutex> guard(odbcLoadMutex());
+    if (odbcLoadedFlag()) return;
+    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!library) throw OdbcLibraryMissingException(missingMessage(file));
+    OdbcEntryPoints table;
+    if (!resolveOdbcSymbols(library, table)) {
+        dlclose(library);
+        throw OdbcLibraryMissingException(missingMessage(file));
+    }
+    odbcApi() = table;
+    odbcLoadedFlag() = true;  // the library stays loaded for the life of the process
+}
+
+struct OdbcConnection::Handles {
+    OdbcEnvironmentHandle environment;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+};
+
+struct OdbcCursor::State {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    std::vector<OdbcResultColumn> columns;
+    std::size_t boundCount = 0;  // the leading columns read into bound buffers
+    SQLULEN blockRows = 1;
+    SQLULEN fetched = 0;
+    std::vector<std::size_t> widths;  // characters per bound value, terminator excluded
+    std::vector<bool> narrow;         // read as plain characters (numbers, dates): no UTF-16 step
+    std::vector<std::size_t> strides; // bytes per bound value
+    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<std::string> scratch;  // the UTF-8 text of the current row's wide cells
+    std::vector<std::vector<SQLLEN>> indicators;
+    bool done = false;
+    int64_t rowsRead = 0;
+};
+
+OdbcConnection::OdbcConnection() : handles_(std::make_unique<Handles>()) {}
+
+OdbcConnection::~OdbcConnection() {
+    disconnect();
+}
+
+std::vector<OdbcDriverInfo> OdbcConnection::listDrivers() {
+    std::vector<OdbcDriverInfo> out;
+    OdbcEnvironmentHandle environment;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        SQLWCHAR name[512] = {0};
+        SQLWCHAR attributes[2048] = {0};
+        SQLSMALLINT nameLength = 0, attributesLength = 0;
+        const SQLRETURN rc =
+            odbcApi().drivers(environment.env, direction, name, 512, &nameLength, attributes, 2048, &attributesLength);
+        if (!sqlOk(rc)) break;
+        direction = SQL_FETCH_NEXT;
+        OdbcDriverInfo driver;
+        driver.name = utf8Of(name);
+        if (!driver.name.empty()) out.push_back(driver);
+    }
+    sortByLowerName(out);
+    return out;
+}
+
+std::vector<OdbcDataSourceInfo> OdbcConnection::listDataSources() {
+    std::vector<OdbcDataSourceInfo> out;
+    OdbcEnvironmentHandle environment;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        SQLWCHAR name[512] = {0};
+        SQLWCHAR driver[1024] = {0};
+        SQLSMALLINT nameLength = 0, driverLength = 0;
+        const SQLRETURN rc =
+            odbcApi().dataSources(environment.env, direction, name, 512, &nameLength, driver, 1024, &driverLength);
+        if (!sqlOk(rc)) break;
+        direction = SQL_FETCH_NEXT;
+        OdbcDataSourceInfo source{utf8Of(name), utf8Of(driver)};
+        if (source.name.empty()) continue;
+        // A system entry replaces a user entry of the same name (system sources are listed last).
+        auto same = std::find_if(out.begin(), out.end(), [&](const OdbcDataSourceInfo& s) { return s.name == source.name; });
+        if (same != out.end()) {
+            *same = source;
+        } else {
+            out.push_back(source);
+        }
+    }
+    sortByLowerName(out);
+    return out;
+}
+
+void OdbcConnection::connect(const std::string& connectionString, const std::vector<std::string>& secrets) {
+    disconnect();
+    Handles& h = *handles_;
+    if (!sqlOk(odbcApi().allocHandle(SQL_HANDLE_DBC, h.environment.env, &h.dbc))) {
+        sqlFail("ODBC connect failed", SQL_HANDLE_ENV, h.environment.env, secrets);
+    }
+    // Asked for where the driver honours it; the statement sqlCheck does not rely on it.
+    odbcApi().setConnectAttr(h.dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+    odbcApi().setConnectAttr(h.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0);
+    std::u16string text = utf16Of(connectionString);
+    SQLWCHAR out[2048] = {0};
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc = odbcApi().driverConnect(h.dbc, nullptr, wideBuffer(text), static_cast<SQLSMALLINT>(text.size()), out,
+                                             2048, &outLength, SQL_DRIVER_NOPROMPT);
+    if (!sqlOk(rc)) {
+        std::string detail = odbcDiagnostics(SQL_HANDLE_DBC, h.dbc);
+        odbcApi().freeHandle(SQL_HANDLE_DBC, h.dbc);
+        h.dbc = SQL_NULL_HDBC;
+        std::string message = detail.empty() ? "ODBC connect failed" : detail;
+        throw OdbcException(redactSecrets(ResolvedSecretValues::mask(message, secrets)));
+    }
+    h.connected = true;
+}
+
+bool OdbcConnection::isConnected() const { return handles_->connected; }
+
+void OdbcConnection::disconnect() {
+    Handles& h = *handles_;
+    if (h.connected) odbcApi().disconnect(h.dbc);
+    if (h.dbc != SQL_NULL_HDBC) odbcApi().freeHandle(SQL_HANDLE_DBC, h.dbc);
+    h.dbc = SQL_NULL_HDBC;
+    h.connected = false;
+}
+
+namespace odbc_client_detail {
+std::string odbcInfoText(SQLHDBC dbc, SQLUSMALLINT what) {
+    SQLWCHAR value[256] = {0};
+    SQLSMALLINT length = 0;
+    if (!sqlOk(odbcApi().getInfo(dbc, what, value, sizeof value, &length))) return "";
+    return utf8Of(value);
+}
+
+struct OdbcStatementHandle {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    explicit OdbcStatementHandle(SQLHDBC dbc) {
+        if (!sqlOk(odbcApi().allocHandle(SQL_HANDLE_STMT, dbc, &stmt))) sqlFail("ODBC statement failed", SQL_HANDLE_DBC, dbc);
+    }
+    ~OdbcStatementHandle() {
+        if (stmt != SQL_NULL_HSTMT) odbcApi().freeHandle(SQL_HANDLE_STMT, stmt);
+    }
+    OdbcStatementHandle(const OdbcStatementHandle&) = delete;
+    OdbcStatementHandle& operator=(const OdbcStatementHandle&) = delete;
+    SQLHSTMT release() {
+        SQLHSTMT out = stmt;
+        stmt = SQL_NULL_HSTMT;
+        return out;
+    }
+};
+}  // namespace odbc_client_detail
+
+std::string OdbcConnection::dbmsName() const { return odbcInfoText(handles_->dbc, SQL_DBMS_NAME); }
+
+std::string OdbcConnection::identifierQuoteChar() const {
+    std::string quote = odbcInfoText(handles_->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
+    return quote == " " ? "" : quote;
+}
+
+OdbcResultSet OdbcConnection::listTables() {
+    if (!isConnected()) throw OdbcException("Not connected to an ODBC data source.");
+    OdbcStatementHandle statement(handles_->dbc);
+    std::u16string types = utf16Of("TABLE,VIEW");
+    sqlCheck(odbcApi().tables(statement.stmt, nullptr, 0, nullptr, 0, nullptr, 0, wideBuffer(types), SQL_NTS),
+          "Table listing failed", SQL_HANDLE_STMT, statement.stmt);
+    return readWholeResult(statement.stmt, -1);
+}
+
+OdbcResultSet OdbcConnection::listColumns(const std::string& table) {
+    if (!isConnected()) throw OdbcException("Not connected to an ODBC data source.");
+    OdbcStatementHandle statement(handles_->dbc);
+    std::u16string name = utf16Of(table);
+    sqlCheck(odbcApi().columns(statement.stmt, nullptr, 0, nullptr, 0, wideBuffer(name), static_cast<SQLSMALLINT>(name.size()),
+                        nullptr, 0),
+          "Column listing failed", SQL_HANDLE_STMT, statement.stmt);
+    return readWholeResult(statement.stmt, -1);
+}
+
+OdbcResultSet OdbcConnection::query(const std::string& sql, int64_t maxRows) {
+    auto cursor = openCursor(sql);
+    OdbcResultSet result;
+    for (const OdbcResultColumn& column : cursor->columns()) result.columns.push_back(column.name);
+    std::vector<std::vector<std::optional<std::string>>> block;
+    while ((maxRows < 0 || static_cast<int64_t>(result.rows.size()) < maxRows) && cursor->fetchBlock(block)) {
+        for (auto& row : block) {
+            if (maxRows >= 0 && static_cast<int64_t>(result.rows.size()) >= maxRows) break;
+            result.rows.push_back(std::move(row));
+        }
+    }
+    return result;
+}
+
+std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
+    if (!isConnected()) throw OdbcException("Not connected to an ODBC data source.");
+    OdbcStatementHandle statement(handles_->dbc);
+    std::u16string text = utf16Of(sql);
+    sqlCheck(odbcApi().prepare(statement.stmt, wideBuffer(text), static_cast<SQLINTEGER>(text.size())), "The source query failed",
+          SQL_HANDLE_STMT, statement.stmt);
+    SQLSMALLINT count = 0;
+    // The driver's own word on the statement: one that yields no result set is not a query.
+    if (sqlOk(odbcApi().numResultCols(statement.stmt, &count)) && count == 0) {
+        throw OdbcException("Only a query that reads rows can be imported; the source statement returns no rows.");
+    }
+    sqlCheck(odbcApi().execute(statement.stmt), "The source query failed", SQL_HANDLE_STMT, statement.stmt);
+    odbcApi().numResultCols(statement.stmt, &count);
+    if (count <= 0) {
+        throw OdbcException("Only a query that reads rows can be imported; the source statement returns no rows.");
+    }
+    auto state = std::make_unique<OdbcCursor::State>();
+    std::size_t firstLong = static_cast<std::size_t>(count);
+    for (SQLSMALLINT c = 1; c <= count; ++c) {
+        SQLWCHAR name[512] = {0};
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        sqlCheck(odbcApi().describeCol(statement.stmt, static_cast<SQLUSMALLINT>(c), name, 512, &nameLength, &type, &size,
+                                &digits, &nullable),
+              "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
+        state->columns.push_back({utf8Of(name), type});
+        auto width = odbcBoundWidth(type, size);
+        if (!width) firstLong = std::min(firstLong, static_cast<std::size_t>(c - 1));
+        state->widths.push_back(width.value_or(0));
+    }
+    // Columns before the first one of unbounded length are bound; that one and those after it are
+    // read piece by piece, in order, as every driver allows. Blocks of rows only when all are bound.
+    state->boundCount = firstLong;
+    if (firstLong == state->columns.size()) {
+        constexpr SQLULEN kBlockRows = 1024;
+        if (sqlOk(odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0))) {
+            state->blockRows = kBlockRows;
+        }
+    }
+    odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROWS_FETCHED_PTR, &state->fetched, 0);
+    for (std::size_t c = 0; c < firstLong; ++c) {
+        const bool narrow = isAsciiOdbcType(state->columns[c].sqlType);
+        // Room for surrogate pairs and the terminator.
+        const std::size_t stride = narrow ? state->widths[c] + 1 : (state->widths[c] * 2 + 1) * sizeof(SQLWCHAR);
+        state->narrow.push_back(narrow);
+        state->strides.push_back(stride);
+        state->buffers.emplace_back(stride * state->blockRows);
+        state->indicators.emplace_back(state->blockRows);
+        sqlCheck(odbcApi().bindCol(statement.stmt, static_cast<SQLUSMALLINT>(c + 1), narrow ? SQL_C_CHAR : SQL_C_WCHAR,
+                                   state->buffers.back().data(), static_cast<SQLLEN>(stride),
+                                   state->indicators.back().data()),
+                 "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
+    }
+    state->scratch.resize(state->columns.size());
+    state->stmt = statement.release();
+    return std::make_unique<OdbcCursor>(std::move(state));
+}
+
+OdbcCursor::OdbcCursor(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+OdbcCursor::~OdbcCursor() {
+    if (state_->stmt != SQL_NULL_HSTMT) {
+        odbcApi().closeCursor(state_->stmt);
+        odbcApi().freeHandle(SQL_HANDLE_STMT, state_->stmt);
+    }
+}
+
+const std::vector<OdbcResultColumn>& OdbcCursor::columns() const { return state_->columns; }
+
+bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
+    State& s = *state_;
+    if (s.done) return false;
+    CellViews cells(s.columns.size());
+    s.fetched = 0;
+    const SQLRETURN rc = odbcApi().fetch(s.stmt);
+    if (rc == SQL_NO_DATA) {
+        s.done = true;
+        return false;
+    }
+    sqlCheck(rc, "Reading rows failed", SQL_HANDLE_STMT, s.stmt);
+    const SQLULEN rows = s.blockRows == 1 && s.fetched == 0 ? 1 : s.fetched;
+    for (SQLULEN r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < s.columns.size(); ++c) {
+            if (c >= s.boundCount) {
+                cells[c] = readCellPieces(s.stmt, static_cast<SQLUSMALLINT>(c + 1), s.scratch[c])
+                               ? std::optional<std::string_view>(s.scratch[c])
+                               : std::nullopt;
+                continue;
+            }
+            const SQLLEN indicator = s.indicators[c][r];
+            if (indicator == SQL_NULL_DATA) {
+                cells[c].reset();
+                continue;
+            }
+            const unsigned char* value = s.buffers[c].data() + r * s.strides[c];
+            if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= s.strides[c]) {
+                // Never keep a cut value: the driver reported a shorter column than it sent.
+                throw OdbcException("Row " + std::to_string(s.rowsRead + static_cast<int64_t>(r) + 1) + ", column \"" +
+                                    s.columns[c].name + "\": the value is longer than the source declares (" +
+                                    std::to_string(s.widths[c]) + " characters); nothing was imported.");
+            }
+            if (s.narrow[c]) {
+                cells[c] = std::string_view(reinterpret_cast<const char*>(value), static_cast<std::size_t>(indicator));
+            } else {
+                std::string& text = s.scratch[c];
+                text.clear();
+                appendUtf8Of(text, reinterpret_cast<const SQLWCHAR*>(value),
+                             static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
+                cells[c] = std::string_view(text);
+            }
+        }
+        row(cells);
+    }
+    s.rowsRead += static_cast<int64_t>(rows);
+    return rows > 0;
+}
+
+bool OdbcCursor::fetchBlock(std::vector<std::vector<std::optional<std::string>>>& block) {
+    block.clear();
+    return fetchRows([&](const CellViews& cells) {
+        auto& copy = block.emplace_back();
+        copy.reserve(cells.size());
+        for (const auto& cell : cells) copy.push_back(cell ? std::optional<std::string>(*cell) : std::nullopt);
+    });
+}
+
+}  // namespace fernhollow

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/utils/fernhollow_exception.h"
+
+namespace fernhollow {
+
+// The ODBC driver manager (unixODBC's libodbc.so.2) could not be loaded.
+class OdbcLibraryMissingException : public FernhollowException {
+public:
+    using FernhollowException::FernhollowException;
+};
+
+// A failure reported by the driver manager or a driver; the text is already redacted.
+class OdbcException : public FernhollowException {
+public:
+    using FernhollowException::FernhollowException;
+};
+
+struct OdbcDriverInfo {
+    std::string name;
+    std::optional<std::string> version;  // not reported by unixODBC's listing
+};
+
+struct OdbcDataSourceInfo {
+    std::string name;
+    std::string driver;  // the driver's description as the data source names it
+};
+
+// The rows of one catalog call or query: column names, then rows of cells (none for NULL).
+struct OdbcResultSet {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+struct OdbcResultColumn {
+    std::string name;
+    int sqlType = 0;  // the ODBC type code the driver reports
+};
+
+// The driver manager, loaded once per process at first use. `load` with another file name serves
+// the tests of a machine without it.
+class OdbcLibrary {
+public:
+    static constexpr const char* kDefaultFile = "libodbc.so.2";
+    // Throws OdbcLibraryMissingException with the user's text when the file cannot be loaded.
+    static void ensureLoaded(const char* file = kDefaultFile);
+    static std::string missingMessage(const std::string& file);
+    // The missing message when `file` cannot be loaded as a driver manager; none when it can.
+    // Leaves the library in use alone.
+    static std::optional<std::string> probe(const char* file);
+};
+
+class OdbcCursor;
+
+// One environment and at most one connection. Closes both when destroyed.
+class OdbcConnection {
+public:
+    OdbcConnection();
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    static std::vector<OdbcDriverInfo> listDrivers();
+    static std::vector<OdbcDataSourceInfo> listDataSources();
+
+    // `secrets` are masked in the failure text besides what redactSecrets finds.
+    void connect(const std::string& connectionString, const std::vector<std::string>& secrets = {});
+    bool isConnected() const;
+    void disconnect();
+
+    std::string dbmsName() const;            // SQL_DBMS_NAME, e.g. "PostgreSQL"
+    std::string identifierQuoteChar() const;  // SQL_IDENTIFIER_QUOTE_CHAR: "\"", "[", "`" or ""
+
+    OdbcResultSet listTables();
+    OdbcResultSet listColumns(const std::string& table);
+    // Runs a statement and reads its whole result (small previews and catalog reads).
+    OdbcResultSet query(const std::string& sql, int64_t maxRows = -1);
+    // Prepares a read-only query: refused when the driver says it yields no result set.
+    std::unique_ptr<OdbcCursor> openCursor(const std::string& sql);
+
+    struct Handles;
+
+private:
+    std::unique_ptr<Handles> handles_;
+};
+
+// The result of one query, fetched in blocks of rows.
+class OdbcCursor {
+public:
+    ~OdbcCursor();
+    const std::vector<OdbcResultColumn>& columns() const;
+    using CellViews = std::vector<std::optional<std::string_view>>;
+    // Hands each row of the next block to `row` (the views live until it returns); false at the end.
+    bool fetchRows(const std::function<void(const CellViews&)>& row);
+    // The next block as copies; false at the end.
+    bool fetchBlock(std::vector<std::vector<std::optional<std::string>>>& block);
+
+    struct State;
+    explicit OdbcCursor(std::unique_ptr<State> state);
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace fernhollow

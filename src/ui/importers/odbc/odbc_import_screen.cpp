@@ -1,0 +1,793 @@
+#include "ui/importers/odbc/odbc_import_screen.h"
+
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/importers/direct_import.h"
+#include "core/importers/odbc/odbc_secret_targets.h"
+#include "core/importers/odbc/odbc_sql_rules.h"
+#include "core/secrets/secret_resolver.h"
+#include "core/secrets/secrets_repository.h"
+#include "core/utils/config_text.h"
+#include "core/utils/data_protection.h"
+#include "ui/secrets/import_secrets_manager_link.h"
+#include "ui/secrets/secret_name_picker.h"
+#include "ui/shell/database_worker.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/qt_text.h"
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+namespace odbc_import_screen_detail {
+
+constexpr const char* kStepLabels[] = {"Driver", "Connection", "Select tables", "Mapping", "Import"};
+
+QLabel* heading(const QString& text, const QString& line) {
+    auto* label = new QLabel(QStringLiteral("<b style='font-size:16px'>%1</b><br>%2").arg(text.toHtmlEscaped(),
+                                                                                           line.toHtmlEscaped()));
+    label->setWordWrap(true);
+    return label;
+}
+
+QLineEdit* field(const QString& objectName, const QString& text = {}) {
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(objectName);
+    return edit;
+}
+
+int stepIndex(OdbcWizardStep step) { return static_cast<int>(step); }
+
+std::string trimmed(const QLineEdit* edit) { return config_text::trim(edit->text().toStdString()); }
+
+}  // namespace odbc_import_screen_detail
+
+using namespace odbc_import_screen_detail;
+
+OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPath, QWidget* parent)
+    : QDialog(parent), worker_(worker), projectPath_(std::move(projectPath)) {
+    setObjectName(QStringLiteral("odbcImportScreen"));
+    setWindowTitle(QStringLiteral("ODBC data import"));
+    resize(860, 620);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(heading(QStringLiteral("ODBC data import"),
+                                QStringLiteral("Connect to an external database and import tables into your workspace.")),
+                        1);
+    auto* secrets = new ImportSecretsManagerLink(
+        worker_, projectPath_.empty() ? std::nullopt : std::optional<QString>(q(projectPath_)),
+        [this] {
+            static int reloads = 0;
+            if (secretPicker_) secretPicker_->setReloadToken(++reloads);
+        },
+        true, this);
+    titleRow->addWidget(secrets, 0, Qt::AlignTop);
+    layout->addLayout(titleRow);
+
+    auto* indicator = new QHBoxLayout;
+    for (int i = 0; i < 5; ++i) {
+        auto* node = new QLabel(this);
+        node->setObjectName(QStringLiteral("odbcStep_%1").arg(i + 1));
+        node->setAlignment(Qt::AlignCenter);
+        node->setMinimumWidth(120);
+        stepNodes_.push_back(node);
+        indicator->addWidget(node);
+    }
+    layout->addLayout(indicator);
+
+    pages_ = new QStackedWidget(this);
+    for (QWidget* page : {buildDriverStep(), buildConnectionStep(), buildTablesStep(), buildMappingStep(),
+                          buildImportStep()}) {
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(page);
+        pages_->addWidget(scroll);
+    }
+    layout->addWidget(pages_, 1);
+
+    auto* footer = new QHBoxLayout;
+    close_ = new QPushButton(QStringLiteral("Close"));
+    close_->setObjectName(QStringLiteral("odbcClose"));
+    back_ = new QPushButton(QStringLiteral("Back"));
+    back_->setObjectName(QStringLiteral("odbcBack"));
+    next_ = new QPushButton(QStringLiteral("Next"));
+    next_->setObjectName(QStringLiteral("odbcNext"));
+    next_->setDefault(true);
+    footer->addWidget(close_);
+    footer->addStretch(1);
+    footer->addWidget(back_);
+    footer->addWidget(next_);
+    layout->addLayout(footer);
+    connect(close_, &QPushButton::clicked, this, &OdbcImportScreen::reject);
+    connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
+    connect(next_, &QPushButton::clicked, this, [this] { goNext(); });
+
+    loadDrivers();
+    showStep(OdbcWizardStep::driver);
+}
+
+OdbcImportScreen::~OdbcImportScreen() { session_.disconnect(); }
+
+void OdbcImportScreen::reject() {
+    if (busy_) return;
+    if (!selectedDriver_ && !tested_ && selectedTables_.empty()) {
+        QDialog::reject();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Discard ODBC import?"),
+                                QStringLiteral("You have unsaved connection settings. Copy the connection string to "
+                                               "reuse later, or discard and close."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("odbcDiscard"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* stay = box->addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("odbcDiscardStay"));
+    QPushButton* copy = box->addButton(QStringLiteral("Copy connection && close"), QMessageBox::ActionRole);
+    copy->setObjectName(QStringLiteral("odbcDiscardCopy"));
+    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("odbcDiscardYes"));
+    box->setDefaultButton(stay);
+    connect(box, &QMessageBox::buttonClicked, this, [this, copy, discard](QAbstractButton* button) {
+        if (button == copy) {
+            // The display form: a password shows as ********.
+            QGuiApplication::clipboard()->setText(q(OdbcWizardSession::displayConnectionString(connectionInputs())));
+        }
+        if (button == copy || button == discard) QDialog::reject();
+    });
+    box->open();
+}
+
+QLabel* OdbcImportScreen::inlineError(QVBoxLayout* layout, const QString& objectName) {
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::error))));
+    label->hide();
+    layout->addWidget(label);
+    return label;
+}
+
+QWidget* OdbcImportScreen::buildDriverStep() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(heading(QStringLiteral("ODBC driver"), QStringLiteral("Choose the driver that matches your database type.")));
+    driverSearch_ = field(QStringLiteral("odbcDriverSearch"));
+    driverSearch_->setPlaceholderText(QStringLiteral("Search drivers"));
+    layout->addWidget(driverSearch_);
+    driverError_ = inlineError(layout, QStringLiteral("odbcDriverError"));
+    driverList_ = new QListWidget;
+    driverList_->setObjectName(QStringLiteral("odbcDriverList"));
+    layout->addWidget(driverList_, 1);
+    driverVersion_ = new QLabel;
+    driverVersion_->setObjectName(QStringLiteral("odbcDriverVersion"));
+    layout->addWidget(driverVersion_);
+    connect(driverSearch_, &QLineEdit::textChanged, this, [this] { fillDrivers(); });
+    connect(driverList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        selectedDriver_ = item->text().toStdString();
+        tested_ = false;
+        driverError_->hide();
+        fillDrivers();
+    });
+    return page;
+}
+
+QWidget* OdbcImportScreen::buildConnectionStep() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(heading(QStringLiteral("Connection"), QStringLiteral("Use a data source name, or give the server yourself.")));
+    auto* modes = new QHBoxLayout;
+    modeDsn_ = new QRadioButton(QStringLiteral("Data source (DSN)"));
+    modeDsn_->setObjectName(QStringLiteral("odbcModeDsn"));
+    modeManual_ = new QRadioButton(QStringLiteral("Manual"));
+    modeManual_->setObjectName(QStringLiteral("odbcModeManual"));
+    modeDsn_->setChecked(true);
+    auto* group = new QButtonGroup(page);
+    group->addButton(modeDsn_);
+    group->addButton(modeManual_);
+    modes->addWidget(modeDsn_);
+    modes->addWidget(modeManual_);
+    modes->addStretch(1);
+    layout->addLayout(modes);
+
+    // One form, so every field starts at the same place; the rows of the other mode are hidden.
+    connectionForm_ = new QFormLayout;
+    dsnCombo_ = new QComboBox;
+    dsnCombo_->setObjectName(QStringLiteral("odbcDsnCombo"));
+    host_ = field(QStringLiteral("odbcHost"));
+    port_ = field(QStringLiteral("odbcPort"));
+    database_ = field(QStringLiteral("odbcDatabase"));
+    dbqPath_ = field(QStringLiteral("odbcDbqPath"));
+    dbqPath_->setPlaceholderText(QStringLiteral("Only for drivers that read a database file"));
+    uid_ = field(QStringLiteral("odbcUid"));
+    password_ = field(QStringLiteral("odbcPassword"));
+    password_->setEchoMode(QLineEdit::Password);
+    secretPicker_ = new SecretNamePicker(worker_, QString());
+    secretPicker_->setObjectName(QStringLiteral("odbcSecretPicker"));
+    if (!projectPath_.empty()) secretPicker_->setProjectPath(q(projectPath_));
+    secretPicker_->setOnChanged([this](std::optional<QString> name) {
+        secretName_ = name ? std::optional<std::string>(name->toStdString()) : std::nullopt;
+        password_->setEnabled(!secretName_);
+        tested_ = false;
+        refreshDisplayString();
+    });
+    connectionForm_->addRow(QStringLiteral("Data source"), dsnCombo_);
+    connectionForm_->addRow(QStringLiteral("Host"), host_);
+    connectionForm_->addRow(QStringLiteral("Port"), port_);
+    connectionForm_->addRow(QStringLiteral("Database"), database_);
+    connectionForm_->addRow(QStringLiteral("Database file"), dbqPath_);
+    connectionForm_->addRow(QStringLiteral("Username"), uid_);
+    connectionForm_->addRow(QStringLiteral("Saved secret"), secretPicker_);
+    connectionForm_->addRow(QStringLiteral("Password"), password_);
+    layout->addLayout(connectionForm_);
+
+    displayString_ = new QLabel;
+    displayString_->setObjectName(QStringLiteral("odbcConnectionString"));
+    displayString_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    displayString_->setWordWrap(true);
+    layout->addWidget(displayString_);
+    auto* testRow = new QHBoxLayout;
+    test_ = new QPushButton(QStringLiteral("Test connection"));
+    test_->setObjectName(QStringLiteral("odbcTest"));
+    testResult_ = new QLabel;
+    testResult_->setObjectName(QStringLiteral("odbcTestResult"));
+    testRow->addWidget(test_);
+    testRow->addWidget(testResult_, 1);
+    layout->addLayout(testRow);
+    testError_ = inlineError(layout, QStringLiteral("odbcTestError"));
+    layout->addStretch(1);
+
+    connect(modeDsn_, &QRadioButton::toggled, this, [this] { refreshConnectionMode(); });
+    for (QLineEdit* edit : {host_, port_, database_, dbqPath_, uid_, password_}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            tested_ = false;
+            refreshDisplayString();
+        });
+    }
+    connect(dsnCombo_, &QComboBox::currentIndexChanged, this, [this] {
+        tested_ = false;
+        refreshDisplayString();
+    });
+    connect(test_, &QPushButton::clicked, this, [this] { testConnection(); });
+    return page;
+}
+
+QWidget* OdbcImportScreen::buildTablesStep() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(heading(QStringLiteral("Select tables"), QStringLiteral("Tick the tables to import.")));
+    tableFilter_ = field(QStringLiteral("odbcTableFilter"));
+    tableFilter_->setPlaceholderText(QStringLiteral("Filter tables"));
+    layout->addWidget(tableFilter_);
+    tablesError_ = inlineError(layout, QStringLiteral("odbcTablesError"));
+    tableList_ = new QListWidget;
+    tableList_->setObjectName(QStringLiteral("odbcTableList"));
+    layout->addWidget(tableList_, 1);
+    connect(tableFilter_, &QLineEdit::textChanged, this, [this] { fillTables(); });
+    connect(tableList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const std::string name = item->data(Qt::UserRole).toString().toStdString();
+        if (item->checkState() == Qt::Checked) {
+            selectedTables_.insert(name);
+        } else {
+            selectedTables_.erase(name);
+        }
+        tablesError_->hide();
+    });
+    return page;
+}
+
+QWidget* OdbcImportScreen::buildMappingStep() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(heading(QStringLiteral("Mapping"), QStringLiteral("Name each table and choose how its columns come in.")));
+    auto* form = new QFormLayout;
+    mappingTable_ = new QComboBox;
+    mappingTable_->setObjectName(QStringLiteral("odbcMappingTable"));
+    destinationName_ = field(QStringLiteral("odbcDestinationName"));
+    form->addRow(QStringLiteral("Source table"), mappingTable_);
+    form->addRow(QStringLiteral("Destination table"), destinationName_);
+    layout->addLayout(form);
+    mappingError_ = inlineError(layout, QStringLiteral("odbcMappingError"));
+    mappingGrid_ = new QTableWidget(0, 4);
+    mappingGrid_->setObjectName(QStringLiteral("odbcMappingGrid"));
+    mappingGrid_->setHorizontalHeaderLabels(
+        {QStringLiteral("Source column"), QStringLiteral("Source type"), QStringLiteral("Destination column"),
+         QStringLiteral("Import as")});
+    mappingGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    mappingGrid_->verticalHeader()->hide();
+    layout->addWidget(mappingGrid_, 1);
+    connect(mappingTable_, &QComboBox::currentIndexChanged, this, [this] {
+        keepMappingEdits();
+        showMappingOf(mappingTable_->currentText().toStdString());
+    });
+    return page;
+}
+
+QWidget* OdbcImportScreen::buildImportStep() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(heading(QStringLiteral("Import"), QStringLiteral("Check the summary and start the import.")));
+    auto* form = new QFormLayout;
+    rowLimit_ = field(QStringLiteral("odbcRowLimit"), QStringLiteral("0"));
+    rowLimit_->setToolTip(QStringLiteral("0 imports every row"));
+    form->addRow(QStringLiteral("Row limit per table"), rowLimit_);
+    layout->addLayout(form);
+    summary_ = new QLabel;
+    summary_->setObjectName(QStringLiteral("odbcSummary"));
+    summary_->setWordWrap(true);
+    layout->addWidget(summary_);
+    auto* buttons = new QHBoxLayout;
+    importButton_ = new QPushButton(QStringLiteral("Import"));
+    importButton_->setObjectName(QStringLiteral("odbcImport"));
+    done_ = new QPushButton(QStringLiteral("Done"));
+    done_->setObjectName(QStringLiteral("odbcDone"));
+    done_->hide();
+    buttons->addWidget(importButton_);
+    buttons->addWidget(done_);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    progress_ = new QLabel;
+    progress_->setObjectName(QStringLiteral("odbcProgress"));
+    progress_->setWordWrap(true);
+    progress_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(progress_);
+    layout->addStretch(1);
+    connect(importButton_, &QPushButton::clicked, this, [this] { runImport(); });
+    connect(done_, &QPushButton::clicked, this, [this] {
+        emit imported(result_);
+        accept();
+    });
+    return page;
+}
+
+void OdbcImportScreen::loadDrivers() {
+    try {
+        drivers_ = OdbcWizardSession::drivers();
+        dataSources_ = OdbcWizardSession::dataSources();
+    } catch (const std::exception& error) {
+        driverError_->setText(QStringLiteral("Could not load ODBC\n") + q(error.what()));
+        driverError_->show();
+    }
+    if (!drivers_.empty()) selectedDriver_ = drivers_.front().name;
+    fillDrivers();
+}
+
+void OdbcImportScreen::fillDrivers() {
+    const QString filter = driverSearch_->text().trimmed().toLower();
+    driverList_->clear();
+    for (const OdbcDriverInfo& driver : drivers_) {
+        if (!filter.isEmpty() && !q(driver.name).toLower().contains(filter)) continue;
+        auto* item = new QListWidgetItem(q(driver.name), driverList_);
+        if (selectedDriver_ && *selectedDriver_ == driver.name) {
+            item->setSelected(true);
+            item->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+        }
+    }
+    if (drivers_.empty()) driverList_->addItem(QStringLiteral("No ODBC drivers found on this system."));
+    driverVersion_->setText(selectedDriver_ ? QStringLiteral("Driver version: Not reported by driver manager")
+                                            : QString());
+}
+
+void OdbcImportScreen::fillDataSources() {
+    dsnCombo_->clear();
+    for (const OdbcDataSourceInfo& source :
+         OdbcWizardSession::dataSourcesFor(dataSources_, selectedDriver_.value_or(""))) {
+        dsnCombo_->addItem(q(source.name), q(source.driver));
+    }
+}
+
+void OdbcImportScreen::fillTables() {
+    const QString filter = tableFilter_->text().trimmed().toLower();
+    const QSignalBlocker blocker(tableList_);
+    tableList_->clear();
+    for (const std::string& table : tables_) {
+        if (!filter.isEmpty() && !q(table).toLower().contains(filter)) continue;
+        auto* item = new QListWidgetItem(q(table), tableList_);
+        item->setData(Qt::UserRole, q(table));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(selectedTables_.count(table) ? Qt::Checked : Qt::Unchecked);
+    }
+    if (tables_.empty()) {
+        auto* item = new QListWidgetItem(QStringLiteral("No tables found."), tableList_);
+        item->setFlags(Qt::NoItemFlags);
+    }
+}
+
+void OdbcImportScreen::refreshIndicator() {
+    for (int i = 0; i < 5; ++i) {
+        const int current = stepIndex(step_);
+        QString mark = i < current ? QStringLiteral("\u2714") : QString::number(i + 1);
+        QString text = QStringLiteral("%1  %2").arg(mark, QString::fromLatin1(kStepLabels[i]));
+        QColor color = Theme::instance().color(i <= stepIndex(furthest_) ? ColorRole::primary : ColorRole::outline);
+        stepNodes_[i]->setText(i == current ? QStringLiteral("<b>%1</b>").arg(text) : text);
+        stepNodes_[i]->setStyleSheet(QStringLiteral("color: %1; padding: 6px; border-bottom: %2px solid %1;")
+                                         .arg(Theme::css(color))
+                                         .arg(i == current ? 3 : 1));
+    }
+}
+
+void OdbcImportScreen::showStep(OdbcWizardStep step) {
+    step_ = step;
+    if (stepIndex(step) > stepIndex(furthest_)) furthest_ = step;
+    pages_->setCurrentIndex(stepIndex(step));
+    back_->setVisible(step != OdbcWizardStep::driver);
+    next_->setVisible(step != OdbcWizardStep::import);
+    next_->setText(step == OdbcWizardStep::mapping ? QStringLiteral("Continue") : QStringLiteral("Next"));
+    refreshIndicator();
+    if (step == OdbcWizardStep::connection) {
+        refreshConnectionMode();
+        refreshDisplayString();
+    }
+    if (step == OdbcWizardStep::import) {
+        QString lines;
+        for (const std::string& table : selectedTables_) {
+            lines += QStringLiteral("%1 \u2192 %2\n").arg(q(table), q(destinations_[table]));
+        }
+        summary_->setText(QStringLiteral("Tables to import:\n") + lines);
+    }
+}
+
+void OdbcImportScreen::goNext() {
+    switch (step_) {
+        case OdbcWizardStep::driver:
+            if (!selectedDriver_) {
+                driverError_->setText(QStringLiteral("Select a driver."));
+                driverError_->show();
+                return;
+            }
+            driverError_->hide();
+            fillDataSources();
+            showStep(OdbcWizardStep::connection);
+            return;
+        case OdbcWizardStep::connection:
+            if (!tested_ || !session_.isConnected()) {
+                testError_->setText(QStringLiteral("Test the connection before continuing."));
+                testError_->show();
+                return;
+            }
+            testError_->hide();
+            showStep(OdbcWizardStep::selectTables);
+            try {
+                tables_ = session_.tables();
+            } catch (const std::exception& error) {
+                tables_.clear();
+                tablesError_->setText(QStringLiteral("Table listing failed: ") + q(error.what()));
+                tablesError_->show();
+            }
+            fillTables();
+            return;
+        case OdbcWizardStep::selectTables:
+            if (selectedTables_.empty()) {
+                tablesError_->setText(QStringLiteral("Select at least one table."));
+                tablesError_->show();
+                return;
+            }
+            tablesError_->hide();
+            for (const std::string& table : selectedTables_) {
+                if (!destinations_.count(table)) destinations_[table] = sanitizeDestinationTableName(table);
+            }
+            showStep(OdbcWizardStep::mapping);
+            loadMapping();
+            return;
+        case OdbcWizardStep::mapping: {
+            keepMappingEdits();
+            const QString problem = destinationNamesProblem();
+            if (!problem.isEmpty()) {
+                mappingError_->setText(problem);
+                mappingError_->show();
+                return;
+            }
+            mappingError_->hide();
+            showStep(OdbcWizardStep::import);
+            return;
+        }
+        case OdbcWizardStep::import:
+            return;
+    }
+}
+
+void OdbcImportScreen::goBack() {
+    if (step_ == OdbcWizardStep::driver) return;
+    if (step_ == OdbcWizardStep::mapping) keepMappingEdits();
+    showStep(static_cast<OdbcWizardStep>(stepIndex(step_) - 1));
+}
+
+void OdbcImportScreen::refreshConnectionMode() {
+    const bool dsn = modeDsn_->isChecked();
+    connectionForm_->setRowVisible(dsnCombo_, dsn);
+    for (QWidget* manualOnly : {static_cast<QWidget*>(host_), static_cast<QWidget*>(port_),
+                                static_cast<QWidget*>(database_)}) {
+        connectionForm_->setRowVisible(manualOnly, !dsn);
+    }
+    tested_ = false;
+    refreshDisplayString();
+}
+
+OdbcConnectionInputs OdbcImportScreen::connectionInputs() const {
+    OdbcConnectionInputs inputs;
+    inputs.mode = modeDsn_->isChecked() ? "dsn" : "manual";
+    inputs.driverName = selectedDriver_.value_or("");
+    inputs.dsnName = dsnCombo_->currentText().toStdString();
+    inputs.dsnDriver = dsnCombo_->currentData().toString().toStdString();
+    inputs.host = trimmed(host_);
+    inputs.port = trimmed(port_);
+    inputs.database = trimmed(database_);
+    inputs.dbqPath = trimmed(dbqPath_);
+    inputs.uid = trimmed(uid_);
+    inputs.secretName = secretName_;
+    if (!secretName_) inputs.typedPassword = password_->text().toStdString();
+    return inputs;
+}
+
+void OdbcImportScreen::refreshDisplayString() {
+    if (!displayString_) return;
+    displayString_->setText(QStringLiteral("Connection string: ") +
+                            q(OdbcWizardSession::displayConnectionString(connectionInputs())));
+}
+
+void OdbcImportScreen::testConnection() {
+    const OdbcConnectionInputs inputs = connectionInputs();
+    testError_->hide();
+    testResult_->setText(QStringLiteral("Testing\u2026"));
+    tested_ = false;
+    if (!inputs.secretName) {
+        connectWith(inputs, std::nullopt);
+        return;
+    }
+    // The saved secret goes only to the place it was saved for; its value stays off the screen.
+    const std::string target = odbcConnectionTarget(OdbcWizardSession::configOf(inputs));
+    const std::string path = projectPath_;
+    const std::string name = *inputs.secretName;
+    setBusy(true);
+    worker_.post<std::string>(
+        [path, name, target](DuckDbManager& db) {
+            if (!path.empty()) db.ensureOpen(DuckDbManager::normalizePath(path));
+            OdbcSecretTargets::requireOrBind(db, name, target, false);
+            const SecretsRepository repository(DpapiSecretEncryption::instance());
+            return SecretResolver(repository, DpapiSecretEncryption::instance()).resolveByName(db, name).value;
+        },
+        this,
+        [this, inputs](std::string password) {
+            setBusy(false);
+            connectWith(inputs, password);
+        },
+        [this](const DatabaseError& error) {
+            setBusy(false);
+            testResult_->clear();
+            testError_->setText(q(error.message));
+            testError_->show();
+        });
+}
+
+void OdbcImportScreen::connectWith(const OdbcConnectionInputs& inputs, const std::optional<std::string>& secretPassword) {
+    try {
+        session_.connect(inputs, secretPassword);
+    } catch (const std::exception& error) {
+        testResult_->clear();
+        testError_->setText(QStringLiteral("Connection failed: ") + q(error.what()));
+        testError_->show();
+        return;
+    }
+    tested_ = true;
+    testResult_->setText(QStringLiteral("\u2714 Connected"));
+    testResult_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::success))));
+    if (inputs.secretName) {
+        const std::string path = projectPath_;
+        const std::string name = *inputs.secretName;
+        const std::string target = odbcConnectionTarget(OdbcWizardSession::configOf(inputs));
+        worker_.post(
+            [path, name, target](DuckDbManager& db) {
+                if (!path.empty()) db.ensureOpen(DuckDbManager::normalizePath(path));
+                OdbcSecretTargets::requireOrBind(db, name, target, true);
+            },
+            this);
+    }
+}
+
+void OdbcImportScreen::loadMapping() {
+    const QSignalBlocker blocker(mappingTable_);
+    mappingTable_->clear();
+    for (const std::string& table : selectedTables_) {
+        if (!mappings_.count(table)) {
+            try {
+                mappings_[table] = session_.columns(table);
+            } catch (const std::exception& error) {
+                mappingError_->setText(q(error.what()));
+                mappingError_->show();
+            }
+        }
+        mappingTable_->addItem(q(table));
+    }
+    mappingShown_.clear();
+    showMappingOf(mappingTable_->currentText().toStdString());
+}
+
+void OdbcImportScreen::showMappingOf(const std::string& table) {
+    mappingShown_ = table;
+    destinationName_->setText(q(destinations_[table]));
+    const auto& columns = mappings_[table];
+    mappingGrid_->setRowCount(static_cast<int>(columns.size()));
+    for (int r = 0; r < static_cast<int>(columns.size()); ++r) {
+        const OdbcSourceColumn& column = columns[static_cast<std::size_t>(r)];
+        auto* source = new QTableWidgetItem(q(column.sourceName));
+        source->setFlags(Qt::ItemIsEnabled);
+        auto* type = new QTableWidgetItem(q(column.sourceType));
+        type->setFlags(Qt::ItemIsEnabled);
+        mappingGrid_->setItem(r, 0, source);
+        mappingGrid_->setItem(r, 1, type);
+        mappingGrid_->setItem(r, 2, new QTableWidgetItem(q(column.destinationName)));
+        auto* choice = new QComboBox;
+        choice->setObjectName(QStringLiteral("odbcImportAs_%1").arg(r));
+        for (const OdbcImportTypeChoice& option : odbcImportTypeChoices()) {
+            choice->addItem(QString::fromLatin1(option.label), QString::fromLatin1(option.key));
+        }
+        choice->setCurrentIndex(choice->findData(q(column.importTypeKey)));
+        mappingGrid_->setCellWidget(r, 3, choice);
+    }
+}
+
+void OdbcImportScreen::keepMappingEdits() {
+    if (mappingShown_.empty() || !mappings_.count(mappingShown_)) return;
+    destinations_[mappingShown_] = trimmed(destinationName_);
+    auto& columns = mappings_[mappingShown_];
+    for (int r = 0; r < mappingGrid_->rowCount() && r < static_cast<int>(columns.size()); ++r) {
+        OdbcSourceColumn& column = columns[static_cast<std::size_t>(r)];
+        if (auto* item = mappingGrid_->item(r, 2)) column.destinationName = item->text().toStdString();
+        if (auto* choice = qobject_cast<QComboBox*>(mappingGrid_->cellWidget(r, 3))) {
+            column.importTypeKey = choice->currentData().toString().toStdString();
+        }
+    }
+}
+
+QString OdbcImportScreen::destinationNamesProblem() const {
+    std::set<std::string> seen;
+    for (const std::string& table : selectedTables_) {
+        const auto found = destinations_.find(table);
+        const std::string name = found == destinations_.end() ? "" : config_text::trim(found->second);
+        if (name.empty()) return QStringLiteral("Give table \"%1\" a destination name.").arg(q(table));
+        if (!seen.insert(config_text::toLower(name)).second) {
+            return QStringLiteral("Two tables are to be imported as \"%1\"; give each its own name.").arg(q(name));
+        }
+    }
+    return {};
+}
+
+void OdbcImportScreen::setBusy(bool busy) {
+    busy_ = busy;
+    back_->setEnabled(!busy);
+    next_->setEnabled(!busy);
+    test_->setEnabled(!busy);
+    importButton_->setEnabled(!busy);
+}
+
+void OdbcImportScreen::runImport() {
+    bool numeric = false;
+    const long long limit = rowLimit_->text().trimmed().toLongLong(&numeric);
+    if (!numeric || limit < 0) {
+        MessageBar::show(this, QStringLiteral("The row limit must be a whole number, 0 for all rows."),
+                         MessageBar::Kind::error);
+        return;
+    }
+    std::vector<std::string> names;
+    for (const std::string& table : selectedTables_) names.push_back(destinations_[table]);
+    const std::string path = projectPath_;
+    setBusy(true);
+    worker_.post<std::vector<std::string>>(
+        [path, names](DuckDbManager& db) {
+            std::vector<std::string> existing;
+            for (const std::string& name : names) {
+                if (directImportTableExists(db, path, name)) existing.push_back(name);
+            }
+            return existing;
+        },
+        this,
+        [this](std::vector<std::string> existing) {
+            setBusy(false);
+            if (existing.empty()) {
+                startImport();
+                return;
+            }
+            QString list;
+            for (const std::string& name : existing) list += (list.isEmpty() ? "" : ", ") + q(name);
+            auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Replace existing data?"),
+                                        QStringLiteral("These tables are in the project already and will be replaced "
+                                                       "by the import: %1")
+                                            .arg(list),
+                                        QMessageBox::NoButton, this);
+            box->setObjectName(QStringLiteral("odbcReplaceTables"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+            replace->setObjectName(QStringLiteral("odbcReplaceYes"));
+            QPushButton* keep = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            box->setDefaultButton(keep);
+            connect(box, &QMessageBox::buttonClicked, this, [this, replace](QAbstractButton* button) {
+                if (button == replace) startImport();
+            });
+            box->open();
+        },
+        [this](const DatabaseError& error) {
+            setBusy(false);
+            MessageBar::show(this, q(error.message), MessageBar::Kind::error);
+        });
+}
+
+void OdbcImportScreen::startImport() {
+    result_ = OdbcImportResult{};
+    importOrder_.assign(selectedTables_.begin(), selectedTables_.end());
+    progress_->clear();
+    setBusy(true);
+    importNext(0);
+}
+
+void OdbcImportScreen::importNext(std::size_t index) {
+    if (index >= importOrder_.size()) {
+        setBusy(false);
+        importButton_->setText(QStringLiteral("Import again"));
+        done_->setVisible(!result_.tables.empty());
+        return;
+    }
+    const std::string table = importOrder_[index];
+    const std::string destination = destinations_[table];
+    const std::vector<OdbcSourceColumn> columns = mappings_[table];
+    const long long limit = rowLimit_->text().trimmed().toLongLong();
+    const std::string path = projectPath_;
+    OdbcWizardSession* session = &session_;
+    progress_->setText(progress_->text() + QStringLiteral("%1: importing\u2026\n").arg(q(table)));
+    struct Outcome {
+        int64_t rows = 0;
+        std::string losses;
+    };
+    worker_.post<Outcome>(
+        [session, path, table, destination, columns, limit](DuckDbManager& db) {
+            if (!path.empty()) db.ensureOpen(DuckDbManager::normalizePath(path));
+            ConversionCheck losses;
+            Outcome outcome;
+            outcome.rows = session->importTable(db, table, destination, columns,
+                                                limit > 0 ? std::optional<long long>(limit) : std::nullopt, &losses);
+            outcome.losses = conversionCheckSummary(losses);
+            return outcome;
+        },
+        this,
+        [this, index, table, destination](Outcome outcome) {
+            result_.tables.push_back({destination, outcome.rows});
+            QString line = QStringLiteral("%1: %2 rows imported into \"%3\"").arg(q(table)).arg(outcome.rows).arg(q(destination));
+            if (!outcome.losses.empty()) line += QStringLiteral("\n") + q(outcome.losses);
+            progress_->setText(progress_->text().replace(QStringLiteral("%1: importing\u2026\n").arg(q(table)), line + "\n"));
+            importNext(index + 1);
+        },
+        [this, index, table](const DatabaseError& error) {
+            progress_->setText(progress_->text().replace(QStringLiteral("%1: importing\u2026\n").arg(q(table)),
+                                                         QStringLiteral("%1: failed: %2\n").arg(q(table), q(error.message))));
+            importNext(index + 1);
+        });
+}
+
+OdbcImportScreen* openOdbcImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,
+                                       std::function<void(const OdbcImportResult&)> imported) {
+    auto* screen = new OdbcImportScreen(worker, projectPath, parent);
+    if (imported) QObject::connect(screen, &OdbcImportScreen::imported, screen, std::move(imported));
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->setWindowModality(Qt::WindowModal);
+    screen->open();
+    return screen;
+}
+
+}  // namespace fernhollow::ui

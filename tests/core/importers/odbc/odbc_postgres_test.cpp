@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "core/importers/odbc/odbc_client.h"
+#include "core/importers/odbc/odbc_command_replay.h"
+#include "odbc_project.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::OdbcProject;
+using testing::PostgresPeer;
+
+class OdbcPostgres : public OdbcProject {
+protected:
+    void SetUp() override {
+        OdbcProject::SetUp();
+        PostgresPeer& peer = PostgresPeer::shared();
+        ASSERT_TRUE(peer.running()) << peer.failure();
+        peer.run(
+            "DROP TABLE IF EXISTS ledger_lines;"
+            "CREATE TABLE ledger_lines (id integer, amount numeric(12,2), posted date, stamped timestamp, "
+            "account varchar(40), memo text);"
+            "INSERT INTO ledger_lines VALUES (1, 1234.56, '2024-01-31', '2024-01-31 23:59:58', 'Cash', 'O''Brien; {x}'),"
+            "(2, -0.05, '2024-02-29', '2024-02-29 00:00:00.25', 'Müller € 😀', NULL),"
+            "(3, NULL, NULL, NULL, NULL, repeat('long ', 3000));");
+    }
+    OdbcImportConfig linesConfig(const std::string& table) const {
+        OdbcImportConfig config = postgresConfig(table, "SELECT * FROM ledger_lines ORDER BY id");
+        config.destinationColumns = {"id", "amount", "posted", "stamped", "account", "memo"};
+        config.columnTypes = {"INTEGER", "DECIMAL(18, 2)", "DATE", "TIMESTAMP", "VARCHAR", "VARCHAR"};
+        return config;
+    }
+    std::string failureOf(const OdbcImportConfig& config) {
+        try {
+            importOdbcConfigToDuckDb(manager, config, "SQL Script");
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "(no failure)";
+    }
+};
+
+TEST_F(OdbcPostgres, ATableImportsValueForValue) {
+    addSecret("Ledger login", PostgresPeer::kPassword);
+    ConversionCheck losses;
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, linesConfig("lines"), "SQL Script", std::nullopt, &losses), 3);
+    EXPECT_TRUE(losses.empty()) << conversionCheckSummary(losses);
+    EXPECT_EQ(rows("SELECT id, amount, posted, strftime(stamped, '%Y-%m-%d %H:%M:%S.%f'), account, md5(memo) "
+                   "FROM lines ORDER BY id"),
+              PostgresPeer::shared().psql("SELECT id, amount, posted, to_char(stamped, 'YYYY-MM-DD HH24:MI:SS.US'), "
+                                          "account, md5(memo) FROM ledger_lines ORDER BY id"));
+}
+
+TEST_F(OdbcPostgres, TheRowLimitIsPostgresOwn) {
+    addSecret("Ledger login", PostgresPeer::kPassword);
+    OdbcImportConfig config = linesConfig("two");
+    config.rowLimit = 2;
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script"), 2);
+    EXPECT_EQ(rows("SELECT id FROM two"), "1\n2\n");
+}
+
+TEST_F(OdbcPostgres, AWrongPasswordFailsWithoutShowingIt) {
+    addSecret("Ledger login", "wrong-Pass;1}");
+    const std::string message = failureOf(linesConfig("lines"));
+    EXPECT_NE(message.find("password authentication failed"), std::string::npos) << message;
+    EXPECT_EQ(message.find("wrong-Pass"), std::string::npos) << message;
+    EXPECT_EQ(rows("SELECT count(*) FROM duckdb_tables() WHERE table_name = 'lines'"), "0\n");
+}
+
+TEST_F(OdbcPostgres, ASecretGoesOnlyWhereItWasFirstUsed) {
+    addSecret("Ledger login", PostgresPeer::kPassword);
+    ASSERT_EQ(importOdbcConfigToDuckDb(manager, linesConfig("lines"), "SQL Script"), 3);
+    OdbcImportConfig elsewhere = linesConfig("lines");
+    elsewhere.host = "localhost";
+    const std::string message = failureOf(elsewhere);
+    EXPECT_NE(message.find("Secret \"Ledger login\" was saved for FH PostgreSQL Unicode at 127.0.0.1:"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("it is not sent to FH PostgreSQL Unicode at localhost:"), std::string::npos) << message;
+    // A password template that names the secret is held to the same place.
+    OdbcImportConfig templated = elsewhere;
+    templated.secretName.reset();
+    templated.passwordTemplate = "{{SECRET.Ledger login.password}}";
+    EXPECT_NE(failureOf(templated).find("it is not sent to FH PostgreSQL Unicode at localhost:"), std::string::npos);
+    // The same place keeps working, by name or by template.
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, linesConfig("lines"), "SQL Script"), 3);
+    templated.host = "127.0.0.1";
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, templated, "SQL Script"), 3);
+}
+
+TEST_F(OdbcPostgres, AMissingSecretIsNamed) {
+    EXPECT_EQ(failureOf(linesConfig("lines")), "Secret not found: Ledger login");
+}
+
+}  // namespace
+}  // namespace fernhollow

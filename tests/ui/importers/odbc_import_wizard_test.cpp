@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/importers/odbc/odbc_peers.h"
+#include "import_wizard_test_support.h"
+#include "support/fake_crontab.h"
+#include "ui/importers/odbc/odbc_import_screen.h"
+#include "ui/shell/application_assembly.h"
+#include "core/shell/main_page_state.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/sidebar/project_sidebar_view.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/viewer/table_data_view.h"
+
+namespace fernhollow::ui {
+namespace {
+
+using fernhollow::testing::OdbcRegistry;
+using fernhollow::testing::SqlitePeer;
+
+const QString kOdbcSuite = QStringLiteral("odbc_wizard");
+
+// The whole application over a fresh project, beside a SQLite file registered as a data source.
+class OdbcWizardJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OdbcRegistry::shared();
+        static bool registered = false;
+        if (!registered) {
+            source().run("CREATE TABLE orders (id INTEGER, amount TEXT, note TEXT); INSERT INTO orders VALUES "
+                         "(1, '12.50', 'O''Brien'), (2, '7', 'Müller'), (3, NULL, NULL); CREATE TABLE vendors (name TEXT);");
+            OdbcRegistry::shared().addDataSource("Ledger File", "Driver=FH SQLite3\nDatabase=" + source().path());
+            registered = true;
+        }
+        path = (dir / "Audit.qxj").string();
+        db.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+        db.closeProject();
+        app = std::make_unique<ApplicationAssembly>(
+            ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<fernhollow::testing::FakeCrontab>()});
+        app->window().resize(1280, 800);
+        app->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+        QTRY_VERIFY(app->window().pageState().projectDbPath().has_value());
+    }
+    void TearDown() override {
+        app.reset();
+        db.closeProject();
+    }
+    template <class Widget>
+    Widget* waitFor(const QString& objectName) {
+        Widget* found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible()) continue;
+                if ((found = top->findChild<Widget*>(objectName)) != nullptr && found->isVisible()) return true;
+            }
+            found = nullptr;
+            return false;
+        });
+        return found;
+    }
+    static void clickItem(QListWidget* list, const QString& text) {
+        const auto items = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << text.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+    }
+    void shot(QWidget* widget, const char* name) {
+        EXPECT_FALSE(fernhollow::testing::saveScreenshot(widget, kOdbcSuite, QString::fromLatin1(name)).isEmpty());
+    }
+
+    // One file for the process: the data source names it, and unixODBC reads its list once.
+    static SqlitePeer& source() {
+        static SqlitePeer peer;
+        return peer;
+    }
+    fernhollow::testing::TempDir dir;
+    std::string path;
+    DuckDbManager& db = DuckDbManager::instance();
+    std::unique_ptr<ApplicationAssembly> app;
+};
+
+TEST_F(OdbcWizardJourney, ClosingWithSettingsMadeAsksFirst) {
+    QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    QPointer<QWidget> alive(wizard);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcClose")), Qt::LeftButton);
+    auto* stay = waitFor<QPushButton>(QStringLiteral("odbcDiscardStay"));
+    ASSERT_NE(stay, nullptr);
+    shot(stay->window(), "00_discard");
+    QPointer<QWidget> question(stay->window());
+    QTest::mouseClick(stay, Qt::LeftButton);
+    QTRY_VERIFY(question.isNull() || !question->isVisible());
+    EXPECT_TRUE(wizard->isVisible());
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcClose")), Qt::LeftButton);
+    auto* discard = waitFor<QPushButton>(QStringLiteral("odbcDiscardYes"));
+    ASSERT_NE(discard, nullptr);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    QTRY_VERIFY(alive.isNull() || !alive->isVisible());
+}
+
+TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* tile = waitFor<QToolButton>(QStringLiteral("addTableChoice_odbc"));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->isEnabled());
+    QTest::mouseClick(tile, Qt::LeftButton);
+    auto* drivers = waitFor<QListWidget>(QStringLiteral("odbcDriverList"));
+    ASSERT_NE(drivers, nullptr);
+    QWidget* wizard = drivers->window();
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+
+    // Driver: found by searching, chosen by a click.
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDriverSearch")), QStringLiteral("sqlite"));
+    QTRY_COMPARE(drivers->count(), 1);
+    clickItem(drivers, QStringLiteral("FH SQLite3"));
+    shot(wizard, "01_driver");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // Connection: the data source of that driver; Next waits for a tested connection.
+    auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
+    ASSERT_NE(dsn, nullptr);
+    EXPECT_EQ(dsn->currentText(), QStringLiteral("Ledger File"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* testError = wizard->findChild<QLabel*>(QStringLiteral("odbcTestError"));
+    EXPECT_TRUE(testError->isVisible());
+    EXPECT_EQ(testError->text(), QStringLiteral("Test the connection before continuing."));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(), QStringLiteral("\u2714 Connected"));
+    EXPECT_FALSE(testError->isVisible());
+    shot(wizard, "02_connection");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // Tables: none ticked is refused; one ticked with the keyboard.
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_COMPARE(tables->count(), 2);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesError"))->text(), QStringLiteral("Select at least one table."));
+    tables->setFocus();
+    tables->setCurrentItem(tables->findItems(QStringLiteral("orders"), Qt::MatchExactly).front());
+    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    QTRY_COMPARE(tables->findItems(QStringLiteral("orders"), Qt::MatchExactly).front()->checkState(), Qt::Checked);
+    shot(wizard, "03_tables");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // Mapping: a new destination name and the amount typed as a decimal.
+    auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
+    ASSERT_NE(mapping, nullptr);
+    ASSERT_EQ(mapping->rowCount(), 3);
+    EXPECT_EQ(mapping->item(1, 0)->text(), QStringLiteral("amount"));
+    testing::retype(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName")), QStringLiteral("sqlite_orders"));
+    auto* amountType = qobject_cast<QComboBox*>(mapping->cellWidget(1, 3));
+    ASSERT_NE(amountType, nullptr);
+    testing::choose(amountType, amountType->findData(QStringLiteral("decimal")));
+    shot(wizard, "04_mapping");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // Import: the summary names the destination; the rows come in; Done hands the table over.
+    auto* summary = waitFor<QLabel>(QStringLiteral("odbcSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("orders \u2192 sqlite_orders")));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
+    auto* progress = wizard->findChild<QLabel*>(QStringLiteral("odbcProgress"));
+    QTRY_VERIFY(progress->text().contains(QStringLiteral("3 rows imported into \"sqlite_orders\"")));
+    auto* done = wizard->findChild<QPushButton*>(QStringLiteral("odbcDone"));
+    QTRY_VERIFY(done->isVisible());
+    shot(wizard, "05_import");
+
+    // Importing again over the table asks first; Replace loads it anew.
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
+    auto* replace = waitFor<QPushButton>(QStringLiteral("odbcReplaceYes"));
+    ASSERT_NE(replace, nullptr);
+    shot(replace->window(), "05b_replace");
+    progress->clear();
+    QTest::mouseClick(replace, Qt::LeftButton);
+    QTRY_VERIFY(progress->text().contains(QStringLiteral("3 rows imported into \"sqlite_orders\"")));
+    QTRY_VERIFY(done->isVisible() && done->isEnabled());
+    QTest::mouseClick(done, Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() ==
+                    QStringLiteral("Table \"sqlite_orders\" imported (3 rows)"));
+    QTableView* grid = nullptr;
+    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                grid->isVisible() && grid->model()->rowCount() == 3);
+    shot(&app->window(), "06_imported");
+
+    // Value for value against SQLite's own reading of the file.
+    std::string imported;
+    app->window().databaseWorker().post<std::string>(
+        [](DuckDbManager& manager) {
+            return fernhollow::testing::queryText(manager, "SELECT id, amount, note FROM sqlite_orders ORDER BY id");
+        },
+        &app->window(), [&](std::string text) { imported = std::move(text); });
+    QTRY_VERIFY(!imported.empty());
+    EXPECT_EQ(imported, source().read("SELECT id, CASE WHEN amount IS NOT NULL THEN printf('%.2f', amount) END, note "
+                                    "FROM orders ORDER BY id"));
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
