@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/sql_generators/file_path_literal.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kStoredTab = "\\t";
 constexpr const char* kIgnoreRowsMarker = "|ignoreRows=";
+constexpr std::string_view kNoHeaderMarker = "|header=false";
 
 bool isDigits(const std::string& text) {
     if (text.empty()) return false;
@@ -165,12 +166,15 @@ std::vector<bool> readerTypedColumns(const std::vector<CsvColumnImportSpec>& col
     return readerTyped;
 }
 
-// "<path>, delim=<delimiter>, header=true[, all_varchar=true][, skip=<n>][, encoding=<e>]".
+// "<path>, delim=<delimiter>, header=<header>[, all_varchar=true, quote='"', escape='"'][, skip=<n>]
+// [, encoding=<e>]". The explicit shape reads quotes as the preview does, whatever the sniffer
+// would guess from the first rows.
 std::string csvReaderHead(const std::string& delimiter, const std::string& path, int ignoreRows,
-                          const std::optional<std::string>& encoding, bool allVarchar) {
+                          const std::optional<std::string>& encoding, bool allVarchar, bool header = true) {
     std::string head = duckDbFileReaderPathLiteral(path) + ", delim=" +
-                       duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter)) + ", header=true";
-    if (allVarchar) head += ", all_varchar=true";
+                       duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter)) +
+                       (header ? ", header=true" : ", header=false");
+    if (allVarchar) head += ", all_varchar=true, quote='\"', escape='\"'";
     if (ignoreRows >= 1) head += ", skip=" + std::to_string(ignoreRows);
     if (encoding && gentext::toLower(*encoding) != "utf-8") head += ", encoding=" + duckDbSqlStringLiteral(*encoding);
     return head;
@@ -181,13 +185,13 @@ std::string csvReaderHead(const std::string& delimiter, const std::string& path,
 std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
                                                 const std::string& delimiter, const std::string& path,
                                                 int ignoreRows, const std::string& tableName,
-                                                const std::optional<std::string>& encoding) {
+                                                const std::optional<std::string>& encoding, bool header) {
     const std::string table = sqlIdentifier(tableName);
     if (!columns || columns->empty()) {
         return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" +
-               csvReaderHead(delimiter, path, ignoreRows, encoding, false) + ")";
+               csvReaderHead(delimiter, path, ignoreRows, encoding, false, header) + ")";
     }
-    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true), table, {});
+    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), table, {});
 }
 
 std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvColumnImportSpec>& columns,
@@ -205,11 +209,11 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::vector<std::vector<std::string>>& samples,
                                            const std::string& delimiter, const std::string& path, int ignoreRows,
                                            const std::string& tableName, const std::optional<std::string>& encoding,
-                                           const std::string& stageTable, bool readerTypesNumbers) {
+                                           const std::string& stageTable, bool readerTypesNumbers, bool header) {
     const std::vector<bool> readerTyped =
         readerTypesNumbers ? readerTypedColumns(columns, samples) : std::vector<bool>(columns.size(), false);
-    ExplicitCsvImport parts =
-        explicitCsvImportParts(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true), readerTyped);
+    ExplicitCsvImport parts = explicitCsvImportParts(
+        columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), readerTyped);
     CsvStagedImportSql out;
     out.readerTypesNumbers = std::find(readerTyped.begin(), readerTyped.end(), true) != readerTyped.end();
     out.stage = "CREATE OR REPLACE TEMP TABLE " + stageTable + " AS SELECT * FROM " + parts.reader;
@@ -242,17 +246,6 @@ std::vector<std::string> uniqueCsvColumnNames(const std::vector<std::string>& na
         }
     }
     return out;
-}
-
-std::optional<std::string> detectCsvFileEncoding(const std::string& path) {
-    constexpr std::size_t kHead = 1 << 20;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string head(kHead, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(kHead));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    const bool cut = head.size() == kHead;
-    return isValidUtf8(head, cut) ? "utf-8" : "latin-1";
 }
 
 std::string normalizeCsvDelimiterForSql(const std::string& delimiter) {
@@ -312,9 +305,11 @@ std::string decodeCsvDelimiterFromStorage(const std::string& text) {
     return text == kStoredTab ? std::string("\t") : text;
 }
 
-std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows) {
+std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows,
+                                         bool header) {
     std::string out = "CSV|" + path + "|" + encodeCsvDelimiterForStorage(delimiter);
     if (ignoreRows > 0) out += kIgnoreRowsMarker + std::to_string(ignoreRows);
+    if (!header) out += kNoHeaderMarker;
     return out;
 }
 
@@ -325,11 +320,17 @@ std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::str
     if (bar == std::string::npos) {
         const std::string path = gentext::trim(rest);
         if (path.empty()) return std::nullopt;
-        return CsvImportTaskSettings{path, ",", 0};
+        return CsvImportTaskSettings{path, ",", 0, true};
     }
     const std::string path = rest.substr(0, bar);
     if (gentext::isBlank(path)) return std::nullopt;
     std::string tail = rest.substr(bar + 1);
+    bool header = true;
+    if (tail.size() >= kNoHeaderMarker.size() &&
+        tail.compare(tail.size() - kNoHeaderMarker.size(), kNoHeaderMarker.size(), kNoHeaderMarker) == 0) {
+        header = false;
+        tail.resize(tail.size() - kNoHeaderMarker.size());
+    }
     int ignoreRows = 0;
     const std::size_t marker = tail.rfind(kIgnoreRowsMarker);
     if (marker != std::string::npos) {
@@ -341,7 +342,7 @@ std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::str
     }
     std::string delimiter = decodeCsvDelimiterFromStorage(tail);
     if (delimiter.empty()) delimiter = ",";
-    return CsvImportTaskSettings{path, delimiter, ignoreRows};
+    return CsvImportTaskSettings{path, delimiter, ignoreRows, header};
 }
 
 }  // namespace fernhollow

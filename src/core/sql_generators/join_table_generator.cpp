@@ -15,7 +15,7 @@ namespace fernhollow {
 
 namespace {
 
-const AnalyticsTaskModel* findTask(const TaskModelList& tasks, const std::string& id) {
+const AnalyticsTaskModel* findJoinInputTask(const TaskModelList& tasks, const std::string& id) {
     if (id.empty()) return nullptr;
     for (const AnalyticsTaskModel& task : tasks) {
         if (task.id == id) return &task;
@@ -201,8 +201,8 @@ std::string JoinTableGenerator::generate(const GenerationContext& context) const
     if (high) sql += sqlCommentLine("Task: " + task.name + " - Join tables");
     const std::optional<JoinTableConfig> parsed = JoinTableConfig::parse(task.inputData);
     const JoinTableConfig config = parsed.value_or(JoinTableConfig{});
-    const AnalyticsTaskModel* primaryTask = findTask(context.allTasks, config.primaryTaskId);
-    const AnalyticsTaskModel* secondaryTask = findTask(context.allTasks, config.secondaryTaskId);
+    const AnalyticsTaskModel* primaryTask = findJoinInputTask(context.allTasks, config.primaryTaskId);
+    const AnalyticsTaskModel* secondaryTask = findJoinInputTask(context.allTasks, config.secondaryTaskId);
     // Each side reads what its input task hands on (looking through pass-through kinds), the same
     // rule every single-input task follows.
     const std::string primaryTable =

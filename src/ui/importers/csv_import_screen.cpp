@@ -322,12 +322,11 @@ void CsvImportScreen::runPrimary() {
         return;
     }
     CsvTableImport request{specs, model_.columnImportSamples(), model_.activeDelimiter(), path_,
-                           model_.ignoreFirstRows(), table, std::nullopt};
+                           model_.ignoreFirstRows(), table, model_.firstLineIsHeader()};
     auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, table,
         [request, check](DuckDbManager& db) mutable -> std::optional<int64_t> {
-            request.encoding = detectCsvFileEncoding(request.path);
             *check = runCsvTableImport(db, request);
             return std::nullopt;
         },

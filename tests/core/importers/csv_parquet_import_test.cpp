@@ -2,6 +2,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "query_text.h"
 #include "support/test_support.h"
@@ -42,14 +43,17 @@ TEST_F(CsvParquetImport, HeadersTheUserSawNameTheTableColumns) {
 
 TEST_F(CsvParquetImport, Latin1FileImportsAsItPreviews) {
     writeFile(dir_ / "l.csv", "name,city\nJos\xE9,M\xFCnchen\n");
-    const std::string path = (dir_ / "l.csv").string();
-    const auto encoding = detectCsvFileEncoding(path);
-    ASSERT_EQ(encoding, "latin-1");
-    manager_.execute(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", path, 0, "L", encoding));
+    const CsvReaderFile file = csvFileForReader((dir_ / "l.csv").string());
+    ASSERT_EQ(file.encoding, TextEncoding::windows1252);
+    ASSERT_TRUE(file.copied);
+    manager_.execute(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", file.path, 0, "L"));
     EXPECT_EQ(rowsOf("SELECT * FROM L"), "Jos\xC3\xA9|M\xC3\xBCnchen\n");
     writeFile(dir_ / "u.csv", "name\nJos\xC3\xA9\n");
-    EXPECT_EQ(detectCsvFileEncoding((dir_ / "u.csv").string()), "utf-8");
-    EXPECT_EQ(detectCsvFileEncoding((dir_ / "none.csv").string()), std::nullopt);
+    const CsvReaderFile utf8 = csvFileForReader((dir_ / "u.csv").string());
+    EXPECT_EQ(utf8.encoding, TextEncoding::utf8);
+    EXPECT_FALSE(utf8.copied);
+    EXPECT_EQ(utf8.path, (dir_ / "u.csv").string());
+    EXPECT_EQ(csvFileForReader((dir_ / "none.csv").string()).path, (dir_ / "none.csv").string());
 }
 
 TEST_F(CsvParquetImport, GlobCharactersNameOnlyTheOneFile) {

@@ -10,6 +10,7 @@
 #include "core/importers/csv/csv_table_import.h"
 #include "core/importers/direct_import.h"
 #include "core/sql_generators/csv_import_task_sql.h"
+#include "core/sql_generators/csv_reader_file.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -57,7 +58,7 @@ protected:
         model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
         for (std::size_t i : ignoredColumns) model.onColumnTypeChanged(i, CsvPreviewColumnType::ignore);
         return {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path,
-                ignoreRows, "fast", detectCsvFileEncoding(path)};
+                ignoreRows, "fast", true};
     }
 
     // The same with the user's type for some columns (index, type).
@@ -70,15 +71,16 @@ protected:
         model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
         for (const auto& [column, type] : types) model.onColumnTypeChanged(column, type);
         return {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path,
-                ignoreRows, "fast", detectCsvFileEncoding(path)};
+                ignoreRows, "fast", true};
     }
 
     // The table of the import beside the one the text-cast statement alone gives; returns the
     // text of the statement the import's successful log row keeps.
     std::string expectSameTableAsTextPath(CsvTableImport import) {
         runCsvTableImport(manager_, import);
-        manager_.execute(buildCreateOrReplaceTableFromCsvSql(import.columns, import.delimiter, import.path,
-                                                             import.ignoreRows, "text", import.encoding));
+        manager_.execute(buildCreateOrReplaceTableFromCsvSql(import.columns, import.delimiter,
+                                                             csvFileForReader(import.path).path, import.ignoreRows,
+                                                             "text"));
         EXPECT_EQ(tableText("fast"), tableText("text"));
         return rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = 'success' "
                       "ORDER BY log_id DESC LIMIT 1");
@@ -313,7 +315,7 @@ TEST_F(CsvTableImportTest, TheWizardProposesADecimalCommaFromThePreview) {
     wizard.onColumnTypeChanged(1, CsvPreviewColumnType::numeric);
     wizard.onDecimalsChanged(1, 2);
     runCsvTableImport(manager_, {wizard.buildColumnImportSpecs(), wizard.columnImportSamples(), wizard.activeDelimiter(),
-                                 path, 0, "fast", detectCsvFileEncoding(path)});
+                                 path, 0, "fast", true});
     EXPECT_EQ(rowsOf("SELECT Konto, CAST(Betrag AS VARCHAR) FROM main.fast ORDER BY rowid"), "A|177.02\nB|4000.00\n");
 
     const std::vector<AclField> fields = wizard.buildTaskOutputFields();

@@ -129,6 +129,28 @@ std::string csvPreviewColumnTypeLabel(CsvPreviewColumnType type) {
     }
 }
 
+std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip) {
+    constexpr std::size_t kLinesLooked = 50;
+    std::optional<CsvSeparator> best;
+    std::size_t bestLines = 0;
+    for (const auto& choice : csvSeparatorChoices()) {
+        if (choice.separator == CsvSeparator::custom) continue;
+        std::map<std::size_t, std::size_t> linesByWidth;
+        for (std::size_t i = skip; i < lines.size() && i < skip + kLinesLooked; ++i) {
+            if (lines[i].empty()) continue;
+            const std::size_t width = parseDelimitedCsvLine(lines[i], choice.delimiter).size();
+            if (width > 1) ++linesByWidth[width];
+        }
+        std::size_t most = 0;
+        for (const auto& [width, count] : linesByWidth) most = std::max(most, count);
+        if (most > bestLines) {
+            bestLines = most;
+            best = choice.separator;
+        }
+    }
+    return best;
+}
+
 // ---- file, separator, lines to ignore
 
 void CsvImportPreviewModel::setRawLines(std::vector<std::string> lines) {
@@ -219,7 +241,13 @@ void CsvImportPreviewModel::reparse() {
     for (std::size_t i = skip; i < rawLines_.size(); ++i) parsedRows_.push_back(parseDelimitedCsvLine(rawLines_[i], delimiter));
 }
 
+void CsvImportPreviewModel::setFirstLineIsHeader(bool on) {
+    header_ = on;
+    syncColumnTypes();
+}
+
 std::vector<std::vector<std::string>> CsvImportPreviewModel::previewDataRows() const {
+    if (!header_) return parsedRows_;
     if (parsedRows_.size() < 2) return {};
     return {parsedRows_.begin() + 1, parsedRows_.end()};
 }
@@ -236,7 +264,7 @@ void CsvImportPreviewModel::syncColumnTypes() {
     if (!parsedRows_.empty()) {
         const auto& first = parsedRows_.front();
         for (std::size_t i = 0; i < first.size(); ++i) {
-            const std::string name = csv_import_preview_model_detail::trimmedHeaderName(first[i]);
+            const std::string name = header_ ? csv_import_preview_model_detail::trimmedHeaderName(first[i]) : "";
             columnNames_.push_back(name.empty() ? "Column " + std::to_string(i + 1) : name);
         }
     }

@@ -23,6 +23,10 @@ struct CsvSeparatorChoice {
 const std::vector<CsvSeparatorChoice>& csvSeparatorChoices();
 const CsvSeparatorChoice& csvSeparatorChoice(CsvSeparator separator);
 
+// The separator among the presets that splits the lines (those after `skip`) into the same number
+// of fields, more than one, most often; none when no preset does. A tie goes to the one listed first.
+std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip);
+
 // A column's type in the CSV preview: `automatic` means no choice, the type is inferred.
 enum class CsvPreviewColumnType { automatic, stringType, numeric, date, dateTime, ignore };
 const std::vector<CsvPreviewColumnType>& csvPreviewColumnTypes();
@@ -31,7 +35,7 @@ std::string csvPreviewColumnTypeLabel(CsvPreviewColumnType type);  // "Auto", "S
 ImportColumnKind csvColumnKind(CsvPreviewColumnType type);
 
 // The working model of the CSV import wizard: the head of the file, the separator and the lines
-// to ignore, the preview grid (first row the header), each column's type, date format, date-time
+// to ignore, the preview grid (first row the header unless the first line is data), each column's type, date format, date-time
 // format and decimals (inferred unless the user chose them), and what the import and the Import
 // Data task get from it. Every change re-derives the grid and reconciles the columns at once.
 class CsvImportPreviewModel {
@@ -64,6 +68,10 @@ public:
     // +1 / -1: "-" at 0 changes nothing, "+" on an empty field writes "1".
     void adjustIgnoreRows(int delta);
     int ignoreFirstRows() const;
+
+    // ---- header: the first line not ignored names the columns, unless it is data
+    bool firstLineIsHeader() const { return header_; }
+    void setFirstLineIsHeader(bool on);
 
     // ---- grid
     const std::vector<std::vector<std::string>>& parsedRows() const { return parsedRows_; }
@@ -127,6 +135,7 @@ private:
     std::string customSeparator_;
     std::string ignoreRowsText_ = "0";
     std::string lastValidDelimiter_ = ",";
+    bool header_ = true;
 
     std::vector<std::vector<std::string>> parsedRows_;
     std::vector<std::string> columnNames_;

@@ -4,6 +4,7 @@
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/sql_generators/csv_reader_file.h"
 
 namespace fernhollow {
 
@@ -21,9 +22,11 @@ bool isReaderConversionError(const std::exception& error) {
 }  // namespace
 
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
+    const CsvReaderFile file = csvFileForReader(import.path);
     const auto build = [&](bool readerTypesNumbers) {
-        return buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, import.path, import.ignoreRows,
-                                       import.table, import.encoding, kCsvImportStageTable, readerTypesNumbers);
+        return buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, file.path, import.ignoreRows,
+                                       import.table, std::nullopt, kCsvImportStageTable, readerTypesNumbers,
+                                       import.header);
     };
     struct StageDropper {
         DuckDbManager& manager;

@@ -12,7 +12,7 @@ namespace fernhollow {
 class DuckDbManager;
 
 // A wizard's CSV import into the open project: the columns with the preview's samples of each
-// (samples[i] for columns[i]), and how the file is read.
+// (samples[i] for columns[i]), and how the file is read (header false: the first line is data).
 struct CsvTableImport {
     std::vector<CsvColumnImportSpec> columns;
     std::vector<std::vector<std::string>> samples;
@@ -20,10 +20,11 @@ struct CsvTableImport {
     std::string path;
     int ignoreRows = 0;
     std::string table;
-    std::optional<std::string> encoding;
+    bool header = true;
 };
 
-// Runs the import as the logged command "csv_import": the file is staged as text in a temporary
+// Runs the import as the logged command "csv_import": the file (or its UTF-8 copy, see
+// csvFileForReader) is staged as text in a temporary
 // table and the table typed from it. The attempt whose reader types the numeric columns runs
 // first when there is one; when the reader cannot convert a cell (one further down the file that
 // is no plain number), the text-cast attempt runs, which gives the same table and reads such a
