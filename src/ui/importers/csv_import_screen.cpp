@@ -45,6 +45,7 @@ CsvImportScreen::CsvImportScreen(CsvImportScreenInputs inputs, DatabaseWorker* w
       worker_(worker) {
     setPanes(buildLeftPane(), buildRightPane());
     if (inputs_.initialIgnoreRows > 0) model_.setIgnoreRowsText(std::to_string(inputs_.initialIgnoreRows));
+    model_.setFirstLineIsHeader(inputs_.initialHeader);
     if (!inputs_.initialDelimiter.empty()) model_.applyDelimiterFromStorage(inputs_.initialDelimiter);
     const std::string table = config_text::trim(inputs_.initialTableName);
     tableName_->setText(table.empty() ? QStringLiteral("imported_csv") : q(table));
@@ -87,6 +88,17 @@ QWidget* CsvImportScreen::buildLeftPane() {
     decimalComma_->setObjectName("csvDecimalComma");
     decimalComma_->setToolTip("Numbers write their decimals after a comma; proposed when the preview shows it.");
     sepLayout->addWidget(decimalComma_);
+    firstLineIsData_ = new QCheckBox("First line is data");
+    firstLineIsData_->setObjectName("csvFirstLineIsData");
+    firstLineIsData_->setToolTip("The file has no header: its first line is a record, and the columns are named "
+                                 "Column 1, Column 2, \u2026");
+    // The ACL project's writer reads a header line.
+    firstLineIsData_->setVisible(!intoAclProject());
+    sepLayout->addWidget(firstLineIsData_);
+    encoding_ = new QLabel;
+    encoding_->setObjectName("csvEncoding");
+    encoding_->setToolTip("The encoding the file's text was read in; the import reads it the same way.");
+    sepLayout->addWidget(encoding_);
     layout->addWidget(sepCard);
 
     layout->addWidget(importWizardFieldLabel("Ignore lines"));
@@ -111,6 +123,10 @@ QWidget* CsvImportScreen::buildLeftPane() {
     });
     connect(decimalComma_, &QCheckBox::toggled, this, [this](bool on) {
         model_.setDecimalComma(on);
+        refresh();
+    });
+    connect(firstLineIsData_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.setFirstLineIsHeader(!on);
         refresh();
     });
     connect(customSeparator_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -164,32 +180,40 @@ void CsvImportScreen::loadPath(const std::string& path) {
     const std::size_t wanted = model_.linesWanted();
     refresh();
     struct Head {
-        std::vector<std::string> lines;
+        CsvFileHead head;
         std::string failure;
     };
     runInBackground<Head>(
         this,
         [path, wanted] {
-            Head head;
+            Head read;
             try {
-                head.lines = readCsvFileHead(path, wanted).lines;
+                read.head = readCsvFileHead(path, wanted);
             } catch (const std::exception& e) {
-                head.failure = e.what();
+                read.failure = e.what();
             }
-            return head;
+            return read;
         },
-        [this, generation, path](Head head) { finishLoad(generation, path, head.lines, head.failure); });
+        [this, generation, path](Head read) { finishLoad(generation, path, read.head, read.failure); });
 }
 
-void CsvImportScreen::finishLoad(int generation, const std::string& path, const std::vector<std::string>& lines,
+void CsvImportScreen::finishLoad(int generation, const std::string& path, const CsvFileHead& head,
                                  const std::string& failure) {
     if (generation != loadGeneration_) return;
     loading_ = false;
     if (!failure.empty()) {
         errorMessage_ = q(failure);
         model_.setRawLines({});
+        encoding_->clear();
     } else {
-        model_.setRawLines(lines);
+        // A task's saved separator holds for its own file; any other file gets the one its lines show.
+        const bool savedSeparator = !inputs_.initialDelimiter.empty() && path == inputs_.initialPath;
+        if (!savedSeparator) {
+            if (const auto proposed = detectCsvSeparator(head.lines, static_cast<std::size_t>(model_.ignoreFirstRows())))
+                model_.setSeparator(*proposed);
+        }
+        model_.setRawLines(head.lines);
+        encoding_->setText("Encoding: " + q(head.encoding));
         const std::string suggestion = CsvImportPreviewModel::suggestTableNameFromPath(path);
         if (!suggestion.empty() && CsvImportPreviewModel::isPlaceholderTableName(tableName_->text().toStdString()))
             tableName_->setText(q(suggestion));
@@ -236,6 +260,11 @@ void CsvImportScreen::refresh() {
         const QSignalBlocker block(decimalComma_);
         decimalComma_->setChecked(model_.decimalComma());
     }
+    {
+        const QSignalBlocker block(firstLineIsData_);
+        firstLineIsData_->setChecked(!model_.firstLineIsHeader());
+    }
+    encoding_->setVisible(!encoding_->text().isEmpty());
 
     std::vector<std::vector<std::string>> raw;
     raw.reserve(model_.rawLines().size());
@@ -313,7 +342,8 @@ void CsvImportScreen::runPrimary() {
         return;
     }
     if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
-        emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows()});
+        emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows(),
+                    model_.firstLineIsHeader()});
         accept();
         return;
     }

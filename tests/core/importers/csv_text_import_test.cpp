@@ -299,6 +299,7 @@ TEST(CsvSeparatorProposal, TheSeparatorThatSplitsTheLinesEvenly) {
         {"a title line above is skipped", {"Report, 2024, all", "a\tb", "1\t2"}, 1, CsvSeparator::tab},
         {"one column", {"a", "b"}, 0, std::nullopt},
         {"a tie goes to the comma", {"a,b;c"}, 0, CsvSeparator::comma},
+        {"unquoted decimal commas in a semicolon file", {"1;\u00a3" "23,705;x", "2;4,50;y"}, 0, CsvSeparator::semicolon},
     };
     for (const Case& c : cases) EXPECT_EQ(detectCsvSeparator(c.lines, c.skip), c.expected) << c.what;
 }

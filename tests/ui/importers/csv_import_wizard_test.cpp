@@ -177,6 +177,38 @@ TEST(CsvImportWizard, ProposesADecimalCommaAndImportsWithIt) {
     EXPECT_EQ(project.rows("SELECT Konto, CAST(Betrag AS VARCHAR) FROM konten"), "A|177.02\nB|4000.00\nC|-0.01\n");
 }
 
+// A Windows-1252 ledger without a header, semicolons and line ends of two kinds: the wizard says
+// how it read the text, proposes the separator, keeps the first record when asked, and the table
+// holds every cell as the file wrote it.
+TEST(CsvImportWizard, ReadsAWindows1252FileWithoutAHeaderAsWritten) {
+    WizardProject project;
+    const std::string csv = (project.dir / "payments.csv").string();
+    writeFile(csv, "3000340416;Caf\xE9 \x93noir\x94;\xA3" "23,705\r\n0012;M\xFCller \x96 Sohn;\x80 4,50\n");
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(child<QLabel>(screen, "csvEncoding")->text(), "Encoding: Windows-1252");
+    EXPECT_EQ(child<QComboBox>(screen, "csvSeparator")->currentText(), "Semicolon (;)");
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "1 preview rows \u00b7 3 columns");
+    auto* firstLineIsData = child<QCheckBox>(screen, "csvFirstLineIsData");
+    EXPECT_FALSE(firstLineIsData->isChecked());
+    QTest::mouseClick(firstLineIsData, Qt::LeftButton, {}, QPoint(8, firstLineIsData->height() / 2));
+    EXPECT_TRUE(firstLineIsData->isChecked());
+    EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "2 preview rows \u00b7 3 columns");
+    EXPECT_EQ(preview->cellText(0, 1), "Caf\u00e9 \u201cnoir\u201d");
+    for (int i = 0; i < 3; ++i) choose(preview->typePicker(i), 1);  // String: identifiers and amounts as written
+    EXPECT_EQ(preview->cellText(1, 0), "0012");
+    shoot(screen, "csv_windows_1252_no_header");
+
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "payments", 10000);
+    EXPECT_EQ(project.rows("SELECT * FROM payments ORDER BY rowid"),
+              "3000340416|Caf\u00e9 \u201cnoir\u201d|\u00a3" "23,705\n0012|M\u00fcller \u2013 Sohn|\u20ac 4,50\n");
+    EXPECT_EQ(project.columns("payments"), "Column 1 VARCHAR\nColumn 2 VARCHAR\nColumn 3 VARCHAR\n");
+}
+
 TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {
     WizardProject project;
     CsvImportScreenInputs inputs;

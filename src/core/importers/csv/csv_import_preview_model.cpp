@@ -133,6 +133,7 @@ std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& l
     constexpr std::size_t kLinesLooked = 50;
     std::optional<CsvSeparator> best;
     std::size_t bestLines = 0;
+    std::size_t bestWidth = 0;
     for (const auto& choice : csvSeparatorChoices()) {
         if (choice.separator == CsvSeparator::custom) continue;
         std::map<std::size_t, std::size_t> linesByWidth;
@@ -141,10 +142,18 @@ std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& l
             const std::size_t width = parseDelimitedCsvLine(lines[i], choice.delimiter).size();
             if (width > 1) ++linesByWidth[width];
         }
+        // The width most lines share; of two, the wider (an amount "1,5" in a semicolon file).
         std::size_t most = 0;
-        for (const auto& [width, count] : linesByWidth) most = std::max(most, count);
-        if (most > bestLines) {
+        std::size_t mostWidth = 0;
+        for (const auto& [width, count] : linesByWidth) {
+            if (count >= most) {
+                most = count;
+                mostWidth = width;
+            }
+        }
+        if (most > bestLines || (most == bestLines && most > 0 && mostWidth > bestWidth)) {
             bestLines = most;
+            bestWidth = mostWidth;
             best = choice.separator;
         }
     }

@@ -24,7 +24,9 @@ const std::vector<CsvSeparatorChoice>& csvSeparatorChoices();
 const CsvSeparatorChoice& csvSeparatorChoice(CsvSeparator separator);
 
 // The separator among the presets that splits the lines (those after `skip`) into the same number
-// of fields, more than one, most often; none when no preset does. A tie goes to the one listed first.
+// of fields, more than one, most often; none when no preset does. Of two that split as many lines
+// evenly, the one giving more fields wins (an unquoted "1,5" in a semicolon file), then the one
+// listed first.
 std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip);
 
 // A column's type in the CSV preview: `automatic` means no choice, the type is inferred.
