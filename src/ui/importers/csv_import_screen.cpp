@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -267,8 +268,8 @@ void CsvImportScreen::refresh() {
     encoding_->setVisible(!encoding_->text().isEmpty());
 
     std::vector<std::vector<std::string>> raw;
-    raw.reserve(model_.rawLines().size());
-    for (const auto& line : model_.rawLines()) raw.push_back({line});
+    raw.reserve(model_.rawLinesShown());
+    for (std::size_t i = 0; i < model_.rawLinesShown(); ++i) raw.push_back({model_.rawLines()[i]});
     rawModel_->reset(std::move(raw), model_.ignoreFirstRows());
     rawArea_->showState(loading_, !model_.rawLines().empty());
     refreshPreview();
@@ -341,6 +342,12 @@ void CsvImportScreen::runPrimary() {
         showImportWizardNotice(this, "All columns are set to Ignore. Select at least one column to import.");
         return;
     }
+    for (std::size_t i = 0; i < model_.headers().size(); ++i) {
+        if (const auto question = model_.ambiguousDateOrder(i)) {
+            askDateOrder(i, question->dayFirst, question->monthFirst);
+            return;
+        }
+    }
     if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
         emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows(),
                     model_.firstLineIsHeader()});
@@ -362,6 +369,29 @@ void CsvImportScreen::runPrimary() {
         },
         [this, table](int64_t rows) { emit imported({table, rows}); }, false,
         [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
+}
+
+// Every sampled date reads both ways (no day past 12): only the user knows which the file means.
+void CsvImportScreen::askDateOrder(std::size_t column, TextDateFormat dayFirst, TextDateFormat monthFirst) {
+    const QString name = q(model_.headers()[column]);
+    auto* box = new QMessageBox(QMessageBox::Question, "Day or month first?",
+                                "The dates in \"" + name + "\" read both day first and month first: no day in them is "
+                                "past 12, so 04/05/2024 may be 4 May or 5 April. Which do they mean?",
+                                QMessageBox::NoButton, this);
+    box->setObjectName("csvDateOrder");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* day = box->addButton("Day first (" + q(dayFirst.label()) + ")", QMessageBox::AcceptRole);
+    day->setObjectName("csvDateOrderDayFirst");
+    QPushButton* month = box->addButton("Month first (" + q(monthFirst.label()) + ")", QMessageBox::AcceptRole);
+    month->setObjectName("csvDateOrderMonthFirst");
+    box->addButton("Cancel", QMessageBox::RejectRole)->setObjectName("csvDateOrderCancel");
+    connect(box, &QMessageBox::buttonClicked, this, [this, column, day, month, dayFirst, monthFirst](QAbstractButton* b) {
+        if (b != day && b != month) return;
+        model_.onDateFormatChanged(column, b == day ? dayFirst : monthFirst);
+        refresh();
+        runPrimary();
+    });
+    box->open();
 }
 
 bool CsvImportScreen::intoAclProject() const { return !config_text::isBlank(inputs_.aclProjectPath); }

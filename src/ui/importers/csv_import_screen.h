@@ -88,6 +88,7 @@ private:
     void refreshPreview();
     bool intoAclProject() const;
     void importIntoAclProject(const std::string& table);
+    void askDateOrder(std::size_t column, TextDateFormat dayFirst, TextDateFormat monthFirst);
 
     CsvImportScreenInputs inputs_;
     DatabaseWorker* worker_;

@@ -83,7 +83,8 @@ TEST(CsvImportPreview, LinesToIgnoreMoveTheHeader) {
     model.setIgnoreRowsText("2");
     EXPECT_EQ(model.headers(), (std::vector<std::string>{"Id", "Note"}));
     EXPECT_EQ(model.previewDataRows().size(), 1u);
-    EXPECT_EQ(model.linesWanted(), 122u);
+    EXPECT_EQ(model.linesWanted(), 2002u);  // the guesses read far past the first screen
+    EXPECT_EQ(model.rawLinesShown(), 4u);
     model.setIgnoreRowsText("9");
     EXPECT_TRUE(model.headers().empty());
     EXPECT_TRUE(model.buildOutputFields().empty());

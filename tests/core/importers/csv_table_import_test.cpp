@@ -111,9 +111,9 @@ TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
          "1 value did not convert:\nAmount: 1 became empty (row 6 \"n/a\")",
          "3000340416|23705.0|Acme\n3000340417|12.5|B\u00e9ta\n3000340418|1000.0|Cole\n3000340419|NULL|Dunn\n"
          "3000340420|7.0|Eke\n3000340421|NULL|Fay\n"},
-        {"text in a numeric column past the preview, and a rounded amount",
-         "Id,Amount,Memo\n" + ledgerRows(200, 150, "n/a") + "201,7.505,x\n", 0, {{1, T::numeric}},
-         "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 150 \"n/a\", row 201 \"7.505\")", ""},
+        {"text in a numeric column past the preview, and a rounded amount past the sample",
+         "Id,Amount,Memo\n" + ledgerRows(2100, 150, "n/a") + "2101,7.505,x\n", 0, {{1, T::numeric}},
+         "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 150 \"n/a\", row 2101 \"7.505\")", ""},
         {"dates that are no dates, blanks are not losses",
          "Id,When\n1,2024-01-31\n2,2024-13-01\n3,\n4,  \n5,2024-02-30\n6,2024-03-01\n", 0, {{1, T::date}},
          "2 values did not convert:\nWhen: 2 became empty (row 2 \"2024-13-01\", row 5 \"2024-02-30\")",

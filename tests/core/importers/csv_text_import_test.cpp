@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -284,6 +285,50 @@ TEST_F(CsvTextImportTest, AnImportDataTaskReadsTheCopyAndTheFirstRecord) {
     manager_.execute(staged->create);
     EXPECT_EQ(rowsOf("SELECT CAST(\"Column 1\" AS VARCHAR), \"Column 2\" FROM main.flowed ORDER BY rowid"),
               "1|Caf\u00E9 \u201Cnoir\u201D\n2|\u20AC 5\n3|x\n");
+}
+
+// Day-first dates whose first screen has no day past 12: the guess reads the sample past it and
+// every date lands on the day the file wrote; a file with no such day at all asks instead of
+// guessing, and the user's answer holds.
+TEST_F(CsvTextImportTest, DayFirstDatesAreReadPastTheFirstScreenOrAsked) {
+    std::string content = "Id,Posted\n";
+    std::string expected;
+    for (int r = 1; r <= 400; ++r) {
+        const int day = r <= 200 ? 1 + r % 12 : 1 + r % 28;  // days past 12 only after row 200
+        const int month = 1 + (r + 3) % 12;
+        char written[16], iso[16];
+        std::snprintf(written, sizeof written, "%02d/%02d/2024", day, month);
+        std::snprintf(iso, sizeof iso, "2024-%02d-%02d", month, day);
+        content += std::to_string(r) + "," + written + "\n";
+        expected += std::to_string(r) + "|" + iso + "\n";
+    }
+    const std::string path = (dir_ / "posted.csv").string();
+    writeFile(path, content);
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    EXPECT_EQ(model.previewDataRows().size(), CsvImportPreviewModel::previewLineCount);
+    EXPECT_EQ(model.resolvedColumnType(1), CsvPreviewColumnType::date);
+    EXPECT_EQ(model.resolvedDateFormat(1), TextDateFormat::euDmySlash);
+    EXPECT_FALSE(model.ambiguousDateOrder(1).has_value());
+    const ConversionCheck check = runCsvTableImport(
+        manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "D", true});
+    EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+    EXPECT_EQ(rowsOf("SELECT CAST(Id AS VARCHAR), CAST(Posted AS VARCHAR) FROM D ORDER BY rowid"), expected);
+
+    // Only the first 200 rows: every date reads both ways.
+    model.setRawLines(readCsvFileHead(path, 201).lines);
+    const auto question = model.ambiguousDateOrder(1);
+    ASSERT_TRUE(question.has_value());
+    EXPECT_EQ(question->dayFirst, TextDateFormat::euDmySlash);
+    EXPECT_EQ(question->monthFirst, TextDateFormat::usMdySlash);
+    model.onDateFormatChanged(1, question->dayFirst);
+    EXPECT_FALSE(model.ambiguousDateOrder(1).has_value());
+    EXPECT_EQ(model.resolvedDateFormat(1), TextDateFormat::euDmySlash);
+    // Dates that are the same either way ask nothing.
+    CsvImportPreviewModel same;
+    same.setRawLines({"When", "01/01/2024", "02/02/2024"});
+    EXPECT_EQ(same.resolvedColumnType(0), CsvPreviewColumnType::date);
+    EXPECT_FALSE(same.ambiguousDateOrder(0).has_value());
 }
 
 TEST(CsvSeparatorProposal, TheSeparatorThatSplitsTheLinesEvenly) {

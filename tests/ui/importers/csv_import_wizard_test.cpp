@@ -209,6 +209,33 @@ TEST(CsvImportWizard, ReadsAWindows1252FileWithoutAHeaderAsWritten) {
     EXPECT_EQ(project.columns("payments"), "Column 1 VARCHAR\nColumn 2 VARCHAR\nColumn 3 VARCHAR\n");
 }
 
+// Dates with no day past 12 read both ways: Import asks which order the file means, and the table
+// holds the dates the answer gives.
+TEST(CsvImportWizard, AsksWhetherDatesAreDayOrMonthFirst) {
+    WizardProject project;
+    const std::string csv = (project.dir / "posted.csv").string();
+    writeFile(csv, "Id,Posted\n1,04/05/2024\n2,11/02/2024\n3,12/12/2024\n");
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    EXPECT_EQ(preview->headerNote(1), "\u2192 Date");
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvDateOrder")) && box->isVisible(), 5000);
+    EXPECT_EQ(box->text(), "The dates in \"Posted\" read both day first and month first: no day in them is past 12, "
+                           "so 04/05/2024 may be 4 May or 5 April. Which do they mean?");
+    shoot(box, "csv_date_order_question");
+    EXPECT_EQ(project.rows("SELECT count(*) FROM qxj_meta.command_log"), "0\n");  // nothing imported yet
+    auto* dayFirst = child<QPushButton>(box, "csvDateOrderDayFirst");
+    EXPECT_EQ(dayFirst->text(), "Day first (DD/MM/YYYY)");
+    QTest::mouseClick(dayFirst, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "posted", 10000);
+    EXPECT_EQ(project.rows("SELECT CAST(Id AS VARCHAR), CAST(Posted AS VARCHAR) FROM posted ORDER BY rowid"),
+              "1|2024-05-04\n2|2024-02-11\n3|2024-12-12\n");
+}
+
 TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {
     WizardProject project;
     CsvImportScreenInputs inputs;

@@ -43,6 +43,9 @@ ImportColumnKind csvColumnKind(CsvPreviewColumnType type);
 class CsvImportPreviewModel {
 public:
     static constexpr std::size_t previewLineCount = 120;
+    // The lines the type guesses read: far past the first screen, so that a day past 12 or a text
+    // among numbers further down is seen.
+    static constexpr std::size_t sampleLineCount = 2000;
 
     // ---- file
     // The file's first lines (as read by readCsvFileHead), replacing what was held.
@@ -51,8 +54,12 @@ public:
     // While another file loads: no lines and no grid, but the columns' choices stay, so a file of
     // the same shape gets them back by position.
     void clearLinesKeepingChoices();
-    // How many lines the preview needs held: the lines to ignore plus 120.
-    std::size_t linesWanted() const { return static_cast<std::size_t>(ignoreFirstRows()) + previewLineCount; }
+    // How many lines the preview and the guesses need held: the lines to ignore plus 2000.
+    std::size_t linesWanted() const { return static_cast<std::size_t>(ignoreFirstRows()) + sampleLineCount; }
+    // The lines the raw view shows: the lines to ignore plus 120.
+    std::size_t rawLinesShown() const {
+        return std::min(rawLines_.size(), static_cast<std::size_t>(ignoreFirstRows()) + previewLineCount);
+    }
 
     // ---- separator and lines to ignore
     CsvSeparator separator() const { return separator_; }
@@ -77,8 +84,12 @@ public:
 
     // ---- grid
     const std::vector<std::vector<std::string>>& parsedRows() const { return parsedRows_; }
+    // The first 120 records after the header.
     std::vector<std::vector<std::string>> previewDataRows() const;
+    // Every record held after the header (up to 2000), which the guesses read.
+    std::vector<std::vector<std::string>> sampleDataRows() const;
     const std::vector<std::string>& headers() const { return columnNames_; }
+    // The trimmed non-empty cells of column i in those records.
     std::vector<std::string> columnSamples(std::size_t i) const;
 
     // ---- columns
@@ -88,6 +99,15 @@ public:
     TextDateTimeFormat resolvedDateTimeFormat(std::size_t i) const;
     int resolvedDecimals(std::size_t i) const;
     bool decimalsSetByUser(std::size_t i) const { return decimals_.isChosen(i); }
+
+    // A date column whose format was proposed, not chosen, and whose samples read both day first
+    // and month first: the two formats (day first, then month first), for the user to choose.
+    struct DateOrderQuestion {
+        TextDateFormat dayFirst;
+        TextDateFormat monthFirst;
+    };
+    std::optional<DateOrderQuestion> ambiguousDateOrder(std::size_t i) const;
+    bool dateFormatSetByUser(std::size_t i) const { return dateFormats_.isChosen(i); }
 
     void onColumnTypeChanged(std::size_t i, CsvPreviewColumnType type);
     void onDateFormatChanged(std::size_t i, TextDateFormat format);
