@@ -251,6 +251,30 @@ TEST_F(ExcelImport, AFailedImportLeavesTheOldTableUntouched) {
     EXPECT_EQ(rows("SELECT * FROM ledger"), "42\n");
 }
 
+// A sheet whose part breaks off half way (a workbook cut short while it was written or copied) is an
+// error naming the file, never the rows before the cut; the old table stays.
+TEST_F(ExcelImport, ASheetCutShortIsAnErrorNotAPartialTable) {
+    manager_.execute("CREATE TABLE ledger AS SELECT 42 AS old");
+    std::string rows3000;
+    for (int r = 1; r <= 3000; ++r) rows3000 += row(r, c("A" + std::to_string(r), std::to_string(r)));
+    const std::string whole = "<worksheet><sheetData>" + rows3000 + "</sheetData></worksheet>";
+    const std::string cut = (dir_ / "cut.xlsx").string();
+    XlsxTestWriter().sheet({"Ledger", ""}).part("xl/worksheets/sheet1.xml", whole.substr(0, whole.size() / 2)).write(cut);
+    const ExcelImportConfig config = ExcelImportConfig::make({"Id"}, {"numeric"}, cut, 0, "Ledger", "ledger", false);
+    try {
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import");
+        ADD_FAILURE() << "a cut sheet imported";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(cut + ": The workbook is cut short or damaged: xl/worksheets/sheet1.xml: ", 0),
+                  0u)
+            << error.what();
+    }
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "42\n");
+    // The whole sheet imports every row.
+    XlsxTestWriter().sheet({"Ledger", ""}).part("xl/worksheets/sheet1.xml", whole).write(cut);
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 3000);
+}
+
 // Two dates and a date-time among three samples are no 70% majority of either kind: text.
 TEST_F(ExcelImport, OlderSheetFormNamesAndTypesColumnsFromTheSheet) {
     const int64_t count = ExcelDuckDbImporter::importExcelPseudoSqlToDuckDb(manager_, path_, 0, "SQL Script", std::nullopt,
