@@ -101,6 +101,15 @@ TEST(ImportCellValues, NumbersDatesAndTimes) {
     EXPECT_EQ(decimalCellValue("1234567890123456789", 0), std::nullopt);     // does not fit DECIMAL(18)
     EXPECT_EQ(decimalCellValue("abc", 2), std::nullopt);
     EXPECT_EQ(decimalCellValue("1e", 2), std::nullopt);
+    // Text cells written as people write amounts, exactly; a comma that groups nothing is no number.
+    struct Written {
+        const char* text;
+        std::optional<int64_t> cents;
+    };
+    for (const Written& w : std::vector<Written>{{"\u00a3" "23,705", 2370500}, {"(4.50)", -450}, {"12.30-", -1230},
+                                                  {"\u20ac 1.005", 101}, {"$ -0.01", -1}, {"1,2,3", std::nullopt},
+                                                  {"12,5", std::nullopt}, {"7 apples", std::nullopt}})
+        EXPECT_EQ(decimalCellValue(w.text, 2), w.cents) << w.text;
     const int64_t jan15 = daysFromCivil(2024, 1, 15);
     EXPECT_EQ(dateCellValue("2024-01-15", ""), jan15);  // ISO without a format id is read, not NULL
     EXPECT_EQ(dateCellValue("01/15/2024", ""), jan15);
@@ -168,9 +177,10 @@ TEST_F(ExcelImport, ValuesThatDoNotConvertAreCountedWithTheirRows) {
     EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt, std::nullopt,
                                                              true, &check),
               4);
-    EXPECT_EQ(rows("SELECT * FROM odd"), "1|NULL|2024-01-15\nNULL|NULL|NULL\n2|7.25|NULL\n3|NULL|2024-02-29\n");
+    // "£7" is a text cell as people write an amount: it reads as 7.
+    EXPECT_EQ(rows("SELECT * FROM odd"), "1|NULL|2024-01-15\nNULL|NULL|NULL\n2|7.25|NULL\n3|7.00|2024-02-29\n");
     EXPECT_EQ(conversionCheckSummary(check),
-              "3 values did not convert:\nAmount: 2 became empty (row 1 \"n/a\", row 4 \"\u00a3" "7\")\n"
+              "2 values did not convert:\nAmount: 1 became empty (row 1 \"n/a\")\n"
               "Booked: 1 became empty (row 3 \"someday\")");
 }
 
