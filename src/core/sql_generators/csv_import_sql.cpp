@@ -46,31 +46,54 @@ std::string castExprForCsvColumn(const std::string& column, const CsvColumnImpor
     return "CAST(" + column + " AS VARCHAR)";
 }
 
-// ", names=[...]" by file position when every column has a distinct position, else "".
-std::string readerNamesOption(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names) {
-    int width = 0;
+// The file's columns by position, each with the index of the column spec it is (none for a
+// position no column claims, which gets a filler name); none when not every column has a
+// distinct position.
+struct CsvPositionColumn {
+    std::string name;
+    std::optional<std::size_t> spec;
+};
+std::optional<std::vector<CsvPositionColumn>> columnsByPosition(const std::vector<CsvColumnImportSpec>& columns,
+                                                                const std::vector<std::string>& names,
+                                                                std::size_t fileColumns = 0) {
+    int width = static_cast<int>(std::min<std::size_t>(fileColumns, 100000));
     for (const CsvColumnImportSpec& spec : columns) {
-        if (!spec.position || *spec.position < 1 || *spec.position > 100000) return "";
+        if (!spec.position || *spec.position < 1 || *spec.position > 100000) return std::nullopt;
         width = std::max(width, *spec.position);
     }
-    std::vector<std::optional<std::string>> byPosition(static_cast<std::size_t>(width));
+    std::vector<CsvPositionColumn> byPosition(static_cast<std::size_t>(width));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto& slot = byPosition[static_cast<std::size_t>(*columns[i].position - 1)];
-        if (slot) return "";
-        slot = names[i];
+        if (slot.spec) return std::nullopt;
+        slot = {names[i], i};
     }
     std::set<std::string> taken;
     for (const std::string& name : names) taken.insert(gentext::toLower(name));
-    std::string list;
     for (std::size_t p = 0; p < byPosition.size(); ++p) {
-        std::string name = byPosition[p].value_or("");
-        for (int n = 0; name.empty(); ++n) {
+        for (int n = 0; byPosition[p].name.empty(); ++n) {
             const std::string candidate = "unnamed_" + std::to_string(p + 1) + (n ? "_" + std::to_string(n) : "");
-            if (taken.insert(gentext::toLower(candidate)).second) name = candidate;
+            if (taken.insert(gentext::toLower(candidate)).second) byPosition[p].name = candidate;
         }
-        list += (p ? ", " : "") + duckDbSqlStringLiteral(name);
     }
-    return ", names=[" + list + "]";
+    return byPosition;
+}
+
+// With every column's position the reader is told the whole layout and detects nothing: DuckDB's
+// sniffer, given a row of another width, can take it for the header and read no rows at all.
+// Columns the reader types itself get their DECIMAL type, every other one VARCHAR.
+std::string readerColumnsOption(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names,
+                                const std::vector<bool>& readerTyped, std::size_t fileColumns) {
+    const auto byPosition = columnsByPosition(columns, names, fileColumns);
+    if (!byPosition) return "";
+    std::string list;
+    for (std::size_t p = 0; p < byPosition->size(); ++p) {
+        const auto& column = (*byPosition)[p];
+        const bool typed = column.spec && *column.spec < readerTyped.size() && readerTyped[*column.spec];
+        const std::string type =
+            typed ? duckDbCsvDecimalType(clampDecimals(columns[*column.spec].decimals)) : std::string("VARCHAR");
+        list += (p ? ", " : "") + duckDbSqlStringLiteral(column.name) + ": '" + type + "'";
+    }
+    return ", auto_detect=false, columns={" + list + "}";
 }
 
 // Whole text a number the reader reads as it is: sign, digits with at most one point, an optional
@@ -114,13 +137,12 @@ struct ExplicitCsvImport {
 };
 
 ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
-                                         const std::vector<bool>& readerTyped) {
+                                         const std::vector<bool>& readerTyped, std::size_t fileColumns = 0) {
     std::vector<std::string> given;
     for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     const std::vector<std::string> names = uniqueCsvColumnNames(given);
     ExplicitCsvImport out;
     std::vector<std::string> lines;
-    std::string types;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const CsvColumnImportSpec& spec = columns[i];
         const std::string key = gentext::toLower(spec.typeKey);
@@ -130,7 +152,6 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
         const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")" : castExprForCsvColumn(column, spec);
         lines.push_back("  " + cast + " AS " + column);
-        if (typed) types += (types.empty() ? "" : ", ") + duckDbSqlStringLiteral(names[i]) + ": '" + decimal + "'";
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
             ConversionCheckColumn check{names[i], column, cast, std::nullopt};
             if (key == "numeric") {
@@ -141,15 +162,14 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
     }
     if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     for (std::size_t i = 0; i < lines.size(); ++i) out.selectList += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
-    out.reader = "read_csv(" + readerHead + readerNamesOption(columns, names);
-    if (!types.empty()) out.reader += ", types={" + types + "}";
-    out.reader += ")";
+    out.reader = "read_csv(" + readerHead + readerColumnsOption(columns, names, readerTyped, fileColumns) + ")";
     return out;
 }
 
 std::string explicitCsvImportSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
-                                 const std::string& table, const std::vector<bool>& readerTyped) {
-    const ExplicitCsvImport parts = explicitCsvImportParts(columns, readerHead, readerTyped);
+                                 const std::string& table, const std::vector<bool>& readerTyped,
+                                 std::size_t fileColumns = 0) {
+    const ExplicitCsvImport parts = explicitCsvImportParts(columns, readerHead, readerTyped, fileColumns);
     return "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n" + parts.selectList + "FROM " + parts.reader;
 }
 
@@ -159,7 +179,7 @@ std::vector<bool> readerTypedColumns(const std::vector<CsvColumnImportSpec>& col
     std::vector<std::string> given;
     for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     std::vector<bool> readerTyped(columns.size(), false);
-    if (readerNamesOption(columns, uniqueCsvColumnNames(given)).empty()) return readerTyped;
+    if (!columnsByPosition(columns, uniqueCsvColumnNames(given))) return readerTyped;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         readerTyped[i] = readerCanTypeColumn(columns[i], i < samples.size() ? &samples[i] : nullptr);
     }
@@ -185,13 +205,15 @@ std::string csvReaderHead(const std::string& delimiter, const std::string& path,
 std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
                                                 const std::string& delimiter, const std::string& path,
                                                 int ignoreRows, const std::string& tableName,
-                                                const std::optional<std::string>& encoding, bool header) {
+                                                const std::optional<std::string>& encoding, bool header,
+                                                std::size_t fileColumns) {
     const std::string table = sqlIdentifier(tableName);
     if (!columns || columns->empty()) {
         return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" +
                csvReaderHead(delimiter, path, ignoreRows, encoding, false, header) + ")";
     }
-    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), table, {});
+    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), table, {},
+                                fileColumns);
 }
 
 std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvColumnImportSpec>& columns,
@@ -209,11 +231,12 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::vector<std::vector<std::string>>& samples,
                                            const std::string& delimiter, const std::string& path, int ignoreRows,
                                            const std::string& tableName, const std::optional<std::string>& encoding,
-                                           const std::string& stageTable, bool readerTypesNumbers, bool header) {
+                                           const std::string& stageTable, bool readerTypesNumbers, bool header,
+                                           std::size_t fileColumns) {
     const std::vector<bool> readerTyped =
         readerTypesNumbers ? readerTypedColumns(columns, samples) : std::vector<bool>(columns.size(), false);
     ExplicitCsvImport parts = explicitCsvImportParts(
-        columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), readerTyped);
+        columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), readerTyped, fileColumns);
     CsvStagedImportSql out;
     out.readerTypesNumbers = std::find(readerTyped.begin(), readerTyped.end(), true) != readerTyped.end();
     out.stage = "CREATE OR REPLACE TEMP TABLE " + stageTable + " AS SELECT * FROM " + parts.reader;

@@ -25,9 +25,10 @@ struct CsvColumnImportSpec {
 // The CREATE OR REPLACE TABLE statement that imports a CSV file, without the final ";".
 // No columns (none or empty): read_csv_auto lets DuckDB detect the columns. Otherwise one typed
 // expression per column not of key "ignore", read with all_varchar. When every column carries its
-// file position, the names (made unique) are handed to the reader by position as names=[...], so
-// the table's names are the ones the user saw, not DuckDB's own renaming of empty, padded or
-// repeated headers; positions no column claims get filler names. Throws std::invalid_argument "CSV import has no columns to
+// file position, the reader is given the whole layout by position (auto_detect=false,
+// columns={...}), so the table's names are the ones the user saw, not DuckDB's own renaming of
+// empty, padded or repeated headers, and no row of another width is taken for the header;
+// positions no column claims get filler names. Throws std::invalid_argument "CSV import has no columns to
 // import (all columns are Ignore)." when every column is ignored. An encoding other than UTF-8
 // ("latin-1") is passed to the reader. Without a header the first line is data, and the columns
 // need their positions to be named.
@@ -35,7 +36,7 @@ std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<
                                                 const std::string& delimiter, const std::string& path,
                                                 int ignoreRows, const std::string& tableName,
                                                 const std::optional<std::string>& encoding = std::nullopt,
-                                                bool header = true);
+                                                bool header = true, std::size_t fileColumns = 0);
 
 // The explicit statement's table, read faster: a "numeric" column with a decimal point whose
 // samples (the preview's trimmed non-empty cells, samples[i] for columns[i]) are all plain numbers
@@ -54,7 +55,8 @@ std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvC
 // `stageTable` (every column as text, except the numbers the reader types itself when
 // readerTypesNumbers and the samples allow, as in buildCsvImportSqlTypedByReader), `create` makes
 // the table from it in file order, and `checked` are the columns typed from text there, for
-// runConversionCheck over the staged text. Throws as buildCreateOrReplaceTableFromCsvSql.
+// runConversionCheck over the staged text. `fileColumns` is the file's width when columns past the
+// last one imported are ignored. Throws as buildCreateOrReplaceTableFromCsvSql.
 struct CsvStagedImportSql {
     std::string stage;
     std::string create;
@@ -66,7 +68,7 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::string& delimiter, const std::string& path, int ignoreRows,
                                            const std::string& tableName, const std::optional<std::string>& encoding,
                                            const std::string& stageTable, bool readerTypesNumbers,
-                                           bool header = true);
+                                           bool header = true, std::size_t fileColumns = 0);
 
 // Names made unique the way the table will have them: DuckDB compares names without regard to
 // case, so a repeat gets the first free "_2", "_3", ... suffix, never the name of a later column

@@ -359,7 +359,7 @@ void CsvImportScreen::runPrimary() {
         return;
     }
     CsvTableImport request{specs, model_.columnImportSamples(), model_.activeDelimiter(), path_,
-                           model_.ignoreFirstRows(), table, model_.firstLineIsHeader()};
+                           model_.ignoreFirstRows(), table, model_.firstLineIsHeader(), model_.headers().size()};
     auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, table,

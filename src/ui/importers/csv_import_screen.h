@@ -85,6 +85,7 @@ private:
     void finishLoad(int generation, const std::string& path, const CsvFileHead& head, const std::string& failure);
     void ensurePreviewCoverage();
     void refresh() override;
+    bool holdsChoices() const override { return !path_.empty(); }
     void refreshPreview();
     bool intoAclProject() const;
     void importIntoAclProject(const std::string& table);

@@ -58,7 +58,7 @@ protected:
         model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
         for (std::size_t i : ignoredColumns) model.onColumnTypeChanged(i, CsvPreviewColumnType::ignore);
         return {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path,
-                ignoreRows, "fast", true};
+                ignoreRows, "fast", true, model.headers().size()};
     }
 
     // The same with the user's type for some columns (index, type).
@@ -71,7 +71,7 @@ protected:
         model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
         for (const auto& [column, type] : types) model.onColumnTypeChanged(column, type);
         return {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path,
-                ignoreRows, "fast", true};
+                ignoreRows, "fast", true, model.headers().size()};
     }
 
     // The table of the import beside the one the text-cast statement alone gives; returns the
@@ -80,7 +80,7 @@ protected:
         runCsvTableImport(manager_, import);
         manager_.execute(buildCreateOrReplaceTableFromCsvSql(import.columns, import.delimiter,
                                                              csvFileForReader(import.path).path, import.ignoreRows,
-                                                             "text"));
+                                                             "text", std::nullopt, true, import.fileColumns));
         EXPECT_EQ(tableText("fast"), tableText("text"));
         return rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = 'success' "
                       "ORDER BY log_id DESC LIMIT 1");
@@ -136,7 +136,7 @@ TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
 TEST_F(CsvTableImportTest, NumbersKeepTheDigitsOfTheirText) {
     const std::string content = "Id,Amount\n1,1234567890123456.7\n2,\"9,876,543,210,123,456.7\"\n3,0.5\n4,1e3\n";
     const std::string sql = expectSameTableAsTextPath(wizardImport("long.csv", content, CsvSeparator::comma));
-    EXPECT_NE(sql.find("types={"), std::string::npos) << sql;
+    EXPECT_NE(sql.find(": 'DECIMAL("), std::string::npos) << sql;
     EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.fast ORDER BY Id"),
               rowsOf("SELECT * FROM (VALUES ('1234567890123456.7'), ('9876543210123456.7'), ('0.5'), ('1000.0'))"));
     EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.text ORDER BY Id"),
@@ -168,7 +168,7 @@ TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string sql = expectSameTableAsTextPath(wizardImport("a.csv", c.content, c.separator, c.ignoreRows, c.ignoredColumns));
-        EXPECT_NE(sql.find("types={"), std::string::npos) << "the reader should type the numbers: " << sql;
+        EXPECT_NE(sql.find(": 'DECIMAL("), std::string::npos) << "the reader should type the numbers: " << sql;
     }
 }
 
@@ -315,7 +315,7 @@ TEST_F(CsvTableImportTest, TheWizardProposesADecimalCommaFromThePreview) {
     wizard.onColumnTypeChanged(1, CsvPreviewColumnType::numeric);
     wizard.onDecimalsChanged(1, 2);
     runCsvTableImport(manager_, {wizard.buildColumnImportSpecs(), wizard.columnImportSamples(), wizard.activeDelimiter(),
-                                 path, 0, "fast", true});
+                                 path, 0, "fast", true, wizard.headers().size()});
     EXPECT_EQ(rowsOf("SELECT Konto, CAST(Betrag AS VARCHAR) FROM main.fast ORDER BY rowid"), "A|177.02\nB|4000.00\n");
 
     const std::vector<AclField> fields = wizard.buildTaskOutputFields();

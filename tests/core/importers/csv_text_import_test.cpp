@@ -218,7 +218,8 @@ TEST_F(CsvTextImportTest, EveryEncodingAndLineEndReadsAsWritten) {
         }
 
         runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(),
-                                     model.activeDelimiter(), path, model.ignoreFirstRows(), "T", c.header});
+                                     model.activeDelimiter(), path, model.ignoreFirstRows(), "T", c.header,
+                                     model.headers().size()});
         EXPECT_EQ(tableCells("T"), gridText(c.grid, firstData));
     }
 }
@@ -235,7 +236,7 @@ TEST_F(CsvTextImportTest, ALatin1LedgerKeepsItsAmounts) {
     model.onColumnTypeChanged(1, CsvPreviewColumnType::numeric);
     model.onDecimalsChanged(1, 2);
     const ConversionCheck check = runCsvTableImport(
-        manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path, 1, "L", true});
+        manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path, 1, "L", true, model.headers().size()});
     EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
     EXPECT_EQ(rowsOf("SELECT \"Doc No\", CAST(Amount AS VARCHAR) FROM L ORDER BY rowid"),
               "3000340416|23705.00\n0000000017|-4.50\n");
@@ -255,7 +256,7 @@ TEST_F(CsvTextImportTest, TextInTwoEncodingsIsRefusedNamingTheLine) {
         EXPECT_EQ(error.what(), message);
     }
     try {
-        runCsvTableImport(manager_, {{{"Name", "string", std::nullopt, std::nullopt, 0, 1, false}}, {}, ",", path, 0, "M", true});
+        runCsvTableImport(manager_, {{{"Name", "string", std::nullopt, std::nullopt, 0, 1, false}}, {}, ",", path, 0, "M", true, 1});
         ADD_FAILURE() << "no error";
     } catch (const TextDecodingError& error) {
         EXPECT_EQ(error.what(), message);
@@ -311,7 +312,7 @@ TEST_F(CsvTextImportTest, DayFirstDatesAreReadPastTheFirstScreenOrAsked) {
     EXPECT_EQ(model.resolvedDateFormat(1), TextDateFormat::euDmySlash);
     EXPECT_FALSE(model.ambiguousDateOrder(1).has_value());
     const ConversionCheck check = runCsvTableImport(
-        manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "D", true});
+        manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "D", true, model.headers().size()});
     EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
     EXPECT_EQ(rowsOf("SELECT CAST(Id AS VARCHAR), CAST(Posted AS VARCHAR) FROM D ORDER BY rowid"), expected);
 
@@ -329,6 +330,28 @@ TEST_F(CsvTextImportTest, DayFirstDatesAreReadPastTheFirstScreenOrAsked) {
     same.setRawLines({"When", "01/01/2024", "02/02/2024"});
     EXPECT_EQ(same.resolvedColumnType(0), CsvPreviewColumnType::date);
     EXPECT_FALSE(same.ambiguousDateOrder(0).has_value());
+}
+
+// The reader's failures reach the user in the application's words, naming the line and what to
+// check, never the reader's option dump; the table is not made.
+TEST_F(CsvTextImportTest, ReaderFailuresAreSaidInTheApplicationsWords) {
+    const std::string path = (dir_ / "ragged.csv").string();
+    writeFile(path, "a,b\n1,2\n3,4\n5,6\n7,8,9\n");
+    const std::vector<CsvColumnImportSpec> columns = {{"a", "string", std::nullopt, std::nullopt, 0, 1, false},
+                                                      {"b", "string", std::nullopt, std::nullopt, 0, 2, false}};
+    try {
+        runCsvTableImport(manager_, {columns, {}, ",", path, 0, "R", true, 2});
+        ADD_FAILURE() << "a ragged file imported";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "Line 5 of the file has 3 fields where the header has 2 (\"7,8,9\"): check the "
+                                   "separator (\",\") and the lines to ignore, or correct that line of the file.");
+    }
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'R'"), "0\n");
+    EXPECT_EQ(csvReaderFailureSentence("Invalid Input Error: Error when sniffing file \"x.csv\".\nIt was not possible", "\t"),
+              "The file could not be read with the separator Tab: its lines do not all have the same number of fields (a "
+              "quote that never closes, or lines of another shape). Check the separator and the lines to ignore.");
+    EXPECT_EQ(csvReaderFailureSentence("IO Error: No files found that match the pattern \"x.csv\"", ","),
+              "IO Error: No files found that match the pattern \"x.csv\"");
 }
 
 TEST(CsvSeparatorProposal, TheSeparatorThatSplitsTheLinesEvenly) {

@@ -45,10 +45,12 @@ TEST(CsvImportSql, ColumnNamesAreMadeUniqueWithoutTakingALaterName) {
                                                       {"A", "string", std::nullopt, std::nullopt, 2, 3}};
     const std::string sql = buildCreateOrReplaceTableFromCsvSql(columns, ",", "a.csv", 0, "T");
     EXPECT_NE(sql.find("CAST(\"A_2\" AS VARCHAR) AS \"A_2\""), std::string::npos) << sql;
-    EXPECT_NE(sql.find("names=['a', 'unnamed_2', 'A_2'])"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("auto_detect=false, columns={'a': 'VARCHAR', 'unnamed_2': 'VARCHAR', 'A_2': 'VARCHAR'})"),
+              std::string::npos)
+        << sql;
     std::vector<CsvColumnImportSpec> clash = columns;
     clash[1].position = 1;
-    EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(clash, ",", "a.csv", 0, "T").find("names="), std::string::npos);
+    EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(clash, ",", "a.csv", 0, "T").find("columns="), std::string::npos);
 }
 
 TEST(CsvImportSql, TaskEncodingRoundTripsAndDecodesOldForms) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -234,6 +235,44 @@ TEST(CsvImportWizard, AsksWhetherDatesAreDayOrMonthFirst) {
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "posted", 10000);
     EXPECT_EQ(project.rows("SELECT CAST(Id AS VARCHAR), CAST(Posted AS VARCHAR) FROM posted ORDER BY rowid"),
               "1|2024-05-04\n2|2024-02-11\n3|2024-12-12\n");
+}
+
+// Escape on a wizard holding a file asks before the choices go; the message bar can be dismissed
+// so that it no longer lies over the controls.
+TEST(CsvImportWizard, EscapeAsksBeforeDiscardingAndMessagesCanBeDismissed) {
+    WizardProject project;
+    const std::string csv = (project.dir / "a.csv").string();
+    writeFile(csv, "a,b\n1,2\n");
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    retype(child<QLineEdit>(screen, "csvTableName"), "");
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    auto* bar = MessageBar::current(screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    auto* dismiss = child<QToolButton>(bar, "messageBarClose");
+    EXPECT_EQ(dismiss->toolTip(), "Dismiss");
+    shoot(screen, "csv_message_bar");
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    retype(child<QLineEdit>(screen, "csvTableName"), "T");
+
+    const QPointer<CsvImportScreen> guard(screen);
+    for (const char* answer : {"csvDiscardChoicesNo", "csvDiscardChoicesYes"}) {
+        QTest::keyClick(screen, Qt::Key_Escape);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvDiscardChoices")) && box->isVisible(), 5000);
+        EXPECT_EQ(box->text(), "Close the wizard and lose the file and column choices made here?");
+        if (std::string(answer) == "csvDiscardChoicesNo") shoot(box, "csv_discard_question");
+        QTest::mouseClick(child<QPushButton>(box, answer), Qt::LeftButton);
+        if (std::string(answer) == "csvDiscardChoicesNo") {
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QMessageBox*>("csvDiscardChoices"), 5000);
+            EXPECT_TRUE(screen->isVisible());
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 5000);  // the page deletes itself on close
+    EXPECT_TRUE(result.tableName.empty());
 }
 
 TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {

@@ -21,6 +21,7 @@ struct CsvTableImport {
     int ignoreRows = 0;
     std::string table;
     bool header = true;
+    std::size_t fileColumns = 0;  // the file's width as the preview reads it; 0: the last column's position
 };
 
 // Runs the import as the logged command "csv_import": the file (or its UTF-8 copy, see
@@ -31,6 +32,12 @@ struct CsvTableImport {
 // cell as NULL; the failed attempt keeps its error row in the command log. Any other failure is
 // thrown as it is, and a Stop never starts the second attempt. Returns what the casts lost, read
 // from the staged text.
+// A failure of the reader is thrown in the application's words (csvReaderFailureSentence).
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import);
+
+// DuckDB's reader failure said in the application's words: the line, what is wrong with it and
+// what to check (a row with more or fewer fields than the header, a layout the reader could not
+// read with the separator); any other failure as it is.
+std::string csvReaderFailureSentence(const std::string& engineMessage, const std::string& delimiter);
 
 }  // namespace fernhollow
