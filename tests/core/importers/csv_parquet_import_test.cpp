@@ -56,6 +56,23 @@ TEST_F(CsvParquetImport, Latin1FileImportsAsItPreviews) {
     EXPECT_EQ(csvFileForReader((dir_ / "none.csv").string()).path, (dir_ / "none.csv").string());
 }
 
+// A Parquet column converted to a number or a date: what did not convert, or was rounded, is
+// counted from the file itself beside the cast, by row.
+TEST_F(CsvParquetImport, AParquetConversionSaysWhatItLost) {
+    const std::string path = (dir_ / "p.parquet").string();
+    manager_.execute("COPY (SELECT * FROM (VALUES ('12.5', '2024-01-31', 1.25::DECIMAL(10,2)), ('n/a', 'soon', 2.00), "
+                     "(NULL, '', 3.75)) t(Amount, Posted, Rate)) TO '" + path + "' (FORMAT parquet)");
+    const std::vector<ParquetColumnImportSpec> specs = {{"Amount", "numeric", std::nullopt, std::nullopt, 2},
+                                                        {"Posted", "date", "iso_ymd", std::nullopt, std::nullopt},
+                                                        {"Rate", "numeric", std::nullopt, std::nullopt, 1}};
+    manager_.execute(buildCreateOrReplaceTableFromParquetSql(specs, path, "P"));
+    EXPECT_EQ(rowsOf("SELECT * FROM P"), "12.50|2024-01-31|1.3\nNULL|NULL|2.0\nNULL|NULL|3.8\n");
+    const ParquetConversionCheckParts parts = buildParquetConversionCheck(specs, path);
+    EXPECT_EQ(conversionCheckSummary(runConversionCheck(manager_, parts.stage, parts.columns)),
+              "4 values did not convert:\nAmount: 1 became empty (row 2 \"n/a\")\nPosted: 1 became empty (row 2 \"soon\")\n"
+              "Rate: 2 were rounded (row 1 \"1.25\", row 3 \"3.75\")");
+}
+
 TEST_F(CsvParquetImport, GlobCharactersNameOnlyTheOneFile) {
     std::filesystem::create_directories(dir_ / "d[1]");
     writeFile(dir_ / "d[1]" / "x1.csv", "v\nother\n");
