@@ -83,9 +83,9 @@ void run(benchmark::State& state, const std::function<void(DuckDbManager&)>& our
 void BM_CsvImportTyped(benchmark::State& state) {
     const std::string path = csvFile().string();
     CsvImportPreviewModel model;
-    model.setRawLines(readCsvFileHead(path, CsvImportPreviewModel::previewLineCount).lines);
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
     const CsvTableImport request{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ours",
-                                 std::nullopt};
+                                 true, model.headers().size()};
     run(state, [&](DuckDbManager& manager) { runCsvTableImport(manager, request); });
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/sql_utils/duckdb_date_formats.h"
+#include "core/sql_utils/written_number.h"
 #include "core/utils/civil_date.h"
 #include "core/utils/config_text.h"
 
@@ -57,12 +58,10 @@ const std::vector<TextDateFormat>& automaticDateFormats() {
 
 }  // namespace
 
-std::optional<int64_t> decimalCellValue(std::string_view raw, int decimals) {
-    decimals = decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals);
-    std::string text;
-    for (char c : config_text::trim(raw)) {
-        if (c != ',') text += c;
-    }
+namespace import_cell_values_detail {
+
+// A plain number: sign, digits, point, exponent, nothing else.
+std::optional<int64_t> plainDecimalValue(const std::string& text, int decimals) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -108,6 +107,18 @@ std::optional<int64_t> decimalCellValue(std::string_view raw, int decimals) {
     if (keep >= 0 && keep < static_cast<long long>(digits.size())) roundUp = digits[static_cast<std::size_t>(keep)] >= '5';
     if (roundUp && ++scaled >= kDecimal18Limit) return std::nullopt;
     return negative ? -scaled : scaled;
+}
+
+}  // namespace import_cell_values_detail
+
+std::optional<int64_t> decimalCellValue(std::string_view raw, int decimals) {
+    decimals = decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals);
+    const std::string text(config_text::trim(raw));
+    if (auto plain = import_cell_values_detail::plainDecimalValue(text, decimals)) return plain;
+    // A text cell as people write numbers: a currency sign, grouped thousands, a negative in
+    // parentheses or with a trailing minus; a comma that groups no thousands is no number.
+    if (auto written = readWrittenNumber(text, false)) return import_cell_values_detail::plainDecimalValue(*written, decimals);
+    return std::nullopt;
 }
 
 std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& dateFormatId) {

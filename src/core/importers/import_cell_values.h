@@ -10,9 +10,11 @@ namespace fernhollow {
 // The typed values the appender-based importers (Excel, JSON) write, from a cell's text. None
 // means NULL: a blank cell or a text that does not read as the type.
 
-// A DECIMAL(18, decimals) value scaled by 10^decimals, from the trimmed text with "," removed,
-// read exactly (sign, digits, point, exponent; never through a binary double), rounded half away
-// from zero. None when it does not read or does not fit 18 digits.
+// A DECIMAL(18, decimals) value scaled by 10^decimals, from the trimmed text read exactly (sign,
+// digits, point, exponent; never through a binary double), else as a written number
+// (readWrittenNumber: currency signs, grouped thousands, negatives in parentheses or with a
+// trailing minus), rounded half away from zero. None when it does not read or does not fit 18
+// digits.
 std::optional<int64_t> decimalCellValue(std::string_view text, int decimals);
 
 // Days since 1970-01-01. With a format id: that format, then a serial day number. Without one:

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/sql_generators/file_path_literal.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kStoredTab = "\\t";
 constexpr const char* kIgnoreRowsMarker = "|ignoreRows=";
+constexpr std::string_view kNoHeaderMarker = "|header=false";
 
 bool isDigits(const std::string& text) {
     if (text.empty()) return false;
@@ -45,31 +46,54 @@ std::string castExprForCsvColumn(const std::string& column, const CsvColumnImpor
     return "CAST(" + column + " AS VARCHAR)";
 }
 
-// ", names=[...]" by file position when every column has a distinct position, else "".
-std::string readerNamesOption(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names) {
-    int width = 0;
+// The file's columns by position, each with the index of the column spec it is (none for a
+// position no column claims, which gets a filler name); none when not every column has a
+// distinct position.
+struct CsvPositionColumn {
+    std::string name;
+    std::optional<std::size_t> spec;
+};
+std::optional<std::vector<CsvPositionColumn>> columnsByPosition(const std::vector<CsvColumnImportSpec>& columns,
+                                                                const std::vector<std::string>& names,
+                                                                std::size_t fileColumns = 0) {
+    int width = static_cast<int>(std::min<std::size_t>(fileColumns, 100000));
     for (const CsvColumnImportSpec& spec : columns) {
-        if (!spec.position || *spec.position < 1 || *spec.position > 100000) return "";
+        if (!spec.position || *spec.position < 1 || *spec.position > 100000) return std::nullopt;
         width = std::max(width, *spec.position);
     }
-    std::vector<std::optional<std::string>> byPosition(static_cast<std::size_t>(width));
+    std::vector<CsvPositionColumn> byPosition(static_cast<std::size_t>(width));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto& slot = byPosition[static_cast<std::size_t>(*columns[i].position - 1)];
-        if (slot) return "";
-        slot = names[i];
+        if (slot.spec) return std::nullopt;
+        slot = {names[i], i};
     }
     std::set<std::string> taken;
     for (const std::string& name : names) taken.insert(gentext::toLower(name));
-    std::string list;
     for (std::size_t p = 0; p < byPosition.size(); ++p) {
-        std::string name = byPosition[p].value_or("");
-        for (int n = 0; name.empty(); ++n) {
+        for (int n = 0; byPosition[p].name.empty(); ++n) {
             const std::string candidate = "unnamed_" + std::to_string(p + 1) + (n ? "_" + std::to_string(n) : "");
-            if (taken.insert(gentext::toLower(candidate)).second) name = candidate;
+            if (taken.insert(gentext::toLower(candidate)).second) byPosition[p].name = candidate;
         }
-        list += (p ? ", " : "") + duckDbSqlStringLiteral(name);
     }
-    return ", names=[" + list + "]";
+    return byPosition;
+}
+
+// With every column's position the reader is told the whole layout and detects nothing: DuckDB's
+// sniffer, given a row of another width, can take it for the header and read no rows at all.
+// Columns the reader types itself get their DECIMAL type, every other one VARCHAR.
+std::string readerColumnsOption(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names,
+                                const std::vector<bool>& readerTyped, std::size_t fileColumns) {
+    const auto byPosition = columnsByPosition(columns, names, fileColumns);
+    if (!byPosition) return "";
+    std::string list;
+    for (std::size_t p = 0; p < byPosition->size(); ++p) {
+        const auto& column = (*byPosition)[p];
+        const bool typed = column.spec && *column.spec < readerTyped.size() && readerTyped[*column.spec];
+        const std::string type =
+            typed ? duckDbCsvDecimalType(clampDecimals(columns[*column.spec].decimals)) : std::string("VARCHAR");
+        list += (p ? ", " : "") + duckDbSqlStringLiteral(column.name) + ": '" + type + "'";
+    }
+    return ", auto_detect=false, columns={" + list + "}";
 }
 
 // Whole text a number the reader reads as it is: sign, digits with at most one point, an optional
@@ -113,13 +137,12 @@ struct ExplicitCsvImport {
 };
 
 ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
-                                         const std::vector<bool>& readerTyped) {
+                                         const std::vector<bool>& readerTyped, std::size_t fileColumns = 0) {
     std::vector<std::string> given;
     for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     const std::vector<std::string> names = uniqueCsvColumnNames(given);
     ExplicitCsvImport out;
     std::vector<std::string> lines;
-    std::string types;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const CsvColumnImportSpec& spec = columns[i];
         const std::string key = gentext::toLower(spec.typeKey);
@@ -129,7 +152,6 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
         const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")" : castExprForCsvColumn(column, spec);
         lines.push_back("  " + cast + " AS " + column);
-        if (typed) types += (types.empty() ? "" : ", ") + duckDbSqlStringLiteral(names[i]) + ": '" + decimal + "'";
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
             ConversionCheckColumn check{names[i], column, cast, std::nullopt};
             if (key == "numeric") {
@@ -140,15 +162,14 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
     }
     if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     for (std::size_t i = 0; i < lines.size(); ++i) out.selectList += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
-    out.reader = "read_csv(" + readerHead + readerNamesOption(columns, names);
-    if (!types.empty()) out.reader += ", types={" + types + "}";
-    out.reader += ")";
+    out.reader = "read_csv(" + readerHead + readerColumnsOption(columns, names, readerTyped, fileColumns) + ")";
     return out;
 }
 
 std::string explicitCsvImportSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
-                                 const std::string& table, const std::vector<bool>& readerTyped) {
-    const ExplicitCsvImport parts = explicitCsvImportParts(columns, readerHead, readerTyped);
+                                 const std::string& table, const std::vector<bool>& readerTyped,
+                                 std::size_t fileColumns = 0) {
+    const ExplicitCsvImport parts = explicitCsvImportParts(columns, readerHead, readerTyped, fileColumns);
     return "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n" + parts.selectList + "FROM " + parts.reader;
 }
 
@@ -158,19 +179,22 @@ std::vector<bool> readerTypedColumns(const std::vector<CsvColumnImportSpec>& col
     std::vector<std::string> given;
     for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     std::vector<bool> readerTyped(columns.size(), false);
-    if (readerNamesOption(columns, uniqueCsvColumnNames(given)).empty()) return readerTyped;
+    if (!columnsByPosition(columns, uniqueCsvColumnNames(given))) return readerTyped;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         readerTyped[i] = readerCanTypeColumn(columns[i], i < samples.size() ? &samples[i] : nullptr);
     }
     return readerTyped;
 }
 
-// "<path>, delim=<delimiter>, header=true[, all_varchar=true][, skip=<n>][, encoding=<e>]".
+// "<path>, delim=<delimiter>, header=<header>[, all_varchar=true, quote='"', escape='"'][, skip=<n>]
+// [, encoding=<e>]". The explicit shape reads quotes as the preview does, whatever the sniffer
+// would guess from the first rows.
 std::string csvReaderHead(const std::string& delimiter, const std::string& path, int ignoreRows,
-                          const std::optional<std::string>& encoding, bool allVarchar) {
+                          const std::optional<std::string>& encoding, bool allVarchar, bool header = true) {
     std::string head = duckDbFileReaderPathLiteral(path) + ", delim=" +
-                       duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter)) + ", header=true";
-    if (allVarchar) head += ", all_varchar=true";
+                       duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter)) +
+                       (header ? ", header=true" : ", header=false");
+    if (allVarchar) head += ", all_varchar=true, quote='\"', escape='\"'";
     if (ignoreRows >= 1) head += ", skip=" + std::to_string(ignoreRows);
     if (encoding && gentext::toLower(*encoding) != "utf-8") head += ", encoding=" + duckDbSqlStringLiteral(*encoding);
     return head;
@@ -181,13 +205,15 @@ std::string csvReaderHead(const std::string& delimiter, const std::string& path,
 std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
                                                 const std::string& delimiter, const std::string& path,
                                                 int ignoreRows, const std::string& tableName,
-                                                const std::optional<std::string>& encoding) {
+                                                const std::optional<std::string>& encoding, bool header,
+                                                std::size_t fileColumns) {
     const std::string table = sqlIdentifier(tableName);
     if (!columns || columns->empty()) {
         return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" +
-               csvReaderHead(delimiter, path, ignoreRows, encoding, false) + ")";
+               csvReaderHead(delimiter, path, ignoreRows, encoding, false, header) + ")";
     }
-    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true), table, {});
+    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), table, {},
+                                fileColumns);
 }
 
 std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvColumnImportSpec>& columns,
@@ -205,11 +231,12 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::vector<std::vector<std::string>>& samples,
                                            const std::string& delimiter, const std::string& path, int ignoreRows,
                                            const std::string& tableName, const std::optional<std::string>& encoding,
-                                           const std::string& stageTable, bool readerTypesNumbers) {
+                                           const std::string& stageTable, bool readerTypesNumbers, bool header,
+                                           std::size_t fileColumns) {
     const std::vector<bool> readerTyped =
         readerTypesNumbers ? readerTypedColumns(columns, samples) : std::vector<bool>(columns.size(), false);
-    ExplicitCsvImport parts =
-        explicitCsvImportParts(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true), readerTyped);
+    ExplicitCsvImport parts = explicitCsvImportParts(
+        columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), readerTyped, fileColumns);
     CsvStagedImportSql out;
     out.readerTypesNumbers = std::find(readerTyped.begin(), readerTyped.end(), true) != readerTyped.end();
     out.stage = "CREATE OR REPLACE TEMP TABLE " + stageTable + " AS SELECT * FROM " + parts.reader;
@@ -242,17 +269,6 @@ std::vector<std::string> uniqueCsvColumnNames(const std::vector<std::string>& na
         }
     }
     return out;
-}
-
-std::optional<std::string> detectCsvFileEncoding(const std::string& path) {
-    constexpr std::size_t kHead = 1 << 20;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string head(kHead, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(kHead));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    const bool cut = head.size() == kHead;
-    return isValidUtf8(head, cut) ? "utf-8" : "latin-1";
 }
 
 std::string normalizeCsvDelimiterForSql(const std::string& delimiter) {
@@ -312,9 +328,11 @@ std::string decodeCsvDelimiterFromStorage(const std::string& text) {
     return text == kStoredTab ? std::string("\t") : text;
 }
 
-std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows) {
+std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows,
+                                         bool header) {
     std::string out = "CSV|" + path + "|" + encodeCsvDelimiterForStorage(delimiter);
     if (ignoreRows > 0) out += kIgnoreRowsMarker + std::to_string(ignoreRows);
+    if (!header) out += kNoHeaderMarker;
     return out;
 }
 
@@ -325,11 +343,17 @@ std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::str
     if (bar == std::string::npos) {
         const std::string path = gentext::trim(rest);
         if (path.empty()) return std::nullopt;
-        return CsvImportTaskSettings{path, ",", 0};
+        return CsvImportTaskSettings{path, ",", 0, true};
     }
     const std::string path = rest.substr(0, bar);
     if (gentext::isBlank(path)) return std::nullopt;
     std::string tail = rest.substr(bar + 1);
+    bool header = true;
+    if (tail.size() >= kNoHeaderMarker.size() &&
+        tail.compare(tail.size() - kNoHeaderMarker.size(), kNoHeaderMarker.size(), kNoHeaderMarker) == 0) {
+        header = false;
+        tail.resize(tail.size() - kNoHeaderMarker.size());
+    }
     int ignoreRows = 0;
     const std::size_t marker = tail.rfind(kIgnoreRowsMarker);
     if (marker != std::string::npos) {
@@ -341,7 +365,7 @@ std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::str
     }
     std::string delimiter = decodeCsvDelimiterFromStorage(tail);
     if (delimiter.empty()) delimiter = ",";
-    return CsvImportTaskSettings{path, delimiter, ignoreRows};
+    return CsvImportTaskSettings{path, delimiter, ignoreRows, header};
 }
 
 }  // namespace fernhollow

@@ -25,15 +25,18 @@ struct CsvColumnImportSpec {
 // The CREATE OR REPLACE TABLE statement that imports a CSV file, without the final ";".
 // No columns (none or empty): read_csv_auto lets DuckDB detect the columns. Otherwise one typed
 // expression per column not of key "ignore", read with all_varchar. When every column carries its
-// file position, the names (made unique) are handed to the reader by position as names=[...], so
-// the table's names are the ones the user saw, not DuckDB's own renaming of empty, padded or
-// repeated headers; positions no column claims get filler names. Throws std::invalid_argument "CSV import has no columns to
+// file position, the reader is given the whole layout by position (auto_detect=false,
+// columns={...}), so the table's names are the ones the user saw, not DuckDB's own renaming of
+// empty, padded or repeated headers, and no row of another width is taken for the header;
+// positions no column claims get filler names. Throws std::invalid_argument "CSV import has no columns to
 // import (all columns are Ignore)." when every column is ignored. An encoding other than UTF-8
-// ("latin-1") is passed to the reader.
+// ("latin-1") is passed to the reader. Without a header the first line is data, and the columns
+// need their positions to be named.
 std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
                                                 const std::string& delimiter, const std::string& path,
                                                 int ignoreRows, const std::string& tableName,
-                                                const std::optional<std::string>& encoding = std::nullopt);
+                                                const std::optional<std::string>& encoding = std::nullopt,
+                                                bool header = true, std::size_t fileColumns = 0);
 
 // The explicit statement's table, read faster: a "numeric" column with a decimal point whose
 // samples (the preview's trimmed non-empty cells, samples[i] for columns[i]) are all plain numbers
@@ -52,7 +55,8 @@ std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvC
 // `stageTable` (every column as text, except the numbers the reader types itself when
 // readerTypesNumbers and the samples allow, as in buildCsvImportSqlTypedByReader), `create` makes
 // the table from it in file order, and `checked` are the columns typed from text there, for
-// runConversionCheck over the staged text. Throws as buildCreateOrReplaceTableFromCsvSql.
+// runConversionCheck over the staged text. `fileColumns` is the file's width when columns past the
+// last one imported are ignored. Throws as buildCreateOrReplaceTableFromCsvSql.
 struct CsvStagedImportSql {
     std::string stage;
     std::string create;
@@ -63,17 +67,13 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::vector<std::vector<std::string>>& samples,
                                            const std::string& delimiter, const std::string& path, int ignoreRows,
                                            const std::string& tableName, const std::optional<std::string>& encoding,
-                                           const std::string& stageTable, bool readerTypesNumbers);
+                                           const std::string& stageTable, bool readerTypesNumbers,
+                                           bool header = true, std::size_t fileColumns = 0);
 
 // Names made unique the way the table will have them: DuckDB compares names without regard to
 // case, so a repeat gets the first free "_2", "_3", ... suffix, never the name of a later column
 // (a, a, a_2 gives a, a_3, a_2). An empty name becomes "Column <n>" (n its 1-based position).
 std::vector<std::string> uniqueCsvColumnNames(const std::vector<std::string>& names);
-
-// The encoding the preview and the import both read a CSV file with: "utf-8" when the head of
-// the file (its first 1 MiB, the part a preview can show) is valid UTF-8, else "latin-1".
-// None when the file cannot be read.
-std::optional<std::string> detectCsvFileEncoding(const std::string& path);
 
 // "\t" (backslash, t) becomes one tab character; anything else is unchanged.
 std::string normalizeCsvDelimiterForSql(const std::string& delimiter);
@@ -89,8 +89,10 @@ bool isValidCsvDelimiter(const std::string& delimiter);
 // An empty delimiter gives the whole line; the result always has at least one field.
 std::vector<std::string> parseDelimitedCsvLine(const std::string& line, const std::string& delimiter);
 
-// The Import Data task's inputData of a CSV source: "CSV|<path>|<delimiter>[|ignoreRows=<n>]".
-std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows);
+// The Import Data task's inputData of a CSV source:
+// "CSV|<path>|<delimiter>[|ignoreRows=<n>][|header=false]" (the last when the first line is data).
+std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows,
+                                         bool header = true);
 std::string encodeCsvDelimiterForStorage(const std::string& delimiter);
 std::string decodeCsvDelimiterFromStorage(const std::string& text);
 
@@ -98,6 +100,7 @@ struct CsvImportTaskSettings {
     std::string path;
     std::string delimiter;  // value form
     int ignoreRows = 0;
+    bool header = true;  // false: the first line is data
 };
 // None when the text is not a CSV task setting.
 std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
@@ -19,10 +20,17 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
         specs.push_back({field.name, csvTypeKeyFromAclType(field.type), std::nullopt, std::nullopt, decimals, std::nullopt,
                          field.aclFieldType == kCsvDecimalCommaMark});
     }
+    // Without a header the fields name the file's columns by their place.
+    if (!source.csv.header) {
+        for (std::size_t i = 0, spec = 0; i < task.availableFields.size(); ++i) {
+            if (task.availableFields[i].type != "Ignore") specs[spec++].position = static_cast<int>(i) + 1;
+        }
+    }
     // The import reads the file the way its preview did.
-    return buildCsvStagedImportSql(specs, {}, source.csv.delimiter, gentext::forwardSlashes(source.path),
-                                   source.csv.linesToSkip, source.tableName, detectCsvFileEncoding(source.path),
-                                   csvImportTaskStageTable(source.tableName), false);
+    return buildCsvStagedImportSql(specs, {}, source.csv.delimiter,
+                                   gentext::forwardSlashes(csvFileForReader(source.path).path), source.csv.linesToSkip,
+                                   source.tableName, std::nullopt, csvImportTaskStageTable(source.tableName), false,
+                                   source.csv.header);
 }
 
 }  // namespace fernhollow

@@ -14,6 +14,7 @@
 #include "core/qxj/import_rest_api_qxj_command.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_import_task_sql.h"
+#include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_generators/import_data_source.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "core/sql_generators/print_report_json_payload.h"
@@ -102,17 +103,25 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
 
     // Typed fields: the text is staged so that the flow runner can count what the casts lost.
     std::optional<CsvStagedImportSql> staged;
+    CsvReaderFile file;
     try {
+        file = csvFileForReader(source.path);
         staged = buildCsvImportTaskSql(task, source);
     } catch (const std::invalid_argument& error) {
         throw SqlGenerationException(error.what());
+    } catch (const TextDecodingError& error) {
+        throw SqlGenerationException(source.path + ": " + error.what());
+    }
+    if (file.copied) {
+        out += sqlCommentLine(std::string("Read as ") + textEncodingName(file.encoding) + ", through its UTF-8 copy " +
+                              file.path);
     }
     if (staged) {
         out += staged->stage + ";\n" + staged->create + ";\n";
     } else {
-        out += buildCreateOrReplaceTableFromCsvSql(std::nullopt, source.csv.delimiter,
-                                                   gentext::forwardSlashes(source.path), source.csv.linesToSkip,
-                                                   source.tableName, detectCsvFileEncoding(source.path)) +
+        out += buildCreateOrReplaceTableFromCsvSql(
+                   std::nullopt, source.csv.delimiter, gentext::forwardSlashes(file.path),
+                   source.csv.linesToSkip, source.tableName, std::nullopt, source.csv.header) +
                ";\n";
     }
     if (context.isHighDetail()) {

@@ -22,6 +22,7 @@ ImportDataInput parseImportDataInput(const std::string& inputData) {
             result.csvPath = decoded->path;
             result.delimiter = decoded->delimiter;
             result.linesToSkip = decoded->ignoreRows;
+            result.header = decoded->header;
         }
         return result;
     }

@@ -10,6 +10,7 @@ struct ImportDataInput {
     std::optional<std::string> csvPath;
     std::string delimiter = ",";
     int linesToSkip = 0;
+    bool header = true;  // false: the first line is data
 };
 
 // Blank text, a wizard code ("PRINT_REPORT", "EXCEL", "REST_API", "JSON", "GOOGLE_SHEETS") and a

@@ -66,6 +66,21 @@ std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vec
     return sql + "FROM read_parquet(" + pathLiteral(path) + ")";
 }
 
+ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<ParquetColumnImportSpec>& specs,
+                                                        const std::string& path) {
+    ParquetConversionCheckParts parts;
+    parts.stage = "(SELECT file_row_number AS rowid, * FROM read_parquet(" + pathLiteral(path) + ", file_row_number=true))";
+    for (const ParquetColumnImportSpec& spec : specs) {
+        const std::string key = gentext::toLower(spec.typeKey);
+        if (key != "numeric" && key != "date" && key != "datetime") continue;
+        const std::string text = "CAST(" + sqlIdentifier(spec.name) + " AS VARCHAR)";
+        ConversionCheckColumn column{spec.name, text, castExprForParquetColumn(spec), std::nullopt};
+        if (key == "numeric") column.exactExpr = "TRY_CAST(" + text + " AS DECIMAL(38, 12))";
+        parts.columns.push_back(std::move(column));
+    }
+    return parts;
+}
+
 std::string buildDescribeParquetSql(const std::string& path) {
     return "DESCRIBE SELECT * FROM read_parquet(" + pathLiteral(path) + ")";
 }

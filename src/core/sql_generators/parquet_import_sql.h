@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/duckdb/import_conversion_check.h"
+
 namespace fernhollow {
 
 // One column of a Parquet file and how to import it.
@@ -20,6 +22,17 @@ struct ParquetColumnImportSpec {
 // when specs are given and every one is ignored.
 std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vector<ParquetColumnImportSpec>>& specs,
                                                     const std::string& path, const std::string& tableName);
+// The conversion check of an import of those specs: the file read with its row numbers as the
+// stage, and each column converted to a number, date or date-time with its text and its cast (a
+// number also with its exact reading, so that a rounded one is counted). No columns when nothing
+// converts.
+struct ParquetConversionCheckParts {
+    std::string stage;
+    std::vector<ConversionCheckColumn> columns;
+};
+ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<ParquetColumnImportSpec>& specs,
+                                                        const std::string& path);
+
 std::string buildDescribeParquetSql(const std::string& path);
 std::string buildParquetPreviewSql(const std::string& path);
 

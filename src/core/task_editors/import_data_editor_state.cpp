@@ -45,6 +45,7 @@ ImportDataInitialInput parseImportDataInitialInput(const std::string& inputData)
             input.path = csv->path;
             input.delimiter = csv->delimiter;
             input.linesToIgnore = csv->ignoreRows;
+            input.header = csv->header;
         }
         return input;
     }
@@ -58,10 +59,10 @@ ImportDataInitialInput parseImportDataInitialInput(const std::string& inputData)
 }
 
 std::string encodeImportDataInput(const std::string& kind, const std::string& path, const std::string& delimiter,
-                                  int linesToIgnore) {
+                                  int linesToIgnore, bool header) {
     if (auto code = codeOfKind().find(kind); code != codeOfKind().end()) return code->second;
     if (kind == import_kind::parquet) return encodeParquetImportTaskInputData(path);
-    return encodeCsvImportTaskInputData(path, delimiter, linesToIgnore);
+    return encodeCsvImportTaskInputData(path, delimiter, linesToIgnore, header);
 }
 
 bool isCsvPlaceholderTableName(const std::string& tableName, const std::string& taskName) {
@@ -79,6 +80,7 @@ ImportDataEditorState::ImportDataEditorState(const Inputs& inputs) : taskName_(i
     path_ = initial.path;
     delimiter_ = initial.delimiter;
     linesToIgnore_ = initial.linesToIgnore;
+    header_ = initial.header;
     fileFields_ = inputs.outputFields;
     excel_.json = inputs.excelImportJson;
     const std::string outputTable = trim(inputs.outputTableName);
@@ -147,12 +149,14 @@ bool ImportDataEditorState::needsCsvFieldDetection() const {
 }
 
 void ImportDataEditorState::applyCsvResult(const std::string& path, const std::string& delimiter,
-                                           const std::string& tableName, FieldList fields, int linesToIgnore) {
+                                           const std::string& tableName, FieldList fields, int linesToIgnore,
+                                           bool header) {
     path_ = path;
     delimiter_ = delimiter;
     csvTableName_ = tableName;
     fileFields_ = std::move(fields);
     linesToIgnore_ = linesToIgnore;
+    header_ = header;
 }
 
 void ImportDataEditorState::applyParquetResult(const std::string& path, const std::string& tableName,
@@ -206,7 +210,7 @@ bool ImportDataEditorState::canSave() const {
 ImportDataEditorState::SaveArguments ImportDataEditorState::saveArguments() const {
     SaveArguments out;
     out.name = taskName_;
-    out.config = encodeImportDataInput(kind_, path_, delimiter_, linesToIgnore_);
+    out.config = encodeImportDataInput(kind_, path_, delimiter_, linesToIgnore_, header_);
     if (isFileKind(kind_)) {
         out.fields = fileFields_;
         out.results.csvOutputTableName = kind_ == import_kind::csv ? csvTableName_ : parquetTableName_;

@@ -27,11 +27,12 @@ struct ImportDataInitialInput {
     std::string path;
     std::string delimiter = ",";
     int linesToIgnore = 0;
+    bool header = true;  // false: the first line is data
 };
 
 ImportDataInitialInput parseImportDataInitialInput(const std::string& inputData);
 std::string encodeImportDataInput(const std::string& kind, const std::string& path, const std::string& delimiter,
-                                  int linesToIgnore);
+                                  int linesToIgnore, bool header = true);
 // An output table name the application made up rather than one chosen in the CSV wizard.
 bool isCsvPlaceholderTableName(const std::string& tableName, const std::string& taskName);
 
@@ -59,6 +60,7 @@ public:
     const std::string& path() const { return path_; }
     const std::string& delimiter() const { return delimiter_; }
     int linesToIgnore() const { return linesToIgnore_; }
+    bool firstLineIsHeader() const { return header_; }
     const FieldList& fileFields() const { return fileFields_; }
     const std::string& csvTableName() const { return csvTableName_; }
     const std::string& parquetTableName() const { return parquetTableName_; }
@@ -66,7 +68,7 @@ public:
     bool needsCsvFieldDetection() const;
 
     void applyCsvResult(const std::string& path, const std::string& delimiter, const std::string& tableName,
-                        FieldList fields, int linesToIgnore);
+                        FieldList fields, int linesToIgnore, bool header = true);
     void applyParquetResult(const std::string& path, const std::string& tableName, FieldList fields);
     void setDetectedCsvFields(FieldList fields) { fileFields_ = std::move(fields); }
     // The configuration a wizard kind holds (Excel, REST API, JSON, Google Sheets), for its wizard.
@@ -104,6 +106,7 @@ private:
     std::string path_;
     std::string delimiter_ = ",";
     int linesToIgnore_ = 0;
+    bool header_ = true;
     FieldList fileFields_;
     std::string csvTableName_, parquetTableName_;
     WizardSlot excel_, restApi_, json_, googleSheets_, printReport_;

@@ -2,7 +2,8 @@
 
 namespace fernhollow {
 
-bool isValidUtf8(std::string_view bytes, bool allowCutAtEnd) {
+Utf8Scan scanUtf8(std::string_view bytes) {
+    Utf8Scan scan;
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
@@ -24,17 +25,29 @@ bool isValidUtf8(std::string_view bytes, bool allowCutAtEnd) {
             if (c == 0xF0) low = 0x90;
             if (c == 0xF4) high = 0x8F;
         } else {
-            return false;
+            break;
         }
         const std::size_t available = n - i - 1;
-        for (std::size_t k = 1; k <= extra && k <= available; ++k) {
+        bool bad = false;
+        for (std::size_t k = 1; k <= extra && k <= available && !bad; ++k) {
             const unsigned char b = static_cast<unsigned char>(bytes[i + k]);
-            if (k == 1 ? (b < low || b > high) : ((b & 0xC0) != 0x80)) return false;
+            bad = k == 1 ? (b < low || b > high) : ((b & 0xC0) != 0x80);
         }
-        if (available < extra) return allowCutAtEnd;
+        if (bad) break;
+        if (available < extra) {
+            scan.cutAtEnd = true;
+            break;
+        }
+        scan.multibyte = true;
         i += extra + 1;
     }
-    return true;
+    scan.validBytes = i;
+    return scan;
+}
+
+bool isValidUtf8(std::string_view bytes, bool allowCutAtEnd) {
+    const Utf8Scan scan = scanUtf8(bytes);
+    return scan.validBytes == bytes.size() || (allowCutAtEnd && scan.cutAtEnd);
 }
 
 std::string latin1ToUtf8(std::string_view bytes) {

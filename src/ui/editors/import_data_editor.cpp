@@ -180,13 +180,15 @@ private:
         inputs.initialPath = state_.path();
         inputs.initialDelimiter = encodeCsvDelimiterForStorage(state_.delimiter());
         inputs.initialIgnoreRows = state_.linesToIgnore();
+        inputs.initialHeader = state_.firstLineIsHeader();
         inputs.initialTableName = state_.csvTableName();
         inputs.initialOutputFields = wizardFields_;
         auto* wizard = new CsvImportScreen(std::move(inputs), nullptr, frame_);
         connect(wizard, &CsvImportScreen::saved, this, [this](const CsvImportWizardSaveResult& result) {
             error_->clear();
             wizardFields_ = result.outputFields;
-            state_.applyCsvResult(result.path, result.delimiter, result.tableName, result.outputFields, result.ignoreRows);
+            state_.applyCsvResult(result.path, result.delimiter, result.tableName, result.outputFields, result.ignoreRows,
+                                  result.header);
             refresh();
         });
         showWizard(wizard);

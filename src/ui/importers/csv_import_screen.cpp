@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -45,6 +46,7 @@ CsvImportScreen::CsvImportScreen(CsvImportScreenInputs inputs, DatabaseWorker* w
       worker_(worker) {
     setPanes(buildLeftPane(), buildRightPane());
     if (inputs_.initialIgnoreRows > 0) model_.setIgnoreRowsText(std::to_string(inputs_.initialIgnoreRows));
+    model_.setFirstLineIsHeader(inputs_.initialHeader);
     if (!inputs_.initialDelimiter.empty()) model_.applyDelimiterFromStorage(inputs_.initialDelimiter);
     const std::string table = config_text::trim(inputs_.initialTableName);
     tableName_->setText(table.empty() ? QStringLiteral("imported_csv") : q(table));
@@ -87,6 +89,17 @@ QWidget* CsvImportScreen::buildLeftPane() {
     decimalComma_->setObjectName("csvDecimalComma");
     decimalComma_->setToolTip("Numbers write their decimals after a comma; proposed when the preview shows it.");
     sepLayout->addWidget(decimalComma_);
+    firstLineIsData_ = new QCheckBox("First line is data");
+    firstLineIsData_->setObjectName("csvFirstLineIsData");
+    firstLineIsData_->setToolTip("The file has no header: its first line is a record, and the columns are named "
+                                 "Column 1, Column 2, \u2026");
+    // The ACL project's writer reads a header line.
+    firstLineIsData_->setVisible(!intoAclProject());
+    sepLayout->addWidget(firstLineIsData_);
+    encoding_ = new QLabel;
+    encoding_->setObjectName("csvEncoding");
+    encoding_->setToolTip("The encoding the file's text was read in; the import reads it the same way.");
+    sepLayout->addWidget(encoding_);
     layout->addWidget(sepCard);
 
     layout->addWidget(importWizardFieldLabel("Ignore lines"));
@@ -111,6 +124,10 @@ QWidget* CsvImportScreen::buildLeftPane() {
     });
     connect(decimalComma_, &QCheckBox::toggled, this, [this](bool on) {
         model_.setDecimalComma(on);
+        refresh();
+    });
+    connect(firstLineIsData_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.setFirstLineIsHeader(!on);
         refresh();
     });
     connect(customSeparator_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -164,32 +181,40 @@ void CsvImportScreen::loadPath(const std::string& path) {
     const std::size_t wanted = model_.linesWanted();
     refresh();
     struct Head {
-        std::vector<std::string> lines;
+        CsvFileHead head;
         std::string failure;
     };
     runInBackground<Head>(
         this,
         [path, wanted] {
-            Head head;
+            Head read;
             try {
-                head.lines = readCsvFileHead(path, wanted).lines;
+                read.head = readCsvFileHead(path, wanted);
             } catch (const std::exception& e) {
-                head.failure = e.what();
+                read.failure = e.what();
             }
-            return head;
+            return read;
         },
-        [this, generation, path](Head head) { finishLoad(generation, path, head.lines, head.failure); });
+        [this, generation, path](Head read) { finishLoad(generation, path, read.head, read.failure); });
 }
 
-void CsvImportScreen::finishLoad(int generation, const std::string& path, const std::vector<std::string>& lines,
+void CsvImportScreen::finishLoad(int generation, const std::string& path, const CsvFileHead& head,
                                  const std::string& failure) {
     if (generation != loadGeneration_) return;
     loading_ = false;
     if (!failure.empty()) {
         errorMessage_ = q(failure);
         model_.setRawLines({});
+        encoding_->clear();
     } else {
-        model_.setRawLines(lines);
+        // A task's saved separator holds for its own file; any other file gets the one its lines show.
+        const bool savedSeparator = !inputs_.initialDelimiter.empty() && path == inputs_.initialPath;
+        if (!savedSeparator) {
+            if (const auto proposed = detectCsvSeparator(head.lines, static_cast<std::size_t>(model_.ignoreFirstRows())))
+                model_.setSeparator(*proposed);
+        }
+        model_.setRawLines(head.lines);
+        encoding_->setText("Encoding: " + q(head.encoding));
         const std::string suggestion = CsvImportPreviewModel::suggestTableNameFromPath(path);
         if (!suggestion.empty() && CsvImportPreviewModel::isPlaceholderTableName(tableName_->text().toStdString()))
             tableName_->setText(q(suggestion));
@@ -236,10 +261,15 @@ void CsvImportScreen::refresh() {
         const QSignalBlocker block(decimalComma_);
         decimalComma_->setChecked(model_.decimalComma());
     }
+    {
+        const QSignalBlocker block(firstLineIsData_);
+        firstLineIsData_->setChecked(!model_.firstLineIsHeader());
+    }
+    encoding_->setVisible(!encoding_->text().isEmpty());
 
     std::vector<std::vector<std::string>> raw;
-    raw.reserve(model_.rawLines().size());
-    for (const auto& line : model_.rawLines()) raw.push_back({line});
+    raw.reserve(model_.rawLinesShown());
+    for (std::size_t i = 0; i < model_.rawLinesShown(); ++i) raw.push_back({model_.rawLines()[i]});
     rawModel_->reset(std::move(raw), model_.ignoreFirstRows());
     rawArea_->showState(loading_, !model_.rawLines().empty());
     refreshPreview();
@@ -312,8 +342,15 @@ void CsvImportScreen::runPrimary() {
         showImportWizardNotice(this, "All columns are set to Ignore. Select at least one column to import.");
         return;
     }
+    for (std::size_t i = 0; i < model_.headers().size(); ++i) {
+        if (const auto question = model_.ambiguousDateOrder(i)) {
+            askDateOrder(i, question->dayFirst, question->monthFirst);
+            return;
+        }
+    }
     if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
-        emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows()});
+        emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows(),
+                    model_.firstLineIsHeader()});
         accept();
         return;
     }
@@ -322,17 +359,39 @@ void CsvImportScreen::runPrimary() {
         return;
     }
     CsvTableImport request{specs, model_.columnImportSamples(), model_.activeDelimiter(), path_,
-                           model_.ignoreFirstRows(), table, std::nullopt};
+                           model_.ignoreFirstRows(), table, model_.firstLineIsHeader(), model_.headers().size()};
     auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, table,
         [request, check](DuckDbManager& db) mutable -> std::optional<int64_t> {
-            request.encoding = detectCsvFileEncoding(request.path);
             *check = runCsvTableImport(db, request);
             return std::nullopt;
         },
         [this, table](int64_t rows) { emit imported({table, rows}); }, false,
         [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
+}
+
+// Every sampled date reads both ways (no day past 12): only the user knows which the file means.
+void CsvImportScreen::askDateOrder(std::size_t column, TextDateFormat dayFirst, TextDateFormat monthFirst) {
+    const QString name = q(model_.headers()[column]);
+    auto* box = new QMessageBox(QMessageBox::Question, "Day or month first?",
+                                "The dates in \"" + name + "\" read both day first and month first: no day in them is "
+                                "past 12, so 04/05/2024 may be 4 May or 5 April. Which do they mean?",
+                                QMessageBox::NoButton, this);
+    box->setObjectName("csvDateOrder");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* day = box->addButton("Day first (" + q(dayFirst.label()) + ")", QMessageBox::AcceptRole);
+    day->setObjectName("csvDateOrderDayFirst");
+    QPushButton* month = box->addButton("Month first (" + q(monthFirst.label()) + ")", QMessageBox::AcceptRole);
+    month->setObjectName("csvDateOrderMonthFirst");
+    box->addButton("Cancel", QMessageBox::RejectRole)->setObjectName("csvDateOrderCancel");
+    connect(box, &QMessageBox::buttonClicked, this, [this, column, day, month, dayFirst, monthFirst](QAbstractButton* b) {
+        if (b != day && b != month) return;
+        model_.onDateFormatChanged(column, b == day ? dayFirst : monthFirst);
+        refresh();
+        runPrimary();
+    });
+    box->open();
 }
 
 bool CsvImportScreen::intoAclProject() const { return !config_text::isBlank(inputs_.aclProjectPath); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 
+#include "core/importers/csv/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/records/acl_field.h"
 #include "ui/importers/import_wizard_page.h"
@@ -34,6 +35,7 @@ struct CsvImportScreenInputs {
     std::string initialPath;
     std::string initialDelimiter;  // storage form
     int initialIgnoreRows = 0;
+    bool initialHeader = true;  // false: the first line is data
     std::string initialTableName;
     std::vector<AclField> initialOutputFields;
     std::string projectPath;
@@ -51,6 +53,7 @@ struct CsvImportWizardSaveResult {
     std::string tableName;
     std::vector<AclField> outputFields;  // every column, ignored ones too
     int ignoreRows = 0;
+    bool header = true;
 };
 
 // The CSV import wizard: on the left the file, the separator, the lines to ignore and the raw
@@ -79,13 +82,14 @@ private:
     QWidget* buildLeftPane();
     QWidget* buildRightPane();
     ImportLocalFileMissingPanel::Contents missingFileContents() const;
-    void finishLoad(int generation, const std::string& path, const std::vector<std::string>& lines,
-                    const std::string& failure);
+    void finishLoad(int generation, const std::string& path, const CsvFileHead& head, const std::string& failure);
     void ensurePreviewCoverage();
     void refresh() override;
+    bool holdsChoices() const override { return !path_.empty(); }
     void refreshPreview();
     bool intoAclProject() const;
     void importIntoAclProject(const std::string& table);
+    void askDateOrder(std::size_t column, TextDateFormat dayFirst, TextDateFormat monthFirst);
 
     CsvImportScreenInputs inputs_;
     DatabaseWorker* worker_;
@@ -100,6 +104,8 @@ private:
     QWidget* customRow_;
     QLineEdit* customSeparator_;
     QCheckBox* decimalComma_;
+    QCheckBox* firstLineIsData_;
+    QLabel* encoding_;
     ImportIgnoreLinesRow* ignoreRows_;
     ImportPreviewArea* rawArea_;
     QTableView* rawView_;

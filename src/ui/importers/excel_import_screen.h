@@ -77,6 +77,7 @@ private:
     void refreshPreview();
     bool forAclProject() const { return inputs_.mode == ExcelImportScreenMode::aclProjectTable; }
     bool hasWorkbook() const { return workbook_ && !workbook_->hasError(); }
+    bool holdsChoices() const override { return hasWorkbook(); }
 
     ExcelImportScreenInputs inputs_;
     DatabaseWorker* worker_;

@@ -1,6 +1,7 @@
 #include "ui/importers/import_wizard_page.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -129,6 +130,29 @@ void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::stri
             askToReplaceTable(std::move(job));
         },
         [this, job](const DatabaseError&) mutable { runDirectImportJob(std::move(job)); });
+}
+
+void ImportWizardPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !holdsChoices()) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (findChild<QMessageBox*>(frame_.prefix + "DiscardChoices")) return;
+    auto* box = new QMessageBox(QMessageBox::Question, "Discard the import?",
+                                "Close the wizard and lose the file and column choices made here?", QMessageBox::NoButton,
+                                this);
+    box->setObjectName(frame_.prefix + "DiscardChoices");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* discard = box->addButton("Discard", QMessageBox::DestructiveRole);
+    discard->setObjectName(frame_.prefix + "DiscardChoicesYes");
+    QPushButton* keep = box->addButton("Keep editing", QMessageBox::RejectRole);
+    keep->setObjectName(frame_.prefix + "DiscardChoicesNo");
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton* button) {
+        if (button == discard) reject();
+    });
+    box->open();
 }
 
 void ImportWizardPage::askToReplaceTable(DirectImport job) {

@@ -46,6 +46,10 @@ protected:
     virtual void pickFile() = 0;
     virtual void runPrimary() = 0;
     virtual void refresh() = 0;
+    // Whether the page holds choices that Escape would lose (a file read, columns set): then
+    // Escape asks before closing. Close closes at once.
+    virtual bool holdsChoices() const { return false; }
+    void keyPressEvent(QKeyEvent* event) override;
 
     // Runs `import` on the worker (after opening `projectPath` when given) while the primary
     // button reads "Importing..."; a success hands the rows to `imported` and closes the page,

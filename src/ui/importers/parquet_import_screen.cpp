@@ -1,4 +1,6 @@
 #include "ui/importers/parquet_import_screen.h"
+
+#include <memory>
 #include "ui/shell/qt_text.h"
 
 #include <filesystem>
@@ -228,13 +230,18 @@ void ParquetImportScreen::runPrimary() {
         return;
     }
     const std::string path = path_;
+    auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, table,
         [=](DuckDbManager& db) -> std::optional<int64_t> {
             db.runLoggedCommand("parquet_import", buildCreateOrReplaceTableFromParquetSql(specs, path, table));
+            // What the chosen types did not convert is read from the file beside the cast.
+            const ParquetConversionCheckParts parts = buildParquetConversionCheck(specs, path);
+            if (!parts.columns.empty()) *check = runConversionCheck(db, parts.stage, parts.columns);
             return std::nullopt;
         },
-        [this, table](int64_t rows) { emit imported({table, rows}); });
+        [this, table](int64_t rows) { emit imported({table, rows}); }, true,
+        [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
 }
 
 }  // namespace fernhollow::ui

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 
 #include "ui/shell/theme.h"
 
@@ -17,7 +18,16 @@ MessageBar::MessageBar(QWidget* window) : QFrame(window) {
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("messageBarText"));
     label_->setWordWrap(true);
-    row->addWidget(label_);
+    row->addWidget(label_, 1);
+    close_ = new QToolButton(this);
+    close_->setObjectName(QStringLiteral("messageBarClose"));
+    close_->setText(QStringLiteral("\u00d7"));
+    close_->setToolTip(QStringLiteral("Dismiss"));
+    close_->setAccessibleName(QStringLiteral("Dismiss"));
+    close_->setAutoRaise(true);
+    close_->setCursor(Qt::PointingHandCursor);
+    row->addWidget(close_);
+    connect(close_, &QToolButton::clicked, this, &QWidget::hide);
     window->installEventFilter(this);
 }
 
@@ -40,7 +50,8 @@ MessageBar* MessageBar::show(QWidget* window, const QString& text, Kind kind, in
         case Kind::info: background = theme.color(ColorRole::inverseSurface); break;
     }
     const QColor foreground = background.lightness() > 150 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white);
-    bar->setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 8px; } #messageBarText { color: %2; }")
+    bar->setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 8px; } #messageBarText { color: %2; } "
+                                      "#messageBarClose { color: %2; border: none; font-size: 16px; padding: 0 4px; }")
                            .arg(Theme::css(background), Theme::css(foreground)));
     bar->label_->setText(text);
     bar->place();

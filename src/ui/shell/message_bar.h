@@ -4,12 +4,14 @@
 #include <QString>
 
 class QLabel;
+class QToolButton;
 
 namespace fernhollow::ui {
 
 // The short message at the foot of the window ("Fernhollow project created: Ledger"). One per
 // window: a new message replaces the one on view. Green for success, red for errors, orange for
-// warnings.
+// warnings. It hides after its time, or when its "\u00d7" is clicked, so that it never stays over
+// the controls under it.
 class MessageBar : public QFrame {
     Q_OBJECT
 public:
@@ -30,6 +32,7 @@ private:
     void place();
 
     QLabel* label_;
+    QToolButton* close_;
     Kind kind_ = Kind::info;
 };
 

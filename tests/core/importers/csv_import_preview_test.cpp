@@ -83,7 +83,8 @@ TEST(CsvImportPreview, LinesToIgnoreMoveTheHeader) {
     model.setIgnoreRowsText("2");
     EXPECT_EQ(model.headers(), (std::vector<std::string>{"Id", "Note"}));
     EXPECT_EQ(model.previewDataRows().size(), 1u);
-    EXPECT_EQ(model.linesWanted(), 122u);
+    EXPECT_EQ(model.linesWanted(), 2002u);  // the guesses read far past the first screen
+    EXPECT_EQ(model.rawLinesShown(), 4u);
     model.setIgnoreRowsText("9");
     EXPECT_TRUE(model.headers().empty());
     EXPECT_TRUE(model.buildOutputFields().empty());
@@ -244,11 +245,13 @@ TEST(CsvFileHead, ReadsTheFirstLinesOfAnyLineEnding) {
         std::string encoding;
     };
     const std::vector<Case> cases = {
-        {"mixed ends", "a\r\nb\rc\nd", 10, {"a", "b", "c", "d"}, "utf-8"},
-        {"blank line kept", "a\n\nb\n", 10, {"a", "", "b"}, "utf-8"},
-        {"stops early", "1\n2\n3\n4\n", 2, {"1", "2"}, "utf-8"},
-        {"byte-order mark", "\xEF\xBB\xBFId,Name\n", 10, {"Id,Name"}, "utf-8"},
-        {"latin-1", "Name\nJos\xE9\n", 10, {"Name", "Jos\xC3\xA9"}, "latin-1"},
+        {"mixed ends", "a\r\nb\rc\nd", 10, {"a", "b", "c", "d"}, "UTF-8"},
+        {"blank line kept", "a\n\nb\n", 10, {"a", "", "b"}, "UTF-8"},
+        {"stops early", "1\n2\n3\n4\n", 2, {"1", "2"}, "UTF-8"},
+        {"byte-order mark", "\xEF\xBB\xBFId,Name\n", 10, {"Id,Name"}, "UTF-8"},
+        {"a line break inside quotes stays in its record", "a,\"b\r\nc\"\r\n\"\"\"d\n\",e\n", 10,
+         {"a,\"b\r\nc\"", "\"\"\"d\n\",e"}, "UTF-8"},
+        {"latin-1", "Name\nJos\xE9\n", 10, {"Name", "Jos\xC3\xA9"}, "Windows-1252"},
     };
     for (const auto& c : cases) {
         const auto path = dir / "f.csv";

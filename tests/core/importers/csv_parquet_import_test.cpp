@@ -2,6 +2,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "query_text.h"
 #include "support/test_support.h"
@@ -42,14 +43,34 @@ TEST_F(CsvParquetImport, HeadersTheUserSawNameTheTableColumns) {
 
 TEST_F(CsvParquetImport, Latin1FileImportsAsItPreviews) {
     writeFile(dir_ / "l.csv", "name,city\nJos\xE9,M\xFCnchen\n");
-    const std::string path = (dir_ / "l.csv").string();
-    const auto encoding = detectCsvFileEncoding(path);
-    ASSERT_EQ(encoding, "latin-1");
-    manager_.execute(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", path, 0, "L", encoding));
+    const CsvReaderFile file = csvFileForReader((dir_ / "l.csv").string());
+    ASSERT_EQ(file.encoding, TextEncoding::windows1252);
+    ASSERT_TRUE(file.copied);
+    manager_.execute(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", file.path, 0, "L"));
     EXPECT_EQ(rowsOf("SELECT * FROM L"), "Jos\xC3\xA9|M\xC3\xBCnchen\n");
     writeFile(dir_ / "u.csv", "name\nJos\xC3\xA9\n");
-    EXPECT_EQ(detectCsvFileEncoding((dir_ / "u.csv").string()), "utf-8");
-    EXPECT_EQ(detectCsvFileEncoding((dir_ / "none.csv").string()), std::nullopt);
+    const CsvReaderFile utf8 = csvFileForReader((dir_ / "u.csv").string());
+    EXPECT_EQ(utf8.encoding, TextEncoding::utf8);
+    EXPECT_FALSE(utf8.copied);
+    EXPECT_EQ(utf8.path, (dir_ / "u.csv").string());
+    EXPECT_EQ(csvFileForReader((dir_ / "none.csv").string()).path, (dir_ / "none.csv").string());
+}
+
+// A Parquet column converted to a number or a date: what did not convert, or was rounded, is
+// counted from the file itself beside the cast, by row.
+TEST_F(CsvParquetImport, AParquetConversionSaysWhatItLost) {
+    const std::string path = (dir_ / "p.parquet").string();
+    manager_.execute("COPY (SELECT * FROM (VALUES ('12.5', '2024-01-31', 1.25::DECIMAL(10,2)), ('n/a', 'soon', 2.00), "
+                     "(NULL, '', 3.75)) t(Amount, Posted, Rate)) TO '" + path + "' (FORMAT parquet)");
+    const std::vector<ParquetColumnImportSpec> specs = {{"Amount", "numeric", std::nullopt, std::nullopt, 2},
+                                                        {"Posted", "date", "iso_ymd", std::nullopt, std::nullopt},
+                                                        {"Rate", "numeric", std::nullopt, std::nullopt, 1}};
+    manager_.execute(buildCreateOrReplaceTableFromParquetSql(specs, path, "P"));
+    EXPECT_EQ(rowsOf("SELECT * FROM P"), "12.50|2024-01-31|1.3\nNULL|NULL|2.0\nNULL|NULL|3.8\n");
+    const ParquetConversionCheckParts parts = buildParquetConversionCheck(specs, path);
+    EXPECT_EQ(conversionCheckSummary(runConversionCheck(manager_, parts.stage, parts.columns)),
+              "4 values did not convert:\nAmount: 1 became empty (row 2 \"n/a\")\nPosted: 1 became empty (row 2 \"soon\")\n"
+              "Rate: 2 were rounded (row 1 \"1.25\", row 3 \"3.75\")");
 }
 
 TEST_F(CsvParquetImport, GlobCharactersNameOnlyTheOneFile) {

@@ -10,6 +10,7 @@
 #include "core/importers/csv/csv_table_import.h"
 #include "core/importers/direct_import.h"
 #include "core/sql_generators/csv_import_task_sql.h"
+#include "core/sql_generators/csv_reader_file.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -57,7 +58,7 @@ protected:
         model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
         for (std::size_t i : ignoredColumns) model.onColumnTypeChanged(i, CsvPreviewColumnType::ignore);
         return {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path,
-                ignoreRows, "fast", detectCsvFileEncoding(path)};
+                ignoreRows, "fast", true, model.headers().size()};
     }
 
     // The same with the user's type for some columns (index, type).
@@ -70,15 +71,16 @@ protected:
         model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
         for (const auto& [column, type] : types) model.onColumnTypeChanged(column, type);
         return {model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(), path,
-                ignoreRows, "fast", detectCsvFileEncoding(path)};
+                ignoreRows, "fast", true, model.headers().size()};
     }
 
     // The table of the import beside the one the text-cast statement alone gives; returns the
     // text of the statement the import's successful log row keeps.
     std::string expectSameTableAsTextPath(CsvTableImport import) {
         runCsvTableImport(manager_, import);
-        manager_.execute(buildCreateOrReplaceTableFromCsvSql(import.columns, import.delimiter, import.path,
-                                                             import.ignoreRows, "text", import.encoding));
+        manager_.execute(buildCreateOrReplaceTableFromCsvSql(import.columns, import.delimiter,
+                                                             csvFileForReader(import.path).path, import.ignoreRows,
+                                                             "text", std::nullopt, true, import.fileColumns));
         EXPECT_EQ(tableText("fast"), tableText("text"));
         return rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = 'success' "
                       "ORDER BY log_id DESC LIMIT 1");
@@ -109,9 +111,9 @@ TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
          "1 value did not convert:\nAmount: 1 became empty (row 6 \"n/a\")",
          "3000340416|23705.0|Acme\n3000340417|12.5|B\u00e9ta\n3000340418|1000.0|Cole\n3000340419|NULL|Dunn\n"
          "3000340420|7.0|Eke\n3000340421|NULL|Fay\n"},
-        {"text in a numeric column past the preview, and a rounded amount",
-         "Id,Amount,Memo\n" + ledgerRows(200, 150, "n/a") + "201,7.505,x\n", 0, {{1, T::numeric}},
-         "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 150 \"n/a\", row 201 \"7.505\")", ""},
+        {"text in a numeric column past the preview, and a rounded amount past the sample",
+         "Id,Amount,Memo\n" + ledgerRows(2100, 150, "n/a") + "2101,7.505,x\n", 0, {{1, T::numeric}},
+         "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 150 \"n/a\", row 2101 \"7.505\")", ""},
         {"dates that are no dates, blanks are not losses",
          "Id,When\n1,2024-01-31\n2,2024-13-01\n3,\n4,  \n5,2024-02-30\n6,2024-03-01\n", 0, {{1, T::date}},
          "2 values did not convert:\nWhen: 2 became empty (row 2 \"2024-13-01\", row 5 \"2024-02-30\")",
@@ -134,7 +136,7 @@ TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
 TEST_F(CsvTableImportTest, NumbersKeepTheDigitsOfTheirText) {
     const std::string content = "Id,Amount\n1,1234567890123456.7\n2,\"9,876,543,210,123,456.7\"\n3,0.5\n4,1e3\n";
     const std::string sql = expectSameTableAsTextPath(wizardImport("long.csv", content, CsvSeparator::comma));
-    EXPECT_NE(sql.find("types={"), std::string::npos) << sql;
+    EXPECT_NE(sql.find(": 'DECIMAL("), std::string::npos) << sql;
     EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.fast ORDER BY Id"),
               rowsOf("SELECT * FROM (VALUES ('1234567890123456.7'), ('9876543210123456.7'), ('0.5'), ('1000.0'))"));
     EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.text ORDER BY Id"),
@@ -166,7 +168,7 @@ TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string sql = expectSameTableAsTextPath(wizardImport("a.csv", c.content, c.separator, c.ignoreRows, c.ignoredColumns));
-        EXPECT_NE(sql.find("types={"), std::string::npos) << "the reader should type the numbers: " << sql;
+        EXPECT_NE(sql.find(": 'DECIMAL("), std::string::npos) << "the reader should type the numbers: " << sql;
     }
 }
 
@@ -313,7 +315,7 @@ TEST_F(CsvTableImportTest, TheWizardProposesADecimalCommaFromThePreview) {
     wizard.onColumnTypeChanged(1, CsvPreviewColumnType::numeric);
     wizard.onDecimalsChanged(1, 2);
     runCsvTableImport(manager_, {wizard.buildColumnImportSpecs(), wizard.columnImportSamples(), wizard.activeDelimiter(),
-                                 path, 0, "fast", detectCsvFileEncoding(path)});
+                                 path, 0, "fast", true, wizard.headers().size()});
     EXPECT_EQ(rowsOf("SELECT Konto, CAST(Betrag AS VARCHAR) FROM main.fast ORDER BY rowid"), "A|177.02\nB|4000.00\n");
 
     const std::vector<AclField> fields = wizard.buildTaskOutputFields();

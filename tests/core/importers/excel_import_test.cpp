@@ -101,6 +101,15 @@ TEST(ImportCellValues, NumbersDatesAndTimes) {
     EXPECT_EQ(decimalCellValue("1234567890123456789", 0), std::nullopt);     // does not fit DECIMAL(18)
     EXPECT_EQ(decimalCellValue("abc", 2), std::nullopt);
     EXPECT_EQ(decimalCellValue("1e", 2), std::nullopt);
+    // Text cells written as people write amounts, exactly; a comma that groups nothing is no number.
+    struct Written {
+        const char* text;
+        std::optional<int64_t> cents;
+    };
+    for (const Written& w : std::vector<Written>{{"\u00a3" "23,705", 2370500}, {"(4.50)", -450}, {"12.30-", -1230},
+                                                  {"\u20ac 1.005", 101}, {"$ -0.01", -1}, {"1,2,3", std::nullopt},
+                                                  {"12,5", std::nullopt}, {"7 apples", std::nullopt}})
+        EXPECT_EQ(decimalCellValue(w.text, 2), w.cents) << w.text;
     const int64_t jan15 = daysFromCivil(2024, 1, 15);
     EXPECT_EQ(dateCellValue("2024-01-15", ""), jan15);  // ISO without a format id is read, not NULL
     EXPECT_EQ(dateCellValue("01/15/2024", ""), jan15);
@@ -168,9 +177,10 @@ TEST_F(ExcelImport, ValuesThatDoNotConvertAreCountedWithTheirRows) {
     EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt, std::nullopt,
                                                              true, &check),
               4);
-    EXPECT_EQ(rows("SELECT * FROM odd"), "1|NULL|2024-01-15\nNULL|NULL|NULL\n2|7.25|NULL\n3|NULL|2024-02-29\n");
+    // "£7" is a text cell as people write an amount: it reads as 7.
+    EXPECT_EQ(rows("SELECT * FROM odd"), "1|NULL|2024-01-15\nNULL|NULL|NULL\n2|7.25|NULL\n3|7.00|2024-02-29\n");
     EXPECT_EQ(conversionCheckSummary(check),
-              "3 values did not convert:\nAmount: 2 became empty (row 1 \"n/a\", row 4 \"\u00a3" "7\")\n"
+              "2 values did not convert:\nAmount: 1 became empty (row 1 \"n/a\")\n"
               "Booked: 1 became empty (row 3 \"someday\")");
 }
 
@@ -249,6 +259,30 @@ TEST_F(ExcelImport, AFailedImportLeavesTheOldTableUntouched) {
         },
         std::exception);
     EXPECT_EQ(rows("SELECT * FROM ledger"), "42\n");
+}
+
+// A sheet whose part breaks off half way (a workbook cut short while it was written or copied) is an
+// error naming the file, never the rows before the cut; the old table stays.
+TEST_F(ExcelImport, ASheetCutShortIsAnErrorNotAPartialTable) {
+    manager_.execute("CREATE TABLE ledger AS SELECT 42 AS old");
+    std::string rows3000;
+    for (int r = 1; r <= 3000; ++r) rows3000 += row(r, c("A" + std::to_string(r), std::to_string(r)));
+    const std::string whole = "<worksheet><sheetData>" + rows3000 + "</sheetData></worksheet>";
+    const std::string cut = (dir_ / "cut.xlsx").string();
+    XlsxTestWriter().sheet({"Ledger", ""}).part("xl/worksheets/sheet1.xml", whole.substr(0, whole.size() / 2)).write(cut);
+    const ExcelImportConfig config = ExcelImportConfig::make({"Id"}, {"numeric"}, cut, 0, "Ledger", "ledger", false);
+    try {
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import");
+        ADD_FAILURE() << "a cut sheet imported";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(cut + ": The workbook is cut short or damaged: xl/worksheets/sheet1.xml: ", 0),
+                  0u)
+            << error.what();
+    }
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "42\n");
+    // The whole sheet imports every row.
+    XlsxTestWriter().sheet({"Ledger", ""}).part("xl/worksheets/sheet1.xml", whole).write(cut);
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 3000);
 }
 
 // Two dates and a date-time among three samples are no 70% majority of either kind: text.

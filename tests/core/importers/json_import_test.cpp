@@ -60,6 +60,11 @@ TEST(ImportColumnNames, SanitizedAndUnique) {
     EXPECT_EQ(sanitizeImportColumnNames({" Net Amount ", "net-amount", "Net_Amount", "1st", "", "___"}),
               (std::vector<std::string>{"Net_Amount", "net_amount_2", "Net_Amount_3", "c_1st", "Column_5", "Column_6"}));
     EXPECT_EQ(sanitizeImportColumnNames({"a", "a", "a_2"}), (std::vector<std::string>{"a", "a_3", "a_2"}));
+    // Letters of every script stay; the spaces, dashes and signs between them do not.
+    EXPECT_EQ(sanitizeImportColumnNames({"\u0418\u043c\u044f", "Caf\u00e9 Br\u00fbl\u00e9", "\u0421\u0443\u043c\u043c\u0430 \u2013 \u00a3",
+                                         "\u00a0\u540d\u524d\u00a0", "\u00bf?"}),
+              (std::vector<std::string>{"\u0418\u043c\u044f", "Caf\u00e9_Br\u00fbl\u00e9", "\u0421\u0443\u043c\u043c\u0430",
+                                        "\u540d\u524d", "Column_5"}));
     EXPECT_EQ(sanitizeImportColumnNames({"Name", "name"}, true), (std::vector<std::string>{"Name", "name"}));
 }
 

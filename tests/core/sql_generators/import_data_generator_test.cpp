@@ -61,7 +61,7 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
                      AclField("Skip", "Ignore", 18, 3)}),
          "high",
          "CREATE OR REPLACE TEMP TABLE temp.\"fh_csv_stage_2024 ledger\" AS SELECT * FROM read_csv('" + csv_ +
-             "', delim=',', header=true, all_varchar=true);\n"
+             "', delim=',', header=true, all_varchar=true, quote='\"', escape='\"');\n"
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS\nSELECT\n"
          "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\",\n"
          "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM temp.\"fh_csv_stage_2024 ledger\" ORDER BY rowid;\n\n"

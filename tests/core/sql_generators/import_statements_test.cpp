@@ -24,7 +24,8 @@ TEST(CsvImportSql, StatementShapes) {
     EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(columns, ",", "a.csv", -2, "T"),
               "CREATE OR REPLACE TABLE main.\"T\" AS\nSELECT\n"
               "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 8) + " AS \"Amount\",\n"
-              "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM read_csv('a.csv', delim=',', header=true, all_varchar=true)");
+              "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM read_csv('a.csv', delim=',', header=true, all_varchar=true, "
+              "quote='\"', escape='\"')");
     // Glob characters name the one file; a Latin-1 file is read as Latin-1.
     EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(std::nullopt, ",", "/d/x[1]*?.csv", 0, "T", "latin-1"),
               "CREATE OR REPLACE TABLE main.\"T\" AS SELECT * FROM read_csv_auto('/d/x[[]1][*][?].csv', delim=',', "
@@ -44,10 +45,12 @@ TEST(CsvImportSql, ColumnNamesAreMadeUniqueWithoutTakingALaterName) {
                                                       {"A", "string", std::nullopt, std::nullopt, 2, 3}};
     const std::string sql = buildCreateOrReplaceTableFromCsvSql(columns, ",", "a.csv", 0, "T");
     EXPECT_NE(sql.find("CAST(\"A_2\" AS VARCHAR) AS \"A_2\""), std::string::npos) << sql;
-    EXPECT_NE(sql.find("names=['a', 'unnamed_2', 'A_2'])"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("auto_detect=false, columns={'a': 'VARCHAR', 'unnamed_2': 'VARCHAR', 'A_2': 'VARCHAR'})"),
+              std::string::npos)
+        << sql;
     std::vector<CsvColumnImportSpec> clash = columns;
     clash[1].position = 1;
-    EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(clash, ",", "a.csv", 0, "T").find("names="), std::string::npos);
+    EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(clash, ",", "a.csv", 0, "T").find("columns="), std::string::npos);
 }
 
 TEST(CsvImportSql, TaskEncodingRoundTripsAndDecodesOldForms) {
@@ -56,14 +59,16 @@ TEST(CsvImportSql, TaskEncodingRoundTripsAndDecodesOldForms) {
         std::optional<CsvImportTaskSettings> expected;
     };
     const std::vector<Case> cases = {
-        {"CSV|C:\\a.csv", CsvImportTaskSettings{"C:\\a.csv", ",", 0}},
+        {"CSV|C:\\a.csv", CsvImportTaskSettings{"C:\\a.csv", ",", 0, true}},
         {"CSV|  ", std::nullopt},
         {"CSV||;", std::nullopt},
-        {"CSV|a.csv|", CsvImportTaskSettings{"a.csv", ",", 0}},
-        {"CSV|a.csv|~|~|ignoreRows=4", CsvImportTaskSettings{"a.csv", "~|~", 4}},
-        {"CSV|a.csv|||ignoreRows=1", CsvImportTaskSettings{"a.csv", "|", 1}},
-        {"CSV|a.csv|;|ignoreRows=-2", CsvImportTaskSettings{"a.csv", ";|ignoreRows=-2", 0}},
-        {"CSV| a.csv |\\t", CsvImportTaskSettings{" a.csv ", "\t", 0}},
+        {"CSV|a.csv|", CsvImportTaskSettings{"a.csv", ",", 0, true}},
+        {"CSV|a.csv|~|~|ignoreRows=4", CsvImportTaskSettings{"a.csv", "~|~", 4, true}},
+        {"CSV|a.csv|||ignoreRows=1", CsvImportTaskSettings{"a.csv", "|", 1, true}},
+        {"CSV|a.csv|;|ignoreRows=-2", CsvImportTaskSettings{"a.csv", ";|ignoreRows=-2", 0, true}},
+        {"CSV| a.csv |\\t", CsvImportTaskSettings{" a.csv ", "\t", 0, true}},
+        {"CSV|a.csv|;|ignoreRows=3|header=false", CsvImportTaskSettings{"a.csv", ";", 3, false}},
+        {"CSV|a.csv|\\t|header=false", CsvImportTaskSettings{"a.csv", "\t", 0, false}},
         {"csv|a.csv|;", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -73,12 +78,17 @@ TEST(CsvImportSql, TaskEncodingRoundTripsAndDecodesOldForms) {
         EXPECT_EQ(decoded->path, c.expected->path) << c.text;
         EXPECT_EQ(decoded->delimiter, c.expected->delimiter) << c.text;
         EXPECT_EQ(decoded->ignoreRows, c.expected->ignoreRows) << c.text;
+        EXPECT_EQ(decoded->header, c.expected->header) << c.text;
     }
     for (const std::string delimiter : {",", "|", "\t", "~|~", " "}) {
-        const auto back = decodeCsvImportTaskInputData(encodeCsvImportTaskInputData("C:\\a.csv", delimiter, 2));
-        ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(back->delimiter, delimiter);
-        EXPECT_EQ(back->ignoreRows, 2);
+        for (const bool header : {true, false}) {
+            const auto back =
+                decodeCsvImportTaskInputData(encodeCsvImportTaskInputData("C:\\a.csv", delimiter, 2, header));
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(back->delimiter, delimiter);
+            EXPECT_EQ(back->ignoreRows, 2);
+            EXPECT_EQ(back->header, header);
+        }
     }
     EXPECT_EQ(encodeCsvImportTaskInputData("C:\\a.csv", "\t", -5), "CSV|C:\\a.csv|\\t");
 }

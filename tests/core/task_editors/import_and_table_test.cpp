@@ -34,8 +34,22 @@ TEST(ImportDataInput, EditorReadingAndWriting) {
         EXPECT_EQ(input.path, c.path);
         EXPECT_EQ(input.delimiter, c.delimiter);
         EXPECT_EQ(input.linesToIgnore, c.lines);
-        EXPECT_EQ(encodeImportDataInput(input.kind, input.path, input.delimiter, input.linesToIgnore), c.rewritten);
+        EXPECT_EQ(encodeImportDataInput(input.kind, input.path, input.delimiter, input.linesToIgnore, input.header),
+                  c.rewritten);
     }
+    // A file whose first line is data keeps that through the editor's state and its save.
+    const ImportDataInitialInput noHeader = parseImportDataInitialInput("CSV|/d/a.csv|;|ignoreRows=1|header=false");
+    EXPECT_FALSE(noHeader.header);
+    EXPECT_EQ(noHeader.linesToIgnore, 1);
+    EXPECT_TRUE(parseImportDataInitialInput("CSV|/d/a.csv|;").header);
+    ImportDataEditorState::Inputs inputs;
+    inputs.taskName = "Import";
+    inputs.inputData = "CSV|/d/a.csv|;";
+    ImportDataEditorState state(inputs);
+    EXPECT_TRUE(state.firstLineIsHeader());
+    state.applyCsvResult("/d/b.csv", ",", "B", {}, 0, false);
+    EXPECT_FALSE(state.firstLineIsHeader());
+    EXPECT_EQ(state.saveArguments().config, "CSV|/d/b.csv|,|header=false");
 }
 
 TEST(ImportDataInput, PlaceholderTableNames) {

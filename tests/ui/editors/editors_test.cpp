@@ -297,8 +297,10 @@ TEST(ImportDataEditor, CsvSettingsComeFromTheWizardAndTheSaveNamesTheTable) {
     wizard->loadPath(csv);
     ASSERT_SOON(!wizard->isLoading());
     auto* separator = child<QComboBox>(wizard, "csvSeparator");
+    EXPECT_EQ(separator->currentText(), "Semicolon (;)");  // proposed from the file's lines
     separator->setFocus();
-    QTest::keyClick(separator, Qt::Key_Down);  // Semicolon (;)
+    QTest::keyClick(separator, Qt::Key_Home);  // Comma (,)
+    QTest::keyClick(separator, Qt::Key_Down);  // back to Semicolon (;)
     QTest::mouseClick(child<QToolButton>(wizard, "csvIgnoreMore"), Qt::LeftButton);
     ASSERT_EQ(wizard->model().headers().size(), 4u);
     shoot(wizard, kEditorsSuite, "import_data_csv_wizard");

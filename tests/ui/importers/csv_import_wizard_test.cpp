@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -175,6 +176,103 @@ TEST(CsvImportWizard, ProposesADecimalCommaAndImportsWithIt) {
     QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "konten", 10000);
     EXPECT_EQ(project.rows("SELECT Konto, CAST(Betrag AS VARCHAR) FROM konten"), "A|177.02\nB|4000.00\nC|-0.01\n");
+}
+
+// A Windows-1252 ledger without a header, semicolons and line ends of two kinds: the wizard says
+// how it read the text, proposes the separator, keeps the first record when asked, and the table
+// holds every cell as the file wrote it.
+TEST(CsvImportWizard, ReadsAWindows1252FileWithoutAHeaderAsWritten) {
+    WizardProject project;
+    const std::string csv = (project.dir / "payments.csv").string();
+    writeFile(csv, "3000340416;Caf\xE9 \x93noir\x94;\xA3" "23,705\r\n0012;M\xFCller \x96 Sohn;\x80 4,50\n");
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(child<QLabel>(screen, "csvEncoding")->text(), "Encoding: Windows-1252");
+    EXPECT_EQ(child<QComboBox>(screen, "csvSeparator")->currentText(), "Semicolon (;)");
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "1 preview rows \u00b7 3 columns");
+    auto* firstLineIsData = child<QCheckBox>(screen, "csvFirstLineIsData");
+    EXPECT_FALSE(firstLineIsData->isChecked());
+    QTest::mouseClick(firstLineIsData, Qt::LeftButton, {}, QPoint(8, firstLineIsData->height() / 2));
+    EXPECT_TRUE(firstLineIsData->isChecked());
+    EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "2 preview rows \u00b7 3 columns");
+    EXPECT_EQ(preview->cellText(0, 1), "Caf\u00e9 \u201cnoir\u201d");
+    for (int i = 0; i < 3; ++i) choose(preview->typePicker(i), 1);  // String: identifiers and amounts as written
+    EXPECT_EQ(preview->cellText(1, 0), "0012");
+    shoot(screen, "csv_windows_1252_no_header");
+
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "payments", 10000);
+    EXPECT_EQ(project.rows("SELECT * FROM payments ORDER BY rowid"),
+              "3000340416|Caf\u00e9 \u201cnoir\u201d|\u00a3" "23,705\n0012|M\u00fcller \u2013 Sohn|\u20ac 4,50\n");
+    EXPECT_EQ(project.columns("payments"), "Column 1 VARCHAR\nColumn 2 VARCHAR\nColumn 3 VARCHAR\n");
+}
+
+// Dates with no day past 12 read both ways: Import asks which order the file means, and the table
+// holds the dates the answer gives.
+TEST(CsvImportWizard, AsksWhetherDatesAreDayOrMonthFirst) {
+    WizardProject project;
+    const std::string csv = (project.dir / "posted.csv").string();
+    writeFile(csv, "Id,Posted\n1,04/05/2024\n2,11/02/2024\n3,12/12/2024\n");
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    EXPECT_EQ(preview->headerNote(1), "\u2192 Date");
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvDateOrder")) && box->isVisible(), 5000);
+    EXPECT_EQ(box->text(), "The dates in \"Posted\" read both day first and month first: no day in them is past 12, "
+                           "so 04/05/2024 may be 4 May or 5 April. Which do they mean?");
+    shoot(box, "csv_date_order_question");
+    EXPECT_EQ(project.rows("SELECT count(*) FROM qxj_meta.command_log"), "0\n");  // nothing imported yet
+    auto* dayFirst = child<QPushButton>(box, "csvDateOrderDayFirst");
+    EXPECT_EQ(dayFirst->text(), "Day first (DD/MM/YYYY)");
+    QTest::mouseClick(dayFirst, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "posted", 10000);
+    EXPECT_EQ(project.rows("SELECT CAST(Id AS VARCHAR), CAST(Posted AS VARCHAR) FROM posted ORDER BY rowid"),
+              "1|2024-05-04\n2|2024-02-11\n3|2024-12-12\n");
+}
+
+// Escape on a wizard holding a file asks before the choices go; the message bar can be dismissed
+// so that it no longer lies over the controls.
+TEST(CsvImportWizard, EscapeAsksBeforeDiscardingAndMessagesCanBeDismissed) {
+    WizardProject project;
+    const std::string csv = (project.dir / "a.csv").string();
+    writeFile(csv, "a,b\n1,2\n");
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    retype(child<QLineEdit>(screen, "csvTableName"), "");
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    auto* bar = MessageBar::current(screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    auto* dismiss = child<QToolButton>(bar, "messageBarClose");
+    EXPECT_EQ(dismiss->toolTip(), "Dismiss");
+    shoot(screen, "csv_message_bar");
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    retype(child<QLineEdit>(screen, "csvTableName"), "T");
+
+    const QPointer<CsvImportScreen> guard(screen);
+    for (const char* answer : {"csvDiscardChoicesNo", "csvDiscardChoicesYes"}) {
+        QTest::keyClick(screen, Qt::Key_Escape);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvDiscardChoices")) && box->isVisible(), 5000);
+        EXPECT_EQ(box->text(), "Close the wizard and lose the file and column choices made here?");
+        if (std::string(answer) == "csvDiscardChoicesNo") shoot(box, "csv_discard_question");
+        QTest::mouseClick(child<QPushButton>(box, answer), Qt::LeftButton);
+        if (std::string(answer) == "csvDiscardChoicesNo") {
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QMessageBox*>("csvDiscardChoices"), 5000);
+            EXPECT_TRUE(screen->isVisible());
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 5000);  // the page deletes itself on close
+    EXPECT_TRUE(result.tableName.empty());
 }
 
 TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -60,6 +61,12 @@ TEST(ParquetImportWizard, ImportsTheFileWithTheChosenConversions) {
     QTest::mouseClick(child<QPushButton>(screen, "parquetPrimary"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "Sales 2024", 10000);
     EXPECT_EQ(result.rowCount, 3);
+    // One decimal for an amount of four: the import says which value it rounded.
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("parquetConversionCheck")) && box->isVisible(), 10000);
+    EXPECT_EQ(box->informativeText(), "1 value did not convert:\nAmount: 1 was rounded (row 1 \"12.3456\")");
+    shoot(box, "parquet_conversion_check");
+    QTest::mouseClick(child<QPushButton>(box, "parquetConversionKeep"), Qt::LeftButton);
     EXPECT_EQ(project.columns("Sales 2024"), "Id INTEGER\nAmount DECIMAL(18,1)\nPosted DATE\n");
     EXPECT_EQ(project.rows("SELECT * FROM \"Sales 2024\" ORDER BY Id"),
               "1|12.3|2024-01-31\n2|NULL|2024-02-01\n3|7.5|NULL\n");

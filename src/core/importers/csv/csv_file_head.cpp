@@ -4,81 +4,128 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
-#include "core/utils/utf8_text.h"
+#include "core/utils/text_encoding.h"
 
 namespace fernhollow {
 
-namespace {
+namespace csv_file_head_detail {
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kLongestLine = 1024 * 1024;
 
-}  // namespace
+// Splits text into records at line ends outside double quotes.
+class CsvRecordSplitter {
+public:
+    CsvRecordSplitter(std::vector<std::string>& records, std::size_t maxRecords)
+        : records_(records), maxRecords_(maxRecords) {}
+
+    bool full() const { return records_.size() >= maxRecords_; }
+
+    void feed(std::string_view text) {
+        for (std::size_t i = 0; i < text.size() && !full(); ++i) {
+            const char c = text[i];
+            if (afterCarriageReturn_) {
+                afterCarriageReturn_ = false;
+                if (c == '\n') continue;
+            }
+            if (!quoted_ && (c == '\n' || c == '\r')) {
+                afterCarriageReturn_ = c == '\r';
+                endRecord();
+                continue;
+            }
+            if (c == '"') quoted_ = !quoted_;
+            open_ = true;
+            if (record_.size() < kLongestLine) record_ += c;
+        }
+    }
+
+    void finish() {
+        if (open_ && !full()) endRecord();
+    }
+
+private:
+    void endRecord() {
+        records_.push_back(std::move(record_));
+        record_.clear();
+        open_ = false;
+    }
+
+    std::vector<std::string>& records_;
+    std::size_t maxRecords_;
+    std::string record_;
+    bool quoted_ = false;
+    bool afterCarriageReturn_ = false;
+    bool open_ = false;
+};
+
+}  // namespace csv_file_head_detail
 
 CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines) {
+    using namespace csv_file_head_detail;
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) throw CsvFileReadError("File not found.");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw CsvFileReadError("Could not read " + path + ": " + std::strerror(errno));
 
     CsvFileHead head;
-    std::string line;
-    bool afterCarriageReturn = false;  // a CR ended the last line; an LF right after it belongs to it
-    bool lineOpen = false;
-    auto endLine = [&] {
-        head.lines.push_back(std::move(line));
-        line.clear();
-        lineOpen = false;
-    };
+    CsvRecordSplitter splitter(head.lines, maxLines);
     std::string chunk(kChunk, '\0');
     std::size_t bytes = 0;
-    bool binary = false;
-    while (head.lines.size() < maxLines && in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const std::size_t got = static_cast<std::size_t>(in.gcount());
-        if (got == 0) break;
-        // A NUL byte is in no text of the encodings read here (UTF-16 has its byte-order mark).
-        const bool utf16Mark = bytes == 0 && got >= 2 && ((chunk[0] == '\xFF' && chunk[1] == '\xFE') ||
-                                                         (chunk[0] == '\xFE' && chunk[1] == '\xFF'));
-        if (!utf16Mark && bytes == 0) binary = std::memchr(chunk.data(), '\0', got) != nullptr;
-        bytes += got;
-        for (std::size_t i = 0; i < got && head.lines.size() < maxLines; ++i) {
-            const char c = chunk[i];
-            if (afterCarriageReturn) {
-                afterCarriageReturn = false;
-                if (c == '\n') continue;
+    ByteOrderMark mark;
+    std::string decoded;
+    std::optional<TextToUtf8Decoder> utf16;
+    try {
+        while (!splitter.full() && in) {
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            if (got == 0) break;
+            std::string_view piece(chunk.data(), got);
+            if (bytes == 0) {
+                mark = byteOrderMarkOf(piece);
+                // A NUL byte is in no text of the encodings read here (UTF-16 has its byte-order mark).
+                if (mark.encoding == TextEncoding::utf8 && std::memchr(piece.data(), '\0', got) != nullptr) {
+                    throw CsvFileReadError(
+                        "The file is not text (it holds binary data, as a zipped file or a workbook does): "
+                        "choose a CSV or other text file.");
+                }
+                piece.remove_prefix(mark.length);
+                if (mark.encoding != TextEncoding::utf8) utf16.emplace(mark.encoding);
             }
-            if (c == '\n' || c == '\r') {
-                afterCarriageReturn = c == '\r';
-                endLine();
-                continue;
+            bytes += got;
+            if (utf16) {
+                decoded.clear();
+                utf16->decode(piece, decoded);
+                splitter.feed(decoded);
+            } else {
+                // UTF-8 and Windows-1252 share the bytes of quotes and line ends: the records are cut
+                // first and read in their encoding below.
+                splitter.feed(piece);
             }
-            lineOpen = true;
-            if (line.size() < kLongestLine) line += c;
         }
-    }
-    if (in.bad()) throw CsvFileReadError("Could not read " + path + ": " + std::strerror(errno));
-    if (bytes == 0) throw CsvFileReadError("The file is empty: there is nothing to import.");
-    if (binary) {
-        throw CsvFileReadError("The file is not text (it holds binary data, as a zipped file or a workbook does): "
-                               "choose a CSV or other text file.");
-    }
-    if (lineOpen && head.lines.size() < maxLines) endLine();
-
-    bool utf8 = true;
-    for (const auto& text : head.lines) {
-        // A line cut at the length limit may end inside a character.
-        if (!isValidUtf8(text, text.size() >= kLongestLine)) {
-            utf8 = false;
-            break;
+        if (in.bad()) throw CsvFileReadError("Could not read " + path + ": " + std::strerror(errno));
+        if (bytes == 0) throw CsvFileReadError("The file is empty: there is nothing to import.");
+        if (utf16 && !in) utf16->finish();
+        splitter.finish();
+        if (utf16) {
+            head.encoding = textEncodingName(mark.encoding);
+            return head;
         }
-    }
-    if (utf8) {
-        if (!head.lines.empty() && head.lines.front().rfind("\xEF\xBB\xBF", 0) == 0) head.lines.front().erase(0, 3);
-    } else {
-        head.encoding = "latin-1";
-        for (auto& text : head.lines) text = latin1ToUtf8(text);
+        TextEncodingSniffer sniffer;
+        for (const auto& record : head.lines) {
+            // A record cut at the length limit may end inside a character.
+            const Utf8Scan scan = scanUtf8(record);
+            sniffer.feed(record.size() >= kLongestLine && scan.cutAtEnd ? std::string_view(record).substr(0, scan.validBytes)
+                                                                         : std::string_view(record));
+            sniffer.feed("\n");
+        }
+        head.encoding = textEncodingName(sniffer.encoding());
+        if (sniffer.encoding() == TextEncoding::windows1252) {
+            for (auto& record : head.lines) record = windows1252ToUtf8(record);
+        }
+    } catch (const TextDecodingError& error) {
+        throw CsvFileReadError(error.what());
     }
     return head;
 }

@@ -13,16 +13,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The first lines of a text file, as UTF-8, and how the file was read: "utf-8" when those lines
-// are valid UTF-8 (a leading byte-order mark dropped), else "latin-1".
+// The first records of a text file, as UTF-8, and the encoding it was read in ("UTF-8",
+// "UTF-16", "Windows-1252"; a byte-order mark is dropped).
 struct CsvFileHead {
     std::vector<std::string> lines;
-    std::string encoding = "utf-8";
+    std::string encoding = "UTF-8";
 };
 
-// Streams the file and stops after `maxLines` lines (a line ends at LF, CR LF or a lone CR; the
-// ends are not kept). A line longer than 1 MiB is cut there for the preview. Throws
-// CsvFileReadError.
+// Streams the file and stops after `maxLines` records. A record ends at LF, CR LF or a lone CR
+// outside double quotes (the ends are not kept); a line break inside quotes stays in the record,
+// as the import reads it. A record longer than 1 MiB is cut there for the preview. Throws
+// CsvFileReadError, also for text in no one encoding.
 CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines);
 
 }  // namespace fernhollow

@@ -129,6 +129,37 @@ std::string csvPreviewColumnTypeLabel(CsvPreviewColumnType type) {
     }
 }
 
+std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip) {
+    constexpr std::size_t kLinesLooked = 50;
+    std::optional<CsvSeparator> best;
+    std::size_t bestLines = 0;
+    std::size_t bestWidth = 0;
+    for (const auto& choice : csvSeparatorChoices()) {
+        if (choice.separator == CsvSeparator::custom) continue;
+        std::map<std::size_t, std::size_t> linesByWidth;
+        for (std::size_t i = skip; i < lines.size() && i < skip + kLinesLooked; ++i) {
+            if (lines[i].empty()) continue;
+            const std::size_t width = parseDelimitedCsvLine(lines[i], choice.delimiter).size();
+            if (width > 1) ++linesByWidth[width];
+        }
+        // The width most lines share; of two, the wider (an amount "1,5" in a semicolon file).
+        std::size_t most = 0;
+        std::size_t mostWidth = 0;
+        for (const auto& [width, count] : linesByWidth) {
+            if (count >= most) {
+                most = count;
+                mostWidth = width;
+            }
+        }
+        if (most > bestLines || (most == bestLines && most > 0 && mostWidth > bestWidth)) {
+            bestLines = most;
+            bestWidth = mostWidth;
+            best = choice.separator;
+        }
+    }
+    return best;
+}
+
 // ---- file, separator, lines to ignore
 
 void CsvImportPreviewModel::setRawLines(std::vector<std::string> lines) {
@@ -219,13 +250,56 @@ void CsvImportPreviewModel::reparse() {
     for (std::size_t i = skip; i < rawLines_.size(); ++i) parsedRows_.push_back(parseDelimitedCsvLine(rawLines_[i], delimiter));
 }
 
-std::vector<std::vector<std::string>> CsvImportPreviewModel::previewDataRows() const {
+void CsvImportPreviewModel::setFirstLineIsHeader(bool on) {
+    header_ = on;
+    syncColumnTypes();
+}
+
+std::vector<std::vector<std::string>> CsvImportPreviewModel::sampleDataRows() const {
+    if (!header_) return parsedRows_;
     if (parsedRows_.size() < 2) return {};
     return {parsedRows_.begin() + 1, parsedRows_.end()};
 }
 
+std::vector<std::vector<std::string>> CsvImportPreviewModel::previewDataRows() const {
+    std::vector<std::vector<std::string>> rows = sampleDataRows();
+    if (rows.size() > previewLineCount) rows.resize(previewLineCount);
+    return rows;
+}
+
 std::vector<std::string> CsvImportPreviewModel::columnSamples(std::size_t i) const {
-    return importColumnSamples(previewDataRows(), i);
+    std::vector<std::string> out;
+    for (std::size_t r = header_ ? 1 : 0; r < parsedRows_.size(); ++r) {
+        if (i >= parsedRows_[r].size()) continue;
+        std::string cell = config_text::trim(parsedRows_[r][i]);
+        if (!cell.empty()) out.push_back(std::move(cell));
+    }
+    return out;
+}
+
+std::optional<CsvImportPreviewModel::DateOrderQuestion> CsvImportPreviewModel::ambiguousDateOrder(std::size_t i) const {
+    static const std::vector<DateOrderQuestion> pairs = {
+        {TextDateFormat::euDmySlash, TextDateFormat::usMdySlash},
+        {TextDateFormat::euDmyDash, TextDateFormat::usMdyDash},
+        {TextDateFormat::dmyCompact, TextDateFormat::mdyCompact},
+    };
+    if (resolvedColumnType(i) != CsvPreviewColumnType::date || dateFormats_.isChosen(i)) return std::nullopt;
+    const std::vector<std::string> samples = columnSamples(i);
+    if (samples.empty()) return std::nullopt;
+    auto readsAll = [&](TextDateFormat format) {
+        return std::all_of(samples.begin(), samples.end(),
+                           [&](const std::string& s) { return textSampleMatchesDateFormat(s, format); });
+    };
+    // Both read every value, and some value to a different date (01/01 is the same either way).
+    auto readsDifferently = [&](const DateOrderQuestion& pair) {
+        return std::any_of(samples.begin(), samples.end(), [&](const std::string& s) {
+            return parseTextToIsoDate(s, pair.dayFirst) != parseTextToIsoDate(s, pair.monthFirst);
+        });
+    };
+    for (const DateOrderQuestion& pair : pairs) {
+        if (readsAll(pair.dayFirst) && readsAll(pair.monthFirst) && readsDifferently(pair)) return pair;
+    }
+    return std::nullopt;
 }
 
 // ---- reconciliation
@@ -236,7 +310,7 @@ void CsvImportPreviewModel::syncColumnTypes() {
     if (!parsedRows_.empty()) {
         const auto& first = parsedRows_.front();
         for (std::size_t i = 0; i < first.size(); ++i) {
-            const std::string name = csv_import_preview_model_detail::trimmedHeaderName(first[i]);
+            const std::string name = header_ ? csv_import_preview_model_detail::trimmedHeaderName(first[i]) : "";
             columnNames_.push_back(name.empty() ? "Column " + std::to_string(i + 1) : name);
         }
     }
@@ -308,14 +382,15 @@ CsvPreviewColumnType CsvImportPreviewModel::resolvedColumnType(std::size_t i) co
     return columnTypes_[i] == CsvPreviewColumnType::automatic ? inferredType(i) : columnTypes_[i];
 }
 
+// A column of another type keeps the format it last had: only a date column's format is read, and
+// guessing one for every column on every drawing would read the whole sample each time.
 TextDateFormat CsvImportPreviewModel::resolvedDateFormat(std::size_t i) const {
-    if (dateFormats_.has(i) && resolvedColumnType(i) == CsvPreviewColumnType::date) return dateFormats_.values[i];
+    if (dateFormats_.has(i)) return dateFormats_.values[i];
     return inferTextDateFormat(columnSamples(i));
 }
 
 TextDateTimeFormat CsvImportPreviewModel::resolvedDateTimeFormat(std::size_t i) const {
-    if (dateTimeFormats_.has(i) && resolvedColumnType(i) == CsvPreviewColumnType::dateTime)
-        return offeredDateTimeFormat(dateTimeFormats_.values[i]);
+    if (dateTimeFormats_.has(i)) return offeredDateTimeFormat(dateTimeFormats_.values[i]);
     return inferTextDateTimeFormat(columnSamples(i));
 }
 
@@ -397,7 +472,7 @@ void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclFi
 // ---- results
 
 bool CsvImportPreviewModel::decimalComma() const {
-    return decimalCommaChoice_.value_or(cellsShowDecimalComma(previewDataRows()));
+    return decimalCommaChoice_.value_or(cellsShowDecimalComma(sampleDataRows()));
 }
 
 std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs() const {

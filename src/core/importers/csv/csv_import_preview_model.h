@@ -23,6 +23,12 @@ struct CsvSeparatorChoice {
 const std::vector<CsvSeparatorChoice>& csvSeparatorChoices();
 const CsvSeparatorChoice& csvSeparatorChoice(CsvSeparator separator);
 
+// The separator among the presets that splits the lines (those after `skip`) into the same number
+// of fields, more than one, most often; none when no preset does. Of two that split as many lines
+// evenly, the one giving more fields wins (an unquoted "1,5" in a semicolon file), then the one
+// listed first.
+std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip);
+
 // A column's type in the CSV preview: `automatic` means no choice, the type is inferred.
 enum class CsvPreviewColumnType { automatic, stringType, numeric, date, dateTime, ignore };
 const std::vector<CsvPreviewColumnType>& csvPreviewColumnTypes();
@@ -31,12 +37,15 @@ std::string csvPreviewColumnTypeLabel(CsvPreviewColumnType type);  // "Auto", "S
 ImportColumnKind csvColumnKind(CsvPreviewColumnType type);
 
 // The working model of the CSV import wizard: the head of the file, the separator and the lines
-// to ignore, the preview grid (first row the header), each column's type, date format, date-time
+// to ignore, the preview grid (first row the header unless the first line is data), each column's type, date format, date-time
 // format and decimals (inferred unless the user chose them), and what the import and the Import
 // Data task get from it. Every change re-derives the grid and reconciles the columns at once.
 class CsvImportPreviewModel {
 public:
     static constexpr std::size_t previewLineCount = 120;
+    // The lines the type guesses read: far past the first screen, so that a day past 12 or a text
+    // among numbers further down is seen.
+    static constexpr std::size_t sampleLineCount = 2000;
 
     // ---- file
     // The file's first lines (as read by readCsvFileHead), replacing what was held.
@@ -45,8 +54,12 @@ public:
     // While another file loads: no lines and no grid, but the columns' choices stay, so a file of
     // the same shape gets them back by position.
     void clearLinesKeepingChoices();
-    // How many lines the preview needs held: the lines to ignore plus 120.
-    std::size_t linesWanted() const { return static_cast<std::size_t>(ignoreFirstRows()) + previewLineCount; }
+    // How many lines the preview and the guesses need held: the lines to ignore plus 2000.
+    std::size_t linesWanted() const { return static_cast<std::size_t>(ignoreFirstRows()) + sampleLineCount; }
+    // The lines the raw view shows: the lines to ignore plus 120.
+    std::size_t rawLinesShown() const {
+        return std::min(rawLines_.size(), static_cast<std::size_t>(ignoreFirstRows()) + previewLineCount);
+    }
 
     // ---- separator and lines to ignore
     CsvSeparator separator() const { return separator_; }
@@ -65,10 +78,18 @@ public:
     void adjustIgnoreRows(int delta);
     int ignoreFirstRows() const;
 
+    // ---- header: the first line not ignored names the columns, unless it is data
+    bool firstLineIsHeader() const { return header_; }
+    void setFirstLineIsHeader(bool on);
+
     // ---- grid
     const std::vector<std::vector<std::string>>& parsedRows() const { return parsedRows_; }
+    // The first 120 records after the header.
     std::vector<std::vector<std::string>> previewDataRows() const;
+    // Every record held after the header (up to 2000), which the guesses read.
+    std::vector<std::vector<std::string>> sampleDataRows() const;
     const std::vector<std::string>& headers() const { return columnNames_; }
+    // The trimmed non-empty cells of column i in those records.
     std::vector<std::string> columnSamples(std::size_t i) const;
 
     // ---- columns
@@ -78,6 +99,15 @@ public:
     TextDateTimeFormat resolvedDateTimeFormat(std::size_t i) const;
     int resolvedDecimals(std::size_t i) const;
     bool decimalsSetByUser(std::size_t i) const { return decimals_.isChosen(i); }
+
+    // A date column whose format was proposed, not chosen, and whose samples read both day first
+    // and month first: the two formats (day first, then month first), for the user to choose.
+    struct DateOrderQuestion {
+        TextDateFormat dayFirst;
+        TextDateFormat monthFirst;
+    };
+    std::optional<DateOrderQuestion> ambiguousDateOrder(std::size_t i) const;
+    bool dateFormatSetByUser(std::size_t i) const { return dateFormats_.isChosen(i); }
 
     void onColumnTypeChanged(std::size_t i, CsvPreviewColumnType type);
     void onDateFormatChanged(std::size_t i, TextDateFormat format);
@@ -127,6 +157,7 @@ private:
     std::string customSeparator_;
     std::string ignoreRowsText_ = "0";
     std::string lastValidDelimiter_ = ",";
+    bool header_ = true;
 
     std::vector<std::vector<std::string>> parsedRows_;
     std::vector<std::string> columnNames_;

@@ -1,9 +1,12 @@
 #include "core/importers/csv/csv_table_import.h"
 
+#include <regex>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/sql_generators/csv_reader_file.h"
 
 namespace fernhollow {
 
@@ -18,12 +21,47 @@ bool isReaderConversionError(const std::exception& error) {
     return std::string_view(error.what()).find("Conversion Error") != std::string_view::npos;
 }
 
+std::string lineAfter(const std::string& text, const std::string& mark) {
+    const std::size_t at = text.find(mark);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + mark.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+std::string shownDelimiter(const std::string& delimiter) { return delimiter == "\t" ? "Tab" : "\"" + delimiter + "\""; }
+
 }  // namespace
 
+std::string csvReaderFailureSentence(const std::string& message, const std::string& delimiter) {
+    static const std::regex counts(R"(Expected Number of Columns: (\d+) Found: (\d+))");
+    const std::string line = lineAfter(message, "CSV Error on Line: ");
+    std::smatch found;
+    if (!line.empty() && std::regex_search(message, found, counts)) {
+        std::string original = lineAfter(message, "Original Line: ");
+        if (original.size() > 80) original = original.substr(0, 80) + "\u2026";
+        return "Line " + line + " of the file has " + found[2].str() + " fields where the header has " + found[1].str() +
+               " (\"" + original + "\"): check the separator (" + shownDelimiter(delimiter) +
+               ") and the lines to ignore, or correct that line of the file.";
+    }
+    if (!line.empty()) {
+        const std::size_t explained = message.find('\n', message.find("Original Line: "));
+        const std::string why = explained == std::string::npos ? "" : lineAfter(message.substr(explained), "\n");
+        return "Line " + line + " of the file could not be read" + (why.empty() ? "" : ": " + why) + ".";
+    }
+    if (message.find("Error when sniffing file") != std::string::npos) {
+        return "The file could not be read with the separator " + shownDelimiter(delimiter) +
+               ": its lines do not all have the same number of fields (a quote that never closes, or lines of "
+               "another shape). Check the separator and the lines to ignore.";
+    }
+    return message;
+}
+
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
+    const CsvReaderFile file = csvFileForReader(import.path);
     const auto build = [&](bool readerTypesNumbers) {
-        return buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, import.path, import.ignoreRows,
-                                       import.table, import.encoding, kCsvImportStageTable, readerTypesNumbers);
+        return buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, file.path, import.ignoreRows,
+                                       import.table, std::nullopt, kCsvImportStageTable, readerTypesNumbers,
+                                       import.header, import.fileColumns);
     };
     struct StageDropper {
         DuckDbManager& manager;
@@ -37,17 +75,28 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     } dropStage{manager};
     CsvStagedImportSql staged = build(true);
     bool done = false;
+    const auto inOwnWords = [&](const std::exception& error) -> std::runtime_error {
+        return std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter));
+    };
     if (staged.readerTypesNumbers) {
         try {
             manager.runLoggedCommand(kLogSource, staged.stage + ";\n" + staged.create);
             done = true;
         } catch (const std::exception& error) {
-            if (isQueryCancelledError(error) || !isReaderConversionError(error)) throw;
+            if (isQueryCancelledError(error)) throw;
+            if (!isReaderConversionError(error)) throw inOwnWords(error);
             if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
             staged = build(false);
         }
     }
-    if (!done) manager.runLoggedCommand(kLogSource, staged.stage + ";\n" + staged.create);
+    if (!done) {
+        try {
+            manager.runLoggedCommand(kLogSource, staged.stage + ";\n" + staged.create);
+        } catch (const std::exception& error) {
+            if (isQueryCancelledError(error)) throw;
+            throw inOwnWords(error);
+        }
+    }
     return runConversionCheck(manager, kCsvImportStageTable, staged.checked);
 }
 

@@ -12,7 +12,7 @@ namespace fernhollow {
 class DuckDbManager;
 
 // A wizard's CSV import into the open project: the columns with the preview's samples of each
-// (samples[i] for columns[i]), and how the file is read.
+// (samples[i] for columns[i]), and how the file is read (header false: the first line is data).
 struct CsvTableImport {
     std::vector<CsvColumnImportSpec> columns;
     std::vector<std::vector<std::string>> samples;
@@ -20,16 +20,24 @@ struct CsvTableImport {
     std::string path;
     int ignoreRows = 0;
     std::string table;
-    std::optional<std::string> encoding;
+    bool header = true;
+    std::size_t fileColumns = 0;  // the file's width as the preview reads it; 0: the last column's position
 };
 
-// Runs the import as the logged command "csv_import": the file is staged as text in a temporary
+// Runs the import as the logged command "csv_import": the file (or its UTF-8 copy, see
+// csvFileForReader) is staged as text in a temporary
 // table and the table typed from it. The attempt whose reader types the numeric columns runs
 // first when there is one; when the reader cannot convert a cell (one further down the file that
 // is no plain number), the text-cast attempt runs, which gives the same table and reads such a
 // cell as NULL; the failed attempt keeps its error row in the command log. Any other failure is
 // thrown as it is, and a Stop never starts the second attempt. Returns what the casts lost, read
 // from the staged text.
+// A failure of the reader is thrown in the application's words (csvReaderFailureSentence).
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import);
+
+// DuckDB's reader failure said in the application's words: the line, what is wrong with it and
+// what to check (a row with more or fewer fields than the header, a layout the reader could not
+// read with the separator); any other failure as it is.
+std::string csvReaderFailureSentence(const std::string& engineMessage, const std::string& delimiter);
 
 }  // namespace fernhollow

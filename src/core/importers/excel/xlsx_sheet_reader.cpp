@@ -199,8 +199,9 @@ void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& shee
     if (!refusal.empty()) throw std::runtime_error(refusal);
     try {
         reader.feed({}, true);
-    } catch (const std::exception&) {
-        // A part that ends inside markup keeps the rows read before that point.
+    } catch (const std::exception& error) {
+        // The rows before the cut are no table: importing them would be a partial success.
+        throw std::runtime_error(std::string("The workbook is cut short or damaged: ") + error.what());
     }
 }
 

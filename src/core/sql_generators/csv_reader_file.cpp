@@ -1,0 +1,188 @@
+#include "core/sql_generators/csv_reader_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+namespace fernhollow {
+
+namespace csv_reader_file_detail {
+
+constexpr std::size_t kReadChunk = 1 << 20;
+
+// One name per version of the file: its path, size and time of change.
+std::filesystem::path copyPathFor(const std::filesystem::path& source, std::string& prefix) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(source, ec);
+    const std::string key = (ec ? source : absolute).lexically_normal().string();
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
+    const auto size = std::filesystem::file_size(source, ec);
+    const auto changed = std::filesystem::last_write_time(source, ec).time_since_epoch().count();
+    prefix = std::string(hash) + "-";
+    return std::filesystem::temp_directory_path() / "fernhollow-csv-text" /
+           (prefix + std::to_string(size) + "-" + std::to_string(changed) + ".csv");
+}
+
+// Older copies of the same file go when a new one is made.
+void removeOlderCopies(const std::filesystem::path& copy, const std::string& prefix) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && entry.path() != copy) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+[[noreturn]] void failCopy(const std::filesystem::path& copy, const std::string& why) {
+    throw std::runtime_error("Could not write the UTF-8 copy of the file at " + copy.string() + ": " + why);
+}
+
+void writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t markLength,
+                   const std::filesystem::path& copy, const std::string& prefix) {
+    std::error_code ec;
+    std::filesystem::create_directories(copy.parent_path(), ec);
+    if (ec) failCopy(copy, ec.message());
+    const std::filesystem::path part = copy.string() + ".part";
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        if (!in) throw std::runtime_error("Could not read " + source + ": " + std::strerror(errno));
+        if (!out) failCopy(copy, std::strerror(errno));
+        TextToUtf8Decoder decoder(encoding);
+        CsvLineEndScanner lineEnds;
+        std::string chunk(kReadChunk, '\0');
+        std::string decoded;
+        std::string written;
+        bool first = true;
+        while (in) {
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (got == 0) break;
+            std::string_view bytes(chunk.data(), got);
+            if (first) bytes.remove_prefix(std::min(markLength, bytes.size()));
+            first = false;
+            decoded.clear();
+            written.clear();
+            decoder.decode(bytes, decoded);
+            lineEnds.feed(decoded, &written);
+            out.write(written.data(), static_cast<std::streamsize>(written.size()));
+        }
+        decoder.finish();
+        lineEnds.finish();
+        if (in.bad()) throw std::runtime_error("Could not read " + source + ": " + std::strerror(errno));
+        out.flush();
+        if (!out) failCopy(copy, std::strerror(errno));
+    }
+    std::filesystem::rename(part, copy, ec);
+    if (ec) failCopy(copy, ec.message());
+    removeOlderCopies(copy, prefix);
+}
+
+CsvReaderFile readerFileOf(const std::string& path);
+
+}  // namespace csv_reader_file_detail
+
+void CsvLineEndScanner::feed(std::string_view text, std::string* out) {
+    if (out) out->reserve(out->size() + text.size());
+    for (const char c : text) {
+        if (afterCarriageReturn_) {
+            afterCarriageReturn_ = false;
+            if (c == '\n') {
+                ++crlf_;
+                continue;
+            }
+            ++cr_;
+        }
+        if (!quoted_ && c == '\r') {
+            afterCarriageReturn_ = true;
+            if (out) *out += '\n';
+            continue;
+        }
+        if (c == '"') quoted_ = !quoted_;
+        else if (!quoted_ && c == '\n') ++lf_;
+        if (out) *out += c;
+    }
+}
+
+void CsvLineEndScanner::finish() {
+    if (afterCarriageReturn_) ++cr_;
+    afterCarriageReturn_ = false;
+}
+
+bool CsvLineEndScanner::mixed() const { return (crlf_ > 0) + (lf_ > 0) + (cr_ > 0) > 1; }
+
+CsvReaderFile csvFileForReader(const std::string& path) {
+    using namespace csv_reader_file_detail;
+    CsvReaderFile file{path, TextEncoding::utf8, false};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return file;
+    // One script's generation, its run and its check each ask: the file is read once per version.
+    const std::string version = std::to_string(std::filesystem::file_size(path, ec)) + "-" +
+                                std::to_string(std::filesystem::last_write_time(path, ec).time_since_epoch().count());
+    static std::mutex seenMutex;
+    static std::map<std::string, std::pair<std::string, CsvReaderFile>> seen;
+    {
+        const std::lock_guard lock(seenMutex);
+        const auto found = seen.find(path);
+        if (found != seen.end() && found->second.first == version &&
+            (!found->second.second.copied || std::filesystem::is_regular_file(found->second.second.path, ec)))
+            return found->second.second;
+    }
+    file = readerFileOf(path);
+    const std::lock_guard lock(seenMutex);
+    seen[path] = {version, file};
+    return file;
+}
+
+namespace csv_reader_file_detail {
+
+CsvReaderFile readerFileOf(const std::string& path) {
+    CsvReaderFile file{path, TextEncoding::utf8, false};
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in) return file;
+
+    std::string chunk(kReadChunk, '\0');
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    std::size_t got = static_cast<std::size_t>(in.gcount());
+    const ByteOrderMark mark = byteOrderMarkOf(std::string_view(chunk.data(), got));
+    bool needsCopy = mark.encoding != TextEncoding::utf8;
+    file.encoding = mark.encoding;
+    if (!needsCopy) {
+        // One pass for the encoding and the line ends; a Windows-1252 file is copied whatever its ends.
+        TextEncodingSniffer sniffer;
+        CsvLineEndScanner lineEnds;
+        while (got > 0) {
+            const std::string_view bytes(chunk.data(), got);
+            sniffer.feed(bytes);
+            if (sniffer.decided()) break;
+            lineEnds.feed(bytes, nullptr);
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            got = static_cast<std::size_t>(in.gcount());
+        }
+        if (!sniffer.decided()) sniffer.finish();
+        lineEnds.finish();
+        file.encoding = sniffer.encoding();
+        needsCopy = sniffer.decided() || lineEnds.mixed();
+    }
+    if (!needsCopy) return file;
+    in.close();
+
+    std::string prefix;
+    const std::filesystem::path copy = copyPathFor(path, prefix);
+    if (!std::filesystem::is_regular_file(copy, ec)) writeUtf8Copy(path, file.encoding, mark.length, copy, prefix);
+    file.path = copy.string();
+    file.copied = true;
+    return file;
+}
+
+}  // namespace csv_reader_file_detail
+
+}  // namespace fernhollow
