@@ -130,7 +130,7 @@ ChatbotThread::ChatbotThread(MessageActions actions, QWidget* parent) : QWidget(
     column->addWidget(footer_);
 }
 
-std::string ChatbotThread::formatAge(const LocalDateTime& timestamp, const LocalDateTime& now) {
+std::string ChatbotThread::formatAge(const ChatLocalDateTime& timestamp, const ChatLocalDateTime& now) {
     using namespace std::chrono;
     const auto age = now - timestamp;
     if (age < minutes(1)) return "Just now";

@@ -51,7 +51,7 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
 
     // "Just now", "<m>m ago", "<h>h ago", else "d/M H:mm".
-    static std::string formatAge(const LocalDateTime& timestamp, const LocalDateTime& now);
+    static std::string formatAge(const ChatLocalDateTime& timestamp, const ChatLocalDateTime& now);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -263,6 +263,8 @@ private:
             refresh();
         });
         showWizard(wizard);
+    }
+
     void openReportReaderForTask() {
         ReportReaderScreenInputs inputs;
         inputs.taskMode = true;

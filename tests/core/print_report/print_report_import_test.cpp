@@ -69,7 +69,7 @@ TEST_F(PrintReportImportTest, LoadsTypedRowsAndRecordsTheReplayableCommand) {
               "Region|VARCHAR\nName|VARCHAR\nUnit Price|DECIMAL(18,2)\nBooked|DATE\nPaid|BOOLEAN\nAt|TIMESTAMP\n");
     EXPECT_EQ(rows("SELECT * FROM main.\"Sales 2024\""),
               "North|O'Brien|1234.50|2024-03-05|true|2024-03-05 14:07:09.500000\n"
-              "North|Smith|NULL|2024-03-05|NULL|2024-03-05 14:07:00\n"
+              "North|Smith|-12.00|2024-03-05|NULL|2024-03-05 14:07:00\n"  // (12.00) is a negative amount
               "North|Jones|-12.00|NULL|false|NULL\n"
               "South|Ng|12.35|2024-03-05|true|NULL\n");
     const std::string meta =

@@ -483,9 +483,9 @@ TEST_F(ChatbotWindowTest, theAiExplorerPreviewsTheOneSelectTheProviderDrafted) {
 
 TEST(ChatbotThreadAgeTest, aMessageAgeReadsInMinutesHoursOrItsDate) {
     using namespace std::chrono;
-    const LocalDateTime now{local_days{year{2026} / 3 / 7} + hours(9) + minutes(30)};
+    const ChatLocalDateTime now{local_days{year{2026} / 3 / 7} + hours(9) + minutes(30)};
     struct Case {
-        LocalDateTime sent;
+        ChatLocalDateTime sent;
         std::string shown;
     };
     const Case cases[] = {
