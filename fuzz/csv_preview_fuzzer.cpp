@@ -3,6 +3,7 @@
 // column gets a type, a date format and decimals; the import specs name the columns not
 // ignored by their file positions; the same bytes give the same preview twice.
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -44,7 +45,11 @@ std::string previewOf(const std::string& bytes, std::uint8_t selector) {
              std::to_string(model.linesWanted()));
     }
     for (const auto& line : head.lines) {
-        if (line.find_first_of("\r\n") != std::string::npos) fail("a line keeps a line end", line, "");
+        // A record may hold a line end only inside a quoted field (a quote never closed runs to the end).
+        for (std::size_t at = line.find_first_of("\r\n"); at != std::string::npos; at = line.find_first_of("\r\n", at + 1)) {
+            if (std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), '"') % 2 == 0)
+                fail("a record keeps a line end outside quotes", line, "");
+        }
         if (!fernhollow::fuzz::isUtf8(line) && line.size() < 1024 * 1024) fail("a line is not UTF-8", line, head.encoding);
     }
     model.setRawLines(head.lines);
