@@ -208,9 +208,14 @@ void SqlLogger::logJsonImport(const std::string& tableName, const std::string& c
 
 void SqlLogger::logCsvImportLoss(const std::string& tableName, const std::string& source,
                                  const std::string& lossNote) {
+    logImportConversionLoss(tableName, "CSV", source, lossNote);
+}
+
+void SqlLogger::logImportConversionLoss(const std::string& tableName, const std::string& kind,
+                                        const std::string& source, const std::string& lossNote) {
     insertFinishedRow(source, "-- conversion check of table \"" + tableName + "\"", 0,
-                      "Imported table \"" + tableName + "\" from CSV. " + lossNote,
-                      "Warning: Failed to log the CSV import's conversion check: ");
+                      "Imported table \"" + tableName + "\" from " + kind + ". " + lossNote,
+                      "Warning: Failed to log the " + kind + " import's conversion check: ");
 }
 
 void SqlLogger::logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,

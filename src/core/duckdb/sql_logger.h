@@ -85,6 +85,9 @@ public:
     // What the casts of a CSV import run as script statements lost: a row of its own after the
     // statement's row, whose command is a comment (a replay does nothing twice).
     void logCsvImportLoss(const std::string& tableName, const std::string& source, const std::string& lossNote);
+    // The same for another kind of file, e.g. "Parquet".
+    void logImportConversionLoss(const std::string& tableName, const std::string& kind, const std::string& source,
+                                 const std::string& lossNote);
     void logGoogleSheetsImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
                                const std::string& source, const std::string& lossNote = {});
     struct OdbcLabelParts {

@@ -40,7 +40,7 @@ std::size_t faceOf(const AnalyticsTask& task) {
     std::size_t seed = 0;
     for (const std::string* part : {&task.name, &task.type, &task.icon, &task.inputData, &task.filter,
                                     &task.exportFilename, &task.outputTableName, &task.fieldPropagationStatus,
-                                    &task.settingsStatus}) {
+                                    &task.settingsStatus, &task.conversionWarning}) {
         seed = combine(seed, text(*part));
     }
     for (const auto* json : {&task.printReportJson, &task.excelImportJson, &task.restApiImportJson,
@@ -307,6 +307,13 @@ void FlowModel::setTaskStatus(const std::string& id, TaskStatus status) {
     AnalyticsTask* target = mutableTask(id);
     if (!target || target->status == status) return;
     target->status = status;
+    publishChangedFaces();
+}
+
+void FlowModel::setTaskConversionWarning(const std::string& id, const std::string& warning) {
+    AnalyticsTask* target = mutableTask(id);
+    if (!target || target->conversionWarning == warning) return;
+    target->conversionWarning = warning;
     publishChangedFaces();
 }
 

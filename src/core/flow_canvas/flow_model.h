@@ -150,6 +150,8 @@ public:
     // A run reports a task's status: the tile repaints, but no undo step is recorded and the flow
     // does not count as edited.
     void setTaskStatus(const std::string& id, TaskStatus status);
+    // A run reports what an import could not convert (empty: nothing); like a status, no step.
+    void setTaskConversionWarning(const std::string& id, const std::string& warning);
     // A run reports what a task read and wrote; like a status, no step and no edit.
     void setTaskRecordCounts(const std::string& id, std::optional<long long> recordsIn,
                              std::optional<long long> recordsOut);

@@ -55,6 +55,9 @@ public:
     std::string fieldPropagationStatus = kStatusNeedsAttention;
     std::string settingsStatus = kStatusIncorrect;
     TaskStatus status = TaskStatus::notProcessed;
+    // What the last run of an import could not convert (columns and counts); empty: nothing lost.
+    // A warning, not a failure: the task still completes.
+    std::string conversionWarning;
     std::optional<long long> inputRecordCount;
     std::optional<long long> outputRecordCount;
     bool isDisabled = false;

@@ -34,7 +34,7 @@ void dropStage(DuckDbManager& manager, const std::string& table) {
 void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask*>& order, const std::string& source,
                          const std::function<void(const std::string&)>& warn) {
     using namespace csv_task_conversion_check_detail;
-    for (const AnalyticsTask* task : order) {
+    for (AnalyticsTask* task : order) {
         if (task->type != "Import Data") continue;
         const AnalyticsTaskModel model = AnalyticsTaskModel::fromCanvasTask(*task, {});
         const ImportDataSource importSource = resolveImportDataSource(model);
@@ -53,10 +53,12 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
                                                                  staged->checked);
                 if (!check.empty()) {
                     const std::string summary = conversionCheckSummary(check);
+                    task->conversionWarning = summary;
                     warn("WARNING: CSV import of task " + task->name + ": " + summary);
                     if (manager.logger()) manager.logger()->logCsvImportLoss(importSource.tableName, source, summary);
                 }
             } catch (const std::exception& error) {
+                task->conversionWarning = std::string("Its values could not be checked: ") + error.what();
                 warn("WARNING: CSV import of task " + task->name + ": its values could not be checked: " + error.what());
             }
         }

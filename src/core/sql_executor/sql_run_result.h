@@ -29,6 +29,8 @@ struct SqlRunResult {
     std::vector<std::string> notRunIndependentTaskNames;
     // The failing statement was interrupted by the user's Stop (not part of the map form).
     bool statementCancelled = false;
+    // The import tasks that completed with values that did not convert, in run order.
+    std::vector<std::string> conversionWarningTaskNames;
 
     // Adds rows under a key, replacing an earlier entry of the same key in place.
     void putQueryResult(const std::string& key, DbRows rows);

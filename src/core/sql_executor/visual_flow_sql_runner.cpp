@@ -11,6 +11,7 @@
 #include "core/sql_executor/csv_task_conversion_check.h"
 #include "core/sql_executor/execution_order.h"
 #include "core/sql_executor/failure_text.h"
+#include "core/sql_executor/parquet_task_conversion_check.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/sql_task_tracker.h"
 #include "core/sql_executor/sql_text.h"
@@ -87,7 +88,7 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                                                              const std::vector<AnalyticsTask*>& order,
                                                              const FlowRunRequest& request) {
     std::set<std::string> imported;
-    for (const auto* task : order) {
+    for (auto* task : order) {
         if (request.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
         if (request.onlyTaskIds && !request.onlyTaskIds->count(task->id)) continue;
         if (task->type != "Import Data") continue;
@@ -106,9 +107,11 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                 const int64_t rows =
                     (*importer)(AppSideImportRequest{manager, *saved, table, "Visual Flow", request.flowId, &check});
                 // A loss does not fail the run, and is never silent.
-                if (!check.empty())
+                if (!check.empty()) {
+                    task->conversionWarning = conversionCheckSummary(check);
                     trace(request, "WARNING: " + std::string(kind.kindCapital) + " import of task " + task->name +
-                                       ": " + conversionCheckSummary(check));
+                                       ": " + task->conversionWarning);
+                }
                 if (std::string(kind.inputData) == "PRINT_REPORT" && request.logPrintReportImports && manager.logger()) {
                     manager.logger()->logPrintReportImport(buildImportPrintReportSqlCommand(*saved, table), rows,
                                                            "Visual Flow", table);
@@ -150,6 +153,13 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
         if (request.onlyTaskIds) {
             std::erase_if(order, [&](const AnalyticsTask* task) { return !request.onlyTaskIds->count(task->id); });
         }
+        // A warning is of the run that found it: the tasks run again start without one.
+        std::vector<AnalyticsTask*> rerun;
+        for (AnalyticsTask* task : order) {
+            if (request.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
+            task->conversionWarning.clear();
+            rerun.push_back(task);
+        }
         const auto imported = runAppSideImports(manager, order, request);
         SqlRunResult result;
         if (request.ownProjectMode && request.trackTasks) {
@@ -170,7 +180,16 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
                                                                       request.shouldAbort});
         }
         // A loss does not fail the run, and is never silent.
-        checkCsvImportTasks(manager, order, "Visual Flow", [&](const std::string& line) { trace(request, line); });
+        const auto warn = [&](const std::string& line) { trace(request, line); };
+        checkCsvImportTasks(manager, order, "Visual Flow", warn);
+        const bool tracked = request.ownProjectMode && request.trackTasks;
+        checkParquetImportTasks(
+            manager, rerun,
+            [&](const AnalyticsTask& task) { return tracked ? task.status == TaskStatus::completed : !result.hasError; },
+            "Visual Flow", warn);
+        for (const AnalyticsTask* task : order) {
+            if (!task->conversionWarning.empty()) result.conversionWarningTaskNames.push_back(task->name);
+        }
         // The run's log rows are in the project when it ends, not only when next read.
         manager.writeDeferredLogRows();
         trace(request, "SQL run finished: " + std::to_string(result.successCount) + " succeeded, " +
@@ -202,7 +221,13 @@ std::string VisualFlowSqlRunner::outcomeMessage(const SqlRunResult& result, cons
         case RunOutcome::success:
             break;
     }
-    return "SQL executed successfully! Database: " + databasePath;
+    std::string message = "SQL executed successfully! Database: " + databasePath;
+    if (!result.conversionWarningTaskNames.empty()) {
+        std::string names;
+        for (const auto& name : result.conversionWarningTaskNames) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        message += " Warning: some values did not convert in " + names + "; the task's tile names them.";
+    }
+    return message;
 }
 
 FlowRunReport VisualFlowSqlRunner::runSqlCode(DuckDbManager& manager, const FlowRunRequest& request) {
@@ -214,6 +239,9 @@ FlowRunReport VisualFlowSqlRunner::runSqlCode(DuckDbManager& manager, const Flow
     } catch (const std::exception& error) {
         report.outcome = RunOutcome::error;
         report.message = "Error running SQL code: " + failureText(error);
+    }
+    if (request.tasks) {
+        for (const AnalyticsTask& task : *request.tasks) report.conversionWarnings[task.id] = task.conversionWarning;
     }
     return report;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,6 +45,8 @@ struct FlowRunReport {
     std::string message;  // the message bar's text
     SqlRunResult result;
     std::string databasePath;
+    // Task id -> what its import could not convert (empty: nothing), for every task of the flow.
+    std::map<std::string, std::string> conversionWarnings;
 };
 
 // Runs a flow as DuckDB SQL from start to end: keeps the runnable tasks, generates one script

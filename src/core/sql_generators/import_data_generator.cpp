@@ -52,12 +52,6 @@ std::string fieldLine(const AclField& field, const std::string& description) {
     return sqlCommentLine("  " + field.name + ": " + description);
 }
 
-std::string parquetTypeKey(const AclField& field) {
-    if (field.aclFieldType && gentext::startsWith(*field.aclFieldType, "parquet_keep")) return "keep";
-    if (field.type == "Ignore") return "ignore";
-    return parquetTypeKeyFromAclType(field.type);
-}
-
 std::string parquetSection(const GenerationContext& context, const ImportDataSource& source) {
     const AnalyticsTaskModel& task = context.task;
     if (!fileExists(source.path)) throw SqlGenerationException(missingFileMessage("Parquet", source.path));
@@ -66,14 +60,7 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
     out += sqlCommentLine("Reading Parquet file: " + source.path);
 
     std::optional<std::vector<ParquetColumnImportSpec>> specs;
-    if (!task.availableFields.empty()) {
-        specs.emplace();
-        for (const AclField& field : task.availableFields) {
-            // The formats the wizard showed travel in the field's mark.
-            specs->push_back({field.name, parquetTypeKey(field), parquetDateFormatIdFromMark(field.aclFieldType),
-                              parquetDateTimeFormatIdFromMark(field.aclFieldType), field.decimals});
-        }
-    }
+    if (!task.availableFields.empty()) specs = parquetColumnSpecsOfFields(task.availableFields);
     try {
         out += buildCreateOrReplaceTableFromParquetSql(specs, gentext::forwardSlashes(source.path), source.tableName) +
                ";\n";

@@ -81,6 +81,19 @@ ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<Parque
     return parts;
 }
 
+std::vector<ParquetColumnImportSpec> parquetColumnSpecsOfFields(const std::vector<AclField>& fields) {
+    std::vector<ParquetColumnImportSpec> specs;
+    for (const AclField& field : fields) {
+        std::string key = parquetTypeKeyFromAclType(field.type);
+        if (field.type == "Ignore") key = "ignore";
+        if (field.aclFieldType && gentext::startsWith(*field.aclFieldType, "parquet_keep")) key = "keep";
+        // The formats the wizard showed travel in the field's mark.
+        specs.push_back({field.name, key, parquetDateFormatIdFromMark(field.aclFieldType),
+                         parquetDateTimeFormatIdFromMark(field.aclFieldType), field.decimals});
+    }
+    return specs;
+}
+
 std::string buildDescribeParquetSql(const std::string& path) {
     return "DESCRIBE SELECT * FROM read_parquet(" + pathLiteral(path) + ")";
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/duckdb/import_conversion_check.h"
+#include "core/records/acl_field.h"
 
 namespace fernhollow {
 
@@ -32,6 +33,9 @@ struct ParquetConversionCheckParts {
 };
 ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<ParquetColumnImportSpec>& specs,
                                                         const std::string& path);
+
+// The specs of an Import Data task's Parquet fields, as the wizard stored them.
+std::vector<ParquetColumnImportSpec> parquetColumnSpecsOfFields(const std::vector<AclField>& fields);
 
 std::string buildDescribeParquetSql(const std::string& path);
 std::string buildParquetPreviewSql(const std::string& path);

@@ -208,6 +208,7 @@ void FlowCanvasScene::refreshAllLooks() {
         look.glowing = connectSource_ && hoveredTask_ == task.id && *connectSource_ != task.id;
         look.selected = std::find(selection_.begin(), selection_.end(), task.id) != selection_.end();
         look.needsAttention = task.fieldPropagationStatus != kStatusComplete;
+        look.conversionWarning = !inactive && !task.conversionWarning.empty();
         look.userDisabled = disable.isUserDisabled(task.id);
         look.liveFollowed = settings_.liveFollowedTaskId == task.id;
         look.transparent = false;
@@ -217,7 +218,9 @@ void FlowCanvasScene::refreshAllLooks() {
         look.primary = settings_.primary;
         animating = animating || look.runStatus == TaskStatus::inProgress || look.runStatus == TaskStatus::failed;
         const auto tooltip = disable.tooltipFor(task.id);
-        tile->setToolTip(inactive && tooltip ? QString::fromStdString(*tooltip) : QString());
+        if (inactive && tooltip) tile->setToolTip(QString::fromStdString(*tooltip));
+        else if (look.conversionWarning) tile->setToolTip(QString::fromStdString(task.conversionWarning));
+        else tile->setToolTip(QString());
         tile->setLook(std::move(look));
     }
     if (animating && !runTimer_.isActive()) runTimer_.start();

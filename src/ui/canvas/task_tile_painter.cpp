@@ -211,6 +211,18 @@ void TaskTilePainter::paintAttentionBadge(QPainter& painter) {
     painter.drawText(box, Qt::AlignCenter, QStringLiteral("construction"));
 }
 
+// Below the attention badge's place, so both can show at once.
+void TaskTilePainter::paintConversionWarningBadge(QPainter& painter) {
+    const QRectF box(116, 44, 20, 20);
+    softRect(painter, box.translated(0, 1), 10, withAlpha(Qt::black, 0.3), 1);
+    painter.setBrush(QColor(0xFF, 0xC1, 0x07));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(box, 10, 10);
+    painter.setFont(IconFont::font(14));
+    painter.setPen(QColor(0x3E, 0x27, 0x23));
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("warning"));
+}
+
 void TaskTilePainter::paintRunFrame(QPainter& painter, const QRectF& rect, TaskStatus status, double phase) {
     QPainterPath outline;
     outline.addRoundedRect(rect, 8, 8);
@@ -258,6 +270,7 @@ void TaskTilePainter::paint(QPainter& painter, const TileLook& look) {
     if (look.showOutputPoint) paintConnectionPoint(painter, QPointF(141, 80), look.color, false);
     if (look.showInputPoint) paintConnectionPoint(painter, QPointF(15, 80), look.color, look.glowing);
     if (look.needsAttention) paintAttentionBadge(painter);
+    if (look.conversionWarning) paintConversionWarningBadge(painter);
     if (look.runStatus != TaskStatus::notProcessed) paintRunFrame(painter, cardArea(), look.runStatus, look.runPhase);
     if (look.userDisabled) paintChip(painter, QStringLiteral("Disabled"), QPointF(156 - 14, 12), true);
     if (look.liveFollowed) paintChip(painter, QStringLiteral("Data Live View"), QPointF(14, 12), false);

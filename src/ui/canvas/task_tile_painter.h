@@ -30,6 +30,7 @@ struct TileLook {
     bool glowing = false;  // the candidate target of a connection being drawn
     bool selected = false;
     bool needsAttention = false;
+    bool conversionWarning = false;  // the last run's import left values that did not convert
     bool userDisabled = false;
     bool liveFollowed = false;
     bool transparent = false;
@@ -62,6 +63,7 @@ private:
     static void paintConnectionPoint(QPainter& painter, QPointF centre, const QColor& color, bool hovered);
     static void paintChip(QPainter& painter, const QString& text, QPointF anchor, bool alignRight);
     static void paintAttentionBadge(QPainter& painter);
+    static void paintConversionWarningBadge(QPainter& painter);
 };
 
 }  // namespace fernhollow::ui

@@ -20,6 +20,9 @@ public:
     std::vector<AnalyticsTask> flowTasks() const override { return model_.tasks(); }
     std::vector<TaskConnection> flowConnections() const override { return model_.connections(); }
     void showTaskStatus(const std::string& taskId, TaskStatus status) override { model_.setTaskStatus(taskId, status); }
+    void showTaskConversionWarning(const std::string& taskId, const std::string& warning) override {
+        model_.setTaskConversionWarning(taskId, warning);
+    }
     void setFlowChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
     // What a run, manual SQL or a command-log run changed: the sidebar's lists follow.
     void setReloadAfterRun(std::function<void()> reload) { reload_ = std::move(reload); }

@@ -184,6 +184,7 @@ void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     withdrawPngSurface();
     if (kind == Kind::full) control_.endRun();
     else control_.endSelectiveRun();
+    for (const auto& [taskId, warning] : report.conversionWarnings) host_.showTaskConversionWarning(taskId, warning);
     syncPageState();
     host_.reloadAfterRun();
     QWidget* where = window_.mainPage() ? static_cast<QWidget*>(window_.mainPage()) : &window_;

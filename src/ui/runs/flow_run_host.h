@@ -17,6 +17,8 @@ public:
     virtual std::vector<AnalyticsTask> flowTasks() const = 0;
     virtual std::vector<TaskConnection> flowConnections() const = 0;
     virtual void showTaskStatus(const std::string& taskId, TaskStatus status) = 0;
+    // What a task's import could not convert in the run (empty: nothing); a repaint like a status.
+    virtual void showTaskConversionWarning(const std::string& /*taskId*/, const std::string& /*warning*/) {}
     virtual std::optional<std::string> flowFilePath() const { return std::nullopt; }
     // After a run: the sidebar's tables and the project's lists.
     virtual void reloadAfterRun() {}

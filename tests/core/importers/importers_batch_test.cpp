@@ -176,5 +176,36 @@ TEST_F(ImportBatch, ACsvImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommand
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
 }
 
+// A Parquet Import Data task whose text amounts are typed as numbers: the run succeeds, and its
+// log and the command log say which values did not convert.
+TEST_F(ImportBatch, AParquetImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
+    const std::string parquet = (dir_ / "amounts.parquet").string();
+    sql("COPY (SELECT * FROM (VALUES ('A1', '12.50'), ('A2', 'n/a'), ('A3', '7.255')) t(Doc, Amount)) TO '" + parquet +
+        "' (FORMAT parquet)");
+    AnalyticsTask task("t1", "Import Data", "", 0, "amounts", Point{100, 100});
+    task.inputData = "PARQUET|" + parquet;
+    task.outputTableName = "amounts";
+    task.setOutputFields({AclField("Doc", "Character", 1, 2), AclField("Amount", "Numeric", 3, 12, 2)});
+    saveFlowOf(task);
+    const std::string log = (dir_ / "run.log").string();
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM amounts"), "A1|12.50\nA2|NULL\nA3|7.26\n");
+    const std::string loss =
+        "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 2 \"n/a\", row 3 \"7.255\")";
+    EXPECT_NE(testing::readFile(log).find("WARNING: Parquet import of task amounts: " + loss), std::string::npos)
+        << testing::readFile(log);
+    EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"),
+              "Imported table \"amounts\" from Parquet. " + loss + "\n");
+
+    // Text columns kept as text have nothing to convert, and say nothing.
+    task.setOutputFields({AclField("Doc", "Character", 1, 2), AclField("Amount", "Character", 3, 12)});
+    sql("DELETE FROM qxj_meta.flows");
+    saveFlowOf(task);
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM amounts"), "A1|12.50\nA2|n/a\nA3|7.255\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QHelpEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/flow_canvas/task_palette.h"
+#include "support/gtest_qtry.h"
+#include "support/test_support.h"
+#include "support/ui_screenshots.h"
+#include "ui/canvas/flow_canvas_scene.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/task_tile_item.h"
+#include "ui/runs/runs_fixture.h"
+#include "ui/shell/message_bar.h"
+
+namespace fernhollow {
+namespace runs_conversion_warning_detail {
+
+using testing::RunsWindow;
+
+ui::FlowCanvasView* canvasView(RunsWindow& ui) { return ui.window->findChild<ui::FlowCanvasView*>(); }
+
+// Presses Run on the toolbar and waits for the run's message.
+void runFlowFromToolbar(RunsWindow& ui, std::string& message) {
+    QSignalSpy finished(ui.controller.get(), &ui::FlowRunController::runFinished);
+    auto* run = ui.window->findChild<QToolButton*>("pill_runFlow");
+    ASSERT_TRUE(run);
+    QTRY_VERIFY(run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    message = finished.first().first().toString().toStdString();
+}
+
+// The tooltip a user gets by resting the pointer on the tile's card.
+QString tooltipOver(ui::FlowCanvasView& view, const AnalyticsTask& task) {
+    const QPoint at = view.mapFromScene(QPointF(task.position.x + 60, task.position.y + 40));
+    QTest::mouseMove(view.viewport(), at);
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// A CSV import whose amounts are partly not numbers completes with a warning on its tile that names
+// the column and the count; a later clean run takes the warning away.
+TEST(RunsConversionWarning, AnImportThatLosesValuesCompletesWithAWarningOnItsTile) {
+    RunsWindow ui;
+    testing::TempDir files;
+    const auto csvPath = files / "payments.csv";
+    testing::writeFile(csvPath, "Doc,Amount\n3000340416,12.50\n3000340417,n/a\n3000340418,\"177,02\"\n");
+    AnalyticsTask csv("Task001", "Import Data", "", 0, "payments", Point{60, 60});
+    csv.inputData = "CSV|" + csvPath.string() + "|,";
+    csv.outputTableName = "payments";
+    csv.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    AnalyticsTask open("Task002", "Open Table", "", 0, "Task002", Point{0, 0});
+    open.inputData = "sales";
+    open.outputTableName = "Task002";
+    ui.setFlow({csv, open}, {});
+
+    std::string message;
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path() +
+                           " Warning: some values did not convert in \"payments\"; the task's tile names them.");
+    auto* bar = ui::MessageBar::current(ui.window.get());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text().toStdString(), message);
+
+    const std::string loss = "2 values did not convert:\nAmount: 2 became empty (row 2 \"n/a\", row 3 \"177,02\")";
+    EXPECT_EQ(ui.host->statusOf("Task001"), TaskStatus::completed) << "a loss warns, it does not fail the task";
+    EXPECT_EQ(ui.model.task("Task001")->conversionWarning, loss);
+    EXPECT_EQ(ui.model.task("Task002")->conversionWarning, "");
+    ui::FlowCanvasView* view = canvasView(ui);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->canvasScene()->tileFor("Task001")->look().conversionWarning);
+    EXPECT_FALSE(view->canvasScene()->tileFor("Task002")->look().conversionWarning);
+    EXPECT_EQ(tooltipOver(*view, *ui.model.task("Task001")).toStdString(), loss);
+    testing::saveScreenshot(ui.window.get(), "runs", "conversion_warning_on_tile");
+    testing::saveScreenshot(view, "runs", "conversion_warning_tile_close");
+
+    // The file is mended: the next run leaves the tile plain and says nothing of a loss.
+    testing::writeFile(csvPath, "Doc,Amount\n3000340416,12.50\n3000340417,4.00\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
+    EXPECT_EQ(ui.model.task("Task001")->conversionWarning, "");
+    EXPECT_FALSE(view->canvasScene()->tileFor("Task001")->look().conversionWarning);
+    EXPECT_EQ(view->canvasScene()->tileFor("Task001")->toolTip(), QString());
+}
+
+}  // namespace runs_conversion_warning_detail
+}  // namespace fernhollow
