@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
          std::make_shared<fernhollow::SystemCrontabProcess>()});
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 6: Starting the application window");
-    application.start();
+    application.startWithSplash();
     log.log("Step 6: \u2713 Application window started");
     log.log("=== STARTUP COMPLETE ===");
     reportLogFile(log);

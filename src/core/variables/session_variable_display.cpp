@@ -65,6 +65,43 @@ std::vector<DisplayRow> pickerEntries(const DbRows& rows) {
     return entries;
 }
 
+TableColumns tableColumns(const DisplayRow& first) {
+    TableColumns out;
+    const auto keyIndex = [&first](const char* wanted) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < first.columns.size(); ++i)
+            if (toLower(first.columns[i]) == wanted) return i;
+        return std::nullopt;
+    };
+    const auto name = keyIndex("name");
+    const auto value = keyIndex("value");
+    const auto type = keyIndex("type");
+    if (name && value && type) {
+        out.keys = {first.columns[*name], first.columns[*value], first.columns[*type]};
+    } else {
+        out.keys = first.columns;
+    }
+    const auto position = [&out](const char* wanted) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < out.keys.size(); ++i)
+            if (toLower(out.keys[i]) == wanted) return i;
+        return std::nullopt;
+    };
+    out.nameColumn = position("name").value_or(0);
+    out.valueColumn = position("value");
+    if (!out.valueColumn && out.keys.size() >= 2) out.valueColumn = 1;
+    static const char* const fixedHeadings[] = {"Variable", "Value", "Data Type"};
+    for (std::size_t i = 0; i < out.keys.size(); ++i) {
+        out.headings.push_back(i < 3 ? fixedHeadings[i] : "Column " + std::to_string(i + 1));
+        out.flexes.push_back(i == out.nameColumn ? 32 : out.valueColumn == i ? 46 : 22);
+    }
+    return out;
+}
+
+std::string cellText(const DisplayRow& row, const std::string& key) {
+    for (std::size_t i = 0; i < row.columns.size() && i < row.values.size(); ++i)
+        if (row.columns[i] == key) return row.values[i];
+    return {};
+}
+
 std::string resetVariableSql(const std::string& name) {
     static const std::regex plain(R"(^[A-Za-z_][A-Za-z0-9_]*$)");
     if (std::regex_match(name, plain)) return "RESET VARIABLE " + name;

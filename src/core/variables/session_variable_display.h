@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,19 @@ struct DisplayRow {
 std::vector<DisplayRow> plainRows(const DbRows& rows);
 // The insert picker's entries: plain rows, each lower-cased name once (first wins), by name.
 std::vector<DisplayRow> pickerEntries(const DbRows& rows);
+
+// The dialog table's columns, read from the keys of its first row: name, value and type (as the row
+// spells them) when it has all three, else every key in the row's order.
+struct TableColumns {
+    std::vector<std::string> keys;
+    std::vector<std::string> headings;  // by position: "Variable", "Value", "Data Type", then "Column <n>"
+    std::vector<int> flexes;            // relative widths: name 32, value 46, any other 22
+    std::size_t nameColumn = 0;         // the key "name", else the first column
+    std::optional<std::size_t> valueColumn;  // the key "value", else the second column when there is one
+};
+TableColumns tableColumns(const DisplayRow& first);
+// The row's text for `key` ("" for a missing key or null).
+std::string cellText(const DisplayRow& row, const std::string& key);
 
 // RESET VARIABLE name, the name quoted unless it is a plain identifier.
 std::string resetVariableSql(const std::string& name);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -270,9 +271,14 @@ void DuckDbVariablesDialog::rebuild() {
         body_->addWidget(none, 1);
         return;
     }
+    // The run's rows when filtered and any match; every row otherwise (a reload may leave none).
     std::vector<const session_variables::DisplayRow*> shown;
     for (const auto& row : rows_) {
-        if (showAll_ || session_variables::matchesFeatured(row.name, options_.featured)) shown.push_back(&row);
+        if (!showAll_ && session_variables::matchesFeatured(row.name, options_.featured)) shown.push_back(&row);
+    }
+    if (showAll_ || shown.empty()) {
+        shown.clear();
+        for (const auto& row : rows_) shown.push_back(&row);
     }
     if (!options_.featured.empty()) {
         // The hint names the button only when there is one: every row may be from this run.
@@ -295,47 +301,88 @@ void DuckDbVariablesDialog::rebuild() {
             body_->addWidget(expand);
         }
     }
-    table_ = new QTableWidget(static_cast<int>(shown.size()), 3);
+    if (shown.empty()) {
+        auto* none = new QLabel("No variables match this filter");
+        none->setObjectName("noMatchingVariables");
+        none->setAlignment(Qt::AlignCenter);
+        body_->addWidget(none, 1);
+        return;
+    }
+    const session_variables::TableColumns columns = session_variables::tableColumns(*shown.front());
+    table_ = new QTableWidget(static_cast<int>(shown.size()), static_cast<int>(columns.keys.size()));
     table_->setObjectName("variablesTable");
-    table_->setHorizontalHeaderLabels({"Variable", "Value", "Data Type"});
+    QStringList headings;
+    for (const auto& heading : columns.headings) headings << q(heading);
+    table_->setHorizontalHeaderLabels(headings);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    table_->setColumnWidth(0, 230);
-    table_->setColumnWidth(1, 330);
     table_->horizontalHeader()->setStretchLastSection(true);
-    QColor tint = Theme::instance().color(ColorRole::primaryContainer);
+    int flexTotal = 0;
+    for (int flex : columns.flexes) flexTotal += flex;
+    const int width = 700;  // the body's width inside the dialog, less the scroll bar
+    for (std::size_t c = 0; c < columns.flexes.size(); ++c)
+        table_->setColumnWidth(static_cast<int>(c), width * columns.flexes[c] / flexTotal);
+    const QColor tint = Theme::instance().color(ColorRole::primaryContainer);
+    const QColor plain = Theme::instance().color(ColorRole::surface);
+    const QColor ink = Theme::instance().color(ColorRole::onSurface);
     for (int r = 0; r < table_->rowCount(); ++r) {
         const auto& row = *shown[static_cast<std::size_t>(r)];
         const bool featured = session_variables::matchesFeatured(row.name, options_.featured);
-        auto* name = new QTableWidgetItem(q(row.name));
-        auto* value = new QTableWidgetItem(q(session_variables::formatValueWithThousandsSeparators(row.value)));
-        value->setData(Qt::UserRole, q(row.value));
-        auto* type = new QTableWidgetItem(q(row.type));
-        for (QTableWidgetItem* item : {name, value, type}) {
+        for (std::size_t c = 0; c < columns.keys.size(); ++c) {
+            const bool isName = c == columns.nameColumn;
+            const bool isValue = columns.valueColumn == c;
+            const std::string raw = session_variables::cellText(row, columns.keys[c]);
+            const QString text = q(c == 1 ? session_variables::formatValueWithThousandsSeparators(raw) : raw);
+            auto* item = new QTableWidgetItem(text);
+            item->setData(Qt::UserRole, q(isName ? row.name : raw));
             if (featured) item->setBackground(tint);
+            table_->setItem(r, static_cast<int>(c), item);
+            // The cell: selectable text and, for a name or a value, its copy button.
+            auto* cell = new QWidget;
+            cell->setAutoFillBackground(true);
+            QPalette palette = cell->palette();
+            palette.setColor(QPalette::Window, featured ? tint : plain);
+            cell->setPalette(palette);
+            auto* line = new QHBoxLayout(cell);
+            line->setContentsMargins(6, 0, 2, 0);
+            line->setSpacing(2);
+            auto* label = new QLabel(text);
+            label->setObjectName("variableCellText");
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            if (featured && isName) {
+                QFont bold = label->font();
+                bold.setBold(true);
+                label->setFont(bold);
+            }
+            line->addWidget(label, 1);
+            const QString copied = isName ? q(row.name) : q(raw);
+            if ((isName || isValue) && !copied.isEmpty()) {
+                auto* copy = new QToolButton;
+                copy->setObjectName(isName ? "copyVariableName" : "copyVariableValue");
+                copy->setToolTip(isName ? "Copy variable name" : "Copy value");
+                copy->setIcon(IconFont::icon("content_copy", ink, 16));
+                copy->setAutoRaise(true);
+                connect(copy, &QToolButton::clicked, this, [this, copied, isName] { copyToClipboard(copied, isName); });
+                line->addWidget(copy);
+            }
+            table_->setCellWidget(r, static_cast<int>(c), cell);
         }
-        if (featured) {
-            QFont bold = name->font();
-            bold.setBold(true);
-            name->setFont(bold);
-        }
-        name->setToolTip("Copy variable name (double-click)");
-        value->setToolTip("Copy value (double-click)");
-        table_->setItem(r, 0, name);
-        table_->setItem(r, 1, value);
-        table_->setItem(r, 2, type);
     }
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this, columns](int row, int column) {
+        const auto at = static_cast<std::size_t>(column);
         QTableWidgetItem* item = table_->item(row, column);
-        if (!item || column > 1) return;
-        const QString text = column == 0 ? item->text() : item->data(Qt::UserRole).toString();
-        if (text.isEmpty()) return;
-        QApplication::clipboard()->setText(text);
-        MessageBar::show(this, column == 0 ? QStringLiteral("Copied variable name") : QStringLiteral("Copied value"),
-                         MessageBar::Kind::success, 1000);
+        if (!item || (at != columns.nameColumn && columns.valueColumn != at)) return;
+        copyToClipboard(item->data(Qt::UserRole).toString(), at == columns.nameColumn);
     });
     body_->addWidget(table_, 1);
+}
+
+void DuckDbVariablesDialog::copyToClipboard(const QString& text, bool variableName) {
+    if (text.isEmpty()) return;
+    QApplication::clipboard()->setText(text);
+    MessageBar::show(this, variableName ? QStringLiteral("Copied variable name") : QStringLiteral("Copied value"),
+                     MessageBar::Kind::success, 1000);
 }
 
 void showDuckDbVariablesDialog(QWidget* parent, DatabaseWorker& database, const std::string& projectPath,

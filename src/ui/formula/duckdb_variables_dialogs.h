@@ -81,6 +81,7 @@ public:
 private:
     void rebuild();
     void setBusy(bool busy);
+    void copyToClipboard(const QString& text, bool variableName);
 
     DatabaseWorker& database_;
     std::string projectPath_;

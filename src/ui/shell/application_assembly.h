@@ -48,6 +48,9 @@ public:
 
     // Shows the window and goes on to the start screen (or the project named).
     void start();
+    // The same, with the splash card laid over the start screen until the user dismisses it (or
+    // 10 seconds pass); what a user starting the application sees.
+    void startWithSplash();
 
     // The hooks a screen offers that nothing assigned, by name ("FlowModelHooks.notice").
     std::vector<std::string> unassignedHooks();

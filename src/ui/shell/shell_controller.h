@@ -33,9 +33,12 @@ public:
     ShellController(MainWindow& window, std::optional<std::string> commandLinePath, QObject* parent = nullptr);
     ~ShellController() override;
 
+    // What the window lays over its start view while the start screen comes up.
+    enum class StartupCard { none, splash };
     // Loads the settings (with the start-up progress dialog) and goes on to the start screen, or
-    // straight to the main page for a project named on the command line.
-    void start();
+    // straight to the main page for a project named on the command line. With the splash, the
+    // start screen comes up under it and is presented afresh once the splash is dismissed.
+    void start(StartupCard card = StartupCard::none);
     // Re-reads the settings file and applies it (theme, start screen sections).
     void reloadSettings();
     // Applies the settings in memory to the views again, without reading the file.
@@ -69,6 +72,8 @@ signals:
 
 private:
     void showModeSelection();
+    void layStartupSplash();
+    void onSplashDismissed();
     void dispatch(const ModeSelectionResult& result);
     void newProject();
     void pickExistingProject();

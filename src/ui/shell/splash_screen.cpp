@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -25,6 +26,11 @@ SplashScreen::SplashScreen(QWidget* window, std::function<void()> onDismissed, i
     card->setObjectName(QStringLiteral("splashCard"));
     card->setFixedSize(400, 620);
     card->setStyleSheet(QStringLiteral("#splashCard { background: white; border-radius: 16px; } QLabel { color: #212121; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(32);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 110));
+    card->setGraphicsEffect(shadow);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(32, 48, 32, 48);
     column->setSpacing(18);

@@ -8,8 +8,7 @@ namespace fernhollow::ui {
 
 // A start-up card over the whole window: icon, name, version and OK. Pressing OK, clicking
 // anywhere, or 10 seconds after creation dismisses it; `onDismissed` runs once. The shell lays it
-// only while its show-splash flag is set, which the settings load clears, so an ordinary start
-// never shows it.
+// over the start screen when the window is started with it (as main() does).
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:

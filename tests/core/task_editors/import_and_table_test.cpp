@@ -256,6 +256,46 @@ TEST(SessionVariables, ResetStatementsAndValueFormatting) {
     EXPECT_TRUE(matchesFeatured("\"VCount\"", {"vcount"}));
 }
 
+TEST(SessionVariables, TableColumnsComeFromTheFirstRowsKeys) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<std::string> columns, headings;
+        std::vector<int> flexes;
+        std::size_t name;
+        std::optional<std::size_t> value;
+    };
+    const std::vector<Case> cases{
+        // DuckDB's own row, keys in another order and case: name, value, type as spelled.
+        {{"Type", "NAME", "value", "extra"}, {"NAME", "value", "Type"}, {"Variable", "Value", "Data Type"}, {32, 46, 22}, 0, 1},
+        // Not all three: every key in order; the name where it is, the value by key.
+        {{"x", "name", "y", "value", "z"},
+         {"x", "name", "y", "value", "z"},
+         {"Variable", "Value", "Data Type", "Column 4", "Column 5"},
+         {22, 32, 22, 46, 22},
+         1,
+         3},
+        // No name and no value key: the first column is the name, the second the value.
+        {{"a", "b", "c"}, {"a", "b", "c"}, {"Variable", "Value", "Data Type"}, {32, 46, 22}, 0, 1},
+        {{"only"}, {"only"}, {"Variable"}, {32}, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        session_variables::DisplayRow row;
+        row.columns = c.keys;
+        row.values.assign(c.keys.size(), "v");
+        const auto columns = session_variables::tableColumns(row);
+        EXPECT_EQ(columns.keys, c.columns) << c.keys.front();
+        EXPECT_EQ(columns.headings, c.headings) << c.keys.front();
+        EXPECT_EQ(columns.flexes, c.flexes) << c.keys.front();
+        EXPECT_EQ(columns.nameColumn, c.name) << c.keys.front();
+        EXPECT_EQ(columns.valueColumn, c.value) << c.keys.front();
+    }
+    session_variables::DisplayRow row;
+    row.columns = {"name", "value"};
+    row.values = {"vCount", ""};
+    EXPECT_EQ(session_variables::cellText(row, "name"), "vCount");
+    EXPECT_EQ(session_variables::cellText(row, "missing"), "");
+}
+
 TEST(SessionVariables, PickerEntriesArePlainNamesOnceEach) {
     DuckDbManager manager;
     fernhollow::testing::TempDir dir;

@@ -19,11 +19,14 @@
 #include "ui/formula/parse_to_date_dialog.h"
 #include "ui/formula/task_settings_panels.h"
 #include "ui/formula/text_field_access.h"
+#include "ui/shell/message_bar.h"
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 
@@ -391,6 +394,79 @@ TEST(DuckDbVariables, TheRunsHintNamesOnlyTheButtonsItShows) {
         if (!c.expandable) shoot(dialog, kFormulaSuite, "duckdb_variables_of_a_run");
         dialog->close();
     }
+}
+
+// Each name and value cell has its copy button; the value copied is the unformatted text, and a
+// row of other keys is shown with its own columns.
+TEST(DuckDbVariables, CopyButtonsCopyTheRawTextAndColumnsFollowTheRowsKeys) {
+    EditorProject project;
+    project.manager.execute("SET VARIABLE vTotal = 1234567");
+    project.manager.execute("SET VARIABLE vEmpty = ''");
+    Host host;
+    showDuckDbVariablesDialog(&host.window, *project.worker, project.path);
+    DuckDbVariablesDialog* dialog = nullptr;
+    ASSERT_SOON((dialog = findVisible<DuckDbVariablesDialog>()) != nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTableWidget* table = dialog->table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Variable");
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Value");
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Data Type");
+    int total = -1, empty = -1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->item(r, 0)->text() == "vTotal") total = r;
+        if (table->item(r, 0)->text() == "vEmpty") empty = r;
+    }
+    ASSERT_GE(total, 0);
+    ASSERT_GE(empty, 0);
+    EXPECT_EQ(table->item(total, 1)->text(), "1,234,567");
+    // An empty value has no copy button; its name has.
+    EXPECT_EQ(table->cellWidget(empty, 1)->findChild<QToolButton*>("copyVariableValue"), nullptr);
+    EXPECT_NE(table->cellWidget(empty, 0)->findChild<QToolButton*>("copyVariableName"), nullptr);
+    EXPECT_EQ(table->cellWidget(total, 2)->findChild<QToolButton*>(), nullptr);  // the type has none
+    struct Case {
+        int column;
+        const char* button;
+        QString tooltip, copied, said;
+    };
+    for (const Case& c : std::vector<Case>{{0, "copyVariableName", "Copy variable name", "vTotal", "Copied variable name"},
+                                           {1, "copyVariableValue", "Copy value", "1234567", "Copied value"}}) {
+        auto* button = table->cellWidget(total, c.column)->findChild<QToolButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        ASSERT_TRUE(button->isVisible()) << c.button;
+        EXPECT_EQ(button->toolTip(), c.tooltip);
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), c.copied) << c.button;
+        auto* bar = MessageBar::current(dialog);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), c.said);
+    }
+    shoot(dialog, kFormulaSuite, "duckdb_variables_copy_buttons");
+    dialog->accept();
+
+    // Rows without the three keys: every key in order, headed by position.
+    session_variables::DisplayRow row;
+    row.columns = {"scope", "name", "setting", "origin"};
+    row.values = {"session", "vOdd", "on", "user"};
+    row.name = "vOdd";
+    auto* odd = new DuckDbVariablesDialog(*project.worker, project.path, {row}, {}, &host.window);
+    odd->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(odd));
+    ASSERT_EQ(odd->table()->columnCount(), 4);
+    QStringList headings, cells;
+    for (int c = 0; c < 4; ++c) {
+        headings << odd->table()->horizontalHeaderItem(c)->text();
+        cells << odd->table()->item(0, c)->text();
+    }
+    EXPECT_EQ(headings, (QStringList{"Variable", "Value", "Data Type", "Column 4"}));
+    EXPECT_EQ(cells, (QStringList{"session", "vOdd", "on", "user"}));
+    // The name button sits on the "name" key's column; the value, with no such key, is the second.
+    EXPECT_NE(odd->table()->cellWidget(0, 1)->findChild<QToolButton*>("copyVariableName"), nullptr);
+    EXPECT_EQ(odd->table()->cellWidget(0, 0)->findChild<QToolButton*>("copyVariableName"), nullptr);
+    shoot(odd, kFormulaSuite, "duckdb_variables_other_keys");
+    odd->close();
 }
 
 TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {

@@ -156,8 +156,24 @@ TEST_F(HelpWindowTest, OwnModeHelpOpensFromTheMenuAndTheToolbarWithItsThirtyTask
     page->reject();
     QTRY_VERIFY(closing.isNull());
 
-    // F1 is the action's own shortcut.
+    // F1 is the action's own shortcut: pressed on the window, it opens the page. The tour's offer
+    // and the start-up dialog hold the keyboard until they have gone.
     EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    if (QDialog* offer = waitForDialog(QStringLiteral("ftxWelcomeDialog"))) {
+        QPointer<QDialog> answered(offer);
+        QTest::mouseClick(offer->findChild<QWidget*>(QStringLiteral("ftxWelcomeSkip")), Qt::LeftButton);
+        QTRY_VERIFY(answered.isNull() || !answered->isVisible());
+    }
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    app->window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
+    QTest::keyClick(&app->window(), Qt::Key_F1);
+    QDialog* pressed = waitForDialog(QStringLiteral("sqlHelpDialog"));
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_EQ(pressed->windowTitle(), QStringLiteral("Fernhollow \u2014 Fernhollow (SQL) Help"));
+    QPointer<QDialog> pressedClosing(pressed);
+    pressed->reject();
+    QTRY_VERIFY(pressedClosing.isNull());
 
     // The toolbar's Help button.
     auto* button = app->window().findChild<QWidget*>(QStringLiteral("toolButton_help"));
