@@ -20,6 +20,7 @@
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_field_type_inputs.h"
+#include "ui/importers/report_section_banners.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
@@ -82,6 +83,8 @@ QWidget* ReportReaderScreen::buildRightPane() {
     preview_->horizontalHeader()->setToolTip("Double-click a column heading to edit or delete its field");
     connect(preview_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int column) { showEditFieldDialog(column); });
+    banners_ = new ReportSectionBanners(controller_, preview_);
+    layout->addWidget(banners_);
     layout->addWidget(preview_, 3);
     definition_ = new ReportDefinitionEditor(controller_, inputs_.aclMode);
     layout->addWidget(definition_, 2);
@@ -202,6 +205,7 @@ void ReportReaderScreen::refreshPreview() {
         }
     }
     previewCounts_->setText(QStringLiteral("%1 rows, %2 fields").arg(preview_->rowCount()).arg(fields.size()));
+    banners_->rebuild();
     definition_->syncFromController();
 }
 
