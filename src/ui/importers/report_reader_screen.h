@@ -94,6 +94,7 @@ private:
     QTableWidget* preview_ = nullptr;
     QLabel* previewCounts_ = nullptr;
     ReportSectionBanners* banners_ = nullptr;
+    std::vector<int> columnFields_;  // the controller's field shown in each preview column
     ReportDefinitionEditor* definition_ = nullptr;
 };
 

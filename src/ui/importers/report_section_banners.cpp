@@ -51,7 +51,7 @@ ReportSectionBanners::ReportSectionBanners(ReportReaderController& controller, Q
     connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { reposition(); });
 }
 
-void ReportSectionBanners::rebuild() {
+void ReportSectionBanners::rebuild(const std::vector<int>& columnFields) {
     using namespace report_section_banners_detail;
     // Later: a banner's own button may be what changed the controller.
     for (Run& run : runs_) {
@@ -60,10 +60,14 @@ void ReportSectionBanners::rebuild() {
     }
     runs_.clear();
     const auto& fields = controller_.fields();
-    for (int c = 0; c < static_cast<int>(fields.size());) {
-        const LineType type = fields[static_cast<std::size_t>(c)].rowType;
+    const auto typeAt = [&](int column) {
+        return fields[static_cast<std::size_t>(columnFields[static_cast<std::size_t>(column)])].rowType;
+    };
+    const int columns = static_cast<int>(std::min(columnFields.size(), fields.size()));
+    for (int c = 0; c < columns;) {
+        const LineType type = typeAt(c);
         int end = c;
-        while (end + 1 < static_cast<int>(fields.size()) && fields[static_cast<std::size_t>(end + 1)].rowType == type) ++end;
+        while (end + 1 < columns && typeAt(end + 1) == type) ++end;
         const SectionTint& tint = tintFor(type);
         const LineType section = tint.type;
         const auto count = std::count_if(fields.begin(), fields.end(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QWidget>
 
 #include "core/print_report/report_reader_controller.h"
@@ -15,8 +17,9 @@ class ReportSectionBanners : public QWidget {
 public:
     ReportSectionBanners(ReportReaderController& controller, QTableWidget* table, QWidget* parent = nullptr);
 
-    // Makes the banners anew from the controller's fields and filters.
-    void rebuild();
+    // Makes the banners anew from the controller's fields and filters; `columnFields` is the
+    // field index shown in each column.
+    void rebuild(const std::vector<int>& columnFields);
 
 private:
     void reposition();

@@ -547,9 +547,16 @@ TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
     ReportReaderController& reader = shown->controller();
     reader.addFilter({LineType::header, 0, "ACME", MatchType::exact});
     reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
-    reader.createField("Page", 42, 43, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String");
-    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
     reader.createField("Amount", 28, 38, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Page", 42, 43, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String");
+    // The columns go by section, then by where they start; the definition keeps its order.
+    QTableWidget* preview = shown->previewTable();
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(preview->horizontalHeaderItem(0)->text(), "Page\nString");
+    EXPECT_EQ(preview->horizontalHeaderItem(1)->text(), "Code\nString");
+    EXPECT_EQ(preview->item(0, 2)->text(), "1,234.50");
+    EXPECT_EQ(reader.fields()[0].name, "Amount");
     auto* banners = child<QWidget>(shown.get(), "reportSectionBanners");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* header = banners->findChild<QFrame*>("reportBannerHEADER");
@@ -566,6 +573,14 @@ TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
     EXPECT_EQ(data->mapTo(shown.get(), QPoint(0, 0)).x(),
               headings->viewport()->mapTo(shown.get(), QPoint(headings->sectionViewportPosition(1), 0)).x());
     shootReport(shown.get(), "report_section_banners");
+    // A heading edits the field it shows.
+    QTest::mouseDClick(headings->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(headings->sectionViewportPosition(0) + 5, headings->height() / 2));
+    auto* editField = waitForDialog<QDialog>("reportEditFieldDialog");
+    ASSERT_NE(editField, nullptr);
+    EXPECT_EQ(child<QLineEdit>(editField, "reportEditName")->text(), "Page");
+    editField->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportEditFieldDialog") == nullptr, 5000);
 
     auto* edit = child<QToolButton>(data, "reportBannerEditDATA");
     EXPECT_EQ(edit->toolTip(), "Edit DATA row type definitions");
@@ -616,7 +631,7 @@ TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
     EXPECT_EQ(asked, (std::vector<QString>{
                          "Delete Filter|Are you sure you want to delete this filter?",
                          "Delete All DATA Filters|Are you sure you want to delete all filters for DATA?\n\nThis will "
-                         "also delete 2 fields of this type:\n• Code\n• Amount\n\nThis action cannot be undone."}));
+                         "also delete 2 fields of this type:\n• Amount\n• Code\n\nThis action cannot be undone."}));
     QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportSectionFilterDialog") == nullptr, 5000);
     ASSERT_EQ(reader.filters().size(), 1u);
     EXPECT_EQ(reader.filters()[0].lineType, LineType::header);
