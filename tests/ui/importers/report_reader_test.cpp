@@ -637,6 +637,23 @@ TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
     EXPECT_EQ(reader.filters()[0].lineType, LineType::header);
     ASSERT_EQ(reader.fields().size(), 1u);  // the DATA fields went with their last filter
     EXPECT_EQ(reader.fields()[0].name, "Page");
+
+    // The last HEADER filter says which field would go with it; Cancel keeps both.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(banners->findChild<QFrame*>("reportBannerDATA"), nullptr);
+    QTest::mouseClick(child<QToolButton>(banners, "reportBannerEditHEADER"), Qt::LeftButton);
+    section = waitForDialog<QDialog>("reportSectionFilterDialog");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->windowTitle(), "HEADER Filters");
+    asked.clear();
+    answer("Cancel");
+    QTest::mouseClick(child<QPushButton>(section, "reportFilterDelete0"), Qt::LeftButton);
+    EXPECT_EQ(asked, (std::vector<QString>{"Delete Filter|Are you sure you want to delete this filter?\n\nThis is the "
+                                           "last filter for HEADER. Deleting it will also delete 1 field of this "
+                                           "type:\n• Page\n\nThis action cannot be undone."}));
+    EXPECT_EQ(reader.filters().size(), 1u);
+    EXPECT_EQ(reader.fields().size(), 1u);
+    QTest::mouseClick(child<QPushButton>(section, "reportFilterClose"), Qt::LeftButton);
 }
 
 TEST(ReportReader, AnImageOnlyPdfSaysWhyItCannotBeRead) {
