@@ -154,22 +154,6 @@ std::string withoutMarkerLines(const std::string& json) {
     return out;
 }
 
-std::string printReportSection(const GenerationContext& context, const ImportDataSource& source) {
-    const AnalyticsTaskModel& task = context.task;
-    std::string out;
-    if (context.isHighDetail()) {
-        out += sqlCommentLine("Task: " + task.name + " - Importing print report into \"" + source.tableName + "\"");
-        out += "-- Executed app-side (QXJ IMPORT PRINT REPORT); not sent to the DuckDB SQL parser.\n";
-    }
-    const std::string config = withoutMarkerLines(printReportJsonForSqlCommand(gentext::trim(*task.printReportJson)));
-    out += buildImportPrintReportSqlCommand(config, source.tableName) + "\n";
-    if (context.isHighDetail() && !task.availableFields.empty()) {
-        out += "\n-- Output columns:\n";
-        for (const AclField& field : task.availableFields) out += fieldLine(field, field.type);
-    }
-    return out;
-}
-
 // Every line of the command as a comment: the script only shows what the runner did before it.
 std::string commentedOut(const std::string& command) {
     std::string out;
@@ -180,6 +164,24 @@ std::string commentedOut(const std::string& command) {
         } else {
             out += sqlCommentLine(line);
         }
+    }
+    return out;
+}
+
+std::string printReportSection(const GenerationContext& context, const ImportDataSource& source) {
+    const AnalyticsTaskModel& task = context.task;
+    std::string out;
+    if (context.isHighDetail()) {
+        out += sqlCommentLine("Task: " + task.name + " - Importing print report into \"" + source.tableName + "\"");
+        out += "-- Executed app-side (QXJ IMPORT PRINT REPORT); not sent to the DuckDB SQL parser.\n";
+    }
+    // The runner imports the report before the script, as it does the wizard kinds; a live command
+    // here would import it a second time and log it twice.
+    const std::string config = withoutMarkerLines(printReportJsonForSqlCommand(gentext::trim(*task.printReportJson)));
+    out += commentedOut(buildImportPrintReportSqlCommand(config, source.tableName));
+    if (context.isHighDetail() && !task.availableFields.empty()) {
+        out += "\n-- Output columns:\n";
+        for (const AclField& field : task.availableFields) out += fieldLine(field, field.type);
     }
     return out;
 }

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/report_field_type_inputs.h"
+#include "ui/importers/report_filter_dialogs.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/qt_text.h"
 
@@ -163,53 +163,6 @@ void ReportTextPane::showFieldAssignmentDialog() {
     name->setFocus();
 }
 
-void ReportTextPane::showFilterDialog() {
-    QVBoxLayout* layout = nullptr;
-    QDialog* dialog =
-        report_reader_dialogs_detail::newDialog(this, QStringLiteral("Line Filters"), "reportFilterDialog", &layout);
-    dialog->setMinimumWidth(560);
-    layout->addWidget(new QLabel(QStringLiteral("Filters automatically tag lines based on patterns")));
-    auto* list = new QListWidget;
-    list->setObjectName("reportFilterList");
-    list->setFont(text_->font());
-    layout->addWidget(list);
-    auto* empty = new QLabel(QStringLiteral("<i>No filters defined. Add a filter to automatically tag lines.</i>"));
-    empty->setObjectName("reportNoFilters");
-    layout->addWidget(empty);
-    auto* row = new QHBoxLayout;
-    auto* remove = new QPushButton(QStringLiteral("Delete"));
-    remove->setObjectName("reportFilterDelete");
-    auto* clear = new QPushButton(QStringLiteral("Clear All"));
-    clear->setObjectName("reportFilterClear");
-    auto* close = new QPushButton(QStringLiteral("Close"));
-    close->setObjectName("reportFilterClose");
-    row->addWidget(remove);
-    row->addWidget(clear);
-    row->addStretch();
-    row->addWidget(close);
-    layout->addLayout(row);
-    const auto fill = [this, list, empty, remove, clear] {
-        list->clear();
-        for (const LineFilter& filter : controller_.filters()) {
-            list->addItem("Tag as " + report_reader_dialogs_detail::upperTypeName(filter.lineType) +
-                          QStringLiteral("   Position %1: \"").arg(filter.column) + q(filter.literal) + "\" (" +
-                          matchTypeName(filter.matchType) + ")");
-        }
-        const bool any = !controller_.filters().empty();
-        list->setVisible(any);
-        empty->setVisible(!any);
-        remove->setEnabled(any);
-        clear->setVisible(any);
-    };
-    fill();
-    const int listener = controller_.addListener(fill);
-    connect(dialog, &QDialog::finished, this, [this, listener] { controller_.removeListener(listener); });
-    connect(remove, &QPushButton::clicked, dialog, [this, list] {
-        if (list->currentRow() >= 0) controller_.removeFilter(list->currentRow());
-    });
-    connect(clear, &QPushButton::clicked, dialog, [this] { controller_.clearFilters(); });
-    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
-}
+void ReportTextPane::showFilterDialog() { showReportFiltersDialog(this, controller_, text_->font(), std::nullopt); }
 
 }  // namespace fernhollow::ui

@@ -1,5 +1,7 @@
 #include "ui/importers/report_reader_screen.h"
 
+#include <numeric>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_field_type_inputs.h"
+#include "ui/importers/report_section_banners.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
@@ -81,7 +84,12 @@ QWidget* ReportReaderScreen::buildRightPane() {
     preview_->horizontalHeader()->setStretchLastSection(true);
     preview_->horizontalHeader()->setToolTip("Double-click a column heading to edit or delete its field");
     connect(preview_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-            [this](int column) { showEditFieldDialog(column); });
+            [this](int column) {
+                if (column >= 0 && column < static_cast<int>(columnFields_.size()))
+                    showEditFieldDialog(columnFields_[static_cast<std::size_t>(column)]);
+            });
+    banners_ = new ReportSectionBanners(controller_, preview_);
+    layout->addWidget(banners_);
     layout->addWidget(preview_, 3);
     definition_ = new ReportDefinitionEditor(controller_, inputs_.aclMode);
     layout->addWidget(definition_, 2);
@@ -187,21 +195,37 @@ void ReportReaderScreen::refresh() {
 void ReportReaderScreen::refreshPreview() {
     const auto& fields = controller_.fields();
     const std::vector<PrintReportRow> rows = controller_.extractedTableRows();
+    // Columns by section (header, data, footer), then by where they start; the controller keeps its order.
+    columnFields_.resize(fields.size());
+    std::iota(columnFields_.begin(), columnFields_.end(), 0);
+    const auto rank = [](LineType type) {
+        return type == LineType::header ? 0 : type == LineType::data ? 1 : type == LineType::footer ? 2 : 3;
+    };
+    std::stable_sort(columnFields_.begin(), columnFields_.end(), [&](int a, int b) {
+        const PrintReportFieldDefinition& left = fields[static_cast<std::size_t>(a)];
+        const PrintReportFieldDefinition& right = fields[static_cast<std::size_t>(b)];
+        return std::pair(rank(left.rowType), left.startCol) < std::pair(rank(right.rowType), right.startCol);
+    });
     preview_->clear();
     preview_->setColumnCount(static_cast<int>(fields.size()));
     QStringList headers;
-    for (const PrintReportFieldDefinition& field : fields) headers << q(field.name + "\n" + field.fieldType);
+    for (int f : columnFields_) {
+        const PrintReportFieldDefinition& field = fields[static_cast<std::size_t>(f)];
+        headers << q(field.name + "\n" + field.fieldType);
+    }
     preview_->setHorizontalHeaderLabels(headers);
     preview_->setRowCount(fields.empty() ? 0 : static_cast<int>(rows.size()));
     for (std::size_t r = 0; !fields.empty() && r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < fields.size(); ++c) {
-            const auto cell = std::find_if(rows[r].begin(), rows[r].end(),
-                                           [&](const auto& pair) { return pair.first == fields[c].name; });
+        for (std::size_t c = 0; c < columnFields_.size(); ++c) {
+            const std::string& name = fields[static_cast<std::size_t>(columnFields_[c])].name;
+            const auto cell =
+                std::find_if(rows[r].begin(), rows[r].end(), [&](const auto& pair) { return pair.first == name; });
             preview_->setItem(static_cast<int>(r), static_cast<int>(c),
                               new QTableWidgetItem(cell == rows[r].end() ? QString() : q(cell->second)));
         }
     }
     previewCounts_->setText(QStringLiteral("%1 rows, %2 fields").arg(preview_->rowCount()).arg(fields.size()));
+    banners_->rebuild(columnFields_);
     definition_->syncFromController();
 }
 

@@ -19,6 +19,7 @@ namespace fernhollow::ui {
 
 class DatabaseWorker;
 class ReportDefinitionEditor;
+class ReportSectionBanners;
 class ReportTextPane;
 
 struct ReportReaderScreenInputs {
@@ -92,6 +93,8 @@ private:
     QLineEdit* tableName_ = nullptr;
     QTableWidget* preview_ = nullptr;
     QLabel* previewCounts_ = nullptr;
+    ReportSectionBanners* banners_ = nullptr;
+    std::vector<int> columnFields_;  // the controller's field shown in each preview column
     ReportDefinitionEditor* definition_ = nullptr;
 };
 

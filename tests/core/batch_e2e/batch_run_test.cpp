@@ -334,8 +334,7 @@ TEST(BatchRun, AFlowImportsAPrintReport) {
     EXPECT_EQ(project.scalar("SELECT string_agg(Customer || ' ' || Item || ' ' || Amount, '; ' ORDER BY Item) FROM main.invoices"),
               "C001 1001 12.50; C001 1002 3.00; C002 1003 7.25")
         << run.out;
-    // The batch run writes no command-log row of its own for the import (the script's statement
-    // keeps its row).
+    // The batch run writes no command-log row for the import, and the script does not import it again.
     EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE 'IMPORT PRINT REPORT%' "
                              "AND result_summary LIKE 'Imported % rows into table%'"),
               "0");

@@ -11,6 +11,8 @@
 #include "core/print_report/print_report_registration.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_executor/app_command_registry.h"
+#include "core/sql_executor/app_side_import_registry.h"
+#include "core/sql_executor/visual_flow_sql_runner.h"
 #include "support/test_support.h"
 
 namespace fernhollow {
@@ -172,6 +174,54 @@ TEST_F(PrintReportImportTest, TheRegisteredCommandRunsTheImport) {
     EXPECT_EQ((*handler)(command, context), 4);
     EXPECT_EQ(rows("SELECT created_source, created_script_id FROM qxj_meta.table_metadata WHERE table_name = 'replayed'"),
               "SQL Script|s9\n");
+    AppCommandRegistry::unregisterHandler(AppCommand::importPrintReport);
+}
+
+// A flow's print-report task is imported once, before the script, and logged once by the window's
+// runs (not at all by batch runs): the script only shows the command.
+TEST_F(PrintReportImportTest, AFlowRunImportsTheReportOnceAndLogsItOnce) {
+    struct Case {
+        bool trackTasks;
+        bool logPrintReportImports;
+        const char* loggedRows;
+    };
+    const std::vector<Case> cases = {{true, true, "1"}, {false, true, "1"}, {true, false, "0"}};
+    registerPrintReportImporter();
+    const AppSideImporter realImporter = *AppSideImportRegistry::importerFor("PRINT_REPORT");
+    const AppCommandHandler realHandler = *AppCommandRegistry::handlerFor(AppCommand::importPrintReport);
+    int imports = 0;
+    AppSideImportRegistry::registerImporter("PRINT_REPORT", [&](const AppSideImportRequest& request) {
+        ++imports;
+        return realImporter(request);
+    });
+    AppCommandRegistry::registerHandler(AppCommand::importPrintReport,
+                                        [&](const std::string& command, const AppCommandContext& context) {
+                                            ++imports;
+                                            return realHandler(command, context);
+                                        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.trackTasks) + " " + std::to_string(c.logPrintReportImports));
+        manager.execute("DELETE FROM qxj_meta.command_log");
+        imports = 0;
+        std::vector<AnalyticsTask> tasks = {AnalyticsTask("t1", "Import Data", "", 0, "Task001", Point{0, 0})};
+        tasks[0].inputData = "PRINT_REPORT";
+        tasks[0].outputTableName = "regions";
+        tasks[0].printReportJson = definitionFor(reportPath);
+        FlowRunRequest request;
+        request.tasks = &tasks;
+        request.projectDatabasePath = (dir / "p.qxj").string();
+        request.flowId = "F4";
+        request.trackTasks = c.trackTasks;
+        request.logPrintReportImports = c.logPrintReportImports;
+        const FlowRunReport report = VisualFlowSqlRunner::runSqlCode(manager, request);
+        EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+        EXPECT_EQ(imports, 1);
+        EXPECT_EQ(rows("SELECT count(*) FROM main.regions"), "4\n");
+        EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log "
+                       "WHERE regexp_matches(command_text, '(^|\\n)IMPORT PRINT REPORT INTO')"),
+                  std::string(c.loggedRows) + "\n");
+    }
+    AppSideImportRegistry::unregisterImporter("PRINT_REPORT");
     AppCommandRegistry::unregisterHandler(AppCommand::importPrintReport);
 }
 

@@ -122,13 +122,15 @@ TEST_F(ImportDataGeneratorTest, ParquetDateFieldsConvertWithTheFormatTheWizardSh
     EXPECT_NE(text.find("'%m/%d/%Y %H:%M:%S'"), std::string::npos) << text;
 }
 
-TEST(ImportDataGenerator, PrintReportRunsAndWizardImportsAreOnlyComments) {
+// The runner imports these before the script; a live command would import them again.
+TEST(ImportDataGenerator, PrintReportAndWizardImportsAreOnlyComments) {
     AnalyticsTaskModel report = importTask("PRINT_REPORT", "Task001");
     report.printReportJson =
         R"({"formatVersion":2,"import":{"fromFile":"a.txt","toTable":"Sales","toFil":"C:/ACL/Sales.FIL"}})";
     EXPECT_EQ(generate(report),
               "-- Import Data (Print Report) - app-interpreted command\n"
-              "IMPORT PRINT REPORT INTO \"Sales\" FROM CONFIG '{\n  \"import\": {\n    \"fromFile\": \"a.txt\"\n  }\n}';\n");
+              "-- IMPORT PRINT REPORT INTO \"Sales\" FROM CONFIG '{\n--   \"import\": {\n--     \"fromFile\": \"a.txt\"\n"
+              "--   }\n-- }';\n");
 
     AnalyticsTaskModel excel = importTask("EXCEL", "Task001");
     excel.excelImportJson = R"({"filePath":"b.xlsx","tableName":"Ledger\n-- ----------- Step 9 -- Evil -- x"})";
@@ -158,8 +160,10 @@ TEST(ImportDataGenerator, PrintReportJsonCannotForgeAMarkerLine) {
     report.printReportJson = R"({"import":{"fromFile":"-- ----------- Step 2 -- Evil -- TaskType.python ---"}})";
     const std::string text = generate(report);
     for (const std::string& line : testing::splitLinesForTest(text)) EXPECT_FALSE(looksLikeStepMarker(line)) << line;
-    const std::size_t open = text.find('{');
-    const std::string payload = text.substr(open, text.rfind('}') - open + 1);
+    std::string uncommented;
+    for (const std::string& line : testing::splitLinesForTest(text)) uncommented += line.substr(line.rfind("-- ", 0) == 0 ? 3 : 0) + "\n";
+    const std::size_t open = uncommented.find('{');
+    const std::string payload = uncommented.substr(open, uncommented.rfind('}') - open + 1);
     EXPECT_EQ(nlohmann::json::parse(payload)["import"]["fromFile"], "-- ----------- Step 2 -- Evil -- TaskType.python ---");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <QAbstractButton>
@@ -7,7 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QFrame>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
 
@@ -26,6 +29,7 @@
 #include "core/sql_executor/app_command_registry.h"
 #include "import_wizard_test_support.h"
 #include "ui/importers/report_definition_editor.h"
+#include "ui/importers/report_filter_dialogs.h"
 #include "ui/importers/report_reader_screen.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/message_bar.h"
@@ -177,6 +181,21 @@ void markCodesAsData(ReportReaderScreen* screen, bool shoot) {
     EXPECT_FALSE(pane->selection());
 }
 
+// Each entry of the line filters dialog as its title and its position line.
+std::vector<std::string> filterEntryTexts(QWidget* dialog) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the entries replaced
+    std::vector<std::string> out;
+    for (QFrame* entry : dialog->findChildren<QFrame*>()) {
+        if (!entry->objectName().startsWith("reportFilterEntry")) continue;
+        std::string text;
+        for (QLabel* label : entry->findChildren<QLabel*>()) {
+            text += (text.empty() ? "" : "|") + QTextDocumentFragment::fromHtml(label->text()).toPlainText().toStdString();
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
 TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
     WizardProject project;
     const std::string textPath = (project.dir / "aged receivables.txt").string();
@@ -203,12 +222,9 @@ TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
     // The line filters dialog lists the filter and deletes it; the user then marks again.
     QTest::mouseClick(child<QPushButton>(pane, "reportLineFilters"), Qt::LeftButton);
     auto* filters = waitForDialog<QDialog>("reportFilterDialog");
-    auto* list = child<QListWidget>(filters, "reportFilterList");
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), "Tag as DATA   Position 0: \"1001\" (numeric)");
+    EXPECT_EQ(filterEntryTexts(filters), (std::vector<std::string>{"Tag as DATA|Position 0: \"1001\" (numeric)"}));
     shootReport(filters, "report_line_filters");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
-    QTest::mouseClick(child<QPushButton>(filters, "reportFilterDelete"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(filters, "reportFilterDelete0"), Qt::LeftButton);
     EXPECT_EQ(screen->controller().dataLineCount(), 0);
     EXPECT_TRUE(child<QLabel>(filters, "reportNoFilters")->isVisible());
     QTest::mouseClick(child<QPushButton>(filters, "reportFilterClose"), Qt::LeftButton);
@@ -407,6 +423,237 @@ TEST(ReportReader, AColumnHeadingEditsAndDeletesItsField) {
     QTest::mouseClick(child<QPushButton>(edit, "reportEditDelete"), Qt::LeftButton);
     ASSERT_EQ(reader.fields().size(), 1u);
     EXPECT_EQ(reader.fields()[0].name, "Amount");
+}
+
+int linesOfType(const ReportReaderController& reader, LineType type) {
+    return static_cast<int>(std::count_if(reader.lines().begin(), reader.lines().end(),
+                                          [type](const ReportLine& line) { return line.type == type; }));
+}
+
+// Add Filter refuses what cannot be a filter and keeps the dialog open; Edit Filter replaces a
+// filter in its place, and a loaded definition's match kind survives an edit that leaves it alone.
+TEST(ReportReader, LineFiltersAreAddedAndEditedByHand) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderController& reader = shown->controller();
+    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    QTest::mouseClick(child<QPushButton>(shown->textPane(), "reportLineFilters"), Qt::LeftButton);
+    auto* filters = waitForDialog<QDialog>("reportFilterDialog");
+    ASSERT_NE(filters, nullptr);
+
+    QTest::mouseClick(child<QPushButton>(filters, "reportFilterAdd"), Qt::LeftButton);
+    auto* add = waitForDialog<QDialog>("reportFilterEditDialog");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->windowTitle(), "Add Filter");
+    EXPECT_EQ(child<QComboBox>(add, "reportFilterLineType")->currentText(), "DATA");
+    EXPECT_EQ(child<QComboBox>(add, "reportFilterMatchType")->currentText(), "exact");
+    choose(child<QComboBox>(add, "reportFilterLineType"), 0);  // HEADER
+    auto* position = child<QLineEdit>(add, "reportFilterPosition");
+    auto* pattern = child<QLineEdit>(add, "reportFilterPattern");
+    auto* save = child<QPushButton>(add, "reportDialogSave");
+    struct Refused {
+        const char* position;
+        const char* pattern;
+    };
+    for (const Refused& r : {Refused{"", "ACME"}, Refused{"x", "ACME"}, Refused{"-1", "ACME"}, Refused{"0", "   "}}) {
+        retype(position, r.position);
+        retype(pattern, r.pattern);
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_TRUE(add->isVisible()) << r.position << "|" << r.pattern;
+        EXPECT_EQ(reader.filters().size(), 1u) << r.position << "|" << r.pattern;
+    }
+    retype(position, "0");
+    retype(pattern, "  ACME ");
+    shootReport(add, "report_add_filter");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportFilterEditDialog") == nullptr, 5000);
+    ASSERT_EQ(reader.filters().size(), 2u);
+    EXPECT_EQ(reader.filters()[1].literal, "ACME");  // trimmed
+    EXPECT_EQ(reader.filters()[1].lineType, LineType::header);
+    EXPECT_EQ(linesOfType(reader, LineType::header), 2);  // the title of each page
+    EXPECT_TRUE(filters->isVisible());
+
+    // A filter of a kind the dialogs do not offer, as a loaded definition has it.
+    reader.addFilter({LineType::footer, 0, "----", MatchType::startsWith});
+    EXPECT_EQ(filterEntryTexts(filters),
+              (std::vector<std::string>{"Tag as DATA|Position 0: \"1001\" (numeric)",
+                                        "Tag as HEADER|Position 0: \"ACME\" (exact)",
+                                        "Tag as FOOTER|Position 0: \"----\" (startsWith)"}));
+    shootReport(filters, "report_line_filters_three");
+
+    QTest::mouseClick(child<QPushButton>(filters, "reportFilterEdit1"), Qt::LeftButton);
+    auto* edit = waitForDialog<QDialog>("reportFilterEditDialog");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->windowTitle(), "Edit Filter");
+    EXPECT_EQ(child<QLineEdit>(edit, "reportFilterPosition")->text(), "0");
+    EXPECT_EQ(child<QComboBox>(edit, "reportFilterLineType")->currentText(), "HEADER");
+    retype(child<QLineEdit>(edit, "reportFilterPattern"), "Code");
+    shootReport(edit, "report_edit_filter");
+    QTest::mouseClick(child<QPushButton>(edit, "reportDialogSave"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportFilterEditDialog") == nullptr, 5000);
+    ASSERT_EQ(reader.filters().size(), 3u);
+    EXPECT_EQ(reader.filters()[1].literal, "Code");  // in its place
+    EXPECT_EQ(reader.filters()[1].matchType, MatchType::exact);
+
+    QTest::mouseClick(child<QPushButton>(filters, "reportFilterEdit2"), Qt::LeftButton);
+    edit = waitForDialog<QDialog>("reportFilterEditDialog");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(child<QComboBox>(edit, "reportFilterMatchType")->currentText(), "startsWith");
+    retype(child<QLineEdit>(edit, "reportFilterPosition"), "7");
+    QTest::mouseClick(child<QPushButton>(edit, "reportDialogSave"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportFilterEditDialog") == nullptr, 5000);
+    EXPECT_EQ(reader.filters()[2].column, 7);
+    EXPECT_EQ(reader.filters()[2].matchType, MatchType::startsWith);
+
+    QTest::mouseClick(child<QPushButton>(filters, "reportFilterDelete0"), Qt::LeftButton);
+    EXPECT_EQ(filterEntryTexts(filters),
+              (std::vector<std::string>{"Tag as HEADER|Position 0: \"Code\" (exact)",
+                                        "Tag as FOOTER|Position 7: \"----\" (startsWith)"}));
+    EXPECT_EQ(reader.dataLineCount(), 0);
+    QTest::mouseClick(child<QPushButton>(filters, "reportFilterClose"), Qt::LeftButton);
+}
+
+TEST(ReportReader, ABannerSumsUpTheFiltersOfItsSection) {
+    struct Case {
+        std::vector<LineFilter> filters;
+        const char* summary;
+    };
+    const std::string long24 = "ABCDEFGHIJKLMNOPQRSTUVWX";
+    const std::vector<Case> cases = {
+        {{}, "No line filter defined"},
+        {{{LineType::header, 0, "ACME", MatchType::exact}}, "No line filter defined"},  // another section's
+        {{{LineType::data, 5, "Total", MatchType::exact}}, "Filter: Position 5: \"Total\""},
+        {{{LineType::data, 5, "Total", MatchType::exact}, {LineType::data, 0, "1", MatchType::numeric},
+          {LineType::data, 1, "x", MatchType::text}},
+         "3 filters · Position 5: \"Total\""},
+        {{{LineType::data, 2, long24, MatchType::exact}}, "Filter: Position 2: \"ABCDEFGHIJKLMNOPQRSTUVWX\""},
+        {{{LineType::data, 2, long24 + "Y", MatchType::exact}}, "Filter: Position 2: \"ABCDEFGHIJKLMNOPQRSTU…\""},
+    };
+    for (const Case& c : cases) {
+        ReportReaderController reader;
+        for (const LineFilter& filter : c.filters) reader.addFilter(filter);
+        EXPECT_EQ(reportFilterSummary(reader, LineType::data), QString::fromUtf8(c.summary));
+    }
+}
+
+// A banner over each section's columns opens that section's filters, which explain refused input
+// and ask before a deletion takes the section's fields along.
+TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    shown->resize(1400, 800);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderController& reader = shown->controller();
+    reader.addFilter({LineType::header, 0, "ACME", MatchType::exact});
+    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    reader.createField("Amount", 28, 38, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Page", 42, 43, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String");
+    // The columns go by section, then by where they start; the definition keeps its order.
+    QTableWidget* preview = shown->previewTable();
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(preview->horizontalHeaderItem(0)->text(), "Page\nString");
+    EXPECT_EQ(preview->horizontalHeaderItem(1)->text(), "Code\nString");
+    EXPECT_EQ(preview->item(0, 2)->text(), "1,234.50");
+    EXPECT_EQ(reader.fields()[0].name, "Amount");
+    auto* banners = child<QWidget>(shown.get(), "reportSectionBanners");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* header = banners->findChild<QFrame*>("reportBannerHEADER");
+    auto* data = banners->findChild<QFrame*>("reportBannerDATA");
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(banners->findChild<QFrame*>("reportBannerFOOTER"), nullptr);  // no footer fields
+    EXPECT_EQ(child<QLabel>(data, "reportBannerCount")->text(), "2 fields");
+    EXPECT_EQ(child<QLabel>(header, "reportBannerCount")->text(), "1 field");
+    EXPECT_EQ(child<QLabel>(data, "reportBannerSummary")->text(), "Filter: Position 0: \"1001\"");
+    // Each banner spans its section's columns.
+    QHeaderView* headings = shown->previewTable()->horizontalHeader();
+    EXPECT_EQ(data->width(), headings->sectionSize(1) + headings->sectionSize(2));
+    EXPECT_EQ(data->mapTo(shown.get(), QPoint(0, 0)).x(),
+              headings->viewport()->mapTo(shown.get(), QPoint(headings->sectionViewportPosition(1), 0)).x());
+    shootReport(shown.get(), "report_section_banners");
+    // A heading edits the field it shows.
+    QTest::mouseDClick(headings->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(headings->sectionViewportPosition(0) + 5, headings->height() / 2));
+    auto* editField = waitForDialog<QDialog>("reportEditFieldDialog");
+    ASSERT_NE(editField, nullptr);
+    EXPECT_EQ(child<QLineEdit>(editField, "reportEditName")->text(), "Page");
+    editField->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportEditFieldDialog") == nullptr, 5000);
+
+    auto* edit = child<QToolButton>(data, "reportBannerEditDATA");
+    EXPECT_EQ(edit->toolTip(), "Edit DATA row type definitions");
+    QTest::mouseClick(edit, Qt::LeftButton);
+    auto* section = waitForDialog<QDialog>("reportSectionFilterDialog");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->windowTitle(), "DATA Filters");
+    // The header filter is not listed; the buttons carry the filter's place in the whole list.
+    EXPECT_EQ(filterEntryTexts(section), (std::vector<std::string>{"Tag as DATA|Position 0: \"1001\" (numeric)"}));
+    EXPECT_NE(section->findChild<QPushButton*>("reportFilterDelete1"), nullptr);
+
+    QTest::mouseClick(child<QPushButton>(section, "reportFilterAdd"), Qt::LeftButton);
+    auto* add = waitForDialog<QDialog>("reportFilterEditDialog");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(child<QComboBox>(add, "reportFilterLineType")->currentText(), "DATA");
+    retype(child<QLineEdit>(add, "reportFilterPosition"), "five");
+    retype(child<QLineEdit>(add, "reportFilterPattern"), "1002");
+    QTest::mouseClick(child<QPushButton>(add, "reportDialogSave"), Qt::LeftButton);
+    EXPECT_TRUE(add->isVisible());
+    ASSERT_NE(MessageBar::current(add), nullptr);
+    EXPECT_EQ(MessageBar::current(add)->text(), "Position must be a number and pattern cannot be empty");
+    shootReport(add, "report_section_add_refused");
+    retype(child<QLineEdit>(add, "reportFilterPosition"), "0");
+    QTest::mouseClick(child<QPushButton>(add, "reportDialogSave"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportFilterEditDialog") == nullptr, 5000);
+    ASSERT_EQ(reader.filters().size(), 3u);
+    EXPECT_EQ(filterEntryTexts(section), (std::vector<std::string>{"Tag as DATA|Position 0: \"1001\" (numeric)",
+                                                                   "Tag as DATA|Position 0: \"1002\" (exact)"}));
+    shootReport(section, "report_section_filters");
+
+    // Not the last DATA filter: a plain question.
+    std::vector<QString> asked;
+    const auto answer = [&asked](const char* button) {
+        QTimer::singleShot(0, [&asked, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            asked.push_back(box->windowTitle() + "|" + box->text());
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
+        });
+    };
+    answer("Delete");
+    QTest::mouseClick(child<QPushButton>(section, "reportFilterDelete1"), Qt::LeftButton);
+    ASSERT_EQ(reader.filters().size(), 2u);
+    EXPECT_EQ(reader.filters()[1].literal, "1002");
+    answer("Delete All");
+    QTest::mouseClick(child<QPushButton>(section, "reportFilterClear"), Qt::LeftButton);
+    EXPECT_EQ(asked, (std::vector<QString>{
+                         "Delete Filter|Are you sure you want to delete this filter?",
+                         "Delete All DATA Filters|Are you sure you want to delete all filters for DATA?\n\nThis will "
+                         "also delete 2 fields of this type:\n• Amount\n• Code\n\nThis action cannot be undone."}));
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportSectionFilterDialog") == nullptr, 5000);
+    ASSERT_EQ(reader.filters().size(), 1u);
+    EXPECT_EQ(reader.filters()[0].lineType, LineType::header);
+    ASSERT_EQ(reader.fields().size(), 1u);  // the DATA fields went with their last filter
+    EXPECT_EQ(reader.fields()[0].name, "Page");
+
+    // The last HEADER filter says which field would go with it; Cancel keeps both.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(banners->findChild<QFrame*>("reportBannerDATA"), nullptr);
+    QTest::mouseClick(child<QToolButton>(banners, "reportBannerEditHEADER"), Qt::LeftButton);
+    section = waitForDialog<QDialog>("reportSectionFilterDialog");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->windowTitle(), "HEADER Filters");
+    asked.clear();
+    answer("Cancel");
+    QTest::mouseClick(child<QPushButton>(section, "reportFilterDelete0"), Qt::LeftButton);
+    EXPECT_EQ(asked, (std::vector<QString>{"Delete Filter|Are you sure you want to delete this filter?\n\nThis is the "
+                                           "last filter for HEADER. Deleting it will also delete 1 field of this "
+                                           "type:\n• Page\n\nThis action cannot be undone."}));
+    EXPECT_EQ(reader.filters().size(), 1u);
+    EXPECT_EQ(reader.fields().size(), 1u);
+    QTest::mouseClick(child<QPushButton>(section, "reportFilterClose"), Qt::LeftButton);
 }
 
 TEST(ReportReader, AnImageOnlyPdfSaysWhyItCannotBeRead) {
