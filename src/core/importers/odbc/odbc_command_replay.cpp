@@ -81,7 +81,7 @@ using namespace odbc_command_replay_detail;
 
 int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig& stored, const std::string& logSource,
                                  const std::optional<std::string>& originFlowId, ConversionCheck* check,
-                                 bool writeCommandLog) {
+                                 bool flowTask) {
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     const std::string tableName = config_text::trim(stored.tableName);
     if (tableName.empty()) throw FernhollowException("ODBC CONFIG is missing tableName.");
@@ -122,7 +122,8 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
     request.sql = odbcReplaySql(config, odbcRowLimitStyleFor(connection.dbmsName()));
     request.tableName = tableName;
     if (config.hasRowLimit()) request.maxRows = *config.rowLimit;
-    request.writeCommandLog = writeCommandLog;
+    request.writeCommandLog = flowTask;
+    if (flowTask) request.createdSource = logSource;
     request.originFlowId = originFlowId;
     ConversionCheck losses;
     const OdbcImportResult result = importOdbcQueryToDuckDb(manager, connection, config.copyWith(tableName), request,

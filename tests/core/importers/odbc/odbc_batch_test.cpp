@@ -94,7 +94,8 @@ TEST_F(OdbcBatch, AFlowRunsItsOdbcTaskAndSaysWhatDidNotConvert) {
     EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'saved_name'"), "0\n");
     EXPECT_NE(out.find("WARNING: ODBC import of task ledger_in: 1 value did not convert"), std::string::npos) << out;
     EXPECT_NE(out.find("amount: 1 became empty (row 3 \"n/a\")"), std::string::npos) << out;
-    EXPECT_EQ(rows("SELECT status, rows_affected FROM qxj_meta.command_log WHERE command_text LIKE 'IMPORT ODBC%'"),
+    EXPECT_EQ(rows("SELECT status, rows_affected FROM qxj_meta.command_log WHERE command_text LIKE "
+                   "'-- ODBC Import Wizard%IMPORT ODBC INTO \"ledger_in\"%'"),
               "success|4\n");
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE result_summary LIKE "
                    "'Imported table \"ledger_in\" from ODBC. 1 value did not convert:%row 3 \"n/a\"%'"),
