@@ -44,7 +44,7 @@ std::size_t faceOf(const AnalyticsTask& task) {
         seed = combine(seed, text(*part));
     }
     for (const auto* json : {&task.printReportJson, &task.excelImportJson, &task.restApiImportJson,
-                             &task.jsonImportJson, &task.googleSheetsImportJson}) {
+                             &task.jsonImportJson, &task.googleSheetsImportJson, &task.odbcImportJson}) {
         seed = combine(seed, json->has_value() ? text(**json) : 1);
     }
     for (const auto& id : task.inputConnections) seed = combine(seed, text(id));

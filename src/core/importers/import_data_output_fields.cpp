@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <regex>
 
 #include "core/acl/acl_field_category.h"
 #include "core/importers/excel_import_config.h"
@@ -173,6 +174,38 @@ std::vector<AclField> aclFieldsFromGoogleSheetsImportJson(const std::string& jso
     return fieldsOrEmpty(genericWizardColumns(json));
 }
 
+std::vector<AclField> aclFieldsFromOdbcImportJson(const std::string& json) {
+    const nlohmann::ordered_json object = nlohmann::ordered_json::parse(json, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return {};
+    const auto names = object.find("destinationColumns");
+    const auto types = object.find("columnTypes");
+    if (names == object.end() || !names->is_array()) return {};
+    static const std::regex decimalType(R"(^DECIMAL\(\s*\d+\s*,\s*(\d+)\s*\)$)");
+    std::vector<AclField> fields;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        if (!(*names)[i].is_string()) return {};
+        std::string type = "VARCHAR";
+        if (types != object.end() && types->is_array() && i < types->size() && (*types)[i].is_string())
+            type = gentext::toUpper(gentext::trim((*types)[i].get<std::string>()));
+        std::string word = "string";
+        std::optional<int> decimals;
+        std::smatch scale;
+        if (std::regex_match(type, scale, decimalType)) {
+            word = "numeric", decimals = std::stoi(scale[1].str());
+        } else if (type == "INTEGER" || type == "BIGINT") {
+            word = "numeric", decimals = 0;
+        } else if (type == "DOUBLE") {
+            word = "numeric";
+        } else if (type == "DATE") {
+            word = "date";
+        } else if (type == "TIMESTAMP") {
+            word = "datetime";
+        }
+        fields.push_back(wizardColumnField((*names)[i].get<std::string>(), static_cast<int>(i) + 1, word, decimals));
+    }
+    return fields;
+}
+
 std::vector<AclField> aclFieldsFromPrintReportJson(const std::string& json) {
     // A report's fields are as wide as its definition allows, whatever their type.
     constexpr int kReportFieldLength = 50;
@@ -232,6 +265,8 @@ bool restoreImportDataOutputFieldsIfNeeded(AnalyticsTask& task) {
         fields = fromWizard(task.jsonImportJson, aclFieldsFromJsonImportJson);
     } else if (task.inputData == "GOOGLE_SHEETS") {
         fields = fromWizard(task.googleSheetsImportJson, aclFieldsFromGoogleSheetsImportJson);
+    } else if (task.inputData == "ODBC") {
+        fields = fromWizard(task.odbcImportJson, aclFieldsFromOdbcImportJson);
     } else {
         const ImportDataInput input = parseImportDataInput(task.inputData);
         if (input.csvPath && !input.csvPath->empty()) fields = aclFieldsFromCsvPath(*input.csvPath, input.delimiter);
@@ -273,6 +308,8 @@ ImportDataFlowDisplay importDataFlowDisplay(const std::string& inputData, const 
         wizard("Google Sheets",
                present(texts.googleSheetsImportJson) ? genericWizardColumns(*texts.googleSheetsImportJson) : std::nullopt,
                false);
+    } else if (code == "ODBC") {
+        display.kind = "ODBC";  // named by its output table below
     } else if (auto parquet = decodeParquetImportTaskInputData(code)) {
         display.kind = "Parquet";
         display.name = prefer(std::nullopt, *parquet);

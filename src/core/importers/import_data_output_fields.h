@@ -21,6 +21,8 @@ std::vector<AclField> aclFieldsFromExcelImportJson(const std::string& json);
 std::vector<AclField> aclFieldsFromJsonImportJson(const std::string& json);
 std::vector<AclField> aclFieldsFromRestApiImportJson(const std::string& json);
 std::vector<AclField> aclFieldsFromGoogleSheetsImportJson(const std::string& json);
+// An ODBC configuration's destination columns, by the DuckDB type each is imported as.
+std::vector<AclField> aclFieldsFromOdbcImportJson(const std::string& json);
 // One field per named field of a print-report definition's records; empty when it does not read.
 std::vector<AclField> aclFieldsFromPrintReportJson(const std::string& json);
 // Character fields of length 50 named by the pieces of the file's first line; empty for a
@@ -33,7 +35,7 @@ AclField wizardColumnField(const std::string& name, int position, const std::str
 
 // What the canvas shows of an Import Data task: the kind of source and a table or file name.
 struct ImportDataFlowDisplay {
-    std::string kind;  // "CSV", "Parquet", "Excel", "JSON", "REST API", "Google Sheets", "Print Report", "PDF Report"
+    std::string kind;  // "CSV", "Parquet", "Excel", "JSON", "REST API", "Google Sheets", "ODBC", "Print Report", "PDF Report"
     std::string name;
     bool isConfigured() const { return !kind.empty() && !name.empty(); }
 };

@@ -48,6 +48,7 @@ public:
     std::optional<std::string> restApiImportJson;
     std::optional<std::string> jsonImportJson;
     std::optional<std::string> googleSheetsImportJson;
+    std::optional<std::string> odbcImportJson;
     std::vector<FieldList> inputFieldLists;
     FieldList outputFieldList;
     FieldListsByTask pendingIncomingFields;

@@ -44,6 +44,7 @@ AnalyticsTaskModel AnalyticsTaskModel::fromCanvasTask(const AnalyticsTask& task,
     model.restApiImportJson = task.restApiImportJson;
     model.jsonImportJson = task.jsonImportJson;
     model.googleSheetsImportJson = task.googleSheetsImportJson;
+    model.odbcImportJson = task.odbcImportJson;
     return model;
 }
 

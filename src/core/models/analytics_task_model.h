@@ -57,6 +57,7 @@ public:
     std::optional<std::string> restApiImportJson;
     std::optional<std::string> jsonImportJson;
     std::optional<std::string> googleSheetsImportJson;
+    std::optional<std::string> odbcImportJson;
     // The flow the task runs in (none outside a stored flow): its generated table names carry it.
     std::optional<std::string> flowId;
 

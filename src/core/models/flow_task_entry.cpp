@@ -79,6 +79,7 @@ void writePersistedTaskKeys(Json& json, const AnalyticsTask& task) {
     json["restApiImportJson"] = stringOrNull(task.restApiImportJson);
     json["jsonImportJson"] = stringOrNull(task.jsonImportJson);
     json["googleSheetsImportJson"] = stringOrNull(task.googleSheetsImportJson);
+    if (task.odbcImportJson) json["odbcImportJson"] = *task.odbcImportJson;
 }
 
 Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
@@ -112,6 +113,7 @@ AnalyticsTask FlowTaskEntry::fromJson(const Json& entry) {
     task.restApiImportJson = optionalString(entry, "restApiImportJson");
     task.jsonImportJson = optionalString(entry, "jsonImportJson");
     task.googleSheetsImportJson = optionalString(entry, "googleSheetsImportJson");
+    task.odbcImportJson = optionalString(entry, "odbcImportJson");
     task.outputFieldList = readOutputFields(entry);
     task.isDisabled = optionalBool(entry, "isDisabled").value_or(false);
     return task;

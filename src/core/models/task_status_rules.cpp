@@ -29,7 +29,7 @@ bool importDataCorrect(const AnalyticsTask& t) {
     static const std::map<std::string, std::optional<std::string> AnalyticsTask::*> wizardSources = {
         {"PRINT_REPORT", &AnalyticsTask::printReportJson}, {"EXCEL", &AnalyticsTask::excelImportJson},
         {"REST_API", &AnalyticsTask::restApiImportJson},   {"JSON", &AnalyticsTask::jsonImportJson},
-        {"GOOGLE_SHEETS", &AnalyticsTask::googleSheetsImportJson},
+        {"GOOGLE_SHEETS", &AnalyticsTask::googleSheetsImportJson}, {"ODBC", &AnalyticsTask::odbcImportJson},
     };
     const auto it = wizardSources.find(t.inputData);
     if (it != wizardSources.end()) return presentNonBlank(t.*(it->second));

@@ -12,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kTextKeys[] = {"inputData",       "filter",          "exportFilename",    "printReportJson",
                                      "excelImportJson", "restApiImportJson", "jsonImportJson", "googleSheetsImportJson",
-                                     "alteryxTextInputJson"};
+                                     "odbcImportJson", "alteryxTextInputJson"};
 
 // The export kinds keep their target path in the first "|" segment of their configuration.
 const std::set<std::string> kExportKinds{"Export to Excel", "Export to Delimited", "Export to PNG"};

@@ -138,6 +138,7 @@ AnalyticsTask TaskDuplicator::duplicateTask(const std::vector<std::string>& name
     copy.restApiImportJson = task.restApiImportJson;
     copy.jsonImportJson = task.jsonImportJson;
     copy.googleSheetsImportJson = task.googleSheetsImportJson;
+    copy.odbcImportJson = task.odbcImportJson;
     copy.fieldPropagationStatus = task.fieldPropagationStatus;
     copy.settingsStatus = task.settingsStatus;
     for (const auto& list : task.inputFieldLists) copy.inputFieldLists.push_back(copied(list));

@@ -162,7 +162,7 @@ std::optional<Json> cleanTask(const Json& input, std::size_t index, ImportSource
     task["outputTableName"] = textOf(input, "outputTableName").value_or("");
     task["position"] = position(x, y);
     for (const char* key : {"printReportJson", "excelImportJson", "restApiImportJson", "alteryxTextInputJson",
-                            "jsonImportJson", "googleSheetsImportJson"}) {
+                            "jsonImportJson", "googleSheetsImportJson", "odbcImportJson"}) {
         if (auto text = textOf(input, key)) task[key] = *text;
     }
     if (auto fields = cleanOutputFields(input, source)) task["outputFieldList"] = std::move(*fields);

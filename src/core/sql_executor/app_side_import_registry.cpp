@@ -12,6 +12,7 @@ const std::vector<AppSideImportKind>& appSideImportKinds() {
         {"REST_API", "REST API", "REST API"},
         {"JSON", "JSON", "JSON"},
         {"GOOGLE_SHEETS", "Google Sheets", "Google Sheets"},
+        {"ODBC", "ODBC", "ODBC"},
     };
     return kinds;
 }

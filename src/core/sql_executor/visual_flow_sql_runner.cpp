@@ -38,6 +38,7 @@ const std::optional<std::string>& savedImportText(const AnalyticsTask& task, con
     if (inputData == "REST_API") return task.restApiImportJson;
     if (inputData == "JSON") return task.jsonImportJson;
     if (inputData == "GOOGLE_SHEETS") return task.googleSheetsImportJson;
+    if (inputData == "ODBC") return task.odbcImportJson;
     return none;
 }
 

@@ -10,6 +10,7 @@
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_google_sheets_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"
+#include "core/qxj/import_odbc_qxj_command.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/qxj/import_rest_api_qxj_command.h"
 #include "core/sql_generators/csv_import_sql.h"
@@ -35,6 +36,7 @@ const std::map<std::string, CommandBuilder>& wizardCommandBuilders() {
         {"JSON", [](const std::string& t, const std::string& p) { return buildImportJsonSqlCommand(t, p); }},
         {"GOOGLE_SHEETS",
          [](const std::string& t, const std::string& p) { return buildImportGoogleSheetsSqlCommand(t, p); }},
+        {"ODBC", [](const std::string& t, const std::string& p) { return buildImportOdbcSqlCommand(t, p); }},
     };
     return builders;
 }

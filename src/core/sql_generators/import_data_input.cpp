@@ -9,8 +9,8 @@
 namespace fernhollow {
 
 ImportDataInput parseImportDataInput(const std::string& inputData) {
-    static const std::array<const char*, 5> wizardCodes = {"PRINT_REPORT", "EXCEL", "REST_API", "JSON",
-                                                           "GOOGLE_SHEETS"};
+    static const std::array<const char*, 6> wizardCodes = {"PRINT_REPORT", "EXCEL", "REST_API", "JSON",
+                                                           "GOOGLE_SHEETS", "ODBC"};
     ImportDataInput result;
     if (inputData.empty()) return result;
     for (const char* code : wizardCodes) {

@@ -13,7 +13,7 @@ struct ImportDataInput {
     bool header = true;  // false: the first line is data
 };
 
-// Blank text, a wizard code ("PRINT_REPORT", "EXCEL", "REST_API", "JSON", "GOOGLE_SHEETS") and a
+// Blank text, a wizard code ("PRINT_REPORT", "EXCEL", "REST_API", "JSON", "GOOGLE_SHEETS", "ODBC") and a
 // Parquet source give no path; "CSV|..." is decoded by decodeCsvImportTaskInputData (no path when it
 // does not decode); any other text is itself the path, with "," and 0.
 ImportDataInput parseImportDataInput(const std::string& inputData);

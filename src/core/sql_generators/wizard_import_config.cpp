@@ -10,6 +10,7 @@ const std::vector<WizardImportKind>& wizardImportKinds() {
         {"REST_API", "REST API", &AnalyticsTaskModel::restApiImportJson, "REST API"},
         {"JSON", "JSON", &AnalyticsTaskModel::jsonImportJson, "JSON"},
         {"GOOGLE_SHEETS", "Google Sheets", &AnalyticsTaskModel::googleSheetsImportJson, "GOOGLE SHEETS"},
+        {"ODBC", "ODBC", &AnalyticsTaskModel::odbcImportJson, "ODBC"},
     };
     return kinds;
 }

@@ -9,7 +9,7 @@
 namespace fernhollow {
 
 // The wizard-configured imports that the flow runner carries out before the script runs
-// (Excel, REST API, JSON, Google Sheets). The script only shows them as comments.
+// (Excel, REST API, JSON, Google Sheets, ODBC). The script only shows them as comments.
 struct WizardImportKind {
     std::string code;   // the Import Data task's inputData for this kind, e.g. "EXCEL"
     std::string label;  // "Excel", "REST API", "JSON", "Google Sheets"
@@ -17,7 +17,7 @@ struct WizardImportKind {
     std::string commandKeyword;  // "IMPORT <keyword> INTO ..."
 };
 
-// Excel, REST API, JSON and Google Sheets, in this order.
+// Excel, REST API, JSON, Google Sheets and ODBC, in this order.
 const std::vector<WizardImportKind>& wizardImportKinds();
 
 // The table name of a saved wizard configuration: none when the text is not a JSON object, or

@@ -21,7 +21,7 @@ const std::map<std::string, std::string>& codeOfKind() {
     static const std::map<std::string, std::string> codes = {
         {import_kind::printReport, "PRINT_REPORT"}, {import_kind::excel, "EXCEL"},
         {import_kind::restApi, "REST_API"},         {import_kind::json, "JSON"},
-        {import_kind::googleSheets, "GOOGLE_SHEETS"},
+        {import_kind::googleSheets, "GOOGLE_SHEETS"}, {import_kind::odbc, "ODBC"},
     };
     return codes;
 }
@@ -99,6 +99,7 @@ ImportDataEditorState::ImportDataEditorState(const Inputs& inputs) : taskName_(i
     } else {
         const std::optional<std::string>& json = kind_ == import_kind::restApi ? inputs.restApiImportJson
                                                  : kind_ == import_kind::json  ? inputs.jsonImportJson
+                                                 : kind_ == import_kind::odbc  ? inputs.odbcImportJson
                                                                                : inputs.googleSheetsImportJson;
         *slot(kind_) = {json, inputs.outputFields, tableOf(json)};
     }
@@ -113,6 +114,7 @@ const ImportDataEditorState::WizardSlot* ImportDataEditorState::slot(const std::
     if (kind == import_kind::restApi) return &restApi_;
     if (kind == import_kind::json) return &json_;
     if (kind == import_kind::googleSheets) return &googleSheets_;
+    if (kind == import_kind::odbc) return &odbc_;
     if (kind == import_kind::printReport) return &printReport_;
     return nullptr;
 }
@@ -121,7 +123,7 @@ std::vector<std::string> ImportDataEditorState::offeredKinds() const {
     std::vector<std::string> kinds = {import_kind::excel, import_kind::csv, import_kind::printReport};
     if (mode_ == AppMode::Fernhollow) {
         for (const char* kind : {import_kind::parquet, import_kind::json, import_kind::googleSheets,
-                                 import_kind::restApi}) {
+                                 import_kind::restApi, import_kind::odbc}) {
             kinds.push_back(kind);
         }
     } else if (std::find(kinds.begin(), kinds.end(), storedKind_) == kinds.end()) {
@@ -132,7 +134,8 @@ std::vector<std::string> ImportDataEditorState::offeredKinds() const {
 
 void ImportDataEditorState::setKind(const std::string& kind) {
     kind_ = kind;
-    for (const char* other : {import_kind::excel, import_kind::restApi, import_kind::json, import_kind::googleSheets}) {
+    for (const char* other :
+         {import_kind::excel, import_kind::restApi, import_kind::json, import_kind::googleSheets, import_kind::odbc}) {
         if (kind != other) *slot(other) = {};
     }
     if (!isFileKind(kind)) {
@@ -227,6 +230,8 @@ ImportDataEditorState::SaveArguments ImportDataEditorState::saveArguments() cons
         r.jsonImportJson = current.json, r.jsonOutputTableName = current.tableName;
     } else if (kind_ == import_kind::googleSheets) {
         r.googleSheetsImportJson = current.json, r.googleSheetsOutputTableName = current.tableName;
+    } else if (kind_ == import_kind::odbc) {
+        r.odbcImportJson = current.json, r.odbcOutputTableName = current.tableName;
     } else {
         r.printReportJson = current.json, r.printOutputTableName = current.tableName;
     }

@@ -19,6 +19,7 @@ inline constexpr const char* printReport = "Print Report";
 inline constexpr const char* restApi = "REST API";
 inline constexpr const char* json = "JSON";
 inline constexpr const char* googleSheets = "Google Sheets";
+inline constexpr const char* odbc = "ODBC";
 }  // namespace import_kind
 
 // The kind, path, delimiter and count read from an Import Data inputData.
@@ -45,13 +46,13 @@ public:
         FieldList outputFields;  // without "Ignore" fields
         AppMode mode = AppMode::NotSelected;
         std::optional<std::string> printReportJson, excelImportJson, restApiImportJson, jsonImportJson,
-            googleSheetsImportJson;
+            googleSheetsImportJson, odbcImportJson;
         std::string outputTableName;
     };
     explicit ImportDataEditorState(const Inputs& inputs);
 
     // "Excel", "CSV", "Print Report", and in the application's own mode "Parquet", "JSON",
-    // "Google Sheets", "REST API"; a stored kind the mode does not offer is listed too.
+    // "Google Sheets", "REST API", "ODBC"; a stored kind the mode does not offer is listed too.
     std::vector<std::string> offeredKinds() const;
     const std::string& kind() const { return kind_; }
     // Drops what belongs to every other kind; delimiter and count stay.
@@ -71,9 +72,9 @@ public:
                         FieldList fields, int linesToIgnore, bool header = true);
     void applyParquetResult(const std::string& path, const std::string& tableName, FieldList fields);
     void setDetectedCsvFields(FieldList fields) { fileFields_ = std::move(fields); }
-    // The configuration a wizard kind holds (Excel, REST API, JSON, Google Sheets), for its wizard.
+    // The configuration a wizard kind holds (Excel, REST API, JSON, Google Sheets, ODBC), for its wizard.
     std::optional<std::string> wizardConfigJson(const std::string& kind) const;
-    // Excel, REST API, JSON, Google Sheets.
+    // Excel, REST API, JSON, Google Sheets, ODBC.
     void applyWizardResult(const std::string& kind, const std::string& configJson, const std::string& tableName,
                            FieldList fields);
 
@@ -109,7 +110,7 @@ private:
     bool header_ = true;
     FieldList fileFields_;
     std::string csvTableName_, parquetTableName_;
-    WizardSlot excel_, restApi_, json_, googleSheets_, printReport_;
+    WizardSlot excel_, restApi_, json_, googleSheets_, odbc_, printReport_;
 };
 
 }  // namespace fernhollow

@@ -21,7 +21,7 @@ using config_text::startsWith;
 using config_text::trim;
 
 const std::set<std::string>& importCodes() {
-    static const std::set<std::string> codes = {"PRINT_REPORT", "EXCEL", "REST_API", "JSON", "GOOGLE_SHEETS"};
+    static const std::set<std::string> codes = {"PRINT_REPORT", "EXCEL", "REST_API", "JSON", "GOOGLE_SHEETS", "ODBC"};
     return codes;
 }
 
@@ -74,7 +74,7 @@ std::string fileStem(const std::string& path) {
 void clearImportJsonExcept(AnalyticsTask& task, std::optional<std::string> AnalyticsTask::*keep) {
     for (auto member : {&AnalyticsTask::printReportJson, &AnalyticsTask::excelImportJson,
                         &AnalyticsTask::restApiImportJson, &AnalyticsTask::jsonImportJson,
-                        &AnalyticsTask::googleSheetsImportJson}) {
+                        &AnalyticsTask::googleSheetsImportJson, &AnalyticsTask::odbcImportJson}) {
         if (member != keep) task.*member = std::nullopt;
     }
 }
@@ -323,6 +323,8 @@ void TaskSettingsSaver::saveImportData(AnalyticsTask& task, const std::string& n
          &AnalyticsTask::jsonImportJson},
         {"GOOGLE_SHEETS", &ImportDataSaveResults::googleSheetsImportJson,
          &ImportDataSaveResults::googleSheetsOutputTableName, &AnalyticsTask::googleSheetsImportJson},
+        {"ODBC", &ImportDataSaveResults::odbcImportJson, &ImportDataSaveResults::odbcOutputTableName,
+         &AnalyticsTask::odbcImportJson},
     };
     for (const WizardKind& kind : kinds) {
         if (!(results.*kind.json)) continue;

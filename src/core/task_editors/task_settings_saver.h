@@ -35,6 +35,7 @@ struct ImportDataSaveResults {
     std::optional<std::string> restApiImportJson, restApiOutputTableName;
     std::optional<std::string> jsonImportJson, jsonOutputTableName;
     std::optional<std::string> googleSheetsImportJson, googleSheetsOutputTableName;
+    std::optional<std::string> odbcImportJson, odbcOutputTableName;
     std::optional<std::string> csvOutputTableName;
 };
 

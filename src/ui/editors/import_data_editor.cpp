@@ -24,6 +24,7 @@
 #include "ui/importers/google_sheets_import_screen.h"
 #include "ui/importers/rest_api_import_screen.h"
 #include "ui/importers/json_import_screen.h"
+#include "ui/importers/odbc/odbc_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
 #include "ui/importers/report_reader_screen.h"
 #include "ui/shell/database_worker.h"
@@ -115,6 +116,7 @@ private:
         inputs.restApiImportJson = task.restApiImportJson;
         inputs.jsonImportJson = task.jsonImportJson;
         inputs.googleSheetsImportJson = task.googleSheetsImportJson;
+        inputs.odbcImportJson = task.odbcImportJson;
         inputs.outputTableName = task.outputTableName;
         return inputs;
     }
@@ -162,6 +164,7 @@ private:
         if (kind == import_kind::json) return openJsonWizard();
         if (kind == import_kind::googleSheets) return openGoogleSheetsWizard();
         if (kind == import_kind::restApi && opening_.database()) return openRestApiWizard();
+        if (kind == import_kind::odbc && opening_.database()) return openOdbcWizard();
         if (kind == import_kind::printReport) return openReportReaderForTask();
         if (kind != import_kind::csv && kind != import_kind::parquet) {
             frame_->showMessage(q("The " + kind + " import wizard is not part of this version yet; a task of this "
@@ -260,6 +263,19 @@ private:
         connect(wizard, &RestApiImportScreen::saved, this, [this](const RestApiImportWizardSaveResult& result) {
             error_->clear();
             state_.applyWizardResult(import_kind::restApi, result.configJson, result.tableName, result.outputFields);
+            refresh();
+        });
+        showWizard(wizard);
+    }
+
+    // The wizard keeps one table's settings; the flow imports it on each run.
+    void openOdbcWizard() {
+        auto* wizard = new OdbcImportScreen(*opening_.database(), opening_.ownModeDatabasePath().value_or(""), frame_,
+                                            OdbcImportScreenMode::visualFlowTaskOnly,
+                                            state_.wizardConfigJson(import_kind::odbc).value_or(""));
+        connect(wizard, &OdbcImportScreen::saved, this, [this](const OdbcTaskSaveResult& result) {
+            error_->clear();
+            state_.applyWizardResult(import_kind::odbc, result.configJson, result.tableName, result.outputFields);
             refresh();
         });
         showWizard(wizard);

@@ -92,7 +92,8 @@ bool sameWork(const AnalyticsTask& a, const AnalyticsTask& b) {
     return a.type == b.type && a.name == b.name && a.inputData == b.inputData && a.filter == b.filter &&
            a.exportFilename == b.exportFilename && a.outputTableName == b.outputTableName &&
            a.printReportJson == b.printReportJson && a.excelImportJson == b.excelImportJson &&
-           a.restApiImportJson == b.restApiImportJson && a.inputConnections == b.inputConnections &&
+           a.restApiImportJson == b.restApiImportJson && a.odbcImportJson == b.odbcImportJson &&
+           a.inputConnections == b.inputConnections &&
            a.isDisabled == b.isDisabled;
 }
 

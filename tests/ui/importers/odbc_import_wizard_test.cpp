@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -107,6 +108,69 @@ TEST_F(OdbcWizardJourney, ClosingWithSettingsMadeAsksFirst) {
     ASSERT_NE(discard, nullptr);
     QTest::mouseClick(discard, Qt::LeftButton);
     QTRY_VERIFY(alive.isNull() || !alive->isVisible());
+}
+
+// A port that takes the connection and never answers: the driver waits on it until it is closed.
+class SilentServer {
+public:
+    SilentServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { hangUp(); }
+    int port() const { return port_; }
+    void hangUp() {
+        if (listener_ >= 0) ::close(listener_);
+        listener_ = -1;
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(OdbcWizardJourney, AServerThatDoesNotAnswerLeavesTheWindowWorking) {
+    SilentServer server;
+    QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    clickItem(wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList")), QStringLiteral("FH PostgreSQL Unicode"));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcNext")), Qt::LeftButton);
+    auto* manual = waitFor<QRadioButton>(QStringLiteral("odbcModeManual"));
+    ASSERT_NE(manual, nullptr);
+    QTest::mouseClick(manual, Qt::LeftButton);
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcHost")), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort")), QString::number(server.port()));
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDatabase")), QStringLiteral("ledger"));
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcUid")), QStringLiteral("auditor"));
+    auto* test = wizard->findChild<QPushButton*>(QStringLiteral("odbcTest"));
+    auto* result = wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"));
+    auto* error = wizard->findChild<QLabel*>(QStringLiteral("odbcTestError"));
+    QTest::mouseClick(test, Qt::LeftButton);
+
+    // The click came back while the driver waits: the window paints and takes input meanwhile.
+    EXPECT_EQ(result->text(), QStringLiteral("Connecting\u2026"));
+    EXPECT_FALSE(test->isEnabled());
+    EXPECT_FALSE(wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"))->isEnabled());
+    QTest::qWait(0);
+    shot(wizard, "07_connecting");
+    EXPECT_TRUE(app->window().databaseWorker().isBusy());
+
+    // The server goes away: the driver's own failure is shown and the button works again.
+    server.hangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 30000);
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Connection failed: "))) << error->text().toStdString();
+    EXPECT_GT(error->text().size(), QStringLiteral("Connection failed: ").size());
+    EXPECT_TRUE(result->text().isEmpty());
+    EXPECT_TRUE(test->isEnabled());
+    shot(wizard, "08_no_answer");
 }
 
 TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {

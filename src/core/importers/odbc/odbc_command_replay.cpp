@@ -13,6 +13,7 @@
 #include "core/secrets/secret_resolver.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/sql_executor/app_command_registry.h"
+#include "core/sql_executor/app_side_import_registry.h"
 #include "core/utils/config_text.h"
 #include "core/utils/data_protection.h"
 #include "core/utils/fernhollow_exception.h"
@@ -65,12 +66,22 @@ int64_t runImportOdbcCommand(const std::string& command, const AppCommandContext
     return importOdbcConfigToDuckDb(context.manager, *config, context.source, context.originFlowId);
 }
 
+// A flow's task: the task's output table wins over the saved one, and the import is logged as
+// the flow's own step.
+int64_t runOdbcImportTask(const AppSideImportRequest& request) {
+    OdbcImportConfig config = OdbcImportConfig::fromJsonString(request.savedConfigText);
+    if (!config_text::isBlank(request.targetTable)) config = config.copyWith(config_text::trim(request.targetTable));
+    return importOdbcConfigToDuckDb(request.manager, config, request.source, request.flowId, request.conversionCheck,
+                                    true);
+}
+
 }  // namespace odbc_command_replay_detail
 
 using namespace odbc_command_replay_detail;
 
 int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig& stored, const std::string& logSource,
-                                 const std::optional<std::string>& originFlowId, ConversionCheck* check) {
+                                 const std::optional<std::string>& originFlowId, ConversionCheck* check,
+                                 bool flowTask) {
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     const std::string tableName = config_text::trim(stored.tableName);
     if (tableName.empty()) throw FernhollowException("ODBC CONFIG is missing tableName.");
@@ -111,7 +122,8 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
     request.sql = odbcReplaySql(config, odbcRowLimitStyleFor(connection.dbmsName()));
     request.tableName = tableName;
     if (config.hasRowLimit()) request.maxRows = *config.rowLimit;
-    request.writeCommandLog = false;
+    request.writeCommandLog = flowTask;
+    if (flowTask) request.createdSource = logSource;
     request.originFlowId = originFlowId;
     ConversionCheck losses;
     const OdbcImportResult result = importOdbcQueryToDuckDb(manager, connection, config.copyWith(tableName), request,
@@ -126,6 +138,9 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
     return result.rowCount();
 }
 
-void registerOdbcImporter() { AppCommandRegistry::registerHandler(AppCommand::importOdbc, runImportOdbcCommand); }
+void registerOdbcImporter() {
+    AppCommandRegistry::registerHandler(AppCommand::importOdbc, runImportOdbcCommand);
+    AppSideImportRegistry::registerImporter("ODBC", runOdbcImportTask);
+}
 
 }  // namespace fernhollow

@@ -13,12 +13,13 @@ struct OdbcImportConfig;
 
 // Repeats a saved ODBC import without a window: resolves placeholders and the password, connects,
 // checks that the source statement only reads, limits it in the source's own form and imports.
-// Writes no command-log row of its own (the executor logs the command).
+// A replayed command writes no command-log row of its own (the executor logs the command); a
+// flow's task is logged, and its table recorded, as the flow's own step.
 int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig& config, const std::string& logSource,
                                  const std::optional<std::string>& originFlowId = std::nullopt,
-                                 ConversionCheck* check = nullptr);
+                                 ConversionCheck* check = nullptr, bool flowTask = false);
 
-// IMPORT ODBC commands run through the replay.
+// IMPORT ODBC commands and ODBC Import Data tasks run through the replay.
 void registerOdbcImporter();
 
 }  // namespace fernhollow

@@ -251,7 +251,7 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
 
     OdbcImportConfig logged = config.copyWith(request.tableName);
     const std::string command = buildImportOdbcSqlCommand(logged);
-    TableMetadataRegistry::recordCreation("odbc_import", command, manager, request.tableName, request.originFlowId);
+    TableMetadataRegistry::recordCreation(request.createdSource, command, manager, request.tableName, request.originFlowId);
     if (request.writeCommandLog && manager.logger()) {
         SqlLogger::OdbcLabelParts label{config.connectionMode, config.dsnName, config.driverName, config.database,
                                         config.dbqPath};

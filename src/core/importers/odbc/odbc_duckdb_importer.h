@@ -35,6 +35,7 @@ struct OdbcImportRequest {
     std::optional<int64_t> maxRows;
     bool writeCommandLog = true;
     std::optional<std::string> originFlowId;
+    std::string createdSource = "odbc_import";  // the table's provenance
     std::function<void(int64_t)> progress;
 };
 

@@ -105,26 +105,31 @@ std::optional<long long> OdbcWizardSession::rowCount(const std::string& table) {
     }
 }
 
-int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const std::string& table,
-                                       const std::string& destination, const std::vector<OdbcSourceColumn>& columns,
-                                       std::optional<long long> rowLimit, ConversionCheck* losses) {
-    if (!connection_) throw OdbcException("Not connected to an ODBC data source.");
+OdbcImportConfig OdbcWizardSession::mappedConfig(const std::string& table, const std::string& destination,
+                                                const std::vector<OdbcSourceColumn>& columns,
+                                                std::optional<long long> rowLimit) const {
     OdbcImportConfig config = configOf(inputs_);
     config.sourceTable = table;
     config.tableName = destination;
     config.sourceSql = buildMappedSelectSql(columns, table, quote_);
     if (rowLimit && *rowLimit > 0) config.rowLimit = *rowLimit;
-    OdbcImportRequest request;
     for (const OdbcSourceColumn& column : columns) {
         if (!column.isMapped()) continue;
-        const std::string name = config_text::trim(column.destinationName);
-        const std::string type = odbcImportTypeToDuckDb(column.importTypeKey, column.decimals);
         config.sourceColumns.push_back(column.sourceName);
-        config.destinationColumns.push_back(name);
+        config.destinationColumns.push_back(config_text::trim(column.destinationName));
         config.sourceColumnTypes.push_back(column.sourceType);
-        config.columnTypes.push_back(type);
-        request.columnTypes[config_text::toLower(name)] = type;
+        config.columnTypes.push_back(odbcImportTypeToDuckDb(column.importTypeKey, column.decimals));
     }
+    return config;
+}
+
+int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const std::string& table,
+                                       const std::string& destination, const std::vector<OdbcSourceColumn>& columns,
+                                       std::optional<long long> rowLimit, ConversionCheck* losses) {
+    if (!connection_) throw OdbcException("Not connected to an ODBC data source.");
+    const OdbcImportConfig config = mappedConfig(table, destination, columns, rowLimit);
+    OdbcImportRequest request;
+    request.columnTypes = config.columnDuckTypesByDestination();
     request.sql = odbcReplaySql(config, odbcRowLimitStyleFor(dbms_));
     request.tableName = destination;
     if (config.hasRowLimit()) request.maxRows = *config.rowLimit;

@@ -56,6 +56,9 @@ public:
     std::vector<OdbcSourceColumn> columns(const std::string& table);
     std::optional<long long> rowCount(const std::string& table);
 
+    // The saved form of importing the mapped columns of `table` into `destination` (no password).
+    OdbcImportConfig mappedConfig(const std::string& table, const std::string& destination,
+                                  const std::vector<OdbcSourceColumn>& columns, std::optional<long long> rowLimit) const;
     // Imports the mapped columns of `table` into `destination` and returns the rows.
     int64_t importTable(DuckDbManager& manager, const std::string& table, const std::string& destination,
                         const std::vector<OdbcSourceColumn>& columns, std::optional<long long> rowLimit,

@@ -20,6 +20,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/importers/direct_import.h"
+#include "core/importers/import_data_output_fields.h"
 #include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/secrets/secret_resolver.h"
@@ -60,8 +61,9 @@ std::string trimmed(const QLineEdit* edit) { return config_text::trim(edit->text
 
 using namespace odbc_import_screen_detail;
 
-OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPath, QWidget* parent)
-    : QDialog(parent), worker_(worker), projectPath_(std::move(projectPath)) {
+OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPath, QWidget* parent,
+                                   OdbcImportScreenMode mode, const std::string& initialConfigJson)
+    : QDialog(parent), worker_(worker), projectPath_(std::move(projectPath)), mode_(mode) {
     setObjectName(QStringLiteral("odbcImportScreen"));
     setWindowTitle(QStringLiteral("ODBC data import"));
     resize(860, 620);
@@ -121,7 +123,41 @@ OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPa
     connect(next_, &QPushButton::clicked, this, [this] { goNext(); });
 
     loadDrivers();
+    if (!initialConfigJson.empty()) applyInitialConfig(initialConfigJson);
     showStep(OdbcWizardStep::driver);
+}
+
+// A task's saved settings fill the connection step; the password is never among them.
+void OdbcImportScreen::applyInitialConfig(const std::string& json) {
+    OdbcImportConfig config;
+    try {
+        config = OdbcImportConfig::fromJsonString(json);
+    } catch (const std::exception& error) {
+        driverError_->setText(QStringLiteral("The task's saved ODBC settings could not be read: ") + q(error.what()));
+        driverError_->show();
+        return;
+    }
+    if (!config.driverName.empty()) selectedDriver_ = config.driverName;
+    fillDrivers();
+    fillDataSources();
+    modeDsn_->setChecked(config.connectionMode == "dsn");
+    modeManual_->setChecked(config.connectionMode != "dsn");
+    if (config.dsnName) dsnCombo_->setCurrentIndex(dsnCombo_->findText(q(*config.dsnName)));
+    host_->setText(q(config.host.value_or("")));
+    port_->setText(q(config.port.value_or("")));
+    database_->setText(q(config.database.value_or("")));
+    dbqPath_->setText(q(config.dbqPath.value_or("")));
+    uid_->setText(q(config.uid.value_or("")));
+    if (config.secretName) {
+        secretName_ = config.secretName;
+        secretPicker_->setSelectedName(q(*config.secretName));
+        password_->setEnabled(false);
+    }
+    if (!config.sourceTable.empty()) {
+        selectedTables_ = {config.sourceTable};
+        destinations_[config.sourceTable] = config.tableName;
+    }
+    if (config.hasRowLimit()) rowLimit_->setText(QString::number(*config.rowLimit));
 }
 
 OdbcImportScreen::~OdbcImportScreen() { session_.disconnect(); }
@@ -350,7 +386,12 @@ QWidget* OdbcImportScreen::buildImportStep() {
     progress_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(progress_);
     layout->addStretch(1);
-    connect(importButton_, &QPushButton::clicked, this, [this] { runImport(); });
+    if (mode_ == OdbcImportScreenMode::visualFlowTaskOnly) {
+        importButton_->setText(QStringLiteral("Save"));
+        connect(importButton_, &QPushButton::clicked, this, [this] { saveTask(); });
+    } else {
+        connect(importButton_, &QPushButton::clicked, this, [this] { runImport(); });
+    }
     connect(done_, &QPushButton::clicked, this, [this] {
         emit imported(result_);
         accept();
@@ -441,7 +482,10 @@ void OdbcImportScreen::showStep(OdbcWizardStep step) {
         for (const std::string& table : selectedTables_) {
             lines += QStringLiteral("%1 \u2192 %2\n").arg(q(table), q(destinations_[table]));
         }
-        summary_->setText(QStringLiteral("Tables to import:\n") + lines);
+        summary_->setText((mode_ == OdbcImportScreenMode::visualFlowTaskOnly
+                               ? QStringLiteral("The task imports, each time the flow runs:\n")
+                               : QStringLiteral("Tables to import:\n")) +
+                          lines);
     }
 }
 
@@ -477,6 +521,11 @@ void OdbcImportScreen::goNext() {
         case OdbcWizardStep::selectTables:
             if (selectedTables_.empty()) {
                 tablesError_->setText(QStringLiteral("Select at least one table."));
+                tablesError_->show();
+                return;
+            }
+            if (mode_ == OdbcImportScreenMode::visualFlowTaskOnly && selectedTables_.size() > 1) {
+                tablesError_->setText(QStringLiteral("A task imports one table: select only one."));
                 tablesError_->show();
                 return;
             }
@@ -546,7 +595,8 @@ void OdbcImportScreen::refreshDisplayString() {
 void OdbcImportScreen::testConnection() {
     const OdbcConnectionInputs inputs = connectionInputs();
     testError_->hide();
-    testResult_->setText(QStringLiteral("Testing\u2026"));
+    testResult_->setStyleSheet(QString());
+    testResult_->setText(QStringLiteral("Connecting\u2026"));
     tested_ = false;
     if (!inputs.secretName) {
         connectWith(inputs, std::nullopt);
@@ -577,15 +627,33 @@ void OdbcImportScreen::testConnection() {
         });
 }
 
+// A server that does not answer holds the worker, never the window: the connection is made on a
+// session of its own there and handed over only when it is open.
 void OdbcImportScreen::connectWith(const OdbcConnectionInputs& inputs, const std::optional<std::string>& secretPassword) {
-    try {
-        session_.connect(inputs, secretPassword);
-    } catch (const std::exception& error) {
-        testResult_->clear();
-        testError_->setText(QStringLiteral("Connection failed: ") + q(error.what()));
-        testError_->show();
-        return;
-    }
+    session_.disconnect();
+    setBusy(true);
+    worker_.post<std::shared_ptr<OdbcWizardSession>>(
+        [inputs, secretPassword](DuckDbManager&) {
+            auto session = std::make_shared<OdbcWizardSession>();
+            session->connect(inputs, secretPassword);
+            return session;
+        },
+        this,
+        [this, inputs](std::shared_ptr<OdbcWizardSession> connected) {
+            setBusy(false);
+            session_ = std::move(*connected);
+            connected.reset();
+            markConnected(inputs);
+        },
+        [this](const DatabaseError& error) {
+            setBusy(false);
+            testResult_->clear();
+            testError_->setText(QStringLiteral("Connection failed: ") + q(error.message));
+            testError_->show();
+        });
+}
+
+void OdbcImportScreen::markConnected(const OdbcConnectionInputs& inputs) {
     tested_ = true;
     testResult_->setText(QStringLiteral("\u2714 Connected"));
     testResult_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::success))));
@@ -675,7 +743,34 @@ void OdbcImportScreen::setBusy(bool busy) {
     back_->setEnabled(!busy);
     next_->setEnabled(!busy);
     test_->setEnabled(!busy);
+    // Settings typed while a connection is being made would not be the ones it was made with.
+    if (step_ == OdbcWizardStep::connection) pages_->currentWidget()->setEnabled(!busy);
     importButton_->setEnabled(!busy);
+}
+
+void OdbcImportScreen::saveTask() {
+    bool numeric = false;
+    const long long limit = rowLimit_->text().trimmed().toLongLong(&numeric);
+    if (!numeric || limit < 0) {
+        MessageBar::show(this, QStringLiteral("The row limit must be a whole number, 0 for all rows."),
+                         MessageBar::Kind::error);
+        return;
+    }
+    if (selectedTables_.size() != 1) return;
+    const std::string table = *selectedTables_.begin();
+    const OdbcImportConfig config = session_.mappedConfig(table, destinations_[table], mappings_[table],
+                                                          limit > 0 ? std::optional<long long>(limit) : std::nullopt);
+    if (config.destinationColumns.empty()) {
+        MessageBar::show(this, QStringLiteral("Map at least one column of \"%1\".").arg(q(table)),
+                         MessageBar::Kind::error);
+        return;
+    }
+    OdbcTaskSaveResult result;
+    result.configJson = config.toJsonString();
+    result.tableName = config.tableName;
+    result.outputFields = aclFieldsFromOdbcImportJson(result.configJson);
+    emit saved(result);
+    accept();
 }
 
 void OdbcImportScreen::runImport() {

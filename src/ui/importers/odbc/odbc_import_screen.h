@@ -12,6 +12,7 @@
 
 #include "core/importers/odbc/odbc_duckdb_importer.h"
 #include "core/importers/odbc/odbc_wizard_session.h"
+#include "core/records/acl_field.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -32,12 +33,23 @@ class SecretNamePicker;
 
 enum class OdbcWizardStep { driver, connection, selectTables, mapping, import };
 
+// Add Table imports the tables; an Import Data task only keeps the settings of one table.
+enum class OdbcImportScreenMode { addTable, visualFlowTaskOnly };
+
+struct OdbcTaskSaveResult {
+    std::string configJson;
+    std::string tableName;
+    std::vector<AclField> outputFields;
+};
+
 // The ODBC import wizard: driver, connection, tables, column mapping, import. It imports into
 // the project at `projectPath` through `worker` and reports the tables it wrote.
 class OdbcImportScreen : public QDialog {
     Q_OBJECT
 public:
-    OdbcImportScreen(DatabaseWorker& worker, std::string projectPath, QWidget* parent = nullptr);
+    OdbcImportScreen(DatabaseWorker& worker, std::string projectPath, QWidget* parent = nullptr,
+                     OdbcImportScreenMode mode = OdbcImportScreenMode::addTable,
+                     const std::string& initialConfigJson = {});
     ~OdbcImportScreen() override;
 
     OdbcWizardStep step() const { return step_; }
@@ -48,6 +60,7 @@ public:
 
 signals:
     void imported(const fernhollow::OdbcImportResult& result);
+    void saved(const fernhollow::ui::OdbcTaskSaveResult& result);
 
 private:
     QWidget* buildDriverStep();
@@ -70,10 +83,13 @@ private:
     OdbcConnectionInputs connectionInputs() const;
     void testConnection();
     void connectWith(const OdbcConnectionInputs& inputs, const std::optional<std::string>& secretPassword);
+    void markConnected(const OdbcConnectionInputs& inputs);
     void loadMapping();
     void showMappingOf(const std::string& table);
     void keepMappingEdits();
     QString destinationNamesProblem() const;
+    void applyInitialConfig(const std::string& json);
+    void saveTask();
     void runImport();
     void startImport();
     void importNext(std::size_t index);
@@ -81,6 +97,7 @@ private:
 
     DatabaseWorker& worker_;
     std::string projectPath_;
+    OdbcImportScreenMode mode_;
     OdbcWizardSession session_;
     OdbcWizardStep step_ = OdbcWizardStep::driver;
     OdbcWizardStep furthest_ = OdbcWizardStep::driver;

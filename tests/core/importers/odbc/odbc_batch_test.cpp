@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "../app_batch_run.h"
+#include "core/models/analytics_task.h"
+#include "core/models/flow_task_entry.h"
 #include "core/qxj/import_odbc_qxj_command.h"
 #include "core/sql_executor/sql_text.h"
 #include "odbc_project.h"
@@ -24,6 +26,19 @@ protected:
                         sql_text::escapeSingleQuotes(script) + "')");
         manager.closeProject();
         const int code = testing::runApp({path, "--run-script", "Replay", "--batch"}, testing::useTestProtectionHome(),
+                                         output);
+        manager.openProject(path);
+        return code;
+    }
+    int runFlow(const AnalyticsTask& task, std::string* output) {
+        nlohmann::ordered_json flow = {{"version", "1.0"},
+                                       {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(task)})},
+                                       {"connections", nlohmann::ordered_json::array()}};
+        manager.execute("DELETE FROM qxj_meta.flows WHERE flow_id = 'f1'");
+        manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Pull', '" +
+                        sql_text::escapeSingleQuotes(flow.dump()) + "')");
+        manager.closeProject();
+        const int code = testing::runApp({path, "--run-flow", "Pull", "--batch"}, testing::useTestProtectionHome(),
                                          output);
         manager.openProject(path);
         return code;
@@ -51,6 +66,50 @@ TEST_F(OdbcBatch, ASQLiteImportReplaysFromAScript) {
                           "ORDER BY code"));
     EXPECT_EQ(rows("SELECT status, rows_affected FROM qxj_meta.command_log WHERE command_text LIKE 'IMPORT ODBC%'"),
               "success|3\n");
+}
+
+// The task's output table wins over the one in its saved settings; a value the typing loses is
+// said in the run's output and in the command log, and the import does not fail for it.
+TEST_F(OdbcBatch, AFlowRunsItsOdbcTaskAndSaysWhatDidNotConvert) {
+    SqlitePeer source;
+    source.run("CREATE TABLE ledger (id INTEGER, amount TEXT, booked TEXT, memo TEXT);"
+               "INSERT INTO ledger VALUES (1, '12.50', '2024-01-31', 'Zoë; {x}'), (2, '-3', '2024-02-29', ''),"
+               "(3, 'n/a', '2023-12-01', NULL), (4, NULL, NULL, 'last');");
+    OdbcImportConfig config = sqliteConfig(source.path(), "saved_name",
+                                           "SELECT id, amount, booked, memo FROM ledger ORDER BY id");
+    config.sourceTable = "ledger";
+    config.destinationColumns = {"id", "amount", "booked", "memo"};
+    config.columnTypes = {"BIGINT", "DECIMAL(18, 2)", "DATE", "VARCHAR"};
+    AnalyticsTask task("t1", "Import Data", "", 0, "ledger_in", Point{100, 100});
+    task.inputData = "ODBC";
+    task.outputTableName = "ledger_in";
+    task.odbcImportJson = config.toJsonString();
+    std::string out;
+    ASSERT_EQ(runFlow(task, &out), 0) << out;
+    const std::string expected =
+        source.read("SELECT id, CASE WHEN amount GLOB '*[0-9]*' THEN printf('%.2f', amount) END, booked, memo "
+                    "FROM ledger ORDER BY id");
+    EXPECT_EQ(rows("SELECT id, amount, booked, memo FROM ledger_in ORDER BY id"), expected);
+    EXPECT_EQ(expected, "1|12.50|2024-01-31|Zoë; {x}\n2|-3.00|2024-02-29|\n3|NULL|2023-12-01|NULL\n4|NULL|NULL|last\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'saved_name'"), "0\n");
+    EXPECT_NE(out.find("WARNING: ODBC import of task ledger_in: 1 value did not convert"), std::string::npos) << out;
+    EXPECT_NE(out.find("amount: 1 became empty (row 3 \"n/a\")"), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT status, rows_affected FROM qxj_meta.command_log WHERE command_text LIKE "
+                   "'-- ODBC Import Wizard%IMPORT ODBC INTO \"ledger_in\"%'"),
+              "success|4\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE result_summary LIKE "
+                   "'Imported table \"ledger_in\" from ODBC. 1 value did not convert:%row 3 \"n/a\"%'"),
+              "1\n");
+    EXPECT_EQ(rows("SELECT created_source, created_flow_id FROM qxj_meta.table_metadata WHERE table_name = 'ledger_in'"),
+              "Visual Flow|f1\n");
+
+    // A source that is gone fails the run with the driver's word and keeps the table it had.
+    std::filesystem::remove(source.path());
+    config.database = (dir.path() / "missing" / "gone.db").string();
+    task.odbcImportJson = config.toJsonString();
+    EXPECT_NE(runFlow(task, &out), 0) << out;
+    EXPECT_NE(out.find("ODBC import failed"), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT id, amount, booked, memo FROM ledger_in ORDER BY id"), expected);
 }
 
 TEST_F(OdbcBatch, APostgresImportReplaysAndNoSecretIsStoredOrPrinted) {
