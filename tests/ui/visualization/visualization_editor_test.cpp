@@ -358,7 +358,9 @@ TEST_F(VisualizationEditorTest, ANewEditorWithoutATableAsksForOneAndRefusesToSav
     auto* note = editor->findChild<QLabel*>("previewNote");
     ASSERT_NE(note, nullptr);
     EXPECT_FALSE(note->isVisible()) << "no table to name yet: " << note->text().toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(source->hasFocus(), 5000);
+    // The editor's focus goes to the selector (hasFocus() also needs the window active, which a
+    // loaded machine does not always grant an offscreen window in time).
+    QTRY_VERIFY_WITH_TIMEOUT(source->window()->focusWidget() == source, 5000);
     shootViz(w.window.get(), "editor_needs_source_table");
     clickButton(editor, "visualizationSave");
     EXPECT_EQ(w.messageText(), "Select a source table before saving.");
