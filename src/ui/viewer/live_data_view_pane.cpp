@@ -216,11 +216,9 @@ void LiveDataViewSplitLayout::layoutChildren() {
 
 bool LiveDataViewSplitLayout::eventFilter(QObject* watched, QEvent* event) {
     if (watched != handle_ || !paneShown_) return QWidget::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const int y = mouse->type() == QEvent::MouseButtonPress || mouse->type() == QEvent::MouseMove ||
-                          mouse->type() == QEvent::MouseButtonRelease
-                      ? static_cast<int>(mouse->globalPosition().y())
-                      : 0;
+    const bool isMouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                         event->type() == QEvent::MouseButtonRelease;
+    const int y = isMouse ? static_cast<int>(static_cast<QMouseEvent*>(event)->globalPosition().y()) : 0;
     switch (event->type()) {
         case QEvent::MouseButtonPress:
             dragHeight_ = lastCanvasHeight_;
