@@ -323,6 +323,7 @@ void CreateVisualizationDialog::refreshSource() {
     sourceError_->setVisible(state_.sourceError().has_value());
     fieldWarnings_->setText(q(state_.fieldWarnings().value_or("")));
     fieldWarnings_->setVisible(state_.fieldWarnings().has_value());
+    if (focusPending_) QTimer::singleShot(0, this, [this] { giveSourceFocus(); });
 }
 
 void CreateVisualizationDialog::refreshSettings() {
@@ -468,7 +469,15 @@ void CreateVisualizationDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (focusedOnce_ || !state_.needsSourceTable() || !sourceSelector_) return;
     focusedOnce_ = true;
-    QTimer::singleShot(0, this, [this] { sourceSelector_->setFocus(Qt::OtherFocusReason); });
+    focusPending_ = true;
+    QTimer::singleShot(0, this, [this] { giveSourceFocus(); });
+}
+
+// The selector is disabled until the project's tables are listed: it takes the focus once it can.
+void CreateVisualizationDialog::giveSourceFocus() {
+    if (!focusPending_ || !sourceSelector_ || !sourceSelector_->isEnabled()) return;
+    focusPending_ = false;
+    sourceSelector_->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- preview ----

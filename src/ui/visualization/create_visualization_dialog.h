@@ -72,6 +72,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void giveSourceFocus();
 
 private:
     enum class DuplicateAnswer { replace, differentTitle, cancel };
@@ -115,6 +116,7 @@ private:
     QTimer previewTimer_;
     bool tablesLoaded_ = false;
     bool focusedOnce_ = false;
+    bool focusPending_ = false;  // asked for at the first show, given once the selector is enabled
 
     QLabel* banner_ = nullptr;
     QLineEdit* nameField_ = nullptr;
