@@ -96,6 +96,92 @@ std::string expressionFieldName(const std::string& raw) {
     return reserved.count(config_text::toLower(name)) ? "\"" + name + "\"" : name;
 }
 
+// An operand next to a "+": a set-aside literal (\x01 n \x02), a set-aside field (\x03 n \x04)
+// or anything else.
+struct PlusOperand {
+    std::size_t start = std::string::npos;  // npos: not a set-aside operand
+    bool literal = false;
+    std::size_t field = 0;
+};
+
+PlusOperand plusOperandBefore(const std::string& text, std::size_t plus) {
+    std::size_t end = plus;
+    while (end > 0 && config_text::isBlankChar(text[end - 1])) --end;
+    if (end == 0 || (text[end - 1] != '\x02' && text[end - 1] != '\x04')) return {};
+    const char open = text[end - 1] == '\x02' ? '\x01' : '\x03';
+    const std::size_t start = text.rfind(open, end - 1);
+    if (start == std::string::npos) return {};
+    return {start, open == '\x01', static_cast<std::size_t>(std::stoul(text.substr(start + 1, end - start - 2)))};
+}
+
+PlusOperand plusOperandAfter(const std::string& text, std::size_t plus) {
+    std::size_t start = plus + 1;
+    while (start < text.size() && config_text::isBlankChar(text[start])) ++start;
+    if (start >= text.size() || (text[start] != '\x01' && text[start] != '\x03')) return {};
+    const char close = text[start] == '\x01' ? '\x02' : '\x04';
+    const std::size_t end = text.find(close, start);
+    if (end == std::string::npos) return {};
+    return {start, text[start] == '\x01', static_cast<std::size_t>(std::stoul(text.substr(start + 1, end - start - 1)))};
+}
+
+// Alteryx's "+" joins text and adds numbers. The operands joined by "+" form chains; a chain
+// with a text literal or a text field joins text. A "+" between two fields of which one is of
+// unknown type stays "+" and is reported.
+std::string resolvePlus(const std::string& text, const std::vector<std::string>& fields,
+                        const AlteryxFieldKinds& kinds, std::vector<std::string>& undecided) {
+    struct Site {
+        std::size_t at;
+        PlusOperand left;
+        PlusOperand right;
+    };
+    std::vector<Site> sites;
+    std::map<std::size_t, std::size_t> chainOf;  // operand start -> its chain's root
+    const auto root = [&](std::size_t operand) {
+        while (chainOf.at(operand) != operand) operand = chainOf.at(operand);
+        return operand;
+    };
+    for (std::size_t at = text.find('+'); at != std::string::npos; at = text.find('+', at + 1)) {
+        Site site{at, plusOperandBefore(text, at), plusOperandAfter(text, at)};
+        for (const PlusOperand* side : {&site.left, &site.right}) {
+            if (side->start != std::string::npos) chainOf.try_emplace(side->start, side->start);
+        }
+        if (site.left.start != std::string::npos && site.right.start != std::string::npos) {
+            chainOf[root(site.right.start)] = root(site.left.start);
+        }
+        sites.push_back(site);
+    }
+    if (sites.empty()) return text;
+    const auto kindOf = [&](const PlusOperand& operand) -> std::optional<bool> {
+        if (operand.start == std::string::npos) return std::nullopt;
+        if (operand.literal) return true;
+        const auto it = kinds.find(config_text::toLower(AlteryxFieldSanitize::fieldName(fields.at(operand.field))));
+        return it == kinds.end() ? std::nullopt : std::optional<bool>(it->second);
+    };
+    std::set<std::size_t> textChains;
+    for (const auto& site : sites) {
+        for (const PlusOperand* side : {&site.left, &site.right}) {
+            if (kindOf(*side) == true) textChains.insert(root(side->start));
+        }
+    }
+    std::string out;
+    std::size_t copied = 0;
+    for (const auto& site : sites) {
+        const PlusOperand& anchor = site.left.start != std::string::npos ? site.left : site.right;
+        const bool joinsText = anchor.start != std::string::npos && textChains.count(root(anchor.start));
+        out.append(text, copied, site.at - copied);
+        out += joinsText ? "||" : "+";
+        copied = site.at + 1;
+        const bool bothFields = site.left.start != std::string::npos && !site.left.literal &&
+                                site.right.start != std::string::npos && !site.right.literal;
+        if (!joinsText && bothFields && (!kindOf(site.left) || !kindOf(site.right))) {
+            undecided.push_back(AlteryxFieldSanitize::fieldName(fields.at(site.left.field)) + " + " +
+                                AlteryxFieldSanitize::fieldName(fields.at(site.right.field)));
+        }
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 std::string AlteryxFieldSanitize::fieldName(std::string_view name) {
@@ -136,7 +222,18 @@ std::string AlteryxFieldSanitize::decodeXmlEntities(std::string_view text) {
     return replaceAll(out, "&apos;", "'");
 }
 
+std::optional<bool> AlteryxFieldSanitize::isTextType(std::string_view alteryxType) {
+    const std::string type = config_text::toLower(trim(alteryxType));
+    if (type.empty()) return std::nullopt;
+    return config_text::contains(type, "string");
+}
+
 std::string AlteryxFieldSanitize::expressionToDuckDb(std::string_view expression) {
+    return translateExpression(expression, {}).sql;
+}
+
+AlteryxTranslatedExpression AlteryxFieldSanitize::translateExpression(std::string_view expression,
+                                                                      const AlteryxFieldKinds& kinds) {
     static const ConfigRegex literal(R"re("([^"]*)"|'([^']*)')re");
     static const ConfigRegex rowReference(R"(\[Row([+-]\d+):([^\]]+)\])", true);
     static const ConfigRegex fieldReference(R"((?<!!)\[([^\]]+)\])");
@@ -147,7 +244,7 @@ std::string AlteryxFieldSanitize::expressionToDuckDb(std::string_view expression
     static const ConfigRegex openIf(R"(\bIF\b)", true);
     static const ConfigRegex immediateIf(R"(\bIIF\s*\()", true);
     static const ConfigRegex placeholder("\x01(\\d+)\x02");
-    static const ConfigRegex textPlus("\x02\\s*\\+|\\+\\s*\x01");
+    static const ConfigRegex fieldPlaceholder("\x03(\\d+)\x04");
 
     std::string text = trim(decodeXmlEntities(unwrapCdata(expression)));
     if (text.empty()) return {};
@@ -163,8 +260,12 @@ std::string AlteryxFieldSanitize::expressionToDuckDb(std::string_view expression
         const std::string name = expressionFieldName(group(m, 2));
         return offset == 0 ? name : "Fetch(" + name + ", " + std::to_string(offset) + ")";
     });
-    text = replaceEach(fieldReference, text,
-                       [](const ConfigRegex::Match& m) { return expressionFieldName(group(m, 1)); });
+    // Fields are set aside too: a field named If or Not is neither a keyword nor an operator.
+    std::vector<std::string> fields;
+    text = replaceEach(fieldReference, text, [&](const ConfigRegex::Match& m) {
+        fields.push_back(group(m, 1));
+        return "\x03" + std::to_string(fields.size() - 1) + "\x04";
+    });
     text = rewriteNullTests(std::move(text));
     text = replaceEach(keyword, text, [](const ConfigRegex::Match& m) { return config_text::toUpper(group(m, 1)); });
     text = negation.replaceAll(text, "NOT ");
@@ -178,14 +279,17 @@ std::string AlteryxFieldSanitize::expressionToDuckDb(std::string_view expression
         for (std::size_t i = ends; i < opens; ++i) text += " END";  // a missing ENDIF closes at the end
     }
     text = immediateIf.replaceAll(text, "if(");
-    // "+" next to text joins text.
-    text = replaceEach(textPlus, text, [](const ConfigRegex::Match& m) {
-        return group(m, 0).front() == '\x02' ? std::string("\x02 ||") : std::string("|| \x01");
+    AlteryxTranslatedExpression translated;
+    text = resolvePlus(text, fields, kinds, translated.undecidedPlus);
+    text = replaceEach(fieldPlaceholder, text, [&](const ConfigRegex::Match& m) {
+        const std::size_t index = std::stoul(group(m, 1));
+        return index < fields.size() ? expressionFieldName(fields[index]) : std::string();
     });
-    return replaceEach(placeholder, text, [&](const ConfigRegex::Match& m) {
+    translated.sql = replaceEach(placeholder, text, [&](const ConfigRegex::Match& m) {
         const std::size_t index = std::stoul(group(m, 1));
         return index < literals.size() ? literals[index] : std::string();
     });
+    return translated;
 }
 
 }  // namespace fernhollow

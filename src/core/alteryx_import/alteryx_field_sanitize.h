@@ -1,9 +1,23 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fernhollow {
+
+// What is known of the fields a tool reads: for each field (its sanitised name, lower-cased),
+// whether its values are text. A field missing from the map is of unknown type.
+using AlteryxFieldKinds = std::map<std::string, bool>;
+
+// A translated expression, and the "+" it could not decide: "A + B" for each "+" between two
+// fields whose types are not known to be numbers (kept as "+").
+struct AlteryxTranslatedExpression {
+    std::string sql;
+    std::vector<std::string> undecidedPlus;
+};
 
 // Pure text functions every name and expression taken from a workflow file passes through.
 class AlteryxFieldSanitize {
@@ -19,6 +33,11 @@ public:
     static std::string decodeXmlEntities(std::string_view text);
     // An Alteryx expression as a DuckDB expression; empty for blank input.
     static std::string expressionToDuckDb(std::string_view expression);
+    // As above; "+" joins text where an operand is a text literal or a field known to be text.
+    static AlteryxTranslatedExpression translateExpression(std::string_view expression,
+                                                           const AlteryxFieldKinds& kinds);
+    // True for the Alteryx text types (String, WString, V_String, V_WString); none when blank.
+    static std::optional<bool> isTextType(std::string_view alteryxType);
 };
 
 }  // namespace fernhollow

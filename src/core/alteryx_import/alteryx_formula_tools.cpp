@@ -41,7 +41,8 @@ std::vector<FormulaFieldEntry> parseFormulaFields(const std::optional<std::strin
         const auto name = AlteryxConfigReader::attributeValue(attributes, "field");
         if (!name || config_text::isBlank(*name)) continue;
         const std::string expression = AlteryxConfigReader::attributeValue(attributes, "expression").value_or("");
-        entries.push_back({AlteryxFieldSanitize::decodeXmlEntities(expression), trim(*name)});
+        entries.push_back({AlteryxFieldSanitize::decodeXmlEntities(expression), trim(*name),
+                           AlteryxConfigReader::attributeValue(attributes, "type")});
     }
     return entries;
 }
@@ -66,7 +67,7 @@ Json mapFormula(const AlteryxMappingContext& context) {
         return defineFieldTask(context, FieldDefinition(name, kEmptyText));
     }
     const std::string name = AlteryxFieldSanitize::fieldName(fields.front().field);
-    const std::string translated = AlteryxFieldSanitize::expressionToDuckDb(fields.front().expression);
+    const std::string translated = context.expression(fields.front().expression);
     return defineFieldTask(context,
                            translated.empty() ? FieldDefinition(name, kEmptyText) : definitionFor(name, translated));
 }
@@ -82,8 +83,7 @@ Json mapMultiRowFormula(const AlteryxMappingContext& context) {
     if (name.empty()) name = trim(context.tool.annotation);
     if (name.empty()) name = "MultiRow_Field";
     name = AlteryxFieldSanitize::fieldName(name);
-    const std::string translated =
-        AlteryxFieldSanitize::expressionToDuckDb(AlteryxConfigReader::tagText(config, "Expression").value_or(""));
+    const std::string translated = context.expression(AlteryxConfigReader::tagText(config, "Expression").value_or(""));
     return defineFieldTask(context, translated.empty() ? FieldDefinition(name, "0") : definitionFor(name, translated));
 }
 

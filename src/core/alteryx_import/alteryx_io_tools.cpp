@@ -31,7 +31,26 @@ std::string withoutExtension(const std::string& fileName) {
     return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 }
 
+// A drive letter, a root or a share: the path does not depend on where the workflow is.
+bool isAbsoluteSetting(const std::string& path) {
+    if (path.empty()) return false;
+    if (path[0] == '/' || path[0] == '\\') return true;
+    const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+    return path.size() >= 2 && letter && path[1] == ':';
+}
+
 }  // namespace
+
+std::optional<std::string> alteryxInputFilePath(const std::string& fileSetting,
+                                                const std::optional<std::filesystem::path>& workflowFolder) {
+    std::string path = trim(fileSetting.substr(0, fileSetting.find("|||")));
+    // "odbc:...", "aka:..." and the like name a connection, not a file.
+    const std::size_t colon = path.find(':');
+    if (path.empty() || (colon != std::string::npos && colon != 1)) return std::nullopt;
+    if (isAbsoluteSetting(path) || !workflowFolder) return path;
+    const std::filesystem::path relative(config_text::replaceAll(path, "\\", "/"));
+    return (*workflowFolder / relative).lexically_normal().generic_string();
+}
 
 Json mapTextInput(const AlteryxMappingContext& context) {
     const AlteryxTextInputTable table =
@@ -90,15 +109,25 @@ std::string alteryxTypeToExcelKey(const std::string& type) {
     return "string";
 }
 
-DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit) {
-    const auto lineage = excelLineageFromMetaInfo(tool.configXml);
+DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit,
+                          const std::optional<std::filesystem::path>& workflowFolder) {
+    auto lineage = excelLineageFromMetaInfo(tool.configXml);
     const std::string file = AlteryxConfigReader::tagText(tool.configXml, "File").value_or(std::string());
+    // The field declarations keep the path the workflow last ran with; the file setting is the
+    // one Alteryx reads.
+    const auto readPath = alteryxInputFilePath(file, workflowFolder);
+    if (lineage && readPath) lineage->path = *readPath;
     const auto fields = AlteryxConfigReader::metaInfoFields(tool.configXml);
     const std::vector<AclField> outputFields = AlteryxConfigReader::aclFieldsFromMetaInfo(fields);
     const Point position = fit.position(tool);
 
     DbFileEmit emit;
     emit.taskId = taskId;
+    const auto checked = readPath ? readPath : lineage ? std::optional<std::string>(lineage->path) : std::nullopt;
+    if (workflowFolder && checked) {
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(*checked, ignored)) emit.missingFile = *checked;
+    }
     AlteryxTaskSpec open;
     open.id = taskId;
     open.type = "Open Table";

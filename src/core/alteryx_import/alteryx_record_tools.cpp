@@ -96,7 +96,7 @@ Json mapFilter(const AlteryxMappingContext& context) {
     // An annotation describes the filter; it is no condition.
     std::optional<std::string> condition;
     if (simple || !expression) condition = simpleFilterCondition(config);
-    if (!condition && expression) condition = AlteryxFieldSanitize::expressionToDuckDb(*expression);
+    if (!condition && expression) condition = context.expression(*expression);
     spec.filter = condition.value_or(std::string());
     return AlteryxTaskBuilder::task(spec);
 }

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <unordered_map>
 
+#include "core/alteryx_import/alteryx_config_reader.h"
+#include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_pattern_collapser.h"
 #include "core/alteryx_import/alteryx_task_builder.h"
+#include "core/alteryx_import/alteryx_text_input_table.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/alteryx_import/alteryx_workflow_error.h"
 #include "core/alteryx_import/alteryx_yxmd_parser.h"
@@ -27,14 +31,106 @@ constexpr double kFalseTaskDrop = 40;
 const std::set<std::string> kFilterFalsePorts = {"false", "f"};
 const std::set<std::string> kJoinUnmatchedPorts = {"left", "l", "right", "r"};
 
+std::string fieldKindKey(const std::string& field) {
+    return config_text::toLower(AlteryxFieldSanitize::fieldName(field));
+}
+
+void declareFieldKind(AlteryxFieldKinds& kinds, const std::string& field, const std::optional<std::string>& type) {
+    if (!type) return;
+    if (const auto text = AlteryxFieldSanitize::isTextType(*type)) kinds[fieldKindKey(field)] = *text;
+}
+
+// Which fields are text where each tool reads them: followed down the connections from the tools
+// that say so (Text Input columns, the field declarations a tool keeps from its last run, Select
+// types, Formula output types). Every other field is of unknown type.
+class AlteryxFieldKindsFlow {
+public:
+    AlteryxFieldKindsFlow(const std::vector<AlteryxToolNode>& tools, const std::vector<AlteryxConnection>& connections);
+
+    // What the tools feeding the tool give, the first feed first.
+    AlteryxFieldKinds inputOf(const std::string& toolId) const;
+
+private:
+    AlteryxFieldKinds outputOf(const std::string& toolId, std::set<std::string>& visiting) const;
+    AlteryxFieldKinds inputOf(const std::string& toolId, std::set<std::string>& visiting) const;
+
+    std::map<std::string, const AlteryxToolNode*> tools_;
+    const std::vector<AlteryxConnection>& connections_;
+    mutable std::map<std::string, AlteryxFieldKinds> outputs_;
+};
+
+AlteryxFieldKindsFlow::AlteryxFieldKindsFlow(const std::vector<AlteryxToolNode>& tools,
+                                             const std::vector<AlteryxConnection>& connections)
+    : connections_(connections) {
+    for (const auto& tool : tools) tools_.try_emplace(tool.toolId, &tool);
+}
+
+AlteryxFieldKinds AlteryxFieldKindsFlow::inputOf(const std::string& toolId) const {
+    std::set<std::string> visiting;
+    return inputOf(toolId, visiting);
+}
+
+AlteryxFieldKinds AlteryxFieldKindsFlow::inputOf(const std::string& toolId, std::set<std::string>& visiting) const {
+    AlteryxFieldKinds kinds;
+    for (const auto& connection : connections_) {
+        if (connection.destinationToolId != toolId) continue;
+        for (const auto& [field, text] : outputOf(connection.originToolId, visiting)) kinds.try_emplace(field, text);
+    }
+    return kinds;
+}
+
+AlteryxFieldKinds AlteryxFieldKindsFlow::outputOf(const std::string& toolId, std::set<std::string>& visiting) const {
+    if (const auto known = outputs_.find(toolId); known != outputs_.end()) return known->second;
+    const auto found = tools_.find(toolId);
+    // A loop gives nothing more than what was seen before it.
+    if (found == tools_.end() || !visiting.insert(toolId).second) return {};
+    const AlteryxToolNode& tool = *found->second;
+    AlteryxFieldKinds kinds;
+    const AlteryxToolKind* kind = AlteryxToolDispatch::kindOf(tool);
+    const std::string kindName = kind ? kind->name : "";
+    if (kindName == "Text Input") {
+        // The table the import creates has these types, whatever the workflow declares.
+        const auto table = AlteryxTextInputTable::fromConfigurationXml(tool.configXml, tool.annotation);
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            kinds[fieldKindKey(table.columns[i])] = table.columnType(i) == AlteryxTextInputColumnType::text;
+        }
+    } else {
+        kinds = inputOf(toolId, visiting);
+        // What the tool gave on the workflow's last run, then what its own settings declare.
+        for (const auto& [field, type] : AlteryxConfigReader::metaInfoFields(tool.configXml)) {
+            declareFieldKind(kinds, field, type);
+        }
+        if (kindName == "Select") {
+            for (const auto& entry : alteryx_mappings::parseSelectFields(tool.configXml).selected) {
+                const bool renamed = entry.rename && !config_text::isBlank(*entry.rename);
+                const std::string name = renamed ? *entry.rename : entry.field;
+                const auto was = kinds.find(fieldKindKey(entry.field));
+                if (renamed && was != kinds.end()) kinds[fieldKindKey(name)] = was->second;
+                declareFieldKind(kinds, name, entry.type);
+            }
+        }
+        if (kindName == "Formula") {
+            for (const auto& entry : alteryx_mappings::parseFormulaFields(tool.configXml)) {
+                declareFieldKind(kinds, entry.field, entry.type);
+            }
+        }
+    }
+    visiting.erase(toolId);
+    outputs_[toolId] = kinds;
+    return kinds;
+}
+
 // The state of one conversion: tasks, the tool-task map, rows and counters.
 class Conversion {
 public:
-    Conversion(const AlteryxDocumentModel& model, const std::string& defaultName) : model_(model) {
+    Conversion(const AlteryxDocumentModel& model, const std::string& defaultName,
+               std::optional<std::filesystem::path> workflowFolder)
+        : model_(model), workflowFolder_(std::move(workflowFolder)) {
         for (const auto& node : model.nodes) {
             if (!node.isLayoutOnly()) tools_.push_back(node);
         }
         fit_ = AlteryxCanvasFit::fromTools(tools_);
+        fieldKinds_.emplace(tools_, model_.connections);
         const std::string trimmed = config_text::trim(defaultName);
         flowName_ = trimmed.empty() ? AlteryxToQxjWorkflowConverter::kDefaultFlowName : trimmed;
     }
@@ -121,6 +217,15 @@ private:
 
     void placeTool(const AlteryxToolNode& tool) {
         const std::string taskId = AlteryxTaskBuilder::taskIdFromToolId(tool.toolId);
+        // Without a task a tool's connections lead nowhere, which keeps these off the data path.
+        if (const auto loss = AlteryxToolDispatch::interfaceToolLoss(tool)) {
+            std::string note = *loss;
+            if (const auto linked = linkedToolIds(tool.toolId); !linked.empty()) {
+                note += " Its connections to ToolID " + config_text::join(linked, ", ") + " are left out.";
+            }
+            addRow(tool, kNotPlaced, std::nullopt, AlteryxImportOutcome::cannotMap, std::move(note));
+            return;
+        }
         if (AlteryxToolDispatch::isInputData(tool)) {
             placeInputData(tool, taskId);
             return;
@@ -134,9 +239,17 @@ private:
                    "Browse is view-only — use QXJ table viewer.");
             return;
         }
-        const AlteryxMappingContext context{tool, taskId, fit_, model_.connections};
+        const AlteryxFieldKinds kinds = fieldKinds_->inputOf(tool.toolId);
+        std::vector<std::string> undecidedPlus;
+        const AlteryxMappingContext context{tool, taskId, fit_, model_.connections, &kinds, &undecidedPlus};
         if (auto task = AlteryxToolDispatch::tryMapTool(context)) {
-            const AlteryxClassification review = AlteryxToolDispatch::classifyMappedTool(tool, *task);
+            AlteryxClassification review = AlteryxToolDispatch::classifyMappedTool(tool, *task);
+            if (!undecidedPlus.empty()) {
+                review.outcome = AlteryxImportOutcome::needsAttention;
+                review.note = (review.note == "Nothing to do." ? std::string() : review.note + " ") +
+                              "The field types are not known for " + config_text::join(undecidedPlus, ", ") +
+                              ": \"+\" is kept as addition; write || instead where the fields are text.";
+            }
             const std::string type = task->value("type", std::string());
             toolTask_[tool.toolId] = taskId;
             if (type == "Join Table") joinTasks_.emplace_back(tasks_.size(), &tool);
@@ -174,7 +287,9 @@ private:
     }
 
     void placeInputData(const AlteryxToolNode& tool, const std::string& taskId) {
-        alteryx_mappings::DbFileEmit emit = alteryx_mappings::mapDbFileInput(tool, taskId, fit_);
+        alteryx_mappings::DbFileEmit emit = alteryx_mappings::mapDbFileInput(tool, taskId, fit_, workflowFolder_);
+        const std::string missing =
+            emit.missingFile ? " The file " + *emit.missingFile + " is not there; put it there or change the path." : "";
         taskCount_ += static_cast<int>(emit.tasks.size());
         for (auto& task : emit.tasks) tasks_.push_back(std::move(task));
         for (auto& connection : emit.connections) extraConnections_.push_back(std::move(connection));
@@ -182,10 +297,10 @@ private:
         if (emit.hasImport()) {
             addRow(tool, taskId + "_Import · Import Data + " + taskId + " · Open Table", taskId + "_Import",
                    AlteryxImportOutcome::needsAttention,
-                   "Excel path/sheet from MetaInfo — confirm file path and run Import.");
+                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing);
         } else {
             addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
-                   "No xlsx lineage — Open Table only; create/load the table manually.");
+                   "No xlsx lineage — Open Table only; create/load the table manually." + missing);
         }
     }
 
@@ -263,6 +378,18 @@ private:
     };
     static std::string pseudoToolId(const SplitOutput& split) { return split.toolId + "\x1f" + split.taskId; }
 
+    // The tools at the other end of the tool's connections, each once, in connection order.
+    std::vector<std::string> linkedToolIds(const std::string& toolId) const {
+        std::vector<std::string> linked;
+        for (const auto& connection : model_.connections) {
+            const std::string* other = connection.originToolId == toolId        ? &connection.destinationToolId
+                                       : connection.destinationToolId == toolId ? &connection.originToolId
+                                                                                : nullptr;
+            if (other && std::find(linked.begin(), linked.end(), *other) == linked.end()) linked.push_back(*other);
+        }
+        return linked;
+    }
+
     bool isConnected(const std::string& toolId) const {
         for (const auto& connection : model_.connections) {
             if (connection.originToolId == toolId || connection.destinationToolId == toolId) return true;
@@ -331,7 +458,9 @@ private:
     }
 
     const AlteryxDocumentModel& model_;
+    std::optional<std::filesystem::path> workflowFolder_;
     std::vector<AlteryxToolNode> tools_;
+    std::optional<AlteryxFieldKindsFlow> fieldKinds_;
     AlteryxCanvasFit fit_;
     std::string flowName_;
     std::vector<Json> tasks_;
@@ -355,13 +484,16 @@ AlteryxToQxjResult AlteryxToQxjWorkflowConverter::convertFile(const std::filesys
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw AlteryxWorkflowError("Cannot read " + file.string());
     if (!isValidUtf8(text)) throw AlteryxWorkflowError(file.string() + " is not UTF-8 text");
-    return convertXml(text, file.stem().string());
+    std::error_code unresolved;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, unresolved);
+    return convertXml(text, file.stem().string(), (unresolved ? file : absolute).parent_path());
 }
 
 AlteryxToQxjResult AlteryxToQxjWorkflowConverter::convertXml(const std::string& workflowText,
-                                                             const std::string& defaultName) {
+                                                             const std::string& defaultName,
+                                                             const std::optional<std::filesystem::path>& workflowFolder) {
     const AlteryxDocumentModel model = AlteryxYxmdParser::parse(workflowText);
-    return Conversion(model, defaultName).run();
+    return Conversion(model, defaultName, workflowFolder).run();
 }
 
 }  // namespace fernhollow

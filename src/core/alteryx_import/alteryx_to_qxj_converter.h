@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ public:
 
     // Reads the whole file as UTF-8; the default flow name is the file's base name.
     static AlteryxToQxjResult convertFile(const std::filesystem::path& file);
-    static AlteryxToQxjResult convertXml(const std::string& workflowText, const std::string& defaultName);
+    // Relative input paths are read from the workflow folder, when one is given.
+    static AlteryxToQxjResult convertXml(const std::string& workflowText, const std::string& defaultName,
+                                         const std::optional<std::filesystem::path>& workflowFolder = std::nullopt);
 
     static inline const std::string kDefaultFlowName = "Imported Alteryx Flow";
 };

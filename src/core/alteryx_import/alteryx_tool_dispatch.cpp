@@ -123,6 +123,15 @@ AlteryxTaskSpec AlteryxMappingContext::spec(const std::string& type) const {
     return spec;
 }
 
+std::string AlteryxMappingContext::expression(std::string_view alteryxExpression) const {
+    AlteryxTranslatedExpression translated =
+        AlteryxFieldSanitize::translateExpression(alteryxExpression, fieldKinds ? *fieldKinds : AlteryxFieldKinds{});
+    if (undecidedPlus) {
+        for (auto& plus : translated.undecidedPlus) undecidedPlus->push_back(std::move(plus));
+    }
+    return translated.sql;
+}
+
 const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {
     using namespace alteryx_mappings;
     // A kind without a mapping yet keeps its place, so a tool of that kind is never taken for
@@ -167,6 +176,39 @@ AlteryxClassification AlteryxToolDispatch::classifyMappedTool(const AlteryxToolN
         if (rule.applies(plugin, tool)) return rule.classify(tool, task);
     }
     return fixedNote(kNothingToDo, AlteryxImportOutcome::mappedDirect);
+}
+
+namespace {
+
+// The tools a macro or an analytic app talks to its user or its caller through.
+struct InterfaceToolKind {
+    bool (*recognises)(const P&);
+    const char* loss;
+};
+
+const InterfaceToolKind kInterfaceToolKinds[] = {
+    {[](const P& n) { return n.s == "macroinput" || contains(n.p, "macroinput"); },
+     "Macro Input — the rows a macro is given when it runs are not converted; the tools it fed get no input "
+     "from it: give them a table by hand."},
+    {[](const P& n) { return n.s == "macrooutput" || contains(n.p, "macrooutput"); },
+     "Macro Output — the rows a macro hands back are not converted; they stay in the table of the tool "
+     "that fed it."},
+    {[](const P& n) {
+         return contains(n.p, ".questions.") || contains(n.p, "alteryxguitoolkit.action.") ||
+                n.s == "controlparam" || contains(n.p, "controlparam");
+     },
+     "Interface tool — the question the app or macro asks when it runs, and the settings its answer changes, "
+     "are not converted; the tools keep the values saved in the workflow."},
+};
+
+}  // namespace
+
+std::optional<std::string> AlteryxToolDispatch::interfaceToolLoss(const AlteryxToolNode& tool) {
+    const AlteryxPluginName plugin(tool);
+    for (const auto& kind : kInterfaceToolKinds) {
+        if (kind.recognises(plugin)) return std::string(kind.loss);
+    }
+    return std::nullopt;
 }
 
 bool AlteryxToolDispatch::isInputData(const AlteryxToolNode& tool) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_import_mapping_row.h"
 #include "core/alteryx_import/alteryx_task_builder.h"
 #include "core/alteryx_import/alteryx_yxmd_parser.h"
@@ -20,9 +22,15 @@ struct AlteryxMappingContext {
     const std::string& taskId;
     const AlteryxCanvasFit& fit;
     const std::vector<AlteryxConnection>& connections;
+    // What is known of the fields the tool reads; none: nothing.
+    const AlteryxFieldKinds* fieldKinds = nullptr;
+    // Collects the "+" whose meaning the field types leave open.
+    std::vector<std::string>* undecidedPlus = nullptr;
 
     // A task spec with the id, type and canvas position already set.
     AlteryxTaskSpec spec(const std::string& type) const;
+    // An Alteryx expression as a DuckDB expression, read with what is known of the fields.
+    std::string expression(std::string_view alteryxExpression) const;
 };
 
 // The plugin tests; P is the plugin and S the short plugin, both lower-cased.
@@ -58,6 +66,10 @@ public:
     static std::optional<nlohmann::ordered_json> tryMapTool(const AlteryxMappingContext& context);
     // The review note and outcome of a placed task.
     static AlteryxClassification classifyMappedTool(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
+
+    // Macro and app interface tools carry no rows: they stay off the data path. What converting
+    // such a tool loses, or none for any other tool.
+    static std::optional<std::string> interfaceToolLoss(const AlteryxToolNode& tool);
 
     static bool isInputData(const AlteryxToolNode& tool);
     static bool isTextBox(const AlteryxToolNode& tool);
@@ -108,6 +120,7 @@ AlteryxClassification classifyFormula(const AlteryxToolNode& tool, const nlohman
 struct FormulaFieldEntry {
     std::string expression;  // entities decoded
     std::string field;       // trimmed, never blank
+    std::optional<std::string> type;  // the output type, as written
 };
 std::vector<FormulaFieldEntry> parseFormulaFields(const std::optional<std::string>& configXml);
 struct IfThenElseParts {
@@ -127,9 +140,18 @@ struct DbFileEmit {
     std::string taskId;
     std::vector<nlohmann::ordered_json> tasks;
     std::vector<nlohmann::ordered_json> connections;
+    // The file the tool reads, where the workflow's folder is known and the file is not there.
+    std::optional<std::string> missingFile;
     bool hasImport() const { return tasks.size() > 1; }
 };
-DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit);
+// A relative file setting is read from the workflow file's folder, as Alteryx reads it; without
+// a folder it stays as written and nothing is looked up.
+DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit,
+                          const std::optional<std::filesystem::path>& workflowFolder = std::nullopt);
+// The path of a file setting (the part before "|||"), resolved against the folder when relative;
+// none when the setting names no file (blank, or a connection string).
+std::optional<std::string> alteryxInputFilePath(const std::string& fileSetting,
+                                                const std::optional<std::filesystem::path>& workflowFolder);
 struct ExcelLineage {
     std::string path;
     std::string sheet;

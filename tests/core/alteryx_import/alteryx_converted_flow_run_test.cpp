@@ -217,5 +217,138 @@ TEST(AlteryxConvertedFlowTest, AnUnreadableSimpleFilterIsNotItsAnnotation) {
     EXPECT_EQ(result.rows[0].note, "Filter condition could not be read — every row would pass; set the condition.");
 }
 
+std::string selectTypes(const std::string& id, const std::string& entries) {
+    return runTool(id, "AlteryxBasePluginsGui.AlteryxSelect.AlteryxSelect",
+                   "<SelectFields>" + entries + R"(<SelectField field="*Unknown" selected="True"/></SelectFields>)");
+}
+
+const AlteryxImportMappingRow* rowOfTool(const AlteryxToQxjResult& result, const std::string& toolId) {
+    for (const auto& row : result.rows) {
+        if (row.toolId == toolId) return &row;
+    }
+    return nullptr;
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, PlusJoinsTextWhereTheFieldTypesSayText) {
+    // N1 becomes text in the Select; N2 stays a number; First and Last are text columns.
+    const std::string xml = runWorkflow(
+        textInput("1", {"First", "Last", "N1", "N2"},
+                  "<r><c>Bob</c><c>Ray</c><c>10</c><c>20</c></r><r><c>Ann</c><c>Lee</c><c>1</c><c>2</c></r>") +
+            selectTypes("2", R"(<SelectField field="N1" selected="True" type="V_String" size="10"/>)") +
+            formula("3", "Code", "[N1] + [Last]") + formula("4", "Name", "[First] + [Last]") +
+            formula("5", "Twice", "[N2] + [N2]") + sortBy("6", "First"),
+        runLink("1", "2") + runLink("2", "3") + runLink("3", "4") + runLink("4", "5") + runLink("5", "6"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task006"), (TableLines{"Ann|Lee|1|2|1Lee|AnnLee|4", "Bob|Ray|10|20|10Ray|BobRay|40"}));
+    for (const char* id : {"3", "4", "5"}) {
+        ASSERT_NE(rowOfTool(result, id), nullptr);
+        EXPECT_EQ(rowOfTool(result, id)->outcome, AlteryxImportOutcome::mappedDirect) << id;
+    }
+}
+
+TEST(AlteryxConvertedFlowTest, PlusBetweenFieldsOfUnknownTypeIsReviewed) {
+    // An input without field declarations: nothing says whether A and B are text.
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(runTool("1", "AlteryxBasePluginsGui.DbFileInput.DbFileInput", "<File>in.csv</File>") +
+                        formula("2", "Both", "[A] + [B]") +
+                        runTool("3", "AlteryxBasePluginsGui.Filter.Filter", "<Expression>[A] + 1 &gt; 2</Expression>"),
+                    runLink("1", "2") + runLink("2", "3", "Output")),
+        "x");
+    const AlteryxImportMappingRow* both = rowOfTool(result, "2");
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_EQ(both->note, "The field types are not known for A + B: \"+\" is kept as addition; write || instead "
+                          "where the fields are text.");
+    // A field plus a number is an addition whatever the field is.
+    ASSERT_NE(rowOfTool(result, "3"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "3")->outcome, AlteryxImportOutcome::mappedDirect);
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, InterfaceToolsStayOffTheDataPath) {
+    // A question whose action would change the formula, and a macro output after it.
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id"}, "<r><c>1</c></r><r><c>2</c></r>") + formula("2", "Next", "[Id] + 10") +
+            runTool("3", "AlteryxGuiToolkit.Questions.TextBox.TextBox", "<Default>x</Default>") +
+            runTool("4", "AlteryxGuiToolkit.Action.Action", "<Mode>Update</Mode>") + sortBy("5", "Id", "Descending") +
+            runTool("6", "AlteryxBasePluginsGui.MacroOutput.MacroOutput", "<Name>Output</Name>"),
+        runLink("1", "2") + runLink("3", "4", "Question", "Question") + runLink("4", "2", "Action", "Action") +
+            runLink("2", "5") + runLink("5", "6"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"2|12", "1|11"}));
+    std::vector<std::string> ids;
+    for (const auto& task : result.flow["tasks"]) ids.push_back(task["id"]);
+    EXPECT_EQ(ids, (std::vector<std::string>{"Task001", "Task002", "Task005"}));
+    EXPECT_EQ(result.flow["connections"].size(), 2u);
+    EXPECT_EQ(result.commentCount, 0);
+    const std::pair<const char*, std::string> lost[] = {
+        {"3", "Interface tool — the question the app or macro asks when it runs, and the settings its answer "
+              "changes, are not converted; the tools keep the values saved in the workflow. Its connections to "
+              "ToolID 4 are left out."},
+        {"4", "Interface tool — the question the app or macro asks when it runs, and the settings its answer "
+              "changes, are not converted; the tools keep the values saved in the workflow. Its connections to "
+              "ToolID 3, 2 are left out."},
+        {"6", "Macro Output — the rows a macro hands back are not converted; they stay in the table of the tool "
+              "that fed it. Its connections to ToolID 5 are left out."},
+    };
+    for (const auto& [id, note] : lost) {
+        const AlteryxImportMappingRow* row = rowOfTool(result, id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_EQ(row->outcome, AlteryxImportOutcome::cannotMap) << id;
+        EXPECT_FALSE(row->taskId) << id;
+        EXPECT_EQ(row->note, note) << id;
+    }
+}
+
+TEST(AlteryxConvertedFlowTest, AMacroInputFeedsNothingAndSaysSo) {
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(runTool("1", "AlteryxBasePluginsGui.MacroInput.MacroInput", "<Name>Input</Name>") + sortBy("2", "A"),
+                    runLink("1", "2")),
+        "x");
+    ASSERT_EQ(result.flow["tasks"].size(), 1u);
+    EXPECT_EQ(result.flow["tasks"][0]["id"], "Task002");
+    EXPECT_TRUE(result.flow["connections"].empty());
+    const AlteryxImportMappingRow* row = rowOfTool(result, "1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->outcome, AlteryxImportOutcome::cannotMap);
+    EXPECT_THAT(row->note, HasSubstr("Macro Input — the rows a macro is given when it runs are not converted"));
+    EXPECT_THAT(row->note, HasSubstr("Its connections to ToolID 2 are left out."));
+}
+
+TEST(AlteryxConvertedFlowTest, TheReviewCountsFollowWhatWasConvertedFaithfully) {
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(textInput("1", {"First", "Last", "Amount"}, "<r><c>a</c><c>b</c><c>5</c></r>") +
+                        runTool("2", "AlteryxBasePluginsGui.Filter.Filter", "<Expression>[Amount] &gt; 1</Expression>") +
+                        formula("3", "Full", "[First] + [Last]") + sortBy("4", "Full") +
+                        runTool("5", "AlteryxBasePluginsGui.DbFileInput.DbFileInput", "<File>in.csv</File>") +
+                        formula("6", "Both", "[A] + [B]") +
+                        runTool("7", "AlteryxBasePluginsGui.MacroOutput.MacroOutput", "") +
+                        runTool("8", "AlteryxGuiToolkit.Questions.DropDown.DropDown", "") +
+                        runTool("9", "AlteryxGuiToolkit.Action.Action", "") +
+                        runTool("10", "AlteryxGuiToolkit.TextBox.TextBox", ""),
+                    runLink("1", "2") + runLink("2", "3", "True") + runLink("3", "4") + runLink("5", "6") +
+                        runLink("4", "7") + runLink("8", "9", "Question", "Question") +
+                        runLink("9", "2", "Action", "Action")),
+        "x");
+    const std::pair<const char*, AlteryxImportOutcome> outcomes[] = {
+        {"1", AlteryxImportOutcome::needsAttention}, {"2", AlteryxImportOutcome::mappedDirect},
+        {"3", AlteryxImportOutcome::mappedDirect},   {"4", AlteryxImportOutcome::mappedDirect},
+        {"5", AlteryxImportOutcome::needsAttention}, {"6", AlteryxImportOutcome::needsAttention},
+        {"7", AlteryxImportOutcome::cannotMap},      {"8", AlteryxImportOutcome::cannotMap},
+        {"9", AlteryxImportOutcome::cannotMap},      {"10", AlteryxImportOutcome::ignored},
+    };
+    ASSERT_EQ(result.rows.size(), std::size(outcomes));
+    for (const auto& [id, outcome] : outcomes) {
+        ASSERT_NE(rowOfTool(result, id), nullptr) << id;
+        EXPECT_EQ(rowOfTool(result, id)->outcome, outcome) << id << ": " << rowOfTool(result, id)->note;
+    }
+    const auto stats = AlteryxImportSummaryStats::fromRows(result.rows);
+    EXPECT_EQ(stats.mappedDirectCount, 3u);
+    EXPECT_EQ(stats.reviewCount(), 7u);
+    EXPECT_EQ(stats.cannotMapCount, 3u);
+    // Six tasks are placed; none is a Comment stub.
+    EXPECT_EQ(result.taskCount, 6);
+    EXPECT_EQ(result.commentCount, 0);
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -62,5 +62,34 @@ TEST(AlteryxFieldSanitizeTest, ExpressionTranslation) {
     }
 }
 
+// "+" joins text where a literal or a field known to be text stands in its chain of operands.
+TEST(AlteryxFieldSanitizeTest, PlusFollowsTheFieldTypes) {
+    struct Case {
+        const char* expression;
+        AlteryxFieldKinds kinds;
+        const char* sql;
+        std::vector<std::string> undecided;
+    };
+    const Case cases[] = {
+        {"[First] + [Last]", {{"first", true}, {"last", true}}, "First || Last", {}},
+        {"[A] + [B]", {{"a", true}}, "A || B", {}},
+        {"[A] + [B]", {{"a", false}, {"b", false}}, "A + B", {}},
+        {"[A] + [B]", {{"a", false}}, "A + B", {"A + B"}},
+        {"[A] + [B]", {}, "A + B", {"A + B"}},
+        {"[A]+[B]+\"x\"", {}, "A||B||'x'", {}},
+        {"[N] + 1", {}, "N + 1", {}},
+        {"[Group] + [Order Id]", {{"order_id", true}}, "\"Group\" || Order_Id", {}},
+        {"([A] + [B]) * 2", {{"a", false}, {"b", false}}, "(A + B) * 2", {}},
+        {"Trim([A]) + [B]", {{"b", true}}, "Trim(A) || B", {}},
+        {"'+' + [A]", {}, "'+' || A", {}},
+        {"[If] + [Not]", {{"if", true}}, "If || \"Not\"", {}},
+    };
+    for (const auto& c : cases) {
+        const AlteryxTranslatedExpression translated = AlteryxFieldSanitize::translateExpression(c.expression, c.kinds);
+        EXPECT_EQ(translated.sql, c.sql) << c.expression;
+        EXPECT_EQ(translated.undecidedPlus, c.undecided) << c.expression;
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow

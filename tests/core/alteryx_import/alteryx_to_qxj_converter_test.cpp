@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
 #include "core/alteryx_import/alteryx_workflow_error.h"
@@ -209,6 +210,52 @@ TEST(AlteryxToQxjConverterTest, UnreadableFilesFailWithTheirName) {
         }
     }
     EXPECT_EQ(AlteryxToQxjWorkflowConverter::convertFile(good).flow["workflowName"], "Q1 Close");
+}
+
+// Alteryx reads a relative file setting from the workflow's folder; the field declarations keep
+// the absolute path of the machine the workflow last ran on.
+TEST(AlteryxToQxjConverterTest, RelativeInputPathsAreReadFromTheWorkflowFolder) {
+    const testing::TempDir dir;
+    std::filesystem::create_directories(dir / "flows");
+    std::filesystem::create_directories(dir / "data");
+    const auto file = dir / "flows" / "Sales.yxmd";
+    std::ofstream(file) << workflow(
+        tool("1", "AlteryxBasePluginsGui.DbFileInput.DbFileInput", 0, 0,
+             R"(<Configuration><File>..\data\Sales.xlsx|||`Q1$`</File></Configuration>)"
+             R"(<MetaInfo connection="Output"><RecordInfo><Field name="Vendor" source="File: C:\Users\ann\data\Sales.xlsx|||`Q1$`" type="V_WString"/>)"
+             R"(</RecordInfo></MetaInfo>)") +
+            tool("2", "AlteryxBasePluginsGui.DbFileInput.DbFileInput", 0, 120,
+                 R"(<Configuration><File>in/vendors.csv</File></Configuration>)") +
+            tool("3", "AlteryxBasePluginsGui.DbFileInput.DbFileInput", 0, 240,
+                 R"(<Configuration><File>odbc:DSN=Ledger</File></Configuration>)"),
+        "");
+    const std::string workbook = (dir.path() / "data" / "Sales.xlsx").lexically_normal().generic_string();
+    const std::string csv = (dir.path() / "flows" / "in" / "vendors.csv").lexically_normal().generic_string();
+    const auto first = AlteryxToQxjWorkflowConverter::convertFile(file);
+    const Json excel = Json::parse(first.flow["tasks"][0]["excelImportJson"].get<std::string>());
+    EXPECT_EQ(excel["filePath"], workbook);
+    EXPECT_EQ(excel["sheetName"], "Q1");
+    ASSERT_EQ(first.rows.size(), 3u);
+    EXPECT_EQ(first.rows[0].note, "Excel path/sheet from MetaInfo — confirm file path and run Import. The file " +
+                                      workbook + " is not there; put it there or change the path.");
+    EXPECT_EQ(first.rows[1].note, "No xlsx lineage — Open Table only; create/load the table manually. The file " + csv +
+                                      " is not there; put it there or change the path.");
+    EXPECT_EQ(first.rows[2].note, "No xlsx lineage — Open Table only; create/load the table manually.");
+
+    // Once the files are where the workflow expects them, nothing is reported missing.
+    std::ofstream(dir / "data" / "Sales.xlsx") << "x";
+    std::filesystem::create_directories(dir / "flows" / "in");
+    std::ofstream(dir / "flows" / "in" / "vendors.csv") << "x";
+    const auto second = AlteryxToQxjWorkflowConverter::convertFile(file);
+    EXPECT_EQ(second.rows[0].note, "Excel path/sheet from MetaInfo — confirm file path and run Import.");
+    EXPECT_EQ(second.rows[1].note, "No xlsx lineage — Open Table only; create/load the table manually.");
+    // Without a folder the setting stays as written and nothing is looked up.
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    const auto unplaced = AlteryxToQxjWorkflowConverter::convertXml(text.str(), "x");
+    EXPECT_EQ(Json::parse(unplaced.flow["tasks"][0]["excelImportJson"].get<std::string>())["filePath"],
+              "..\\data\\Sales.xlsx");
+    EXPECT_EQ(unplaced.rows[0].note, "Excel path/sheet from MetaInfo — confirm file path and run Import.");
 }
 
 }  // namespace
