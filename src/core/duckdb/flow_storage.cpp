@@ -137,6 +137,16 @@ std::string FernhollowWorkflowSaver::insertNewEmptyFlow(const std::string& flowN
     return flowId;
 }
 
+std::optional<std::string> FernhollowWorkflowSaver::flowIdNamed(const std::string& flowName,
+                                                               const std::string& projectPath) {
+    auto& gateway = DuckDbManager::instance();
+    OpenedHere scope(gateway, projectPath);
+    const auto rows = gateway.query("SELECT flow_id FROM qxj_meta.flows WHERE name = " + duckDbSqlStringLiteral(flowName) +
+                                    " ORDER BY created_at, flow_id LIMIT 1");
+    if (rows.empty() || isNull(rows.front().value(0))) return std::nullopt;
+    return dbValueText(rows.front().value(0));
+}
+
 void FernhollowFlowLoader::loadFlow(const std::optional<std::string>& projectPath, const DbRow& flowEntry,
                                     const Callbacks& callbacks) {
     if (!projectPath || projectPath->empty()) {

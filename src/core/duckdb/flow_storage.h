@@ -37,6 +37,8 @@ public:
                                          const std::function<void(const std::optional<std::string>&)>& restoreFlowId);
     // The new flow's id; failures are thrown.
     static std::string insertNewEmptyFlow(const std::string& flowName, const std::string& projectPath);
+    // The id of a stored flow of that name (the first stored), none when there is none.
+    static std::optional<std::string> flowIdNamed(const std::string& flowName, const std::string& projectPath);
     // The live data view's quiet save: only the stored document's "liveDataView" changes, so canvas
     // edits not yet saved stay unsaved. False (nothing written) when the row is gone or unreadable.
     static bool saveLiveDataViewSettings(const std::string& projectPath, const std::string& flowId,

@@ -1,7 +1,11 @@
 #include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/shell/qt_text.h"
 
+#include <cctype>
+
 #include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QToolButton>
@@ -11,6 +15,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_storage.h"
 #include "core/flow_canvas/flow_dag_layout_engine.h"
+#include "core/importers/direct_import.h"
 #include "core/page/flow_document_loader.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
@@ -74,13 +79,22 @@ void layOut(LoadedFlow& flow) {
 
 }  // namespace
 
-AlteryxImportCommand* AlteryxImportCommand::install(MainWindow& window, FlowPage& page) {
-    return new AlteryxImportCommand(window, page);
+// A named, validated import on its way into the project.
+struct AlteryxImportCommand::Checked {
+    std::shared_ptr<AlteryxToQxjResult> result;
+    std::string name;
+    WorkflowImportValidationResult validation;
+    std::vector<AlteryxTextInputCreateStatement> statements;
+};
+
+AlteryxImportCommand* AlteryxImportCommand::install(MainWindow& window, FlowPage& page,
+                                                    std::function<void()> reloadProjectLists) {
+    return new AlteryxImportCommand(window, page, std::move(reloadProjectLists));
 }
 
-AlteryxImportCommand::AlteryxImportCommand(MainWindow& window, FlowPage& page)
+AlteryxImportCommand::AlteryxImportCommand(MainWindow& window, FlowPage& page, std::function<void()> reloadProjectLists)
     // A child of the main page: it goes while the window's actions are still there.
-    : QObject(window.mainPage()), window_(window), page_(page) {
+    : QObject(window.mainPage()), window_(window), page_(page), reloadProjectLists_(std::move(reloadProjectLists)) {
     if (FlowCanvasView* view = canvas()) {
         strobe_ = new CanvasTaskStrobe(view, this);
         view->installEventFilter(this);
@@ -169,15 +183,81 @@ void AlteryxImportCommand::importNamed(std::shared_ptr<AlteryxToQxjResult> resul
     nlohmann::ordered_json flow = result->flow;
     flow["workflowName"] = name;
     applyFlowScopedTextInputTableNames(flow, name);
-    auto checked = std::make_shared<WorkflowImportValidationResult>(
-        WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant));
-    if (!checked->isValid()) return fail(joined(checked->errors));
-    const auto statements = textInputCreateStatements(checked->document);
+    auto checked = std::make_shared<Checked>(
+        Checked{result, name, WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant), {}});
+    if (!checked->validation.isValid()) return fail(joined(checked->validation.errors));
+    checked->statements = textInputCreateStatements(checked->validation.document);
+    // A second import of a workflow meets its own flow and tables: they are replaced only when the
+    // user says so.
+    struct Existing {
+        std::optional<std::string> flowId;
+        std::vector<std::string> tables;
+    };
+    window_.databaseWorker().post<Existing>(
+        [name, path = *path, statements = checked->statements](DuckDbManager& manager) {
+            Existing existing;
+            const bool opened = manager.ensureOpen(path);
+            try {
+                existing.flowId = FernhollowWorkflowSaver::flowIdNamed(name, path);
+                for (const auto& statement : statements) {
+                    if (directImportTableExists(manager, path, statement.tableName)) {
+                        existing.tables.push_back(statement.tableName);
+                    }
+                }
+            } catch (...) {
+                if (opened) manager.closeProject();
+                throw;  // reported as a failure: nothing is written on a guess
+            }
+            if (opened) manager.closeProject();
+            return existing;
+        },
+        this,
+        [this, checked](Existing existing) {
+            if (!existing.flowId && existing.tables.empty()) return store(checked, std::nullopt);
+            askToReplace(checked, existing.flowId, existing.tables);
+        },
+        [this](const DatabaseError& error) { fail("Could not create flow: " + error.message); });
+}
+
+void AlteryxImportCommand::askToReplace(std::shared_ptr<Checked> checked, const std::optional<std::string>& flowId,
+                                        const std::vector<std::string>& tables) {
+    std::vector<std::string> items;
+    if (flowId) items.push_back("a flow named \"" + checked->name + "\"");
+    if (!tables.empty()) {
+        std::string list;
+        for (const auto& table : tables) list += (list.empty() ? "\"" : ", \"") + table + "\"";
+        items.push_back((tables.size() == 1 ? "the table " : "the tables ") + list);
+    }
+    std::string text = items.size() == 2 ? items[0] + " and " + items[1] : items[0];
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    const bool several = items.size() > 1 || tables.size() > 1;
+    text += std::string(several ? " already exist" : " already exists") + " in the project. Replace " +
+            (several ? "them" : "it") + " with the imported workflow?";
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Replace existing items?"), q(text),
+                                QMessageBox::NoButton, &window_);
+    box->setObjectName(QStringLiteral("alteryxReplaceExisting"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+    replace->setObjectName(QStringLiteral("alteryxReplaceExistingYes"));
+    QPushButton* keep = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("alteryxReplaceExistingNo"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, replace, checked, flowId](QAbstractButton* button) {
+        if (button != replace) return emit importFinished();
+        store(checked, flowId);
+    });
+    box->open();
+}
+
+void AlteryxImportCommand::store(std::shared_ptr<Checked> checked, const std::optional<std::string>& flowId) {
+    const auto path = window_.pageState().projectDbPath();
+    if (!path) return emit importFinished();
     window_.databaseWorker().post<Stored>(
-        [name, path = *path, statements](DuckDbManager& manager) {
+        [name = checked->name, path = *path, statements = checked->statements, flowId](DuckDbManager& manager) {
             Stored stored;
             try {
-                stored.flowId = FernhollowWorkflowSaver::insertNewEmptyFlow(name, path);
+                stored.flowId = flowId ? *flowId : FernhollowWorkflowSaver::insertNewEmptyFlow(name, path);
             } catch (const std::exception& error) {
                 stored.createError = error.what();
                 return stored;
@@ -197,24 +277,26 @@ void AlteryxImportCommand::importNamed(std::shared_ptr<AlteryxToQxjResult> resul
             return stored;
         },
         this,
-        [this, name, result, checked](Stored stored) {
+        [this, checked](Stored stored) {
             if (stored.createError) return fail("Could not create flow: " + *stored.createError);
+            const std::string& name = checked->name;
             if (stored.tableError) {
                 MessageBar::show(&window_, q(kTableFailed + *stored.tableError),
                                  MessageBar::Kind::warning, 10000);
             }
             LoadedFlow loaded;
             try {
-                loaded = FlowDocumentLoader::loadDocument(checked->document);
+                loaded = FlowDocumentLoader::loadDocument(checked->validation.document);
             } catch (const std::exception& error) {
+                if (reloadProjectLists_) reloadProjectLists_();
                 return fail(std::string("Error loading workflow: ") + error.what());
             }
             loaded.flowName = name;
-            loaded.reviewItems = checked->reviewItems;
+            loaded.reviewItems = checked->validation.reviewItems;
             layOut(loaded);
-            page_.files().loadImportedFlow(std::move(loaded), stored.flowId, name, [this, name, result, stored] {
-                page_.files().saveFlow([this, name, result, stored](bool saved) {
-                    afterSave(saved, name, result, stored.tablesCreated, stored.tableError);
+            page_.files().loadImportedFlow(std::move(loaded), stored.flowId, name, [this, checked, stored] {
+                page_.files().saveFlow([this, checked, stored](bool saved) {
+                    afterSave(saved, checked->name, checked->result, stored.tablesCreated, stored.tableError);
                 });
             });
         },
@@ -224,6 +306,8 @@ void AlteryxImportCommand::importNamed(std::shared_ptr<AlteryxToQxjResult> resul
 void AlteryxImportCommand::afterSave(bool saved, const std::string& name,
                                      const std::shared_ptr<AlteryxToQxjResult>& result, int tablesCreated,
                                      const std::optional<std::string>& tableError) {
+    // The flow row and the tables are in the project whether or not the save went through.
+    if (reloadProjectLists_) reloadProjectLists_();
     if (!saved) {
         MessageBar::show(&window_, QStringLiteral("Alteryx flow loaded, but saving failed. Try Save from the menu."),
                          MessageBar::Kind::warning, 10000);
@@ -282,7 +366,17 @@ void AlteryxImportCommand::dismissReview() {
     if (strobe_) strobe_->stop();
     reviewRows_.clear();
     reviewFlowId_.reset();
-    if (panel_) panel_->deleteLater();
+    if (panel_) {
+        // A widget with a drop shadow paints through its parent: hidden first, without its effect,
+        // so the canvas repaints the place where it stood.
+        panel_->setGraphicsEffect(nullptr);
+        panel_->hide();
+        if (FlowCanvasView* view = canvas()) {
+            view->viewport()->update();
+            view->update();
+        }
+        panel_->deleteLater();
+    }
     panel_ = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,11 +28,14 @@ class MainWindow;
 // loaded, laid out and saved; afterwards the review panel over the canvas while rows need review,
 // whose rows pan to their tasks and strobe them. Lives as long as the window's main page.
 //
-//   AlteryxImportCommand::install(window, *page);
+//   AlteryxImportCommand::install(window, *page, [sidebar] { sidebar->reload(); });
 class AlteryxImportCommand : public QObject {
     Q_OBJECT
 public:
-    static AlteryxImportCommand* install(MainWindow& window, FlowPage& page);
+    // `reloadProjectLists` runs once the import has stored something, so the new flow and tables
+    // are listed.
+    static AlteryxImportCommand* install(MainWindow& window, FlowPage& page,
+                                         std::function<void()> reloadProjectLists = {});
     ~AlteryxImportCommand() override;
 
     void importFromAlteryxProject();
@@ -54,10 +58,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AlteryxImportCommand(MainWindow& window, FlowPage& page);
+    struct Checked;
+    AlteryxImportCommand(MainWindow& window, FlowPage& page, std::function<void()> reloadProjectLists);
     FlowCanvasView* canvas() const;
     void converted(std::shared_ptr<AlteryxToQxjResult> result);
     void importNamed(std::shared_ptr<AlteryxToQxjResult> result, const std::string& name);
+    void askToReplace(std::shared_ptr<Checked> checked, const std::optional<std::string>& flowId,
+                      const std::vector<std::string>& tables);
+    // Stores the flow, into the flow row `flowId` when given, else into a new one.
+    void store(std::shared_ptr<Checked> checked, const std::optional<std::string>& flowId);
     void afterSave(bool saved, const std::string& name, const std::shared_ptr<AlteryxToQxjResult>& result,
                    int tablesCreated, const std::optional<std::string>& tableError);
     void showReview(std::vector<AlteryxImportMappingRow> rows);
@@ -67,6 +76,7 @@ private:
 
     MainWindow& window_;
     FlowPage& page_;
+    std::function<void()> reloadProjectLists_;
     CanvasTaskStrobe* strobe_ = nullptr;
     QPointer<AlteryxImportReviewPanel> panel_;
     std::vector<AlteryxImportMappingRow> reviewRows_;

@@ -82,7 +82,7 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     });
     linkSidebarToFlowPage(*sidebar_, *page_, *runs_);
     linkRunsToSidebar();
-    AlteryxImportCommand::install(window, *page_);
+    AlteryxImportCommand::install(window, *page_, [sidebar] { sidebar->reload(); });
     AiAssistant::install(window, *shell_, *sidebar_, *page_, flow_);
     FtxIntegration::install(window, *shell_, flow_, page_->files(), *runs_);
     installAclMode({window, *shell_, flow_, *page_, *sidebar_, *runs_});

@@ -10,6 +10,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,6 +139,13 @@ protected:
         return dialog;
     }
     ui::FlowCanvasView* canvas() { return flowView->canvas(); }
+    // Picks the file and takes the name the dialog proposes.
+    void importUnderItsOwnName(const std::filesystem::path& file) {
+        pick(file);
+        ui::AlteryxImportNameDialog* dialog = nameDialog();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    }
 
     testing::TempDir dir;
     std::string path;
@@ -312,6 +323,74 @@ TEST_F(AlteryxImportWindowTest, WhatStopsTheImportBeforeAnythingIsWritten) {
     command->importFromAlteryxProject();
     EXPECT_EQ(barText(), QStringLiteral("before"));
     EXPECT_EQ(shown<QFileDialog>(QStringLiteral("alteryxWorkflowChooser")), nullptr);
+}
+
+TEST_F(AlteryxImportWindowTest, ReimportingAsksBeforeReplacingTheFlowAndItsTable) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    const auto file = write("Vendors.yxmd", vendorWorkflow());
+    importUnderItsOwnName(file);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    const std::string flowId = *window->pageState().currentFlowId();
+    DuckDbManager::instance().execute("INSERT INTO Task001_Vendors VALUES ('Mine', 1)");
+
+    // The same name again: the user is asked, and Cancel writes nothing.
+    importUnderItsOwnName(file);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = shown<QMessageBox>(QStringLiteral("alteryxReplaceExisting"))) != nullptr, 15000);
+    EXPECT_EQ(box->text(), QStringLiteral("A flow named \"Vendors\" and the table \"Task001_Vendors\" already exist in "
+                                          "the project. Replace them with the imported workflow?"));
+    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("alteryxReplaceExistingNo")), Qt::LeftButton);
+    QTRY_VERIFY(finished.count() == 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Task001_Vendors"), "3");
+
+    // Replace stores the workflow over the same flow row and makes the table afresh.
+    importUnderItsOwnName(file);
+    QTRY_VERIFY_WITH_TIMEOUT((box = shown<QMessageBox>(QStringLiteral("alteryxReplaceExisting"))) != nullptr, 15000);
+    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("alteryxReplaceExistingYes")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 3, 15000);
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows"), "1");
+    EXPECT_EQ(scalar("SELECT flow_id FROM qxj_meta.flows"), flowId);
+    EXPECT_EQ(window->pageState().currentFlowId(), std::optional<std::string>(flowId));
+    EXPECT_EQ(scalar("SELECT string_agg(Vendor, ',' ORDER BY Vendor) FROM Task001_Vendors"), "Acme,O'Brien & Sons");
+    EXPECT_NE(model.task("Task001"), nullptr);
+}
+
+// What the window shows, as painted into its backing store: a panel painted once and not
+// repainted over would show here, not in a fresh rendering.
+QImage paintedWindow(QWidget* window) {
+    QCoreApplication::processEvents();
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(AlteryxImportWindowTest, TheCanvasIsRepaintedWhereTheClosedReviewStood) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    importUnderItsOwnName(write("Vendors.yxmd", vendorWorkflow()));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    ui::AlteryxImportReviewPanel* panel = command->panel();
+    ASSERT_NE(panel, nullptr);
+    if (auto* bar = ui::MessageBar::current(window.get())) bar->hide();
+    QWidget* viewport = canvas()->viewport();
+    const QRect stood = panel->geometry().translated(-viewport->pos()).intersected(viewport->rect());
+    ASSERT_FALSE(stood.isEmpty());
+    QTest::qWait(100);
+
+    QTest::mouseClick(panel->findChild<QToolButton*>(QStringLiteral("closeReviewButton")), Qt::LeftButton);
+    QTRY_VERIFY(command->panel() == nullptr);
+    QTest::qWait(100);
+    const QImage painted = paintedWindow(window.get());
+    const QString folder = QStringLiteral(FERNHOLLOW_BINARY_DIR) + QStringLiteral("/screens/alteryx");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    painted.save(folder + QStringLiteral("/review_closed.png"));
+    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = viewport->mapTo(window.get(), QPoint(0, 0));
+    int differing = 0;
+    for (int y = stood.top(); y <= stood.bottom(); ++y) {
+        for (int x = stood.left(); x <= stood.right(); ++x) {
+            if (painted.pixel(origin + QPoint(x, y)) != fresh.pixel(x, y)) ++differing;
+        }
+    }
+    EXPECT_LT(differing, stood.width() * stood.height() / 100) << "of " << stood.width() * stood.height();
 }
 
 }  // namespace
