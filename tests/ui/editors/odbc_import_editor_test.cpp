@@ -62,13 +62,13 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     ASSERT_SOON(tables->count() == 2);
     for (const char* name : {"payments", "vendors"}) {
         tables->setFocus();
-        tables->setCurrentItem(tables->findItems(name, Qt::MatchExactly).front());
+        tables->setCurrentItem(tables->findItems(QString(name) + "\n", Qt::MatchStartsWith).front());
         QTest::keyClick(tables->viewport(), Qt::Key_Space);
     }
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(child<QLabel>(wizard, "odbcTablesError")->text(), "A task imports one table: select only one.");
     QTest::keyClick(tables->viewport(), Qt::Key_Space);
-    ASSERT_EQ(tables->findItems("vendors", Qt::MatchExactly).front()->checkState(), Qt::Unchecked);
+    ASSERT_EQ(tables->findItems("vendors\n", Qt::MatchStartsWith).front()->checkState(), Qt::Unchecked);
     QTest::mouseClick(next, Qt::LeftButton);
 
     auto* mapping = child<QTableWidget>(wizard, "odbcMappingGrid");

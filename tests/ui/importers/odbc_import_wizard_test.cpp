@@ -40,7 +40,9 @@ protected:
         if (!registered) {
             source().run("CREATE TABLE orders (id INTEGER, amount TEXT, note TEXT); INSERT INTO orders VALUES "
                          "(1, '12.50', 'O''Brien'), (2, '7', 'Müller'), (3, NULL, NULL); CREATE TABLE vendors (name TEXT);");
-            OdbcRegistry::shared().addDataSource("Ledger File", "Driver=FH SQLite3\nDatabase=" + source().path());
+            // The driver waits this long for a file another connection holds.
+            OdbcRegistry::shared().addDataSource("Ledger File", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
+                                                                    source().path());
             registered = true;
         }
         path = (dir / "Audit.qxj").string();
@@ -75,6 +77,11 @@ protected:
         const auto items = list->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << text.toStdString();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+    }
+    // A table's entry: its name, then a line of counts.
+    static QListWidgetItem* tableItem(QListWidget* list, const char* name) {
+        const auto items = list->findItems(QString::fromUtf8(name) + QStringLiteral("\n"), Qt::MatchStartsWith);
+        return items.size() == 1 ? items.front() : nullptr;
     }
     void shot(QWidget* widget, const char* name) {
         EXPECT_FALSE(fernhollow::testing::saveScreenshot(widget, kOdbcSuite, QString::fromLatin1(name)).isEmpty());
@@ -173,6 +180,145 @@ TEST_F(OdbcWizardJourney, AServerThatDoesNotAnswerLeavesTheWindowWorking) {
     shot(wizard, "08_no_answer");
 }
 
+// Another connection inside a write to the file: the driver's reading of it waits until it ends.
+class SqliteWriteLock {
+public:
+    explicit SqliteWriteLock(const std::string& path) {
+        auto& sqlite = fernhollow::testing::SqliteLibrary::shared();
+        sqlite.open(path.c_str(), &db_);
+        held_ = sqlite.exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == 0;
+    }
+    ~SqliteWriteLock() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (!db_) return;
+        auto& sqlite = fernhollow::testing::SqliteLibrary::shared();
+        sqlite.exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite.close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    void* db_ = nullptr;
+    bool held_ = false;
+};
+
+// Connects to the SQLite data source through the first two steps, with `password` typed.
+QWidget* connectToLedgerFile(DatabaseWorker& worker, QWidget* parent, const std::string& path,
+                             const QString& password = {}) {
+    QWidget* wizard = openOdbcImportWizard(parent, worker, path);
+    if (!QTest::qWaitForWindowExposed(wizard)) return nullptr;
+    auto* drivers = wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList"));
+    const auto items = drivers->findItems(QStringLiteral("FH SQLite3"), Qt::MatchExactly);
+    if (items.size() != 1) return nullptr;
+    QTest::mouseClick(drivers->viewport(), Qt::LeftButton, {}, drivers->visualItemRect(items.front()).center());
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcNext")), Qt::LeftButton);
+    if (!password.isEmpty()) QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPassword")), password);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    auto* result = wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"));
+    if (!QTest::qWaitFor([&] { return result->text() == QStringLiteral("\u2714 Connected"); }, 10000)) return nullptr;
+    return wizard;
+}
+
+TEST_F(OdbcWizardJourney, TablesAreListedOnTheWorkerWhileTheWindowKeepsWorking) {
+    QWidget* wizard = connectToLedgerFile(app->window().databaseWorker(), &app->window(), path);
+    ASSERT_NE(wizard, nullptr);
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    auto* back = wizard->findChild<QPushButton*>(QStringLiteral("odbcBack"));
+    SqliteWriteLock lock(source().path());
+    ASSERT_TRUE(lock.held());
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // The source holds the listing; the window paints, takes typing and asks before closing.
+    auto* status = waitFor<QLabel>(QStringLiteral("odbcTablesStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Listing tables\u2026"));
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(back->isEnabled());
+    auto* filter = wizard->findChild<QLineEdit*>(QStringLiteral("odbcTableSearch"));
+    QTest::keyClicks(filter, QStringLiteral("ord"));
+    EXPECT_EQ(filter->text(), QStringLiteral("ord"));
+    QTest::qWait(300);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(app->window().databaseWorker().isBusy());
+    shot(wizard, "09_listing");
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcClose")), Qt::LeftButton);
+    auto* stay = waitFor<QPushButton>(QStringLiteral("odbcDiscardStay"));
+    ASSERT_NE(stay, nullptr);
+    QTest::mouseClick(stay, Qt::LeftButton);
+
+    // Released: the tables come in, filtered as typed, each with its counts.
+    lock.release();
+    auto* tables = wizard->findChild<QListWidget*>(QStringLiteral("odbcTableList"));
+    QTRY_VERIFY_WITH_TIMEOUT(!status->isVisible(), 30000);
+    EXPECT_TRUE(next->isEnabled());
+    QTRY_COMPARE(tables->count(), 1);
+    QTRY_COMPARE(tables->item(0)->text(), QStringLiteral("orders\n3 rows \u00b7 3 cols"));
+    testing::retype(filter, QString());
+    QTRY_COMPARE(tables->count(), 2);
+    QTRY_VERIFY(tableItem(tables, "vendors") &&
+                tableItem(tables, "vendors")->text() == QStringLiteral("vendors\n0 rows \u00b7 1 cols"));
+    shot(wizard, "10_table_counts");
+
+    // The mapping shows a sample of each column: its first value that is not empty.
+    tables->setFocus();
+    tables->setCurrentItem(tableItem(tables, "orders"));
+    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
+    ASSERT_NE(mapping, nullptr);
+    QTRY_COMPARE(mapping->rowCount(), 3);
+    EXPECT_EQ(mapping->horizontalHeaderItem(4)->text(), QStringLiteral("Sample value"));
+    EXPECT_EQ(mapping->item(0, 4)->text(), QStringLiteral("1"));
+    EXPECT_EQ(mapping->item(1, 4)->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(mapping->item(2, 4)->text(), QStringLiteral("O'Brien"));
+    shot(wizard, "11_mapping_samples");
+}
+
+TEST_F(OdbcWizardJourney, ATypedPasswordIsUsedOnceAndTheImportStepSaysSo) {
+    const QString typed = QStringLiteral("Typed-Only-Pass-5");
+    QWidget* wizard = connectToLedgerFile(app->window().databaseWorker(), &app->window(), path, typed);
+    ASSERT_NE(wizard, nullptr);
+    const QString shown = wizard->findChild<QLabel*>(QStringLiteral("odbcConnectionString"))->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("PWD=********"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(typed));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* tables = wizard->findChild<QListWidget*>(QStringLiteral("odbcTableList"));
+    QTRY_VERIFY(tableItem(tables, "orders") != nullptr);
+    tables->setFocus();
+    tables->setCurrentItem(tableItem(tables, "orders"));
+    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTRY_COMPARE(wizard->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))->rowCount(), 3);
+    QTRY_VERIFY(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    auto* warning = waitFor<QLabel>(QStringLiteral("odbcPasswordWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->text().startsWith(
+        QStringLiteral("The password you typed is used for this import only and is not saved.")));
+    shot(wizard, "12_password_warning");
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
+    QTRY_VERIFY(wizard->findChild<QLabel*>(QStringLiteral("odbcProgress"))
+                    ->text()
+                    .contains(QStringLiteral("3 rows imported into \"orders\"")));
+
+    // The import's log row is there, and the password is in none of the log.
+    std::string logged;
+    const std::string password = typed.toStdString();
+    app->window().databaseWorker().post<std::string>(
+        [password](DuckDbManager& manager) {
+            return fernhollow::testing::queryText(
+                manager, "SELECT count(*) FILTER (WHERE command_text LIKE '%IMPORT ODBC%'), count(*) FILTER (WHERE "
+                         "strpos(coalesce(command_text, '') || coalesce(result_summary, ''), '" + password +
+                             "') > 0) FROM qxj_meta.command_log");
+        },
+        &app->window(), [&](std::string text) { logged = std::move(text); });
+    QTRY_VERIFY(!logged.empty());
+    EXPECT_EQ(logged, "1|0\n");
+}
+
 TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
     auto* tile = waitFor<QToolButton>(QStringLiteral("addTableChoice_odbc"));
@@ -212,16 +358,17 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesError"))->text(), QStringLiteral("Select at least one table."));
     tables->setFocus();
-    tables->setCurrentItem(tables->findItems(QStringLiteral("orders"), Qt::MatchExactly).front());
+    tables->setCurrentItem(tableItem(tables, "orders"));
     QTest::keyClick(tables->viewport(), Qt::Key_Space);
-    QTRY_COMPARE(tables->findItems(QStringLiteral("orders"), Qt::MatchExactly).front()->checkState(), Qt::Checked);
+    QTRY_COMPARE(tableItem(tables, "orders")->checkState(), Qt::Checked);
     shot(wizard, "03_tables");
     QTest::mouseClick(next, Qt::LeftButton);
 
     // Mapping: a new destination name and the amount typed as a decimal.
     auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
     ASSERT_NE(mapping, nullptr);
-    ASSERT_EQ(mapping->rowCount(), 3);
+    // The columns are read on the worker.
+    QTRY_COMPARE(mapping->rowCount(), 3);
     EXPECT_EQ(mapping->item(1, 0)->text(), QStringLiteral("amount"));
     testing::retype(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName")), QStringLiteral("sqlite_orders"));
     auto* amountType = qobject_cast<QComboBox*>(mapping->cellWidget(1, 3));

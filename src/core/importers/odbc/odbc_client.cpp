@@ -38,6 +38,7 @@ struct OdbcEntryPoints {
     decltype(&::SQLFetch) fetch = nullptr;
     decltype(&::SQLGetData) getData = nullptr;
     decltype(&::SQLCloseCursor) closeCursor = nullptr;
+    decltype(&::SQLSetPos) setPos = nullptr;  // optional: long values in blocks need it
 };
 
 OdbcEntryPoints& odbcApi() {
@@ -72,7 +73,8 @@ bool resolveOdbcSymbols(void* library, OdbcEntryPoints& a) {
            resolveSymbol(library, "SQLNumResultCols", a.numResultCols) && resolveSymbol(library, "SQLDescribeColW", a.describeCol) &&
            resolveSymbol(library, "SQLSetStmtAttr", a.setStmtAttr) && resolveSymbol(library, "SQLBindCol", a.bindCol) &&
            resolveSymbol(library, "SQLFetch", a.fetch) && resolveSymbol(library, "SQLGetData", a.getData) &&
-           resolveSymbol(library, "SQLCloseCursor", a.closeCursor);
+           resolveSymbol(library, "SQLCloseCursor", a.closeCursor) &&
+           (resolveSymbol(library, "SQLSetPos", a.setPos) || true);
 }
 
 bool sqlOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
@@ -281,6 +283,9 @@ std::optional<std::size_t> odbcBoundWidth(SQLSMALLINT type, SQLULEN size) {
     }
 }
 
+// The characters bound for a value of unbounded length; a longer one is read again whole.
+constexpr std::size_t kOdbcLongBoundWidth = 1024;
+
 // By name without regard to case, in character-code order.
 template <class Entry>
 void sortByLowerName(std::vector<Entry>& entries) {
@@ -341,6 +346,7 @@ struct OdbcCursor::State {
     SQLULEN blockRows = 1;
     SQLULEN fetched = 0;
     std::vector<std::size_t> widths;  // characters per bound value, terminator excluded
+    std::vector<bool> reread;         // a value longer than its buffer is read again whole
     std::vector<bool> narrow;         // read as plain characters (numbers, dates): no UTF-16 step
     std::vector<std::size_t> strides; // bytes per bound value
     std::vector<std::vector<unsigned char>> buffers;
@@ -519,6 +525,12 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
         throw OdbcException("Only a query that reads rows can be imported; the source statement returns no rows.");
     }
     auto state = std::make_unique<OdbcCursor::State>();
+    // Where the driver can position on a row of a block and read a bound column again, values of
+    // unbounded length are bound too, so the rows still come in blocks; one longer than its
+    // buffer is then read whole by itself.
+    SQLUINTEGER getDataExtensions = 0;
+    odbcApi().getInfo(handles_->dbc, SQL_GETDATA_EXTENSIONS, &getDataExtensions, sizeof getDataExtensions, nullptr);
+    const bool rereadable = odbcApi().setPos && (getDataExtensions & SQL_GD_BLOCK) && (getDataExtensions & SQL_GD_BOUND);
     std::size_t firstLong = static_cast<std::size_t>(count);
     for (SQLSMALLINT c = 1; c <= count; ++c) {
         SQLWCHAR name[512] = {0};
@@ -529,6 +541,8 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
               "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
         state->columns.push_back({utf8Of(name), type});
         auto width = odbcBoundWidth(type, size);
+        state->reread.push_back(!width && rereadable);
+        if (!width && rereadable) width = kOdbcLongBoundWidth;
         if (!width) firstLong = std::min(firstLong, static_cast<std::size_t>(c - 1));
         state->widths.push_back(width.value_or(0));
     }
@@ -597,6 +611,14 @@ bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
                 continue;
             }
             const unsigned char* value = s.buffers[c].data() + r * s.strides[c];
+            if ((indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= s.strides[c]) && s.reread[c]) {
+                sqlCheck(odbcApi().setPos(s.stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                         "Reading rows failed", SQL_HANDLE_STMT, s.stmt);
+                cells[c] = readCellPieces(s.stmt, static_cast<SQLUSMALLINT>(c + 1), s.scratch[c])
+                               ? std::optional<std::string_view>(s.scratch[c])
+                               : std::nullopt;
+                continue;
+            }
             if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= s.strides[c]) {
                 // Never keep a cut value: the driver reported a shorter column than it sent.
                 throw OdbcException("Row " + std::to_string(s.rowsRead + static_cast<int64_t>(r) + 1) + ", column \"" +

@@ -6,58 +6,17 @@
 #include "core/importers/odbc/odbc_client.h"
 #include "core/importers/odbc/odbc_duckdb_importer.h"
 #include "core/importers/odbc/odbc_import_config.h"
-#include "core/importers/odbc/odbc_secret_targets.h"
+#include "core/importers/odbc/odbc_login.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/qxj/import_odbc_qxj_command.h"
-#include "core/secrets/secret_redaction.h"
-#include "core/secrets/secret_resolver.h"
-#include "core/secrets/secrets_repository.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "core/sql_executor/app_side_import_registry.h"
 #include "core/utils/config_text.h"
-#include "core/utils/data_protection.h"
 #include "core/utils/fernhollow_exception.h"
-#include "core/variables/task_variable_resolution_exception.h"
 
 namespace fernhollow {
 
 namespace odbc_command_replay_detail {
-
-OdbcImportConfig resolvedPlaceholders(const OdbcImportConfig& config, DuckDbManager& manager) {
-    return config.copyWith(ImportPlaceholderResolver::resolveOptional(config.host, manager),
-                           ImportPlaceholderResolver::resolveOptional(config.port, manager),
-                           ImportPlaceholderResolver::resolveOptional(config.database, manager),
-                           ImportPlaceholderResolver::resolveOptional(config.uid, manager), std::nullopt,
-                           std::nullopt);
-}
-
-std::optional<std::string> resolvedPassword(const OdbcImportConfig& config, DuckDbManager& manager) {
-    if (config.secretName && !config_text::isBlank(*config.secretName)) {
-        const SecretsRepository repository(DpapiSecretEncryption::instance());
-        const SecretResolver resolver(repository, DpapiSecretEncryption::instance());
-        return resolver.resolveByName(manager, config_text::trim(*config.secretName)).value;
-    }
-    const std::string pattern = config_text::trim(config.passwordTemplate.value_or(""));
-    if (!pattern.empty() && config_text::contains(pattern, "{{")) {
-        return ImportPlaceholderResolver::resolve(pattern, manager);
-    }
-    return std::nullopt;
-}
-
-// The saved secrets a password comes from: the named one, and those its template refers to.
-std::vector<std::string> passwordSecretNames(const OdbcImportConfig& config) {
-    std::vector<std::string> names;
-    if (config.secretName && !config_text::isBlank(*config.secretName)) names.push_back(config_text::trim(*config.secretName));
-    const std::string text = config.passwordTemplate.value_or("");
-    for (std::size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open + 2)) {
-        const std::size_t close = text.find("}}", open + 2);
-        if (close == std::string::npos) break;
-        if (auto reference = SecretPlaceholderResolver::tryParse(text.substr(open + 2, close - open - 2))) {
-            names.push_back(reference->name);
-        }
-    }
-    return names;
-}
 
 // The executor logs the statement itself, so the importer writes no command-log row here.
 int64_t runImportOdbcCommand(const std::string& command, const AppCommandContext& context) {
@@ -90,32 +49,13 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
     if (!refusal.empty()) throw FernhollowException(refusal);
     OdbcLibrary::ensureLoaded();
 
-    OdbcImportConfig config = stored;
-    std::optional<std::string> password;
-    std::vector<std::string> secrets;
-    try {
-        config = resolvedPlaceholders(stored, manager);
-        // Checked before any secret is decrypted for this connection.
-        const std::string target = odbcConnectionTarget(config);
-        secrets = passwordSecretNames(config);
-        for (const std::string& name : secrets) OdbcSecretTargets::requireOrBind(manager, name, target, false);
-        password = resolvedPassword(config, manager);
-    } catch (const SecretPlaceholderResolutionException& error) {
-        throw FernhollowException(error.what());
-    } catch (const TaskVariableResolutionException& error) {
-        throw FernhollowException(error.what());
-    }
-    const std::string target = odbcConnectionTarget(config);
-    const std::string connectionString =
-        buildOdbcConnectionStringFromConfig(config, config.database, config.host, password, config.port, config.uid);
-    std::vector<std::string> masked;
-    if (password) {
-        masked.push_back(*password);
-        masked.push_back(odbcConnectionValue(*password));
-    }
+    const OdbcLogin login = resolveOdbcLogin(manager, stored);
+    const OdbcImportConfig& config = login.config;
+    const std::string connectionString = buildOdbcConnectionStringFromConfig(
+        config, config.database, config.host, login.password, config.port, config.uid);
     OdbcConnection connection;
-    connection.connect(connectionString, masked);
-    for (const std::string& name : secrets) OdbcSecretTargets::requireOrBind(manager, name, target, true);
+    connection.connect(connectionString, login.maskedValues());
+    login.bindSecrets(manager);
 
     OdbcImportRequest request;
     request.columnTypes = config.columnDuckTypesByDestination();
@@ -126,7 +66,8 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
     if (flowTask) request.createdSource = logSource;
     request.originFlowId = originFlowId;
     ConversionCheck losses;
-    const OdbcImportResult result = importOdbcQueryToDuckDb(manager, connection, config.copyWith(tableName), request,
+    // The log keeps the placeholders as saved, never the values they resolved to.
+    const OdbcImportResult result = importOdbcQueryToDuckDb(manager, connection, stored.copyWith(tableName), request,
                                                             &losses);
     connection.disconnect();
     if (!losses.empty()) {

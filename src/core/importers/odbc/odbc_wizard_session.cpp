@@ -1,6 +1,9 @@
 #include "core/importers/odbc/odbc_wizard_session.h"
 
+#include <map>
+
 #include "core/importers/odbc/odbc_duckdb_importer.h"
+#include "core/importers/odbc/odbc_login.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/utils/config_text.h"
 
@@ -38,6 +41,10 @@ OdbcImportConfig OdbcWizardSession::configOf(const OdbcConnectionInputs& inputs)
     config.dbqPath = present(inputs.dbqPath);
     config.uid = present(inputs.uid);
     config.secretName = inputs.secretName;
+    // A template names where the password comes from; a password itself is never kept.
+    if (!inputs.secretName && config_text::contains(inputs.typedPassword, "{{")) {
+        config.passwordTemplate = config_text::trim(inputs.typedPassword);
+    }
     config.connectionStringDisplay = displayConnectionString(inputs);
     return config;
 }
@@ -63,17 +70,29 @@ std::string OdbcWizardSession::displayConnectionString(const OdbcConnectionInput
     }
 }
 
-void OdbcWizardSession::connect(const OdbcConnectionInputs& inputs, const std::optional<std::string>& secretPassword) {
+bool OdbcWizardSession::typedPasswordIsNotKept(const OdbcConnectionInputs& inputs) {
+    return !inputs.secretName && !inputs.typedPassword.empty() && !config_text::contains(inputs.typedPassword, "{{");
+}
+
+void OdbcWizardSession::connect(const OdbcConnectionInputs& inputs, DuckDbManager* project) {
     disconnect();
     const OdbcImportConfig config = configOf(inputs);
-    std::optional<std::string> password = secretPassword;
-    if (!password && !inputs.typedPassword.empty()) password = inputs.typedPassword;
-    const std::string text =
-        buildOdbcConnectionStringFromConfig(config, std::nullopt, std::nullopt, password, std::nullopt, std::nullopt);
+    if (!project && odbcConfigHasPlaceholders(config)) {
+        throw OdbcException("Open a Fernhollow project to resolve {{variables}} and {{secrets}}.");
+    }
+    OdbcLogin login;
+    if (project) {
+        login = resolveOdbcLogin(*project, config);
+    } else {
+        login.config = config;
+    }
+    if (!login.password && typedPasswordIsNotKept(inputs)) login.password = inputs.typedPassword;
+    const OdbcImportConfig& resolved = login.config;
+    const std::string text = buildOdbcConnectionStringFromConfig(resolved, resolved.database, resolved.host,
+                                                                 login.password, resolved.port, resolved.uid);
     auto connection = std::make_unique<OdbcConnection>();
-    std::vector<std::string> masked;
-    if (password) masked = {*password, odbcConnectionValue(*password)};
-    connection->connect(text, masked);
+    connection->connect(text, login.maskedValues());
+    if (project) login.bindSecrets(*project);
     quote_ = connection->identifierQuoteChar();
     dbms_ = connection->dbmsName();
     connection_ = std::move(connection);
@@ -89,7 +108,37 @@ std::vector<std::string> OdbcWizardSession::tables() {
 
 std::vector<OdbcSourceColumn> OdbcWizardSession::columns(const std::string& table) {
     if (!connection_) return {};
-    return parseCatalogColumns(connection_->listColumns(table));
+    std::vector<OdbcSourceColumn> columns;
+    try {
+        columns = parseCatalogColumns(connection_->listColumns(table));
+    } catch (const OdbcException&) {
+    }
+    if (!columns.empty()) return columns;
+    const OdbcResultSet preview = connection_->query("SELECT * FROM " + quoteOdbcIdentifier(table, quote_), 1);
+    for (const std::string& name : preview.columns) columns.emplace_back(name, "VARCHAR");
+    return columns;
+}
+
+void OdbcWizardSession::attachSampleValues(const std::string& table, std::vector<OdbcSourceColumn>& columns) {
+    if (!connection_ || columns.empty()) return;
+    OdbcResultSet preview;
+    try {
+        preview = connection_->query("SELECT * FROM " + quoteOdbcIdentifier(table, quote_), 5);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::map<std::string, std::size_t> positions;
+    for (std::size_t i = 0; i < preview.columns.size(); ++i) positions.emplace(config_text::toLower(preview.columns[i]), i);
+    for (OdbcSourceColumn& column : columns) {
+        const auto found = positions.find(config_text::toLower(column.sourceName));
+        if (found == positions.end()) continue;
+        for (const auto& row : preview.rows) {
+            if (found->second < row.size() && row[found->second]) {
+                column.sampleValue = *row[found->second];
+                break;
+            }
+        }
+    }
 }
 
 std::optional<long long> OdbcWizardSession::rowCount(const std::string& table) {

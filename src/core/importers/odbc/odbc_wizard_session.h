@@ -46,15 +46,24 @@ public:
     // The connection string as shown: the password as "********".
     static std::string displayConnectionString(const OdbcConnectionInputs& inputs);
 
-    // Connects with the password (the saved secret's, resolved in `manager`, or the typed one);
-    // throws the redacted failure.
-    void connect(const OdbcConnectionInputs& inputs, const std::optional<std::string>& secretPassword);
+    // True when a password typed in plain is used for this connection only: it is never saved,
+    // so a replay of what the inputs describe connects without it.
+    static bool typedPasswordIsNotKept(const OdbcConnectionInputs& inputs);
+
+    // Connects: placeholders and saved secrets are resolved in `project` (the open project, or
+    // null without one), a password typed in plain is used as it stands. Throws the failure,
+    // redacted.
+    void connect(const OdbcConnectionInputs& inputs, DuckDbManager* project);
     bool isConnected() const { return connection_ && connection_->isConnected(); }
     void disconnect();
 
     std::vector<std::string> tables();
+    // The catalog's columns; when it gives none, the names of a one-row reading, as text.
     std::vector<OdbcSourceColumn> columns(const std::string& table);
+    // COUNT(*) of the table; none when the source refuses it.
     std::optional<long long> rowCount(const std::string& table);
+    // The first non-null value of each column among the table's first rows; failures leave none.
+    void attachSampleValues(const std::string& table, std::vector<OdbcSourceColumn>& columns);
 
     // The saved form of importing the mapped columns of `table` into `destination` (no password).
     OdbcImportConfig mappedConfig(const std::string& table, const std::string& destination,

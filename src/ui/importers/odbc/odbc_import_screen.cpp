@@ -21,12 +21,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/importers/direct_import.h"
 #include "core/importers/import_data_output_fields.h"
-#include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
-#include "core/secrets/secret_resolver.h"
-#include "core/secrets/secrets_repository.h"
 #include "core/utils/config_text.h"
-#include "core/utils/data_protection.h"
 #include "ui/secrets/import_secrets_manager_link.h"
 #include "ui/secrets/secret_name_picker.h"
 #include "ui/shell/database_worker.h"
@@ -152,6 +148,8 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
         secretName_ = config.secretName;
         secretPicker_->setSelectedName(q(*config.secretName));
         password_->setEnabled(false);
+    } else if (config.passwordTemplate) {
+        password_->setText(q(*config.passwordTemplate));
     }
     if (!config.sourceTable.empty()) {
         selectedTables_ = {config.sourceTable};
@@ -160,10 +158,10 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
     if (config.hasRowLimit()) rowLimit_->setText(QString::number(*config.rowLimit));
 }
 
-OdbcImportScreen::~OdbcImportScreen() { session_.disconnect(); }
+// The connection closes with the last holder of the session: here, or a request still running.
+OdbcImportScreen::~OdbcImportScreen() = default;
 
 void OdbcImportScreen::reject() {
-    if (busy_) return;
     if (!selectedDriver_ && !tested_ && selectedTables_.empty()) {
         QDialog::reject();
         return;
@@ -202,17 +200,24 @@ QLabel* OdbcImportScreen::inlineError(QVBoxLayout* layout, const QString& object
     return label;
 }
 
+// A search field, its error line and the list it filters; `name` is "Driver" or "Table".
+QListWidget* OdbcImportScreen::searchableList(QVBoxLayout* layout, const QString& name, QLineEdit*& search,
+                                              QLabel*& error) {
+    search = field(QStringLiteral("odbc%1Search").arg(name));
+    layout->addWidget(search);
+    error = inlineError(layout, QStringLiteral("odbc%1sError").arg(name));
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("odbc%1List").arg(name));
+    layout->addWidget(list, 1);
+    return list;
+}
+
 QWidget* OdbcImportScreen::buildDriverStep() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(heading(QStringLiteral("ODBC driver"), QStringLiteral("Choose the driver that matches your database type.")));
-    driverSearch_ = field(QStringLiteral("odbcDriverSearch"));
+    driverList_ = searchableList(layout, QStringLiteral("Driver"), driverSearch_, driverError_);
     driverSearch_->setPlaceholderText(QStringLiteral("Search drivers"));
-    layout->addWidget(driverSearch_);
-    driverError_ = inlineError(layout, QStringLiteral("odbcDriverError"));
-    driverList_ = new QListWidget;
-    driverList_->setObjectName(QStringLiteral("odbcDriverList"));
-    layout->addWidget(driverList_, 1);
     driverVersion_ = new QLabel;
     driverVersion_->setObjectName(QStringLiteral("odbcDriverVersion"));
     layout->addWidget(driverVersion_);
@@ -310,13 +315,12 @@ QWidget* OdbcImportScreen::buildTablesStep() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(heading(QStringLiteral("Select tables"), QStringLiteral("Tick the tables to import.")));
-    tableFilter_ = field(QStringLiteral("odbcTableFilter"));
+    tablesStatus_ = new QLabel;
+    tablesStatus_->setObjectName(QStringLiteral("odbcTablesStatus"));
+    tablesStatus_->hide();
+    layout->addWidget(tablesStatus_);
+    tableList_ = searchableList(layout, QStringLiteral("Table"), tableFilter_, tablesError_);
     tableFilter_->setPlaceholderText(QStringLiteral("Filter tables"));
-    layout->addWidget(tableFilter_);
-    tablesError_ = inlineError(layout, QStringLiteral("odbcTablesError"));
-    tableList_ = new QListWidget;
-    tableList_->setObjectName(QStringLiteral("odbcTableList"));
-    layout->addWidget(tableList_, 1);
     connect(tableFilter_, &QLineEdit::textChanged, this, [this] { fillTables(); });
     connect(tableList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const std::string name = item->data(Qt::UserRole).toString().toStdString();
@@ -342,11 +346,15 @@ QWidget* OdbcImportScreen::buildMappingStep() {
     form->addRow(QStringLiteral("Destination table"), destinationName_);
     layout->addLayout(form);
     mappingError_ = inlineError(layout, QStringLiteral("odbcMappingError"));
-    mappingGrid_ = new QTableWidget(0, 4);
+    mappingStatus_ = new QLabel;
+    mappingStatus_->setObjectName(QStringLiteral("odbcMappingStatus"));
+    mappingStatus_->hide();
+    layout->addWidget(mappingStatus_);
+    mappingGrid_ = new QTableWidget(0, 5);
     mappingGrid_->setObjectName(QStringLiteral("odbcMappingGrid"));
     mappingGrid_->setHorizontalHeaderLabels(
         {QStringLiteral("Source column"), QStringLiteral("Source type"), QStringLiteral("Destination column"),
-         QStringLiteral("Import as")});
+         QStringLiteral("Import as"), QStringLiteral("Sample value")});
     mappingGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     mappingGrid_->verticalHeader()->hide();
     layout->addWidget(mappingGrid_, 1);
@@ -370,6 +378,13 @@ QWidget* OdbcImportScreen::buildImportStep() {
     summary_->setObjectName(QStringLiteral("odbcSummary"));
     summary_->setWordWrap(true);
     layout->addWidget(summary_);
+    passwordWarning_ = new QLabel;
+    passwordWarning_->setObjectName(QStringLiteral("odbcPasswordWarning"));
+    passwordWarning_->setWordWrap(true);
+    passwordWarning_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::warning))));
+    passwordWarning_->hide();
+    layout->addWidget(passwordWarning_);
     auto* buttons = new QHBoxLayout;
     importButton_ = new QPushButton(QStringLiteral("Import"));
     importButton_->setObjectName(QStringLiteral("odbcImport"));
@@ -435,21 +450,96 @@ void OdbcImportScreen::fillDataSources() {
     }
 }
 
+// The name, and under it the counts: "Loading stats…", then "1.2 M rows · 6 cols".
+QString OdbcImportScreen::tableItemText(const std::string& table, const TableStats& stats) {
+    const QString line = stats.loading ? QStringLiteral("Loading stats\u2026")
+                                       : QStringLiteral("%1 rows \u00b7 %2 cols")
+                                             .arg(q(formatRowCount(stats.rows)),
+                                                  stats.columns ? QString::number(*stats.columns)
+                                                                : QStringLiteral("\u2014"));
+    return q(table) + QStringLiteral("\n") + line;
+}
+
 void OdbcImportScreen::fillTables() {
     const QString filter = tableFilter_->text().trimmed().toLower();
     const QSignalBlocker blocker(tableList_);
     tableList_->clear();
     for (const std::string& table : tables_) {
         if (!filter.isEmpty() && !q(table).toLower().contains(filter)) continue;
-        auto* item = new QListWidgetItem(q(table), tableList_);
+        auto* item = new QListWidgetItem(tableItemText(table, stats_[table]), tableList_);
         item->setData(Qt::UserRole, q(table));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(selectedTables_.count(table) ? Qt::Checked : Qt::Unchecked);
     }
-    if (tables_.empty()) {
+    if (tables_.empty() && listing_ > 0 && !busy_) {
         auto* item = new QListWidgetItem(QStringLiteral("No tables found."), tableList_);
         item->setFlags(Qt::NoItemFlags);
     }
+}
+
+// The listing runs on the worker, as the connection does: a source that is slow to answer holds
+// the worker, never the window.
+void OdbcImportScreen::listTables() {
+    const int generation = ++listing_;
+    tables_.clear();
+    stats_.clear();
+    tablesError_->hide();
+    tablesStatus_->setText(QStringLiteral("Listing tables\u2026"));
+    tablesStatus_->show();
+    setBusy(true);
+    fillTables();
+    auto session = session_;
+    worker_.post<std::vector<std::string>>(
+        [session](DuckDbManager&) { return session->tables(); }, this,
+        [this, generation](std::vector<std::string> tables) {
+            setBusy(false);
+            if (generation != listing_) return;
+            tablesStatus_->hide();
+            tables_ = std::move(tables);
+            for (const std::string& table : tables_) stats_[table].loading = true;
+            fillTables();
+            loadStatsFrom(0, generation);
+        },
+        [this, generation](const DatabaseError& error) {
+            setBusy(false);
+            if (generation != listing_) return;
+            tablesStatus_->hide();
+            tablesError_->setText(QStringLiteral("Table listing failed: ") + q(error.message));
+            tablesError_->show();
+            fillTables();
+        });
+}
+
+// One table at a time, each request posted when the last one ends, so the column loading of the
+// mapping step waits for one table's counts at most.
+void OdbcImportScreen::loadStatsFrom(std::size_t index, int generation) {
+    if (generation != listing_ || index >= tables_.size()) return;
+    const std::string table = tables_[index];
+    auto session = session_;
+    worker_.post<TableStats>(
+        [session, table](DuckDbManager&) {
+            TableStats stats;
+            try {
+                stats.columns = static_cast<long long>(session->columns(table).size());
+            } catch (const std::exception&) {
+            }
+            stats.rows = session->rowCount(table);
+            return stats;
+        },
+        this,
+        [this, index, generation, table](TableStats stats) {
+            if (generation != listing_) return;
+            stats_[table] = stats;
+            // In place: the list keeps its scroll position and the row the user is on.
+            for (int row = 0; row < tableList_->count(); ++row) {
+                QListWidgetItem* item = tableList_->item(row);
+                if (item->data(Qt::UserRole).toString() == q(table)) {
+                    const QSignalBlocker blocker(tableList_);
+                    item->setText(tableItemText(table, stats));
+                }
+            }
+            loadStatsFrom(index + 1, generation);
+        });
 }
 
 void OdbcImportScreen::refreshIndicator() {
@@ -477,16 +567,28 @@ void OdbcImportScreen::showStep(OdbcWizardStep step) {
         refreshConnectionMode();
         refreshDisplayString();
     }
-    if (step == OdbcWizardStep::import) {
-        QString lines;
-        for (const std::string& table : selectedTables_) {
-            lines += QStringLiteral("%1 \u2192 %2\n").arg(q(table), q(destinations_[table]));
-        }
-        summary_->setText((mode_ == OdbcImportScreenMode::visualFlowTaskOnly
-                               ? QStringLiteral("The task imports, each time the flow runs:\n")
-                               : QStringLiteral("Tables to import:\n")) +
-                          lines);
+    if (step == OdbcWizardStep::import) refreshImportStep();
+}
+
+void OdbcImportScreen::refreshImportStep() {
+    const bool task = mode_ == OdbcImportScreenMode::visualFlowTaskOnly;
+    QString lines;
+    for (const std::string& table : selectedTables_) {
+        lines += QStringLiteral("%1 \u2192 %2\n").arg(q(table), q(destinations_[table]));
     }
+    summary_->setText((task ? QStringLiteral("The task imports, each time the flow runs:\n")
+                            : QStringLiteral("Tables to import:\n")) +
+                      lines);
+    // A typed password is used for this connection only: what is kept to run again has none.
+    const bool notKept = OdbcWizardSession::typedPasswordIsNotKept(session_->inputs());
+    passwordWarning_->setText(
+        task ? QStringLiteral("The password you typed is not saved with the task, so the task will connect without "
+                              "a password when the flow runs. To keep it, save it in Secrets Manager and choose it "
+                              "as the saved secret on the Connection step.")
+             : QStringLiteral("The password you typed is used for this import only and is not saved. Running this "
+                              "import again from the command log or a script will need it as a saved secret: save "
+                              "it in Secrets Manager and choose it as the saved secret on the Connection step."));
+    passwordWarning_->setVisible(notKept);
 }
 
 void OdbcImportScreen::goNext() {
@@ -502,21 +604,14 @@ void OdbcImportScreen::goNext() {
             showStep(OdbcWizardStep::connection);
             return;
         case OdbcWizardStep::connection:
-            if (!tested_ || !session_.isConnected()) {
+            if (!tested_ || !session_->isConnected()) {
                 testError_->setText(QStringLiteral("Test the connection before continuing."));
                 testError_->show();
                 return;
             }
             testError_->hide();
             showStep(OdbcWizardStep::selectTables);
-            try {
-                tables_ = session_.tables();
-            } catch (const std::exception& error) {
-                tables_.clear();
-                tablesError_->setText(QStringLiteral("Table listing failed: ") + q(error.what()));
-                tablesError_->show();
-            }
-            fillTables();
+            listTables();
             return;
         case OdbcWizardStep::selectTables:
             if (selectedTables_.empty()) {
@@ -592,98 +687,107 @@ void OdbcImportScreen::refreshDisplayString() {
                             q(OdbcWizardSession::displayConnectionString(connectionInputs())));
 }
 
+// A server that does not answer holds the worker, never the window: the connection is made on a
+// session of its own there, placeholders and the saved secret resolved in the project, and handed
+// over only when it is open. The saved secret goes only to the place it was saved for; its value
+// stays off the screen.
 void OdbcImportScreen::testConnection() {
     const OdbcConnectionInputs inputs = connectionInputs();
     testError_->hide();
     testResult_->setStyleSheet(QString());
     testResult_->setText(QStringLiteral("Connecting\u2026"));
     tested_ = false;
-    if (!inputs.secretName) {
-        connectWith(inputs, std::nullopt);
-        return;
-    }
-    // The saved secret goes only to the place it was saved for; its value stays off the screen.
-    const std::string target = odbcConnectionTarget(OdbcWizardSession::configOf(inputs));
+    session_ = std::make_shared<OdbcWizardSession>();
     const std::string path = projectPath_;
-    const std::string name = *inputs.secretName;
-    setBusy(true);
-    worker_.post<std::string>(
-        [path, name, target](DuckDbManager& db) {
-            if (!path.empty()) db.ensureOpen(DuckDbManager::normalizePath(path));
-            OdbcSecretTargets::requireOrBind(db, name, target, false);
-            const SecretsRepository repository(DpapiSecretEncryption::instance());
-            return SecretResolver(repository, DpapiSecretEncryption::instance()).resolveByName(db, name).value;
-        },
-        this,
-        [this, inputs](std::string password) {
-            setBusy(false);
-            connectWith(inputs, password);
-        },
-        [this](const DatabaseError& error) {
-            setBusy(false);
-            testResult_->clear();
-            testError_->setText(q(error.message));
-            testError_->show();
-        });
-}
-
-// A server that does not answer holds the worker, never the window: the connection is made on a
-// session of its own there and handed over only when it is open.
-void OdbcImportScreen::connectWith(const OdbcConnectionInputs& inputs, const std::optional<std::string>& secretPassword) {
-    session_.disconnect();
     setBusy(true);
     worker_.post<std::shared_ptr<OdbcWizardSession>>(
-        [inputs, secretPassword](DuckDbManager&) {
+        [inputs, path](DuckDbManager& db) {
+            if (!path.empty()) db.ensureOpen(DuckDbManager::normalizePath(path));
             auto session = std::make_shared<OdbcWizardSession>();
-            session->connect(inputs, secretPassword);
+            session->connect(inputs, db.isOpen() ? &db : nullptr);
             return session;
         },
         this,
-        [this, inputs](std::shared_ptr<OdbcWizardSession> connected) {
+        [this](std::shared_ptr<OdbcWizardSession> connected) {
             setBusy(false);
-            session_ = std::move(*connected);
-            connected.reset();
-            markConnected(inputs);
+            session_ = std::move(connected);
+            tested_ = true;
+            testResult_->setText(QStringLiteral("\u2714 Connected"));
+            testResult_->setStyleSheet(
+                QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::success))));
         },
         [this](const DatabaseError& error) {
             setBusy(false);
-            testResult_->clear();
-            testError_->setText(QStringLiteral("Connection failed: ") + q(error.message));
-            testError_->show();
+            showTestFailure(q(error.message));
         });
 }
 
-void OdbcImportScreen::markConnected(const OdbcConnectionInputs& inputs) {
-    tested_ = true;
-    testResult_->setText(QStringLiteral("\u2714 Connected"));
-    testResult_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::success))));
-    if (inputs.secretName) {
-        const std::string path = projectPath_;
-        const std::string name = *inputs.secretName;
-        const std::string target = odbcConnectionTarget(OdbcWizardSession::configOf(inputs));
-        worker_.post(
-            [path, name, target](DuckDbManager& db) {
-                if (!path.empty()) db.ensureOpen(DuckDbManager::normalizePath(path));
-                OdbcSecretTargets::requireOrBind(db, name, target, true);
-            },
-            this);
-    }
+void OdbcImportScreen::showTestFailure(const QString& text) {
+    testResult_->clear();
+    testError_->setText(text.startsWith(QStringLiteral("Open a Fernhollow project"))
+                            ? text
+                            : QStringLiteral("Connection failed: ") + text);
+    testError_->show();
 }
 
+// The columns of the tables not loaded before, with sample values, read on the worker.
 void OdbcImportScreen::loadMapping() {
-    const QSignalBlocker blocker(mappingTable_);
-    mappingTable_->clear();
+    std::vector<std::string> missing;
     for (const std::string& table : selectedTables_) {
-        if (!mappings_.count(table)) {
-            try {
-                mappings_[table] = session_.columns(table);
-            } catch (const std::exception& error) {
-                mappingError_->setText(q(error.what()));
+        if (!mappings_.count(table)) missing.push_back(table);
+    }
+    mappingError_->hide();
+    if (missing.empty()) {
+        fillMappingTables();
+        return;
+    }
+    mappingStatus_->setText(QStringLiteral("Loading columns\u2026"));
+    mappingStatus_->show();
+    mappingGrid_->setRowCount(0);
+    setBusy(true);
+    using Loaded = std::map<std::string, std::vector<OdbcSourceColumn>>;
+    struct Outcome {
+        Loaded columns;
+        QString problems;
+    };
+    auto session = session_;
+    worker_.post<Outcome>(
+        [session, missing](DuckDbManager&) {
+            Outcome outcome;
+            for (const std::string& table : missing) {
+                try {
+                    std::vector<OdbcSourceColumn> columns = session->columns(table);
+                    session->attachSampleValues(table, columns);
+                    outcome.columns[table] = std::move(columns);
+                } catch (const std::exception& error) {
+                    outcome.problems += q(table) + QStringLiteral(": ") + q(error.what()) + QStringLiteral("\n");
+                }
+            }
+            return outcome;
+        },
+        this,
+        [this](Outcome outcome) {
+            setBusy(false);
+            mappingStatus_->hide();
+            for (auto& [table, columns] : outcome.columns) mappings_[table] = std::move(columns);
+            if (!outcome.problems.isEmpty()) {
+                mappingError_->setText(outcome.problems.trimmed());
                 mappingError_->show();
             }
-        }
-        mappingTable_->addItem(q(table));
-    }
+            fillMappingTables();
+        },
+        [this](const DatabaseError& error) {
+            setBusy(false);
+            mappingStatus_->hide();
+            mappingError_->setText(q(error.message));
+            mappingError_->show();
+        });
+}
+
+void OdbcImportScreen::fillMappingTables() {
+    const QSignalBlocker blocker(mappingTable_);
+    mappingTable_->clear();
+    for (const std::string& table : selectedTables_) mappingTable_->addItem(q(table));
     mappingShown_.clear();
     showMappingOf(mappingTable_->currentText().toStdString());
 }
@@ -699,9 +803,12 @@ void OdbcImportScreen::showMappingOf(const std::string& table) {
         source->setFlags(Qt::ItemIsEnabled);
         auto* type = new QTableWidgetItem(q(column.sourceType));
         type->setFlags(Qt::ItemIsEnabled);
+        auto* sample = new QTableWidgetItem(column.sampleValue ? q(*column.sampleValue) : QStringLiteral("\u2014"));
+        sample->setFlags(Qt::ItemIsEnabled);
         mappingGrid_->setItem(r, 0, source);
         mappingGrid_->setItem(r, 1, type);
         mappingGrid_->setItem(r, 2, new QTableWidgetItem(q(column.destinationName)));
+        mappingGrid_->setItem(r, 4, sample);
         auto* choice = new QComboBox;
         choice->setObjectName(QStringLiteral("odbcImportAs_%1").arg(r));
         for (const OdbcImportTypeChoice& option : odbcImportTypeChoices()) {
@@ -748,18 +855,23 @@ void OdbcImportScreen::setBusy(bool busy) {
     importButton_->setEnabled(!busy);
 }
 
-void OdbcImportScreen::saveTask() {
+// The row limit typed, 0 for all rows; none (and the reason shown) when it is no whole number.
+std::optional<long long> OdbcImportScreen::rowLimitOrSay() {
     bool numeric = false;
     const long long limit = rowLimit_->text().trimmed().toLongLong(&numeric);
-    if (!numeric || limit < 0) {
-        MessageBar::show(this, QStringLiteral("The row limit must be a whole number, 0 for all rows."),
-                         MessageBar::Kind::error);
-        return;
-    }
-    if (selectedTables_.size() != 1) return;
+    if (numeric && limit >= 0) return limit;
+    MessageBar::show(this, QStringLiteral("The row limit must be a whole number, 0 for all rows."),
+                     MessageBar::Kind::error);
+    return std::nullopt;
+}
+
+void OdbcImportScreen::saveTask() {
+    const std::optional<long long> limit = rowLimitOrSay();
+    if (!limit || selectedTables_.size() != 1) return;
     const std::string table = *selectedTables_.begin();
-    const OdbcImportConfig config = session_.mappedConfig(table, destinations_[table], mappings_[table],
-                                                          limit > 0 ? std::optional<long long>(limit) : std::nullopt);
+    const OdbcImportConfig config =
+        session_->mappedConfig(table, destinations_[table], mappings_[table],
+                               *limit > 0 ? std::optional<long long>(*limit) : std::nullopt);
     if (config.destinationColumns.empty()) {
         MessageBar::show(this, QStringLiteral("Map at least one column of \"%1\".").arg(q(table)),
                          MessageBar::Kind::error);
@@ -774,13 +886,7 @@ void OdbcImportScreen::saveTask() {
 }
 
 void OdbcImportScreen::runImport() {
-    bool numeric = false;
-    const long long limit = rowLimit_->text().trimmed().toLongLong(&numeric);
-    if (!numeric || limit < 0) {
-        MessageBar::show(this, QStringLiteral("The row limit must be a whole number, 0 for all rows."),
-                         MessageBar::Kind::error);
-        return;
-    }
+    if (!rowLimitOrSay()) return;
     std::vector<std::string> names;
     for (const std::string& table : selectedTables_) names.push_back(destinations_[table]);
     const std::string path = projectPath_;
@@ -844,8 +950,9 @@ void OdbcImportScreen::importNext(std::size_t index) {
     const std::vector<OdbcSourceColumn> columns = mappings_[table];
     const long long limit = rowLimit_->text().trimmed().toLongLong();
     const std::string path = projectPath_;
-    OdbcWizardSession* session = &session_;
-    progress_->setText(progress_->text() + QStringLiteral("%1: importing\u2026\n").arg(q(table)));
+    auto session = session_;
+    const QString pending = QStringLiteral("%1: importing\u2026\n").arg(q(table));
+    progress_->setText(progress_->text() + pending);
     struct Outcome {
         int64_t rows = 0;
         std::string losses;
@@ -861,16 +968,16 @@ void OdbcImportScreen::importNext(std::size_t index) {
             return outcome;
         },
         this,
-        [this, index, table, destination](Outcome outcome) {
+        [this, index, table, destination, pending](Outcome outcome) {
             result_.tables.push_back({destination, outcome.rows});
             QString line = QStringLiteral("%1: %2 rows imported into \"%3\"").arg(q(table)).arg(outcome.rows).arg(q(destination));
             if (!outcome.losses.empty()) line += QStringLiteral("\n") + q(outcome.losses);
-            progress_->setText(progress_->text().replace(QStringLiteral("%1: importing\u2026\n").arg(q(table)), line + "\n"));
+            progress_->setText(progress_->text().replace(pending, line + "\n"));
             importNext(index + 1);
         },
-        [this, index, table](const DatabaseError& error) {
-            progress_->setText(progress_->text().replace(QStringLiteral("%1: importing\u2026\n").arg(q(table)),
-                                                         QStringLiteral("%1: failed: %2\n").arg(q(table), q(error.message))));
+        [this, index, table, pending](const DatabaseError& error) {
+            progress_->setText(
+                progress_->text().replace(pending, QStringLiteral("%1: failed: %2\n").arg(q(table), q(error.message))));
             importNext(index + 1);
         });
 }

@@ -53,7 +53,7 @@ public:
     ~OdbcImportScreen() override;
 
     OdbcWizardStep step() const { return step_; }
-    OdbcWizardSession& session() { return session_; }
+    OdbcWizardSession& session() { return *session_; }
 
     // Closing with settings made asks first: stay, copy the connection string and close, or discard.
     void reject() override;
@@ -69,11 +69,20 @@ private:
     QWidget* buildMappingStep();
     QWidget* buildImportStep();
     QLabel* inlineError(QVBoxLayout* layout, const QString& objectName);
+    QListWidget* searchableList(QVBoxLayout* layout, const QString& name, QLineEdit*& search, QLabel*& error);
 
     void loadDrivers();
     void fillDrivers();
     void fillDataSources();
+    struct TableStats {
+        bool loading = false;
+        std::optional<long long> rows;
+        std::optional<long long> columns;
+    };
+    static QString tableItemText(const std::string& table, const TableStats& stats);
     void fillTables();
+    void listTables();
+    void loadStatsFrom(std::size_t index, int generation);
     void showStep(OdbcWizardStep step);
     void goNext();
     void goBack();
@@ -82,13 +91,15 @@ private:
     void refreshDisplayString();
     OdbcConnectionInputs connectionInputs() const;
     void testConnection();
-    void connectWith(const OdbcConnectionInputs& inputs, const std::optional<std::string>& secretPassword);
-    void markConnected(const OdbcConnectionInputs& inputs);
+    void showTestFailure(const QString& text);
     void loadMapping();
+    void fillMappingTables();
     void showMappingOf(const std::string& table);
     void keepMappingEdits();
     QString destinationNamesProblem() const;
     void applyInitialConfig(const std::string& json);
+    void refreshImportStep();
+    std::optional<long long> rowLimitOrSay();
     void saveTask();
     void runImport();
     void startImport();
@@ -98,7 +109,9 @@ private:
     DatabaseWorker& worker_;
     std::string projectPath_;
     OdbcImportScreenMode mode_;
-    OdbcWizardSession session_;
+    // Shared with the worker's requests, so a request still running when the wizard closes keeps
+    // the connection it reads until it ends.
+    std::shared_ptr<OdbcWizardSession> session_ = std::make_shared<OdbcWizardSession>();
     OdbcWizardStep step_ = OdbcWizardStep::driver;
     OdbcWizardStep furthest_ = OdbcWizardStep::driver;
     std::vector<OdbcDriverInfo> drivers_;
@@ -108,6 +121,8 @@ private:
     bool tested_ = false;
     bool busy_ = false;
     std::vector<std::string> tables_;
+    std::map<std::string, TableStats> stats_;
+    int listing_ = 0;  // each listing's number: statistics of an older one are dropped
     std::set<std::string> selectedTables_;
     std::map<std::string, std::string> destinations_;
     std::map<std::string, std::vector<OdbcSourceColumn>> mappings_;
@@ -142,12 +157,15 @@ private:
     QLineEdit* tableFilter_ = nullptr;
     QListWidget* tableList_ = nullptr;
     QLabel* tablesError_ = nullptr;
+    QLabel* tablesStatus_ = nullptr;
     QComboBox* mappingTable_ = nullptr;
     QLineEdit* destinationName_ = nullptr;
     QTableWidget* mappingGrid_ = nullptr;
     QLabel* mappingError_ = nullptr;
+    QLabel* mappingStatus_ = nullptr;
     QLineEdit* rowLimit_ = nullptr;
     QLabel* summary_ = nullptr;
+    QLabel* passwordWarning_ = nullptr;
     QPushButton* importButton_ = nullptr;
     QLabel* progress_ = nullptr;
     QPushButton* done_ = nullptr;
