@@ -17,7 +17,8 @@
 #include "core/sql_generators/sql_generator.h"
 
 // A 10-task flow (Open Table and nine chained Extract Data tasks) over a 10,000,000-row table,
-// run through the batch runner against the same generated statements run through the raw C API.
+// run through the batch runner against the same generated statements run through the raw C API;
+// and a Join of thousands of equal field names run through the batch runner.
 namespace {
 
 using namespace fernhollow;
@@ -111,7 +112,57 @@ void BM_RawCApiSameStatements(benchmark::State& state) {
     }
 }
 
+// A stored flow whose Join selects one field 4,000 times from each side, over 100 rows: the cost
+// is in naming the 8,000 columns, which must stay linear (well under a second).
+struct WideJoinProject {
+    std::filesystem::path dir;
+    std::string path;
+
+    WideJoinProject() {
+        dir = std::filesystem::temp_directory_path() / "fernhollow_wide_join_bench";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "home");
+        setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
+        path = (dir / "Wide.qxj").string();
+        std::string repeated;
+        for (int i = 0; i < 4000; ++i) repeated += (i ? "," : "") + std::string("region");
+        std::vector<AnalyticsTask> tasks = {AnalyticsTask("t1", "Open Table", "", 0, "Task001", Point{0, 0}),
+                                            AnalyticsTask("t2", "Open Table", "", 0, "Task002", Point{0, 100}),
+                                            AnalyticsTask("t3", "Join Table", "", 0, "Task003", Point{0, 200})};
+        tasks[0].inputData = tasks[1].inputData = "sales";
+        tasks[2].inputData = "id|id|INNER|t1|t2|" + repeated + "|" + repeated;
+        nlohmann::ordered_json doc;
+        doc["tasks"] = nlohmann::ordered_json::array();
+        for (auto& t : tasks) {
+            t.outputTableName = t.name;
+            doc["tasks"].push_back(FlowTaskEntry::toJson(t));
+        }
+        doc["connections"] = nlohmann::ordered_json::array();
+        for (const char* from : {"t1", "t2"}) doc["connections"].push_back({{"sourceTaskId", from}, {"targetTaskId", "t3"}});
+
+        DuckDbManager manager;
+        manager.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+        manager.execute("CREATE TABLE sales AS SELECT i AS id, i * 10 AS amount, 'r' || (i % 3) AS region FROM range(1, 101) r(i)");
+        manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Wide', '" +
+                        sql_text::escapeSingleQuotes(doc.dump()) + "')");
+        manager.closeProject();
+    }
+    ~WideJoinProject() { std::filesystem::remove_all(dir); }
+};
+
+void BM_BatchRunnerWideJoinFlow(benchmark::State& state) {
+    static WideJoinProject p;
+    const auto args = QxjCliArgs::parse({p.path, "--run-flow", "Wide", "--batch"});
+    for (auto _ : state) {
+        DuckDbManager manager;
+        const int code = QxjBatchRunner::run(args, StartupLogger::instance(), manager);
+        if (code != 0) state.SkipWithError("the batch run failed");
+    }
+}
+
 BENCHMARK(BM_BatchRunnerFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BatchRunnerWideJoinFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawCApiSameStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -81,17 +81,18 @@ int64_t chooseRecordLength(int64_t fromFields, const std::optional<int64_t>& fro
     return C;
 }
 
-// Records back to back: a field that ends past the record length would read the bytes of the
-// next record as its own, so the layout and the file do not belong together.
-void refuseFieldsPastTheRecord(const std::string& dataFilePath, const std::vector<AclField>& fields, int64_t L) {
+// A field that ends past `limit` bytes (`what` names the limit) cannot be in the file: records back
+// to back would read the bytes of the next record as the field's own, and no line of a text file
+// is longer than the file. The layout and the file do not belong together.
+void refuseFieldsPast(const std::string& dataFilePath, const std::vector<AclField>& fields, int64_t limit,
+                      const std::string& what) {
     for (const auto& field : fields) {
         if (isComputedAclField(field) || field.length <= 0) continue;
         const int64_t end = int64_t{field.startPosition} - 1 + field.length;
-        if (end <= L) continue;
+        if (end <= limit) continue;
         throw FernhollowException(app_paths::fileName(dataFilePath) + ": field " + field.name + " (bytes " +
-                                  std::to_string(field.startPosition) + " to " + std::to_string(end) +
-                                  ") ends past the record length of " + std::to_string(L) +
-                                  " bytes; the layout does not fit the data file");
+                                  std::to_string(field.startPosition) + " to " + std::to_string(end) + ") ends past " +
+                                  what + " of " + std::to_string(limit) + " bytes; the layout does not fit the data file");
     }
 }
 
@@ -288,12 +289,13 @@ std::optional<AclDataFile> parse(const std::string& dataFilePath, const std::str
     const bool byteEncoded = std::any_of(fields.begin(), fields.end(), isByteEncodedAclField);
     const bool lineMode = newlines && !even && !byteEncoded;
 
-    if (!lineMode && records > 1) refuseFieldsPastTheRecord(dataFilePath, fields, L);
+    if (!lineMode && records > 1) refuseFieldsPast(dataFilePath, fields, L, "the record length");
 
     Parse run(dataFilePath, fields, L, options);
     int64_t total = records;
     if (lineMode) {
         total = AclDataParser::countPhysicalLinesInFile(dataFilePath);
+        if (total > 0) refuseFieldsPast(dataFilePath, fields, fileSize, "the end of the file");
         const bool lineEndings = fileSize % (L + 1) == 0 || fileSize % (L + 2) == 0;
         aclFilLog("Line-based .fil: " + std::to_string(total) + " records (layout record length " + std::to_string(L) +
                   (lineEndings ? ", +1/+2 byte line ending per record" : "") + ")");

@@ -58,7 +58,10 @@ AclDataRecordDecoder::AclDataRecordDecoder(const std::vector<AclField>& fields, 
                          : isAclEncoded(field)     ? Kind::aclNumber
                          : isArbutus(field)        ? Kind::arbutusNumber
                                                    : Kind::characters);
-        if (kinds_.back() != Kind::computed) lowestOffset_ = std::min<int64_t>(lowestOffset_, field.startPosition - 1);
+        if (kinds_.back() != Kind::computed) {
+            lowestOffset_ = std::min<int64_t>(lowestOffset_, field.startPosition - 1);
+            furthestEnd_ = std::max<int64_t>(furthestEnd_, int64_t{field.startPosition} - 1 + std::max(0, field.length));
+        }
         const auto known = std::find(slotNames_.begin(), slotNames_.end(), field.name);
         slotOf_.push_back(static_cast<size_t>(known - slotNames_.begin()));
         if (known == slotNames_.end()) slotNames_.push_back(field.name);
@@ -154,7 +157,10 @@ AclDataRecord AclDataRecordDecoder::decodeLine(std::string_view rawLine) const {
         return assemble(std::move(values));
     }
 
-    line.resize(static_cast<size_t>(recordLength_), ' ');
+    // Short lines are padded with blanks, but only as far as a field reads: the record length may
+    // be far longer than any field reaches, and every line would pay for it.
+    const int64_t padded = std::min(recordLength_, furthestEnd_);
+    if (static_cast<int64_t>(line.size()) < padded) line.resize(static_cast<size_t>(padded), ' ');
     for (size_t i = 0; i < fields_.size(); ++i) {
         const AclField& field = fields_[i];
         const int64_t from = field.startPosition - 1;

@@ -36,6 +36,8 @@ private:
     const std::vector<AclField>& fields_;
     int64_t recordLength_;
     int64_t lowestOffset_ = 0;
+    // The byte after the last one any field reads.
+    int64_t furthestEnd_ = 0;
     // The record's entries hold each name once, at its first field: slotOf_[i] is field i's entry.
     std::vector<size_t> slotOf_;
     std::vector<Kind> kinds_;

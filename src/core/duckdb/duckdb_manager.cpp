@@ -8,6 +8,7 @@
 #include "core/duckdb/deferred_command_log.h"
 #include "core/duckdb/duckdb_chunk_reader.h"
 #include "core/duckdb/duckdb_handles.h"
+#include "core/duckdb/import_aside_tables.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/statement_description.h"
 #include "core/duckdb/sql_logger.h"
@@ -127,6 +128,24 @@ std::string tableNameOfShowTablesRow(const DbRow& row) {
     return {};
 }
 
+std::string quotedMainTable(const std::string& name) {
+    std::string quoted = "main.\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// Tables an import was still building aside when its process ended (see import_aside_tables.h).
+void dropUnfinishedImportTables(DuckDbManager& manager, StartupLogger& log) {
+    const DbRows rows = manager.query(std::string("SELECT table_name FROM duckdb_tables() WHERE database_name = current_database() "
+                                                  "AND schema_name = 'main' AND starts_with(table_name, '") +
+                                      kImportAsideTablePrefix + "')");
+    for (const DbRow& row : rows) {
+        const std::string name = dbValueText(row.value(0));
+        manager.execute("DROP TABLE IF EXISTS " + quotedMainTable(name));
+        log.log("Dropped the table of an import that did not finish: " + name);
+    }
+}
+
 }  // namespace
 
 DuckDbManager& DuckDbManager::instance() {
@@ -214,6 +233,7 @@ void DuckDbManager::openProject(const std::string& path) {
         const std::string journalPath = CommandLogJournal::pathFor(normalized);
         CommandLogJournal::replayInto(*this, journalPath);
         CommandLogJournal::markInterruptedRows(*this);
+        dropUnfinishedImportTables(*this, log);
         if (!journalPath.empty()) {
             journal_ = std::make_unique<CommandLogJournal>(journalPath);
             deferred_ = std::make_unique<DeferredCommandLog>();
@@ -627,9 +647,7 @@ int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shoul
                              std::to_string(kept.size()) + " temporary Task tables.");
                 return dropped;
             }
-            std::string quoted = "\"";
-            for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-            execute("DROP TABLE IF EXISTS " + quoted + "\"");
+            execute("DROP TABLE IF EXISTS " + quotedMainTable(name));
             TableMetadataRegistry::deleteTable(*this, name);
             ++dropped;
         }

@@ -8,6 +8,7 @@
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/import_aside_tables.h"
 #include "core/importers/import_cell_values.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/utils/config_text.h"
@@ -24,7 +25,7 @@ std::string asideTableName() {
     std::random_device device;
     std::mt19937_64 random(device());
     static const char* hex = "0123456789abcdef";
-    std::string name = "__fernhollow_import_";
+    std::string name = kImportAsideTablePrefix;
     for (int i = 0; i < 16; ++i) name += hex[random() % 16];
     return name;
 }

@@ -278,6 +278,42 @@ TEST_F(AclDataParserTest, AFieldPastTheRecordLengthRefusesTheFile) {
         << printed;
 }
 
+// Text lines: no line is longer than the file, so a field that ends past the file's end is refused
+// before any line is read (padded out to it, every line would cost that field's whole length).
+TEST_F(AclDataParserTest, InLineModeAFieldPastTheEndOfTheFileRefusesTheFile) {
+    struct Case {
+        const char* what;
+        AclField field;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a field of 67 million bytes", AclField("Memo", "Character", 21, 67'000'000, std::nullopt, std::string("ASCII")),
+         "Sales.fil: field Memo (bytes 21 to 67000020) ends past the end of the file of 66 bytes"},
+        {"a short field starting past the end", AclField("Late", "Numeric", 200, 3, 0, std::string("PRINT")),
+         "Sales.fil: field Late (bytes 200 to 202) ends past the end of the file of 66 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layouts.fields = salesLayout();
+        layouts.fields.push_back(c.field);
+        ::testing::internal::CaptureStderr();
+        const auto data = parseBytes(salesRecords("\r\n"));
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(data);
+        EXPECT_NE(printed.find(c.error), std::string::npos) << printed;
+    }
+    // Fields that overlap add up to a record far longer than any line: the lines read as before.
+    layouts.fields = salesLayout();
+    layouts.fields.push_back(AclField("Whole", "Character", 1, 20, std::nullopt, std::string("ASCII")));
+    layouts.fields.push_back(AclField("Again", "Character", 1, 20, std::nullopt, std::string("ASCII")));
+    const auto data = parseBytes(salesRecords("\r\n"));
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->recordCount(), 3u);
+    EXPECT_EQ(text(data->records()[2], "Code"), "C03");
+    EXPECT_EQ(text(data->records()[0], "Whole"), "Anna" + std::string(7, ' ') + "12.50A01");
+    EXPECT_EQ(text(data->records()[1], "Again"), "Ren\xC3\xA9" + std::string(9, ' ') + "1,5B02");
+}
+
 TEST_F(AclDataParserTest, ProgressEveryThousandRecordsAndCancellation) {
     const std::string bytes = salesRecords("", 2500);
     std::vector<std::pair<int64_t, int64_t>> calls;

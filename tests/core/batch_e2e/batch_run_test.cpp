@@ -21,6 +21,7 @@
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
 #include "core/sql_executor/sql_text.h"
+#include "support/quiet_spawn.h"
 #include "support/test_support.h"
 #include "support/xlsx_test_reading.h"
 
@@ -113,17 +114,7 @@ public:
                                           "QT_QPA_PLATFORM", "XDG_DATA_HOME=" + (dir_ / "home").string(),
                                           std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow"};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return testing::spawnQuietly(std::move(words));
     }
 
 private:

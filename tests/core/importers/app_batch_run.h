@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/quiet_spawn.h"
+
 namespace fernhollow::testing {
 
 inline std::string shellQuoted(const std::string& text) {
@@ -31,6 +33,15 @@ inline int runApp(const std::vector<std::string>& args, const std::filesystem::p
     const int status = pclose(pipe);
     if (output) *output = out;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same application started in the background with its output discarded; its process id, or
+// -1 when it could not start.
+inline pid_t startApp(const std::vector<std::string>& args, const std::filesystem::path& dataHome) {
+    std::vector<std::string> words = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                      "XDG_DATA_HOME=" + dataHome.string(), FERNHOLLOW_APP_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    return spawnQuietly(std::move(words));
 }
 
 }  // namespace fernhollow::testing

@@ -1,6 +1,6 @@
 // Files built to hurt the readers: parts that inflate to gigabytes, cells far beyond a sheet,
 // markup nested a million deep, references to texts that are not there, JSON nested 100,000
-// deep. Each is read at a bounded cost or refused with a message that says where.
+// deep, a CSV line or a report line of tens of megabytes. Each is read at a bounded cost or refused with a message that says where.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -11,8 +11,14 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
+#include "core/importers/csv/csv_file_head.h"
+#include "core/importers/csv/csv_import_preview_model.h"
+#include "core/importers/csv/csv_table_import.h"
 #include "core/importers/excel/excel_workbook_loader.h"
 #include "core/importers/json/json_tabular_parser.h"
+#include "core/print_report/print_report_definition.h"
+#include "core/print_report/print_report_source.h"
+#include "core/print_report/report_reader_controller.h"
 #include "query_text.h"
 #include "support/test_support.h"
 #include "xlsx_test_writer.h"
@@ -251,6 +257,73 @@ TEST(HostileJson, ADocumentNestedAHundredThousandDeepIsRefused) {
     ASSERT_FALSE(fine.hasError()) << *fine.error;
     ASSERT_EQ(fine.rows.size(), 1u);
     EXPECT_EQ(fine.rows[0][0].second.size(), 1801u);
+}
+
+// 100 MB without a line break after its header: the preview shows the first MiB of it; the import
+// refuses the line (DuckDB's reader would give no row for it and say nothing), names it, and the
+// table holds what it held before.
+TEST(HostileCsv, ALineOfAHundredMegabytesIsCutForThePreviewAndRefusedByTheImport) {
+    TempDir dir;
+    const std::string path = (dir / "one_line.csv").string();
+    {
+        std::string bytes = "Name,Note\nAcme,";
+        bytes.append(std::size_t{100} << 20, 'x');
+        testing::writeFile(path, bytes);
+    }
+    const CsvFileHead head = readCsvFileHead(path, 200);
+    ASSERT_EQ(head.lines.size(), 2u);
+    EXPECT_EQ(head.lines[0], "Name,Note");
+    EXPECT_EQ(head.lines[1].size(), std::size_t{1} << 20);
+    EXPECT_EQ(head.lines[1].substr(0, 8), "Acme,xxx");
+    CsvImportPreviewModel model;
+    model.setRawLines(head.lines);
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"Name", "Note"}));
+    const auto shown = model.previewDataRows();
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].size(), 2u);
+    EXPECT_EQ(shown[0][1].size(), (std::size_t{1} << 20) - 5);
+
+    DuckDbManager manager;
+    manager.openProject((dir / "p.qxj").string());
+    FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
+    manager.execute("CREATE TABLE notes AS SELECT 'kept' AS Name");
+    const std::vector<CsvColumnImportSpec> columns = {{"Name", "string", std::nullopt, std::nullopt, 2, 1, false},
+                                                      {"Note", "string", std::nullopt, std::nullopt, 2, 2, false}};
+    try {
+        runCsvTableImport(manager, {columns, {}, ",", path, 0, "notes", true, 2});
+        ADD_FAILURE() << "the import went through";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Line 2 of the file is longer than 2097152 bytes, more than the CSV reader can read: nothing was "
+                  "imported. Check that the file is a delimited text file with line breaks.");
+    }
+    EXPECT_EQ(testing::queryText(manager, "SELECT * FROM notes"), "kept\n");
+    manager.closeProject();
+}
+
+// A report of one 50 MB line is read once: its values come from both ends of the line.
+TEST(HostileReports, AReportOfOneFiftyMegabyteLineGivesItsRow) {
+    TempDir dir;
+    const std::size_t size = std::size_t{50} << 20;
+    const std::string path = (dir / "one_line.txt").string();
+    {
+        std::string line = "INV0001   Acme      123.45";
+        line.append(size - line.size() - 8, ' ');
+        line += "LASTCELL";
+        testing::writeFile(path, line);
+    }
+    const std::string definition = R"({"import": {"fromFile": ")" + path + R"("}, "recordTypes": [{"name": "Detail",
+        "match": {"type": "literalAt", "row": 1, "col": 1, "literal": "INV"}, "fields": [
+        {"name": "Invoice", "dataType": "string", "location": {"row": 1, "col": 1}, "width": 7},
+        {"name": "Amount", "dataType": "number", "location": {"row": 1, "col": 21}, "width": 6, "decimals": 2},
+        {"name": "Last", "dataType": "string", "location": {"row": 1, "col": )" +
+                                   std::to_string(size - 7) + R"(}, "width": 8}]}]})";
+    ReportReaderController controller;
+    loadPrintReportFromJson(controller, definition, [](const std::string& file) { return readPrintReportSourceFile(file); });
+    const std::vector<PrintReportRow> rows = controller.extractedTableRows();
+    ASSERT_EQ(rows.size(), 1u);
+    const PrintReportRow expected = {{"Invoice", "INV0001"}, {"Amount", "123.45"}, {"Last", "LASTCELL"}};
+    EXPECT_EQ(rows[0], expected);
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
+
+#include <chrono>
+#include <thread>
+
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/excel_import_config.h"
@@ -205,6 +212,68 @@ TEST_F(ImportBatch, AParquetImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCom
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM amounts"), "A1|12.50\nA2|n/a\nA3|7.255\n");
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
+}
+
+// The application killed (kill -9) while an Import Data task writes a large file into a table
+// that exists: the project opens again with that table as it was and nothing half-written beside it.
+TEST_F(ImportBatch, AnImportKilledHalfwayLeavesTheTableAsItWas) {
+    const std::string csvPath = (dir_ / "big_payments.csv").string();
+    {
+        std::string text = "Doc,Amount\n";
+        text.reserve(std::size_t{64} << 20);
+        for (int i = 0; i < 3'000'000; ++i) text += std::to_string(3000000000LL + i) + "," + std::to_string(i % 9973) + ".25\n";
+        writeFile(csvPath, text);
+    }
+    {
+        std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>id</t></is></c><c r="B1" t="inlineStr"><is><t>amount</t></is></c></row>)";
+        for (int r = 2; r <= 300'000; ++r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><v>" + n + ".5</v></c></row>";
+        }
+        testing::XlsxTestWriter().sheet({"Sheet1", rows}).write((dir_ / "ledger.xlsx").string());
+    }
+    AnalyticsTask csv("t1", "Import Data", "", 0, "payments", Point{100, 100});
+    csv.inputData = "CSV|" + csvPath + "|,";
+    csv.outputTableName = "payments";
+    csv.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    AnalyticsTask excel("t1", "Import Data", "", 0, "ledger", Point{100, 100});
+    excel.inputData = "EXCEL";
+    excel.outputTableName = "ledger";
+    excel.excelImportJson = excelConfig("ledger").toJsonString();
+
+    for (const AnalyticsTask& task : {csv, excel}) {
+        SCOPED_TRACE(task.outputTableName);
+        sql("DELETE FROM qxj_meta.flows");
+        sql("CREATE OR REPLACE TABLE main." + task.outputTableName + " AS SELECT 'before' AS kept");
+        saveFlowOf(task);
+        const std::string log = (dir_ / "killed.log").string();
+        std::filesystem::remove(log);
+        const auto logText = [&] { return std::filesystem::exists(log) ? testing::readFile(log) : std::string(); };
+        const pid_t pid = testing::startApp({project_, "--run-flow", "Imports", "--batch", "--log", log}, dir_ / "home");
+        ASSERT_GT(pid, 0);
+        // The run has begun once its log names the flow; the import then takes far longer than the
+        // pause before the kill (checked below: the log must not say it completed).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool importing = false;
+        while (!importing && std::chrono::steady_clock::now() < deadline) {
+            importing = logText().find("Running flow: Imports") != std::string::npos;
+            if (!importing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        pid_t reaped = -1;
+        while ((reaped = waitpid(pid, &status, 0)) == -1 && errno == EINTR) {
+        }
+        ASSERT_TRUE(importing) << logText();
+        ASSERT_TRUE(reaped == pid && WIFSIGNALED(status)) << "waitpid " << reaped << ", status " << status;
+        ASSERT_EQ(logText().find(" import completed: "), std::string::npos) << "the import ended before the kill: " << logText();
+
+        EXPECT_EQ(rows("SELECT * FROM main." + task.outputTableName), "before\n");
+        EXPECT_EQ(rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM information_schema.tables "
+                       "WHERE table_schema = 'main'"),
+                  task.outputTableName == "ledger" ? "ledger,payments\n" : "payments\n");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/importers/csv/csv_table_import.h"
 
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <string_view>
@@ -15,6 +16,32 @@ namespace {
 constexpr const char* kLogSource = "csv_import";
 // The file's text as read, kept beside the typed table until the conversion check has read it.
 constexpr const char* kCsvImportStageTable = "temp.fh_csv_import_stage";
+
+// DuckDB's reader refuses a longer line, and reads a last line that long (no line break after
+// it) as no row at all: such a line is refused here before the reader sees it.
+constexpr std::size_t kCsvReaderLongestLine = 2'097'152;
+
+void refuseCsvLinesTheReaderDrops(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;  // the reader says the file is missing
+    std::string chunk(std::size_t{1} << 16, '\0');
+    std::size_t length = 0;
+    long long line = 1;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(in.gcount());
+        for (std::size_t i = 0; i < got; ++i) {
+            if (chunk[i] == '\n' || chunk[i] == '\r') {
+                if (chunk[i] == '\n') ++line;
+                length = 0;
+            } else if (++length > kCsvReaderLongestLine) {
+                throw std::runtime_error("Line " + std::to_string(line) + " of the file is longer than " +
+                                         std::to_string(kCsvReaderLongestLine) +
+                                         " bytes, more than the CSV reader can read: nothing was imported. Check that "
+                                         "the file is a delimited text file with line breaks.");
+            }
+        }
+    }
+}
 
 // DuckDB's reader could not type a cell: the one failure the text-cast statement does not share.
 bool isReaderConversionError(const std::exception& error) {
@@ -58,6 +85,7 @@ std::string csvReaderFailureSentence(const std::string& message, const std::stri
 
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
     const CsvReaderFile file = csvFileForReader(import.path);
+    refuseCsvLinesTheReaderDrops(file.path);
     const auto build = [&](bool readerTypesNumbers) {
         return buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, file.path, import.ignoreRows,
                                        import.table, std::nullopt, kCsvImportStageTable, readerTypesNumbers,
