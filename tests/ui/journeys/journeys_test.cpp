@@ -216,6 +216,24 @@ protected:
         QTest::mouseMove(viewport, to);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
     }
+    // A task dropped from the ribbon opens its editor by itself: seen, then cancelled.
+    bool dropFromRibbonAndCancelItsEditor(const char* type, QPoint pos, const QString& screenshot = {}) {
+        if (!dragRibbonTaskToCanvas(type, pos)) return false;
+        QPushButton* cancel = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* button = top->isVisible() ? top->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+                if (button && button->isVisible() && button->window()->findChild<QPushButton*>(QStringLiteral("saveButton")))
+                    cancel = button;
+            }
+            return cancel != nullptr;
+        }, 3000);
+        if (!cancel) return true;
+        QWidget* editor = cancel->window();
+        if (!screenshot.isEmpty()) testing::saveScreenshot(editor, kSuite, screenshot);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !editor->isVisible(); });
+    }
     // A click on the tile; the editor it opens.
     QWidget* openEditor(const std::string& taskId) {
         QTest::mouseClick(app->workspace().canvas()->viewport(), Qt::LeftButton, {}, tileCentre(taskId));
@@ -1001,9 +1019,9 @@ TEST_F(JourneyTest, RibbonTasksJoinedWithTheMouseAreConfiguredInTheirEditorsAndR
     ASSERT_TRUE(createFlow(QStringLiteral("Accounts")));
     FlowModel& flow = app->flow();
     ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(110, 200)));
-    ASSERT_TRUE(dragRibbonTaskToCanvas("Extract Data", QPoint(320, 200)));
-    ASSERT_TRUE(dragRibbonTaskToCanvas("Sort Data", QPoint(530, 200)));
-    ASSERT_TRUE(dragRibbonTaskToCanvas("Summarize", QPoint(740, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(320, 200), QStringLiteral("chain_00_extract_opens_its_editor")));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Sort Data", QPoint(530, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Summarize", QPoint(740, 200)));
     ASSERT_EQ(flow.tasks().size(), 4u);
     const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id, sort = flow.tasks()[2].id,
                       summarize = flow.tasks()[3].id;
@@ -1074,7 +1092,7 @@ TEST_F(JourneyTest, AFlowSurvivesClosingAndReopeningTheProjectUnderEveryAnswer) 
     ASSERT_TRUE(createFlow(QStringLiteral("Year end")));
     FlowModel& flow = app->flow();
     ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(150, 200)));
-    ASSERT_TRUE(dragRibbonTaskToCanvas("Extract Data", QPoint(420, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(420, 200)));
     const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id;
     connectWithMouse(open, extract);
     flow.editTask(extract, [](AnalyticsTask& task) { task.filter = "amount > 30"; });
@@ -1142,8 +1160,8 @@ TEST_F(JourneyTest, ARunStoppedMidwayIsContinuedAndRunAgainFromATask) {
     ASSERT_TRUE(createFlow(QStringLiteral("Long run")));
     FlowModel& flow = app->flow();
     ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Wide", QPoint(110, 200)));
-    ASSERT_TRUE(dragRibbonTaskToCanvas("Extract Data", QPoint(330, 200)));
-    ASSERT_TRUE(dragRibbonTaskToCanvas("Sort Data", QPoint(550, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(330, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Sort Data", QPoint(550, 200)));
     const std::string open = flow.tasks()[0].id, slow = flow.tasks()[1].id, sort = flow.tasks()[2].id;
     connectWithMouse(open, slow);
     connectWithMouse(slow, sort);
@@ -1197,7 +1215,7 @@ TEST_F(JourneyTest, ARunStoppedMidwayIsContinuedAndRunAgainFromATask) {
 TEST_F(JourneyTest, ASecondAssemblyStartsCleanlyAfterAnEditorWasOpenedInTheFirst) {
     ASSERT_TRUE(createFlow(QStringLiteral("First")));
     ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(150, 200)));
-    ASSERT_TRUE(dragRibbonTaskToCanvas("Extract Data", QPoint(420, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(420, 200)));
     connectWithMouse(app->flow().tasks()[0].id, app->flow().tasks()[1].id);
     QWidget* editor = openEditor(app->flow().tasks()[1].id);
     ASSERT_NE(editor, nullptr);
