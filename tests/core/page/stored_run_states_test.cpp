@@ -10,12 +10,8 @@ namespace fernhollow {
 namespace {
 
 using testing::ExecutorProject;
+using testing::flowTask;
 
-AnalyticsTask flowTask(const std::string& id, const std::string& type, const std::string& name, double y) {
-    AnalyticsTask task(id, type, "", 0, name, Point{0, y});
-    task.outputTableName = name;
-    return task;
-}
 
 // Ledger -> Extract (amount > 4) -> Sort, linked both ways as a loaded flow is.
 std::vector<AnalyticsTask> ledgerFlow() {

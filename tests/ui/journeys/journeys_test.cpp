@@ -91,12 +91,16 @@ protected:
                    "'CREATE OR REPLACE TABLE Big AS SELECT * FROM Ledger WHERE amount > 30;\n"
                    "CREATE OR REPLACE TABLE Small AS SELECT * FROM Ledger WHERE amount <= 30;', now(), now(), false)");
         db.closeProject();
+        startApp();
+        QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0 && row(SidebarItemKind::script, "Big amounts") >= 0);
+    }
+    // The application on the project, as named on the command line.
+    void startApp() {
         app = std::make_unique<ApplicationAssembly>(
             ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
         app->window().resize(1280, 800);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
-        QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0 && row(SidebarItemKind::script, "Big amounts") >= 0);
     }
     void TearDown() override {
         app.reset();
@@ -1224,11 +1228,7 @@ TEST_F(JourneyTest, ASecondAssemblyStartsCleanlyAfterAnEditorWasOpenedInTheFirst
     app.reset();
     db.closeProject();
 
-    app = std::make_unique<ApplicationAssembly>(
-        ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
-    app->window().resize(1280, 800);
-    app->start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+    startApp();
     QTRY_VERIFY(row(SidebarItemKind::flow, "First") >= 0);
     app->window().actions().action(ShellCommand::undo)->trigger();
     EXPECT_EQ(app->unassignedHooks(), std::vector<std::string>{});
