@@ -889,7 +889,8 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     skip(FtxStepId::viewLog);
 
     // 18 and 19: the Command Log from the sidebar, and a script saved from it.
-    QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0);
+    // The sidebar reloads after the run: its lists show again once the reload is done.
+    QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && list(SidebarItemKind::log)->isVisible());
     doubleClickTile(SidebarItemKind::log, "Command Log");
     next(FtxStepId::createScriptFromLog);
     auto* save = waitFor<QPushButton>(QStringLiteral("commandLogSave"));
