@@ -16,7 +16,9 @@
 #include "core/sql_executor/sql_task_tracker.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/sql_executor/task_disable_state.h"
+#include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_generators/print_report_json_payload.h"
+#include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_generator.h"
 #include "core/utils/app_paths.h"
 
@@ -51,7 +53,42 @@ std::string importTargetTable(const AnalyticsTask& task, const std::string& inpu
     return name != json.end() && name->is_string() ? name->get<std::string>() : std::string();
 }
 
+// The script of the runnable tasks, as a run of the request generates it.
+std::string flowScript(const std::vector<AnalyticsTask*>& runnable, const FlowRunRequest& request,
+                       const std::string& databasePath) {
+    auto models = VisualFlowSqlRunner::buildModelTasks(runnable, request.connections);
+    for (AnalyticsTaskModel& model : models) model.flowId = request.flowId;
+    std::optional<std::string> flowName = request.flowName;
+    if (!flowName && request.flowFilePath) flowName = app_paths::fileName(*request.flowFilePath);
+    const std::optional<std::string> customHeader =
+        request.settings.useCustomHeader ? request.settings.customHeader : std::nullopt;
+    return SqlGenerator::generateSqlCode(models, request.projectName, request.settings, customHeader, flowName,
+                                         databasePath);
+}
+
 }  // namespace
+
+std::map<std::string, std::string> VisualFlowSqlRunner::taskSqlById(const FlowRunRequest& request) {
+    std::map<std::string, std::string> sqlById;
+    if (!request.tasks || request.tasks->empty()) return sqlById;
+    std::vector<AnalyticsTask> tasks = *request.tasks;
+    auto runnable = TaskDisableState::filterRunnable(tasks, request.connections);
+    if (runnable.empty()) return sqlById;
+    const std::string databasePath =
+        runDatabasePath(request.ownProjectMode, request.projectDatabasePath, request.flowFilePath);
+    const ParsedFlowScript parsed = SqlTaskTracker::parseSqlCodeByTasks(flowScript(runnable, request, databasePath));
+    // Sections are numbered by the task's place in the execution order, as the tracker finds them.
+    const auto order = determineExecutionOrder(runnable, request.connections);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::string name = trim(withoutLineBreaks(order[i]->name));
+        for (const TaskSection& section : parsed.sections) {
+            if (section.stepNumber != static_cast<int>(i) + 1 || section.taskName != name) continue;
+            sqlById[order[i]->id] = splitLeadingComments(section.text).second;
+            break;
+        }
+    }
+    return sqlById;
+}
 
 std::string VisualFlowSqlRunner::runDatabasePath(bool ownProjectMode, const std::optional<std::string>& projectDatabasePath,
                                                  const std::optional<std::string>& flowFilePath) {
@@ -137,17 +174,10 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
         trace(request, "SQL run: skipping " + std::to_string(tasks.size() - runnable.size()) + " disabled/blocked task(s)");
     if (runnable.empty()) throw FernhollowException("No runnable tasks — all tasks are disabled or blocked");
 
-    auto models = buildModelTasks(runnable, request.connections);
-    for (AnalyticsTaskModel& model : models) model.flowId = request.flowId;
-    std::optional<std::string> flowName = request.flowName;
-    if (!flowName && request.flowFilePath) flowName = app_paths::fileName(*request.flowFilePath);
     const std::string databasePath =
         runDatabasePath(request.ownProjectMode, request.projectDatabasePath, request.flowFilePath);
     if (databasePathOut) *databasePathOut = databasePath;
-    const std::optional<std::string> customHeader =
-        request.settings.useCustomHeader ? request.settings.customHeader : std::nullopt;
-    const std::string script =
-        SqlGenerator::generateSqlCode(models, request.projectName, request.settings, customHeader, flowName, databasePath);
+    const std::string script = flowScript(runnable, request, databasePath);
     try {
         manager.ensureOpen(databasePath);
         auto order = determineExecutionOrder(runnable, request.connections);

@@ -75,6 +75,10 @@ public:
     static std::set<std::string> runAppSideImports(DuckDbManager& manager, const std::vector<AnalyticsTask*>& order,
                                                    const FlowRunRequest& request);
 
+    // The SQL a run of the flow would now give each runnable task (by task id), its leading comments
+    // left out; the request's tasks are read only.
+    static std::map<std::string, std::string> taskSqlById(const FlowRunRequest& request);
+
     // "Flow run stopped.", "SQL execution stopped at task ..." or "SQL executed successfully! ...".
     static std::string outcomeMessage(const SqlRunResult& result, const std::string& databasePath);
 };

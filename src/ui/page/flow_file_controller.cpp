@@ -12,6 +12,7 @@
 #include "core/duckdb/flow_storage.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/page/output_table_names.h"
+#include "core/page/stored_run_states.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -318,12 +319,39 @@ void FlowFileController::applyLoadedFlow(LoadedFlow flow, std::function<void()> 
         } catch (const std::exception& error) {
             notice(NoticeLevel::error, std::string("Error refreshing field propagation: ") + error.what());
         }
-        model_.restore(FlowState{std::move(loaded->tasks), std::move(loaded->connectors), loaded->taskCounter});
-        history_.reset();
-        state_.setSaved(true);
-        emit flowLoaded();
-        if (done) done();
+        withStoredRuns(std::move(loaded->tasks), loaded->connectors, [this, loaded, done](std::vector<AnalyticsTask> tasks) {
+            model_.restore(FlowState{std::move(tasks), std::move(loaded->connectors), loaded->taskCounter});
+            history_.reset();
+            state_.setSaved(true);
+            emit flowLoaded();
+            if (done) done();
+        });
     });
+}
+
+void FlowFileController::withStoredRuns(std::vector<AnalyticsTask> tasks, const std::vector<TaskConnection>& connectors,
+                                        std::function<void(std::vector<AnalyticsTask>)> ready) {
+    const auto flowId = state_.currentFlowId();
+    if (!worker_ || !state_.projectDbPath() || state_.mode() != AppMode::Fernhollow || !flowId) {
+        return ready(std::move(tasks));
+    }
+    const std::string path = *state_.projectDbPath();
+    auto unchanged = std::make_shared<std::vector<AnalyticsTask>>(tasks);
+    worker_->post<std::vector<AnalyticsTask>>(
+        [path, tasks = std::move(tasks), connectors, flowId](DuckDbManager& manager) mutable {
+            const bool opened = manager.ensureOpen(path);
+            try {
+                StoredRunStates::restore(manager, tasks, connectors, flowId, path);
+            } catch (...) {
+                if (opened) manager.closeProject();
+                throw;
+            }
+            if (opened) manager.closeProject();
+            return std::move(tasks);
+        },
+        this, [ready](std::vector<AnalyticsTask> restored) { ready(std::move(restored)); },
+        // Without the project's answer the tasks are shown as not run, never lost.
+        [ready, unchanged](const DatabaseError&) { ready(std::move(*unchanged)); });
 }
 
 void FlowFileController::openFlowFromProject(const std::string& flowId) {

@@ -125,6 +125,10 @@ private:
         std::optional<std::string> flowName;
     };
     void save(const SaveRequest& request, std::function<void(bool)> done);
+    // Read on the worker: the tasks whose tables the project still holds from their last run come
+    // back completed, with their record counts.
+    void withStoredRuns(std::vector<AnalyticsTask> tasks, const std::vector<TaskConnection>& connectors,
+                        std::function<void(std::vector<AnalyticsTask>)> ready);
     void startNewFlow(const std::string& name);
     void notice(NoticeLevel level, const std::string& text, int durationMs = 4000);
     GuardState guardState() const;

@@ -38,6 +38,8 @@ FtxIntegration::FtxIntegration(MainWindow& window, ShellController& shell, FlowM
     // The shell keeps one settings document and reloads into it, so one binding holds.
     AppSettings* settings = &shell.rootState().settings();
     tour().bind(settings, [settings] { return settings->save(); });
+    // The shell goes before the window: the one tour must not keep its settings past it.
+    connect(&shell, &QObject::destroyed, this, [] { tour().bind(nullptr, {}); });
     overlay_ = new FtxOverlay(tour(), window.mainPage());
     relay_ = std::make_unique<FtxHookRelay>(tour(), window.pageState(), window.actions(), model, files, runs);
     window.actions().setHandler(ShellCommand::buildFirstAnalysis, [this] {

@@ -5,10 +5,18 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/models/analytics_task.h"
 #include "core/sql_executor/sql_text.h"
 #include "support/test_support.h"
 
 namespace fernhollow::testing {
+
+// A flow task of the type, writing the table of its own name, placed `y` down the canvas.
+inline AnalyticsTask flowTask(const std::string& id, const std::string& type, const std::string& name, double y) {
+    AnalyticsTask task(id, type, "", 0, name, Point{0, y});
+    task.outputTableName = name;
+    return task;
+}
 
 // A fresh project file with its metadata schema, open in a manager of its own.
 class ExecutorProject {

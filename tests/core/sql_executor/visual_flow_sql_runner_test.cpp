@@ -14,9 +14,7 @@ namespace {
 using testing::ExecutorProject;
 
 AnalyticsTask task(const std::string& id, const std::string& type, const std::string& name, double y) {
-    AnalyticsTask t(id, type, "", 0, name, Point{0, y});
-    t.outputTableName = name;
-    return t;
+    return testing::flowTask(id, type, name, y);
 }
 
 FlowRunRequest requestFor(ExecutorProject& project, std::vector<AnalyticsTask>& tasks,

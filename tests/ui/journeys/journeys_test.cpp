@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QDropEvent>
@@ -31,6 +32,7 @@
 #include "core/duckdb/command_log_query.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/flow_model.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/importers/csv_import_screen.h"
@@ -47,6 +49,7 @@
 #include "ui/canvas/flow_payload.h"
 #include "ui/canvas/task_ribbon.h"
 #include "ui/canvas/flow_workspace_view.h"
+#include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/page/task_context_menu.h"
@@ -58,7 +61,10 @@
 #include "core/shell/shell_command.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/start_screen.h"
+#include "ui/shell/start_screen_parts.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
@@ -86,12 +92,16 @@ protected:
                    "'CREATE OR REPLACE TABLE Big AS SELECT * FROM Ledger WHERE amount > 30;\n"
                    "CREATE OR REPLACE TABLE Small AS SELECT * FROM Ledger WHERE amount <= 30;', now(), now(), false)");
         db.closeProject();
+        startApp();
+        QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0 && row(SidebarItemKind::script, "Big amounts") >= 0);
+    }
+    // The application on the project, as named on the command line.
+    void startApp() {
         app = std::make_unique<ApplicationAssembly>(
             ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
         app->window().resize(1280, 800);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
-        QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0 && row(SidebarItemKind::script, "Big amounts") >= 0);
     }
     void TearDown() override {
         app.reset();
@@ -198,6 +208,122 @@ protected:
     QPoint tileCentre(const std::string& taskId) {
         const AnalyticsTask* task = app->flow().task(taskId);
         return app->workspace().canvas()->mapFromScene(QPointF(task->position.x + 78, task->position.y + 60));
+    }
+
+    // Presses on the source's output point and lets go over the target's card, as a user connects.
+    void connectWithMouse(const std::string& sourceId, const std::string& targetId) {
+        QWidget* viewport = app->workspace().canvas()->viewport();
+        const Point out = flow_geometry::outputPointCentre(app->flow().task(sourceId)->position);
+        const QPoint from = app->workspace().canvas()->mapFromScene(QPointF(out.x, out.y));
+        const QPoint to = tileCentre(targetId);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, from + (to - from) / 2);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+    // A task dropped from the ribbon opens its editor by itself: seen, then cancelled.
+    bool dropFromRibbonAndCancelItsEditor(const char* type, QPoint pos, const QString& screenshot = {}) {
+        if (!dragRibbonTaskToCanvas(type, pos)) return false;
+        QPushButton* cancel = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* button = top->isVisible() ? top->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+                if (button && button->isVisible() && button->window()->findChild<QPushButton*>(QStringLiteral("saveButton")))
+                    cancel = button;
+            }
+            return cancel != nullptr;
+        }, 3000);
+        if (!cancel) return true;
+        QWidget* editor = cancel->window();
+        if (!screenshot.isEmpty()) testing::saveScreenshot(editor, kSuite, screenshot);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !editor->isVisible(); });
+    }
+    // A click on the tile; the editor it opens.
+    QWidget* openEditor(const std::string& taskId) {
+        QTest::mouseClick(app->workspace().canvas()->viewport(), Qt::LeftButton, {}, tileCentre(taskId));
+        auto* save = waitFor<QPushButton>(QStringLiteral("saveButton"));
+        return save ? save->window() : nullptr;
+    }
+    // The add button of the row that names `field` in a list of available fields.
+    static QToolButton* addButtonFor(QListWidget* list, const QString& field) {
+        if (!list) return nullptr;
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget* cell = list->itemWidget(list->item(i));
+            auto* name = cell ? cell->findChild<QLabel*>(QStringLiteral("availableName")) : nullptr;
+            const QString text = name ? name->text() : list->item(i)->text();
+            if (cell && (text == field || text.startsWith(field + QStringLiteral(" ("))))
+                return cell->findChild<QToolButton*>(QStringLiteral("addField"));
+        }
+        return nullptr;
+    }
+    // The first value of the query, read on the window's database worker.
+    std::string scalar(const std::string& sql) {
+        std::string value;
+        bool answered = false;
+        app->window().databaseWorker().post<std::string>(
+            [sql](DuckDbManager& manager) { return dbValueText(manager.query(sql).front().value(0)); }, &app->window(),
+            [&](std::string text) {
+                value = std::move(text);
+                answered = true;
+            },
+            [&](const DatabaseError& error) {
+                value = error.message;
+                answered = true;
+            });
+        (void)QTest::qWaitFor([&] { return answered; }, 20000);
+        return value;
+    }
+    std::string rowsOf(const std::string& taskId) {
+        const auto flowId = app->window().pageState().currentFlowId();
+        return scalar("SELECT count(*) FROM \"" + flowTaskTableName(app->flow().task(taskId)->outputTableName, flowId) +
+                      "\"");
+    }
+    QAbstractButton* pill(const char* key) const {
+        return app->window().findChild<QAbstractButton*>(QStringLiteral("pill_") + QLatin1String(key));
+    }
+    // The task's menu, opened with a right click on its tile.
+    TaskContextMenu* taskMenu(const std::string& taskId) {
+        QSignalSpy opened(&app->page().operations(), &FlowPageController::dialogOpened);
+        QTest::mouseClick(app->workspace().canvas()->viewport(), Qt::RightButton, {}, tileCentre(taskId));
+        if (!QTest::qWaitFor([&] { return opened.count() >= 1; })) return nullptr;
+        return qobject_cast<TaskContextMenu*>(opened.at(0).at(0).value<QWidget*>());
+    }
+    // File > Close Project, answered with `answer` ("cancelButton", "discardButton", "saveButton")
+    // when the save question comes; empty: no question is expected.
+    bool closeProject(const QString& answer = {}) {
+        app->window().actions().action(ShellCommand::closeProject)->trigger();
+        if (!answer.isEmpty()) {
+            QDialog* question = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    question = app->window().findChild<QDialog*>(QStringLiteral("saveChangesDialog"));
+                    return question && question->isVisible();
+                }))
+                return false;
+            testing::saveScreenshot(question, kSuite, QStringLiteral("close_question"));
+            QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
+            if (answer == QStringLiteral("cancelButton")) return true;
+        }
+        return QTest::qWaitFor([&] { return app->window().startScreen()->isVisible(); }, 10000);
+    }
+    // The project chosen from the start screen's recent list, and the stored flow from the sidebar.
+    bool reopenFromRecents(const std::string& flowName) {
+        StartScreen* start = app->window().startScreen();
+        if (!QTest::qWaitFor([&] { return !start->isLoadingRecents() && !start->recents().empty(); }, 10000)) return false;
+        WelcomeRecentProjectRow* row = nullptr;
+        for (auto* candidate : start->findChildren<WelcomeRecentProjectRow*>()) {
+            if (candidate->isVisible() && DuckDbManager::samePath(candidate->entry().path, path)) row = candidate;
+        }
+        if (!row) return false;
+        QTest::mouseClick(row, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return listedRow(SidebarItemKind::flow, flowName) >= 0; }, 10000)) return false;
+        auto* flows = list(SidebarItemKind::flow);
+        QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+        QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {}, flows->tileRect(listedRow(SidebarItemKind::flow, flowName)).center());
+        return QTest::qWaitFor([&] { return loaded.count() >= 1; }, 10000);
+    }
+    int listedRow(SidebarItemKind kind, const std::string& name) const {
+        return app->sidebar().view() && app->window().mainPage()->isVisible() ? row(kind, name) : -1;
     }
 
     testing::TempDir dir;
@@ -763,7 +889,8 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     skip(FtxStepId::viewLog);
 
     // 18 and 19: the Command Log from the sidebar, and a script saved from it.
-    QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0);
+    // The sidebar reloads after the run: its lists show again once the reload is done.
+    QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && list(SidebarItemKind::log)->isVisible());
     doubleClickTile(SidebarItemKind::log, "Command Log");
     next(FtxStepId::createScriptFromLog);
     auto* save = waitFor<QPushButton>(QStringLiteral("commandLogSave"));
@@ -805,8 +932,6 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
 }
 
 
-// Last in this file: a second assembly in one process, after a task editor was opened from a tile,
-// crashes in QApplication::setStyleSheet (CTest runs each test in a process of its own).
 // The week's main road: a flow built from a sidebar table and a ribbon task, configured in its
 // editor, run, saved; an undo after the run keeps the tasks it left alone done; the flow is renamed,
 // duplicated and opened again from the sidebar with its settings.
@@ -841,23 +966,7 @@ TEST_F(JourneyTest, AFlowFromTheRibbonIsConfiguredRunSavedRenamedDuplicatedAndRe
     QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
     const auto flowId = app->window().pageState().currentFlowId();
     ASSERT_TRUE(flowId);
-    std::string count;
-    bool counted = false;
-    app->window().databaseWorker().post<std::string>(
-        [table = flowTaskTableName(flow.task(extract)->outputTableName, flowId)](DuckDbManager& manager) {
-            return dbValueText(manager.query("SELECT count(*) FROM \"" + table + "\"").front().value(0));
-        },
-        &app->window(),
-        [&](std::string n) {
-            count = std::move(n);
-            counted = true;
-        },
-        [&](const DatabaseError& error) {
-            count = error.message;
-            counted = true;
-        });
-    QTRY_VERIFY(counted);
-    EXPECT_EQ(count, "3") << "amounts 31.5, 42 and 52.5";
+    EXPECT_EQ(rowsOf(extract), "3") << "amounts 31.5, 42 and 52.5";
     shot("road_02_run");
 
     // A move and its undo leave the run as it was.
@@ -896,7 +1005,245 @@ TEST_F(JourneyTest, AFlowFromTheRibbonIsConfiguredRunSavedRenamedDuplicatedAndRe
     ASSERT_NE(flow.task(extract), nullptr);
     EXPECT_EQ(flow.task(extract)->filter, "amount > 30");
     EXPECT_EQ(app->window().pageState().currentFlowId(), flowId);
+    // Its tables are still the ones its run made: the tasks show completed, with their counts, and
+    // their data and a run from them are offered.
+    QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(open)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(extract)->outputRecordCount, std::optional<long long>(3));
+    TaskContextMenu* menu = taskMenu(extract);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->actionFor("view_data"), nullptr);
+    EXPECT_TRUE(menu->actionFor("view_data")->isEnabled());
+    ASSERT_NE(menu->actionFor("run_from_here"), nullptr);
+    EXPECT_TRUE(menu->actionFor("run_from_here")->isEnabled());
+    QTRY_VERIFY(menu->isVisible());
+    testing::saveScreenshot(menu, kSuite, QStringLiteral("road_04_reopened_menu"));
+    menu->close();
     shot("road_04_reopened");
+}
+
+// Extract, Sort and Summarize dragged from the ribbon and joined with the mouse, each configured in
+// its editor; one run shows every status and result table, and the sidebar follows without a refresh.
+TEST_F(JourneyTest, RibbonTasksJoinedWithTheMouseAreConfiguredInTheirEditorsAndRun) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Accounts")));
+    FlowModel& flow = app->flow();
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(110, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(320, 200), QStringLiteral("chain_00_extract_opens_its_editor")));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Sort Data", QPoint(530, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Summarize", QPoint(740, 200)));
+    ASSERT_EQ(flow.tasks().size(), 4u);
+    const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id, sort = flow.tasks()[2].id,
+                      summarize = flow.tasks()[3].id;
+    EXPECT_EQ(flow.task(summarize)->type, "Summarize");
+    shot("chain_01_placed");
+
+    connectWithMouse(open, extract);
+    connectWithMouse(extract, sort);
+    connectWithMouse(sort, summarize);
+    EXPECT_TRUE(flow.hasConnector({open, extract}));
+    EXPECT_TRUE(flow.hasConnector({extract, sort}));
+    ASSERT_TRUE(flow.hasConnector({sort, summarize}));
+    shot("chain_02_connected");
+
+    QWidget* editor = openEditor(extract);
+    ASSERT_NE(editor, nullptr);
+    auto* expression = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_NE(expression, nullptr);
+    expression->setFocus();
+    QTest::keyClicks(expression, QStringLiteral("amount > 20"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(flow.task(extract)->filter, std::string("amount > 20"));
+
+    editor = openEditor(sort);
+    ASSERT_NE(editor, nullptr);
+    QToolButton* add = addButtonFor(editor->findChild<QListWidget*>(QStringLiteral("availableFields")), "amount");
+    ASSERT_NE(add, nullptr) << "the sort lists the fields that reach it";
+    QTest::mouseClick(add, Qt::LeftButton);
+    auto* chosen = editor->findChild<QListWidget*>(QStringLiteral("chosenFields"));
+    QTRY_VERIFY(chosen && chosen->count() == 1);
+    testing::saveScreenshot(editor, kSuite, QStringLiteral("chain_03_sort_editor"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(flow.task(sort)->inputData.find("amount") != std::string::npos);
+
+    editor = openEditor(summarize);
+    ASSERT_NE(editor, nullptr);
+    add = addButtonFor(editor->findChild<QListWidget*>(QStringLiteral("groupAvailable")), "account");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_VERIFY(editor->findChild<QListWidget*>(QStringLiteral("groupChosen"))->count() == 1);
+    add = addButtonFor(editor->findChild<QListWidget*>(QStringLiteral("subtotalAvailable")), "amount");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_VERIFY(editor->findChild<QListWidget*>(QStringLiteral("subtotalChosen"))->count() == 1);
+    testing::saveScreenshot(editor, kSuite, QStringLiteral("chain_04_summarize_editor"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(flow.task(summarize)->inputData.find("account") != std::string::npos);
+
+    QSignalSpy reloaded(&app->sidebar(), &SidebarController::reloaded);
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
+    for (const std::string& id : {open, extract, sort, summarize}) {
+        QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
+    }
+    // Amounts 21, 31.5, 42 and 52.5 pass; they fall in all three accounts.
+    EXPECT_EQ(rowsOf(extract), "4");
+    EXPECT_EQ(rowsOf(sort), "4");
+    EXPECT_EQ(rowsOf(summarize), "3");
+    QTRY_VERIFY(reloaded.count() >= 1);
+    QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0);
+    shot("chain_05_run");
+}
+
+// Saved, closed, reopened from the recent list: the run still shows; undo and redo step over an
+// edit; closing with the edit unsaved keeps, drops or saves it as answered.
+TEST_F(JourneyTest, AFlowSurvivesClosingAndReopeningTheProjectUnderEveryAnswer) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Year end")));
+    FlowModel& flow = app->flow();
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(150, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(420, 200)));
+    const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id;
+    connectWithMouse(open, extract);
+    flow.editTask(extract, [](AnalyticsTask& task) { task.filter = "amount > 30"; });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
+    QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    const Point saved = flow.task(extract)->position;
+
+    ASSERT_TRUE(closeProject());
+    shot("reopen_01_closed");
+    ASSERT_TRUE(reopenFromRecents("Year end"));
+    QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(extract)->outputRecordCount, std::optional<long long>(3));
+    EXPECT_EQ(flow.task(extract)->filter, "amount > 30");
+    shot("reopen_02_reopened_with_its_run");
+
+    // Undo and redo from the toolbar step over a move; the run stays.
+    flow.moveTasks({extract}, 80, 40);
+    const Point moved = flow.task(extract)->position;
+    auto* undo = waitFor<QAbstractButton>(QStringLiteral("toolButton_undo"));
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QTRY_COMPARE(flow.task(extract)->position, saved);
+    auto* redo = waitFor<QAbstractButton>(QStringLiteral("toolButton_redo"));
+    ASSERT_NE(redo, nullptr);
+    QTest::mouseClick(redo, Qt::LeftButton);
+    QTRY_COMPARE(flow.task(extract)->position, moved);
+    EXPECT_EQ(flow.task(extract)->status, TaskStatus::completed);
+    EXPECT_FALSE(app->window().pageState().isSaved());
+    shot("reopen_03_redone");
+
+    // Cancel: nothing closes and the edit is still there, unsaved.
+    ASSERT_TRUE(closeProject(QStringLiteral("cancelButton")));
+    QTRY_VERIFY(!app->window().findChild<QDialog*>(QStringLiteral("saveChangesDialog")));
+    EXPECT_TRUE(app->window().mainPage()->isVisible());
+    EXPECT_EQ(flow.task(extract)->position, moved);
+    EXPECT_FALSE(app->window().pageState().isSaved());
+
+    // Don't Save: the project closes and the stored flow is as it was saved.
+    ASSERT_TRUE(closeProject(QStringLiteral("discardButton")));
+    ASSERT_TRUE(reopenFromRecents("Year end"));
+    QTRY_COMPARE(flow.task(extract)->position, saved);
+
+    // Save: the edit is what the flow holds when it is opened again.
+    flow.moveTasks({extract}, 80, 40);
+    ASSERT_TRUE(closeProject(QStringLiteral("saveButton")));
+    ASSERT_TRUE(reopenFromRecents("Year end"));
+    QTRY_COMPARE(flow.task(extract)->position, moved);
+    // A move leaves the run standing.
+    QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
+    shot("reopen_04_saved_edit_reopened");
+}
+
+// A long run stopped midway keeps what it finished; Continue runs the rest, and a run from a task
+// runs that task alone.
+TEST_F(JourneyTest, ARunStoppedMidwayIsContinuedAndRunAgainFromATask) {
+    bool created = false;
+    app->window().databaseWorker().post(
+        [](DuckDbManager& manager) {
+            manager.execute("CREATE TABLE Wide AS SELECT range AS id, 'ACC-' || (range % 7) AS account FROM range(3000000)");
+        },
+        &app->window(), [&created] { created = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(created, 30000);
+    app->window().actions().action(ShellCommand::refreshSidebar)->trigger();
+    QTRY_VERIFY(row(SidebarItemKind::table, "Wide") >= 0);
+    ASSERT_TRUE(createFlow(QStringLiteral("Long run")));
+    FlowModel& flow = app->flow();
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Wide", QPoint(110, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(330, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Sort Data", QPoint(550, 200)));
+    const std::string open = flow.tasks()[0].id, slow = flow.tasks()[1].id, sort = flow.tasks()[2].id;
+    connectWithMouse(open, slow);
+    connectWithMouse(slow, sort);
+    ASSERT_TRUE(flow.hasConnector({slow, sort}));
+    // Work enough to be stopped in: every id spelled out a hundred times.
+    flow.editTask(slow, [](AnalyticsTask& task) {
+        task.filter = "length(repeat(CAST(id AS VARCHAR), 100)) > 0 AND id % 2 = 0";
+    });
+    flow.editTask(sort, [](AnalyticsTask& task) { task.inputData = "id DESC"; });
+
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(flow.task(slow)->status == TaskStatus::inProgress, 20000);
+    shot("stop_01_running");
+    ASSERT_NE(pill("stopRun"), nullptr);
+    QTRY_VERIFY(pill("stopRun")->isEnabled());
+    QTest::mouseClick(pill("stopRun"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
+    EXPECT_EQ(flow.task(open)->status, TaskStatus::completed);
+    EXPECT_NE(flow.task(slow)->status, TaskStatus::completed);
+    EXPECT_NE(flow.task(sort)->status, TaskStatus::completed);
+    shot("stop_02_stopped");
+
+    QTRY_VERIFY(pill("continueRun") && pill("continueRun")->isEnabled());
+    QTest::mouseClick(pill("continueRun"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 120000);
+    QTRY_COMPARE(flow.task(slow)->status, TaskStatus::completed);
+    QTRY_COMPARE(flow.task(sort)->status, TaskStatus::completed);
+    EXPECT_EQ(rowsOf(sort), "1500000");
+    shot("stop_03_continued");
+
+    // Run from here on the sort: the sort alone runs, over the table the extract left.
+    TaskContextMenu* menu = taskMenu(sort);
+    ASSERT_NE(menu, nullptr);
+    QAction* fromHere = menu->actionFor("run_from_here");
+    ASSERT_NE(fromHere, nullptr);
+    ASSERT_TRUE(fromHere->isEnabled());
+    QTRY_VERIFY(menu->isVisible());
+    testing::saveScreenshot(menu, kSuite, QStringLiteral("stop_04_run_from_here"));
+    fromHere->trigger();
+    menu->close();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 3, 60000);
+    QTRY_COMPARE(flow.task(sort)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(slow)->status, TaskStatus::completed);
+    EXPECT_EQ(rowsOf(sort), "1500000");
+    shot("stop_05_run_from_here");
+}
+
+// A second application in the same process, after the first opened a task editor from a tile and
+// went: everything of the first is gone with it. Off until the crash in QApplication::setStyleSheet
+// (QWidget::style() on a style that is gone) at the second start is mended; no widget of the first
+// application is left by then.
+TEST_F(JourneyTest, DISABLED_ASecondAssemblyStartsCleanlyAfterAnEditorWasOpenedInTheFirst) {
+    ASSERT_TRUE(createFlow(QStringLiteral("First")));
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(150, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(420, 200)));
+    connectWithMouse(app->flow().tasks()[0].id, app->flow().tasks()[1].id);
+    QWidget* editor = openEditor(app->flow().tasks()[1].id);
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+    app.reset();
+    db.closeProject();
+
+    startApp();
+    QTRY_VERIFY(row(SidebarItemKind::flow, "First") >= 0);
+    app->window().actions().action(ShellCommand::undo)->trigger();
+    EXPECT_EQ(app->unassignedHooks(), std::vector<std::string>{});
+    shot("second_01_started");
 }
 
 }  // namespace
