@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "support/gtest_qtry.h"
+
 #include "core/duckdb/duckdb_manager.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/flow_canvas/task_palette.h"
