@@ -78,14 +78,7 @@ ShellController::ShellController(MainWindow& window, std::optional<std::string> 
     // The status bar's text buttons of ACL mode.
     connect(window_.mainPage()->statusPanel(), &StatusPanel::linkActivated, this, [this](const QString& key) {
         if (key == QStringLiteral("saveFlow")) return window_.actions().action(ShellCommand::saveFlow)->trigger();
-        if (key != QStringLiteral("selectAclProject")) return;
-        const auto choose = [this](const std::string& title) -> std::optional<std::string> {
-            const QString chosen = chooseFile(q(title), QStringLiteral("ACL projects (*.ACL *.acl)"));
-            if (chosen.isEmpty()) return std::nullopt;
-            return chosen.toStdString();
-        };
-        if (window_.aclHooks().selectProject) return window_.aclHooks().selectProject(choose);
-        if (const auto chosen = choose("Select ACL Project File")) openAclProjectOnPage(*chosen);
+        if (key == QStringLiteral("selectAclProject")) selectAclProject();
     });
     // The sidebar keeps its width from one run to the next.
     connect(window_.mainPage(), &MainPageView::sidebarWidthCommitted, this, [this](double width) {
@@ -108,6 +101,16 @@ ShellController::~ShellController() {
 }
 
 void ShellController::setSaveHandler(SaveTarget target, SaveHandler handler) { saveHandlers_[target] = std::move(handler); }
+
+void ShellController::selectAclProject() {
+    const auto choose = [this](const std::string& title) -> std::optional<std::string> {
+        const QString chosen = chooseFile(q(title), QStringLiteral("ACL projects (*.ACL *.acl)"));
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen.toStdString();
+    };
+    if (window_.aclHooks().selectProject) return window_.aclHooks().selectProject(choose);
+    if (const auto chosen = choose("Select ACL Project File")) openAclProjectOnPage(*chosen);
+}
 
 QString ShellController::chooseFile(const QString& title, const QString& filter) {
     if (fileChooser_) return fileChooser_(title, filter);

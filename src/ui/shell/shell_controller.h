@@ -57,6 +57,9 @@ public:
     // How long the closing clean-up runs before Force close is offered.
     void setForceCloseAfterMs(int ms) { forceCloseAfterMs_ = ms; }
 
+    // Another ACL project for the page: asks about the canvas's work, then for the project file.
+    void selectAclProject();
+
     // The two commands that end the work on a project.
     void closeAllProjectFiles();
     void exitApplication();

@@ -65,8 +65,9 @@ private:
     QAction* action_;
 };
 
-// The empty workspace of ACL mode: the page's own blank view with the recent projects above it.
-QWidget* aclBlankView(AclProjectPage& page, MainWindow& window) {
+// The empty workspace of ACL mode: the page's own blank view with the project choices above it,
+// also while a project is open (choosing another one asks about the canvas's work first).
+QWidget* aclBlankView(AclProjectPage& page, MainWindow& window, ShellController& shell) {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("aclBlankWorkspace"));
     auto* column = new QVBoxLayout(view);
@@ -74,6 +75,12 @@ QWidget* aclBlankView(AclProjectPage& page, MainWindow& window) {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 0);
     bar->addStretch(1);
+    auto* select = new QPushButton(QStringLiteral("Select ACL Project"), view);
+    select->setObjectName(QStringLiteral("selectAclProjectButton"));
+    select->setIcon(IconFont::icon(QStringLiteral("folder_open"), Theme::instance().color(ColorRole::onPrimary)));
+    select->setCursor(Qt::PointingHandCursor);
+    QObject::connect(select, &QPushButton::clicked, &page, [&shell] { shell.selectAclProject(); });
+    bar->addWidget(select);
     auto* recent = new QPushButton(QStringLiteral("Recent ACL Projects"), view);
     recent->setObjectName(QStringLiteral("recentAclProjectsButton"));
     recent->setIcon(IconFont::icon(QStringLiteral("history"), Theme::instance().color(ColorRole::onPrimary)));
@@ -92,7 +99,7 @@ AclProjectPage* installAclProjectPage(const AclModeParts& parts) {
     new AclSidebarActions(*page, parts.sidebar);
     page->setStartupRequestDropper([&shell = parts.shell] { shell.rootState().clearStartupSelection(); });
     new RecentEntryInFileMenu(*page, parts.window.mainPage()->menuBarView()->menuBar());
-    parts.window.setWorkspaceView(UiViewMode::Blank, aclBlankView(*page, parts.window), AppMode::ACL_Analytics);
+    parts.window.setWorkspaceView(UiViewMode::Blank, aclBlankView(*page, parts.window, parts.shell), AppMode::ACL_Analytics);
     return page;
 }
 

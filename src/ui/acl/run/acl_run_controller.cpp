@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QStringList>
 #include <QTimer>
 
 #include "core/acl/acl_backup_utility.h"
@@ -34,6 +35,16 @@ QString aclQuoted(const std::string& name) { return QStringLiteral("\"") + QStri
 const char* const kNoProjectSelected = "No ACL project selected. Please select an ACL project first.";
 
 bool isAclMode(const MainWindow& window) { return window.pageState().mode() == AppMode::ACL_Analytics; }
+
+QString unreportedTasksMessage(const AclStatusMonitor::Unreported& unreported) {
+    QStringList names;
+    for (const auto& name : unreported.names) names << QString::fromStdString(name);
+    return QStringLiteral("The ACL program has exited, but QXJ_Status.log did not report %1 of %2 tasks as complete: %3. "
+                          "Check the project's ACL log.")
+        .arg(unreported.names.size())
+        .arg(unreported.runTasks)
+        .arg(names.join(QStringLiteral(", ")));
+}
 
 }  // namespace
 
@@ -88,8 +99,18 @@ void AclRunController::bindCommands() {
     take(ShellCommand::runAclScript, [this] { runAclScript(); });
     take(ShellCommand::generateAclCode, [this] { generateAclCode(); });
     window_.aclHooks().runScript = [this](const std::string& name) { runAclScriptByName(name); };
-    listenerId_ = window_.pageState().addListener([this] { offerAclOnlyCommands(); });
+    listenerId_ = window_.pageState().addListener([this] {
+        allowCodeButton();
+        offerAclOnlyCommands();
+    });
+    allowCodeButton();
     offerAclOnlyCommands();
+}
+
+void AclRunController::allowCodeButton() {
+    // The own mode's code commands hold the toolbar's code button back in ACL mode, where this
+    // controller answers it; their listener runs first, so this one has the last word.
+    if (isAclMode(window_)) window_.actions().setAllowed(ShellCommand::generateCode, true);
 }
 
 void AclRunController::offerAclOnlyCommands() {
@@ -190,11 +211,12 @@ void AclRunController::placeAndRun(const AppSettings& settings, const std::strin
     const std::vector<std::string> arguments{projectPath,
                                              std::string("/b") + AclProjectParser::kGeneratedBatchName};
     QTimer::singleShot(startDelay_, this, [this, program, arguments] {
-        runner_->startAndWait(program, arguments, [this](const acl_run::AclProgramExit& exit) { finishRun(exit); });
+        runner_->startAndWait(program, arguments,
+                              [this, program](const acl_run::AclProgramExit& exit) { finishRun(exit, program); });
     });
 }
 
-void AclRunController::finishRun(const acl_run::AclProgramExit& exit) {
+void AclRunController::finishRun(const acl_run::AclProgramExit& exit, const std::string& program) {
     running_ = false;
     window_.pageState().setFlowRunning(false);
     if (exit.failure) {
@@ -208,7 +230,15 @@ void AclRunController::finishRun(const acl_run::AclProgramExit& exit) {
         monitor_->stop();
         return;
     }
-    // The monitor ends the run once the status log reports every task.
+    // The monitor ends the run once the status log reports every task. With no ACL program left
+    // to write the log, what it holds now is all it will hold.
+    if (!runner_->isRunning(program)) {
+        const auto unreported = monitor_->finishAfterProgramExit();
+        if (!unreported.names.empty()) {
+            message(Kind::warning, unreportedTasksMessage(unreported), 8000);
+            return;
+        }
+    }
     message(Kind::success, QStringLiteral("ACL script executed successfully. Monitoring task progress..."));
 }
 

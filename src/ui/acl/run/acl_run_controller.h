@@ -77,10 +77,11 @@ private:
     std::optional<AppSettings> checkedSettings();
     void openSettings();
     void placeAndRun(const AppSettings& settings, const std::string& projectPath);
-    // The project copied into its backup folder and cleared of the last run's files.
     void offerAclOnlyCommands();
+    void allowCodeButton();
+    // The project copied into its backup folder and cleared of the last run's files.
     void backUp(const std::string& projectPath);
-    void finishRun(const acl_run::AclProgramExit& exit);
+    void finishRun(const acl_run::AclProgramExit& exit, const std::string& program);
     struct AclImportKind {
         const char* object;  // "the Excel file", in the notice that ACL must be closed
         const char* label;   // "Excel", in the message when the script ran

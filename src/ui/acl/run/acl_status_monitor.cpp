@@ -89,6 +89,19 @@ void AclStatusMonitor::clearTaskStatus() {
 
 bool AclStatusMonitor::isMonitoring() const { return manager_ && manager_->isMonitoring(); }
 
+AclStatusMonitor::Unreported AclStatusMonitor::finishAfterProgramExit() {
+    Unreported unreported;
+    if (!isMonitoring()) return unreported;
+    manager_->_checkStatusLogFile();
+    if (!isMonitoring()) return unreported;  // the last lines ended the run
+    unreported.runTasks = order_.size();
+    for (const AnalyticsTask* task : order_) {
+        if (task->status != TaskStatus::completed) unreported.names.push_back(task->name);
+    }
+    stop();
+    return unreported;
+}
+
 std::vector<std::string> AclStatusMonitor::executionOrderIds() const {
     std::vector<std::string> ids;
     for (const AnalyticsTask* task : order_) ids.push_back(task->id);

@@ -39,6 +39,15 @@ public:
     void clearTaskStatus();
     bool isMonitoring() const;
 
+    // The tasks of the run the status log never reported, of how many.
+    struct Unreported {
+        std::vector<std::string> names;
+        std::size_t runTasks = 0;
+    };
+    // The program that writes the status log has exited: the log is read one last time, and a
+    // run it leaves unfinished is stopped (its unreported tasks back to not processed).
+    Unreported finishAfterProgramExit();
+
     // Canvas tasks of the current run, in run order.
     std::vector<std::string> executionOrderIds() const;
 
