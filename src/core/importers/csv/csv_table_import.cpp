@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kLogSource = "csv_import";
 // The file's text as read, kept beside the typed table until the conversion check has read it.
-constexpr const char* kCsvImportStageTable = "temp.fh_csv_import_stage";
+constexpr const char* kCsvImportStageTable = kCsvWizardStageTable;
 
 // DuckDB's reader could not type a cell: the one failure the text-cast statement does not share.
 bool isReaderConversionError(const std::exception& error) {
