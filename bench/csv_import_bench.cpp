@@ -1,7 +1,9 @@
 // The CSV import on a generated file of N rows (FH_CSV_BENCH_ROWS, default 10,000,000): the
 // wizard's import, typed column by column as the preview proposes (the logged command, numbers
-// typed by the reader with the text-cast statement behind it), and the automatic shape, each
-// against DuckDB's own read_csv into a table alone. The ratio counter is ours / DuckDB's.
+// typed by the reader with the text-cast statement behind it), the same table made without the
+// conversion check, and the automatic shape, each against DuckDB's own read_csv into a table
+// alone. The ratio counter is ours / DuckDB's; the check's cost is Typed's ours_s over
+// TypedUnchecked's.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -79,14 +81,31 @@ void run(benchmark::State& state, const std::function<void(DuckDbManager&)>& our
     state.counters["rows_per_s"] = static_cast<double>(rowsWanted()) / (oursTotal / n);
 }
 
-// The wizard's import: every column typed as the preview proposes.
-void BM_CsvImportTyped(benchmark::State& state) {
+// The wizard's request: every column typed as the preview proposes.
+CsvTableImport typedRequest() {
     const std::string path = csvFile().string();
     CsvImportPreviewModel model;
     model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
-    const CsvTableImport request{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ours",
-                                 true, model.headers().size()};
+    return {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ours",
+            true, model.headers().size()};
+}
+
+void BM_CsvImportTyped(benchmark::State& state) {
+    const CsvTableImport request = typedRequest();
     run(state, [&](DuckDbManager& manager) { runCsvTableImport(manager, request); });
+}
+
+// The same table without the conversion check: one statement straight from the file, no staged
+// text (the reader types the numbers it can), as the import was before it was checked. The
+// checked import's time over this one is what the check costs.
+void BM_CsvImportTypedUnchecked(benchmark::State& state) {
+    const CsvTableImport request = typedRequest();
+    const auto typed = buildCsvImportSqlTypedByReader(request.columns, request.samples, request.delimiter,
+                                                      request.path, request.ignoreRows, request.table);
+    const std::string text = buildCreateOrReplaceTableFromCsvSql(request.columns, request.delimiter, request.path,
+                                                                 request.ignoreRows, request.table, std::nullopt,
+                                                                 request.header, request.fileColumns);
+    run(state, [&](DuckDbManager& manager) { manager.execute(typed ? *typed : text); });
 }
 
 void BM_CsvImportAutomatic(benchmark::State& state) {
@@ -96,6 +115,7 @@ void BM_CsvImportAutomatic(benchmark::State& state) {
 
 
 BENCHMARK(BM_CsvImportTyped)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_CsvImportTypedUnchecked)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportAutomatic)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "core/duckdb/flow_storage.h"
 
+#include <map>
+
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_document.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/models/analytics_task.h"
 #include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
@@ -181,6 +184,41 @@ void FernhollowFlowLoader::loadFlow(const std::optional<std::string>& projectPat
     } catch (const std::exception& error) {
         showFlowMessage(callbacks.messages, UserMessageKind::error, std::string("Error loading workflow: ") + error.what());
     }
+}
+
+void FernhollowWorkflowSaver::saveTaskConversionWarnings(DuckDbManager& manager, const std::string& flowId,
+                                                         const std::vector<AnalyticsTask*>& tasks) {
+    if (tasks.empty()) return;
+    const std::string where = " WHERE flow_id = " + duckDbSqlStringLiteral(flowId);
+    const DbRows rows = manager.query("SELECT flow_json FROM qxj_meta.flows" + where);
+    if (rows.empty() || isNull(rows.front().value(0))) return;
+    nlohmann::ordered_json document = FlowDocument::decode(dbValueText(rows.front().value(0)));
+    auto entries = document.find("tasks");
+    if (entries == document.end() || !entries->is_array()) return;
+    std::map<std::string, const std::string*> warnings;
+    for (const AnalyticsTask* task : tasks) warnings[task->id] = &task->conversionWarning;
+    bool changed = false;
+    for (auto& entry : *entries) {
+        if (!entry.is_object()) continue;
+        const auto id = entry.find("id");
+        if (id == entry.end() || !id->is_string()) continue;
+        const auto found = warnings.find(id->get<std::string>());
+        if (found == warnings.end()) continue;
+        const std::string& warning = *found->second;
+        const auto stored = entry.find("conversionWarning");
+        if (warning.empty()) {
+            if (stored == entry.end()) continue;
+            entry.erase(stored);
+        } else {
+            if (stored != entry.end() && *stored == warning) continue;
+            entry["conversionWarning"] = warning;
+        }
+        changed = true;
+    }
+    if (!changed) return;
+    // A run is no edit of the flow: its time of change stays.
+    manager.execute("UPDATE qxj_meta.flows SET flow_json = " + duckDbSqlStringLiteral(FlowDocument::serialize(document)) +
+                    where);
 }
 
 }  // namespace fernhollow

@@ -3,12 +3,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/records/db_value.h"
 
 namespace fernhollow {
+
+class AnalyticsTask;
+class DuckDbManager;
 
 // Message bars of the views that call the project operations. An empty sink means the view is gone.
 enum class UserMessageKind { error, success, warning };
@@ -43,6 +47,13 @@ public:
     // edits not yet saved stay unsaved. False (nothing written) when the row is gone or unreadable.
     static bool saveLiveDataViewSettings(const std::string& projectPath, const std::string& flowId,
                                          const nlohmann::ordered_json& settings);
+    // After a run of the stored flow `flowId` (open in `manager`): the conversion warning of each
+    // of `tasks` goes into the stored entry of that task (the key set, or taken away when the
+    // task ran clean), so that reopening the flow shows what its tables hold, whether the run came
+    // from the window or a batch. Nothing else of the stored flow changes; a flow without a stored
+    // row is left alone. Throws the database's error.
+    static void saveTaskConversionWarnings(DuckDbManager& manager, const std::string& flowId,
+                                           const std::vector<AnalyticsTask*>& tasks);
 };
 
 class FernhollowFlowLoader {

@@ -88,6 +88,8 @@ Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
     json["outputFieldList"] = serializeOutputFieldList(task.getOutputFields());
     json["position"] = taskPosition(task.position);
     json["isDisabled"] = task.isDisabled;
+    // Only a run that lost values leaves the key, so every other entry reads as before.
+    if (!task.conversionWarning.empty()) json["conversionWarning"] = task.conversionWarning;
     return json;
 }
 
@@ -116,6 +118,7 @@ AnalyticsTask FlowTaskEntry::fromJson(const Json& entry) {
     task.odbcImportJson = optionalString(entry, "odbcImportJson");
     task.outputFieldList = readOutputFields(entry);
     task.isDisabled = optionalBool(entry, "isDisabled").value_or(false);
+    task.conversionWarning = optionalString(entry, "conversionWarning").value_or("");
     return task;
 }
 

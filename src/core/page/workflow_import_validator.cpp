@@ -171,6 +171,12 @@ std::optional<Json> cleanTask(const Json& input, std::size_t index, ImportSource
     if (source == ImportSource::flowFile && disabled != input.end() && disabled->is_boolean()) {
         task["isDisabled"] = *disabled;
     }
+    // The file's own last run lost values: its tables still hold the NULLs, so the warning stays.
+    if (source == ImportSource::flowFile) {
+        if (auto warning = textOf(input, "conversionWarning"); warning && !warning->empty()) {
+            task["conversionWarning"] = *warning;
+        }
+    }
     return task;
 }
 

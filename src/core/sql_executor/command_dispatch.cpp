@@ -11,6 +11,7 @@
 #include "core/secrets/secret_resolver.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "core/sql_executor/credential_statement_policy.h"
+#include "core/sql_executor/csv_task_conversion_check.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/interpreter_policy.h"
 #include "core/sql_executor/sql_statement_splitter.h"
@@ -230,8 +231,11 @@ StatementOutcome runStagedStatement(const std::string& statement, const StagedSt
             trace(tracePrefix(n) + "Statement executed successfully (" + std::to_string(result.rowsAffected) +
                   " rows affected, " + std::to_string(result.elapsedMs) + "ms)");
         }
-        if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos)
+        if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos) {
             verifyCreatedTable(manager, staged.logged, n, result.rowsCreated);
+            // A wizard's import replayed: a loss is told, as the wizard told it.
+            checkReplayedCsvImport(manager, resolved, source, [n](const std::string& line) { trace(tracePrefix(n) + line); });
+        }
         StatementOutcome outcome{true, std::nullopt, std::nullopt};
         if (!result.rows.empty()) outcome.queryRows = result.rows.toRows();
         return outcome;

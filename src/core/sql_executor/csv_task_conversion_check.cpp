@@ -5,6 +5,7 @@
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/records/db_value.h"
+#include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/import_data_source.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -63,6 +64,30 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
             }
         }
         dropStage(manager, importSource.tableName);
+    }
+}
+
+void checkReplayedCsvImport(DuckDbManager& manager, const std::string& statement, const std::string& source,
+                            const std::function<void(const std::string&)>& warn) {
+    const auto create = readCsvStagedCreateSql(statement, kCsvWizardStageTable);
+    if (!create) return;
+    const std::string what = "CSV import of table \"" + create->table + "\"";
+    try {
+        const ConversionCheck check = runConversionCheck(manager, kCsvWizardStageTable, create->checked);
+        if (!check.empty()) {
+            const std::string summary = conversionCheckSummary(check);
+            warn("WARNING: " + what + ": " + summary);
+            if (manager.logger()) manager.logger()->logCsvImportLoss(create->table, source, summary);
+        }
+    } catch (const std::exception& error) {
+        warn("WARNING: " + what + ": its values could not be checked: " + error.what());
+    }
+    try {
+        manager.execute(std::string("DROP TABLE IF EXISTS ") + kCsvWizardStageTable);
+        // The replayed stage statement was recorded as a created table.
+        TableMetadataRegistry::deleteTable(manager, "fh_csv_import_stage");
+    } catch (const std::exception&) {
+        // The temporary table goes with the connection anyway.
     }
 }
 

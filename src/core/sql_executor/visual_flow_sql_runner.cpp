@@ -6,6 +6,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/duckdb/flow_storage.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_executor/app_side_import_registry.h"
 #include "core/sql_executor/csv_task_conversion_check.h"
@@ -220,6 +221,14 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             "Visual Flow", warn);
         for (const AnalyticsTask* task : order) {
             if (!task->conversionWarning.empty()) result.conversionWarningTaskNames.push_back(task->name);
+        }
+        if (request.ownProjectMode && request.flowId) {
+            try {
+                FernhollowWorkflowSaver::saveTaskConversionWarnings(manager, *request.flowId, rerun);
+            } catch (const std::exception& error) {
+                trace(request, std::string("WARNING: the tasks' conversion warnings could not be kept with the flow: ") +
+                                   error.what());
+            }
         }
         // The run's log rows are in the project when it ends, not only when next read.
         manager.writeDeferredLogRows();

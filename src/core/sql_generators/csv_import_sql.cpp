@@ -35,6 +35,11 @@ std::string sqlIdentifier(const std::string& name) {
 
 int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
 
+// The exact reading of a written number, to tell a rounded cast from the text it came from.
+std::string exactWrittenNumberExpr(const std::string& column, bool decimalComma) {
+    return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma) + " AS DECIMAL(38, 12))";
+}
+
 std::string castExprForCsvColumn(const std::string& column, const CsvColumnImportSpec& spec) {
     if (spec.typeKey == "numeric") {
         return duckDbStringColumnToDecimalExpr(column, clampDecimals(spec.decimals), spec.decimalComma);
@@ -155,7 +160,7 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
             ConversionCheckColumn check{names[i], column, cast, std::nullopt};
             if (key == "numeric") {
-                check.exactExpr = "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, spec.decimalComma) + " AS DECIMAL(38, 12))";
+                check.exactExpr = exactWrittenNumberExpr(column, spec.decimalComma);
             }
             out.checked.push_back(std::move(check));
         }
@@ -243,6 +248,110 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
     out.create = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n" + parts.selectList +
                  "FROM " + stageTable + " ORDER BY rowid";
     out.checked = std::move(parts.checked);
+    return out;
+}
+
+namespace {
+
+// A double-quoted identifier starting at `at`: its name, and `at` moved past it.
+std::optional<std::string> readQuotedName(const std::string& text, std::size_t& at) {
+    if (at >= text.size() || text[at] != '"') return std::nullopt;
+    std::string name;
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            name += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            name += '"';
+            ++i;
+        } else {
+            at = i + 1;
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+// The positions of `mark` in `text` outside quotes and parentheses.
+std::vector<std::size_t> topLevelMarks(const std::string& text, std::string_view mark) {
+    std::vector<std::size_t> found;
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;  // a doubled quote closes and opens again
+            continue;
+        }
+        if (depth == 0 && text.compare(i, mark.size(), mark) == 0) found.push_back(i);
+        if (c == '"' || c == '\'') quote = c;
+        else if (c == '(') ++depth;
+        else if (c == ')') --depth;
+    }
+    return found;
+}
+
+// The select list's items, split at the ",\n" between them.
+std::vector<std::string> selectItems(const std::string& list) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (std::size_t at : topLevelMarks(list, ",\n")) {
+        items.push_back(list.substr(start, at - start));
+        start = at + 2;
+    }
+    items.push_back(list.substr(start));
+    return items;
+}
+
+// What the builder made of one column: its typed value and, for a number, its exact reading.
+std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, const std::string& column,
+                                                     const std::string& cast) {
+    if (cast == "CAST(" + column + " AS VARCHAR)") return std::nullopt;
+    for (int decimals = 0; decimals <= 8; ++decimals) {
+        // The reader typed it: there is no text to check.
+        if (cast == "TRY_CAST(" + column + " AS " + duckDbCsvDecimalType(decimals) + ")") return std::nullopt;
+    }
+    ConversionCheckColumn check{name, column, cast, std::nullopt};
+    for (int decimals = 0; decimals <= 8 && !check.exactExpr; ++decimals) {
+        for (const bool comma : {false, true}) {
+            if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma)) {
+                check.exactExpr = exactWrittenNumberExpr(column, comma);
+                break;
+            }
+        }
+    }
+    return check;
+}
+
+}  // namespace
+
+std::optional<CsvStagedCreate> readCsvStagedCreateSql(const std::string& statement, const std::string& stageTable) {
+    std::string text = gentext::trim(statement);
+    while (!text.empty() && (text.back() == ';' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();
+    const std::string head = "CREATE OR REPLACE TABLE main.";
+    const std::string tail = "\nFROM " + stageTable + " ORDER BY rowid";
+    if (!gentext::startsWith(text, head) || text.size() < head.size() + tail.size() ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+        return std::nullopt;
+    }
+    std::size_t at = head.size();
+    CsvStagedCreate out;
+    const auto table = readQuotedName(text, at);
+    const std::string select = " AS\nSELECT\n";
+    if (!table || text.compare(at, select.size(), select) != 0) return std::nullopt;
+    out.table = *table;
+    at += select.size();
+    const std::string list = text.substr(at, text.size() - tail.size() - at);
+    for (const std::string& item : selectItems(list)) {
+        // "  <typed value> AS <column>": the column is the item's last quoted name.
+        const std::vector<std::size_t> marks = topLevelMarks(item, " AS \"");
+        if (!gentext::startsWith(item, "  ") || marks.empty()) return std::nullopt;
+        const std::size_t as = marks.back();
+        std::size_t end = as + 4;
+        const auto name = readQuotedName(item, end);
+        if (!name || end != item.size()) return std::nullopt;
+        const std::string column = sqlIdentifier(*name);
+        if (auto check = checkedColumnOf(*name, column, item.substr(2, as - 2))) out.checked.push_back(std::move(*check));
+    }
     return out;
 }
 

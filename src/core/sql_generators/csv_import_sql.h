@@ -70,6 +70,19 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::string& stageTable, bool readerTypesNumbers,
                                            bool header = true, std::size_t fileColumns = 0);
 
+// The temporary table a wizard's CSV import stages the file's text in (one at a time: the check
+// reads it right after the table is made).
+constexpr const char* kCsvWizardStageTable = "temp.fh_csv_import_stage";
+
+// What a `create` statement of buildCsvStagedImportSql over `stageTable` makes, read back from its
+// text: the table and the columns the conversion check reads, as the builder listed them. A
+// replayed import has only its statements. None for any other statement.
+struct CsvStagedCreate {
+    std::string table;
+    std::vector<ConversionCheckColumn> checked;
+};
+std::optional<CsvStagedCreate> readCsvStagedCreateSql(const std::string& statement, const std::string& stageTable);
+
 // Names made unique the way the table will have them: DuckDB compares names without regard to
 // case, so a repeat gets the first free "_2", "_3", ... suffix, never the name of a later column
 // (a, a, a_2 gives a, a_3, a_2). An empty name becomes "Column <n>" (n its 1-based position).

@@ -11,6 +11,7 @@
 #include "core/importers/direct_import.h"
 #include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
+#include "core/sql_executor/sql_executor.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -130,6 +131,98 @@ TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
         // The staged text does not outlive the import.
         EXPECT_EQ(rowsOf("SELECT count(*) FROM duckdb_tables() WHERE table_name = 'fh_csv_import_stage'"), "0\n");
     }
+}
+
+// The wizard's logged statements replayed as a script (or by a batch run) make the same table and
+// run the same check over the staged text: a loss is a warning in the run's log and a row of the
+// command log, the run still succeeds, and the staged text does not stay behind.
+TEST_F(CsvTableImportTest, AReplayedImportChecksItsValuesAsTheWizardDid) {
+    using T = CsvPreviewColumnType;
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::pair<std::size_t, CsvPreviewColumnType>> types;
+        std::string lost;  // part of the wizard's own summary; empty: a clean file
+    };
+    const std::vector<Case> cases = {
+        {"text and a rounded amount past the preview, read from text after the reader failed",
+         "Id,Amount,Memo\n" + ledgerRows(2100, 150, "n/a") + "2101,7.505,x\n", {{1, T::numeric}},
+         "Amount: 1 became empty, 1 was rounded (row 150 \"n/a\", row 2101 \"7.505\")"},
+        {"dates that are no dates beside a number the reader types",
+         "Id,When,Amount\n1,2024-01-31,1.5\n2,2024-13-01,2.5\n3,2024-02-30,3.5\n", {{1, T::date}},
+         "When: 2 became empty (row 2 \"2024-13-01\", row 3 \"2024-02-30\")"},
+        {"a clean file", "Id,Amount\n1,1.5\n2,\"2,000\"\n", {{1, T::numeric}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string summary = conversionCheckSummary(runCsvTableImport(manager_, typedImport(c.content, 0, c.types)));
+        if (c.lost.empty()) {
+            ASSERT_EQ(summary, "");
+        } else {
+            ASSERT_NE(summary.find(c.lost), std::string::npos) << summary;
+        }
+        const std::string logged = rowsOf(
+            "SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = 'success' "
+            "ORDER BY log_id DESC LIMIT 1");
+        const std::string table = tableText("fast");
+        manager_.execute("DROP TABLE main.fast");
+        manager_.execute("DELETE FROM qxj_meta.command_log WHERE source = 'SQL Script'");
+
+        ::testing::internal::CaptureStderr();
+        const SqlRunResult result = SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script");
+        const std::string runLog = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(result.hasError) << result.firstError.value_or("");
+        EXPECT_EQ(tableText("fast"), table);
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM duckdb_tables() WHERE table_name = 'fh_csv_import_stage'"), "0\n");
+        const std::string lossRows = rowsOf(
+            "SELECT command_text, result_summary FROM qxj_meta.command_log WHERE source = 'SQL Script' AND "
+            "command_text LIKE '-- conversion check%' ORDER BY log_id");
+        if (summary.empty()) {
+            EXPECT_EQ(lossRows, "");
+            EXPECT_EQ(runLog.find("WARNING: CSV import"), std::string::npos) << runLog;
+        } else {
+            EXPECT_EQ(lossRows, "-- conversion check of table \"fast\"|Imported table \"fast\" from CSV. " + summary + "\n");
+            EXPECT_NE(runLog.find("WARNING: CSV import of table \"fast\": " + summary), std::string::npos) << runLog;
+        }
+    }
+}
+
+// The replay reads the checked columns back from the statement the builder wrote, exactly as the
+// builder listed them, whatever the names, separators or types; any other statement is not one.
+TEST(CsvStagedCreateSql, ReadsBackTheColumnsTheBuilderChecks) {
+    std::vector<CsvColumnImportSpec> columns = {
+        {"Id", "string", std::nullopt, std::nullopt, 2, 1},
+        {"Amount \"net\", x AS \"y", "numeric", std::nullopt, std::nullopt, 2, 2, true},
+        {"Plain", "numeric", std::nullopt, std::nullopt, 0, 3},
+        {"Skip", "ignore", std::nullopt, std::nullopt, 2, 4},
+        {"When (day)", "date", std::string("eu_dmy_slash"), std::nullopt, 2, 5},
+        {"Stamp", "datetime", std::nullopt, std::string("iso_datetime"), 2, 6},
+        {"Rate", "numeric", std::nullopt, std::nullopt, 8, 7},
+    };
+    const std::vector<std::vector<std::string>> samples = {{"1"}, {"1.234,5"}, {"12"}, {"x"}, {"01/02/2024"},
+                                                           {"2024-01-02 03:04:05"}, {"0.12345678"}};
+    for (const bool readerTypes : {false, true}) {
+        SCOPED_TRACE(readerTypes ? "the reader types plain numbers" : "every column from text");
+        const CsvStagedImportSql staged = buildCsvStagedImportSql(columns, samples, ",", "/data/a b.csv", 1,
+                                                                  "Ledger \"Q3\"", std::nullopt, kCsvWizardStageTable,
+                                                                  readerTypes);
+        const auto back = readCsvStagedCreateSql(staged.create + ";\n", kCsvWizardStageTable);
+        ASSERT_TRUE(back.has_value()) << staged.create;
+        EXPECT_EQ(back->table, "Ledger \"Q3\"");
+        ASSERT_EQ(back->checked.size(), staged.checked.size()) << staged.create;
+        for (std::size_t i = 0; i < staged.checked.size(); ++i) {
+            EXPECT_EQ(back->checked[i].name, staged.checked[i].name);
+            EXPECT_EQ(back->checked[i].textExpr, staged.checked[i].textExpr);
+            EXPECT_EQ(back->checked[i].castExpr, staged.checked[i].castExpr);
+            EXPECT_EQ(back->checked[i].exactExpr, staged.checked[i].exactExpr) << staged.checked[i].name;
+        }
+        EXPECT_FALSE(readCsvStagedCreateSql(staged.stage, kCsvWizardStageTable).has_value());
+        EXPECT_FALSE(readCsvStagedCreateSql(staged.create, "temp.\"fh_csv_stage_Ledger\"").has_value());
+    }
+    EXPECT_FALSE(readCsvStagedCreateSql("CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  1 AS \"a\"\nFROM "
+                                        "temp.fh_csv_import_stage ORDER BY rowid WHERE false",
+                                        kCsvWizardStageTable)
+                     .has_value());
 }
 
 // Numbers keep the digits of their text: through a double, 17 digits lose some.

@@ -50,6 +50,27 @@ TEST(FlowTaskEntry, RoundTripIsByteExact) {
     EXPECT_EQ(back.icon, "table_view");
 }
 
+// The last run's conversion warning goes with the entry while the table holds its NULLs; an entry
+// without one is written as it always was, and an older entry reads as clean.
+TEST(FlowTaskEntry, KeepsTheLastRunsConversionWarningOnlyWhileThereIsOne) {
+    AnalyticsTask task = makeEntryTask("7", "Import Data");
+    task.inputData = "CSV|/data/payments.csv|,";
+    const std::string clean = FlowTaskEntry::toJson(task).dump();
+    EXPECT_EQ(clean.find("conversionWarning"), std::string::npos) << clean;
+
+    task.conversionWarning = "2 values did not convert:\nAmount: 2 became empty (row 2 \"n/a\", row 3 \"\u00a3 5\")";
+    const Json written = FlowTaskEntry::toJson(task);
+    EXPECT_EQ(written.back(), task.conversionWarning) << "the key comes last, after every key an older reader knows";
+    const AnalyticsTask back = FlowTaskEntry::fromJson(Json::parse(written.dump()));
+    EXPECT_EQ(back.conversionWarning, task.conversionWarning);
+    EXPECT_EQ(FlowTaskEntry::toJson(back).dump(), written.dump());
+
+    EXPECT_EQ(FlowTaskEntry::fromJson(Json::parse(clean)).conversionWarning, "");
+    EXPECT_THROW(FlowTaskEntry::fromJson(Json::parse(
+                     R"({"id":"a","type":"Import Data","name":"N","position":{"x":3,"y":4},"conversionWarning":7})")),
+                 JsonTypeError);
+}
+
 TEST(FlowTaskEntry, ReadsMinimalEntriesWithDefaults) {
     const AnalyticsTask task = FlowTaskEntry::fromJson(Json::parse(
         R"({"id":"a","type":"Cross Tab","name":"N","inputData":null,"position":{"x":3,"y":4},"isDisabled":null})"));

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include "core/duckdb/flow_document.h"
+#include "core/models/flow_task_entry.h"
 #include "core/sql_executor/app_side_import_registry.h"
 #include "core/sql_executor/executor_project_fixture.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "core/project_items/sidebar_table_loader.h"
 #include "core/table_viewer/task_data_table.h"
 
@@ -179,6 +182,54 @@ TEST(VisualFlowSqlRunner, AppSideImportsRunFirstThroughTheirImporters) {
     EXPECT_EQ(calls, (std::vector<std::string>{"budget F9"}));
     EXPECT_EQ(ok.outcome, RunOutcome::success) << ok.message;
     EXPECT_EQ(tasks[0].status, TaskStatus::completed);
+}
+
+// What a run's imports could not convert is kept with the stored flow, whichever way the flow was
+// run, so that reopening it shows what its tables hold; a clean run takes it away again. The rest
+// of the stored flow stays as saved, and a flow that is not stored gets no row.
+TEST(VisualFlowSqlRunner, TheConversionWarningsOfARunAreKeptWithTheStoredFlow) {
+    ExecutorProject project;
+    const auto csvPath = project.dir() / "payments.csv";
+    testing::writeFile(csvPath, "Doc,Amount\n3000340416,12.50\n3000340417,n/a\n3000340418,\"177,02\"\n");
+    std::vector<AnalyticsTask> tasks = {task("c", "Import Data", "payments", 0), task("o", "Open Table", "Task002", 100)};
+    tasks[0].inputData = "CSV|" + csvPath.string() + "|,";
+    tasks[0].setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    tasks[1].inputData = "sales";
+    tasks[1].conversionWarning = "an old warning of a task this run does not reach";
+    project.manager().execute("CREATE TABLE sales AS SELECT 1 AS amount");
+    const std::string saved = FlowDocument::serialize(FlowDocument::build(tasks, {}, 3, std::nullopt, "2026-01-02"));
+    project.manager().execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('F9', 'Payments', " +
+                              duckDbSqlStringLiteral(saved) + ")");
+    const auto stored = [&] { return FlowDocument::decode(project.scalar("SELECT flow_json FROM qxj_meta.flows")); };
+
+    FlowRunRequest request = requestFor(project, tasks, {});
+    request.onlyTaskIds = std::set<std::string>{"c"};
+    const auto lossy = VisualFlowSqlRunner::runSqlCode(project.manager(), request);
+    ASSERT_EQ(lossy.outcome, RunOutcome::success) << lossy.message;
+    const std::string loss = "2 values did not convert:\nAmount: 2 became empty (row 2 \"n/a\", row 3 \"177,02\")";
+    ASSERT_EQ(tasks[0].conversionWarning, loss);
+    nlohmann::ordered_json document = stored();
+    EXPECT_EQ(document["tasks"][0]["conversionWarning"], loss);
+    EXPECT_EQ(FlowTaskEntry::fromJson(document["tasks"][0]).conversionWarning, loss);
+    EXPECT_EQ(document["tasks"][1]["conversionWarning"], "an old warning of a task this run does not reach");
+    // Only the warning changed: without it the document is the one saved.
+    document["tasks"][0].erase("conversionWarning");
+    EXPECT_EQ(FlowDocument::serialize(document), saved);
+
+    testing::writeFile(csvPath, "Doc,Amount\n3000340416,12.50\n3000340417,4.00\n");
+    const auto clean = VisualFlowSqlRunner::runSqlCode(project.manager(), request);
+    ASSERT_EQ(clean.outcome, RunOutcome::success) << clean.message;
+    EXPECT_EQ(tasks[0].conversionWarning, "");
+    EXPECT_FALSE(stored()["tasks"][0].contains("conversionWarning"));
+
+    // A flow that has no stored row yet: the run writes none.
+    testing::writeFile(csvPath, "Doc,Amount\n3000340417,n/a\n");
+    request.flowId = "unsaved";
+    const auto unsaved = VisualFlowSqlRunner::runSqlCode(project.manager(), request);
+    ASSERT_EQ(unsaved.outcome, RunOutcome::success) << unsaved.message;
+    EXPECT_NE(tasks[0].conversionWarning, "");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.flows"), "1");
+    EXPECT_FALSE(stored()["tasks"][0].contains("conversionWarning"));
 }
 
 }  // namespace

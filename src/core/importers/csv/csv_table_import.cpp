@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kLogSource = "csv_import";
 // The file's text as read, kept beside the typed table until the conversion check has read it.
-constexpr const char* kCsvImportStageTable = "temp.fh_csv_import_stage";
+constexpr const char* kCsvImportStageTable = kCsvWizardStageTable;
 
 // DuckDB's reader refuses a longer line, and reads a last line that long (no line break after
 // it) as no row at all: such a line is refused here before the reader sees it.
