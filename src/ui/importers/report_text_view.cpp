@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include "ui/shell/theme.h"
@@ -94,19 +95,21 @@ void ReportTextView::forEachVisibleLine(const LinePainter& paint) const {
 }
 
 // Marks are not cut at the line's end: a field reaching past a short line shows its full width.
-QRectF ReportTextView::markBox(const QRectF& lineBox, const PrintReportFieldDefinition& field) const {
+QRectF ReportTextView::markBox(const QTextBlock& block, const QRectF& blockBox, const PrintReportFieldDefinition& field) const {
+    const QTextLine line = block.layout() ? block.layout()->lineAt(0) : QTextLine();
+    const QRectF text = line.isValid() ? line.rect().translated(blockBox.topLeft()) : blockBox;
     const double character = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
-    const double left = lineBox.left() + document()->documentMargin() + field.startCol * character;
-    return {left, lineBox.top(), std::max(0, field.endCol - field.startCol) * character, lineBox.height()};
+    return {text.left() + field.startCol * character, text.top(), std::max(0, field.endCol - field.startCol) * character,
+            text.height()};
 }
 
 QRect ReportTextView::markRect(int line, int field) const {
     const auto& fields = controller_.fields();
     if (field < 0 || field >= static_cast<int>(fields.size())) return {};
     QRect found;
-    forEachVisibleLine([&](const QTextBlock&, const QRectF& box, const ReportLine& shown) {
+    forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& shown) {
         const auto& wanted = fields[static_cast<std::size_t>(field)];
-        if (shown.index == line && shown.type == wanted.rowType) found = markBox(box, wanted).toAlignedRect();
+        if (shown.index == line && shown.type == wanted.rowType) found = markBox(block, box, wanted).toAlignedRect();
     });
     return found;
 }
@@ -116,12 +119,12 @@ void ReportTextView::paintEvent(QPaintEvent* event) {
     {
         // Beneath the letters: the line's colour and the fill of its fields' marks.
         QPainter painter(viewport());
-        forEachVisibleLine([&](const QTextBlock&, const QRectF& box, const ReportLine& line) {
+        forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& line) {
             if (line.type == LineType::unknown) return;
             const QColor colour = report_text_view_detail::lineTypeColour(line.type);
             painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), colour);
             for (const PrintReportFieldDefinition& field : fields)
-                if (field.rowType == line.type) painter.fillRect(markBox(box, field), colour.darker(125));
+                if (field.rowType == line.type) painter.fillRect(markBox(block, box, field), colour.darker(125));
         });
     }
     QPlainTextEdit::paintEvent(event);
@@ -132,11 +135,11 @@ void ReportTextView::paintEvent(QPaintEvent* event) {
     hoveredColour.setAlphaF(static_cast<float>(pulseOpacity()));
     const QPen border(theme.color(ColorRole::outline), 1);
     const QPen hovered(hoveredColour, 3);
-    forEachVisibleLine([&](const QTextBlock&, const QRectF& box, const ReportLine& line) {
+    forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& line) {
         if (line.type == LineType::unknown) return;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].rowType != line.type) continue;
-            const QRectF mark = markBox(box, fields[i]);
+            const QRectF mark = markBox(block, box, fields[i]);
             painter.setPen(border);
             painter.drawRect(mark.adjusted(0.5, 0.5, -0.5, -0.5));
             if (!isHovered(i)) continue;

@@ -35,7 +35,7 @@ protected:
 private:
     using LinePainter = std::function<void(const QTextBlock&, const QRectF&, const ReportLine&)>;
     void forEachVisibleLine(const LinePainter& paint) const;
-    QRectF markBox(const QRectF& lineBox, const PrintReportFieldDefinition& field) const;
+    QRectF markBox(const QTextBlock& block, const QRectF& blockBox, const PrintReportFieldDefinition& field) const;
     // The field the controller says is hovered, when it names one.
     std::optional<int> hoveredField() const;
     // Whether field `index` is the hovered one: a field stands for the first field equal to it.
