@@ -139,11 +139,6 @@ QWidget* CsvImportScreen::buildLeftPane() {
         ensurePreviewCoverage();
         refresh();
     });
-    connect(ignoreRows_, &ImportIgnoreLinesRow::adjusted, this, [this](int delta) {
-        model_.adjustIgnoreRows(delta);
-        ensurePreviewCoverage();
-        refresh();
-    });
     return pane;
 }
 

@@ -3,37 +3,21 @@
 
 #include <memory>
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
 #include "core/utils/config_text.h"
-#include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
-
-namespace {
-
-using ColumnType = ExcelImportColumnModel::ColumnType;
-
-
-const std::vector<ColumnType>& excelColumnTypes() {
-    static const std::vector<ColumnType> types = {ColumnType::stringType, ColumnType::numeric, ColumnType::date,
-                                                  ColumnType::dateTime, ColumnType::ignore};
-    return types;
-}
-
-}  // namespace
 
 ExcelImportScreen::ExcelImportScreen(ExcelImportScreenInputs inputs, DatabaseWorker* worker, QWidget* parent)
     : ImportWizardPage({"excel", "Import Excel", "Select Excel file",
@@ -75,77 +59,32 @@ QWidget* ExcelImportScreen::buildLeftPane() {
     fileBox_->addBeside(sheetColumn);
     layout->addWidget(fileBox_);
 
-    QVBoxLayout* optionsLayout = nullptr;
-    auto* optionsCard = importWizardCard(&optionsLayout);
-    auto* optionsRow = new QHBoxLayout;
-    header_ = new QCheckBox("Use first line as header");
-    header_->setObjectName("excelHeader");
-    optionsRow->addWidget(header_, 1);
-    auto* ignoreColumn = new QVBoxLayout;
-    auto* ignoreLabel = new QHBoxLayout;
-    ignoreLabel->addWidget(importWizardFieldLabel("Ignore lines"));
+    QLabel* note = nullptr;
     if (forAclProject()) {
-        auto* note = importWizardFieldLabel("(Leading blank rows are auto-ignored)");
+        note = importWizardFieldLabel("(Leading blank rows are auto-ignored)");
         note->setObjectName("excelBlankRowsNote");
-        ignoreLabel->addWidget(note);
     }
-    ignoreLabel->addStretch(1);
-    ignoreColumn->addLayout(ignoreLabel);
-    ignoreRows_ = new ImportIgnoreLinesRow("excel");
-    ignoreColumn->addWidget(ignoreRows_);
-    optionsRow->addLayout(ignoreColumn, 1);
-    optionsLayout->addLayout(optionsRow);
-    layout->addWidget(optionsCard);
-
-    QVBoxLayout* rawLayout = nullptr;
-    auto* rawCard = importWizardCard(&rawLayout);
-    rawLayout->addWidget(importWizardFieldLabel("Raw data (skipped rows shaded)"));
-    rawModel_ = new ImportRawRowsModel;
-    rawArea_ = new ImportPreviewArea("No rows in this sheet.", newImportRawRowsView(rawModel_, "excelRawData"));
-    rawLayout->addWidget(rawArea_, 1);
-    layout->addWidget(rawCard, 1);
+    options_ = new ImportSheetOptionsCard("excel", model_, [this] {
+        syncColumns();
+        refresh();
+    }, note);
+    layout->addWidget(options_);
+    rawRows_ = new ImportRawRowsCard("No rows in this sheet.", "excelRawData");
+    layout->addWidget(rawRows_, 1);
 
     connect(fileBox_->folder(), &QToolButton::clicked, this, &ExcelImportScreen::pickFile);
     connect(sheets_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) chooseSheet(sheets_->itemText(index).toStdString());
     });
-    connect(header_, &QCheckBox::clicked, this, [this](bool on) {
-        model_.useFirstRowAsHeader = on;
-        syncColumns();
-        refresh();
-    });
-    connect(ignoreRows_, &ImportIgnoreLinesRow::edited, this, [this](const QString& text) {
-        model_.ignoreRowsText = text.toStdString();
-        syncColumns();
-        refresh();
-    });
-    connect(ignoreRows_, &ImportIgnoreLinesRow::adjusted, this, [this](int delta) {
-        const int current = model_.ignoreFirstRows();
-        const int next = std::clamp(current + delta, 0, 999999);
-        if (next == current && delta < 0) return;
-        model_.ignoreRowsText = std::to_string(next);
-        syncColumns();
-        refresh();
-    });
     return pane;
 }
 
 QWidget* ExcelImportScreen::buildRightPane() {
-    auto* pane = new QWidget;
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(8, 8, 0, 8);
-    layout->addWidget(importWizardPaneTitle(forAclProject() ? "ACL Analytics Project" : "Fernhollow Project"));
-    tableName_ = addImportTableNameCard(layout, "excelTableName", "my_import_table");
-    QVBoxLayout* previewLayout = nullptr;
-    auto* previewCard = importWizardCard(&previewLayout);
-    previewCounts_ = addImportPreviewHeading(previewLayout, "Column preview", "excelPreviewCounts");
-    preview_ = new ImportPreviewTable;
-    previewArea_ = new ImportPreviewArea("No data to preview", preview_);
-    previewLayout->addWidget(previewArea_, 1);
-    layout->addWidget(previewCard, 1);
-
-    bindImportPreview(preview_, this, model_, excelColumnTypes(), [this] { refresh(); });
-    return pane;
+    columns_ = new ImportColumnsPane("excel", forAclProject() ? "ACL Analytics Project" : "Fernhollow Project",
+                                     "No data to preview");
+    columns_->bindModel(model_, [this] { refresh(); });
+    tableName_ = columns_->tableName();
+    return columns_;
 }
 
 // ---- loading
@@ -271,41 +210,11 @@ void ExcelImportScreen::refresh() {
         showPanes();
     }
 
-    {
-        const QSignalBlocker block(sheets_);
-        sheets_->clear();
-        if (hasWorkbook())
-            for (const auto& sheet : workbook_->sheetNames) sheets_->addItem(q(sheet));
-        if (selectedSheet_) sheets_->setCurrentText(q(*selectedSheet_));
-        sheets_->setEnabled(sheets_->count() > 0);
-    }
-    {
-        const QSignalBlocker block(header_);
-        header_->setChecked(model_.useFirstRowAsHeader);
-    }
-    ignoreRows_->setText(model_.ignoreRowsText);
-    rawModel_->reset(model_.rows, model_.ignoreFirstRows());
-    rawArea_->showState(false, !model_.rows.empty());
-    refreshPreview();
+    showImportSheetChoice(sheets_, hasWorkbook() ? workbook_->sheetNames : std::vector<std::string>{}, selectedSheet_);
+    options_->showModel();
+    rawRows_->showRows(model_.rows, model_.ignoreFirstRows());
+    columns_->showColumns(model_, model_.previewColumnHeaders(), model_.previewDataRows(), 160);
     setPrimaryState(hasWorkbook() && selectedSheet_.has_value() && !loading_, importing_);
-}
-
-void ExcelImportScreen::refreshPreview() {
-    const auto headers = model_.previewColumnHeaders();
-    const auto rows = model_.previewDataRows();
-    previewCounts_->setText(importPreviewCounts(rows.size(), headers.size()));
-    previewArea_->showState(false, !headers.empty());
-    QStringList labels;
-    for (auto type : excelColumnTypes()) labels << q(importColumnKindLabel(type));
-    showImportPreview(
-        preview_, model_, headers.size(), rows, [this](std::size_t i) { return std::optional(model_.columnType(i)); },
-        [&](std::size_t i, ImportPreviewColumn& column) {
-            const auto& types = excelColumnTypes();
-            column.name = q(headers[i]);
-            column.typeLabels = labels;
-            column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), model_.columnType(i)) - types.begin());
-            column.width = 160;
-        });
 }
 
 // ---- the primary action

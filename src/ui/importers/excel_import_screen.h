@@ -10,20 +10,17 @@
 #include "core/records/acl_field.h"
 #include "ui/importers/import_wizard_page.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTableView;
 
 namespace fernhollow::ui {
 
 class DatabaseWorker;
 class ImportFileBox;
-class ImportIgnoreLinesRow;
-class ImportPreviewArea;
-class ImportPreviewTable;
-class ImportRawRowsModel;
+class ImportColumnsPane;
+class ImportRawRowsCard;
+class ImportSheetOptionsCard;
 
 // aclProjectTable: configure an import into the open ACL project; the wizard imports nothing.
 enum class ExcelImportScreenMode { directToDatabase, visualFlowTaskOnly, aclProjectTable };
@@ -74,7 +71,6 @@ private:
     void sheetRowsLoaded(const std::string& sheet, RawSheetRows rows);
     void syncColumns();
     void refresh() override;
-    void refreshPreview();
     bool forAclProject() const { return inputs_.mode == ExcelImportScreenMode::aclProjectTable; }
     bool hasWorkbook() const { return workbook_ && !workbook_->hasError(); }
     bool holdsChoices() const override { return hasWorkbook(); }
@@ -90,14 +86,10 @@ private:
 
     ImportFileBox* fileBox_;
     QComboBox* sheets_;
-    QCheckBox* header_;
-    ImportIgnoreLinesRow* ignoreRows_;
-    ImportPreviewArea* rawArea_;
-    ImportRawRowsModel* rawModel_;
+    ImportSheetOptionsCard* options_;
+    ImportRawRowsCard* rawRows_;
+    ImportColumnsPane* columns_;
     QLineEdit* tableName_;
-    QLabel* previewCounts_;
-    ImportPreviewArea* previewArea_;
-    ImportPreviewTable* preview_;
 };
 
 }  // namespace fernhollow::ui

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -19,7 +18,6 @@
 #include "core/importers/google_sheets/google_sheets_duckdb_importer.h"
 #include "core/importers/google_sheets/google_sheets_url.h"
 #include "core/utils/config_text.h"
-#include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
@@ -28,14 +26,6 @@
 namespace fernhollow::ui {
 
 namespace google_sheets_screen_detail {
-
-using ColumnType = ExcelImportColumnModel::ColumnType;
-
-const std::vector<ColumnType>& sheetColumnTypes() {
-    static const std::vector<ColumnType> types = {ColumnType::stringType, ColumnType::numeric, ColumnType::date,
-                                                  ColumnType::dateTime, ColumnType::ignore};
-    return types;
-}
 
 // The column model reads its saved settings from the Excel form, which has the same lists.
 ExcelImportConfig columnListsOf(const GoogleSheetsImportConfig& config) {
@@ -112,28 +102,13 @@ QWidget* GoogleSheetsImportScreen::buildLeftPane() {
     sourceLayout->addWidget(linkHint_);
     layout->addWidget(sourceCard);
 
-    QVBoxLayout* optionsLayout = nullptr;
-    auto* optionsCard = importWizardCard(&optionsLayout);
-    auto* optionsRow = new QHBoxLayout;
-    header_ = new QCheckBox("Use first line as header");
-    header_->setObjectName("gsheetsHeader");
-    optionsRow->addWidget(header_, 1);
-    auto* ignoreColumn = new QVBoxLayout;
-    ignoreColumn->addWidget(importWizardFieldLabel("Ignore lines"));
-    ignoreRows_ = new ImportIgnoreLinesRow("gsheets");
-    ignoreColumn->addWidget(ignoreRows_);
-    optionsRow->addLayout(ignoreColumn, 1);
-    optionsLayout->addLayout(optionsRow);
-    layout->addWidget(optionsCard);
-
-    QVBoxLayout* rawLayout = nullptr;
-    auto* rawCard = importWizardCard(&rawLayout);
-    rawLayout->addWidget(importWizardFieldLabel("Raw data (skipped rows shaded)"));
-    rawModel_ = new ImportRawRowsModel;
-    rawArea_ = new ImportPreviewArea("Load a Google Sheet to preview rows.",
-                                     newImportRawRowsView(rawModel_, "gsheetsRawData"));
-    rawLayout->addWidget(rawArea_, 1);
-    layout->addWidget(rawCard, 1);
+    options_ = new ImportSheetOptionsCard("gsheets", model_, [this] {
+        syncColumns();
+        refresh();
+    });
+    layout->addWidget(options_);
+    rawRows_ = new ImportRawRowsCard("Load a Google Sheet to preview rows.", "gsheetsRawData");
+    layout->addWidget(rawRows_, 1);
 
     connect(load_, &QToolButton::clicked, this, [this] {
         if (!loading_) loadLink();
@@ -145,42 +120,14 @@ QWidget* GoogleSheetsImportScreen::buildLeftPane() {
     connect(sheets_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) chooseSheet(sheets_->itemText(index).toStdString());
     });
-    connect(header_, &QCheckBox::clicked, this, [this](bool on) {
-        model_.useFirstRowAsHeader = on;
-        syncColumns();
-        refresh();
-    });
-    connect(ignoreRows_, &ImportIgnoreLinesRow::edited, this, [this](const QString& text) {
-        model_.ignoreRowsText = text.toStdString();
-        syncColumns();
-        refresh();
-    });
-    connect(ignoreRows_, &ImportIgnoreLinesRow::adjusted, this, [this](int delta) {
-        const int current = model_.ignoreFirstRows();
-        const int next = std::clamp(current + delta, 0, 999999);
-        if (next == current && delta < 0) return;
-        model_.ignoreRowsText = std::to_string(next);
-        syncColumns();
-        refresh();
-    });
     return pane;
 }
 
 QWidget* GoogleSheetsImportScreen::buildRightPane() {
-    auto* pane = new QWidget;
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(8, 8, 0, 8);
-    layout->addWidget(importWizardPaneTitle("Fernhollow Project"));
-    tableName_ = addImportTableNameCard(layout, "gsheetsTableName", "my_import_table");
-    QVBoxLayout* previewLayout = nullptr;
-    auto* previewCard = importWizardCard(&previewLayout);
-    previewCounts_ = addImportPreviewHeading(previewLayout, "Column preview", "gsheetsPreviewCounts");
-    preview_ = new ImportPreviewTable;
-    previewArea_ = new ImportPreviewArea("No data to preview", preview_);
-    previewLayout->addWidget(previewArea_, 1);
-    layout->addWidget(previewCard, 1);
-    bindImportPreview(preview_, this, model_, sheetColumnTypes(), [this] { refresh(); });
-    return pane;
+    columns_ = new ImportColumnsPane("gsheets", "Fernhollow Project", "No data to preview");
+    columns_->bindModel(model_, [this] { refresh(); });
+    tableName_ = columns_->tableName();
+    return columns_;
 }
 
 // ---- loading
@@ -340,42 +287,12 @@ void GoogleSheetsImportScreen::refresh() {
     } else {
         showPanes();
     }
-    {
-        const QSignalBlocker block(sheets_);
-        sheets_->clear();
-        if (hasWorkbook())
-            for (const auto& sheet : workbook_->sheetNames()) sheets_->addItem(q(sheet));
-        if (selectedSheet_) sheets_->setCurrentText(q(*selectedSheet_));
-        sheets_->setEnabled(sheets_->count() > 0);
-    }
-    {
-        const QSignalBlocker block(header_);
-        header_->setChecked(model_.useFirstRowAsHeader);
-    }
-    ignoreRows_->setText(model_.ignoreRowsText);
-    rawModel_->reset(model_.rows, model_.ignoreFirstRows());
-    rawArea_->showState(false, !model_.rows.empty());
-    refreshPreview();
+    showImportSheetChoice(sheets_, hasWorkbook() ? workbook_->sheetNames() : std::vector<std::string>{}, selectedSheet_);
+    options_->showModel();
+    rawRows_->showRows(model_.rows, model_.ignoreFirstRows());
+    columns_->showColumns(model_, model_.previewColumnHeaders(), model_.previewDataRows(), 124);
     const bool canSubmit = !importing_ && tryBuildConfig().has_value();
     setPrimaryState(canSubmit && !loading_, importing_);
-}
-
-void GoogleSheetsImportScreen::refreshPreview() {
-    const auto headers = model_.previewColumnHeaders();
-    const auto rows = model_.previewDataRows();
-    previewCounts_->setText(importPreviewCounts(rows.size(), headers.size()));
-    previewArea_->showState(false, !headers.empty());
-    QStringList labels;
-    for (auto type : sheetColumnTypes()) labels << q(importColumnKindLabel(type));
-    showImportPreview(
-        preview_, model_, headers.size(), rows, [this](std::size_t i) { return std::optional(model_.columnType(i)); },
-        [&](std::size_t i, ImportPreviewColumn& column) {
-            const auto& types = sheetColumnTypes();
-            column.name = q(headers[i]);
-            column.typeLabels = labels;
-            column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), model_.columnType(i)) - types.begin());
-            column.width = 124;
-        });
 }
 
 // ---- the primary action

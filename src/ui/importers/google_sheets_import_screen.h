@@ -11,7 +11,6 @@
 #include "core/records/acl_field.h"
 #include "ui/importers/import_wizard_page.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,10 +19,9 @@ class QToolButton;
 namespace fernhollow::ui {
 
 class DatabaseWorker;
-class ImportIgnoreLinesRow;
-class ImportPreviewArea;
-class ImportPreviewTable;
-class ImportRawRowsModel;
+class ImportColumnsPane;
+class ImportRawRowsCard;
+class ImportSheetOptionsCard;
 
 enum class GoogleSheetsImportScreenMode { directToDatabase, visualFlowTaskOnly };
 
@@ -80,7 +78,6 @@ private:
     void suggestTableName(const std::string& sheet);
     void syncColumns();
     void refresh() override;
-    void refreshPreview();
     bool hasWorkbook() const { return workbook_ && !workbook_->hasError(); }
 
     GoogleSheetsImportScreenInputs inputs_;
@@ -96,14 +93,10 @@ private:
     QToolButton* load_;
     QComboBox* sheets_;
     QLabel* linkHint_;
-    QCheckBox* header_;
-    ImportIgnoreLinesRow* ignoreRows_;
-    ImportPreviewArea* rawArea_;
-    ImportRawRowsModel* rawModel_;
+    ImportSheetOptionsCard* options_;
+    ImportRawRowsCard* rawRows_;
+    ImportColumnsPane* columns_;
     QLineEdit* tableName_;
-    QLabel* previewCounts_;
-    ImportPreviewArea* previewArea_;
-    ImportPreviewTable* preview_;
     QToolButton* browser_;
 };
 

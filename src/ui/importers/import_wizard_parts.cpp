@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFrame>
@@ -13,6 +15,7 @@
 #include <QTableView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -245,7 +248,7 @@ ImportIgnoreLinesRow::ImportIgnoreLinesRow(const QString& prefix, QWidget* paren
         button->setIcon(IconFont::icon(step.glyph, theme.color(step.color), 22));
         button->setAutoRaise(true);
         row->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, delta = step.delta] { emit adjusted(delta); });
+        connect(button, &QToolButton::clicked, this, [this, delta = step.delta] { this->step(delta); });
     }
     row->addStretch(1);
     connect(field_, &QLineEdit::textEdited, this, &ImportIgnoreLinesRow::edited);
@@ -253,6 +256,180 @@ ImportIgnoreLinesRow::ImportIgnoreLinesRow(const QString& prefix, QWidget* paren
 
 void ImportIgnoreLinesRow::setText(const std::string& text) {
     if (field_->text().toStdString() != text) field_->setText(QString::fromStdString(text));
+}
+
+// A text that is not a count counts as 0; a count past the largest as the largest.
+void ImportIgnoreLinesRow::step(int delta) {
+    const QString text = field_->text().trimmed();
+    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    const int current = !digits ? 0 : text.size() > 6 ? kMaxLines : std::min(text.toInt(), kMaxLines);
+    const int next = std::clamp(current + delta, 0, kMaxLines);
+    if (next == current && delta < 0) return;
+    field_->setText(QString::number(next));
+    emit edited(field_->text());
+}
+
+const std::vector<ImportColumnKind>& importWizardColumnTypes() {
+    static const std::vector<ImportColumnKind> types = {ImportColumnKind::stringType, ImportColumnKind::numeric,
+                                                        ImportColumnKind::date, ImportColumnKind::dateTime,
+                                                        ImportColumnKind::ignore};
+    return types;
+}
+
+void showImportSheetChoice(QComboBox* sheets, const std::vector<std::string>& names,
+                           const std::optional<std::string>& selected) {
+    const QSignalBlocker block(sheets);
+    sheets->clear();
+    for (const auto& sheet : names) sheets->addItem(QString::fromStdString(sheet));
+    if (selected) sheets->setCurrentText(QString::fromStdString(*selected));
+    sheets->setEnabled(sheets->count() > 0);
+}
+
+ImportSheetOptionsCard::ImportSheetOptionsCard(const QString& prefix, ExcelImportColumnModel& model,
+                                               std::function<void()> changed, QLabel* note, QWidget* parent)
+    : QFrame(parent), model_(model) {
+    auto* layout = makeCard(this);
+    auto* optionsRow = new QHBoxLayout;
+    header_ = new QCheckBox("Use first line as header");
+    header_->setObjectName(prefix + "Header");
+    optionsRow->addWidget(header_, 1);
+    auto* ignoreColumn = new QVBoxLayout;
+    auto* ignoreLabel = new QHBoxLayout;
+    ignoreLabel->addWidget(importWizardFieldLabel("Ignore lines"));
+    if (note) ignoreLabel->addWidget(note);
+    ignoreLabel->addStretch(1);
+    ignoreColumn->addLayout(ignoreLabel);
+    ignoreRows_ = new ImportIgnoreLinesRow(prefix);
+    ignoreColumn->addWidget(ignoreRows_);
+    optionsRow->addLayout(ignoreColumn, 1);
+    layout->addLayout(optionsRow);
+    connect(header_, &QCheckBox::clicked, this, [this, changed](bool on) {
+        model_.useFirstRowAsHeader = on;
+        changed();
+    });
+    connect(ignoreRows_, &ImportIgnoreLinesRow::edited, this, [this, changed](const QString& text) {
+        model_.ignoreRowsText = text.toStdString();
+        changed();
+    });
+}
+
+void ImportSheetOptionsCard::showModel() {
+    {
+        const QSignalBlocker block(header_);
+        header_->setChecked(model_.useFirstRowAsHeader);
+    }
+    ignoreRows_->setText(model_.ignoreRowsText);
+}
+
+ImportRawRowsCard::ImportRawRowsCard(const QString& placeholder, const QString& objectName, QWidget* parent)
+    : QFrame(parent) {
+    auto* layout = makeCard(this);
+    layout->addWidget(importWizardFieldLabel("Raw data (skipped rows shaded)"));
+    model_ = new ImportRawRowsModel;
+    area_ = new ImportPreviewArea(placeholder, newImportRawRowsView(model_, objectName));
+    layout->addWidget(area_, 1);
+}
+
+void ImportRawRowsCard::showRows(const std::vector<std::vector<std::string>>& rows, int shaded) {
+    model_->reset(rows, shaded);
+    area_->showState(false, !rows.empty());
+}
+
+ImportColumnsPane::ImportColumnsPane(const QString& prefix, const QString& title, const QString& placeholder,
+                                     QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 0, 8);
+    layout->addWidget(importWizardPaneTitle(title));
+    tableName_ = addImportTableNameCard(layout, prefix + "TableName", "my_import_table");
+    QVBoxLayout* previewLayout = nullptr;
+    auto* previewCard = importWizardCard(&previewLayout);
+    counts_ = addImportPreviewHeading(previewLayout, "Column preview", prefix + "PreviewCounts");
+    preview_ = new ImportPreviewTable;
+    area_ = new ImportPreviewArea(placeholder, preview_);
+    previewLayout->addWidget(area_, 1);
+    layout->addWidget(previewCard, 1);
+}
+
+void ImportColumnsPane::showCounts(std::size_t rows, std::size_t columns) {
+    counts_->setText(importPreviewCounts(rows, columns));
+    area_->showState(false, columns > 0);
+}
+
+QStringList ImportColumnsPane::columnTypeLabels() {
+    QStringList labels;
+    for (auto type : importWizardColumnTypes()) labels << QString::fromStdString(importColumnKindLabel(type));
+    return labels;
+}
+
+ImportRecordsPathCard::ImportRecordsPathCard(const QString& objectName,
+                                             std::function<void(const std::vector<std::string>&)> chosen, QWidget* parent)
+    : QFrame(parent) {
+    auto* layout = makeCard(this);
+    layout->addWidget(importWizardFieldLabel("Records path"));
+    paths_ = new QComboBox;
+    paths_->setObjectName(objectName);
+    layout->addWidget(paths_);
+    connect(paths_, &QComboBox::activated, this, [this, chosen = std::move(chosen)](int index) {
+        if (index >= 0 && index < static_cast<int>(options_.size())) chosen(options_[static_cast<std::size_t>(index)]);
+    });
+}
+
+void ImportRecordsPathCard::showOptions(const std::vector<JsonDataPathOption>& options, const std::vector<std::string>& shown) {
+    setVisible(!options.empty());
+    const QSignalBlocker block(paths_);
+    paths_->clear();
+    options_.clear();
+    for (const auto& option : options) {
+        paths_->addItem(QString::fromStdString(option.label));
+        options_.push_back(option.path);
+    }
+    const int index = paths_->findText(QString::fromStdString(formatJsonPathLabel(shown)));
+    paths_->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+ImportRawJsonCard::ImportRawJsonCard(const QString& title, QLabel* errorLabel, const QString& textObjectName,
+                                     const QString& placeholder, QWidget* parent)
+    : QFrame(parent), error_(errorLabel) {
+    auto* layout = makeCard(this);
+    auto* heading = new QLabel(title);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    layout->addWidget(error_);
+    text_ = new QPlainTextEdit;
+    text_->setObjectName(textObjectName);
+    text_->setReadOnly(true);
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setPlaceholderText(placeholder);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    text_->setFont(mono);
+    layout->addWidget(text_, 1);
+}
+
+void ImportRawJsonCard::showText(const QString& error, const std::string& text) {
+    error_->setText(error);
+    error_->setVisible(!error.isEmpty());
+    if (text_->toPlainText().toStdString() != text) text_->setPlainText(QString::fromStdString(text));
+}
+
+std::vector<std::string> takeJsonRecordsPreview(const JsonTabularParseResult& result, JsonImportColumnSettings& settings) {
+    const JsonDataPathOption* selected = result.dataPaths.empty() ? nullptr : &result.dataPaths.front();
+    for (const auto& option : result.dataPaths)
+        if (option.label == result.selectedLabel) selected = &option;
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& record : result.rows) {
+        std::vector<std::string> line;
+        for (const auto& column : result.columns) {
+            const auto found = std::find_if(record.begin(), record.end(), [&](const auto& cell) { return cell.first == column; });
+            line.push_back(found == record.end() ? std::string() : found->second);
+        }
+        rows.push_back(std::move(line));
+    }
+    settings.setPreview(result.columns, std::move(rows));
+    return selected ? selected->path : std::vector<std::string>{};
 }
 
 void ImportRawRowsModel::reset(std::vector<std::vector<std::string>> rows, int shaded) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -15,11 +17,18 @@
 
 #include <string>
 
+#include "core/importers/excel/excel_import_column_model.h"
+#include "core/importers/json/json_import_column_settings.h"
+#include "core/importers/json/json_tabular_parser.h"
+#include "ui/importers/import_preview_table.h"
 #include "ui/shell/background_task.h"
 
+class QCheckBox;
+class QComboBox;
 class QHBoxLayout;
 class QLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QTableView;
 class QTimer;
 class QToolButton;
@@ -94,20 +103,24 @@ public:
     void showState(bool loading, bool hasContent);
 };
 
-// "Ignore lines": a digits-only field with a green plus and a red minus. Object names:
-// <prefix>IgnoreRows, <prefix>IgnoreMore, <prefix>IgnoreFewer.
+// "Ignore lines": a digits-only field with a green plus and a red minus. The plus and minus
+// step the count within 0 to kMaxLines (a minus at 0 does nothing) and report the new text as an
+// edit. Object names: <prefix>IgnoreRows, <prefix>IgnoreMore, <prefix>IgnoreFewer.
 class ImportIgnoreLinesRow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMaxLines = 999999;
+
     ImportIgnoreLinesRow(const QString& prefix, QWidget* parent = nullptr);
     // Shows the text without reporting it as an edit.
     void setText(const std::string& text);
 
 signals:
     void edited(const QString& text);
-    void adjusted(int delta);
 
 private:
+    void step(int delta);
+
     QLineEdit* field_;
 };
 
@@ -127,6 +140,118 @@ private:
     int shaded_ = 0;
 };
 QTableView* newImportRawRowsView(ImportRawRowsModel* model, const QString& objectName);
+
+// The types a column can be imported as, in the order of the column type picker.
+const std::vector<ImportColumnKind>& importWizardColumnTypes();
+
+// Fills a worksheet (tab) drop-down with `names` and shows `selected`, without reporting a choice;
+// the drop-down is enabled only with names in it.
+void showImportSheetChoice(QComboBox* sheets, const std::vector<std::string>& names,
+                           const std::optional<std::string>& selected);
+
+// The options card of a worksheet source: "Use first line as header" beside "Ignore lines", with
+// an optional note after the label. Both write into the model and then call `changed`. Object
+// names: <prefix>Header and those of ImportIgnoreLinesRow.
+class ImportSheetOptionsCard : public QFrame {
+    Q_OBJECT
+public:
+    ImportSheetOptionsCard(const QString& prefix, ExcelImportColumnModel& model, std::function<void()> changed,
+                           QLabel* note = nullptr, QWidget* parent = nullptr);
+    // Shows the model's choices.
+    void showModel();
+
+private:
+    ExcelImportColumnModel& model_;
+    QCheckBox* header_;
+    ImportIgnoreLinesRow* ignoreRows_;
+};
+
+// The card "Raw data (skipped rows shaded)": the rows as the source holds them, or `placeholder`
+// without any.
+class ImportRawRowsCard : public QFrame {
+    Q_OBJECT
+public:
+    ImportRawRowsCard(const QString& placeholder, const QString& objectName, QWidget* parent = nullptr);
+    void showRows(const std::vector<std::vector<std::string>>& rows, int shaded);
+
+private:
+    ImportRawRowsModel* model_;
+    ImportPreviewArea* area_;
+};
+
+// The right pane of a tabular source: the title, the "Table name" card and the column preview,
+// whose pickers write into a column model and then call `changed`. Object names:
+// <prefix>TableName, <prefix>PreviewCounts.
+class ImportColumnsPane : public QWidget {
+    Q_OBJECT
+public:
+    ImportColumnsPane(const QString& prefix, const QString& title, const QString& placeholder, QWidget* parent = nullptr);
+    QLineEdit* tableName() const { return tableName_; }
+    ImportPreviewTable* preview() const { return preview_; }
+
+    template <class Model>
+    void bindModel(Model& model, std::function<void()> changed) {
+        bindImportPreview(preview_, this, model, importWizardColumnTypes(), std::move(changed));
+    }
+    // Shows the model's columns under `names`, each `columnWidth` wide when one is given.
+    template <class Model>
+    void showColumns(const Model& model, const std::vector<std::string>& names,
+                     const std::vector<std::vector<std::string>>& rows, std::optional<int> columnWidth = std::nullopt) {
+        showCounts(rows.size(), names.size());
+        const QStringList labels = columnTypeLabels();
+        const auto& types = importWizardColumnTypes();
+        showImportPreview(
+            preview_, model, names.size(), rows, [&model](std::size_t i) { return std::optional(model.columnType(i)); },
+            [&](std::size_t i, ImportPreviewColumn& column) {
+                column.name = QString::fromStdString(names[i]);
+                column.typeLabels = labels;
+                column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), model.columnType(i)) - types.begin());
+                if (columnWidth) column.width = *columnWidth;
+            });
+    }
+
+private:
+    void showCounts(std::size_t rows, std::size_t columns);
+    static QStringList columnTypeLabels();
+
+    QLineEdit* tableName_;
+    QLabel* counts_;
+    ImportPreviewArea* area_;
+    ImportPreviewTable* preview_;
+};
+
+// The card "Records path": the lists of records a JSON document offers, the shown one chosen;
+// choosing another calls `chosen` with its path. Hidden while the document offers none.
+class ImportRecordsPathCard : public QFrame {
+    Q_OBJECT
+public:
+    ImportRecordsPathCard(const QString& objectName, std::function<void(const std::vector<std::string>&)> chosen,
+                          QWidget* parent = nullptr);
+    void showOptions(const std::vector<JsonDataPathOption>& options, const std::vector<std::string>& shown);
+
+private:
+    QComboBox* paths_;
+    std::vector<std::vector<std::string>> options_;
+};
+
+// A card of JSON text as read: a bold title, a red line for what could not be read, and the text
+// in a fixed-width font. Object names: <textObjectName> for the text, `errorLabel`'s own.
+class ImportRawJsonCard : public QFrame {
+    Q_OBJECT
+public:
+    ImportRawJsonCard(const QString& title, QLabel* errorLabel, const QString& textObjectName, const QString& placeholder,
+                      QWidget* parent = nullptr);
+    QPlainTextEdit* text() const { return text_; }
+    void showText(const QString& error, const std::string& text);
+
+private:
+    QLabel* error_;
+    QPlainTextEdit* text_;
+};
+
+// Puts a parsed document's records into the column settings, a row per record in the order of
+// its columns; returns the records path they came from (the parser's choice, else the first).
+std::vector<std::string> takeJsonRecordsPreview(const JsonTabularParseResult& result, JsonImportColumnSettings& settings);
 
 // The bar between two panes: a small grip in its middle, the column-resize pointer, and its tooltip
 // after a short hover (shorter than the style's tooltip delay).

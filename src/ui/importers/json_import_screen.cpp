@@ -16,7 +16,6 @@
 #include "core/importers/json/json_document_reader.h"
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/utils/config_text.h"
-#include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/theme.h"
@@ -24,15 +23,6 @@
 namespace fernhollow::ui {
 
 namespace {
-
-using ColumnType = JsonImportColumnSettings::ColumnType;
-
-
-const std::vector<ColumnType>& jsonColumnTypes() {
-    static const std::vector<ColumnType> types = {ColumnType::stringType, ColumnType::numeric, ColumnType::date,
-                                                  ColumnType::dateTime, ColumnType::ignore};
-    return types;
-}
 
 struct FileText {
     std::string text;
@@ -68,66 +58,31 @@ QWidget* JsonImportScreen::buildLeftPane() {
     fileBox_ = new ImportFileBox("json", "Select JSON file", "Choose a .json file to begin.");
     layout->addWidget(fileBox_);
 
-    QVBoxLayout* pathLayout = nullptr;
-    auto* pathCard = importWizardCard(&pathLayout);
-    pathCard_ = pathCard;
-    pathLayout->addWidget(importWizardFieldLabel("Records path"));
-    paths_ = new QComboBox;
-    paths_->setObjectName("jsonRecordsPath");
-    pathLayout->addWidget(paths_);
-    layout->addWidget(pathCard);
-
-    QVBoxLayout* rawLayout = nullptr;
-    auto* rawCard = importWizardCard(&rawLayout);
-    auto* rawTitle = new QLabel("Raw JSON");
-    QFont bold = rawTitle->font();
-    bold.setBold(true);
-    rawTitle->setFont(bold);
-    rawLayout->addWidget(rawTitle);
-    error_ = new QLabel;
-    error_->setObjectName("jsonError");
-    error_->setWordWrap(true);
-    error_->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::error)) + ";");
-    rawLayout->addWidget(error_);
-    raw_ = new QPlainTextEdit;
-    raw_->setObjectName("jsonRawText");
-    raw_->setReadOnly(true);
-    raw_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    raw_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    raw_->setPlaceholderText("Load a JSON file to preview its contents.");
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    raw_->setFont(mono);
-    rawLayout->addWidget(raw_, 1);
-    layout->addWidget(rawCard, 1);
-
-    connect(fileBox_->folder(), &QToolButton::clicked, this, &JsonImportScreen::pickFile);
-    connect(paths_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || index >= static_cast<int>(pathOptions_.size())) return;
-        recordsPath_ = pathOptions_[static_cast<std::size_t>(index)].path;
+    recordsPaths_ = new ImportRecordsPathCard("jsonRecordsPath", [this](const std::vector<std::string>& path) {
+        recordsPath_ = path;
         applyParse(recordsPath_);
     });
+    layout->addWidget(recordsPaths_);
+
+    auto* error = new QLabel;
+    error->setObjectName("jsonError");
+    error->setWordWrap(true);
+    error->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::error)) + ";");
+    rawJson_ = new ImportRawJsonCard("Raw JSON", error, "jsonRawText", "Load a JSON file to preview its contents.");
+    rawJson_->text()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(rawJson_, 1);
+
+    connect(fileBox_->folder(), &QToolButton::clicked, this, &JsonImportScreen::pickFile);
     return pane;
 }
 
 QWidget* JsonImportScreen::buildRightPane() {
-    auto* pane = new QWidget;
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(8, 8, 0, 8);
-    layout->addWidget(importWizardPaneTitle("Fernhollow Project"));
-    tableName_ = addImportTableNameCard(layout, "jsonTableName", "my_import_table");
-    QVBoxLayout* previewLayout = nullptr;
-    auto* previewCard = importWizardCard(&previewLayout);
-    previewCounts_ = addImportPreviewHeading(previewLayout, "Column preview", "jsonPreviewCounts");
-    preview_ = new ImportPreviewTable;
-    preview_->setHeaderRowHeight(148);
-    previewArea_ = new ImportPreviewArea("No tabular data to preview", preview_);
-    previewLayout->addWidget(previewArea_, 1);
-    layout->addWidget(previewCard, 1);
-
+    columns_ = new ImportColumnsPane("json", "Fernhollow Project", "No tabular data to preview");
+    columns_->preview()->setHeaderRowHeight(148);
+    tableName_ = columns_->tableName();
     connect(tableName_, &QLineEdit::textEdited, this, [this] { refresh(); });
-    bindImportPreview(preview_, this, settings_, jsonColumnTypes(), [this] { refresh(); });
-    return pane;
+    columns_->bindModel(settings_, [this] { refresh(); });
+    return columns_;
 }
 
 // ---- loading
@@ -195,20 +150,7 @@ void JsonImportScreen::applyParse(const std::vector<std::string>& preferredPath)
         return refresh();
     }
     errorText_.clear();
-    const JsonDataPathOption* selected = pathOptions_.empty() ? nullptr : &pathOptions_.front();
-    for (const auto& option : pathOptions_)
-        if (option.label == result.selectedLabel) selected = &option;
-    recordsPath_ = selected ? selected->path : std::vector<std::string>{};
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& record : result.rows) {
-        std::vector<std::string> line;
-        for (const auto& column : result.columns) {
-            const auto found = std::find_if(record.begin(), record.end(), [&](const auto& cell) { return cell.first == column; });
-            line.push_back(found == record.end() ? std::string() : found->second);
-        }
-        rows.push_back(std::move(line));
-    }
-    settings_.setPreview(result.columns, std::move(rows));
+    recordsPath_ = takeJsonRecordsPreview(result, settings_);
     // The name follows the file and the records path, unless a task's configuration named it.
     if (config_text::isBlank(inputs_.savedConfigJson) && !config_text::isBlank(path_)) {
         const std::string suggestion = JsonImportColumnSettings::suggestTableName(path_, pathOptions_.size(), recordsPath_);
@@ -246,37 +188,10 @@ void JsonImportScreen::refresh() {
     setFileButtonsEnabled(!loading_);
     fileBox_->folder()->setEnabled(!loading_);
 
-    pathCard_->setVisible(!pathOptions_.empty());
-    {
-        const QSignalBlocker block(paths_);
-        paths_->clear();
-        const std::string selected = formatJsonPathLabel(recordsPath_);
-        for (const auto& option : pathOptions_) paths_->addItem(q(option.label));
-        const int index = paths_->findText(q(selected));
-        paths_->setCurrentIndex(index >= 0 ? index : 0);
-    }
-    error_->setText(errorText_);
-    error_->setVisible(!errorText_.isEmpty());
-    if (raw_->toPlainText().toStdString() != prettyText_) raw_->setPlainText(q(prettyText_));
-    refreshPreview();
+    recordsPaths_->showOptions(pathOptions_, recordsPath_);
+    rawJson_->showText(errorText_, prettyText_);
+    columns_->showColumns(settings_, settings_.columnKeys(), settings_.previewDataRows());
     setPrimaryState(canSubmit(), importing_);
-}
-
-void JsonImportScreen::refreshPreview() {
-    const auto& keys = settings_.columnKeys();
-    const auto& rows = settings_.previewDataRows();
-    previewCounts_->setText(importPreviewCounts(rows.size(), keys.size()));
-    previewArea_->showState(false, !keys.empty());
-    QStringList labels;
-    for (auto type : jsonColumnTypes()) labels << q(importColumnKindLabel(type));
-    showImportPreview(
-        preview_, settings_, keys.size(), rows, [this](std::size_t i) { return std::optional(settings_.columnType(i)); },
-        [&](std::size_t i, ImportPreviewColumn& column) {
-            const auto& types = jsonColumnTypes();
-            column.name = q(keys[i]);
-            column.typeLabels = labels;
-            column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), settings_.columnType(i)) - types.begin());
-        });
 }
 
 // ---- the primary action

@@ -10,19 +10,18 @@
 #include "core/records/acl_field.h"
 #include "ui/importers/import_wizard_page.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QToolButton;
 class QWidget;
 
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+class ImportColumnsPane;
 class ImportFileBox;
-class ImportPreviewArea;
-class ImportPreviewTable;
+class ImportRawJsonCard;
+class ImportRecordsPathCard;
 
 enum class JsonImportScreenMode { directToDatabase, visualFlowTaskOnly };
 
@@ -68,7 +67,6 @@ private:
     QWidget* buildRightPane();
     void applyParse(const std::vector<std::string>& preferredPath);
     void refresh() override;
-    void refreshPreview();
     bool canSubmit() const;
 
     JsonImportScreenInputs inputs_;
@@ -86,14 +84,10 @@ private:
     QString errorText_;
 
     ImportFileBox* fileBox_;
-    QWidget* pathCard_;
-    QComboBox* paths_;
-    QLabel* error_;
-    QPlainTextEdit* raw_;
+    ImportRecordsPathCard* recordsPaths_;
+    ImportRawJsonCard* rawJson_;
+    ImportColumnsPane* columns_;
     QLineEdit* tableName_;
-    QLabel* previewCounts_;
-    ImportPreviewArea* previewArea_;
-    ImportPreviewTable* preview_;
 };
 
 }  // namespace fernhollow::ui

@@ -1,5 +1,6 @@
 #include "ui/importers/report_reader_screen.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -88,6 +90,8 @@ QWidget* ReportReaderScreen::buildRightPane() {
                 if (column >= 0 && column < static_cast<int>(columnFields_.size()))
                     showEditFieldDialog(columnFields_[static_cast<std::size_t>(column)]);
             });
+    preview_->horizontalHeader()->viewport()->setMouseTracking(true);
+    preview_->horizontalHeader()->viewport()->installEventFilter(this);
     banners_ = new ReportSectionBanners(controller_, preview_);
     layout->addWidget(banners_);
     layout->addWidget(preview_, 3);
@@ -154,6 +158,10 @@ bool ReportReaderScreen::canSubmit() const {
 
 void ReportReaderScreen::refresh() {
     if (!textPane_) return;
+    if (hoverChanging_) {
+        textPane_->text()->refreshMarks();
+        return;
+    }
     const auto expected = expectedFileInfoFromPrintReportJson(savedPayload_);
     if (missingFile_) {
         ImportLocalFileMissingPanel::Contents contents;
@@ -227,6 +235,37 @@ void ReportReaderScreen::refreshPreview() {
     previewCounts_->setText(QStringLiteral("%1 rows, %2 fields").arg(preview_->rowCount()).arg(fields.size()));
     banners_->rebuild(columnFields_);
     definition_->syncFromController();
+}
+
+void ReportReaderScreen::hoverColumn(std::optional<int> column) {
+    std::optional<int> field;
+    const auto& fields = controller_.fields();
+    if (column && *column >= 0 && *column < static_cast<int>(columnFields_.size())) {
+        // A column stands for the first field equal to its own.
+        const PrintReportFieldDefinition& shown = fields[static_cast<std::size_t>(columnFields_[static_cast<std::size_t>(*column)])];
+        const auto first = std::find_if(fields.begin(), fields.end(), [&](const PrintReportFieldDefinition& f) {
+            return f.name == shown.name && f.startCol == shown.startCol && f.endCol == shown.endCol &&
+                   f.rowType == shown.rowType && f.fieldType == shown.fieldType;
+        });
+        field = static_cast<int>(first - fields.begin());
+    }
+    if (field == controller_.hoveredFieldIndex()) return;
+    hoverChanging_ = true;
+    controller_.setHoveredField(field);
+    hoverChanging_ = false;
+}
+
+bool ReportReaderScreen::eventFilter(QObject* watched, QEvent* event) {
+    QHeaderView* header = preview_ ? preview_->horizontalHeader() : nullptr;
+    if (header && watched == header->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const int column = header->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            hoverColumn(column >= 0 ? std::optional<int>(column) : std::nullopt);
+        } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+            hoverColumn(std::nullopt);
+        }
+    }
+    return ImportWizardPage::eventFilter(watched, event);
 }
 
 void ReportReaderScreen::runPrimary() {

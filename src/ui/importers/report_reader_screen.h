@@ -79,6 +79,9 @@ private:
     // "Edit Field" for the field of a preview column, with its "Delete Field" confirmation.
     void showEditFieldDialog(int index);
     bool canSubmit() const;
+    // The pointer over a preview column (or over none): the column's field becomes the hovered one.
+    void hoverColumn(std::optional<int> column);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ReportReaderScreenInputs inputs_;
     DatabaseWorker* worker_;
@@ -95,6 +98,7 @@ private:
     QLabel* previewCounts_ = nullptr;
     ReportSectionBanners* banners_ = nullptr;
     std::vector<int> columnFields_;  // the controller's field shown in each preview column
+    bool hoverChanging_ = false;     // a hover change repaints the marks only
     ReportDefinitionEditor* definition_ = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "ui/importers/report_text_pane.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -10,25 +9,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/importers/report_text_view.h"
 #include "ui/shell/qt_text.h"
 
 namespace fernhollow::ui {
 
 namespace report_text_pane_detail {
-
-QColor lineTypeColour(LineType type) {
-    switch (type) {
-        case LineType::header:
-            return QColor(0xC9, 0xDB, 0xF5);
-        case LineType::data:
-            return QColor(0xCF, 0xEB, 0xD2);
-        case LineType::footer:
-            return QColor(0xF6, 0xD5, 0xC8);
-        case LineType::unknown:
-            break;
-    }
-    return QColor();
-}
 
 // Watches the text's viewport: a finished drag becomes the pane's selection.
 class ReleaseFilter : public QObject {
@@ -68,12 +54,8 @@ ReportTextPane::ReportTextPane(ReportReaderController& controller, QWidget* pare
     layout->addLayout(marks);
     layout->addLayout(others);
 
-    text_ = new QPlainTextEdit;
+    text_ = new ReportTextView(controller_);
     text_->setObjectName("reportText");
-    text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(text_, 1);
     text_->viewport()->installEventFilter(new report_text_pane_detail::ReleaseFilter(this, [this] { selectionFinished(); }));
 
@@ -140,30 +122,7 @@ void ReportTextPane::rebuild() {
         shownLineCount_ = lines.size();
         shownFirstLine_ = first;
     }
-    QList<QTextEdit::ExtraSelection> marks;
-    const auto& fields = controller_.fields();
-    for (const ReportLine& line : lines) {
-        if (line.type == LineType::unknown) continue;
-        const QTextBlock block = text_->document()->findBlockByNumber(line.index);
-        if (!block.isValid()) continue;
-        QTextEdit::ExtraSelection whole;
-        whole.cursor = QTextCursor(block);
-        whole.format.setBackground(report_text_pane_detail::lineTypeColour(line.type));
-        whole.format.setProperty(QTextFormat::FullWidthSelection, true);
-        marks.append(whole);
-        const int length = static_cast<int>(block.text().size());
-        for (const PrintReportFieldDefinition& field : fields) {
-            if (field.rowType != line.type || field.startCol >= length) continue;
-            QTextEdit::ExtraSelection span;
-            span.cursor = QTextCursor(block);
-            span.cursor.setPosition(block.position() + field.startCol);
-            span.cursor.setPosition(block.position() + std::min(field.endCol, length), QTextCursor::KeepAnchor);
-            span.format.setBackground(report_text_pane_detail::lineTypeColour(line.type).darker(125));
-            span.format.setFontUnderline(true);
-            marks.append(span);
-        }
-    }
-    text_->setExtraSelections(marks);
+    text_->refreshMarks();
     filters_->setText(controller_.filters().empty()
                           ? QStringLiteral("Edit row type definitions")
                           : QStringLiteral("Edit row type definitions (%1)").arg(controller_.filters().size()));

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "core/print_report/report_reader_controller.h"
+#include "ui/importers/report_text_view.h"
 
-class QPlainTextEdit;
 class QPushButton;
 
 namespace fernhollow::ui {
@@ -28,7 +28,7 @@ class ReportTextPane : public QWidget {
 public:
     explicit ReportTextPane(ReportReaderController& controller, QWidget* parent = nullptr);
 
-    QPlainTextEdit* text() const { return text_; }
+    ReportTextView* text() const { return text_; }
     const std::optional<ReportTextSelection>& selection() const { return selection_; }
     void setSelection(std::optional<ReportTextSelection> selection);
     // Rebuilds the text when the lines changed, and the colours and marks always.
@@ -44,7 +44,7 @@ private:
     void updateButtons();
 
     ReportReaderController& controller_;
-    QPlainTextEdit* text_;
+    ReportTextView* text_;
     QPushButton* markHeader_;
     QPushButton* markData_;
     QPushButton* markFooter_;

@@ -20,7 +20,6 @@
 #include "core/importers/rest_api/rest_api_import_names.h"
 #include "core/secrets/secret_resolver.h"
 #include "core/utils/config_text.h"
-#include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/secrets/import_secrets_manager_link.h"
 #include "ui/secrets/secret_aware_variable_f2_scope.h"
@@ -33,17 +32,9 @@ namespace fernhollow::ui {
 
 namespace rest_api_screen_detail {
 
-using ColumnType = JsonImportColumnSettings::ColumnType;
-
 constexpr const char* kVariablesHint = "Press F2 to insert variables or secrets (e.g. {{SECRET.OnlineSAAS.API}}).";
 constexpr const char* kFetchLabel = "Fetch preview (50 rows)";
 constexpr int kPreviewRecords = 50;
-
-const std::vector<ColumnType>& restColumnTypes() {
-    static const std::vector<ColumnType> types = {ColumnType::stringType, ColumnType::numeric, ColumnType::date,
-                                                  ColumnType::dateTime, ColumnType::ignore};
-    return types;
-}
 
 // The failure's kind before its message, as the wizard shows it.
 std::string restFailureText(const std::exception_ptr& failure, const std::string& message) {
@@ -165,34 +156,16 @@ QWidget* RestApiImportScreen::buildLeftPane() {
     request->addWidget(fetchErrorLabel_);
     layout->addWidget(requestCard);
 
-    QVBoxLayout* pathLayout = nullptr;
-    pathCard_ = importWizardCard(&pathLayout);
-    pathLayout->addWidget(importWizardFieldLabel("Records path"));
-    paths_ = new QComboBox;
-    paths_->setObjectName("restRecordsPath");
-    pathLayout->addWidget(paths_);
-    layout->addWidget(pathCard_);
+    recordsPaths_ = new ImportRecordsPathCard("restRecordsPath",
+                                              [this](const std::vector<std::string>& path) { applyParse(path); });
+    layout->addWidget(recordsPaths_);
 
-    QVBoxLayout* rawLayout = nullptr;
-    auto* rawCard = importWizardCard(&rawLayout);
-    auto* rawTitle = new QLabel("Raw JSON response");
-    QFont bold = rawTitle->font();
-    bold.setBold(true);
-    rawTitle->setFont(bold);
-    rawLayout->addWidget(rawTitle);
-    parseErrorLabel_ = errorLabel("restParseError");
-    rawLayout->addWidget(parseErrorLabel_);
-    raw_ = new QPlainTextEdit;
-    raw_->setObjectName("restRawText");
-    raw_->setReadOnly(true);
-    raw_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    raw_->setPlaceholderText("Fetch the API to preview JSON here.");
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
+    rawJson_ = new ImportRawJsonCard("Raw JSON response", errorLabel("restParseError"), "restRawText",
+                                     "Fetch the API to preview JSON here.");
+    QFont mono = rawJson_->text()->font();
     mono.setPointSize(11);
-    raw_->setFont(mono);
-    rawLayout->addWidget(raw_, 1);
-    layout->addWidget(rawCard, 1);
+    rawJson_->text()->setFont(mono);
+    layout->addWidget(rawJson_, 1);
 
     connect(url_, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(headerName_, &QLineEdit::textChanged, this, [this] { refresh(); });
@@ -204,30 +177,16 @@ QWidget* RestApiImportScreen::buildLeftPane() {
     connect(fetch_, &QPushButton::clicked, this, [this] {
         if (!fetching_) fetchPreview();
     });
-    connect(paths_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || index >= static_cast<int>(pathOptions_.size())) return;
-        applyParse(pathOptions_[static_cast<std::size_t>(index)].path);
-    });
     return pane;
 }
 
 QWidget* RestApiImportScreen::buildRightPane() {
-    auto* pane = new QWidget;
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(8, 8, 0, 8);
-    layout->addWidget(importWizardPaneTitle("Fernhollow Project"));
-    tableName_ = addImportTableNameCard(layout, "restTableName", "my_import_table");
-    QVBoxLayout* previewLayout = nullptr;
-    auto* previewCard = importWizardCard(&previewLayout);
-    previewCounts_ = addImportPreviewHeading(previewLayout, "Column preview", "restPreviewCounts");
-    preview_ = new ImportPreviewTable;
-    preview_->setHeaderRowHeight(148);
-    previewArea_ = new ImportPreviewArea("No tabular data to preview", preview_);
-    previewLayout->addWidget(previewArea_, 1);
-    layout->addWidget(previewCard, 1);
+    columns_ = new ImportColumnsPane("rest", "Fernhollow Project", "No tabular data to preview");
+    columns_->preview()->setHeaderRowHeight(148);
+    tableName_ = columns_->tableName();
     connect(tableName_, &QLineEdit::textChanged, this, [this] { refresh(); });
-    bindImportPreview(preview_, this, settings_, restColumnTypes(), [this] { refresh(); });
-    return pane;
+    columns_->bindModel(settings_, [this] { refresh(); });
+    return columns_;
 }
 
 void RestApiImportScreen::restoreFromInitialJson() {
@@ -306,20 +265,7 @@ void RestApiImportScreen::applyParse(const std::vector<std::string>& preferredPa
         return refresh();
     }
     parseError_.clear();
-    const JsonDataPathOption* selected = pathOptions_.empty() ? nullptr : &pathOptions_.front();
-    for (const auto& option : pathOptions_)
-        if (option.label == result.selectedLabel) selected = &option;
-    recordsPath_ = selected ? selected->path : std::vector<std::string>{};
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& record : result.rows) {
-        std::vector<std::string> line;
-        for (const auto& column : result.columns) {
-            const auto found = std::find_if(record.begin(), record.end(), [&](const auto& cell) { return cell.first == column; });
-            line.push_back(found == record.end() ? std::string() : found->second);
-        }
-        rows.push_back(std::move(line));
-    }
-    settings_.setPreview(result.columns, std::move(rows));
+    recordsPath_ = takeJsonRecordsPreview(result, settings_);
     // A task's stored name stays; otherwise the name follows the host and the records path.
     const bool keepName = !tableName_->text().trimmed().isEmpty() && !config_text::isBlank(inputs_.initialConfigJson);
     if (!keepName) {
@@ -382,38 +328,12 @@ void RestApiImportScreen::refresh() {
     fetchErrorLabel_->setText(fetchError_);
     fetchErrorLabel_->setVisible(!fetchError_.isEmpty());
 
-    pathCard_->setVisible(!pathOptions_.empty());
-    {
-        const QSignalBlocker block(paths_);
-        paths_->clear();
-        for (const auto& option : pathOptions_) paths_->addItem(q(option.label));
-        const int index = paths_->findText(q(formatJsonPathLabel(recordsPath_)));
-        paths_->setCurrentIndex(index >= 0 ? index : 0);
-    }
-    parseErrorLabel_->setText(parseError_);
-    parseErrorLabel_->setVisible(!parseError_.isEmpty());
-    if (raw_->toPlainText().toStdString() != prettyText_) raw_->setPlainText(q(prettyText_));
-    refreshPreview();
+    recordsPaths_->showOptions(pathOptions_, recordsPath_);
+    rawJson_->showText(parseError_, prettyText_);
+    columns_->showColumns(settings_, settings_.columnKeys(), settings_.previewDataRows());
     setPrimaryState(canSubmit(), importing_);
     if (!importing_ && inputs_.mode == RestApiImportScreenMode::directToDatabase)
         primaryButton()->setText("Import all rows");
-}
-
-void RestApiImportScreen::refreshPreview() {
-    const auto& keys = settings_.columnKeys();
-    const auto& rows = settings_.previewDataRows();
-    previewCounts_->setText(importPreviewCounts(rows.size(), keys.size()));
-    previewArea_->showState(false, !keys.empty());
-    QStringList labels;
-    for (auto type : restColumnTypes()) labels << q(importColumnKindLabel(type));
-    showImportPreview(
-        preview_, settings_, keys.size(), rows, [this](std::size_t i) { return std::optional(settings_.columnType(i)); },
-        [&](std::size_t i, ImportPreviewColumn& column) {
-            const auto& types = restColumnTypes();
-            column.name = q(keys[i]);
-            column.typeLabels = labels;
-            column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), settings_.columnType(i)) - types.begin());
-        });
 }
 
 // ---- the primary action

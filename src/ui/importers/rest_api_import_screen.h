@@ -14,15 +14,15 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
 namespace fernhollow::ui {
 
 class DatabaseWorker;
-class ImportPreviewArea;
-class ImportPreviewTable;
+class ImportColumnsPane;
+class ImportRawJsonCard;
+class ImportRecordsPathCard;
 class ImportSecretsManagerLink;
 class SecretNamePicker;
 
@@ -80,7 +80,6 @@ private:
     void applyParse(const std::vector<std::string>& preferredPath);
     void secretsChanged();
     void refresh() override;
-    void refreshPreview();
     bool canSubmit() const;
 
     RestApiImportScreenInputs inputs_;
@@ -106,14 +105,10 @@ private:
     QLabel* basicHint_;
     QPushButton* fetch_;
     QLabel* fetchErrorLabel_;
-    QWidget* pathCard_;
-    QComboBox* paths_;
-    QLabel* parseErrorLabel_;
-    QPlainTextEdit* raw_;
+    ImportRecordsPathCard* recordsPaths_;
+    ImportRawJsonCard* rawJson_;
+    ImportColumnsPane* columns_;
     QLineEdit* tableName_;
-    QLabel* previewCounts_;
-    ImportPreviewArea* previewArea_;
-    ImportPreviewTable* preview_;
 };
 
 }  // namespace fernhollow::ui

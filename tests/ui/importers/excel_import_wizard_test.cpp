@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
 
@@ -13,6 +14,7 @@
 #include "ui/importers/excel_import_screen.h"
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
+#include "ui/importers/import_wizard_parts.h"
 #include "ui/importers/import_wizard_openers.h"
 #include "ui/shell/message_bar.h"
 
@@ -92,6 +94,34 @@ TEST(ExcelImportWizard, ImportsASheetThroughEveryPane) {
     EXPECT_EQ(project.rows("SELECT * FROM ledger ORDER BY Id NULLS FIRST"),
               "NULL|NULL|NULL\n1|2024-01-31|1234.500\n2|2024-02-01|7.250\n");
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "excel_import|success\n");
+}
+
+// The plus and minus of "Ignore lines" step the count within 0 to 999999 and report the new text
+// as an edit; a minus at 0 reports nothing, and a text that is not a count counts as 0.
+TEST(ExcelImportWizard, IgnoreLinesStepsWithinItsRange) {
+    struct Case {
+        const char* shown;
+        const char* button;
+        const char* after;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"0", "wIgnoreFewer", "0", false},         {"0", "wIgnoreMore", "1", true},
+        {"", "wIgnoreMore", "1", true},            {"7", "wIgnoreFewer", "6", true},
+        {"999999", "wIgnoreMore", "999999", true}, {"1234567", "wIgnoreFewer", "999998", true},
+    };
+    for (const Case& c : cases) {
+        ImportIgnoreLinesRow row("w");
+        row.show();
+        row.setText(c.shown);
+        QSignalSpy edited(&row, &ImportIgnoreLinesRow::edited);
+        QTest::mouseClick(child<QToolButton>(&row, c.button), Qt::LeftButton);
+        EXPECT_EQ(child<QLineEdit>(&row, "wIgnoreRows")->text().toStdString(), c.after) << c.shown << " " << c.button;
+        ASSERT_EQ(edited.size(), c.reported ? 1 : 0) << c.shown << " " << c.button;
+        if (c.reported) {
+            EXPECT_EQ(edited.front().front().toString().toStdString(), c.after);
+        }
+    }
 }
 
 TEST(ExcelImportWizard, TaskModeShowsTheMissingWorkbookThenAppliesTheSavedSheet) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -423,6 +426,80 @@ TEST(ReportReader, AColumnHeadingEditsAndDeletesItsField) {
     QTest::mouseClick(child<QPushButton>(edit, "reportEditDelete"), Qt::LeftButton);
     ASSERT_EQ(reader.fields().size(), 1u);
     EXPECT_EQ(reader.fields()[0].name, "Amount");
+}
+
+// How far apart two colours are, channel by channel.
+int colourDistance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A pixel inside the left edge of each field's mark on each given line: where a hovered field's
+// pulsing border is drawn, over the mark's fill and letters.
+std::map<std::pair<int, int>, QColor> markEdges(ReportTextView* view, const std::vector<int>& lines, int fields) {
+    const QImage shot = view->viewport()->grab().toImage();
+    std::map<std::pair<int, int>, QColor> edges;
+    for (int line : lines) {
+        for (int field = 0; field < fields; ++field) {
+            const QRect mark = view->markRect(line, field);
+            EXPECT_FALSE(mark.isEmpty()) << "line " << line << " field " << field;
+            edges[{line, field}] = shot.pixelColor(mark.left() + 2, mark.center().y());
+        }
+    }
+    return edges;
+}
+
+// The pointer over a preview column's heading marks that column's field on every line of its type
+// with a pulsing border; moving to another heading moves the mark, and leaving the headings ends it.
+TEST(ReportReader, HoveringAPreviewColumnMarksItsFieldOnTheReportLines) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    shown->resize(1300, 760);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderScreen& screen = *shown;
+    ReportReaderController& reader = screen.controller();
+    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    reader.createField("Amount", 28, 38, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    ReportTextView* view = screen.textPane()->text();
+    QHeaderView* header = screen.previewTable()->horizontalHeader();
+    // Columns are in line order: Code (field 1) first, then Amount (field 0).
+    const auto hoverHeading = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseMove(screen.windowHandle(), header->viewport()->mapTo(&screen, at));
+    };
+    const std::vector<int> dataLines = {3, 4, 5, 9, 10, 11};
+    EXPECT_FALSE(view->isPulsing());
+    const auto calm = markEdges(view, dataLines, 2);
+    // Which marks now differ from their calm look.
+    const auto changed = [&] {
+        std::set<std::pair<int, int>> out;
+        for (const auto& [where, colour] : markEdges(view, dataLines, 2))
+            if (colourDistance(colour, calm.at(where)) > 40) out.insert(where);
+        return out;
+    };
+    const auto onEveryLine = [&](int field) {
+        std::set<std::pair<int, int>> out;
+        for (int line : dataLines) out.insert({line, field});
+        return out;
+    };
+
+    hoverHeading(1);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.hoveredFieldIndex(), std::optional<int>(0), 5000);
+    EXPECT_TRUE(view->isPulsing());
+    EXPECT_EQ(changed(), onEveryLine(0));
+    EXPECT_TRUE(view->markRect(0, 0).isEmpty());      // the page header is not a data line
+    EXPECT_EQ(screen.previewTable()->rowCount(), 6);  // the preview stays as it was
+    shootReport(&screen, "report_hover_column");
+
+    hoverHeading(0);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.hoveredFieldIndex(), std::optional<int>(1), 5000);
+    EXPECT_EQ(changed(), onEveryLine(1));
+
+    QWidget* cells = screen.previewTable()->viewport();
+    QTest::mouseMove(screen.windowHandle(), cells->mapTo(&screen, cells->rect().center()));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.hoveredFieldIndex(), std::optional<int>(), 5000);
+    EXPECT_FALSE(view->isPulsing());
+    EXPECT_TRUE(changed().empty());
 }
 
 int linesOfType(const ReportReaderController& reader, LineType type) {

@@ -1,0 +1,152 @@
+#include "ui/importers/report_text_view.h"
+
+#include <algorithm>
+
+#include <QEasingCurve>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVariantAnimation>
+
+#include "ui/shell/theme.h"
+
+namespace fernhollow::ui {
+
+namespace report_text_view_detail {
+
+QColor lineTypeColour(LineType type) {
+    switch (type) {
+        case LineType::header:
+            return QColor(0xC9, 0xDB, 0xF5);
+        case LineType::data:
+            return QColor(0xCF, 0xEB, 0xD2);
+        case LineType::footer:
+            return QColor(0xF6, 0xD5, 0xC8);
+        case LineType::unknown:
+            break;
+    }
+    return QColor();
+}
+
+bool sameMark(const PrintReportFieldDefinition& a, const PrintReportFieldDefinition& b) {
+    return a.name == b.name && a.startCol == b.startCol && a.endCol == b.endCol && a.rowType == b.rowType;
+}
+
+}  // namespace report_text_view_detail
+
+ReportTextView::ReportTextView(const ReportReaderController& controller, QWidget* parent)
+    : QPlainTextEdit(parent), controller_(controller), pulse_(new QVariantAnimation(this)) {
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // 0 to 2 and back to 0 is one fade in and one fade out; pulseOpacity() folds and eases it.
+    pulse_->setStartValue(0.0);
+    pulse_->setEndValue(2.0);
+    pulse_->setDuration(2 * kPulseMs);
+    pulse_->setLoopCount(-1);
+    connect(pulse_, &QVariantAnimation::valueChanged, viewport(), [this] { viewport()->update(); });
+}
+
+std::optional<int> ReportTextView::hoveredField() const {
+    const auto index = controller_.hoveredFieldIndex();
+    if (!index || *index < 0 || *index >= static_cast<int>(controller_.fields().size())) return std::nullopt;
+    return index;
+}
+
+bool ReportTextView::isHovered(std::size_t index) const {
+    const auto hovered = hoveredField();
+    if (!hovered) return false;
+    const auto& fields = controller_.fields();
+    for (std::size_t first = 0; first <= index; ++first)
+        if (report_text_view_detail::sameMark(fields[first], fields[index])) return static_cast<int>(first) == *hovered;
+    return false;
+}
+
+void ReportTextView::refreshMarks() {
+    if (hoveredField()) {
+        if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
+    } else {
+        pulse_->stop();
+        pulse_->setCurrentTime(0);
+    }
+    viewport()->update();
+}
+
+bool ReportTextView::isPulsing() const { return pulse_->state() == QAbstractAnimation::Running; }
+
+double ReportTextView::pulseOpacity() const {
+    const double value = pulse_->currentValue().toDouble();
+    const double phase = value <= 1.0 ? value : 2.0 - value;
+    return 0.5 + 0.5 * QEasingCurve(QEasingCurve::InOutSine).valueForProgress(std::clamp(phase, 0.0, 1.0));
+}
+
+void ReportTextView::forEachVisibleLine(const LinePainter& paint) const {
+    const auto& lines = controller_.lines();
+    const QPointF offset = contentOffset();
+    const int bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingGeometry(block).translated(offset);
+        if (box.top() > bottom) break;
+        const auto index = static_cast<std::size_t>(block.blockNumber());
+        if (index < lines.size() && block.isVisible()) paint(block, box, lines[index]);
+    }
+}
+
+// Marks are not cut at the line's end: a field reaching past a short line shows its full width.
+QRectF ReportTextView::markBox(const QTextBlock& block, const QRectF& blockBox, const PrintReportFieldDefinition& field) const {
+    const QTextLine line = block.layout() ? block.layout()->lineAt(0) : QTextLine();
+    const QRectF text = line.isValid() ? line.rect().translated(blockBox.topLeft()) : blockBox;
+    const double character = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+    return {text.left() + field.startCol * character, text.top(), std::max(0, field.endCol - field.startCol) * character,
+            text.height()};
+}
+
+QRect ReportTextView::markRect(int line, int field) const {
+    const auto& fields = controller_.fields();
+    if (field < 0 || field >= static_cast<int>(fields.size())) return {};
+    QRect found;
+    forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& shown) {
+        const auto& wanted = fields[static_cast<std::size_t>(field)];
+        if (shown.index == line && shown.type == wanted.rowType) found = markBox(block, box, wanted).toAlignedRect();
+    });
+    return found;
+}
+
+void ReportTextView::paintEvent(QPaintEvent* event) {
+    const auto& fields = controller_.fields();
+    {
+        // Beneath the letters: the line's colour and the fill of its fields' marks.
+        QPainter painter(viewport());
+        forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& line) {
+            if (line.type == LineType::unknown) return;
+            const QColor colour = report_text_view_detail::lineTypeColour(line.type);
+            painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), colour);
+            for (const PrintReportFieldDefinition& field : fields)
+                if (field.rowType == line.type) painter.fillRect(markBox(block, box, field), colour.darker(125));
+        });
+    }
+    QPlainTextEdit::paintEvent(event);
+    // Above them: each mark's border, and the hovered field's pulsing one.
+    QPainter painter(viewport());
+    const Theme& theme = Theme::instance();
+    QColor hoveredColour = theme.color(ColorRole::primary);
+    hoveredColour.setAlphaF(static_cast<float>(pulseOpacity()));
+    const QPen border(theme.color(ColorRole::outline), 1);
+    const QPen hovered(hoveredColour, 3);
+    forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& line) {
+        if (line.type == LineType::unknown) return;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].rowType != line.type) continue;
+            const QRectF mark = markBox(block, box, fields[i]);
+            painter.setPen(border);
+            painter.drawRect(mark.adjusted(0.5, 0.5, -0.5, -0.5));
+            if (!isHovered(i)) continue;
+            painter.setPen(hovered);
+            painter.drawRect(mark.adjusted(1.5, 1.5, -1.5, -1.5));
+        }
+    });
+}
+
+}  // namespace fernhollow::ui
