@@ -50,11 +50,12 @@ protected:
     void buildFlow() {
         FlowModel& flow = app->flow();
         setVariable = flow.addTask(*TaskPalette::find("Set Variable"), {100, 100});
-        below = flow.addTask(*TaskPalette::find("Sort Data"), {320, 100});
-        ASSERT_TRUE(flow.connectTasks(setVariable, below));
         flow.editTask(setVariable, [](AnalyticsTask& task) {
             task.inputData = R"j([{"name":"limit","value":"getvariable('answer')"}])j";
         });
+        below = flow.addTask(*TaskPalette::find("Sort Data"), {320, 100});
+        // The connection refreshes every task's variables (the plain refresh).
+        ASSERT_TRUE(flow.connectTasks(setVariable, below));
     }
     std::string typeOfLimit(const std::string& taskId) {
         const AnalyticsTask* task = app->flow().task(taskId);
