@@ -61,7 +61,9 @@ void OutsideClickCloser::cover() {
                                    area.width() - card_.right() - 1 + margins_.right(),
                                    area.height() - card_.bottom() - 1 + margins_.bottom());
     }
-    dialog_->setGeometry(area);
+    // Fixed, so that the layout's minimum from the margins before does not hold the old size.
+    dialog_->setFixedSize(area.size());
+    dialog_->move(area.topLeft());
 }
 
 bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event) {

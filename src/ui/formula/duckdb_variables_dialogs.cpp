@@ -224,7 +224,7 @@ void DuckDbVariablesDialog::setBusy(bool busy) {
     deleteAll_->setEnabled(!busy && !rows_.empty());
     close_->setEnabled(!busy);
     // Busy, it stays open whichever way it is asked to close.
-    outside_->setEnabled(!busy);
+    if (outside_) outside_->setEnabled(!busy);
 }
 
 void DuckDbVariablesDialog::resetAll() {

@@ -16,6 +16,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/task_palette.h"
+#include "core/models/app_settings.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "core/tour/ftx_controller.h"
@@ -58,6 +59,10 @@ protected:
         db.openProject(path);
         FernhollowSchemaInitializer::initializeFernhollowSchema(db);
         db.closeProject();
+        // No tour offer over the dialogs under test.
+        AppSettings settings;
+        settings.ftxSkippedPermanently = true;
+        ASSERT_TRUE(settings.save());
         app = std::make_unique<ApplicationAssembly>(ApplicationAssembly::Inputs{
             db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
         app->window().resize(1200, 780);

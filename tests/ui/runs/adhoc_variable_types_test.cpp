@@ -46,12 +46,12 @@ protected:
         DuckDbManager::instance().closeProject(true);
     }
 
-    // A Set Variable task publishing `limit` from a session variable, and a task below it.
+    // A Set Variable task publishing `limit` from a table of the project, and a task below it.
     void buildFlow() {
         FlowModel& flow = app->flow();
         setVariable = flow.addTask(*TaskPalette::find("Set Variable"), {100, 100});
         flow.editTask(setVariable, [](AnalyticsTask& task) {
-            task.inputData = R"j([{"name":"limit","value":"getvariable('answer')"}])j";
+            task.inputData = R"j([{"name":"limit","value":"(SELECT max(amount) FROM Ledger)"}])j";
         });
         below = flow.addTask(*TaskPalette::find("Sort Data"), {320, 100});
         // The connection refreshes every task's variables (the plain refresh).
@@ -73,14 +73,14 @@ protected:
 
 TEST_F(AdhocVariableTypes, ManualSqlAlignsSetVariableTypesAlongTheFlow) {
     buildFlow();
-    // Nothing in the project says what the value is yet.
+    // The project has no such table yet: nothing says what the value is.
     EXPECT_EQ(typeOfLimit(setVariable), "Text");
     EXPECT_EQ(typeOfLimit(below), "Text");
 
     app->window().actions().action(ShellCommand::manualSqlCode)->trigger();
     auto* dialog = testing::waitForVisibleTopLevel<ManualSqlDialog>();
     ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->editor(), QStringLiteral("SET VARIABLE answer = 42"));
+    QTest::keyClicks(dialog->editor(), QStringLiteral("CREATE TABLE Ledger AS SELECT 42 AS amount"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("manualSqlExecute")), Qt::LeftButton);
 
     // The task itself and the task downstream both carry the project's type.
