@@ -325,6 +325,12 @@ void FlowModel::setTaskRecordCounts(const std::string& id, std::optional<long lo
     target->outputRecordCount = recordsOut;
 }
 
+void FlowModel::setTaskScalarVariables(const std::string& id, const std::vector<TaskScalarVariable>& variables) {
+    AnalyticsTask* target = mutableTask(id);
+    if (!target) return;
+    target->scalarVariables = variables;
+}
+
 std::vector<std::string> FlowModel::downstreamOf(const std::string& id) const {
     const AnalyticsTask* start = task(id);
     if (!start) return {};

@@ -155,6 +155,9 @@ public:
     // A run reports what a task read and wrote; like a status, no step and no edit.
     void setTaskRecordCounts(const std::string& id, std::optional<long long> recordsIn,
                              std::optional<long long> recordsOut);
+    // A refresh against the project reports a task's variable list; like a status, no step and
+    // no edit. A task gone meanwhile is skipped.
+    void setTaskScalarVariables(const std::string& id, const std::vector<TaskScalarVariable>& variables);
     // Deletes tasks and their connectors, bridging each surviving upstream task to the surviving
     // tasks below the deleted chain where the rules and the input capacity allow. Reports
     // "1 task deleted" / "<n> tasks deleted". Returns the number of ids given.

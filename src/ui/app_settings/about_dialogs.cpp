@@ -14,6 +14,7 @@
 #include "core/utils/build_info.h"
 #include "ui/app_settings/update_check_ui.h"
 #include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/outside_click_closer.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/qt_text.h"
 #include "ui/shell/start_screen_parts.h"
@@ -98,6 +99,7 @@ void showAboutDialogCustom(QWidget* context, std::function<std::string()> update
     QObject::connect(contact, &QLabel::linkActivated, contact, [](const QString& link) { externalUrlOpener()(QUrl(link)); });
     column->addWidget(contact, 0, Qt::AlignHCenter);
     addCloseButton(dialog, column, QStringLiteral("aboutClose"));
+    OutsideClickCloser::install(dialog);
     openDialog(dialog, std::move(closed));
 }
 

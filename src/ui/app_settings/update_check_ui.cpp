@@ -10,6 +10,7 @@
 
 #include "core/app_update/app_update_check.h"
 #include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/outside_click_closer.h"
 #include "ui/shell/background_task.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/icon_font.h"
@@ -71,6 +72,7 @@ void showAppUpdateAvailableDialog(QWidget* context, const std::string& latestVer
         dialog->accept();
     });
     if (closed) QObject::connect(dialog, &QDialog::finished, dialog, [closed](int) { closed(); });
+    OutsideClickCloser::install(dialog);
     dialog->open();
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/config_text.h"
+#include "ui/dialogs/outside_click_closer.h"
 #include "ui/formula/text_field_access.h"
 #include "ui/shell/busy_spinner.h"
 #include "core/shell/main_page_state.h"
@@ -216,11 +217,14 @@ DuckDbVariablesDialog::DuckDbVariablesDialog(DatabaseWorker& database, std::stri
         ask->open();
     });
     rebuild();
+    outside_ = OutsideClickCloser::install(this, size());
 }
 
 void DuckDbVariablesDialog::setBusy(bool busy) {
     deleteAll_->setEnabled(!busy && !rows_.empty());
     close_->setEnabled(!busy);
+    // Busy, it stays open whichever way it is asked to close.
+    if (outside_) outside_->setEnabled(!busy);
 }
 
 void DuckDbVariablesDialog::resetAll() {

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+class OutsideClickCloser;
 
 // "Insert variable": the project's plain session variables (flow names such as vAvg.Task002 are
 // left out), searchable; choosing one closes it with "{{name}}" (`picked`).
@@ -92,6 +93,7 @@ private:
     QTableWidget* table_ = nullptr;
     QPushButton* deleteAll_;
     QPushButton* close_;
+    OutsideClickCloser* outside_ = nullptr;
 };
 
 // Reads the rows on the worker, then opens the dialog (or shows why it could not, on `onError`).

@@ -7,10 +7,8 @@
 #include <QWidget>
 
 #include "core/records/acl_field.h"
-#include "core/models/sort_order_config.h"
 
 class QComboBox;
-class QVBoxLayout;
 
 namespace fernhollow::ui {
 
@@ -26,29 +24,6 @@ signals:
 
 private:
     QComboBox* box_ = nullptr;
-};
-
-// "Sort Order:": the entries with their direction and a delete button, and the output fields
-// with "Add ascending" / "Add descending"; `changed` carries the new text after every change.
-class SortFieldsPanel : public QWidget {
-    Q_OBJECT
-public:
-    SortFieldsPanel(std::vector<AclField> outputFields, const QString& config, QWidget* parent = nullptr);
-    void add(const std::string& field, const std::string& direction);
-    void setDirection(std::size_t entry, const std::string& direction);
-    void remove(std::size_t entry);
-    const std::vector<SortOrderEntry>& entries() const { return entries_; }
-
-signals:
-    void changed(const QString& config);
-
-private:
-    void rebuild();
-    void report();
-
-    std::vector<AclField> fields_;
-    std::vector<SortOrderEntry> entries_;
-    QVBoxLayout* entryRows_ = nullptr;
 };
 
 // A titled box of fields in the accent colour (the field-change review's matching, removed and

@@ -12,6 +12,7 @@
 #include "core/flow_canvas/task_help.h"
 #include "core/flow_canvas/task_palette.h"
 #include "ui/canvas/task_tile_painter.h"
+#include "ui/dialogs/outside_click_closer.h"
 #include "ui/shell/qt_text.h"
 #include "ui/shell/theme.h"
 
@@ -178,6 +179,7 @@ QDialog* openHelpPage(QWidget* context, const HelpPageLook& look, const std::vec
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     outer->addWidget(buttons);
     if (closed) QObject::connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)](int) { closed(); });
+    OutsideClickCloser::install(dialog);
     dialog->open();
     return dialog;
 }

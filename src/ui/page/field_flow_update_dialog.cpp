@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/dialogs/outside_click_closer.h"
 #include "ui/page/page_dialog_parts.h"
 #include "ui/shell/theme.h"
 
@@ -141,6 +142,8 @@ FieldFlowUpdateDialog::FieldFlowUpdateDialog(const FieldFlowReview& review, std:
     });
     layout->addWidget(buttons);
     resize(700, 500);
+    // A click outside is Cancel.
+    OutsideClickCloser::install(this, size());
 }
 
 JoinFieldUpdateDialog::JoinFieldUpdateDialog(const std::string& taskName, const TwoInputFieldReview& review,

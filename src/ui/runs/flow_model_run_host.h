@@ -30,6 +30,12 @@ public:
     void reloadAfterRun() override {
         if (reload_) reload_();
     }
+    // What follows ad-hoc SQL beyond the reload (the flow's variable types).
+    void setAfterAdhocSql(std::function<void()> follow) { adhoc_ = std::move(follow); }
+    void reloadAfterAdhocSql() override {
+        reloadAfterRun();
+        if (adhoc_) adhoc_();
+    }
 
 private:
     void changed() {
@@ -44,6 +50,7 @@ private:
     FlowModel& model_;
     std::function<void()> changed_;
     std::function<void()> reload_;
+    std::function<void()> adhoc_;
 };
 
 }  // namespace fernhollow::ui

@@ -22,6 +22,9 @@ public:
     virtual std::optional<std::string> flowFilePath() const { return std::nullopt; }
     // After a run: the sidebar's tables and the project's lists.
     virtual void reloadAfterRun() {}
+    // After ad-hoc SQL (manual SQL, a command-log run): the same, and what else follows the
+    // project's state, since the SQL may have changed anything in it.
+    virtual void reloadAfterAdhocSql() { reloadAfterRun(); }
     // `changed` runs after every change of the flow's tasks or connectors, statuses included.
     virtual void setFlowChanged(std::function<void()> /*changed*/) {}
 };

@@ -60,7 +60,7 @@ void RunToolCommands::generateSqlCode() {
 void RunToolCommands::runManualSqlCode() {
     const auto& state = window_.pageState();
     ManualSqlRunner::showDialog(window_.databaseWorker(), window_.mainPage(),
-                                ManualSqlContext{state.projectDbPath(), std::nullopt, [this] { host_.reloadAfterRun(); }});
+                                ManualSqlContext{state.projectDbPath(), std::nullopt, [this] { host_.reloadAfterAdhocSql(); }});
 }
 
 void RunToolCommands::showCommandLog() {
@@ -69,7 +69,7 @@ void RunToolCommands::showCommandLog() {
         return;
     }
     CommandLogCallbacks callbacks;
-    callbacks.afterExecution = [this] { host_.reloadAfterRun(); };
+    callbacks.afterExecution = [this] { host_.reloadAfterAdhocSql(); };
     callbacks.metadataReload = [this] { host_.reloadAfterRun(); };
     callbacks.setViewMode = [this](UiViewMode mode) { window_.pageState().setViewMode(mode); };
     CommandLogDialog::show(window_.databaseWorker(), window_.mainPage(), window_.pageState().projectDbPath(),

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/models/task_type.h"
 #include "core/scheduler/scheduler_service.h"
 #include "core/shell/closing_decisions.h"
 #include "core/shell/main_page_state.h"
@@ -21,6 +22,7 @@
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
+#include "ui/page/flow_variable_alignment.h"
 #include "ui/runs/command_log_inline_view.h"
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
@@ -59,13 +61,14 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
     ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
     dataView_ = TableDataView::install(window);
-    auto* adhoc = ViewTablesAdhocRunner::install(window, *dataView_, *sidebar_);
+    adhoc_ = ViewTablesAdhocRunner::install(window, *dataView_, *sidebar_);
+    ViewTablesAdhocRunner* adhoc = adhoc_;
     charts_ = VisualizationWorkspaceView::install(window, *sidebar_);
     VisualizationWorkspaceView* charts = charts_;
     adhoc->setVisualizationCreator([charts](const std::string& table) { charts->openCreator(table); });
     AiExplorerView::install(window, *sidebar_);
     FlowModelRunHost* host = runHost_.get();
-    CommandLogInlineView::install(window, {[host] { host->reloadAfterRun(); }, [host] { host->reloadAfterRun(); }, {}});
+    CommandLogInlineView::install(window, {[host] { host->reloadAfterAdhocSql(); }, [host] { host->reloadAfterRun(); }, {}});
     window.setWindowTitle(QStringLiteral("Fernhollow"));
     window.setMinimumSize(900, 600);
 
@@ -75,7 +78,14 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     page_->setTaskOpener([editors](const std::string& taskId) { editors->open(taskId); });
     live_ = LiveDataViewHost::install(window, *workspace_, *page_, flow_, runs_.get());
     LiveDataViewHost* live = live_;
-    editors_->page().setAfterTaskSave([live](const std::string& taskId) { live->taskSaved(taskId); });
+    FlowModel* flow = &flow_;
+    MainWindow* shown = window_.get();
+    editors_->page().setAfterTaskSave([live, flow, shown](const std::string& taskId) {
+        // A saved Set Variable takes the types its values have in the project.
+        const AnalyticsTask* task = flow->task(taskId);
+        if (task && task->type == TaskTypeInfo::displayName(TaskType::setVariable)) alignFlowVariablesWithProject(*shown, *flow);
+        live->taskSaved(taskId);
+    });
     FlowPage* page = page_;
     editors_->page().setUpdateFieldFlow([page](const std::string& taskId, std::function<void()> onFieldsUpdated) {
         page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
@@ -98,6 +108,13 @@ ApplicationAssembly::~ApplicationAssembly() = default;
 void ApplicationAssembly::linkRunsToSidebar() {
     SidebarController* sidebar = sidebar_;
     runHost_->setReloadAfterRun([sidebar] { sidebar->reload(); });
+    // Ad-hoc SQL may change what a Set Variable value is typed as; the flow's lists follow.
+    MainWindow* shown = window_.get();
+    FlowModel* flow = &flow_;
+    const auto align = [shown, flow] { alignFlowVariablesWithProject(*shown, *flow); };
+    runHost_->setAfterAdhocSql(align);
+    QObject::connect(sidebar_, &SidebarController::scriptRunFinished, sidebar_, [align](bool) { align(); });
+    QObject::connect(adhoc_, &ViewTablesAdhocRunner::runFinished, sidebar_, [align](bool) { align(); });
     QObject::connect(&page_->files(), &FlowFileController::flowSaved, sidebar_, [sidebar](bool saved) {
         if (saved) sidebar->reload();
     });
@@ -126,7 +143,7 @@ void ApplicationAssembly::linkRunsToSidebar() {
                      [window, host](const QString& sql) {
                          ManualSqlRunner::execute(window->databaseWorker(), window->mainPage(), sql.toStdString(),
                                                   {window->pageState().projectDbPath(), std::nullopt,
-                                                   [host] { host->reloadAfterRun(); }});
+                                                   [host] { host->reloadAfterAdhocSql(); }});
                      });
 }
 

@@ -25,6 +25,7 @@ class ShellController;
 class SidebarController;
 class TableDataView;
 class TaskEditorOpener;
+class ViewTablesAdhocRunner;
 class VisualizationWorkspaceView;
 
 // The application put together: the window, every screen on it and the hooks between them.
@@ -81,6 +82,7 @@ private:
     VisualizationWorkspaceView* charts_ = nullptr;
     FlowPage* page_ = nullptr;
     LiveDataViewHost* live_ = nullptr;
+    ViewTablesAdhocRunner* adhoc_ = nullptr;
 };
 
 }  // namespace fernhollow::ui

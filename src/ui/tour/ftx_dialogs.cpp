@@ -12,6 +12,7 @@
 
 #include "core/tour/ftx_controller.h"
 #include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/outside_click_closer.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -134,6 +135,7 @@ QDialog* showFtxCompletionDialog(FtxController& tour, QWidget* parent) {
     auto* dialog = openTourDialog(parent, QStringLiteral("ftxCompletionDialog"), QStringLiteral("Congratulations"),
                                   kCompletionLines, kButtons);
     QObject::connect(dialog, &QDialog::finished, dialog, [&tour](int) { tour.completeWalkthrough(); });
+    OutsideClickCloser::install(dialog);
     dialog->open();
     return dialog;
 }

@@ -17,6 +17,7 @@
 #include "ui/formula/formula_help_dialog.h"
 #include "ui/formula/overflow_label.h"
 #include "ui/formula/parse_to_date_dialog.h"
+#include "ui/editors/sort_fields_panel.h"
 #include "ui/formula/task_settings_panels.h"
 #include "ui/formula/text_field_access.h"
 #include "ui/shell/message_bar.h"
