@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -251,15 +252,29 @@ TEST_F(ImportBatch, AnImportKilledHalfwayLeavesTheTableAsItWas) {
         const auto logText = [&] { return std::filesystem::exists(log) ? testing::readFile(log) : std::string(); };
         const pid_t pid = testing::startApp({project_, "--run-flow", "Imports", "--batch", "--log", log}, dir_ / "home");
         ASSERT_GT(pid, 0);
-        // The run has begun once its log names the flow; the import then takes far longer than the
-        // pause before the kill (checked below: the log must not say it completed).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // The import is under way once the project's files grow by a megabyte (the rows being
+        // written), or a moment after the log says it began (a workbook is read whole before its
+        // rows are written); the kill comes then (checked below: the log must not say the import
+        // completed).
+        const auto projectBytes = [&] {
+            std::uintmax_t bytes = 0;
+            for (const std::string& path : {project_, project_ + ".wal"}) {
+                std::error_code error;
+                const std::uintmax_t size = std::filesystem::file_size(path, error);
+                if (!error) bytes += size;
+            }
+            return bytes;
+        };
+        const std::uintmax_t before = projectBytes();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         bool importing = false;
+        std::optional<std::chrono::steady_clock::time_point> begun;
         while (!importing && std::chrono::steady_clock::now() < deadline) {
-            importing = logText().find("Running flow: Imports") != std::string::npos;
-            if (!importing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!begun && logText().find("Importing ") != std::string::npos) begun = std::chrono::steady_clock::now();
+            importing = projectBytes() > before + (std::uintmax_t{1} << 20) ||
+                        (begun && std::chrono::steady_clock::now() - *begun > std::chrono::milliseconds(300));
+            if (!importing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         kill(pid, SIGKILL);
         int status = 0;
         pid_t reaped = -1;

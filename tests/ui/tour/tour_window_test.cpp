@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -450,7 +451,10 @@ TEST_F(TourWindowTest, TheStepPanelPlaysTheStepsClipOrSaysItIsUnavailable) {
     QTRY_VERIFY_WITH_TIMEOUT(media->framesDrawn() > frames, 10000);  // it keeps playing
     EXPECT_FALSE(saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_panel_with_clip")).isEmpty());
 
-    tour().skipCurrentStep();  // viewTable: no clip of it is recorded
+    QTemporaryDir noClips;  // every step has a recorded clip: a folder without them stands for a missing one
+    ASSERT_TRUE(noClips.isValid());
+    FtxStepMediaSlot::setAssetRoot(noClips.path());
+    tour().skipCurrentStep();
     panel()->refresh();
     QTRY_VERIFY(media->hasFailed());
     EXPECT_FALSE(media->isPlaying());
