@@ -233,10 +233,12 @@ std::string generatePrintReportJson(const ReportReaderController& controller) {
         for (const auto& field : controller.fields()) {
             if (field.rowType == kind.type) group.push_back(&field);
         }
-        if (group.empty()) continue;
         const auto& filters = controller.filters();
         const auto found = std::find_if(filters.begin(), filters.end(),
                                         [&](const LineFilter& filter) { return filter.lineType == kind.type; });
+        // A detail filter without fields still picks the lines that become rows (carrying the header's
+        // values): written, it keeps them. Other kinds without fields are left out.
+        if (group.empty() && (kind.type != LineType::data || found == filters.end())) continue;
         LineFilter filter;
         if (found != filters.end()) {
             filter = *found;

@@ -88,6 +88,28 @@ TEST(PrintReportDefinition, WritesTheDocumentAndReadsItBack) {
     EXPECT_EQ(back.fromFile(), "/other/feb.txt");
 }
 
+// A detail filter without fields of its own still picks the lines that carry the header's values
+// into rows: the written definition keeps it, or the table written back would have no rows.
+TEST(PrintReportDefinition, AFilterWithoutFieldsIsWrittenAndKeepsTheRows) {
+    ReportReaderController reader;
+    reader.loadReportFromText(kReport, "jan.txt");
+    reader.addFilter({LineType::header, 0, "Customer:", MatchType::exact});
+    reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+    reader.createField("Customer", 10, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String");
+    const auto rows = reader.extractedTableRows();
+    ASSERT_EQ(rows.size(), 1u);
+
+    const std::string written = generatePrintReportJson(reader);
+    const Json doc = Json::parse(written);
+    ASSERT_EQ(doc["recordTypes"].size(), 2u);
+    EXPECT_EQ(doc["recordTypes"][0]["name"], "Detail");
+    EXPECT_EQ(doc["recordTypes"][0]["fields"], Json::array());
+    FakeSource source;
+    ReportReaderController again;
+    loadPrintReportFromJson(again, written, source.reader());
+    EXPECT_EQ(again.extractedTableRows(), rows);
+}
+
 TEST(PrintReportDefinition, DefaultTestsForTypesWithFieldsButNoFilter) {
     ReportReaderController reader;
     reader.loadReportFromText(kReport, "/r/a.txt");
