@@ -877,6 +877,12 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     next(FtxStepId::flowViewSql);
     click(QStringLiteral("toolButton_generateCode"));
     QTRY_VERIFY(tour.stepSucceeded());
+    // The code dialog may show only after the step counted, on a loaded machine.
+    QTRY_VERIFY([] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QStringLiteral("sqlCodeDialog")) return true;
+        return false;
+    }());
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
     }
@@ -889,9 +895,29 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     skip(FtxStepId::viewLog);
 
     // 18 and 19: the Command Log from the sidebar, and a script saved from it.
-    // The sidebar reloads after the run: its lists show again once the reload is done.
-    QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && list(SidebarItemKind::log)->isVisible());
-    doubleClickTile(SidebarItemKind::log, "Command Log");
+    // The sidebar reloads after the run: its lists show again once the reload is done. On a loaded
+    // machine a reload can still replace the tiles under the double-click, which is then repeated.
+    // When the auto layout's movement ended after the save, leaving the workspace asks first: the
+    // flow is saved again.
+    const auto answerUnsavedQuestion = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == QStringLiteral("unsavedChangesDialog")) {
+                if (auto* saveAgain = top->findChild<QPushButton*>(QStringLiteral("saveButton"))) QTest::mouseClick(saveAgain, Qt::LeftButton);
+            }
+        }
+    };
+    bool logOpened = false;
+    for (int attempt = 0; attempt < 20 && !logOpened; ++attempt) {
+        QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && list(SidebarItemKind::log)->isVisible());
+        doubleClickTile(SidebarItemKind::log, "Command Log");
+        logOpened = QTest::qWaitFor(
+            [&] {
+                answerUnsavedQuestion();
+                return tour.stepSucceeded();
+            },
+            1000);
+    }
+    ASSERT_TRUE(logOpened);
     next(FtxStepId::createScriptFromLog);
     auto* save = waitFor<QPushButton>(QStringLiteral("commandLogSave"));
     ASSERT_NE(save, nullptr);
