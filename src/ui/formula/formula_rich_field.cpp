@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/project_session.h"
 #include "core/formula/formula_placeholder_catalog.h"
 #include "core/formula/formula_token_utils.h"
 #include "core/utils/config_text.h"
@@ -286,7 +287,8 @@ void FormulaRichField::loadSessionVariables() {
     loading_ = true;
     context_.database->post<DbRows>(
         [path = *path](DuckDbManager& manager) {
-            manager.ensureOpen(path);
+            // The project may have been closed since this was queued: what this opens it closes.
+            ProjectSession session(manager, path);
             return manager.query("SELECT * FROM duckdb_variables()");
         },
         this,

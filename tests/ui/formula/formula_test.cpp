@@ -213,6 +213,21 @@ TEST(FormulaRichField, SuggestionsFollowTheWordBeforeTheCaretAndTabInserts) {
 
 // The card floats over the window: the button under the field stays where it was, the card shows
 // whole inside the window, and a click on the button closes it.
+// The session variables are read on the database worker; a read that runs after the project was
+// closed must not open it again and keep it open.
+TEST(FormulaRichField, ReadingSessionVariablesAfterTheProjectClosedLeavesItClosed) {
+    EditorProject project;
+    project.worker->post([](DuckDbManager& db) { db.closeProject(); }, nullptr);
+    Host host;
+    auto* rich = new FormulaRichField(scope(project.worker.get(), project.path), {});
+    host.layout->addWidget(rich);
+    std::optional<bool> open;
+    project.worker->post<bool>([](DuckDbManager& db) { return db.isOpen(); }, &host.window,
+                               [&open](bool isOpen) { open = isOpen; });
+    ASSERT_SOON(open.has_value());
+    EXPECT_FALSE(*open);
+}
+
 TEST(FormulaRichField, TheSuggestionCardMovesNothingAndClosesOnAClickElsewhere) {
     Host host;
     auto* rich = new FormulaRichField(scope(), {});
