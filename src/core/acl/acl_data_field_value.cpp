@@ -242,6 +242,15 @@ AclDataValue parseNumericFieldValue(const std::string& cleaned, const AclField& 
     return decimals > 0 ? AclDataValue(0.0) : AclDataValue(int64_t{0});
 }
 
+bool isReadableNumericText(const std::string& cleaned) {
+    std::string text;
+    text.reserve(cleaned.size());
+    for (const char c : cleaned) {
+        if (c != ',') text += c;
+    }
+    return parseIntegerLiteral(text).has_value() || parseFloatLiteral(text).has_value();
+}
+
 std::optional<AclDateTime> parseAclDateTime(const std::string& text, std::string* error) {
     if (text.find('-') != std::string::npos) {
         if (const auto parts = parseIso(text)) return normalized(*parts);

@@ -22,6 +22,8 @@ bool isBlankLatin1(std::string_view latin1);
 // or has decimals, else an integer, else a double, else 0 (0.0 with decimals). The layout's
 // decimals never shift the value.
 AclDataValue parseNumericFieldValue(const std::string& cleaned, const AclField& field);
+// The cleaned text, "," dropped, reads as an integer or a double (else the reader writes 0).
+bool isReadableNumericText(const std::string& cleaned);
 
 // A text with "-" as an ISO 8601 date or date and time; exactly 8 characters as YYYYMMDD with
 // months and days out of range rolling over; none for any other text or a text that can't be

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "core/acl/acl_data_field_value.h"
 #include "core/acl/acl_data_fixed_content.h"
 #include "core/acl/acl_data_lines.h"
 #include "core/acl/acl_data_log.h"
@@ -12,6 +13,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/fernhollow_exception.h"
 #include "core/utils/local_time.h"
+#include "core/utils/utf8_text.h"
 
 namespace fernhollow {
 namespace {
@@ -109,7 +111,15 @@ class Parse {
 public:
     Parse(const std::string& dataFilePath, const std::vector<AclField>& fields, int64_t recordLength,
           const AclDataParseOptions& options)
-        : path_(dataFilePath), L_(recordLength), options_(options), decoder_(fields, recordLength) {}
+        : path_(dataFilePath), L_(recordLength), options_(options), decoder_(fields, recordLength) {
+        if (options_.onUnreadValue) {
+            decoder_.setUnreadValueSink([this](const AclField& field, std::string_view bytes) {
+                options_.onUnreadValue(record_, field.name, latin1ToUtf8(cleanFixedWidthValue(bytes)));
+            });
+        }
+    }
+    Parse(const Parse&) = delete;
+    Parse& operator=(const Parse&) = delete;
 
     void progress(int64_t done, int64_t toDo) {
         if (options_.onParseProgress) options_.onParseProgress(done, toDo);
@@ -175,6 +185,7 @@ public:
             });
             const int64_t offset = k * L_;
             content.release(offset + decoder_.lowestFieldOffset());
+            record_ = span.first + k;
             keep(decoder_.decodeFixed(content, offset));
             if ((k + 1) % kProgressEvery == 0 || k + 1 == span.count) progress(k + 1, span.count);
         }
@@ -205,6 +216,7 @@ public:
             forEachNonBlankAclLine(path_, [&](int64_t index, std::string_view line) {
                 if (index < first) return true;
                 checkCanceled();
+                record_ = index;
                 keep(decoder_.decodeLine(line));
                 ++k;
                 if (k % kProgressEvery == 0 || k == count) progress(k, count);
@@ -224,6 +236,7 @@ private:
     AclDataRecordDecoder decoder_;
     std::vector<AclDataRecord> records_;
     int64_t parsed_ = 0;
+    int64_t record_ = 0;  // the record being decoded, for unread values
 };
 
 std::optional<AclDataFile> parse(const std::string& dataFilePath, const std::string& projectPath,

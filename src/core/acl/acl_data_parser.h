@@ -49,6 +49,9 @@ struct AclDataParseOptions {
     // When given, each record is handed over as soon as it is read and the result's record list
     // stays empty: an import of a large table holds one record at a time.
     std::function<void(AclDataRecord&&)> onRecord;
+    // When given, told of each field that does not read as its type (see AclDataRecordDecoder):
+    // the record's index (from 0), the field's name and its text.
+    std::function<void(int64_t record, const std::string& field, const std::string& text)> onUnreadValue;
 };
 
 // Reads the records of an ACL data file (.fil): fixed-length records back to back, or one record

@@ -83,13 +83,22 @@ AclDataValue AclDataRecordDecoder::decodeBytes(const AclField& field, Kind kind,
             return decodeAclNumeric(bytes, decimals, field.length).asString;
         } catch (const std::exception& e) {
             aclFilLog("Error decoding ACL field " + field.name + ": " + e.what());
+            if (unread_) unread_(field, bytes);
             return std::string("Error");
         }
     }
     if (kind == Kind::arbutusNumber) {
         return std::visit([](auto number) { return AclDataValue(number); }, decodeArbutusNumeric(bytes, decimals));
     }
-    return processFieldValue(bytes, field);
+    return decodeText(field, bytes);
+}
+
+AclDataValue AclDataRecordDecoder::decodeText(const AclField& field, std::string_view latin1) const {
+    if (unread_ && field.type == "Numeric") {
+        const std::string cleaned = cleanFixedWidthValue(latin1);
+        if (!cleaned.empty() && !isReadableNumericText(cleaned)) unread_(field, latin1);
+    }
+    return processFieldValue(latin1, field);
 }
 
 AclDataRecord AclDataRecordDecoder::decodeFixed(AclFixedContent& content, int64_t recordOffset) const {
@@ -151,7 +160,7 @@ AclDataRecord AclDataRecordDecoder::decodeLine(std::string_view rawLine) const {
             if (kinds_[i] == Kind::computed) {
                 values.emplace_back(std::monostate{});
             } else {
-                values.push_back(processFieldValue(trimmedLatin1(cells[i]), fields_[i]));
+                values.push_back(decodeText(fields_[i], trimmedLatin1(cells[i])));
             }
         }
         return assemble(std::move(values));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
     // One text line (Latin-1, without its line feed).
     AclDataRecord decodeLine(std::string_view line) const;
 
+    // Told of each field whose bytes do not read as its type: a number field holding other text
+    // (the record then holds 0) or an ACL number that does not decode (the record holds "Error").
+    using UnreadValueSink = std::function<void(const AclField& field, std::string_view bytes)>;
+    void setUnreadValueSink(UnreadValueSink sink) { unread_ = std::move(sink); }
+
     // How far before and after its own start a record's fields reach.
     int64_t lowestFieldOffset() const { return lowestOffset_; }
 
@@ -30,6 +36,7 @@ private:
     enum class Kind { computed, aclNumber, arbutusNumber, characters };
 
     AclDataValue decodeBytes(const AclField& field, Kind kind, std::string_view bytes) const;
+    AclDataValue decodeText(const AclField& field, std::string_view latin1) const;
     bool looksDelimited(std::string_view line, std::vector<std::string>& values) const;
     AclDataRecord assemble(std::vector<AclDataValue>&& values) const;
 
@@ -42,6 +49,7 @@ private:
     std::vector<size_t> slotOf_;
     std::vector<Kind> kinds_;
     std::vector<std::string> slotNames_;
+    UnreadValueSink unread_;
 };
 
 // True when the field has no bytes in the file.

@@ -17,9 +17,11 @@ class AclDataRangeReader {
 public:
     AclDataRangeReader(std::string dataFilePath, std::string aclProjectPath, std::string tableName);
 
+    using UnreadValueSink = std::function<void(int64_t record, const std::string& field, const std::string& text)>;
     // Records [start, end), fewer at the end of the file; none when the file or the layout is
-    // missing or the parse fails. Safe to call from another thread than the owner's.
-    std::optional<AclDataFile> read(int64_t start, int64_t end) const;
+    // missing or the parse fails. Safe to call from another thread than the owner's. Fields that do
+    // not read as their type are told to `onUnreadValue` when given.
+    std::optional<AclDataFile> read(int64_t start, int64_t end, const UnreadValueSink& onUnreadValue = {}) const;
 
     int64_t recordsRead() const { return counter_->load(); }
     const std::string& dataFilePath() const { return dataFilePath_; }

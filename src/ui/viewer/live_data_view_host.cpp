@@ -8,7 +8,6 @@
 
 #include "core/shell/main_page_state.h"
 #include "core/table_viewer/live_data_view_content.h"
-#include "ui/acl/data/acl_data_view_controller.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_file_controller.h"
@@ -30,11 +29,7 @@ LiveDataViewHost::LiveDataViewHost(MainWindow& window, FlowWorkspaceView& worksp
                                    FlowRunController* runs)
     : QObject(&workspace), window_(window), page_(&page), model_(model), runs_(runs) {
     pane_ = new LiveDataViewPane(window.databaseWorker(),
-                                 {[this] { turnOff(); }, [this](bool on) { setLiveUpdate(on); },
-                                  [this](const std::string& table, QWidget* parent) -> QWidget* {
-                                      auto* acl = AclDataViewController::of(window_);
-                                      return acl ? acl->buildLiveDataViewer(table, parent) : nullptr;
-                                  }});
+                                 {[this] { turnOff(); }, [this](bool on) { setLiveUpdate(on); }});
     FlowFileController& files = page.files();
     QWidget* canvas = workspace.canvas();
     // The split takes the canvas's place below the ribbon strip.

@@ -120,24 +120,22 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
     if (content.viewerKey != viewerKey_) {
         viewerKey_ = content.viewerKey;
         count_->clear();
-        for (QWidget* old : {static_cast<QWidget*>(viewer_), static_cast<QWidget*>(chart_), aclViewer_}) {
+        for (QWidget* old : {static_cast<QWidget*>(viewer_), static_cast<QWidget*>(chart_)}) {
             if (old) old->deleteLater();
         }
         viewer_ = nullptr;
         chart_ = nullptr;
-        aclViewer_ = nullptr;
         // The viewer and the chart report their counts; a late report of a replaced one is dropped.
-        if (content.table && content.aclProjectPath) {
-            if (callbacks_.aclViewer) aclViewer_ = callbacks_.aclViewer(*content.table, viewerBox_);
-            if (aclViewer_) viewerBox_->layout()->addWidget(aclViewer_);
-        } else if (content.table) {
+        if (content.table) {
             TableViewerOptions options;
             options.table = *content.table;
-            options.dbPath = *dbPath;
+            // An ACL table is read from the open project's data file, a task's table from the database.
+            if (content.aclProjectPath) options.aclProjectPath = *content.aclProjectPath;
+            else options.dbPath = *dbPath;
             options.showTableTitle = false;
             options.showRowCountInViewerHeader = false;
             options.isInline = true;
-            if (task) options.fields = task->getOutputFields();
+            if (task && !content.aclProjectPath) options.fields = task->getOutputFields();
             options.onRowCountTextChanged = [this](const QString& text) { count_->setText(text); };
             viewer_ = new UnifiedTableViewer(worker_, std::move(options), viewerBox_);
             viewerBox_->layout()->addWidget(viewer_);
@@ -155,7 +153,7 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
         chart_->setParameters(*dbPath, *content.chart);
     }
     if (content.message) message_->setText(qs(*content.message));
-    const bool shown = content.aclProjectPath ? aclViewer_ != nullptr : (content.table || content.chart);
+    const bool shown = content.table || content.chart;
     body_->setCurrentWidget(shown ? viewerBox_ : static_cast<QWidget*>(message_));
 }
 

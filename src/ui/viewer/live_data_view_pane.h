@@ -29,8 +29,6 @@ public:
     struct Callbacks {
         std::function<void()> turnOff;
         std::function<void(bool)> setLiveUpdate;  // absent in ACL mode: no "Live update" chip
-        // ACL mode: the viewer of an ACL table's data file.
-        std::function<QWidget*(const std::string& table, QWidget* parent)> aclViewer;
     };
     LiveDataViewPane(DatabaseWorker& worker, Callbacks callbacks, QWidget* parent = nullptr);
 
@@ -46,7 +44,6 @@ public:
 
     UnifiedTableViewer* viewer() const { return viewer_; }
     VisualizationLivePreview* chart() const { return chart_; }
-    QWidget* aclViewer() const { return aclViewer_; }
     QString countText() const;
     QString messageText() const;
 
@@ -63,7 +60,6 @@ private:
     QWidget* viewerBox_;
     UnifiedTableViewer* viewer_ = nullptr;
     VisualizationLivePreview* chart_ = nullptr;
-    QWidget* aclViewer_ = nullptr;
     std::string viewerKey_;
 };
 

@@ -24,12 +24,14 @@
 
 #include "core/acl/acl_field_category.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/table_viewer/acl_table_viewer_loader.h"
 #include "core/table_viewer/table_viewer_display.h"
 #include "core/table_viewer/table_viewer_loader.h"
 #include "core/table_viewer/table_viewer_navigator.h"
 #include "core/utils/config_text.h"
 #include "ui/formula/field_variable_context.h"
 #include "ui/formula/formula_rich_field.h"
+#include "ui/shell/background_task.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/icon_font.h"
@@ -46,6 +48,29 @@ namespace {
 constexpr int kSliderSteps = 10000;
 constexpr int kMinColumnWidth = 150;
 constexpr int kMaxColumnWidth = 750;
+
+// What a read of an ACL data file gives back to the window thread.
+template <class T>
+struct AclViewerRead {
+    std::optional<T> result;
+    std::string error;
+};
+
+// The two failures of finding and reading the table carry the exception's name, as the screen shows it.
+std::string aclViewerErrorText(const std::string& message) {
+    for (const char* known : {"No data file found for table: ", "Failed to parse ACL data file"})
+        if (message.rfind(known, 0) == 0) return "Exception: " + message;
+    return message;
+}
+
+template <class T>
+AclViewerRead<T> readAclForViewer(const std::function<T()>& read) {
+    try {
+        return {read(), {}};
+    } catch (const std::exception& error) {
+        return {std::nullopt, aclViewerErrorText(error.what())};
+    }
+}
 
 
 QToolButton* iconButton(const QString& glyph, const QString& tooltip, const QString& objectName, QWidget* parent) {
@@ -90,6 +115,14 @@ UnifiedTableViewer::UnifiedTableViewer(DatabaseWorker& worker, TableViewerOption
     layout->setSpacing(8);
     buildHeader(this);
     buildFilterBar(this);
+    unreadNotice_ = new QLabel(this);
+    unreadNotice_->setObjectName(QStringLiteral("unreadValuesNotice"));
+    unreadNotice_->setWordWrap(true);
+    unreadNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    unreadNotice_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::warning))));
+    unreadNotice_->hide();
+    layout->addWidget(unreadNotice_);
     body_ = new QStackedWidget(this);
     body_->setObjectName(QStringLiteral("viewerBody"));
 
@@ -328,10 +361,18 @@ QString UnifiedTableViewer::rowCountText() const { return qs(state_.rowCountText
 
 void UnifiedTableViewer::reload() { startLoad(); }
 
+bool UnifiedTableViewer::isAclSource() const {
+    return !state_.isDatabase() && !options_.rows && !options_.aclProjectPath.empty() && !options_.table.empty();
+}
+
 void UnifiedTableViewer::startLoad() {
     const auto load = state_.beginLoad();
     grid_->clearSelection();
     refresh();
+    if (isAclSource()) {
+        startAclLoad(load);
+        return;
+    }
     if (!state_.isDatabase()) {
         if (options_.rows) showLoaded(load, *options_.rows);
         return;
@@ -349,8 +390,8 @@ void UnifiedTableViewer::startLoad() {
         });
 }
 
-void UnifiedTableViewer::showLoaded(uint64_t load, TableViewerSnapshot snapshot) {
-    if (!state_.finishLoad(load, std::move(snapshot))) return;
+bool UnifiedTableViewer::showLoaded(uint64_t load, TableViewerSnapshot snapshot) {
+    if (!state_.finishLoad(load, std::move(snapshot))) return false;
     model_->reload();
     if (filterField_) filterField_->setContext(filterContext());
     computeColumnWidths();
@@ -360,9 +401,61 @@ void UnifiedTableViewer::showLoaded(uint64_t load, TableViewerSnapshot snapshot)
     updateRecordsPerScreen();
     publishWhere();
     emit loadFinished();
+    return true;
+}
+
+void UnifiedTableViewer::startAclLoad(uint64_t load) {
+    using Read = AclViewerRead<AclTableViewerSnapshot>;
+    const auto project = options_.aclProjectPath;
+    const auto table = options_.table;
+    runInBackground<Read>(
+        this,
+        [project, table] {
+            return readAclForViewer<AclTableViewerSnapshot>([&] { return AclTableViewerLoader::load(project, table); });
+        },
+        [this, load](Read read) {
+            if (!read.result) {
+                showLoadFailure(load, read.error);
+                return;
+            }
+            aclDataFilePath_ = read.result->dataFilePath;
+            if (options_.fields.empty()) model_->setFields(read.result->fields);
+            const std::string notice = read.result->unreadNotice;
+            if (showLoaded(load, std::move(read.result->data))) setUnreadNotice(notice);
+        });
+}
+
+void UnifiedTableViewer::loadAclWindow(int64_t start, int64_t end) {
+    const auto load = state_.beginWindowLoad();
+    if (load == 0) return;
+    grid_->clearSelection();
+    refresh();
+    using Read = AclViewerRead<AclTableViewerWindow>;
+    const auto file = aclDataFilePath_;
+    const auto project = options_.aclProjectPath;
+    const auto table = options_.table;
+    runInBackground<Read>(
+        this,
+        [file, project, table, start, end] {
+            return readAclForViewer<AclTableViewerWindow>(
+                [&] { return AclTableViewerLoader::loadWindow(file, project, table, start, end); });
+        },
+        [this, load, start](Read read) {
+            if (!read.result) {
+                showLoadFailure(load, read.error);
+                return;
+            }
+            if (!state_.finishWindowLoad(load, start, std::move(read.result->rows))) return;
+            setUnreadNotice(read.result->unreadNotice);
+            showWindowRows();
+        });
 }
 
 void UnifiedTableViewer::loadWindow(int64_t start, int64_t end) {
+    if (isAclSource()) {
+        if (!aclDataFilePath_.empty()) loadAclWindow(start, end);
+        return;
+    }
     const auto load = state_.beginWindowLoad();
     if (load == 0) return;
     grid_->clearSelection();
@@ -375,18 +468,28 @@ void UnifiedTableViewer::loadWindow(int64_t start, int64_t end) {
         },
         this,
         [this, load, start](DbRows rows) {
-            if (!state_.finishWindowLoad(load, start, std::move(rows))) return;
-            const int scroll = grid_->horizontalScrollBar()->value();
-            model_->reload();
-            grid_->horizontalScrollBar()->setValue(scroll);
-            refresh();
-            emit loadFinished();
+            if (state_.finishWindowLoad(load, start, std::move(rows))) showWindowRows();
         },
-        [this, load](const DatabaseError& error) {
-            if (!state_.failLoad(load, error.message)) return;
-            refresh();
-            emit loadFinished();
-        });
+        [this, load](const DatabaseError& error) { showLoadFailure(load, error.message); });
+}
+
+void UnifiedTableViewer::showWindowRows() {
+    const int scroll = grid_->horizontalScrollBar()->value();
+    model_->reload();
+    grid_->horizontalScrollBar()->setValue(scroll);
+    refresh();
+    emit loadFinished();
+}
+
+void UnifiedTableViewer::setUnreadNotice(const std::string& text) {
+    unreadNotice_->setText(qs(text));
+    unreadNotice_->setVisible(!text.empty());
+}
+
+void UnifiedTableViewer::showLoadFailure(uint64_t load, const std::string& error) {
+    if (!state_.failLoad(load, error)) return;
+    refresh();
+    emit loadFinished();
 }
 
 void UnifiedTableViewer::refresh() {

@@ -31,6 +31,8 @@ class TableViewerModel;
 struct TableViewerOptions {
     std::string table;
     std::string dbPath;                  // the project database
+    // Without a database: an ACL project, the table read from its data file (no filter or sort).
+    std::string aclProjectPath;
     // Without a database: the rows shown as they are (no filter, sort or paging).
     std::optional<TableViewerSnapshot> rows;
     bool showFilterBar = true;
@@ -89,8 +91,16 @@ private:
     void buildFilterBar(QWidget* box);
     QWidget* buildGrid();
     void startLoad();
-    void showLoaded(uint64_t load, TableViewerSnapshot snapshot);
+    void startAclLoad(uint64_t load);
+    void loadAclWindow(int64_t start, int64_t end);
+    bool isAclSource() const;
+    // False when a newer load has started since (nothing shown).
+    bool showLoaded(uint64_t load, TableViewerSnapshot snapshot);
     void loadWindow(int64_t start, int64_t end);
+    void showWindowRows();
+    void setUnreadNotice(const std::string& text);
+    // A failed load (full or window) when it is still the current one.
+    void showLoadFailure(uint64_t load, const std::string& error);
     void refresh();
     void refreshNavigator();
     void computeColumnWidths();
@@ -109,6 +119,7 @@ private:
     TableViewerOptions options_;
     TableViewerState state_;
     TableViewerModel* model_;
+    std::string aclDataFilePath_;  // the ACL table's data file, once a load found it
     QString lastRowCountText_;
     bool hasRowCountText_ = false;
     bool suppressFilterText_ = false;
@@ -136,6 +147,7 @@ private:
     QSlider* slider_ = nullptr;
     QLabel* sliderLabel_ = nullptr;
     QLabel* invalidBand_ = nullptr;
+    QLabel* unreadNotice_ = nullptr;  // values of an ACL table that did not read
 };
 
 }  // namespace fernhollow::ui

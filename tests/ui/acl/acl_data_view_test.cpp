@@ -1,11 +1,13 @@
 // The direct data view of ACL tables: the small table of a short data file, the paged table of a
 // long one read a window at a time, the messages of a table that cannot be read, and the view on
-// the page (sidebar hook, canvas task data, caches dropped with the project).
+// the page (canvas task data, caches dropped with the project). A sidebar table and the live data
+// pane show ACL tables in the table viewer.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -34,6 +36,7 @@
 #include "ui/shell/shell_controller.h"
 #include "ui/viewer/live_data_view_host.h"
 #include "ui/viewer/live_data_view_pane.h"
+#include "ui/viewer/unified_table_viewer.h"
 
 namespace fernhollow {
 namespace {
@@ -231,12 +234,18 @@ TEST_F(AclDataPageTest, TheSidebarHookShowsTheTableInTheDataViewUntilTheProjectC
     EXPECT_EQ(state.viewedTableName(), std::string("Sales"));
     EXPECT_EQ(window->mainPage()->workspaceView(UiViewMode::ViewData), controller->workspaceView());
     EXPECT_TRUE(controller->workspaceView()->isVisible());
+    // The table viewer on the table's data file: every record of a small table, with its decimals.
     auto* viewer = controller->workspaceViewer();
     ASSERT_NE(viewer, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(viewer->dataView() != nullptr, 10000);
-    EXPECT_NE(qobject_cast<ui::VirtualDataTable*>(viewer->dataView()), nullptr);  // 12 records
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading(), 10000);
+    ASSERT_FALSE(viewer->state().errorText()) << *viewer->state().errorText();
+    EXPECT_EQ(viewer->options().aclProjectPath, project.path());
+    const auto* grid = viewer->grid()->model();
+    ASSERT_EQ(grid->rowCount(), 12);
+    EXPECT_EQ(cell(grid, 11, 0), QStringLiteral("N12"));
+    EXPECT_EQ(cell(grid, 11, 1), QStringLiteral("12.25"));
+    EXPECT_EQ(viewer->rowCountText(), QStringLiteral("12 rows"));
     testing::saveScreenshot(window.get(), kAclDataViewSuite, QStringLiteral("workspace_data_view"));
-    EXPECT_EQ(controller->caches().loads.size(), 1u);
 
     state.setAclProject(std::string("/elsewhere/Other.ACL"));
     EXPECT_TRUE(controller->caches().loads.empty());
@@ -301,11 +310,14 @@ TEST_F(AclDataPageTest, TheLiveDataPaneShowsTheTasksAclTable) {
     page->operations().runTaskAction("preview_live_data", task);
     ui::LiveDataViewPane* pane = live->pane();
     QTRY_VERIFY_WITH_TIMEOUT(pane->isVisible(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(pane->aclViewer() != nullptr, 5000);
-    auto* viewer = qobject_cast<ui::AclDirectDataViewer*>(pane->aclViewer());
-    ASSERT_NE(viewer, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(viewer->dataView() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->viewer() != nullptr, 5000);
+    ui::UnifiedTableViewer* viewer = pane->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading(), 10000);
+    ASSERT_FALSE(viewer->state().errorText()) << *viewer->state().errorText();
     EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->options().aclProjectPath, project.path());
+    EXPECT_EQ(viewer->grid()->model()->rowCount(), 12);
+    EXPECT_EQ(pane->countText(), QStringLiteral("12 rows"));
     EXPECT_EQ(pane->messageText(), QString());
     EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("liveDataSubtitle"))->text(), QStringLiteral("Table: Sales"));
     EXPECT_FALSE(pane->findChild<QToolButton*>(QStringLiteral("liveUpdateChip"))->isVisible());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -42,6 +44,10 @@
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/start_screen.h"
+#include "ui/sidebar/project_sidebar_view.h"
+#include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_tile_list.h"
+#include "ui/viewer/unified_table_viewer.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -267,6 +273,90 @@ TEST_F(AclModeApplication, AnotherProjectIsSelectedFromTheWorkspaceWhileOneIsOpe
     QTRY_COMPARE(barText(), QStringLiteral("ACL project loaded: Ledger2025"));
     EXPECT_EQ(app->window().windowTitle(), QStringLiteral("Fernhollow - Ledger2025"));
     shot(QStringLiteral("select_03_other_project_loaded"));
+}
+
+
+// A table of the project opens from the sidebar in the table viewer, read from its data file: the
+// layout's fields and types, the first window of a large table and the navigator; nothing to filter
+// or sort. A table whose data file is gone says which file.
+TEST_F(AclModeApplication, ASidebarTableOpensInTheTableViewerFromItsDataFile) {
+    writeFile(projectPath,
+              "@ACL1800\n^LAYOUT  Ledger  20  D\nVendor  ASCII  1  12  \nAmount  PRINT  13  8  2\n"
+              "^FORMAT   Ledger Ledger \"\" \"Ledger.FIL\" 0 ASCII\n"
+              "^LAYOUT  Archive  20  D\nVendor  ASCII  1  20  \n"
+              "^FORMAT   Archive Archive \"\" \"Archive.FIL\" 0 ASCII\n");
+    std::string records;
+    for (int i = 1; i <= 260; ++i) {
+        std::string vendor = "V" + std::to_string(i);
+        vendor.resize(12, ' ');
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%8.2f", i * 1.5);
+        records += vendor + amount;
+    }
+    records.replace(2 * 20 + 12, 8, "   n/a  ");  // record 3's amount is no number
+    writeFile(dir / "Ledger.FIL", records);
+    useProgram(kProgramFinishingEveryTask);
+    openProjectFromStartScreen();
+
+    SidebarTileList* tables = app->sidebar().view()->list(SidebarItemKind::table);
+    auto rowOf = [tables](const QString& name) {
+        const auto& items = tables->tileModel()->items();
+        for (size_t row = 0; row < items.size(); ++row)
+            if (QString::fromStdString(items[row].name) == name) return static_cast<int>(row);
+        return -1;
+    };
+    QTRY_VERIFY(rowOf(QStringLiteral("Ledger")) >= 0 && rowOf(QStringLiteral("Archive")) >= 0);
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(rowOf(QStringLiteral("Ledger"))).center());
+    UnifiedTableViewer* viewer = nullptr;
+    QTRY_VERIFY((viewer = visibleChild<UnifiedTableViewer>(QStringLiteral("unifiedTableViewer"))) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading(), 10000);
+    ASSERT_FALSE(viewer->state().errorText()) << *viewer->state().errorText();
+    EXPECT_EQ(state().viewMode(), UiViewMode::ViewData);
+    EXPECT_EQ(state().viewedTableName(), std::optional<std::string>("Ledger"));
+
+    const auto* grid = viewer->grid()->model();
+    // Each header names the field over its category and length.
+    EXPECT_EQ(grid->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Vendor\nCharacter (12)"));
+    EXPECT_EQ(grid->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Amount\nNumeric (8)"));
+    EXPECT_EQ(grid->rowCount(), 200);  // the first window of 260
+    EXPECT_EQ(grid->data(grid->index(0, 0)).toString(), QStringLiteral("V1"));
+    EXPECT_EQ(grid->data(grid->index(199, 1)).toString(), QStringLiteral("300.00"));
+    EXPECT_EQ(viewer->rowCountText(), QStringLiteral("260 rows"));
+    EXPECT_FALSE(viewer->findChild<QWidget*>(QStringLiteral("filterBar"))->isVisible());
+    // A value that does not read is not passed off as a number: the viewer says where.
+    EXPECT_EQ(grid->data(grid->index(2, 1)).toString(), QStringLiteral("0.00"));
+    auto* unread = viewer->findChild<QLabel*>(QStringLiteral("unreadValuesNotice"));
+    ASSERT_TRUE(unread && unread->isVisible());
+    EXPECT_EQ(unread->text(), QStringLiteral("1 value did not read as a number and shows as 0 or Error in these records: "
+                                             "Amount: 1 (record 3 \"n/a\")"));
+    auto* down = viewer->findChild<QToolButton*>(QStringLiteral("moveDown"));
+    ASSERT_TRUE(down && down->isVisible() && down->isEnabled());
+    shot(QStringLiteral("viewer_01_acl_table_from_sidebar"));
+
+    // One record down reads the next window from the data file.
+    QTest::mouseClick(down, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading() && viewer->state().windowStart() == 1, 10000);
+    EXPECT_EQ(grid->data(grid->index(0, 0)).toString(), QStringLiteral("V2"));
+    EXPECT_TRUE(viewer->findChild<QToolButton*>(QStringLiteral("moveUp"))->isEnabled());
+    shot(QStringLiteral("viewer_02_acl_table_one_record_down"));
+
+    // A table without its data file.
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(rowOf(QStringLiteral("Archive"))).center());
+    QTRY_VERIFY_WITH_TIMEOUT((viewer = visibleChild<UnifiedTableViewer>(QStringLiteral("unifiedTableViewer"))) &&
+                                 viewer->options().table == "Archive" && !viewer->state().isLoading(),
+                             10000);
+    auto* error = viewer->findChild<QLabel*>(QStringLiteral("errorLabel"));
+    ASSERT_TRUE(error && error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("Error loading data: Data file not found: ") +
+                                 QString::fromStdString((dir / "Archive.FIL").string()));
+    shot(QStringLiteral("viewer_03_acl_table_without_data_file"));
+
+    // The viewer's close button leaves the data view.
+    QWidget* close = viewer->findChild<QWidget*>(QStringLiteral("viewerClose"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    QTRY_VERIFY(state().viewMode() != UiViewMode::ViewData);
+    EXPECT_FALSE(state().viewedTableName().has_value());
 }
 
 }  // namespace

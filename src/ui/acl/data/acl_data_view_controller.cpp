@@ -1,7 +1,5 @@
 #include "ui/acl/data/acl_data_view_controller.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/page/output_table_names.h"
@@ -12,8 +10,7 @@
 #include "ui/acl/data/task_data_viewer.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
-#include "ui/shell/theme.h"
-#include "ui/sidebar/workspace_view_close_button.h"
+#include "ui/viewer/unified_table_viewer.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -36,24 +33,14 @@ AclDataViewController::AclDataViewController(MainWindow& window) : QObject(&wind
     host_->setObjectName(QStringLiteral("aclTableDataView"));
     host_->setProperty("panel", QStringLiteral("surface"));
     hostLayout_ = new QVBoxLayout(host_);
-    hostLayout_->setContentsMargins(12, 8, 12, 12);
-    auto* header = new QHBoxLayout;
-    title_ = new QLabel(host_);
-    title_->setObjectName(QStringLiteral("aclTableDataTitle"));
-    title_->setFont(Theme::font(TextStyle::titleMedium));
-    header->addWidget(title_, 1);
-    header->addWidget(new WorkspaceViewCloseButton(
-        [this] {
-            window_.pageState().setViewedTableName(std::nullopt);
-            window_.pageState().setViewMode(UiViewMode::Blank);
-        },
-        host_));
-    hostLayout_->addLayout(header);
+    hostLayout_->setContentsMargins(16, 16, 16, 16);
     window.setWorkspaceView(UiViewMode::ViewData, host_, AppMode::ACL_Analytics);
 
     project_ = window.pageState().aclProjectPath();
     window.pageState().addListener([this] { projectMayHaveChanged(); });
 }
+
+UnifiedTableViewer* AclDataViewController::workspaceViewer() const { return workspaceViewer_; }
 
 void AclDataViewController::projectMayHaveChanged() {
     const auto& project = window_.pageState().aclProjectPath();
@@ -70,11 +57,6 @@ AclDirectDataViewer* AclDataViewController::buildDirectDataViewer(const std::str
         [](std::shared_ptr<const AclDataFile> file) { return buildSmallDataTableWrapper(std::move(file)); }, parent);
 }
 
-AclDirectDataViewer* AclDataViewController::buildLiveDataViewer(const std::string& tableName, QWidget* parent) {
-    caches_.forget(tableName);
-    return buildDirectDataViewer(tableName, parent);
-}
-
 void AclDataViewController::showTableData(const std::string& tableName) {
     auto& state = window_.pageState();
     if (!state.aclProjectPath()) {
@@ -83,9 +65,15 @@ void AclDataViewController::showTableData(const std::string& tableName) {
     }
     // Every opening reads the file again: an ACL run may have rewritten it.
     delete workspaceViewer_;
-    caches_.forget(tableName);
-    title_->setText(QString::fromStdString(tableName));
-    workspaceViewer_ = buildDirectDataViewer(tableName, host_);
+    TableViewerOptions options;
+    options.table = tableName;
+    options.aclProjectPath = *state.aclProjectPath();
+    options.isInline = true;
+    options.onClose = [this] {
+        window_.pageState().setViewedTableName(std::nullopt);
+        window_.pageState().setViewMode(UiViewMode::Blank);
+    };
+    workspaceViewer_ = new UnifiedTableViewer(window_.databaseWorker(), std::move(options), host_);
     hostLayout_->addWidget(workspaceViewer_, 1);
     state.setViewedTableName(tableName);
     state.setViewMode(UiViewMode::ViewData);

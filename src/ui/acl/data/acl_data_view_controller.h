@@ -9,17 +9,18 @@
 #include "core/models/analytics_task.h"
 #include "ui/acl/data/acl_direct_data_viewer.h"
 
-class QLabel;
 class QVBoxLayout;
 
 namespace fernhollow::ui {
 
 class MainWindow;
 class TaskDataViewer;
+class UnifiedTableViewer;
 
-// The data view of ACL tables on the page: a sidebar table in the workspace's data view, a task's
-// table in the task data dialog. Owns the page's two caches and empties them when another ACL
-// project (or none) is open.
+// The data view of ACL tables on the page: a sidebar table in the workspace's data view (the table
+// viewer on the table's data file), a task's table in the task data dialog (the direct view). Owns
+// the page's two caches of the direct view and empties them when another ACL project (or none) is
+// open.
 class AclDataViewController : public QObject {
     Q_OBJECT
 public:
@@ -30,16 +31,14 @@ public:
     // The one installed in `window`, if any.
     static AclDataViewController* of(MainWindow& window);
 
-    // A table of the open project in the workspace.
+    // A table of the open project in the workspace; every opening reads the data file again.
     void showTableData(const std::string& tableName);
     // A task's output table in the task data dialog.
     TaskDataViewer* showTaskData(const AnalyticsTask& task);
-    // The live data pane's viewer of a task's table: the data file is read afresh.
-    AclDirectDataViewer* buildLiveDataViewer(const std::string& tableName, QWidget* parent);
 
     AclDataViewCaches& caches() { return caches_; }
     // The viewer the workspace shows, if any.
-    AclDirectDataViewer* workspaceViewer() const { return workspaceViewer_; }
+    UnifiedTableViewer* workspaceViewer() const;
     QWidget* workspaceView() const { return host_; }
 
 private:
@@ -51,9 +50,8 @@ private:
     AclDataViewCaches caches_;
     std::optional<std::string> project_;
     QWidget* host_;
-    QLabel* title_;
     QVBoxLayout* hostLayout_;
-    QPointer<AclDirectDataViewer> workspaceViewer_;
+    QPointer<UnifiedTableViewer> workspaceViewer_;
 };
 
 }  // namespace fernhollow::ui
