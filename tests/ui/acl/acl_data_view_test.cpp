@@ -253,6 +253,19 @@ TEST_F(AclDataPageTest, TheSidebarHookShowsTheTableInTheDataViewUntilTheProjectC
     EXPECT_EQ(controller->workspaceViewer(), nullptr);
 }
 
+// A table the project file gives no data file fails in place of the grid, saying which table.
+TEST_F(AclDataPageTest, ATableWithoutADataFileEntrySaysSoInTheViewer) {
+    window->aclHooks().showTableData("Vendors");
+    auto* viewer = controller->workspaceViewer();
+    ASSERT_NE(viewer, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->state().isLoading(), 10000);
+    auto* error = viewer->findChild<QLabel*>(QStringLiteral("errorLabel"));
+    ASSERT_TRUE(error && error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("Error loading data: Exception: No data file found for table: Vendors"));
+    EXPECT_FALSE(viewer->findChild<QLabel*>(QStringLiteral("unreadValuesNotice"))->isVisible());
+    testing::saveScreenshot(window.get(), kAclDataViewSuite, QStringLiteral("workspace_table_without_data_file"));
+}
+
 TEST_F(AclDataPageTest, ACanvasTasksDataOpensTheTaskDataDialogWithTheDirectView) {
     const std::string task = model.addTableTask("Sales", {18, 34});
     controller->caches().loads["Sales"] = std::make_shared<ui::AclTableLoad>();  // a stale entry
