@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 
 #include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/console_print.h"
@@ -9,12 +10,14 @@
 #include "core/duckdb/duckdb_chunk_reader.h"
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/import_aside_tables.h"
+#include "core/duckdb/project_session.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/statement_description.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
+#include "core/sql_utils/column_type_utils.h"
 #include "core/utils/config_regex.h"
 
 namespace fernhollow {
@@ -975,6 +978,22 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
         return std::nullopt;
     }
     return attempt;
+}
+
+std::string importAsideTableName(const std::string& kind) {
+    std::random_device device;
+    std::mt19937_64 random(device());
+    static const char* hex = "0123456789abcdef";
+    std::string name = kImportAsideTablePrefix + kind;
+    for (int i = 0; i < 16; ++i) name += hex[random() % 16];
+    return name;
+}
+
+void replaceTableWithAside(DuckDbManager& manager, const std::string& aside, const std::string& target) {
+    runInTransaction(manager, [&] {
+        manager.execute("DROP TABLE IF EXISTS main." + sqlQuoteIdentifier(target));
+        manager.execute("ALTER TABLE main." + sqlQuoteIdentifier(aside) + " RENAME TO " + sqlQuoteIdentifier(target));
+    });
 }
 
 }  // namespace fernhollow

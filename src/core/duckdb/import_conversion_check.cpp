@@ -36,7 +36,8 @@ int64_t ConversionCheck::total() const {
 }
 
 ConversionCheck runConversionCheck(DuckDbManager& manager, const std::string& stageTable,
-                                   const std::vector<ConversionCheckColumn>& columns) {
+                                   const std::vector<ConversionCheckColumn>& columns,
+                                   const std::string& rowNumberExpr) {
     using namespace import_conversion_check_detail;
     ConversionCheck check;
     if (columns.empty()) return check;
@@ -54,7 +55,7 @@ ConversionCheck runConversionCheck(DuckDbManager& manager, const std::string& st
         loss.wereCut = countOf(totals[0].value(2 * i + 1));
         if (loss.becameNull + loss.wereCut == 0) continue;
         const DbRows examples =
-            manager.query("SELECT rowid + 1, " + columns[i].textExpr + " FROM " + stageTable + " WHERE (" +
+            manager.query("SELECT " + rowNumberExpr + ", " + columns[i].textExpr + " FROM " + stageTable + " WHERE (" +
                           nulledCondition(columns[i]) + ") OR (" + cutCondition(columns[i]) + ") ORDER BY rowid LIMIT " +
                           std::to_string(kConversionCheckExamples));
         for (const DbRow& row : examples) loss.examples.push_back({countOf(row.value(0)), dbValueText(row.value(1))});

@@ -45,9 +45,11 @@ constexpr int kConversionCheckExamples = 3;
 // Counts, per column, the cells of `stageTable` (a table of the import's text, in file order)
 // whose text was not blank and whose cast is NULL or differs from its exact reading; for those
 // that did, the first examples in file order. One scan for the counts, and one short one per
-// column that lost anything.
+// column that lost anything. `rowNumberExpr` gives an example's row when the staged rows are not
+// all the file's rows.
 ConversionCheck runConversionCheck(DuckDbManager& manager, const std::string& stageTable,
-                                   const std::vector<ConversionCheckColumn>& columns);
+                                   const std::vector<ConversionCheckColumn>& columns,
+                                   const std::string& rowNumberExpr = "rowid + 1");
 
 // The user's text of a check: "3 values did not convert:" then one line per column, e.g.
 // "Amount: 2 became empty (row 4 "£23,705", row 9 "n/a")". Empty for a clean check.

@@ -1,7 +1,6 @@
 #include "core/importers/import_table_writer.h"
 
 #include <mutex>
-#include <random>
 #include <stdexcept>
 
 #include <duckdb.h>
@@ -20,15 +19,6 @@ enum class ImportWriterKind { text, decimal, date, timestamp, boolean };
 namespace {
 
 int clampDecimals(int d) { return d < 0 ? 0 : (d > 8 ? 8 : d); }
-
-std::string asideTableName() {
-    std::random_device device;
-    std::mt19937_64 random(device());
-    static const char* hex = "0123456789abcdef";
-    std::string name = kImportAsideTablePrefix;
-    for (int i = 0; i < 16; ++i) name += hex[random() % 16];
-    return name;
-}
 
 ImportWriterKind kindOf(const std::string& typeKey) {
     if (typeKey == "numeric") return ImportWriterKind::decimal;
@@ -71,7 +61,7 @@ struct ImportTableWriter::Impl {
     std::vector<ColumnConversionLoss> losses;  // one per column
 
     Impl(DuckDbManager& m, std::string t, std::vector<ImportColumn> c)
-        : manager(m), lock(m.statementMutex()), target(std::move(t)), aside(asideTableName()), columns(std::move(c)) {}
+        : manager(m), lock(m.statementMutex()), target(std::move(t)), aside(importAsideTableName()), columns(std::move(c)) {}
 
     std::string quoted(const std::string& name) const { return sqlQuoteIdentifier(name); }
 
@@ -205,19 +195,7 @@ int64_t ImportTableWriter::commit() {
         throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(s.appender));
     }
     s.close();
-    const std::string target = "main." + s.quoted(s.target);
-    s.manager.execute("BEGIN TRANSACTION");
-    try {
-        s.manager.execute("DROP TABLE IF EXISTS " + target);
-        s.manager.execute("ALTER TABLE main." + s.quoted(s.aside) + " RENAME TO " + s.quoted(s.target));
-        s.manager.execute("COMMIT");
-    } catch (...) {
-        try {
-            s.manager.execute("ROLLBACK");
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
+    replaceTableWithAside(s.manager, s.aside, s.target);
     s.committed = true;
     return rows_;
 }

@@ -42,10 +42,13 @@ struct OdbcImportRequest {
 // "CAST"/"TRY_CAST" expression that types the staged text `text` as `duckType`, as the import
 // writes it: commas dropped from numbers, decimals rounded to the type's scale, yes/no truths.
 std::string odbcCastExpression(const std::string& text, const std::string& duckType);
+// The exact reading of a decimal text in `duckType`, to tell a rounded value from the text; none
+// for the other types, which do not round.
+std::optional<std::string> odbcExactExpression(const std::string& text, const std::string& duckType);
 
-// Reads the query's rows in blocks into a table built aside, types them, and puts the table in
-// the destination's place only when everything was read; a failure leaves the old table as it
-// was. Fills `check` with the values that did not convert or were rounded.
+// Reads the query's rows in blocks into a typed table built aside, and puts the table in the
+// destination's place only when everything was read; a failure leaves the old table as it was.
+// Fills `check` with the values that did not convert or were rounded.
 OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection& connection,
                                          const OdbcImportConfig& config, const OdbcImportRequest& request,
                                          ConversionCheck* check = nullptr);

@@ -51,6 +51,33 @@ TEST_F(OdbcPostgres, ATableImportsValueForValue) {
                                           "account, md5(memo) FROM ledger_lines ORDER BY id"));
 }
 
+// The values at the edges of each typed path, against psql's own reading of the table.
+TEST_F(OdbcPostgres, EdgeValuesKeepTheirExactValue) {
+    addSecret("Ledger login", PostgresPeer::kPassword);
+    PostgresPeer::shared().run(
+        "DROP TABLE IF EXISTS edges;"
+        "CREATE TABLE edges (id bigint, wide numeric(38,10), posted date, stamped timestamp, body text, odd numeric);"
+        "INSERT INTO edges VALUES (1, -12345678901234567890.1234567890, '1969-12-31', '1969-12-31 23:59:59.999999', "
+        "repeat('é€', 6000), 2.345),"
+        "(2, 0.0000000001, '0001-01-01', '1950-06-15 12:34:56.5', '', 7),"
+        "(3, NULL, NULL, NULL, NULL, NULL),"
+        "(9223372036854775807, 99999999999999999999999999.9999999999, '9999-12-31', '2024-02-29 00:00:00.000001', "
+        "'x', 1.5);");
+    OdbcImportConfig config = postgresConfig("edges", "SELECT * FROM edges ORDER BY id");
+    config.destinationColumns = {"id", "wide", "posted", "stamped", "body", "odd"};
+    config.columnTypes = {"BIGINT", "DECIMAL(38, 10)", "DATE", "TIMESTAMP", "VARCHAR", "DECIMAL(18, 2)"};
+    ConversionCheck losses;
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script", std::nullopt, &losses), 4);
+    EXPECT_EQ(rows("SELECT id, wide, posted, strftime(stamped, '%Y-%m-%d %H:%M:%S.%f'), length(body), md5(body) "
+                   "FROM edges ORDER BY id"),
+              PostgresPeer::shared().psql("SELECT id, wide, posted, to_char(stamped, 'YYYY-MM-DD HH24:MI:SS.US'), "
+                                          "length(body), md5(body) FROM edges ORDER BY id"));
+    // A value finer than its column goes through DuckDB's cast, which rounds it and says so.
+    EXPECT_EQ(rows("SELECT odd FROM edges ORDER BY id"), "2.35\n7.00\nNULL\n1.50\n");
+    EXPECT_EQ(conversionCheckSummary(losses), "1 value did not convert:\nodd: 1 was rounded (row 1 \"2.345\")");
+    EXPECT_EQ(rows("SELECT typeof(id), typeof(wide), typeof(odd) FROM edges LIMIT 1"), "BIGINT|DECIMAL(38,10)|DECIMAL(18,2)\n");
+}
+
 TEST_F(OdbcPostgres, TheRowLimitIsPostgresOwn) {
     addSecret("Ledger login", PostgresPeer::kPassword);
     OdbcImportConfig config = linesConfig("two");
