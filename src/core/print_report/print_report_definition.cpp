@@ -88,7 +88,7 @@ std::string forwardSlashes(std::string path) {
 Json decode(const std::string& text) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // also a number too large for a double
         throw PrintReportFormatError(error.what());
     }
 }

@@ -187,7 +187,10 @@ TEST(PrintReportDefinition, LoadFailuresSayWhatIsWrong) {
     }
     FakeSource source;
     ReportReaderController reader;
-    EXPECT_THROW(loadPrintReportFromJson(reader, "{oops", source.reader()), PrintReportFormatError);
+    for (const char* broken : {"{oops", R"({"import": {"fromFile": "/a.txt", "width": 1e309}})"}) {
+        EXPECT_THROW(loadPrintReportFromJson(reader, broken, source.reader()), PrintReportFormatError) << broken;
+        EXPECT_THROW(formatPrintReportJsonForEditor(broken), PrintReportFormatError) << broken;
+    }
 }
 
 TEST(PrintReportDefinition, PayloadsFromDefinitionsAndCommandTexts) {
