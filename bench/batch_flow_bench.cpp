@@ -18,7 +18,7 @@
 
 // A 10-task flow (Open Table and nine chained Extract Data tasks) over a 10,000,000-row table,
 // run through the batch runner against the same generated statements run through the raw C API;
-// and a Join of thousands of equal field names run through the batch runner.
+// and a Join of thousands of equal field names, the same two ways.
 namespace {
 
 using namespace fernhollow;
@@ -87,16 +87,16 @@ void BM_BatchRunnerFlow(benchmark::State& state) {
     }
 }
 
-void BM_RawCApiSameStatements(benchmark::State& state) {
-    auto& p = project();
+// The script's statements through the C API alone, with the checkpoint a batch run closes with.
+void runRawStatements(benchmark::State& state, const std::string& path, const std::string& script) {
     std::vector<std::string> statements;
-    for (const auto& statement : SqlStatementSplitter::splitStatements(p.script)) {
+    for (const auto& statement : SqlStatementSplitter::splitStatements(script)) {
         if (!isCommentOrBlankOnly(statement)) statements.push_back(statement);
     }
     for (auto _ : state) {
         duckdb_database db;
         duckdb_connection connection;
-        if (duckdb_open(p.path.c_str(), &db) != DuckDBSuccess) throw std::runtime_error("open failed");
+        if (duckdb_open(path.c_str(), &db) != DuckDBSuccess) throw std::runtime_error("open failed");
         duckdb_connect(db, &connection);
         for (const auto& statement : statements) {
             duckdb_result result;
@@ -112,11 +112,18 @@ void BM_RawCApiSameStatements(benchmark::State& state) {
     }
 }
 
-// A stored flow whose Join selects one field 4,000 times from each side, over 100 rows: the cost
-// is in naming the 8,000 columns, which must stay linear (well under a second).
+void BM_RawCApiSameStatements(benchmark::State& state) {
+    auto& p = project();
+    runRawStatements(state, p.path, p.script);
+}
+
+// A stored flow whose Join selects one field 4,000 times from each side, over 100 rows: naming the
+// 8,000 columns must stay linear; DuckDB's own cost of making and checkpointing so wide a table is
+// what the raw run of the same statements measures.
 struct WideJoinProject {
     std::filesystem::path dir;
     std::string path;
+    std::string script;  // the flow's generated script, for the raw run
 
     WideJoinProject() {
         dir = std::filesystem::temp_directory_path() / "fernhollow_wide_join_bench";
@@ -139,6 +146,11 @@ struct WideJoinProject {
         }
         doc["connections"] = nlohmann::ordered_json::array();
         for (const char* from : {"t1", "t2"}) doc["connections"].push_back({{"sourceTaskId", from}, {"targetTaskId", "t3"}});
+        std::vector<AnalyticsTask*> all;
+        for (auto& t : tasks) all.push_back(&t);
+        const std::vector<TaskConnection> connections = {TaskConnection("t1", "t3", 0), TaskConnection("t2", "t3", 0)};
+        script = SqlGenerator::generateSqlCode(VisualFlowSqlRunner::buildModelTasks(all, connections), "Wide",
+                                               AppSettings{}, std::nullopt, std::string("Wide.qxj"), path);
 
         DuckDbManager manager;
         manager.openProject(path);
@@ -151,8 +163,13 @@ struct WideJoinProject {
     ~WideJoinProject() { std::filesystem::remove_all(dir); }
 };
 
+WideJoinProject& wideJoinProject() {
+    static WideJoinProject instance;
+    return instance;
+}
+
 void BM_BatchRunnerWideJoinFlow(benchmark::State& state) {
-    static WideJoinProject p;
+    auto& p = wideJoinProject();
     const auto args = QxjCliArgs::parse({p.path, "--run-flow", "Wide", "--batch"});
     for (auto _ : state) {
         DuckDbManager manager;
@@ -161,8 +178,15 @@ void BM_BatchRunnerWideJoinFlow(benchmark::State& state) {
     }
 }
 
+void BM_RawCApiWideJoin(benchmark::State& state) {
+    auto& p = wideJoinProject();
+    runRawStatements(state, p.path, p.script);
+}
+
 BENCHMARK(BM_BatchRunnerFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BatchRunnerWideJoinFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawCApiSameStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
+// What DuckDB alone takes for the wide Join's statements: the floor under the batch run above.
+BENCHMARK(BM_RawCApiWideJoin)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

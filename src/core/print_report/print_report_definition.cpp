@@ -88,7 +88,7 @@ std::string forwardSlashes(std::string path) {
 Json decode(const std::string& text) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // also a number too large for a double
         throw PrintReportFormatError(error.what());
     }
 }
@@ -316,7 +316,9 @@ std::string extractPrintReportJsonPayload(const std::string& text) {
     if (payload.empty()) throw PrintReportFormatError("JSON is empty");
     std::string upper = payload;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.find("IMPORT PRINT REPORT") != std::string::npos) {
+    // A text that is JSON is a definition, even when one of its strings (a path, a match text)
+    // holds the command's words: read as a command it would be refused.
+    if (upper.find("IMPORT PRINT REPORT") != std::string::npos && !Json::accept(payload)) {
         std::optional<std::string> quoted = quotedAfter(payload, upper, "FROM CONFIG");
         if (!quoted) quoted = quotedAfter(payload, upper, "FROM JSON");
         if (!quoted) {

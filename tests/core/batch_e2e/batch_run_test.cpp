@@ -67,12 +67,18 @@ public:
         manager.execute(statement);
         manager.closeProject();
     }
-    std::string scalar(const std::string& query) {
+    std::string scalar(const std::string& query) { return scalars({query}).front(); }
+    // The first value of each query, from one opening: opening a project that holds a wide table costs seconds.
+    std::vector<std::string> scalars(const std::vector<std::string>& queries) {
         DuckDbManager manager;
         manager.openProject(path_);
-        auto rows = manager.query(query);
+        std::vector<std::string> values;
+        for (const std::string& query : queries) {
+            auto rows = manager.query(query);
+            values.push_back(rows.empty() ? "" : dbValueText(rows.front().value(0)));
+        }
         manager.closeProject();
-        return rows.empty() ? "" : dbValueText(rows.front().value(0));
+        return values;
     }
     void addScript(const std::string& id, const std::string& name, const std::string& body) {
         sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('" + id + "', '" + name + "', '" +
@@ -344,12 +350,14 @@ TEST(BatchRun, AJoinSelectingOneFieldThousandsOfTimesRunsWithEveryCopyNamed) {
 
     auto run = project.run({project.path(), "--run-flow", "Wide", "--batch"});
     EXPECT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.columns WHERE table_name = 'Task003_Ff1'"), "8000");
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task003_Ff1"), "100");
+    const auto values = project.scalars(
+        {"SELECT count(*) FROM information_schema.columns WHERE table_name = 'Task003_Ff1'", "SELECT count(*) FROM Task003_Ff1",
+         "SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
+         "WHERE table_name = 'Task003_Ff1' AND ordinal_position IN (1, 2, 4000, 4001, 4002, 8000)"});
+    EXPECT_EQ(values[0], "8000");
+    EXPECT_EQ(values[1], "100");
     // The secondary copies take "2" first, as the field prediction says.
-    EXPECT_EQ(project.scalar("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
-                             "WHERE table_name = 'Task003_Ff1' AND ordinal_position IN (1, 2, 4000, 4001, 4002, 8000)"),
-              "region,region_1,region_3999,region2,region2_1,region2_3999");
+    EXPECT_EQ(values[2], "region,region_1,region_3999,region2,region2_1,region2_3999");
 }
 
 TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {

@@ -6,6 +6,7 @@
 
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_source.h"
+#include "core/utils/config_text.h"
 #include "core/utils/json_reading.h"
 #include "support/test_support.h"
 
@@ -186,7 +187,10 @@ TEST(PrintReportDefinition, LoadFailuresSayWhatIsWrong) {
     }
     FakeSource source;
     ReportReaderController reader;
-    EXPECT_THROW(loadPrintReportFromJson(reader, "{oops", source.reader()), PrintReportFormatError);
+    for (const char* broken : {"{oops", R"({"import": {"fromFile": "/a.txt", "width": 1e309}})"}) {
+        EXPECT_THROW(loadPrintReportFromJson(reader, broken, source.reader()), PrintReportFormatError) << broken;
+        EXPECT_THROW(formatPrintReportJsonForEditor(broken), PrintReportFormatError) << broken;
+    }
 }
 
 TEST(PrintReportDefinition, PayloadsFromDefinitionsAndCommandTexts) {
@@ -196,6 +200,18 @@ TEST(PrintReportDefinition, PayloadsFromDefinitionsAndCommandTexts) {
     EXPECT_EQ(extractPrintReportJsonPayload(command), "{\"import\": {\"fromFile\": \"/r/O'Brien.txt\"}}");
     EXPECT_EQ(extractPrintReportJsonPayload("import print report into T from json '{\"import\":{}}'"), "{\"import\":{}}");
     EXPECT_EQ(formatPrintReportJsonForEditor("{\"import\":{\"fromFile\":\"a\"}}"), "{\n  \"import\": {\n    \"fromFile\": \"a\"\n  }\n}");
+    // A definition whose strings hold the command's words is still a definition, for the editor too.
+    const std::vector<std::string> definitionsNamingTheCommand = {
+        "{\"import\": {\"fromFile\": \"/r/IMPORT PRINT REPORT.txt\"}}",
+        "{\"import\": {\"fromFile\": \"a\"}, \"recordTypes\": [{\"name\": \"Header1\", \"match\": "
+        "{\"text\": \"import print report into T from config 'x'\"}}]}",
+        "\n  {\"import\": {\"fromFile\": \"a\", \"toTable\": \"IMPORT PRINT REPORT\"}}  ",
+    };
+    for (const std::string& definition : definitionsNamingTheCommand) {
+        EXPECT_EQ(extractPrintReportJsonPayload(definition), config_text::trim(definition));
+        EXPECT_EQ(formatPrintReportJsonForEditor(definition), Json::parse(definition).dump(2));
+        EXPECT_TRUE(expectedFileInfoFromPrintReportJson(definition)) << definition;
+    }
     const std::vector<std::pair<std::string, std::string>> failures = {
         {"-- only a comment\n  \n", "JSON is empty"},
         {"IMPORT PRINT REPORT INTO T FROM CONFIG '{\"import\": {}}", "Unclosed quoted string in IMPORT PRINT REPORT command"},
