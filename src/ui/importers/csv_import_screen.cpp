@@ -404,8 +404,12 @@ void CsvImportScreen::runPrimary() {
         }
     }
     if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
-        emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows(),
-                    model_.firstLineIsHeader(), shape()});
+        // UTF-8 that detection also finds needs no key: a task without one detects it.
+        CsvTextShape saved = shape();
+        if (saved.encoding == TextEncoding::utf8 && detectedEncoding_ == textEncodingName(TextEncoding::utf8))
+            saved.encoding.reset();
+        emit this->saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(),
+                          model_.ignoreFirstRows(), model_.firstLineIsHeader(), saved});
         accept();
         return;
     }
