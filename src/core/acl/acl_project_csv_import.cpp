@@ -54,12 +54,13 @@ std::vector<AclField> storedFields(const std::vector<AclField>& fields) {
 }
 
 // The data rows of a delimited file, one at a time: the first `ignore` lines skipped, blank lines
-// skipped, the first remaining line taken as the header. Throws AclProjectReadError when a line is
-// not valid UTF-8.
+// skipped, the first remaining line taken as the header unless the file has none. Throws
+// AclProjectReadError when a line is not valid UTF-8.
 class DelimitedRows {
 public:
-    DelimitedRows(const std::string& path, std::string delimiter, int ignore)
-        : reader_(path), path_(path), delimiter_(std::move(delimiter)), toSkip_(std::max(ignore, 0)) {}
+    DelimitedRows(const std::string& path, std::string delimiter, int ignore, bool header)
+        : reader_(path), path_(path), delimiter_(std::move(delimiter)), toSkip_(std::max(ignore, 0)),
+          headerSeen_(!header) {}
 
     bool next(std::vector<std::string>& cells) {
         std::string line;
@@ -131,13 +132,13 @@ std::string storedCell(const std::string& cell, const AclField& field, const std
 
 // Writes the data file's records to `target` (a new file); returns the record count.
 std::size_t writeRecords(const std::string& csvPath, const std::string& delimiter, const std::vector<AclField>& fields,
-                         int ignoreFirstRows, const fs::path& target) {
+                         int ignoreFirstRows, bool header, const fs::path& target) {
     const int recordLength = AclProjectParser::calculateRecordLength(fields);
     std::vector<std::string> types;
     for (const auto& field : fields) types.push_back(writtenType(field));
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throw AclProjectReadError("cannot open " + target.string() + " for writing");
-    DelimitedRows rows(csvPath, effectiveDelimiter(delimiter), ignoreFirstRows);
+    DelimitedRows rows(csvPath, effectiveDelimiter(delimiter), ignoreFirstRows, header);
     std::vector<std::string> cells;
     std::size_t count = 0;
     const std::size_t size = static_cast<std::size_t>(std::max(recordLength, 0));
@@ -167,7 +168,7 @@ fs::path asideOf(const fs::path& target) {
 
 // Writes the data file beside its final place; the caller renames it over the old one.
 bool writeDataFileAside(const std::string& csvPath, const std::string& delimiter, const std::vector<AclField>& fields,
-                        int ignoreFirstRows, const fs::path& filPath) {
+                        int ignoreFirstRows, bool header, const fs::path& filPath) {
     std::error_code error;
     if (!fs::is_regular_file(csvPath, error)) {
         std::cout << "Error: CSV file does not exist: " << csvPath << '\n';
@@ -176,7 +177,7 @@ bool writeDataFileAside(const std::string& csvPath, const std::string& delimiter
     const fs::path aside = asideOf(filPath);
     try {
         if (filPath.has_parent_path()) fs::create_directories(filPath.parent_path());
-        const std::size_t records = writeRecords(csvPath, delimiter, fields, ignoreFirstRows, aside);
+        const std::size_t records = writeRecords(csvPath, delimiter, fields, ignoreFirstRows, header, aside);
         std::cout << "Wrote " << records << " records to " << filPath.string() << '\n';
         return true;
     } catch (const std::exception& failure) {
@@ -295,13 +296,13 @@ int AclProjectParser::calculateRecordLength(const std::vector<AclField>& fields)
 
 std::vector<AclField> AclProjectParser::widenFieldsFromCsvData(const std::string& csvPath, const std::string& delimiter,
                                                                const std::vector<AclField>& fields,
-                                                               int ignoreFirstRows) {
+                                                               int ignoreFirstRows, bool header) {
     std::error_code error;
     if (fields.empty() || !fs::is_regular_file(csvPath, error)) return fields;
     try {
         std::vector<int> widths;
         for (const auto& field : fields) widths.push_back(field.length);
-        DelimitedRows rows(csvPath, effectiveDelimiter(delimiter), ignoreFirstRows);
+        DelimitedRows rows(csvPath, effectiveDelimiter(delimiter), ignoreFirstRows, header);
         std::vector<std::string> cells;
         std::size_t read = 0;
         while (read < kWideningRows && rows.next(cells)) {
@@ -325,8 +326,9 @@ std::vector<AclField> AclProjectParser::widenFieldsFromCsvData(const std::string
 
 bool AclProjectParser::createFilFileFromCsv(const std::string& csvPath, const std::string& delimiter,
                                             const std::vector<AclField>& fields, int ignoreFirstRows,
-                                            const std::string& filPath) {
-    return writeDataFileAside(csvPath, delimiter, fields, ignoreFirstRows, filPath) && moveAsideIntoPlace(filPath);
+                                            const std::string& filPath, bool header) {
+    return writeDataFileAside(csvPath, delimiter, fields, ignoreFirstRows, header, filPath) &&
+           moveAsideIntoPlace(filPath);
 }
 
 bool AclProjectParser::saveTableLayout(const std::string& projectPath, const std::string& tableName,
@@ -354,7 +356,7 @@ bool AclProjectParser::saveTableFormat(const std::string& projectPath, const std
 
 bool AclProjectParser::importCsvToAclProject(const std::string& projectPath, const std::string& csvPath,
                                              const std::string& delimiter, const std::vector<AclField>& fields,
-                                             int ignoreFirstRows, const std::string& tableName) {
+                                             int ignoreFirstRows, const std::string& tableName, bool header) {
     try {
         const std::string table = sanitizeFieldName(tableName);
         std::vector<AclField> named;
@@ -365,7 +367,7 @@ bool AclProjectParser::importCsvToAclProject(const std::string& projectPath, con
             named.push_back(std::move(renamed));
         }
         const std::string effective = effectiveDelimiter(delimiter);
-        const auto laidOut = calculateFieldPositions(widenFieldsFromCsvData(csvPath, effective, named, ignoreFirstRows));
+        const auto laidOut = calculateFieldPositions(widenFieldsFromCsvData(csvPath, effective, named, ignoreFirstRows, header));
         const int recordLength = calculateRecordLength(laidOut);
         const std::string dataFileName = table + ".fil";
         const fs::path filPath = acl_project_lines::projectFolder(acl_project_lines::writtenFilePath(projectPath)) /
@@ -374,7 +376,7 @@ bool AclProjectParser::importCsvToAclProject(const std::string& projectPath, con
                   << ")" << '\n';
         // The old data file stays until the project file holds the new layout, and the project
         // file is written once, so a failure on the way leaves the table as it was.
-        if (!writeDataFileAside(csvPath, effective, laidOut, ignoreFirstRows, filPath)) return false;
+        if (!writeDataFileAside(csvPath, effective, laidOut, ignoreFirstRows, header, filPath)) return false;
         const bool written =
             acl_project_rewrite::rewriteWholeRead(projectPath, "saving table layout", [&](std::vector<std::string>& lines) {
                 applyLayout(lines, table, storedFields(laidOut), recordLength);

@@ -94,17 +94,19 @@ public:
     // Writes <table>.fil beside the project file, the layout block and the ^FORMAT line. The
     // project file is rewritten once, after the data file is complete; the data file replaces an
     // old one only when the project file was written. The fields are the file's columns in
-    // order; a field of the category "Ignore" reads past its column and is not stored.
+    // order; a field of the category "Ignore" reads past its column and is not stored. Without a
+    // header (header false) the first line after the ignored ones is a record.
     static bool importCsvToAclProject(const std::string& projectPath, const std::string& csvPath,
                                       const std::string& delimiter, const std::vector<AclField>& fields,
-                                      int ignoreFirstRows, const std::string& tableName);
+                                      int ignoreFirstRows, const std::string& tableName, bool header = true);
     static std::vector<AclField> widenFieldsFromCsvData(const std::string& csvPath, const std::string& delimiter,
-                                                        const std::vector<AclField>& fields, int ignoreFirstRows);
+                                                        const std::vector<AclField>& fields, int ignoreFirstRows,
+                                                        bool header = true);
     static std::vector<AclField> calculateFieldPositions(const std::vector<AclField>& fields);
     static int calculateRecordLength(const std::vector<AclField>& fields);
     static bool createFilFileFromCsv(const std::string& csvPath, const std::string& delimiter,
                                      const std::vector<AclField>& fields, int ignoreFirstRows,
-                                     const std::string& filPath);
+                                     const std::string& filPath, bool header = true);
     static bool saveTableLayout(const std::string& projectPath, const std::string& tableName,
                                 const std::vector<AclField>& fields,
                                 std::optional<int> recordLengthOverride = std::nullopt);

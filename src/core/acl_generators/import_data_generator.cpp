@@ -63,7 +63,8 @@ void delimitedImport(AclTaskText& text, const AnalyticsTaskModel& task, const st
     text.explain("Target table: " + table);
     text.explain("Delimiter: " + (input.delimiter == "\t" ? std::string("tab") : input.delimiter));
     if (input.linesToSkip > 0) text.explain("Ignore first rows: " + std::to_string(input.linesToSkip));
-    text.line(generateAclImportDelimitedScriptLines(input.delimiter, file, input.linesToSkip, table));
+    if (!input.header) text.explain("First line is data");
+    text.line(generateAclImportDelimitedScriptLines(input.delimiter, file, input.linesToSkip, table, input.header));
     text.statusEchoIfFolder(task, path);
 }
 

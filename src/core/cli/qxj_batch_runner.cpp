@@ -197,6 +197,8 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
 
 int QxjBatchRunner::finishFromSqlResults(const SqlRunResult& result, const std::string& successMessage,
                                          const BatchLogSink& sink) {
+    // Values a replayed import lost belong in the run's log, as a flow's import tasks put them.
+    for (const std::string& line : result.importWarnings) log(sink, line);
     if (result.hasError) {
         log(sink, "ERROR: " + result.firstError.value_or("Unknown error"));
         return code(BatchExitCode::runErrors);

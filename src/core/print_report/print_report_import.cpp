@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/duckdb/console_print.h"
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/importers/import_table_writer.h"
 #include "core/print_report/print_report_definition.h"
@@ -115,7 +117,7 @@ std::string sqlTypeForFieldType(const std::string& fieldType, std::optional<int>
 
 int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& definition, const std::string& tableName,
                                   const std::string& source, const std::optional<std::string>& originFlowId,
-                                  const std::optional<std::string>& originScriptId) {
+                                  const std::optional<std::string>& originScriptId, ConversionCheck* conversionCheck) {
     ReportReaderController controller;
     PrintReportLoadOptions options;
     options.tableName = tableName;
@@ -149,6 +151,7 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
         }
     }
     int64_t count = 0;
+    ConversionCheck check;
     {
         ImportTableWriter writer(manager, tableName, columns);
         std::vector<std::string_view> cells(columns.size());
@@ -157,8 +160,13 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
             writer.appendRow(cells);
         }
         count = writer.commit();
+        check = writer.conversionCheck();
     }
     recordPrintReportImportMetadata(manager, source, definition, tableName, originFlowId, originScriptId);
+    // A value that did not convert is never lost in silence.
+    if (!check.empty() && manager.logger())
+        manager.logger()->logImportConversionLoss(tableName, "print report", source, conversionCheckSummary(check));
+    if (conversionCheck) *conversionCheck = std::move(check);
     return count;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/duckdb/import_conversion_check.h"
+
 namespace fernhollow {
 
 class DuckDbManager;
@@ -26,10 +28,12 @@ std::string sqlTypeForFieldType(const std::string& fieldType, std::optional<int>
 // Reads the whole report the definition names and loads one row per detail line into
 // main.<tableName>. The rows go through DuckDB's appender into a table built aside, which takes
 // the old table's place only when every row is in, so a failure leaves the old table whole.
-// Records the table's provenance; returns the row count.
+// Records the table's provenance; returns the row count. Values of a typed field that did not
+// convert go to `conversionCheck` when given, and to a command-log row under `source`.
 int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& definition, const std::string& tableName,
                                   const std::string& source, const std::optional<std::string>& originFlowId,
-                                  const std::optional<std::string>& originScriptId = std::nullopt);
+                                  const std::optional<std::string>& originScriptId = std::nullopt,
+                                  ConversionCheck* conversionCheck = nullptr);
 
 // Upserts the table's provenance with the replayable command; a failure only prints a warning.
 void recordPrintReportImportMetadata(DuckDbManager& manager, const std::string& source, const std::string& definition,

@@ -12,13 +12,19 @@ namespace {
 // The replay of a logged command: the executor writes its command-log rows itself.
 int64_t runImportPrintReportCommand(const std::string& command, const AppCommandContext& context) {
     const ImportPrintReportOptions options = parseImportPrintReportCommand(command);
-    return importPrintReportToDuckDb(context.manager, options.configJson, options.tableName, context.source,
-                                     context.originFlowId, context.originScriptId);
+    ConversionCheck check;
+    const int64_t rows = importPrintReportToDuckDb(context.manager, options.configJson, options.tableName,
+                                                   context.source, context.originFlowId, context.originScriptId, &check);
+    if (!check.empty() && context.warnings) {
+        context.warnings->push_back("WARNING: Print report import of table \"" + options.tableName +
+                                    "\": " + conversionCheckSummary(check));
+    }
+    return rows;
 }
 
 int64_t runPrintReportImportTask(const AppSideImportRequest& request) {
     return importPrintReportToDuckDb(request.manager, request.savedConfigText, request.targetTable, request.source,
-                                     request.flowId);
+                                     request.flowId, std::nullopt, request.conversionCheck);
 }
 
 }  // namespace

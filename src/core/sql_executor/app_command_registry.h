@@ -23,6 +23,9 @@ struct AppCommandContext {
     // The command as written, before its {{variables}} were replaced (exports check what the
     // values put into their paths).
     std::string writtenText;
+    // Lines a replayed import adds to the run's trace and log, "WARNING: ..." (values that did not
+    // convert); none where nobody collects them.
+    std::vector<std::string>* warnings = nullptr;
 };
 
 // Runs one command (placeholders already resolved) and returns the rows it loaded (0 for exports).

@@ -116,7 +116,7 @@ StatementOutcome runAppCommand(const AppCommandDescriptor& descriptor, const std
             throw FernhollowException(std::string(descriptor.keyword) +
                                       " is not available: no handler is registered for this command.");
         }
-        const AppCommandContext context{manager,
+        AppCommandContext context{manager,
                                         source,
                                         ids.flowId,
                                         ids.scriptId,
@@ -124,13 +124,18 @@ StatementOutcome runAppCommand(const AppCommandDescriptor& descriptor, const std
                                         CommandDispatch::originFlowIdForMetadata(source, ids.flowId),
                                         CommandDispatch::originScriptIdForMetadata(source, ids.scriptId),
                                         commandText};
+        std::vector<std::string> warnings;
+        context.warnings = &warnings;
         const int64_t rows = (*handler)(resolved, context);
         const std::string summary =
             descriptor.isImport ? label + " completed (" + std::to_string(rows) + " rows)" : label + " completed";
         logAfter(summary, descriptor.isImport ? rows : 0, "success", std::nullopt);
+        for (const std::string& line : warnings) trace(tracePrefix(n) + line);
         trace(tracePrefix(n) + label +
               (descriptor.isImport ? " completed (not sent to DuckDB parser)" : " completed (not sent to DuckDB)"));
-        return StatementOutcome{true, std::nullopt, std::nullopt};
+        StatementOutcome outcome{true, std::nullopt, std::nullopt};
+        outcome.warnings = std::move(warnings);
+        return outcome;
     } catch (const ExportExcelValidationException& validation) {
         if (descriptor.command != AppCommand::exportToExcel) throw;
         const std::string text = validation.toString();
@@ -231,12 +236,15 @@ StatementOutcome runStagedStatement(const std::string& statement, const StagedSt
             trace(tracePrefix(n) + "Statement executed successfully (" + std::to_string(result.rowsAffected) +
                   " rows affected, " + std::to_string(result.elapsedMs) + "ms)");
         }
+        StatementOutcome outcome{true, std::nullopt, std::nullopt};
         if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos) {
             verifyCreatedTable(manager, staged.logged, n, result.rowsCreated);
             // A wizard's import replayed: a loss is told, as the wizard told it.
-            checkReplayedCsvImport(manager, resolved, source, [n](const std::string& line) { trace(tracePrefix(n) + line); });
+            checkReplayedCsvImport(manager, resolved, source, [n, &outcome](const std::string& line) {
+                trace(tracePrefix(n) + line);
+                outcome.warnings.push_back(line);
+            });
         }
-        StatementOutcome outcome{true, std::nullopt, std::nullopt};
         if (!result.rows.empty()) outcome.queryRows = result.rows.toRows();
         return outcome;
     } catch (const DuckDbException& error) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/records/db_value.h"
 #include "core/variables/placeholder_value_formatter.h"
@@ -23,6 +24,8 @@ struct StatementOutcome {
     std::optional<std::string> error;
     std::optional<DbRows> queryRows;  // a successful query with at least one row
     bool cancelled = false;           // the user's Stop interrupted it
+    // "WARNING: ..." lines of a replayed import whose values did not all convert (traced too).
+    std::vector<std::string> warnings{};
 };
 
 // Runs one statement for the script interpreter: the policy, the app-interpreted commands

@@ -195,6 +195,7 @@ SqlRunResult ScriptInterpreter::run(const std::string& sql, DuckDbManager& manag
         }
 
         StatementOutcome outcome = CommandDispatch::executeCommand(rest, manager, ids, source, statementNumber);
+        for (std::string& line : outcome.warnings) result.importWarnings.push_back(std::move(line));
         if (outcome.success) {
             if (outcome.queryRows)
                 result.putQueryResult("Statement " + std::to_string(statementNumber), std::move(*outcome.queryRows));

@@ -31,6 +31,8 @@ struct SqlRunResult {
     bool statementCancelled = false;
     // The import tasks that completed with values that did not convert, in run order.
     std::vector<std::string> conversionWarningTaskNames;
+    // The "WARNING: ..." lines of imports replayed from a script whose values did not all convert.
+    std::vector<std::string> importWarnings;
 
     // Adds rows under a key, replacing an earlier entry of the same key in place.
     void putQueryResult(const std::string& key, DbRows rows);

@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kStoredTab = "\\t";
 constexpr const char* kIgnoreRowsMarker = "|ignoreRows=";
 constexpr std::string_view kNoHeaderMarker = "|header=false";
+constexpr std::string_view kEncodingMarker = "|encoding=";
+constexpr std::string_view kQuoteMarker = "|quote=";
 
 bool isDigits(const std::string& text) {
     if (text.empty()) return false;
@@ -193,13 +195,18 @@ std::vector<bool> readerTypedColumns(const std::vector<CsvColumnImportSpec>& col
 
 // "<path>, delim=<delimiter>, header=<header>[, all_varchar=true, quote='"', escape='"'][, skip=<n>]
 // [, encoding=<e>]". The explicit shape reads quotes as the preview does, whatever the sniffer
-// would guess from the first rows.
+// would guess from the first rows; another quote (an empty one for none) is always named.
 std::string csvReaderHead(const std::string& delimiter, const std::string& path, int ignoreRows,
-                          const std::optional<std::string>& encoding, bool allVarchar, bool header = true) {
+                          const std::optional<std::string>& encoding, bool allVarchar, bool header = true,
+                          char quote = '"') {
     std::string head = duckDbFileReaderPathLiteral(path) + ", delim=" +
                        duckDbSqlStringLiteral(normalizeCsvDelimiterForSql(delimiter)) +
                        (header ? ", header=true" : ", header=false");
-    if (allVarchar) head += ", all_varchar=true, quote='\"', escape='\"'";
+    if (allVarchar) head += ", all_varchar=true";
+    if (allVarchar || quote != '"') {
+        const std::string literal = duckDbSqlStringLiteral(quote ? std::string(1, quote) : std::string());
+        head += ", quote=" + literal + ", escape=" + literal;
+    }
     if (ignoreRows >= 1) head += ", skip=" + std::to_string(ignoreRows);
     if (encoding && gentext::toLower(*encoding) != "utf-8") head += ", encoding=" + duckDbSqlStringLiteral(*encoding);
     return head;
@@ -211,14 +218,14 @@ std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<
                                                 const std::string& delimiter, const std::string& path,
                                                 int ignoreRows, const std::string& tableName,
                                                 const std::optional<std::string>& encoding, bool header,
-                                                std::size_t fileColumns) {
+                                                std::size_t fileColumns, char quote) {
     const std::string table = sqlIdentifier(tableName);
     if (!columns || columns->empty()) {
         return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" +
-               csvReaderHead(delimiter, path, ignoreRows, encoding, false, header) + ")";
+               csvReaderHead(delimiter, path, ignoreRows, encoding, false, header, quote) + ")";
     }
-    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), table, {},
-                                fileColumns);
+    return explicitCsvImportSql(*columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote),
+                                table, {}, fileColumns);
 }
 
 std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvColumnImportSpec>& columns,
@@ -237,11 +244,11 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::string& delimiter, const std::string& path, int ignoreRows,
                                            const std::string& tableName, const std::optional<std::string>& encoding,
                                            const std::string& stageTable, bool readerTypesNumbers, bool header,
-                                           std::size_t fileColumns) {
+                                           std::size_t fileColumns, char quote) {
     const std::vector<bool> readerTyped =
         readerTypesNumbers ? readerTypedColumns(columns, samples) : std::vector<bool>(columns.size(), false);
     ExplicitCsvImport parts = explicitCsvImportParts(
-        columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header), readerTyped, fileColumns);
+        columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote), readerTyped, fileColumns);
     CsvStagedImportSql out;
     out.readerTypesNumbers = std::find(readerTyped.begin(), readerTyped.end(), true) != readerTyped.end();
     out.stage = "CREATE OR REPLACE TEMP TABLE " + stageTable + " AS SELECT * FROM " + parts.reader;
@@ -397,7 +404,7 @@ bool isValidCsvDelimiter(const std::string& delimiter) {
     return delimiter.find_first_of("\r\n") == std::string::npos;
 }
 
-std::vector<std::string> parseDelimitedCsvLine(const std::string& line, const std::string& delimiter) {
+std::vector<std::string> parseDelimitedCsvLine(const std::string& line, const std::string& delimiter, char q) {
     if (delimiter.empty()) return {line};
     std::vector<std::string> fields;
     std::string field;
@@ -405,15 +412,15 @@ std::vector<std::string> parseDelimitedCsvLine(const std::string& line, const st
     for (std::size_t i = 0; i < line.size();) {
         const char c = line[i];
         if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                field += '"';
+            if (c == q && i + 1 < line.size() && line[i + 1] == q) {
+                field += q;
                 i += 2;
             } else {
-                if (c == '"') quoted = false;
+                if (c == q) quoted = false;
                 else field += c;
                 ++i;
             }
-        } else if (c == '"') {
+        } else if (q && c == q) {
             quoted = true;
             ++i;
         } else if (line.compare(i, delimiter.size(), delimiter) == 0) {
@@ -438,12 +445,28 @@ std::string decodeCsvDelimiterFromStorage(const std::string& text) {
 }
 
 std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows,
-                                         bool header) {
+                                         bool header, const CsvTextShape& shape) {
     std::string out = "CSV|" + path + "|" + encodeCsvDelimiterForStorage(delimiter);
     if (ignoreRows > 0) out += kIgnoreRowsMarker + std::to_string(ignoreRows);
     if (!header) out += kNoHeaderMarker;
+    if (shape.encoding) out += std::string(kEncodingMarker) + textEncodingName(*shape.encoding);
+    if (shape.quote != '"') out += std::string(kQuoteMarker) + csvQuoteForStorage(shape.quote);
     return out;
 }
+
+namespace {
+
+// The value of a "|<key>=<value>" suffix that ends `tail`, which loses it; none without one.
+std::optional<std::string> takeCsvSettingSuffix(std::string& tail, std::string_view marker) {
+    const std::size_t at = tail.rfind(marker);
+    if (at == std::string::npos) return std::nullopt;
+    std::string value = tail.substr(at + marker.size());
+    if (value.find('|') != std::string::npos) return std::nullopt;
+    tail.resize(at);
+    return value;
+}
+
+}  // namespace
 
 std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::string& text) {
     if (!gentext::startsWith(text, "CSV|")) return std::nullopt;
@@ -457,6 +480,22 @@ std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::str
     const std::string path = rest.substr(0, bar);
     if (gentext::isBlank(path)) return std::nullopt;
     std::string tail = rest.substr(bar + 1);
+    // Written last, so read first; a value this system never writes leaves the text as it is.
+    CsvTextShape shape;
+    std::string kept = tail;
+    if (const auto quote = takeCsvSettingSuffix(kept, kQuoteMarker)) {
+        if (const auto known = csvQuoteFromStorage(*quote)) {
+            shape.quote = *known;
+            tail = kept;
+        }
+    }
+    kept = tail;
+    if (const auto encoding = takeCsvSettingSuffix(kept, kEncodingMarker)) {
+        if (const auto known = textEncodingFromName(*encoding)) {
+            shape.encoding = *known;
+            tail = kept;
+        }
+    }
     bool header = true;
     if (tail.size() >= kNoHeaderMarker.size() &&
         tail.compare(tail.size() - kNoHeaderMarker.size(), kNoHeaderMarker.size(), kNoHeaderMarker) == 0) {
@@ -474,7 +513,7 @@ std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::str
     }
     std::string delimiter = decodeCsvDelimiterFromStorage(tail);
     if (delimiter.empty()) delimiter = ",";
-    return CsvImportTaskSettings{path, delimiter, ignoreRows, header};
+    return CsvImportTaskSettings{path, delimiter, ignoreRows, header, shape};
 }
 
 }  // namespace fernhollow

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/duckdb/import_conversion_check.h"
+#include "core/sql_generators/csv_reader_file.h"
 
 namespace fernhollow {
 
@@ -36,7 +37,7 @@ std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<
                                                 const std::string& delimiter, const std::string& path,
                                                 int ignoreRows, const std::string& tableName,
                                                 const std::optional<std::string>& encoding = std::nullopt,
-                                                bool header = true, std::size_t fileColumns = 0);
+                                                bool header = true, std::size_t fileColumns = 0, char quote = '"');
 
 // The explicit statement's table, read faster: a "numeric" column with a decimal point whose
 // samples (the preview's trimmed non-empty cells, samples[i] for columns[i]) are all plain numbers
@@ -68,7 +69,7 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::string& delimiter, const std::string& path, int ignoreRows,
                                            const std::string& tableName, const std::optional<std::string>& encoding,
                                            const std::string& stageTable, bool readerTypesNumbers,
-                                           bool header = true, std::size_t fileColumns = 0);
+                                           bool header = true, std::size_t fileColumns = 0, char quote = '"');
 
 // The temporary table a wizard's CSV import stages the file's text in (one at a time: the check
 // reads it right after the table is made).
@@ -97,15 +98,19 @@ std::string csvTypeKeyFromAclType(const std::string& type);
 // 1 to 8 characters, no line feed or carriage return.
 bool isValidCsvDelimiter(const std::string& delimiter);
 
-// The fields of one physical line for a preview: double quotes open and close quoted stretches
-// (two in a row inside one are a quote), the delimiter splits outside them; nothing is trimmed.
-// An empty delimiter gives the whole line; the result always has at least one field.
-std::vector<std::string> parseDelimitedCsvLine(const std::string& line, const std::string& delimiter);
+// The fields of one physical line for a preview: quotes (double by default; 0 for none) open and
+// close quoted stretches (two in a row inside one are a quote), the delimiter splits outside
+// them; nothing is trimmed. An empty delimiter gives the whole line; the result always has at
+// least one field.
+std::vector<std::string> parseDelimitedCsvLine(const std::string& line, const std::string& delimiter,
+                                               char quote = '"');
 
 // The Import Data task's inputData of a CSV source:
-// "CSV|<path>|<delimiter>[|ignoreRows=<n>][|header=false]" (the last when the first line is data).
+// "CSV|<path>|<delimiter>[|ignoreRows=<n>][|header=false][|encoding=<name>][|quote=<' or none>]"
+// (header=false when the first line is data; the encoding when one was chosen, else it is
+// detected; the quote when it is not the double quote).
 std::string encodeCsvImportTaskInputData(const std::string& path, const std::string& delimiter, int ignoreRows,
-                                         bool header = true);
+                                         bool header = true, const CsvTextShape& shape = {});
 std::string encodeCsvDelimiterForStorage(const std::string& delimiter);
 std::string decodeCsvDelimiterFromStorage(const std::string& text);
 
@@ -114,6 +119,7 @@ struct CsvImportTaskSettings {
     std::string delimiter;  // value form
     int ignoreRows = 0;
     bool header = true;  // false: the first line is data
+    CsvTextShape shape{};
 };
 // None when the text is not a CSV task setting.
 std::optional<CsvImportTaskSettings> decodeCsvImportTaskInputData(const std::string& text);

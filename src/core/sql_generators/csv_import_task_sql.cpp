@@ -28,9 +28,10 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
     }
     // The import reads the file the way its preview did.
     return buildCsvStagedImportSql(specs, {}, source.csv.delimiter,
-                                   gentext::forwardSlashes(csvFileForReader(source.path).path), source.csv.linesToSkip,
-                                   source.tableName, std::nullopt, csvImportTaskStageTable(source.tableName), false,
-                                   source.csv.header);
+                                   gentext::forwardSlashes(csvFileForReader(source.path, source.csv.shape).path),
+                                   source.csv.linesToSkip, source.tableName, std::nullopt,
+                                   csvImportTaskStageTable(source.tableName), false, source.csv.header, 0,
+                                   source.csv.shape.quote);
 }
 
 }  // namespace fernhollow

@@ -18,7 +18,12 @@ namespace csv_reader_file_detail {
 constexpr std::size_t kReadChunk = 1 << 20;
 
 // One name per version of the file: its path, size and time of change.
-std::filesystem::path copyPathFor(const std::filesystem::path& source, std::string& prefix) {
+std::string shapeTag(TextEncoding encoding, char quote) {
+    const std::string names[] = {"utf8", "utf16le", "utf16be", "cp1252", "latin1"};
+    return names[static_cast<int>(encoding)] + "-" + (quote == '"' ? "dq" : quote == '\'' ? "sq" : "nq");
+}
+
+std::filesystem::path copyPathFor(const std::filesystem::path& source, const std::string& tag, std::string& prefix) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(source, ec);
     const std::string key = (ec ? source : absolute).lexically_normal().string();
@@ -26,7 +31,7 @@ std::filesystem::path copyPathFor(const std::filesystem::path& source, std::stri
     std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
     const auto size = std::filesystem::file_size(source, ec);
     const auto changed = std::filesystem::last_write_time(source, ec).time_since_epoch().count();
-    prefix = std::string(hash) + "-";
+    prefix = std::string(hash) + "-" + tag + "-";
     return std::filesystem::temp_directory_path() / "fernhollow-csv-text" /
            (prefix + std::to_string(size) + "-" + std::to_string(changed) + ".csv");
 }
@@ -44,7 +49,7 @@ void removeOlderCopies(const std::filesystem::path& copy, const std::string& pre
     throw std::runtime_error("Could not write the UTF-8 copy of the file at " + copy.string() + ": " + why);
 }
 
-void writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t markLength,
+void writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t markLength, char quote,
                    const std::filesystem::path& copy, const std::string& prefix) {
     std::error_code ec;
     std::filesystem::create_directories(copy.parent_path(), ec);
@@ -56,7 +61,7 @@ void writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t
         if (!in) throw std::runtime_error("Could not read " + source + ": " + std::strerror(errno));
         if (!out) failCopy(copy, std::strerror(errno));
         TextToUtf8Decoder decoder(encoding);
-        CsvLineEndScanner lineEnds;
+        CsvLineEndScanner lineEnds(quote);
         std::string chunk(kReadChunk, '\0');
         std::string decoded;
         std::string written;
@@ -85,7 +90,7 @@ void writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t
     removeOlderCopies(copy, prefix);
 }
 
-CsvReaderFile readerFileOf(const std::string& path);
+CsvReaderFile readerFileOf(const std::string& path, const CsvTextShape& shape);
 
 }  // namespace csv_reader_file_detail
 
@@ -105,7 +110,7 @@ void CsvLineEndScanner::feed(std::string_view text, std::string* out) {
             if (out) *out += '\n';
             continue;
         }
-        if (c == '"') quoted_ = !quoted_;
+        if (quote_ && c == quote_) quoted_ = !quoted_;
         else if (!quoted_ && c == '\n') ++lf_;
         if (out) *out += c;
     }
@@ -118,7 +123,41 @@ void CsvLineEndScanner::finish() {
 
 bool CsvLineEndScanner::mixed() const { return (crlf_ > 0) + (lf_ > 0) + (cr_ > 0) > 1; }
 
-CsvReaderFile csvFileForReader(const std::string& path) {
+const std::vector<CsvQuoteChoice>& csvQuoteChoices() {
+    static const std::vector<CsvQuoteChoice> choices = {
+        {'"', "\"", "Double quote (\")"}, {'\'', "'", "Single quote (')"}, {'\0', "none", "None"}};
+    return choices;
+}
+
+const std::vector<TextEncoding>& csvEncodingChoices() {
+    static const std::vector<TextEncoding> choices = {TextEncoding::utf8, TextEncoding::utf16le,
+                                                      TextEncoding::windows1252, TextEncoding::latin1};
+    return choices;
+}
+
+std::optional<char> csvQuoteFromStorage(const std::string& text) {
+    for (const auto& choice : csvQuoteChoices()) {
+        if (text == choice.stored) return choice.quote;
+    }
+    return std::nullopt;
+}
+
+std::string csvQuoteForStorage(char quote) {
+    for (const auto& choice : csvQuoteChoices()) {
+        if (quote == choice.quote) return choice.stored;
+    }
+    return "\"";
+}
+
+CsvChosenEncoding resolveChosenEncoding(TextEncoding chosen, const ByteOrderMark& mark) {
+    if (isUtf16(chosen)) {
+        return isUtf16(mark.encoding) ? CsvChosenEncoding{mark.encoding, mark.length} : CsvChosenEncoding{chosen, 0};
+    }
+    const bool ownMark = chosen == TextEncoding::utf8 && mark.length > 0 && mark.encoding == TextEncoding::utf8;
+    return {chosen, ownMark ? mark.length : 0};
+}
+
+CsvReaderFile csvFileForReader(const std::string& path, const CsvTextShape& shape) {
     using namespace csv_reader_file_detail;
     CsvReaderFile file{path, TextEncoding::utf8, false};
     std::error_code ec;
@@ -128,22 +167,25 @@ CsvReaderFile csvFileForReader(const std::string& path) {
                                 std::to_string(std::filesystem::last_write_time(path, ec).time_since_epoch().count());
     static std::mutex seenMutex;
     static std::map<std::string, std::pair<std::string, CsvReaderFile>> seen;
+    const std::string key = path + '\n' +
+                            (shape.encoding ? std::to_string(static_cast<int>(*shape.encoding)) : std::string("auto")) +
+                            '\n' + std::string(1, shape.quote);
     {
         const std::lock_guard lock(seenMutex);
-        const auto found = seen.find(path);
+        const auto found = seen.find(key);
         if (found != seen.end() && found->second.first == version &&
             (!found->second.second.copied || std::filesystem::is_regular_file(found->second.second.path, ec)))
             return found->second.second;
     }
-    file = readerFileOf(path);
+    file = readerFileOf(path, shape);
     const std::lock_guard lock(seenMutex);
-    seen[path] = {version, file};
+    seen[key] = {version, file};
     return file;
 }
 
 namespace csv_reader_file_detail {
 
-CsvReaderFile readerFileOf(const std::string& path) {
+CsvReaderFile readerFileOf(const std::string& path, const CsvTextShape& shape) {
     CsvReaderFile file{path, TextEncoding::utf8, false};
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
@@ -153,31 +195,40 @@ CsvReaderFile readerFileOf(const std::string& path) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     std::size_t got = static_cast<std::size_t>(in.gcount());
     const ByteOrderMark mark = byteOrderMarkOf(std::string_view(chunk.data(), got));
+    std::size_t markLength = mark.length;
     bool needsCopy = mark.encoding != TextEncoding::utf8;
     file.encoding = mark.encoding;
+    if (shape.encoding) {
+        const CsvChosenEncoding chosen = resolveChosenEncoding(*shape.encoding, mark);
+        file.encoding = chosen.encoding;
+        markLength = chosen.markLength;
+        needsCopy = chosen.encoding != TextEncoding::utf8;
+    }
     if (!needsCopy) {
         // One pass for the encoding and the line ends; a Windows-1252 file is copied whatever its ends.
         TextEncodingSniffer sniffer;
-        CsvLineEndScanner lineEnds;
+        CsvLineEndScanner lineEnds(shape.quote);
+        const bool detect = !shape.encoding;
         while (got > 0) {
             const std::string_view bytes(chunk.data(), got);
-            sniffer.feed(bytes);
+            if (detect) sniffer.feed(bytes);
             if (sniffer.decided()) break;
             lineEnds.feed(bytes, nullptr);
             in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             got = static_cast<std::size_t>(in.gcount());
         }
-        if (!sniffer.decided()) sniffer.finish();
+        if (detect && !sniffer.decided()) sniffer.finish();
         lineEnds.finish();
-        file.encoding = sniffer.encoding();
+        if (detect) file.encoding = sniffer.encoding();
         needsCopy = sniffer.decided() || lineEnds.mixed();
     }
     if (!needsCopy) return file;
     in.close();
 
     std::string prefix;
-    const std::filesystem::path copy = copyPathFor(path, prefix);
-    if (!std::filesystem::is_regular_file(copy, ec)) writeUtf8Copy(path, file.encoding, mark.length, copy, prefix);
+    const std::filesystem::path copy = copyPathFor(path, shapeTag(file.encoding, shape.quote), prefix);
+    if (!std::filesystem::is_regular_file(copy, ec))
+        writeUtf8Copy(path, file.encoding, markLength, shape.quote, copy, prefix);
     file.path = copy.string();
     file.copied = true;
     return file;

@@ -94,7 +94,7 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     std::optional<CsvStagedImportSql> staged;
     CsvReaderFile file;
     try {
-        file = csvFileForReader(source.path);
+        file = csvFileForReader(source.path, source.csv.shape);
         staged = buildCsvImportTaskSql(task, source);
     } catch (const std::invalid_argument& error) {
         throw SqlGenerationException(error.what());
@@ -110,7 +110,8 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     } else {
         out += buildCreateOrReplaceTableFromCsvSql(
                    std::nullopt, source.csv.delimiter, gentext::forwardSlashes(file.path),
-                   source.csv.linesToSkip, source.tableName, std::nullopt, source.csv.header) +
+                   source.csv.linesToSkip, source.tableName, std::nullopt, source.csv.header, 0,
+                   source.csv.shape.quote) +
                ";\n";
     }
     if (context.isHighDetail()) {

@@ -23,6 +23,7 @@ ImportDataInput parseImportDataInput(const std::string& inputData) {
             result.delimiter = decoded->delimiter;
             result.linesToSkip = decoded->ignoreRows;
             result.header = decoded->header;
+            result.shape = decoded->shape;
         }
         return result;
     }

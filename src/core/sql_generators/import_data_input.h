@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/sql_generators/csv_reader_file.h"
+
 namespace fernhollow {
 
 // An Import Data task's CSV settings as read from its inputData.
@@ -11,6 +13,7 @@ struct ImportDataInput {
     std::string delimiter = ",";
     int linesToSkip = 0;
     bool header = true;  // false: the first line is data
+    CsvTextShape shape{};
 };
 
 // Blank text, a wizard code ("PRINT_REPORT", "EXCEL", "REST_API", "JSON", "GOOGLE_SHEETS", "ODBC") and a

@@ -46,6 +46,7 @@ ImportDataInitialInput parseImportDataInitialInput(const std::string& inputData)
             input.delimiter = csv->delimiter;
             input.linesToIgnore = csv->ignoreRows;
             input.header = csv->header;
+            input.shape = csv->shape;
         }
         return input;
     }
@@ -59,10 +60,10 @@ ImportDataInitialInput parseImportDataInitialInput(const std::string& inputData)
 }
 
 std::string encodeImportDataInput(const std::string& kind, const std::string& path, const std::string& delimiter,
-                                  int linesToIgnore, bool header) {
+                                  int linesToIgnore, bool header, const CsvTextShape& shape) {
     if (auto code = codeOfKind().find(kind); code != codeOfKind().end()) return code->second;
     if (kind == import_kind::parquet) return encodeParquetImportTaskInputData(path);
-    return encodeCsvImportTaskInputData(path, delimiter, linesToIgnore, header);
+    return encodeCsvImportTaskInputData(path, delimiter, linesToIgnore, header, shape);
 }
 
 bool isCsvPlaceholderTableName(const std::string& tableName, const std::string& taskName) {
@@ -81,6 +82,7 @@ ImportDataEditorState::ImportDataEditorState(const Inputs& inputs) : taskName_(i
     delimiter_ = initial.delimiter;
     linesToIgnore_ = initial.linesToIgnore;
     header_ = initial.header;
+    shape_ = initial.shape;
     fileFields_ = inputs.outputFields;
     excel_.json = inputs.excelImportJson;
     const std::string outputTable = trim(inputs.outputTableName);
@@ -153,13 +155,14 @@ bool ImportDataEditorState::needsCsvFieldDetection() const {
 
 void ImportDataEditorState::applyCsvResult(const std::string& path, const std::string& delimiter,
                                            const std::string& tableName, FieldList fields, int linesToIgnore,
-                                           bool header) {
+                                           bool header, const CsvTextShape& shape) {
     path_ = path;
     delimiter_ = delimiter;
     csvTableName_ = tableName;
     fileFields_ = std::move(fields);
     linesToIgnore_ = linesToIgnore;
     header_ = header;
+    shape_ = shape;
 }
 
 void ImportDataEditorState::applyParquetResult(const std::string& path, const std::string& tableName,
@@ -213,7 +216,7 @@ bool ImportDataEditorState::canSave() const {
 ImportDataEditorState::SaveArguments ImportDataEditorState::saveArguments() const {
     SaveArguments out;
     out.name = taskName_;
-    out.config = encodeImportDataInput(kind_, path_, delimiter_, linesToIgnore_, header_);
+    out.config = encodeImportDataInput(kind_, path_, delimiter_, linesToIgnore_, header_, shape_);
     if (isFileKind(kind_)) {
         out.fields = fileFields_;
         out.results.csvOutputTableName = kind_ == import_kind::csv ? csvTableName_ : parquetTableName_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/records/acl_field.h"
+#include "core/sql_generators/csv_reader_file.h"
 #include "core/models/app_mode.h"
 #include "core/task_editors/task_settings_saver.h"
 
@@ -29,11 +30,12 @@ struct ImportDataInitialInput {
     std::string delimiter = ",";
     int linesToIgnore = 0;
     bool header = true;  // false: the first line is data
+    CsvTextShape shape{};
 };
 
 ImportDataInitialInput parseImportDataInitialInput(const std::string& inputData);
 std::string encodeImportDataInput(const std::string& kind, const std::string& path, const std::string& delimiter,
-                                  int linesToIgnore, bool header = true);
+                                  int linesToIgnore, bool header = true, const CsvTextShape& shape = {});
 // An output table name the application made up rather than one chosen in the CSV wizard.
 bool isCsvPlaceholderTableName(const std::string& tableName, const std::string& taskName);
 
@@ -62,6 +64,7 @@ public:
     const std::string& delimiter() const { return delimiter_; }
     int linesToIgnore() const { return linesToIgnore_; }
     bool firstLineIsHeader() const { return header_; }
+    const CsvTextShape& csvShape() const { return shape_; }
     const FieldList& fileFields() const { return fileFields_; }
     const std::string& csvTableName() const { return csvTableName_; }
     const std::string& parquetTableName() const { return parquetTableName_; }
@@ -69,7 +72,7 @@ public:
     bool needsCsvFieldDetection() const;
 
     void applyCsvResult(const std::string& path, const std::string& delimiter, const std::string& tableName,
-                        FieldList fields, int linesToIgnore, bool header = true);
+                        FieldList fields, int linesToIgnore, bool header = true, const CsvTextShape& shape = {});
     void applyParquetResult(const std::string& path, const std::string& tableName, FieldList fields);
     void setDetectedCsvFields(FieldList fields) { fileFields_ = std::move(fields); }
     // The configuration a wizard kind holds (Excel, REST API, JSON, Google Sheets, ODBC), for its wizard.
@@ -108,6 +111,7 @@ private:
     std::string delimiter_ = ",";
     int linesToIgnore_ = 0;
     bool header_ = true;
+    CsvTextShape shape_{};
     FieldList fileFields_;
     std::string csvTableName_, parquetTableName_;
     WizardSlot excel_, restApi_, json_, googleSheets_, odbc_, printReport_;

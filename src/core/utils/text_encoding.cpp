@@ -22,10 +22,22 @@ const char* textEncodingName(TextEncoding encoding) {
             return "UTF-16";
         case TextEncoding::windows1252:
             return "Windows-1252";
+        case TextEncoding::latin1:
+            return "Latin-1";
         default:
             return "UTF-8";
     }
 }
+
+std::optional<TextEncoding> textEncodingFromName(std::string_view name) {
+    for (const TextEncoding encoding :
+         {TextEncoding::utf8, TextEncoding::utf16le, TextEncoding::windows1252, TextEncoding::latin1}) {
+        if (name == textEncodingName(encoding)) return encoding;
+    }
+    return std::nullopt;
+}
+
+bool isUtf16(TextEncoding encoding) { return encoding == TextEncoding::utf16le || encoding == TextEncoding::utf16be; }
 
 ByteOrderMark byteOrderMarkOf(std::string_view head) {
     if (head.substr(0, 3) == "\xEF\xBB\xBF") return {TextEncoding::utf8, 3};
@@ -139,6 +151,9 @@ void TextToUtf8Decoder::decode(std::string_view bytes, std::string& out) {
             return;
         case TextEncoding::windows1252:
             out += windows1252ToUtf8(bytes);
+            return;
+        case TextEncoding::latin1:
+            out += latin1ToUtf8(bytes);
             return;
         default:
             if (pending_.empty()) {

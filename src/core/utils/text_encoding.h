@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,11 +12,15 @@
 namespace fernhollow {
 
 // The encodings an outside text file is read in. Windows-1252 also reads Latin-1 text: the two
-// differ only in 0x80-0x9F, control characters in Latin-1 that no text file means.
-enum class TextEncoding { utf8, utf16le, utf16be, windows1252 };
+// differ only in 0x80-0x9F, control characters in Latin-1 that no text file means. Latin-1 is
+// never detected, only chosen: it keeps those bytes as their control characters.
+enum class TextEncoding { utf8, utf16le, utf16be, windows1252, latin1 };
 
-// "UTF-8", "UTF-16", "Windows-1252".
+// "UTF-8", "UTF-16", "Windows-1252", "Latin-1".
 const char* textEncodingName(TextEncoding encoding);
+// The encoding of one of those names (UTF-16 as little-endian); none for any other text.
+std::optional<TextEncoding> textEncodingFromName(std::string_view name);
+bool isUtf16(TextEncoding encoding);
 
 // A text that cannot be read in its encoding, with the byte where it goes wrong.
 class TextDecodingError : public std::runtime_error {

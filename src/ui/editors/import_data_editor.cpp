@@ -184,6 +184,7 @@ private:
         inputs.initialDelimiter = encodeCsvDelimiterForStorage(state_.delimiter());
         inputs.initialIgnoreRows = state_.linesToIgnore();
         inputs.initialHeader = state_.firstLineIsHeader();
+        inputs.initialShape = state_.csvShape();
         inputs.initialTableName = state_.csvTableName();
         inputs.initialOutputFields = wizardFields_;
         auto* wizard = new CsvImportScreen(std::move(inputs), nullptr, frame_);
@@ -191,7 +192,7 @@ private:
             error_->clear();
             wizardFields_ = result.outputFields;
             state_.applyCsvResult(result.path, result.delimiter, result.tableName, result.outputFields, result.ignoreRows,
-                                  result.header);
+                                  result.header, result.shape);
             refresh();
         });
         showWizard(wizard);

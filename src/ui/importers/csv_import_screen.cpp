@@ -23,6 +23,7 @@
 #include "core/importers/csv/csv_file_head.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/csv_reader_file.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
@@ -47,6 +48,8 @@ CsvImportScreen::CsvImportScreen(CsvImportScreenInputs inputs, DatabaseWorker* w
     setPanes(buildLeftPane(), buildRightPane());
     if (inputs_.initialIgnoreRows > 0) model_.setIgnoreRowsText(std::to_string(inputs_.initialIgnoreRows));
     model_.setFirstLineIsHeader(inputs_.initialHeader);
+    model_.setQuote(inputs_.initialShape.quote);
+    chosenEncoding_ = inputs_.initialShape.encoding;
     if (!inputs_.initialDelimiter.empty()) model_.applyDelimiterFromStorage(inputs_.initialDelimiter);
     const std::string table = config_text::trim(inputs_.initialTableName);
     tableName_->setText(table.empty() ? QStringLiteral("imported_csv") : q(table));
@@ -85,6 +88,25 @@ QWidget* CsvImportScreen::buildLeftPane() {
     customSeparator_->setMaxLength(8);
     customLayout->addWidget(customSeparator_);
     sepLayout->addWidget(customRow_);
+    sepLayout->addWidget(importWizardFieldLabel("Quote"));
+    quote_ = new QComboBox;
+    quote_->setObjectName("csvQuote");
+    quote_->setToolTip("The character that encloses a field holding the separator or a line break.");
+    for (const auto& choice : csvQuoteChoices()) quote_->addItem(QString::fromUtf8(choice.label));
+    // The ACL project's writer reads double quotes.
+    quote_->setEnabled(!intoAclProject());
+    sepLayout->addWidget(quote_);
+    sepLayout->addWidget(importWizardFieldLabel("Encoding"));
+    encoding_ = new QComboBox;
+    encoding_->setObjectName("csvEncoding");
+    encoding_->setToolTip("The encoding the file's text is read in; the detected one is proposed.");
+    for (const TextEncoding encoding : csvEncodingChoices()) encoding_->addItem(textEncodingName(encoding));
+    sepLayout->addWidget(encoding_);
+    invalidText_ = new QLabel("Some bytes are not UTF-8 (shown as \uFFFD): choose the file's encoding.");
+    invalidText_->setObjectName("csvEncodingInvalid");
+    invalidText_->setWordWrap(true);
+    invalidText_->setVisible(false);
+    sepLayout->addWidget(invalidText_);
     decimalComma_ = new QCheckBox("Decimal comma (1.234,56)");
     decimalComma_->setObjectName("csvDecimalComma");
     decimalComma_->setToolTip("Numbers write their decimals after a comma; proposed when the preview shows it.");
@@ -93,13 +115,7 @@ QWidget* CsvImportScreen::buildLeftPane() {
     firstLineIsData_->setObjectName("csvFirstLineIsData");
     firstLineIsData_->setToolTip("The file has no header: its first line is a record, and the columns are named "
                                  "Column 1, Column 2, \u2026");
-    // The ACL project's writer reads a header line.
-    firstLineIsData_->setVisible(!intoAclProject());
     sepLayout->addWidget(firstLineIsData_);
-    encoding_ = new QLabel;
-    encoding_->setObjectName("csvEncoding");
-    encoding_->setToolTip("The encoding the file's text was read in; the import reads it the same way.");
-    sepLayout->addWidget(encoding_);
     layout->addWidget(sepCard);
 
     layout->addWidget(importWizardFieldLabel("Ignore lines"));
@@ -120,6 +136,18 @@ QWidget* CsvImportScreen::buildLeftPane() {
     connect(separator_, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
         model_.setSeparator(csvSeparatorChoices()[static_cast<std::size_t>(index)].separator);
+        refresh();
+    });
+    connect(quote_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || loading_) return;
+        model_.setQuote(csvQuoteChoices()[static_cast<std::size_t>(index)].quote);
+        if (!path_.empty()) load(path_, true);  // a record's end depends on the quote
+        refresh();
+    });
+    connect(encoding_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || loading_) return;
+        chosenEncoding_ = csvEncodingChoices()[static_cast<std::size_t>(index)];
+        if (!path_.empty()) load(path_, true);
         refresh();
     });
     connect(decimalComma_, &QCheckBox::toggled, this, [this](bool on) {
@@ -167,7 +195,12 @@ void CsvImportScreen::pickFile() {
                           [this](const std::string& path) { loadPath(path); });
 }
 
-void CsvImportScreen::loadPath(const std::string& path) {
+void CsvImportScreen::load(const std::string& path, bool sameFile) {
+    // Another file gets its own encoding detected; a task's saved one holds for its own file.
+    if (!sameFile) {
+        chosenEncoding_ = path == inputs_.initialPath ? inputs_.initialShape.encoding : std::nullopt;
+        detectedEncoding_.clear();
+    }
     path_ = path;
     loading_ = true;
     errorMessage_.clear();
@@ -178,38 +211,49 @@ void CsvImportScreen::loadPath(const std::string& path) {
     struct Head {
         CsvFileHead head;
         std::string failure;
+        std::string detected;
     };
+    const CsvTextShape shape = this->shape();
+    const bool detect = detectedEncoding_.empty();
     runInBackground<Head>(
         this,
-        [path, wanted] {
+        [path, wanted, shape, detect] {
             Head read;
             try {
-                read.head = readCsvFileHead(path, wanted);
+                read.head = readCsvFileHead(path, wanted, shape);
+                if (!shape.encoding) read.detected = read.head.encoding;
+                else if (detect) read.detected = readCsvFileHead(path, 1, {std::nullopt, shape.quote}).encoding;
             } catch (const std::exception& e) {
-                read.failure = e.what();
+                if (read.head.lines.empty()) read.failure = e.what();  // only the detection failed: the choice holds
             }
             return read;
         },
-        [this, generation, path](Head read) { finishLoad(generation, path, read.head, read.failure); });
+        [this, generation, path, sameFile](Head read) {
+            if (generation == loadGeneration_ && !read.detected.empty()) detectedEncoding_ = read.detected;
+            finishLoad(generation, path, read.head, read.failure, sameFile);
+        });
 }
 
 void CsvImportScreen::finishLoad(int generation, const std::string& path, const CsvFileHead& head,
-                                 const std::string& failure) {
+                                 const std::string& failure, bool sameFile) {
     if (generation != loadGeneration_) return;
     loading_ = false;
+    invalidText_->setVisible(false);
     if (!failure.empty()) {
         errorMessage_ = q(failure);
         model_.setRawLines({});
-        encoding_->clear();
     } else {
         // A task's saved separator holds for its own file; any other file gets the one its lines show.
         const bool savedSeparator = !inputs_.initialDelimiter.empty() && path == inputs_.initialPath;
-        if (!savedSeparator) {
-            if (const auto proposed = detectCsvSeparator(head.lines, static_cast<std::size_t>(model_.ignoreFirstRows())))
+        if (!savedSeparator && !sameFile) {
+            if (const auto proposed = detectCsvSeparator(head.lines, static_cast<std::size_t>(model_.ignoreFirstRows()),
+                                                         model_.quote()))
                 model_.setSeparator(*proposed);
         }
         model_.setRawLines(head.lines);
-        encoding_->setText("Encoding: " + q(head.encoding));
+        // The detected encoding is proposed, and read from then on as chosen.
+        if (!chosenEncoding_) chosenEncoding_ = isUtf16(head.readAs) ? TextEncoding::utf16le : head.readAs;
+        invalidText_->setVisible(head.invalidText);
         const std::string suggestion = CsvImportPreviewModel::suggestTableNameFromPath(path);
         if (!suggestion.empty() && CsvImportPreviewModel::isPlaceholderTableName(tableName_->text().toStdString()))
             tableName_->setText(q(suggestion));
@@ -224,7 +268,7 @@ void CsvImportScreen::ensurePreviewCoverage() {
     const std::size_t wanted = model_.linesWanted();
     if (model_.rawLines().size() >= wanted) return;
     try {
-        model_.setRawLines(readCsvFileHead(path_, wanted).lines);
+        model_.setRawLines(readCsvFileHead(path_, wanted, shape()).lines);
     } catch (const std::exception&) {
         // What is held stays on view.
     }
@@ -260,7 +304,7 @@ void CsvImportScreen::refresh() {
         const QSignalBlocker block(firstLineIsData_);
         firstLineIsData_->setChecked(!model_.firstLineIsHeader());
     }
-    encoding_->setVisible(!encoding_->text().isEmpty());
+    refreshShapeChoices();
 
     std::vector<std::vector<std::string>> raw;
     raw.reserve(model_.rawLinesShown());
@@ -270,6 +314,22 @@ void CsvImportScreen::refresh() {
     refreshPreview();
 
     setPrimaryState(!loading_ && !path_.empty(), importing_);
+}
+
+void CsvImportScreen::refreshShapeChoices() {
+    const QSignalBlocker blockQuote(quote_);
+    const auto& quotes = csvQuoteChoices();
+    for (std::size_t i = 0; i < quotes.size(); ++i)
+        if (quotes[i].quote == model_.quote()) quote_->setCurrentIndex(static_cast<int>(i));
+    const QSignalBlocker blockEncoding(encoding_);
+    const auto& encodings = csvEncodingChoices();
+    for (std::size_t i = 0; i < encodings.size(); ++i) {
+        const std::string name = textEncodingName(encodings[i]);
+        encoding_->setItemText(static_cast<int>(i), q(name + (name == detectedEncoding_ ? " (detected)" : "")));
+        if (chosenEncoding_ && textEncodingName(*chosenEncoding_) == name) encoding_->setCurrentIndex(static_cast<int>(i));
+    }
+    quote_->setEnabled(!loading_ && !intoAclProject());
+    encoding_->setEnabled(!loading_);
 }
 
 void CsvImportScreen::refreshPreview() {
@@ -344,8 +404,12 @@ void CsvImportScreen::runPrimary() {
         }
     }
     if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
-        emit saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows(),
-                    model_.firstLineIsHeader()});
+        // UTF-8 that detection also finds needs no key: a task without one detects it.
+        CsvTextShape saved = shape();
+        if (saved.encoding == TextEncoding::utf8 && detectedEncoding_ == textEncodingName(TextEncoding::utf8))
+            saved.encoding.reset();
+        emit this->saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(),
+                          model_.ignoreFirstRows(), model_.firstLineIsHeader(), saved});
         accept();
         return;
     }
@@ -354,7 +418,8 @@ void CsvImportScreen::runPrimary() {
         return;
     }
     CsvTableImport request{specs, model_.columnImportSamples(), model_.activeDelimiter(), path_,
-                           model_.ignoreFirstRows(), table, model_.firstLineIsHeader(), model_.headers().size()};
+                           model_.ignoreFirstRows(), table, model_.firstLineIsHeader(), model_.headers().size(),
+                           shape()};
     auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, table,
@@ -400,13 +465,17 @@ void CsvImportScreen::importIntoAclProject(const std::string& table) {
     // Every column, the ignored ones as "Ignore": the writer matches fields to columns by place.
     const std::vector<AclField> fields = model_.buildOutputFields();
     const int ignore = model_.ignoreFirstRows();
+    const bool header = model_.firstLineIsHeader();
+    const CsvTextShape shape = this->shape();
     importing_ = true;
     refresh();
     runInBackground<bool>(
         this,
         [=] {
             try {
-                return AclProjectParser::importCsvToAclProject(project, path, delimiter, fields, ignore, table);
+                // The writer reads UTF-8: a file in another encoding is read through its UTF-8 copy.
+                const std::string text = csvFileForReader(path, shape).path;
+                return AclProjectParser::importCsvToAclProject(project, text, delimiter, fields, ignore, table, header);
             } catch (const std::exception&) {
                 return false;
             }

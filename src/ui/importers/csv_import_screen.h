@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct CsvImportScreenInputs {
     std::string initialDelimiter;  // storage form
     int initialIgnoreRows = 0;
     bool initialHeader = true;  // false: the first line is data
+    CsvTextShape initialShape{};  // a saved encoding holds for the initial file only
     std::string initialTableName;
     std::vector<AclField> initialOutputFields;
     std::string projectPath;
@@ -54,6 +56,7 @@ struct CsvImportWizardSaveResult {
     std::vector<AclField> outputFields;  // every column, ignored ones too
     int ignoreRows = 0;
     bool header = true;
+    CsvTextShape shape{};
 };
 
 // The CSV import wizard: on the left the file, the separator, the lines to ignore and the raw
@@ -70,7 +73,7 @@ public:
     bool isLoading() const { return loading_; }
     const QString& errorMessage() const { return errorMessage_; }
 
-    void loadPath(const std::string& path);
+    void loadPath(const std::string& path) { load(path, false); }
     void pickFile() override;
     void runPrimary() override;
 
@@ -82,7 +85,12 @@ private:
     QWidget* buildLeftPane();
     QWidget* buildRightPane();
     ImportLocalFileMissingPanel::Contents missingFileContents() const;
-    void finishLoad(int generation, const std::string& path, const CsvFileHead& head, const std::string& failure);
+    // sameFile: the file read again with another encoding or quote; the separator stays.
+    void load(const std::string& path, bool sameFile);
+    CsvTextShape shape() const { return {chosenEncoding_, model_.quote()}; }
+    void refreshShapeChoices();
+    void finishLoad(int generation, const std::string& path, const CsvFileHead& head, const std::string& failure,
+                    bool sameFile);
     void ensurePreviewCoverage();
     void refresh() override;
     bool holdsChoices() const override { return !path_.empty(); }
@@ -105,7 +113,11 @@ private:
     QLineEdit* customSeparator_;
     QCheckBox* decimalComma_;
     QCheckBox* firstLineIsData_;
-    QLabel* encoding_;
+    QComboBox* encoding_;
+    QComboBox* quote_;
+    QLabel* invalidText_;
+    std::optional<TextEncoding> chosenEncoding_;  // none until a file was read: then the detected one
+    std::string detectedEncoding_;
     ImportIgnoreLinesRow* ignoreRows_;
     ImportPreviewArea* rawArea_;
     QTableView* rawView_;

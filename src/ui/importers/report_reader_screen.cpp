@@ -1,5 +1,7 @@
 #include "ui/importers/report_reader_screen.h"
 
+#include <memory>
+
 #include <algorithm>
 #include <numeric>
 
@@ -287,12 +289,15 @@ void ReportReaderScreen::runPrimary() {
         return;
     }
     // The whole report is imported, not only the lines shown.
+    auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, table,
-        [definition, table](DuckDbManager& db) -> std::optional<int64_t> {
-            return importPrintReportToDuckDb(db, definition, table, "print_report_import", std::nullopt);
+        [definition, table, check](DuckDbManager& db) -> std::optional<int64_t> {
+            return importPrintReportToDuckDb(db, definition, table, "print_report_import", std::nullopt, std::nullopt,
+                                             check.get());
         },
-        [this, table](int64_t rows) { emit imported({table, rows}); });
+        [this, table](int64_t rows) { emit imported({table, rows}); }, true,
+        [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
 }
 
 void ReportReaderScreen::showEditFieldDialog(int index) {

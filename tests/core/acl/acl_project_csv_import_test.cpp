@@ -54,6 +54,32 @@ TEST(AclCsvImport, ATableBecomesADataFileALayoutAndAFormatLine) {
     EXPECT_EQ(AclProjectParser::getDataFilePaths(project.path()).at("_2024_Sales_EU"), "_2024_Sales_EU.fil");
 }
 
+// A file without a header keeps its first record, whether lines above it are ignored or not;
+// with a header the same first line names the fields and is no record.
+TEST(AclCsvImport, AFileWithoutAHeaderKeepsItsFirstRecord) {
+    struct Case {
+        const char* what;
+        std::string csv;
+        int ignore;
+        bool header;
+        std::string fil;  // the records as the test reads the file: fields A (4) and B (2)
+    };
+    const std::vector<Case> cases = {
+        {"no header", "x;1\nyy;22\n", 0, false, "x   1 yy  22"},
+        {"no header below an ignored title", "Payments\nx;1\nyy;22\n", 1, false, "x   1 yy  22"},
+        {"a header line", "x;1\nyy;22\n", 0, true, "yy  22"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AclProjectFixture project("@ACL1800");
+        writeFile(project / "t.csv", c.csv);
+        const std::vector<AclField> fields{AclField("A", "Character", 0, 4), AclField("B", "Character", 0, 2)};
+        ASSERT_TRUE(AclProjectParser::importCsvToAclProject(project.path(), (project / "t.csv").string(), ";", fields,
+                                                            c.ignore, "T", c.header));
+        EXPECT_EQ(readFile(project / "T.fil"), c.fil);
+    }
+}
+
 TEST(AclCsvImport, ImportingAgainReplacesTheTableInPlace) {
     AclProjectFixture project("@ACL1800");
     writeFile(project / "t.csv", "A;B\nx;1\n");

@@ -140,6 +140,10 @@ TEST(AclImportGenerators, DelimitedImportLines) {
                   "CLOSE SECONDARY\nIMPORT DELIMITED TO _2024_sales \"_2024_sales.fil\" FROM \"C:/In/a.csv\" 0 " +
                       c.clause + " KEEPTITLE ALLFIELDS OPEN");
     }
+    // A file without a header: its first line is a record, not the fields' names.
+    EXPECT_EQ(acl::generateAclImportDelimitedScriptLines(";", "/in/a.csv", 0, "T", false),
+              "CLOSE SECONDARY\nIMPORT DELIMITED TO T \"T.fil\" FROM \"/in/a.csv\" 0 SEPARATOR \";\" QUALIFIER '\"' "
+              "CONSECUTIVE STARTLINE 1 ALLFIELDS OPEN");
 }
 
 TEST(AclExportGenerators, ExportToExcel) {

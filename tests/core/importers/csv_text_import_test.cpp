@@ -354,6 +354,116 @@ TEST_F(CsvTextImportTest, ReaderFailuresAreSaidInTheApplicationsWords) {
               "IO Error: No files found that match the pattern \"x.csv\"");
 }
 
+// A file read in the encoding and with the quote the user chose: the preview and the table both
+// hold the text the test wrote, where detection alone would read it otherwise (Latin-1 keeps
+// 0x80-0x9F as control characters, UTF-16 has no mark, a quote that is not the double one).
+TEST_F(CsvTextImportTest, TheChosenEncodingAndQuoteAreHowTheFileIsRead) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        CsvTextShape shape;
+        Grid expected;  // the header first
+    };
+    std::string utf16NoMark = toUtf16("Name,Sum\nJos\u00E9,5\n", true).substr(2);
+    const std::vector<Case> cases = {
+        {"Windows-1252 chosen as such", "Name;Note\nCaf\xE9;\x93noir\x94 \x80" "5\n",
+         {TextEncoding::windows1252, '"'}, {{"Name", "Note"}, {"Caf\u00E9", "\u201Cnoir\u201D \u20AC5"}}},
+        {"Latin-1 keeps the C1 bytes as they are", "Name;Note\nCaf\xE9;a\x85z\n", {TextEncoding::latin1, '"'},
+         {{"Name", "Note"}, {"Caf\u00E9", "a\u0085z"}}},
+        {"UTF-16 without a byte-order mark", utf16NoMark, {TextEncoding::utf16le, '"'},
+         {{"Name", "Sum"}, {"Jos\u00E9", "5"}}},
+        {"single quotes enclose separators, double quotes and a line break",
+         "Id,Memo,Amount\n1,'a, \"b\"',2\n2,'it''s\nsecond line',3\n", {std::nullopt, '\''},
+         {{"Id", "Memo", "Amount"}, {"1", "a, \"b\"", "2"}, {"2", "it's\nsecond line", "3"}}},
+        {"no quote: double quotes are text", "Id;Memo\n1;\"a\n2;say \"hi\"\n", {std::nullopt, '\0'},
+         {{"Id", "Memo"}, {"1", "\"a"}, {"2", "say \"hi\""}}},
+        {"a UTF-8 mark under a chosen UTF-8", "\xEF\xBB\xBFId,V\n1,\xC3\xA9\n", {TextEncoding::utf8, '"'},
+         {{"Id", "V"}, {"1", "\u00E9"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir_ / "shaped.csv").string();
+        writeFile(path, c.bytes);
+        const CsvFileHead head = readCsvFileHead(path, 200, c.shape);
+        EXPECT_FALSE(head.invalidText);
+        CsvImportPreviewModel model;
+        model.setQuote(c.shape.quote);
+        model.setSeparator(*detectCsvSeparator(head.lines, 0, c.shape.quote));
+        model.setRawLines(head.lines);
+        for (std::size_t i = 0; i < model.headers().size(); ++i)
+            model.onColumnTypeChanged(i, CsvPreviewColumnType::stringType);
+        EXPECT_EQ(model.headers(), c.expected.front());
+        EXPECT_EQ(gridText(model.previewDataRows(), 0), gridText(c.expected, 1));
+        CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(),
+                              path, 0, "S", true, model.headers().size(), c.shape};
+        runCsvTableImport(manager_, import);
+        EXPECT_EQ(tableCells("S"), gridText(c.expected, 1));
+    }
+}
+
+// UTF-8 chosen for bytes that are not: the preview shows the replacement character and says so,
+// and the import refuses rather than storing something else.
+TEST_F(CsvTextImportTest, UtfEightChosenForOtherBytesIsShownAndRefused) {
+    const std::string path = (dir_ / "latin.csv").string();
+    writeFile(path, "Name\nJos\xE9\n");
+    const CsvFileHead head = readCsvFileHead(path, 10, {TextEncoding::utf8, '"'});
+    EXPECT_TRUE(head.invalidText);
+    EXPECT_EQ(head.lines.at(1), "Jos\uFFFD");
+    EXPECT_ANY_THROW(runCsvTableImport(
+        manager_, {{{"Name", "string", std::nullopt, std::nullopt, 0, 1, false}}, {}, ",", path, 0, "U", true, 1,
+                   {TextEncoding::utf8, '"'}}));
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'U'"), "0\n");
+}
+
+// The Import Data task keeps the chosen encoding and quote in its inputData, reads them back, and
+// its import follows them; a setting written before they existed reads as it always did.
+TEST_F(CsvTextImportTest, AnImportDataTaskKeepsAndFollowsTheFilesShape) {
+    struct Case {
+        const char* text;
+        std::optional<TextEncoding> encoding;
+        char quote;
+        std::string delimiter;
+        int ignore;
+        bool header;
+    };
+    const std::vector<Case> decoded = {
+        {"CSV|/d/a.csv|;", std::nullopt, '"', ";", 0, true},
+        {"CSV|/d/a.csv|~|~|ignoreRows=2|header=false|encoding=Windows-1252|quote='", TextEncoding::windows1252, '\'',
+         "~|~", 2, false},
+        {"CSV|/d/a.csv|,|encoding=Latin-1", TextEncoding::latin1, '"', ",", 0, true},
+        {"CSV|/d/a.csv|,|quote=none", std::nullopt, '\0', ",", 0, true},
+        {"CSV|/d/a.csv||quote=x", std::nullopt, '"', "|quote=x", 0, true},  // no such quote: part of the separator
+    };
+    for (const Case& c : decoded) {
+        SCOPED_TRACE(c.text);
+        const auto settings = decodeCsvImportTaskInputData(c.text);
+        ASSERT_TRUE(settings.has_value());
+        EXPECT_EQ(settings->shape.encoding, c.encoding);
+        EXPECT_EQ(settings->shape.quote, c.quote);
+        EXPECT_EQ(settings->delimiter, c.delimiter);
+        EXPECT_EQ(settings->ignoreRows, c.ignore);
+        EXPECT_EQ(settings->header, c.header);
+        if (std::string(c.text).find("quote=x") == std::string::npos) {
+            EXPECT_EQ(encodeCsvImportTaskInputData(settings->path, settings->delimiter, settings->ignoreRows,
+                                                   settings->header, settings->shape),
+                      c.text);
+        }
+    }
+
+    const std::string path = (dir_ / "task.csv").string();
+    writeFile(path, "Id;Memo\n1;'x;y'\n2;'caf\xE9'\n");
+    const std::string inputData = encodeCsvImportTaskInputData(path, ";", 0, true, {TextEncoding::latin1, '\''});
+    AnalyticsTaskModel task("t", "Task001", TaskType::importData, {}, inputData, Point{0, 0}, "shaped");
+    task.availableFields = {AclField("Id", "Numeric", 1, 12, 0), AclField("Memo", "Character", 13, 20)};
+    const ImportDataSource source = resolveImportDataSource(task);
+    ASSERT_EQ(source.kind, ImportDataSource::Kind::csv);
+    const auto staged = buildCsvImportTaskSql(task, source);
+    ASSERT_TRUE(staged.has_value());
+    manager_.execute(staged->stage);
+    manager_.execute(staged->create);
+    EXPECT_EQ(rowsOf("SELECT CAST(Id AS VARCHAR), Memo FROM main.shaped ORDER BY rowid"), "1|x;y\n2|caf\u00E9\n");
+}
+
 TEST(CsvSeparatorProposal, TheSeparatorThatSplitsTheLinesEvenly) {
     struct Case {
         const char* what;

@@ -15,6 +15,7 @@
 #include "core/models/flow_task_entry.h"
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"
+#include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_executor/sql_text.h"
 #include "app_batch_run.h"
 #include "query_text.h"
@@ -155,6 +156,26 @@ TEST_F(ImportBatch, AnImportThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
         << testing::readFile(log);
     EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE result_summary LIKE 'Imported%'"),
               "Imported 2 rows into table \"ledger\" from Excel. " + loss + "\n");
+}
+
+// A CSV wizard import replayed from its two logged statements by a batch run: the run's log
+// file says which values did not convert, as the command log does.
+TEST_F(ImportBatch, AReplayedCsvImportSaysWhatItLostInTheRunsLog) {
+    writeFile(dir_ / "payments.csv", "id,amount\n1,n/a\n2,4.5\n");
+    const CsvStagedImportSql staged = buildCsvStagedImportSql(
+        {{"id", "string", std::nullopt, std::nullopt, 0, 1, false}, {"amount", "numeric", std::nullopt, std::nullopt, 2, 2, false}},
+        {}, ",", (dir_ / "payments.csv").string(), 0, "payments", std::nullopt, kCsvWizardStageTable, false, true, 2);
+    sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('s2', 'Replay CSV', '" +
+        sql_text::escapeSingleQuotes(staged.stage + ";\n" + staged.create + ";") + "')");
+    const std::string log = (dir_ / "script.log").string();
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-script", "Replay CSV", "--batch", "--log", log}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT id, CAST(amount AS VARCHAR) FROM payments ORDER BY rowid"), "1|NULL\n2|4.50\n");
+    const std::string loss = "1 value did not convert:\namount: 1 became empty (row 1 \"n/a\")";
+    EXPECT_NE(testing::readFile(log).find("WARNING: CSV import of table \"payments\": " + loss), std::string::npos)
+        << testing::readFile(log);
+    EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"),
+              "Imported table \"payments\" from CSV. " + loss + "\n");
 }
 
 // A CSV Import Data task whose typed fields lose values: the run succeeds, its log and the command

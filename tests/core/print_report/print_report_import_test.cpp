@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -223,6 +225,64 @@ TEST_F(PrintReportImportTest, AFlowRunImportsTheReportOnceAndLogsItOnce) {
     }
     AppSideImportRegistry::unregisterImporter("PRINT_REPORT");
     AppCommandRegistry::unregisterHandler(AppCommand::importPrintReport);
+}
+
+// An amount field holding text: the import, the registered command and a flow's task all say
+// which value did not convert (the field, the row, the text), and the command log keeps it.
+TEST_F(PrintReportImportTest, ValuesThatDidNotConvertAreReported) {
+    // Name (1-10), Unit Price (11-19), Booked (20-29): the test's own reading of each line.
+    const std::vector<std::array<std::string, 3>> lines = {
+        {"Acme", "1,234.5", "2024-03-05"}, {"Bolt", "n/a", "2024-03-06"}, {"Crane", "7", "2024-03-07"}};
+    std::string report = "Region: North\n";
+    auto padded = [](std::string text, std::size_t width) { return text.append(width - text.size(), ' '); };
+    for (const auto& cells : lines) report += padded(cells[0], 10) + padded(cells[1], 9) + cells[2] + "\n";
+    std::ofstream(reportPath, std::ios::binary | std::ios::trunc) << report;
+    const std::string definition = definitionFor(reportPath);
+
+    ConversionCheck check;
+    EXPECT_EQ(importPrintReportToDuckDb(manager, definition, "direct", "print_report_import", std::nullopt,
+                                        std::nullopt, &check),
+              3);
+    EXPECT_EQ(rows("SELECT Name, CAST(\"Unit Price\" AS VARCHAR) FROM main.direct"),
+              "Acme|1234.50\nBolt|NULL\nCrane|7.00\n");
+    ASSERT_EQ(check.columns.size(), 1u) << conversionCheckSummary(check);
+    EXPECT_EQ(check.columns[0].column, "Unit Price");
+    EXPECT_EQ(check.columns[0].becameNull, 1);
+    ASSERT_EQ(check.columns[0].examples.size(), 1u);
+    EXPECT_EQ(check.columns[0].examples[0].row, 2);
+    EXPECT_NE(check.columns[0].examples[0].text.find("n/a"), std::string::npos);
+    const std::string summary = conversionCheckSummary(check);
+    EXPECT_EQ(rows("SELECT source, result_summary FROM qxj_meta.command_log WHERE command_text = "
+                   "'-- conversion check of table \"direct\"'"),
+              "print_report_import|Imported table \"direct\" from print report. " + summary + "\n");
+
+    registerPrintReportImporter();
+    const auto handler = AppCommandRegistry::handlerFor(AppCommand::importPrintReport);
+    ASSERT_TRUE(handler);
+    const std::string command = buildImportPrintReportSqlCommand(definition, "replayed");
+    std::vector<std::string> warnings;
+    AppCommandContext context{manager, "SQL Script", std::nullopt, std::string("s9"), std::nullopt,
+                              std::nullopt, std::string("s9"), command, &warnings};
+    EXPECT_EQ((*handler)(command, context), 3);
+    EXPECT_EQ(warnings, std::vector<std::string>{"WARNING: Print report import of table \"replayed\": " + summary});
+
+    std::vector<AnalyticsTask> tasks = {AnalyticsTask("t1", "Import Data", "", 0, "Task001", Point{0, 0})};
+    tasks[0].inputData = "PRINT_REPORT";
+    tasks[0].outputTableName = "flowed";
+    tasks[0].printReportJson = definition;
+    FlowRunRequest request;
+    request.tasks = &tasks;
+    request.projectDatabasePath = (dir / "p.qxj").string();
+    request.flowId = "F5";
+    std::vector<std::string> traced;
+    request.progress = [&traced](const std::string& line) { traced.push_back(line); };
+    const FlowRunReport run = VisualFlowSqlRunner::runSqlCode(manager, request);
+    EXPECT_EQ(run.outcome, RunOutcome::success) << run.message;
+    EXPECT_EQ(tasks[0].conversionWarning, summary);
+    EXPECT_NE(std::find(traced.begin(), traced.end(), "WARNING: Print report import of task Task001: " + summary),
+              traced.end());
+    AppCommandRegistry::unregisterHandler(AppCommand::importPrintReport);
+    AppSideImportRegistry::unregisterImporter("PRINT_REPORT");
 }
 
 TEST(PrintReportFieldDefs, ListsTheStoredFieldsWithoutTheReport) {

@@ -2,6 +2,9 @@
 // data file beside it; Excel hands back its settings.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+
 #include <filesystem>
 
 #include <QLabel>
@@ -113,6 +116,37 @@ TEST(AclCsvImportWizard, WritesTheTableIntoTheProjectAndItsRecordsReadBack) {
     ASSERT_EQ(data->recordCount(), 2u);  // the blank line is no record
     EXPECT_EQ(data->records()[0].toString(), "{Invoice: A-1, Amount: 12.5, Posted: 2024-01-05 00:00:00}");
     EXPECT_EQ(data->records()[1].toString(), "{Invoice: B-22, Amount: 7.0, Posted: 2024-02-10 00:00:00}");
+}
+
+// A Windows-1252 file without a header: "First line is data" keeps its first record in the ACL
+// table, and the accented text reads back as the file wrote it.
+TEST(AclCsvImportWizard, AFileWithoutAHeaderKeepsItsFirstRecord) {
+    AclLedger ledger;
+    writeFile(ledger.csv, "A-1;Caf\xE9\nB-22;x\n");
+    CsvImportResult result;
+    auto* screen = openAclCsvImportWizard(nullptr, ledger.project, [&result](const CsvImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    screen->loadPath(ledger.csv);
+    ASSERT_SOON(!screen->isLoading());
+    EXPECT_EQ(child<QComboBox>(screen, "csvEncoding")->currentText(), "Windows-1252 (detected)");
+    auto* firstLineIsData = child<QCheckBox>(screen, "csvFirstLineIsData");
+    ASSERT_TRUE(firstLineIsData->isVisible());
+    QTest::mouseClick(firstLineIsData, Qt::LeftButton, {}, QPoint(8, firstLineIsData->height() / 2));
+    ASSERT_TRUE(firstLineIsData->isChecked());
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    for (int i = 0; i < 2; ++i) choose(preview->typePicker(i), 1);  // String
+    retype(child<QLineEdit>(screen, "csvTableName"), "Plain");
+    shoot(screen, "acl_csv_no_header");
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    ASSERT_SOON(result.tableName == "Plain");
+
+    const ProjectLayouts layouts;
+    const auto data = AclDataParser::parseDataFile((ledger.dir / "Plain.fil").string(), ledger.project, "Plain", layouts);
+    ASSERT_TRUE(data.has_value());
+    ASSERT_EQ(data->recordCount(), 2u);
+    EXPECT_EQ(data->records()[0].toString(), "{Column_1: A-1, Column_2: Caf\u00e9}");
+    EXPECT_EQ(data->records()[1].toString(), "{Column_1: B-22, Column_2: x}");
 }
 
 TEST(AclCsvImportWizard, AProjectThatCannotBeWrittenStaysWholeAndThePageSaysSo) {

@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QToolTip>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -188,7 +190,7 @@ TEST(CsvImportWizard, ReadsAWindows1252FileWithoutAHeaderAsWritten) {
     CsvImportResult result;
     auto* screen = openWizardOn(project, csv, result);
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(child<QLabel>(screen, "csvEncoding")->text(), "Encoding: Windows-1252");
+    EXPECT_EQ(child<QComboBox>(screen, "csvEncoding")->currentText(), "Windows-1252 (detected)");
     EXPECT_EQ(child<QComboBox>(screen, "csvSeparator")->currentText(), "Semicolon (;)");
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
     ASSERT_EQ(preview->columnCount(), 3);
@@ -208,6 +210,76 @@ TEST(CsvImportWizard, ReadsAWindows1252FileWithoutAHeaderAsWritten) {
     EXPECT_EQ(project.rows("SELECT * FROM payments ORDER BY rowid"),
               "3000340416|Caf\u00e9 \u201cnoir\u201d|\u00a3" "23,705\n0012|M\u00fcller \u2013 Sohn|\u20ac 4,50\n");
     EXPECT_EQ(project.columns("payments"), "Column 1 VARCHAR\nColumn 2 VARCHAR\nColumn 3 VARCHAR\n");
+}
+
+// Picks entry `index` of a combo box with the mouse: a click opens its list, a click on the entry
+// chooses it.
+void clickChoice(QComboBox* combo, int index) {
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 5000);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // the list ignores a release right after it opens
+    const QRect entry = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), 5000);
+    EXPECT_EQ(combo->currentIndex(), index) << combo->objectName().toStdString();
+}
+
+// A Windows-1252 file whose fields are in single quotes: the wizard proposes the detected
+// encoding, the preview follows the quote and encoding the user clicks, and the table holds every
+// cell as the file wrote it; a task keeps the choice and gives it back.
+TEST(CsvImportWizard, TheQuoteAndEncodingChosenAreHowTheFileIsRead) {
+    WizardProject project;
+    const std::string csv = (project.dir / "quoted.csv").string();
+    writeFile(csv, "Id;Memo\r\n1;'Caf\xE9; noir'\r\n2;'it''s \x80" "5'\r\n");
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    auto* encoding = child<QComboBox>(screen, "csvEncoding");
+    auto* quote = child<QComboBox>(screen, "csvQuote");
+    EXPECT_EQ(encoding->currentText(), "Windows-1252 (detected)");
+    EXPECT_EQ(quote->currentText(), "Double quote (\")");
+    choose(child<QComboBox>(screen, "csvSeparator"), 1);  // Semicolon (;)
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    EXPECT_EQ(preview->cellText(0, 1), "'Caf\u00e9");  // the semicolon inside single quotes splits the record
+
+    clickChoice(quote, 1);  // Single quote (')
+    waitLoaded(screen);
+    ASSERT_EQ(preview->columnCount(), 2);
+    EXPECT_EQ(preview->cellText(0, 1), "Caf\u00e9; noir");
+    EXPECT_EQ(child<QComboBox>(screen, "csvSeparator")->currentText(), "Semicolon (;)");  // the separator stays
+    clickChoice(encoding, 3);  // Latin-1: 0x80 is a control character there
+    waitLoaded(screen);
+    EXPECT_EQ(preview->cellText(1, 1), "it's \u0080" "5");
+    clickChoice(encoding, 2);  // Windows-1252 again
+    waitLoaded(screen);
+    EXPECT_EQ(preview->cellText(1, 1), "it's \u20ac" "5");
+    choose(preview->typePicker(1), 1);  // String
+    shoot(screen, "csv_quote_and_encoding");
+
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "quoted", 10000);
+    EXPECT_EQ(project.rows("SELECT CAST(Id AS VARCHAR), Memo FROM quoted ORDER BY rowid"),
+              "1|Caf\u00e9; noir\n2|it's \u20ac" "5\n");
+
+    CsvImportScreenInputs inputs;
+    inputs.mode = CsvImportScreenMode::visualFlowTaskOnly;
+    inputs.initialPath = csv;
+    inputs.initialDelimiter = ";";
+    inputs.initialShape = {TextEncoding::latin1, '\''};
+    CsvImportScreen task(inputs, nullptr);
+    task.resize(1100, 700);
+    task.show();
+    waitLoaded(&task);
+    EXPECT_EQ(child<QComboBox>(&task, "csvEncoding")->currentText(), "Latin-1");
+    EXPECT_EQ(child<QComboBox>(&task, "csvQuote")->currentText(), "Single quote (')");
+    EXPECT_EQ(child<ImportPreviewTable>(&task, "importPreviewTable")->cellText(1, 1), "it's \u0080" "5");
+    CsvImportWizardSaveResult saved;
+    QObject::connect(&task, &CsvImportScreen::saved, [&](const CsvImportWizardSaveResult& r) { saved = r; });
+    choose(child<QComboBox>(&task, "csvQuote"), 2);  // None
+    waitLoaded(&task);
+    QTest::mouseClick(child<QPushButton>(&task, "csvPrimary"), Qt::LeftButton);
+    EXPECT_EQ(saved.shape, (CsvTextShape{TextEncoding::latin1, '\0'}));
 }
 
 // Dates with no day past 12 read both ways: Import asks which order the file means, and the table

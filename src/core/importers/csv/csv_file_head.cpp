@@ -18,8 +18,8 @@ constexpr std::size_t kLongestLine = 1024 * 1024;
 // Splits text into records at line ends outside double quotes.
 class CsvRecordSplitter {
 public:
-    CsvRecordSplitter(std::vector<std::string>& records, std::size_t maxRecords)
-        : records_(records), maxRecords_(maxRecords) {}
+    CsvRecordSplitter(std::vector<std::string>& records, std::size_t maxRecords, char quote)
+        : records_(records), maxRecords_(maxRecords), quote_(quote) {}
 
     bool full() const { return records_.size() >= maxRecords_; }
 
@@ -35,7 +35,7 @@ public:
                 endRecord();
                 continue;
             }
-            if (c == '"') quoted_ = !quoted_;
+            if (quote_ && c == quote_) quoted_ = !quoted_;
             open_ = true;
             if (record_.size() < kLongestLine) record_ += c;
         }
@@ -54,15 +54,30 @@ private:
 
     std::vector<std::string>& records_;
     std::size_t maxRecords_;
+    char quote_;
     std::string record_;
     bool quoted_ = false;
     bool afterCarriageReturn_ = false;
     bool open_ = false;
 };
 
+// Valid UTF-8 kept, every byte that is not one U+FFFD.
+std::string withReplacementCharacters(std::string_view bytes, bool& replaced) {
+    std::string out;
+    while (!bytes.empty()) {
+        const Utf8Scan scan = scanUtf8(bytes);
+        out.append(bytes.substr(0, scan.validBytes));
+        if (scan.validBytes == bytes.size()) break;
+        out += "\xEF\xBF\xBD";
+        replaced = true;
+        bytes.remove_prefix(scan.validBytes + 1);
+    }
+    return out;
+}
+
 }  // namespace csv_file_head_detail
 
-CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines) {
+CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines, const CsvTextShape& shape) {
     using namespace csv_file_head_detail;
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) throw CsvFileReadError("File not found.");
@@ -70,12 +85,13 @@ CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines) {
     if (!in) throw CsvFileReadError("Could not read " + path + ": " + std::strerror(errno));
 
     CsvFileHead head;
-    CsvRecordSplitter splitter(head.lines, maxLines);
+    CsvRecordSplitter splitter(head.lines, maxLines, shape.quote);
     std::string chunk(kChunk, '\0');
     std::size_t bytes = 0;
     ByteOrderMark mark;
     std::string decoded;
     std::optional<TextToUtf8Decoder> utf16;
+    std::optional<CsvChosenEncoding> chosen;
     try {
         while (!splitter.full() && in) {
             in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
@@ -84,14 +100,16 @@ CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines) {
             std::string_view piece(chunk.data(), got);
             if (bytes == 0) {
                 mark = byteOrderMarkOf(piece);
-                // A NUL byte is in no text of the encodings read here (UTF-16 has its byte-order mark).
-                if (mark.encoding == TextEncoding::utf8 && std::memchr(piece.data(), '\0', got) != nullptr) {
+                if (shape.encoding) chosen = resolveChosenEncoding(*shape.encoding, mark);
+                const TextEncoding decoding = chosen ? chosen->encoding : mark.encoding;
+                // A NUL byte is in no text of the encodings read here but UTF-16.
+                if (!isUtf16(decoding) && std::memchr(piece.data(), '\0', got) != nullptr) {
                     throw CsvFileReadError(
                         "The file is not text (it holds binary data, as a zipped file or a workbook does): "
                         "choose a CSV or other text file.");
                 }
-                piece.remove_prefix(mark.length);
-                if (mark.encoding != TextEncoding::utf8) utf16.emplace(mark.encoding);
+                piece.remove_prefix(chosen ? chosen->markLength : mark.length);
+                if (isUtf16(decoding)) utf16.emplace(decoding);
             }
             bytes += got;
             if (utf16) {
@@ -109,7 +127,19 @@ CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines) {
         if (utf16 && !in) utf16->finish();
         splitter.finish();
         if (utf16) {
-            head.encoding = textEncodingName(mark.encoding);
+            head.readAs = chosen ? chosen->encoding : mark.encoding;
+            head.encoding = textEncodingName(head.readAs);
+            return head;
+        }
+        if (chosen) {
+            // UTF-8 and the one-byte encodings share the bytes of quotes and line ends.
+            head.readAs = chosen->encoding;
+            head.encoding = textEncodingName(head.readAs);
+            for (auto& record : head.lines) {
+                if (head.readAs == TextEncoding::windows1252) record = windows1252ToUtf8(record);
+                else if (head.readAs == TextEncoding::latin1) record = latin1ToUtf8(record);
+                else record = withReplacementCharacters(record, head.invalidText);
+            }
             return head;
         }
         TextEncodingSniffer sniffer;
@@ -120,6 +150,7 @@ CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines) {
                                                                          : std::string_view(record));
             sniffer.feed("\n");
         }
+        head.readAs = sniffer.encoding();
         head.encoding = textEncodingName(sniffer.encoding());
         if (sniffer.encoding() == TextEncoding::windows1252) {
             for (auto& record : head.lines) record = windows1252ToUtf8(record);

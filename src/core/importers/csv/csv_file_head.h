@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sql_generators/csv_reader_file.h"
+
 namespace fernhollow {
 
 // A file the preview cannot read: "File not found.", or what the system said.
@@ -14,16 +16,19 @@ public:
 };
 
 // The first records of a text file, as UTF-8, and the encoding it was read in ("UTF-8",
-// "UTF-16", "Windows-1252"; a byte-order mark is dropped).
+// "UTF-16", "Windows-1252", "Latin-1"; a byte-order mark is dropped).
 struct CsvFileHead {
     std::vector<std::string> lines;
     std::string encoding = "UTF-8";
+    TextEncoding readAs = TextEncoding::utf8;
+    bool invalidText = false;  // a chosen UTF-8 met bytes that are not: shown as U+FFFD
 };
 
 // Streams the file and stops after `maxLines` records. A record ends at LF, CR LF or a lone CR
-// outside double quotes (the ends are not kept); a line break inside quotes stays in the record,
-// as the import reads it. A record longer than 1 MiB is cut there for the preview. Throws
-// CsvFileReadError, also for text in no one encoding.
-CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines);
+// outside quotes (the ends are not kept); a line break inside quotes stays in the record, as the
+// import reads it. A record longer than 1 MiB is cut there for the preview. The shape's encoding
+// is detected when it names none. Throws CsvFileReadError, also for detected text in no one
+// encoding.
+CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines, const CsvTextShape& shape = {});
 
 }  // namespace fernhollow

@@ -129,7 +129,7 @@ std::string csvPreviewColumnTypeLabel(CsvPreviewColumnType type) {
     }
 }
 
-std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip) {
+std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip, char quote) {
     constexpr std::size_t kLinesLooked = 50;
     std::optional<CsvSeparator> best;
     std::size_t bestLines = 0;
@@ -139,7 +139,7 @@ std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& l
         std::map<std::size_t, std::size_t> linesByWidth;
         for (std::size_t i = skip; i < lines.size() && i < skip + kLinesLooked; ++i) {
             if (lines[i].empty()) continue;
-            const std::size_t width = parseDelimitedCsvLine(lines[i], choice.delimiter).size();
+            const std::size_t width = parseDelimitedCsvLine(lines[i], choice.delimiter, quote).size();
             if (width > 1) ++linesByWidth[width];
         }
         // The width most lines share; of two, the wider (an amount "1,5" in a semicolon file).
@@ -177,6 +177,11 @@ void CsvImportPreviewModel::clearLinesKeepingChoices() {
 void CsvImportPreviewModel::setSeparator(CsvSeparator separator) {
     separator_ = separator;
     if (separator != CsvSeparator::custom) lastValidDelimiter_ = csvSeparatorChoice(separator).delimiter;
+    syncColumnTypes();
+}
+
+void CsvImportPreviewModel::setQuote(char quote) {
+    quote_ = quote;
     syncColumnTypes();
 }
 
@@ -247,7 +252,7 @@ void CsvImportPreviewModel::reparse() {
     parsedRows_.clear();
     const std::size_t skip = std::min(static_cast<std::size_t>(ignoreFirstRows()), rawLines_.size());
     const std::string delimiter = delimiterForPreview();
-    for (std::size_t i = skip; i < rawLines_.size(); ++i) parsedRows_.push_back(parseDelimitedCsvLine(rawLines_[i], delimiter));
+    for (std::size_t i = skip; i < rawLines_.size(); ++i) parsedRows_.push_back(parseDelimitedCsvLine(rawLines_[i], delimiter, quote_));
 }
 
 void CsvImportPreviewModel::setFirstLineIsHeader(bool on) {

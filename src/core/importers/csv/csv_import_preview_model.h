@@ -27,7 +27,8 @@ const CsvSeparatorChoice& csvSeparatorChoice(CsvSeparator separator);
 // of fields, more than one, most often; none when no preset does. Of two that split as many lines
 // evenly, the one giving more fields wins (an unquoted "1,5" in a semicolon file), then the one
 // listed first.
-std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip);
+std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip,
+                                              char quote = '"');
 
 // A column's type in the CSV preview: `automatic` means no choice, the type is inferred.
 enum class CsvPreviewColumnType { automatic, stringType, numeric, date, dateTime, ignore };
@@ -71,6 +72,10 @@ public:
     std::string activeDelimiter() const;
     std::string delimiterForPreview() const;
     std::optional<std::string> validateDelimiter() const;
+
+    // The character that quotes a field (0: none); the file is split with it.
+    char quote() const { return quote_; }
+    void setQuote(char quote);
 
     const std::string& ignoreRowsText() const { return ignoreRowsText_; }
     void setIgnoreRowsText(const std::string& text);
@@ -154,6 +159,7 @@ private:
 
     std::vector<std::string> rawLines_;
     CsvSeparator separator_ = CsvSeparator::comma;
+    char quote_ = '"';
     std::string customSeparator_;
     std::string ignoreRowsText_ = "0";
     std::string lastValidDelimiter_ = ",";

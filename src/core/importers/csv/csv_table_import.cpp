@@ -84,12 +84,12 @@ std::string csvReaderFailureSentence(const std::string& message, const std::stri
 }
 
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
-    const CsvReaderFile file = csvFileForReader(import.path);
+    const CsvReaderFile file = csvFileForReader(import.path, import.shape);
     refuseCsvLinesTheReaderDrops(file.path);
     const auto build = [&](bool readerTypesNumbers) {
         return buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, file.path, import.ignoreRows,
                                        import.table, std::nullopt, kCsvImportStageTable, readerTypesNumbers,
-                                       import.header, import.fileColumns);
+                                       import.header, import.fileColumns, import.shape.quote);
     };
     struct StageDropper {
         DuckDbManager& manager;

@@ -6,6 +6,7 @@
 
 #include "core/duckdb/import_conversion_check.h"
 #include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/csv_reader_file.h"
 
 namespace fernhollow {
 
@@ -22,6 +23,7 @@ struct CsvTableImport {
     std::string table;
     bool header = true;
     std::size_t fileColumns = 0;  // the file's width as the preview reads it; 0: the last column's position
+    CsvTextShape shape{};         // the encoding (none: detected) and the quote the file is read with
 };
 
 // Runs the import as the logged command "csv_import": the file (or its UTF-8 copy, see
