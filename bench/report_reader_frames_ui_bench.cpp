@@ -2,7 +2,7 @@
 // default 100,000) with a page header every 60 lines and 5 fields on each detail line, all of it
 // in the reader. One frame is one paint of the visible part: a scroll step of the report text, a
 // scroll step of the extracted-table preview, and a hover over a preview heading (which marks
-// the field on the report lines). Prints the median and the worst frame of each against 16 ms.
+// the field on the report lines, and in ACL mode its clause in the code preview). Prints the median and the worst frame of each against 16 ms.
 // A timed command (offscreen): report_reader_frames_ui_bench [--lines N] [--frames N]
 #include <algorithm>
 #include <cstdio>
@@ -16,9 +16,11 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_reader_screen.h"
 #include "ui/importers/report_text_pane.h"
 
@@ -115,23 +117,48 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string text = reportOf(lines);
 
-    ReportReaderScreen screen({}, nullptr);
-    screen.resize(1440, 900);
-    screen.show();
-    QApplication::processEvents();
-    ReportReaderController& reader = screen.controller();
-    reader.addFilter({LineType::data, 0, "2000001", MatchType::numeric});
-    const auto field = [&](const char* name, int start, int end, const char* type) {
-        reader.createField(name, start, end, LineType::data, std::nullopt, std::nullopt,
-                           std::string(type) == "Number" ? std::optional<int>(2) : std::nullopt, type);
+    // The reader on the report with five fields on each detail line; the time of the load.
+    const auto prepare = [&](ReportReaderScreen& screen) {
+        screen.resize(1440, 900);
+        screen.show();
+        QApplication::processEvents();
+        ReportReaderController& reader = screen.controller();
+        reader.addFilter({LineType::data, 0, "2000001", MatchType::numeric});
+        const auto field = [&](const char* name, int start, int end, const char* type) {
+            reader.createField(name, start, end, LineType::data, std::nullopt, std::nullopt,
+                               std::string(type) == "Number" ? std::optional<int>(2) : std::nullopt, type);
+        };
+        field("Invoice", 0, 7, "String");
+        field("Account", 8, 28, "String");
+        field("Date", 29, 39, "String");
+        field("Branch", 40, 48, "String");
+        field("Net", 49, 61, "Number");
+        const double loadMs = timedMs([&] { reader.loadReportFromText(text, "/tmp/sales_ledger.txt"); });
+        QApplication::processEvents();
+        return loadMs;
     };
-    field("Invoice", 0, 7, "String");
-    field("Account", 8, 28, "String");
-    field("Date", 29, 39, "String");
-    field("Branch", 40, 48, "String");
-    field("Net", 49, 61, "Number");
-    const double loadMs = timedMs([&] { reader.loadReportFromText(text, "/tmp/sales_ledger.txt"); });
-    QApplication::processEvents();
+    // Hovers each preview heading in turn; a frame repaints the report text and `also`.
+    const auto hoverFrames = [&](ReportReaderScreen& screen, QWidget* also) {
+        ReportTextView* view = screen.textPane()->text();
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        QHeaderView* header = screen.previewTable()->horizontalHeader();
+        Frames hover;
+        for (int k = 0; k < frames; ++k) {
+            const int column = k % header->count();
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+            hover.ms.push_back(timedMs([&] {
+                moveOver(header->viewport(), at);
+                view->viewport()->repaint();
+                if (also) also->repaint();
+            }));
+        }
+        return hover;
+    };
+
+    ReportReaderScreen screen({}, nullptr);
+    const double loadMs = prepare(screen);
+    const ReportReaderController& reader = screen.controller();
     std::printf("report: %ld lines, %d data lines, %zu preview rows; loaded into the reader in %.0f ms (not a frame)\n",
                 lines, reader.dataLineCount(), static_cast<std::size_t>(screen.previewTable()->rowCount()), loadMs);
 
@@ -140,18 +167,14 @@ int main(int argc, char** argv) {
     scrollFrames(view, 3);  // the first paints lay out the fonts
     scrollFrames(view, frames).report("report text, scroll step");
     scrollFrames(preview, frames).report("extracted table, scroll step");
+    hoverFrames(screen, nullptr).report("hover on a preview heading");
+    screen.hide();
 
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
-    QHeaderView* header = preview->horizontalHeader();
-    Frames hover;
-    for (int k = 0; k < frames; ++k) {
-        const int column = k % header->count();
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-        hover.ms.push_back(timedMs([&] {
-            moveOver(header->viewport(), at);
-            view->viewport()->repaint();
-        }));
-    }
-    hover.report("hover on a preview heading");
+    // ACL mode: the hover also highlights the field's clause in the code preview.
+    ReportReaderScreenInputs acl;
+    acl.aclMode = true;
+    ReportReaderScreen aclScreen(acl, nullptr);
+    prepare(aclScreen);
+    hoverFrames(aclScreen, aclScreen.definitionEditor()->editor()->viewport()).report("hover, ACL code clause too");
     return 0;
 }

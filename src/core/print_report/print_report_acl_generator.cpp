@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <regex>
+#include <string_view>
 
 #include "core/acl/acl_text.h"
 #include "core/acl_generators/import_data_acl_helper.h"
@@ -67,6 +69,17 @@ std::string recordClause(const RecordBlock& block, const std::vector<const Print
     return text;
 }
 
+// `text` matched literally inside an ECMAScript pattern.
+std::string literalPattern(const std::string& text) {
+    static constexpr std::string_view special = R"(\^$.|?*+()[]{})";
+    std::string out;
+    for (char c : text) {
+        if (special.find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace print_report_acl_detail
 
 std::string generatePrintReportAclCode(const ReportReaderController& controller) {
@@ -83,6 +96,16 @@ std::string generatePrintReportAclCode(const ReportReaderController& controller)
         if (!fields.empty()) code += recordClause(block, fields, controller.filters());
     }
     return config_text::trim(code);
+}
+
+std::optional<AclFieldClause> findPrintReportAclFieldClause(const std::string& code, const std::string& name) {
+    using namespace print_report_acl_detail;
+    // The name as the clause writes it: quoted, inner quotes doubled.
+    const std::regex clause(R"(FIELD\s+)" + literalPattern(acl::aclQuotedToken(name)) +
+                            R"(\s+[A-Z]\s+AT\s+\d+,\d+\s+SIZE\s+\d+,\d+\s+DEC\s+\d+\s+WID\s+\d+\s+PIC\s+""\s+AS\s+"")");
+    std::smatch match;
+    if (!std::regex_search(code, match, clause)) return std::nullopt;
+    return AclFieldClause{static_cast<std::size_t>(match.position(0)), static_cast<std::size_t>(match.length(0))};
 }
 
 std::string PrintReportAclCodeGenerator::aclImportCode(const std::string& reportJson,

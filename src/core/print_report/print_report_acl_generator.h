@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/acl_generators/print_report_acl_code.h"
@@ -13,6 +15,14 @@ namespace fernhollow {
 // removed, and a table name with other characters than letters, digits and "_" is made safe,
 // so no text of the definition can add a command to the script.
 std::string generatePrintReportAclCode(const ReportReaderController& controller);
+
+// Where the first FIELD clause of field `name` stands in `code`, as the offset and length of the
+// clause without its trailing blank; none when the code holds no clause of that name.
+struct AclFieldClause {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+std::optional<AclFieldClause> findPrintReportAclFieldClause(const std::string& code, const std::string& name);
 
 // The ACL script's source of print-report commands: a fresh reader per definition.
 class PrintReportAclCodeGenerator : public acl::PrintReportAclCodeSource {

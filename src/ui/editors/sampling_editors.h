@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "core/task_editors/running_totals_editor_state.h"
 #include "core/task_editors/sample_editor_state.h"
+#include "ui/editors/running_totals_panel.h"
 #include "ui/formula/field_variable_context.h"
 
 class QButtonGroup;
@@ -44,26 +44,18 @@ private:
     QWidget* parameters_;
 };
 
-// The Running Totals editor's view: the fields to total, the break fields and the sort order.
+// The Running Totals editor's view: the task's settings panel.
 class RunningTotalsEditor : public QWidget {
     Q_OBJECT
 public:
     RunningTotalsEditor(const std::string& config, const std::vector<AclField>& inputs, QWidget* parent = nullptr);
-    const RunningTotalsEditorState& state() const { return state_; }
-    std::string fieldConfig() const { return state_.generate(); }
+    const RunningTotalsEditorState& state() const { return panel_->state(); }
+    RunningTotalsPanel* panel() const { return panel_; }
+    std::string fieldConfig() const { return panel_->config(); }
     std::map<std::string, std::string> captureForViewTables() const { return {{"fieldConfig", fieldConfig()}}; }
 
 private:
-    void refresh();
-
-    RunningTotalsEditorState state_;
-    AvailableFieldList* totalAvailable_;
-    ChosenFieldList* totalChosen_;
-    AvailableFieldList* breakAvailable_;
-    ChosenFieldList* breakChosen_;
-    QWidget* sortSection_;
-    AvailableFieldList* sortAvailable_;
-    ChosenFieldList* sortChosen_;
+    RunningTotalsPanel* panel_;
 };
 
 // The Sequence form: the numeric fields to test for gaps and the limit of reported gaps. The

@@ -1,54 +1,13 @@
 #include "ui/formula/task_settings_panels.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/utils/config_text.h"
 #include "ui/shell/icon_font.h"
 
 namespace fernhollow::ui {
-
-namespace {
-
-QLabel* bold(const QString& text) {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel* italic(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet("font-style: italic;");
-    return label;
-}
-
-}  // namespace
-
-RunningTotalsPanel::RunningTotalsPanel(const std::vector<AclField>& outputFields, const QString& config, QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(bold("Running Total Configuration:"));
-    layout->addWidget(new QLabel("Select Numeric Field:"));
-    if (outputFields.empty()) {
-        layout->addWidget(italic("No fields available"));
-        return;
-    }
-    layout->addWidget(new QLabel("Field to Sum"));
-    box_ = new QComboBox;
-    box_->setObjectName("fieldToSum");
-    for (const AclField& field : outputFields) {
-        if (config_text::toLower(field.type) == "numeric") box_->addItem(QString::fromStdString(field.name));
-    }
-    box_->setCurrentIndex(box_->findText(config));
-    connect(box_, &QComboBox::activated, this, [this](int index) { emit changed(box_->itemText(index)); });
-    layout->addWidget(box_);
-}
 
 QWidget* buildFieldSection(const QString& title, const std::vector<AclField>& fields, const QColor& background,
                            const QColor& accent, const QString& icon) {

@@ -12,6 +12,7 @@
 #include "core/print_report/print_report_acl_generator.h"
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_source.h"
+#include "ui/importers/report_acl_code_view.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
 
@@ -37,15 +38,18 @@ ReportDefinitionEditor::ReportDefinitionEditor(ReportReaderController& controlle
     title->setFont(bold);
     titleRow->addWidget(title);
     titleRow->addStretch();
-    editor_ = new QPlainTextEdit;
+    if (aclMode) {
+        aclCode_ = new ReportAclCodeView;
+        editor_ = aclCode_;
+    } else {
+        editor_ = new QPlainTextEdit;
+        editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    }
     editor_->setObjectName("reportDefinition");
-    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* copy = new QPushButton(aclMode ? "Copy ACL code" : "Copy JSON");
     copy->setObjectName("reportDefinitionCopy");
     if (aclMode) {
-        editor_->setReadOnly(true);
-        editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the command is one long line
         connect(copy, &QPushButton::clicked, this, [this] {
             QApplication::clipboard()->setText(q(generatePrintReportAclCode(controller_)));
             flash("ACL code copied to clipboard");
@@ -90,8 +94,9 @@ ReportDefinitionEditor::ReportDefinitionEditor(ReportReaderController& controlle
 
 void ReportDefinitionEditor::syncFromController(bool force) {
     if (aclMode_) {
-        editor_->setPlainText(controller_.fields().empty() ? QStringLiteral("Define fields to see ACL code")
-                                                           : q(generatePrintReportAclCode(controller_)));
+        aclText_ = controller_.fields().empty() ? QStringLiteral("Define fields to see ACL code")
+                                                : q(generatePrintReportAclCode(controller_));
+        refreshHover();
         return;
     }
     if (!force && (edited_ || editor_->hasFocus())) return;
@@ -108,6 +113,10 @@ void ReportDefinitionEditor::syncFromController(bool force) {
     edited_ = false;
     reset_->setVisible(false);
     syncing_ = false;
+}
+
+void ReportDefinitionEditor::refreshHover() {
+    if (aclCode_) aclCode_->showCode(aclText_, controller_.hoveredFieldIndex(), controller_.fields());
 }
 
 void ReportDefinitionEditor::reset() { syncFromController(true); }

@@ -162,6 +162,7 @@ void ReportReaderScreen::refresh() {
     if (!textPane_) return;
     if (hoverChanging_) {
         textPane_->text()->refreshMarks();
+        definition_->refreshHover();
         return;
     }
     const auto expected = expectedFileInfoFromPrintReportJson(savedPayload_);

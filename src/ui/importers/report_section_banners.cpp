@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "ui/importers/report_filter_dialogs.h"
+#include "ui/importers/report_line_colours.h"
 #include "ui/shell/qt_text.h"
+#include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
 
@@ -21,14 +23,11 @@ namespace report_section_banners_detail {
 struct SectionTint {
     LineType type;
     const char* label;
-    const char* background;
-    const char* foreground;
 };
 
-// The text pane's line colours, with a dark text of the same hue.
-constexpr SectionTint kSectionTints[] = {{LineType::header, "HEADER", "#C9DBF5", "#1A3D6E"},
-                                         {LineType::data, "DATA", "#CFEBD2", "#1E5428"},
-                                         {LineType::footer, "FOOTER", "#F6D5C8", "#6E2A12"}};
+// Each banner in its section's line colours.
+constexpr SectionTint kSectionTints[] = {
+    {LineType::header, "HEADER"}, {LineType::data, "DATA"}, {LineType::footer, "FOOTER"}};
 
 const SectionTint& tintFor(LineType type) {
     for (const SectionTint& tint : kSectionTints) {
@@ -49,10 +48,12 @@ ReportSectionBanners::ReportSectionBanners(ReportReaderController& controller, Q
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { reposition(); });
     connect(table_->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { reposition(); });
     connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { reposition(); });
+    connect(&Theme::instance(), &Theme::changed, this, [this] { rebuild(std::vector<int>(columnFields_)); });
 }
 
 void ReportSectionBanners::rebuild(const std::vector<int>& columnFields) {
     using namespace report_section_banners_detail;
+    columnFields_ = columnFields;
     // Later: a banner's own button may be what changed the controller.
     for (Run& run : runs_) {
         run.banner->hide();
@@ -72,11 +73,12 @@ void ReportSectionBanners::rebuild(const std::vector<int>& columnFields) {
         const LineType section = tint.type;
         const auto count = std::count_if(fields.begin(), fields.end(),
                                          [section](const PrintReportFieldDefinition& f) { return f.rowType == section; });
+        const ReportLineColours colours = reportLineColours(section);
         auto* banner = new QFrame(this);
         banner->setObjectName(QStringLiteral("reportBanner%1").arg(tint.label));
         banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-right: 1px solid rgba(0,0,0,60); }"
                                              " QLabel { color: %3; background: transparent; }")
-                                  .arg(banner->objectName(), tint.background, tint.foreground));
+                                  .arg(banner->objectName(), Theme::css(colours.background), Theme::css(colours.text)));
         auto* column = new QVBoxLayout(banner);
         column->setContentsMargins(6, 2, 6, 2);
         column->setSpacing(0);

@@ -32,6 +32,7 @@ private:
         QWidget* banner = nullptr;
     };
     std::vector<Run> runs_;
+    std::vector<int> columnFields_;  // as last built, to rebuild in a new theme's colours
 };
 
 }  // namespace fernhollow::ui

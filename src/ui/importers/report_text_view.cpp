@@ -2,32 +2,18 @@
 
 #include <algorithm>
 
-#include <QEasingCurve>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QVariantAnimation>
 
+#include "ui/importers/report_hover_pulse.h"
+#include "ui/importers/report_line_colours.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
 
 namespace report_text_view_detail {
-
-QColor lineTypeColour(LineType type) {
-    switch (type) {
-        case LineType::header:
-            return QColor(0xC9, 0xDB, 0xF5);
-        case LineType::data:
-            return QColor(0xCF, 0xEB, 0xD2);
-        case LineType::footer:
-            return QColor(0xF6, 0xD5, 0xC8);
-        case LineType::unknown:
-            break;
-    }
-    return QColor();
-}
 
 bool sameMark(const PrintReportFieldDefinition& a, const PrintReportFieldDefinition& b) {
     return a.name == b.name && a.startCol == b.startCol && a.endCol == b.endCol && a.rowType == b.rowType;
@@ -36,17 +22,13 @@ bool sameMark(const PrintReportFieldDefinition& a, const PrintReportFieldDefinit
 }  // namespace report_text_view_detail
 
 ReportTextView::ReportTextView(const ReportReaderController& controller, QWidget* parent)
-    : QPlainTextEdit(parent), controller_(controller), pulse_(new QVariantAnimation(this)) {
+    : QPlainTextEdit(parent), controller_(controller), pulse_(new ReportHoverPulse(this)) {
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // 0 to 2 and back to 0 is one fade in and one fade out; pulseOpacity() folds and eases it.
-    pulse_->setStartValue(0.0);
-    pulse_->setEndValue(2.0);
-    pulse_->setDuration(2 * kPulseMs);
-    pulse_->setLoopCount(-1);
-    connect(pulse_, &QVariantAnimation::valueChanged, viewport(), [this] { viewport()->update(); });
+    connect(pulse_, &ReportHoverPulse::ticked, viewport(), [this] { viewport()->update(); });
+    connect(&Theme::instance(), &Theme::changed, viewport(), [this] { viewport()->update(); });
 }
 
 std::optional<int> ReportTextView::hoveredField() const {
@@ -65,22 +47,13 @@ bool ReportTextView::isHovered(std::size_t index) const {
 }
 
 void ReportTextView::refreshMarks() {
-    if (hoveredField()) {
-        if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
-    } else {
-        pulse_->stop();
-        pulse_->setCurrentTime(0);
-    }
+    pulse_->follow(hoveredField().has_value());
     viewport()->update();
 }
 
-bool ReportTextView::isPulsing() const { return pulse_->state() == QAbstractAnimation::Running; }
+bool ReportTextView::isPulsing() const { return pulse_->isRunning(); }
 
-double ReportTextView::pulseOpacity() const {
-    const double value = pulse_->currentValue().toDouble();
-    const double phase = value <= 1.0 ? value : 2.0 - value;
-    return 0.5 + 0.5 * QEasingCurve(QEasingCurve::InOutSine).valueForProgress(std::clamp(phase, 0.0, 1.0));
-}
+double ReportTextView::pulseOpacity() const { return 0.5 + 0.5 * pulse_->value(); }
 
 void ReportTextView::forEachVisibleLine(const LinePainter& paint) const {
     const auto& lines = controller_.lines();
@@ -116,15 +89,17 @@ QRect ReportTextView::markRect(int line, int field) const {
 
 void ReportTextView::paintEvent(QPaintEvent* event) {
     const auto& fields = controller_.fields();
+    const ReportLineColours lineColours[] = {reportLineColours(LineType::unknown), reportLineColours(LineType::header),
+                                             reportLineColours(LineType::data), reportLineColours(LineType::footer)};
     {
         // Beneath the letters: the line's colour and the fill of its fields' marks.
         QPainter painter(viewport());
         forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& line) {
             if (line.type == LineType::unknown) return;
-            const QColor colour = report_text_view_detail::lineTypeColour(line.type);
-            painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), colour);
+            const ReportLineColours& colours = lineColours[static_cast<std::size_t>(line.type)];
+            painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), colours.background);
             for (const PrintReportFieldDefinition& field : fields)
-                if (field.rowType == line.type) painter.fillRect(markBox(block, box, field), colour.darker(125));
+                if (field.rowType == line.type) painter.fillRect(markBox(block, box, field), colours.markFill);
         });
     }
     QPlainTextEdit::paintEvent(event);

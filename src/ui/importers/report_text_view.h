@@ -8,9 +8,10 @@
 #include "core/print_report/report_reader_controller.h"
 
 class QTextBlock;
-class QVariantAnimation;
 
 namespace fernhollow::ui {
+
+class ReportHoverPulse;
 
 // The report's lines as plain text, with each typed line's colour and the marks of its type's
 // fields painted for the visible lines only, so a long report scrolls as fast as a short one.
@@ -18,8 +19,6 @@ namespace fernhollow::ui {
 class ReportTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
-    static constexpr int kPulseMs = 500;  // one way; the border then fades back
-
     explicit ReportTextView(const ReportReaderController& controller, QWidget* parent = nullptr);
 
     // Repaints the colours and marks and starts or stops the hovered field's pulse.
@@ -43,7 +42,7 @@ private:
     double pulseOpacity() const;
 
     const ReportReaderController& controller_;
-    QVariantAnimation* pulse_;
+    ReportHoverPulse* pulse_;
 };
 
 }  // namespace fernhollow::ui

@@ -59,6 +59,34 @@ TEST(PrintReportAclCode, QuotesAndLineBreaksCannotAddCommands) {
     EXPECT_NE(code.find("7 \"A\"\" QUIT\" FIELD \"Na\"\"me DELETE x\" C"), std::string::npos) << code;
 }
 
+// The clause of a field is found by its name as written, whatever characters the name holds,
+// and not by another name the same pattern would match.
+TEST(PrintReportAclCode, AFieldsClauseIsFoundByItsNameAlone) {
+    ReportReaderController controller;
+    controller.createField("AxB", 0, 4, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    controller.createField("A.B", 4, 8, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    controller.createField("Amt[1]+(x)", 8, 20, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    controller.createField("Say \"hi\"", 0, 6, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String");
+    controller.createField("Total", 30, 40, LineType::footer, std::nullopt, std::nullopt, std::nullopt, "Boolean");
+    const std::string code = generatePrintReportAclCode(controller);
+    const struct {
+        std::string name;
+        std::string clause;
+    } cases[] = {
+        {"AxB", "FIELD \"AxB\" C AT 1,1 SIZE 4,1 DEC 0 WID 4  PIC \"\" AS \"\""},
+        {"A.B", "FIELD \"A.B\" C AT 1,5 SIZE 4,1 DEC 0 WID 4  PIC \"\" AS \"\""},
+        {"Amt[1]+(x)", "FIELD \"Amt[1]+(x)\" N AT 1,9 SIZE 12,1 DEC 2 WID 12  PIC \"\" AS \"\""},
+        {"Say \"hi\"", "FIELD \"Say \"\"hi\"\"\" C AT 1,1 SIZE 6,1 DEC 0 WID 6  PIC \"\" AS \"\""},
+        {"Total", "FIELD \"Total\" L AT 1,31 SIZE 10,1 DEC 0 WID 10  PIC \"\" AS \"\""},
+    };
+    for (const auto& c : cases) {
+        const auto found = findPrintReportAclFieldClause(code, c.name);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(code.substr(found->offset, found->length), c.clause) << c.name;
+    }
+    for (const char* absent : {"", "A", "Tota", "RECORD"}) EXPECT_FALSE(findPrintReportAclFieldClause(code, absent)) << absent;
+}
+
 TEST(PrintReportAclCode, TheScriptSourceLoadsTheDefinitionWithItsReport) {
     testing::TempDir dir;
     const std::string report = (dir / "r.txt").string();

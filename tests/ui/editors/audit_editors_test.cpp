@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "editor_test_controls.h"
@@ -236,6 +237,60 @@ TEST(RunningTotalsEditor, TotalsBreaksAndSortOrderAreStoredAndTheOutputFieldsFol
     pressSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "fields:Amount;break:Vendor;presort:0");
+}
+
+// A stored configuration opens in the settings panel as it was and, saved untouched, is stored
+// again as it stood, so an existing flow runs the same; the panel reports only the user's changes.
+TEST(RunningTotalsEditor, AStoredConfigurationComesBackUnchanged) {
+    const struct {
+        std::string stored;
+        QStringList totals;
+        QStringList sort;
+        std::vector<std::string> added;  // the running-total output fields
+    } cases[] = {
+        {"fields:Amount;break:Vendor;presort:1;sort:Vendor:desc,Posted:asc",
+         {"Amount (Numeric | 2 decimals)"}, {"Vendor", "Posted"}, {"RunningTotal_Amount"}},
+        {"fields:Amount;break:;presort:0", {"Amount (Numeric | 2 decimals)"}, {}, {"RunningTotal_Amount"}},
+        {"fields:;break:;presort:1", {"No fields selected"}, {}, {}},
+        // A field no longer in the input stays configured; only fields it has are totalled.
+        {"fields:Amount,Ghost;break:Vendor,Posted;presort:1;sort:Vendor:asc,Posted:desc,Amount:asc",
+         {"Amount (Numeric | 2 decimals)", "Ghost (Unknown)"}, {"Vendor", "Posted", "Amount"},
+         {"RunningTotal_Amount"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EditorFlow flow("Running Totals");
+        flow.setup("t2").inputData = c.stored;
+        QDialog* dialog = flow.open("t2");
+        auto* panel = dialog->findChild<RunningTotalsPanel*>();
+        ASSERT_NE(panel, nullptr);
+        QSignalSpy changed(panel, &RunningTotalsPanel::changed);
+        EXPECT_EQ(rowTexts(control<QListWidget>(dialog, "totalChosen")), c.totals);
+        if (!c.sort.isEmpty()) {
+            EXPECT_EQ(rowTexts(control<QListWidget>(dialog, "sortChosen")), c.sort);
+        }
+        pressSave(dialog);
+        ASSERT_SOON(!dialog->isVisible());
+        EXPECT_EQ(changed.count(), 0);
+        const AnalyticsTask& task = flow.task("t2");
+        EXPECT_EQ(task.inputData, c.stored);
+        std::vector<std::string> added;
+        for (const AclField& field : task.getOutputFields())
+            if (field.name.rfind("RunningTotal_", 0) == 0) added.push_back(field.name);
+        EXPECT_EQ(added, c.added);
+    }
+    // A change is reported with the whole new configuration.
+    EditorFlow flow("Running Totals");
+    flow.setup("t2").inputData = "fields:Amount;break:Vendor;presort:1;sort:Vendor:desc";
+    QDialog* dialog = flow.open("t2");
+    auto* panel = dialog->findChild<RunningTotalsPanel*>();
+    QSignalSpy changed(panel, &RunningTotalsPanel::changed);
+    control<QCheckBox>(dialog, "presort")->click();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).toString(), "fields:Amount;break:Vendor;presort:0");
+    control<QCheckBox>(dialog, "presort")->click();
+    EXPECT_EQ(changed.last().at(0).toString(), "fields:Amount;break:Vendor;presort:1;sort:Vendor:desc");
+    dialog->close();
 }
 
 TEST(SequenceEditor, DropsNonNumericFieldsAndStoresTheLimit) {

@@ -17,6 +17,7 @@
 #include "ui/formula/formula_help_dialog.h"
 #include "ui/formula/overflow_label.h"
 #include "ui/formula/parse_to_date_dialog.h"
+#include "ui/editors/running_totals_panel.h"
 #include "ui/editors/sort_fields_panel.h"
 #include "ui/formula/task_settings_panels.h"
 #include "ui/formula/text_field_access.h"
@@ -489,7 +490,7 @@ TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {
     Host host;
     const std::vector<AclField> fields{AclField("REGION", "Character", 1, 5), AclField("AMOUNT", "Numeric", 6, 10)};
     auto* sort = new SortFieldsPanel(fields, "AMOUNT");
-    auto* total = new RunningTotalsPanel(fields, "AMOUNT");
+    auto* total = new RunningTotalsPanel("fields:AMOUNT", fields);
     host.layout->addWidget(sort);
     host.layout->addWidget(total);
     host.layout->addWidget(buildFieldSection("Matching fields (2)", fields, QColor("#E8F5E9"), QColor("#2E7D32"), "check_circle"));
@@ -505,7 +506,8 @@ TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {
     sort->remove(0);
     sort->remove(0);
     EXPECT_EQ(changed.last().at(0).toString(), "");
-    EXPECT_EQ(total->fieldBox()->count(), 1);
+    EXPECT_EQ(total->findChild<QListWidget*>("totalAvailable")->count(), 1);  // the numeric field only
+    EXPECT_EQ(total->config(), "fields:AMOUNT;break:;presort:1");
     EXPECT_TRUE(label->isElided());
     EXPECT_EQ(label->toolTip(), label->fullText());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -25,17 +26,20 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/print_report/print_report_acl_generator.h"
 #include "core/print_report/print_report_import.h"
 #include "core/print_report/print_report_registration.h"
 #include "core/print_report/print_report_source.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "import_wizard_test_support.h"
+#include "ui/importers/report_acl_code_view.h"
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_filter_dialogs.h"
 #include "ui/importers/report_reader_screen.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/message_bar.h"
+#include "ui/shell/theme.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -291,11 +295,12 @@ TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
 }
 
 // A direct-mode reader shown over the report written as ledger.txt.
-std::unique_ptr<ReportReaderScreen> screenOnLedger(WizardProject& project) {
+std::unique_ptr<ReportReaderScreen> screenOnLedger(WizardProject& project, bool aclMode = false) {
     const std::string textPath = (project.dir / "ledger.txt").string();
     writeFile(textPath, reportText());
     ReportReaderScreenInputs inputs;
     inputs.projectPath = project.path();
+    inputs.aclMode = aclMode;
     auto screen = std::make_unique<ReportReaderScreen>(std::move(inputs), project.worker.get());
     screen->show();
     screen->loadPath(textPath);
@@ -448,25 +453,34 @@ std::map<std::pair<int, int>, QColor> markEdges(ReportTextView* view, const std:
     return edges;
 }
 
+// The ledger's detail lines with two fields, Amount (field 0) and Code (field 1). The preview
+// shows its columns in line order: Code first, then Amount.
+std::unique_ptr<ReportReaderScreen> ledgerWithTwoFields(WizardProject& project, bool aclMode) {
+    std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project, aclMode);
+    shown->resize(1300, 760);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderController& reader = shown->controller();
+    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    reader.createField("Amount", 28, 38, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    return shown;
+}
+
+// The pointer onto the heading of preview column `column`.
+void hoverHeading(ReportReaderScreen& screen, int column) {
+    QHeaderView* header = screen.previewTable()->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseMove(screen.windowHandle(), header->viewport()->mapTo(&screen, at));
+}
+
 // The pointer over a preview column's heading marks that column's field on every line of its type
 // with a pulsing border; moving to another heading moves the mark, and leaving the headings ends it.
 TEST(ReportReader, HoveringAPreviewColumnMarksItsFieldOnTheReportLines) {
     WizardProject project;
-    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
-    shown->resize(1300, 760);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    const std::unique_ptr<ReportReaderScreen> shown = ledgerWithTwoFields(project, false);
     ReportReaderScreen& screen = *shown;
     ReportReaderController& reader = screen.controller();
-    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
-    reader.createField("Amount", 28, 38, LineType::data, std::nullopt, std::nullopt, 2, "Number");
-    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
     ReportTextView* view = screen.textPane()->text();
-    QHeaderView* header = screen.previewTable()->horizontalHeader();
-    // Columns are in line order: Code (field 1) first, then Amount (field 0).
-    const auto hoverHeading = [&](int column) {
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-        QTest::mouseMove(screen.windowHandle(), header->viewport()->mapTo(&screen, at));
-    };
     const std::vector<int> dataLines = {3, 4, 5, 9, 10, 11};
     EXPECT_FALSE(view->isPulsing());
     const auto calm = markEdges(view, dataLines, 2);
@@ -483,7 +497,7 @@ TEST(ReportReader, HoveringAPreviewColumnMarksItsFieldOnTheReportLines) {
         return out;
     };
 
-    hoverHeading(1);
+    hoverHeading(screen, 1);
     QTRY_COMPARE_WITH_TIMEOUT(reader.hoveredFieldIndex(), std::optional<int>(0), 5000);
     EXPECT_TRUE(view->isPulsing());
     EXPECT_EQ(changed(), onEveryLine(0));
@@ -491,7 +505,7 @@ TEST(ReportReader, HoveringAPreviewColumnMarksItsFieldOnTheReportLines) {
     EXPECT_EQ(screen.previewTable()->rowCount(), 6);  // the preview stays as it was
     shootReport(&screen, "report_hover_column");
 
-    hoverHeading(0);
+    hoverHeading(screen, 0);
     QTRY_COMPARE_WITH_TIMEOUT(reader.hoveredFieldIndex(), std::optional<int>(1), 5000);
     EXPECT_EQ(changed(), onEveryLine(1));
 
@@ -500,6 +514,150 @@ TEST(ReportReader, HoveringAPreviewColumnMarksItsFieldOnTheReportLines) {
     QTRY_COMPARE_WITH_TIMEOUT(reader.hoveredFieldIndex(), std::optional<int>(), 5000);
     EXPECT_FALSE(view->isPulsing());
     EXPECT_TRUE(changed().empty());
+}
+
+// Paints of a widget, as the rectangles each one redrew.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QRect> rects;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
+// In ACL mode the pointer over a preview column's heading makes its field's FIELD clause in the
+// code preview bold on a pulsing background; a tick of the pulse repaints that clause's lines
+// only, and leaving the headings ends it.
+TEST(ReportReader, HoveringAPreviewColumnPulsesItsFieldClauseInTheAclCode) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = ledgerWithTwoFields(project, true);
+    ReportReaderScreen& screen = *shown;
+    ReportReaderController& reader = screen.controller();
+    ReportAclCodeView* code = screen.definitionEditor()->aclCode();
+    ASSERT_NE(code, nullptr);
+    const auto clauseIsBold = [&] {
+        QTextCursor inside(code->document());
+        inside.setPosition(code->toPlainText().indexOf(code->highlightedText()) + 2);
+        return !code->highlightedText().isEmpty() && inside.charFormat().fontWeight() == QFont::Bold;
+    };
+    EXPECT_TRUE(code->highlightedText().isEmpty());
+    EXPECT_FALSE(code->isPulsing());
+
+    hoverHeading(screen, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.hoveredFieldIndex(), std::optional<int>(0), 5000);
+    EXPECT_EQ(code->highlightedText(), "FIELD \"Amount\" N AT 1,29 SIZE 10,1 DEC 2 WID 10  PIC \"\" AS \"\"");
+    EXPECT_TRUE(clauseIsBold());
+    EXPECT_TRUE(code->isPulsing());
+    // The background swells and fades as the pulse runs.
+    double low = 1, high = 0;
+    (void)QTest::qWaitFor([&] {
+        low = std::min(low, code->highlightOpacity());
+        high = std::max(high, code->highlightOpacity());
+        return false;
+    }, 700);
+    EXPECT_LT(low, 0.45);
+    EXPECT_GT(high, 0.65);
+    EXPECT_LE(high, 0.8 + 1e-9);
+    shootReport(&screen, "report_acl_hover_clause");
+
+    hoverHeading(screen, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(code->highlightedText().toStdString(),
+                              std::string("FIELD \"Code\" C AT 1,1 SIZE 6,1 DEC 0 WID 6  PIC \"\" AS \"\""), 5000);
+    EXPECT_TRUE(clauseIsBold());
+    EXPECT_TRUE(code->isPulsing());
+    QTextCursor amount(code->document());
+    amount.setPosition(code->toPlainText().indexOf("\"Amount\"") + 2);
+    EXPECT_NE(amount.charFormat().fontWeight(), QFont::Bold);  // the last clause is plain again
+
+    QCoreApplication::processEvents();
+    PaintLog paints(code->viewport());
+    QTest::qWait(300);
+    QTextCursor first(code->document()), last(code->document());
+    first.setPosition(code->toPlainText().indexOf(code->highlightedText()));
+    last.setPosition(first.position() + static_cast<int>(code->highlightedText().size()));
+    const int top = code->cursorRect(first).top(), bottom = code->cursorRect(last).bottom();
+    ASSERT_FALSE(paints.rects.empty());
+    for (const QRect& rect : paints.rects) {
+        EXPECT_GE(rect.top(), top - 2);
+        EXPECT_LE(rect.bottom(), bottom + 2);
+        EXPECT_LT(rect.height(), code->viewport()->height());
+    }
+
+    QWidget* cells = screen.previewTable()->viewport();
+    QTest::mouseMove(screen.windowHandle(), cells->mapTo(&screen, cells->rect().center()));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.hoveredFieldIndex(), std::optional<int>(), 5000);
+    EXPECT_TRUE(code->highlightedText().isEmpty());
+    EXPECT_FALSE(code->isPulsing());
+    EXPECT_TRUE(code->extraSelections().isEmpty());
+    EXPECT_EQ(code->toPlainText().toStdString(), generatePrintReportAclCode(reader));
+}
+
+double relativeLuminance(const QColor& colour) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrastOf(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Typed lines take their colours from the theme: in each theme the text on a header, detail or
+// footer line and on a field's mark reads clearly, the three types and the marks stand apart, and
+// untyped lines keep the page's colour.
+TEST(ReportReader, LineColoursFollowTheThemeAndKeepTheTextReadable) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    shown->resize(1300, 760);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderController& reader = shown->controller();
+    reader.addFilter({LineType::header, 0, "ACME", MatchType::startsWith});
+    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    reader.addFilter({LineType::footer, 0, "------", MatchType::startsWith});
+    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    ReportTextView* view = shown->textPane()->text();
+    const auto middleOf = [&](int line) {
+        return view->cursorRect(QTextCursor(view->document()->findBlockByNumber(line))).center().y();
+    };
+    const struct {
+        ThemeKind theme;
+        const char* shot;
+    } themes[] = {{ThemeKind::light, "report_lines_light"}, {ThemeKind::dark, "report_lines_dark"},
+                  {ThemeKind::calm, "report_lines_calm"}};
+    for (const auto& t : themes) {
+        SCOPED_TRACE(t.shot);
+        Theme::instance().apply(t.theme);
+        QCoreApplication::processEvents();
+        const QImage shot = view->viewport()->grab().toImage();
+        const QColor text = Theme::instance().color(ColorRole::onSurface);
+        const int x = view->viewport()->width() - 4;  // right of every line's text
+        const QColor header = shot.pixelColor(x, middleOf(0)), untyped = shot.pixelColor(x, middleOf(1)),
+                     footer = shot.pixelColor(x, middleOf(2)), data = shot.pixelColor(x, middleOf(3));
+        EXPECT_LT(colourDistance(untyped, Theme::instance().color(ColorRole::inputFill)), 4);
+        for (const QColor& line : {header, data, footer}) {
+            EXPECT_GE(contrastOf(text, line), 4.5) << line.name().toStdString();
+            EXPECT_GT(colourDistance(line, untyped), 20) << line.name().toStdString();
+        }
+        // The calm theme's containers lie close together; they still differ.
+        EXPECT_GT(colourDistance(header, data), 15);
+        EXPECT_GT(colourDistance(data, footer), 15);
+        EXPECT_GT(colourDistance(header, footer), 15);
+        // Inside the mark of Code, over its blank last column.
+        const QRect mark = view->markRect(3, 0);
+        ASSERT_FALSE(mark.isEmpty());
+        const QColor fill = shot.pixelColor(mark.right() - mark.width() / 12, mark.center().y());
+        EXPECT_GT(colourDistance(fill, data), 15) << fill.name().toStdString();
+        EXPECT_GE(contrastOf(text, fill), 4.5) << fill.name().toStdString();
+        // The section's banner over the preview wears its lines' colour.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* banner = child<QFrame>(shown.get(), "reportBannerDATA");
+        const QColor bannerColour = banner->grab().toImage().pixelColor(banner->width() - 4, banner->height() - 3);
+        EXPECT_LT(colourDistance(bannerColour, data), 6) << bannerColour.name().toStdString();
+        shootReport(shown.get(), t.shot);
+    }
+    Theme::instance().apply(ThemeKind::light);
 }
 
 int linesOfType(const ReportReaderController& reader, LineType type) {
