@@ -129,6 +129,8 @@ Json matchJson(const LineFilter& filter) {
     if (isSpanTest(filter.matchType)) {
         const std::size_t width = report_columns::length(filter.literal);
         match["width"] = width == 0 ? 1 : width;
+        // Read back, an empty span is one space wide: written so, it reads back the same.
+        if (width == 0) match["literal"] = " ";
     }
     return match;
 }
@@ -166,6 +168,8 @@ LineFilter filterFromRecord(const Json& record, LineType type) {
         filter.literal = report_columns::span(filter.literal, 0, wanted);
         filter.literal.append(wanted - std::min(wanted, report_columns::length(filter.literal)), ' ');
     }
+    // A span test covers one column at least, as it is written back.
+    if (isSpanTest(filter.matchType) && filter.literal.empty()) filter.literal = " ";
     return filter;
 }
 
@@ -236,9 +240,9 @@ std::string generatePrintReportJson(const ReportReaderController& controller) {
         const auto& filters = controller.filters();
         const auto found = std::find_if(filters.begin(), filters.end(),
                                         [&](const LineFilter& filter) { return filter.lineType == kind.type; });
-        // A detail filter without fields still picks the lines that become rows (carrying the header's
-        // values): written, it keeps them. Other kinds without fields are left out.
-        if (group.empty() && (kind.type != LineType::data || found == filters.end())) continue;
+        // A filter without fields still decides which lines become rows: a detail filter picks them
+        // (carrying the header's values), a header or footer filter keeps its lines out of them.
+        if (group.empty() && found == filters.end()) continue;
         LineFilter filter;
         if (found != filters.end()) {
             filter = *found;

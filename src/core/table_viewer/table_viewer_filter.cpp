@@ -9,6 +9,7 @@
 
 #include "core/sql_utils/sql_quoting.h"
 #include "core/table_viewer/table_viewer_sql.h"
+#include "core/utils/civil_date.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -25,25 +26,11 @@ std::string stripLeadingZeros(std::string digits) {
     return first == std::string::npos ? "0" : digits.substr(first);
 }
 
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+void splitCivilDays(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
+    const CivilDate date = fernhollow::civilFromDays(days);
+    y = date.year;
+    m = date.month;
+    d = date.day;
 }
 
 bool validDay(int64_t y, unsigned m, unsigned d) {
@@ -194,9 +181,9 @@ std::string TableViewerFilterSql::isoDate(const std::string& text) {
         const int64_t local = (static_cast<int64_t>(hour) * 60 + minute);
         const int64_t utc = local - sign * (zoneHours * 60 + std::stoi(rest));
         int64_t days = daysFromCivil(year, month, day) + (utc < 0 ? -1 : utc >= 1440 ? 1 : 0);
-        civilFromDays(days, year, month, day);
+        splitCivilDays(days, year, month, day);
     } else if (hour == 24) {
-        civilFromDays(daysFromCivil(year, month, day) + 1, year, month, day);
+        splitCivilDays(daysFromCivil(year, month, day) + 1, year, month, day);
     }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u", static_cast<long long>(year), month, day);

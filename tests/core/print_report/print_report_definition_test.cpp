@@ -114,20 +114,27 @@ TEST(PrintReportDefinition, AFilterWithoutFieldsIsWrittenAndKeepsTheRows) {
 TEST(PrintReportDefinition, DefaultTestsForTypesWithFieldsButNoFilter) {
     ReportReaderController reader;
     reader.loadReportFromText(kReport, "/r/a.txt");
-    reader.addFilter({LineType::header, 0, "Customer", MatchType::startsWith});  // no header fields: not written
+    reader.addFilter({LineType::header, 0, "Customer", MatchType::startsWith});  // no header fields
     reader.addFilter({LineType::footer, 0, "", MatchType::blank});
     reader.createField("Item", 10, 18, LineType::data, std::nullopt, std::nullopt, std::nullopt, "Date");
     reader.createField("Total", 4, 9, LineType::footer, "dd/mm/yyyy", "x", std::nullopt, "Date");
-    const Json doc = Json::parse(generatePrintReportJson(reader));
-    ASSERT_EQ(doc["recordTypes"].size(), 2u);
+    const std::string written = generatePrintReportJson(reader);
+    const Json doc = Json::parse(written);
+    ASSERT_EQ(doc["recordTypes"].size(), 3u);
     EXPECT_EQ(doc["recordTypes"][0]["match"], (Json{{"type", "literalAt"}, {"row", 1}, {"col", 18}, {"literal", "."}}));
-    EXPECT_EQ(doc["recordTypes"][1]["match"]["width"], 1);
-    EXPECT_EQ(doc["recordTypes"][1]["fields"][0]["dateFormat"], "dd/mm/yyyy");
-    EXPECT_FALSE(doc["recordTypes"][1]["fields"][0].contains("dateTimeFormat"));
+    // The header test keeps its lines out of the rows though it has no fields.
+    EXPECT_EQ(doc["recordTypes"][1]["match"]["literal"], "Customer");
+    EXPECT_EQ(doc["recordTypes"][1]["fields"], Json::array());
+    EXPECT_EQ(doc["recordTypes"][2]["match"]["width"], 1);
+    EXPECT_EQ(doc["recordTypes"][2]["match"]["literal"], " ");
+    EXPECT_EQ(doc["recordTypes"][2]["fields"][0]["dateFormat"], "dd/mm/yyyy");
+    EXPECT_FALSE(doc["recordTypes"][2]["fields"][0].contains("dateTimeFormat"));
     FakeSource source;
     ReportReaderController back;
-    loadPrintReportFromJson(back, doc.dump(), source.reader());
-    EXPECT_EQ(back.filters()[0].literal, " ");  // blank on an empty literal reads back on one space
+    loadPrintReportFromJson(back, written, source.reader());
+    EXPECT_EQ(back.filters()[1].literal, " ");  // blank on an empty literal reads back on one space
+    EXPECT_EQ(generatePrintReportJson(back), written);
+    EXPECT_EQ(back.extractedTableRows(), reader.extractedTableRows());
 }
 
 TEST(PrintReportDefinition, ReadsLooseAndOlderDefinitions) {
