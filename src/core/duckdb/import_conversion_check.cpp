@@ -2,6 +2,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/records/db_value.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 
@@ -58,6 +59,43 @@ ConversionCheck runConversionCheck(DuckDbManager& manager, const std::string& st
             manager.query("SELECT " + rowNumberExpr + ", " + columns[i].textExpr + " FROM " + stageTable + " WHERE (" +
                           nulledCondition(columns[i]) + ") OR (" + cutCondition(columns[i]) + ") ORDER BY rowid LIMIT " +
                           std::to_string(kConversionCheckExamples));
+        for (const DbRow& row : examples) loss.examples.push_back({countOf(row.value(0)), dbValueText(row.value(1))});
+        check.columns.push_back(std::move(loss));
+    }
+    return check;
+}
+
+std::string conversionLossStageSql(const std::string& stageTable, const std::string& table,
+                                   const std::vector<ConversionSideColumn>& columns) {
+    std::string branches;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ConversionSideColumn& column = columns[i];
+        branches += std::string(i ? "\nUNION ALL\n" : "") + "SELECT " + std::to_string(i + 1) + " AS fh_order, " +
+                    duckDbSqlStringLiteral(column.name) + " AS fh_column, rowid + 1 AS fh_row, " + column.side +
+                    " AS fh_text, " + column.typed + " IS NULL AS fh_nulled FROM " + table + " WHERE " + column.side +
+                    " IS NOT NULL";
+    }
+    if (branches.empty()) {
+        branches = "SELECT 0 AS fh_order, '' AS fh_column, 0::BIGINT AS fh_row, '' AS fh_text, false AS fh_nulled "
+                   "WHERE false";
+    }
+    return "CREATE OR REPLACE TEMP TABLE " + stageTable + " AS\n" + branches;
+}
+
+ConversionCheck runConversionLossStage(DuckDbManager& manager, const std::string& stageTable) {
+    using namespace import_conversion_check_detail;
+    ConversionCheck check;
+    const DbRows totals = manager.query("SELECT fh_order, any_value(fh_column), count(*) FILTER (WHERE fh_nulled), "
+                                        "count(*) FILTER (WHERE NOT fh_nulled) FROM " +
+                                        stageTable + " GROUP BY fh_order ORDER BY fh_order");
+    for (const DbRow& total : totals) {
+        ColumnConversionLoss loss;
+        loss.column = dbValueText(total.value(1));
+        loss.becameNull = countOf(total.value(2));
+        loss.wereCut = countOf(total.value(3));
+        const DbRows examples = manager.query("SELECT fh_row, fh_text FROM " + stageTable + " WHERE fh_order = " +
+                                              std::to_string(countOf(total.value(0))) + " ORDER BY fh_row LIMIT " +
+                                              std::to_string(kConversionCheckExamples));
         for (const DbRow& row : examples) loss.examples.push_back({countOf(row.value(0)), dbValueText(row.value(1))});
         check.columns.push_back(std::move(loss));
     }

@@ -51,6 +51,25 @@ ConversionCheck runConversionCheck(DuckDbManager& manager, const std::string& st
                                    const std::vector<ConversionCheckColumn>& columns,
                                    const std::string& rowNumberExpr = "rowid + 1");
 
+// A typed column whose import kept, beside it in the same table, the text the cast lost: `side`
+// holds the cell's text where the cast gave NULL or a rounded value, NULL everywhere else.
+struct ConversionSideColumn {
+    std::string name;   // as the user sees it
+    std::string typed;  // the typed column, quoted
+    std::string side;   // the side column, quoted
+};
+
+// The statement that sets the lost cells of `table` (quoted, with its schema) aside in the
+// temporary table `stageTable`, one row per cell, for runConversionLossStage; the table's rows
+// are its rowids, so it must hold the rows in file order. Each side column is scanned alone, and
+// they are mostly NULL: cheap beside a pass over the data.
+std::string conversionLossStageSql(const std::string& stageTable, const std::string& table,
+                                   const std::vector<ConversionSideColumn>& columns);
+
+// The check read from a table made by conversionLossStageSql: the same counts and examples
+// runConversionCheck gives over the text.
+ConversionCheck runConversionLossStage(DuckDbManager& manager, const std::string& stageTable);
+
 // The user's text of a check: "3 values did not convert:" then one line per column, e.g.
 // "Amount: 2 became empty (row 4 "£23,705", row 9 "n/a")". Empty for a clean check.
 std::string conversionCheckSummary(const ConversionCheck& check);

@@ -46,12 +46,12 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
         } catch (const std::exception&) {
             continue;  // the script could not import it either, and said so
         }
-        if (!staged || !stageExists(manager, "fh_csv_stage_" + importSource.tableName)) continue;
+        if (!staged || staged->finish.empty() || !stageExists(manager, "fh_csv_stage_" + importSource.tableName)) continue;
         // A task whose table was not made has nothing to report on.
         if (task->status != TaskStatus::failed) {
             try {
-                const ConversionCheck check = runConversionCheck(manager, csvImportTaskStageTable(importSource.tableName),
-                                                                 staged->checked);
+                const ConversionCheck check =
+                    runConversionLossStage(manager, csvImportTaskStageTable(importSource.tableName));
                 if (!check.empty()) {
                     const std::string summary = conversionCheckSummary(check);
                     task->conversionWarning = summary;
@@ -69,15 +69,26 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
 
 void checkReplayedCsvImport(DuckDbManager& manager, const std::string& statement, const std::string& source,
                             const std::function<void(const std::string&)>& warn) {
-    const auto create = readCsvStagedCreateSql(statement, kCsvWizardStageTable);
-    if (!create) return;
-    const std::string what = "CSV import of table \"" + create->table + "\"";
+    // The cells the casts lost set aside after the table was made, or (in a log of an earlier
+    // version) the table made from the staged text.
+    std::string table;
+    std::function<ConversionCheck()> check;
+    if (auto lossesOf = readCsvLossStageSql(statement, kCsvWizardStageTable)) {
+        table = *lossesOf;
+        check = [&manager] { return runConversionLossStage(manager, kCsvWizardStageTable); };
+    } else if (auto create = readCsvStagedCreateSql(statement, kCsvWizardStageTable)) {
+        table = create->table;
+        check = [&manager, checked = create->checked] { return runConversionCheck(manager, kCsvWizardStageTable, checked); };
+    } else {
+        return;
+    }
+    const std::string what = "CSV import of table \"" + table + "\"";
     try {
-        const ConversionCheck check = runConversionCheck(manager, kCsvWizardStageTable, create->checked);
-        if (!check.empty()) {
-            const std::string summary = conversionCheckSummary(check);
+        const ConversionCheck losses = check();
+        if (!losses.empty()) {
+            const std::string summary = conversionCheckSummary(losses);
             warn("WARNING: " + what + ": " + summary);
-            if (manager.logger()) manager.logger()->logCsvImportLoss(create->table, source, summary);
+            if (manager.logger()) manager.logger()->logCsvImportLoss(table, source, summary);
         }
     } catch (const std::exception& error) {
         warn("WARNING: " + what + ": its values could not be checked: " + error.what());

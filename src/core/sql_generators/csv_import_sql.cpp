@@ -136,11 +136,20 @@ bool readerCanTypeColumn(const CsvColumnImportSpec& spec, const std::vector<std:
 
 // The explicit shape's pieces: the typed SELECT list and the reader's call; the columns marked in
 // readerTyped come from the reader as their DECIMAL (commas dropped), every other column is read as
-// text and cast, and is listed in `checked` for the conversion check.
+// text and cast, and is listed in `typedFromText` for the conversion check.
+struct CsvCheckedColumn {
+    std::string name;    // as the user sees it
+    std::string column;  // quoted, the file's text and the table's typed column by the same name
+    bool decimalComma = false;
+    bool number = false;  // its exact reading may show it rounded
+    int decimals = 2;
+};
 struct ExplicitCsvImport {
     std::string selectList;
     std::string reader;
-    std::vector<ConversionCheckColumn> checked;
+    std::vector<std::string> columns;  // the table's columns, quoted, in order
+    std::vector<std::string> names;    // the same unquoted
+    std::vector<CsvCheckedColumn> typedFromText;
 };
 
 ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
@@ -159,12 +168,10 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
         const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")" : castExprForCsvColumn(column, spec);
         lines.push_back("  " + cast + " AS " + column);
+        out.columns.push_back(column);
+        out.names.push_back(names[i]);
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
-            ConversionCheckColumn check{names[i], column, cast, std::nullopt};
-            if (key == "numeric") {
-                check.exactExpr = exactWrittenNumberExpr(column, spec.decimalComma);
-            }
-            out.checked.push_back(std::move(check));
+            out.typedFromText.push_back({names[i], column, spec.decimalComma, key == "numeric", clampDecimals(spec.decimals)});
         }
     }
     if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
@@ -247,14 +254,52 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            std::size_t fileColumns, char quote) {
     const std::vector<bool> readerTyped =
         readerTypesNumbers ? readerTypedColumns(columns, samples) : std::vector<bool>(columns.size(), false);
-    ExplicitCsvImport parts = explicitCsvImportParts(
+    const ExplicitCsvImport parts = explicitCsvImportParts(
         columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote), readerTyped, fileColumns);
     CsvStagedImportSql out;
     out.readerTypesNumbers = std::find(readerTyped.begin(), readerTyped.end(), true) != readerTyped.end();
-    out.stage = "CREATE OR REPLACE TEMP TABLE " + stageTable + " AS SELECT * FROM " + parts.reader;
-    out.create = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n" + parts.selectList +
-                 "FROM " + stageTable + " ORDER BY rowid";
-    out.checked = std::move(parts.checked);
+    const std::string table = "main." + sqlIdentifier(tableName);
+    // The side columns' names are free among the table's own.
+    std::set<std::string> taken;
+    for (const std::string& column : parts.columns) taken.insert(gentext::toLower(column));
+    const auto freeName = [&taken, &out](std::string name) {
+        while (!taken.insert(gentext::toLower(sqlIdentifier(name))).second) name += "_";
+        out.madeColumns.push_back(name);
+        return sqlIdentifier(name);
+    };
+    // The cast runs once, in the inner select; the outer one keeps the text only where it was lost.
+    std::string outer;
+    for (const std::string& column : parts.columns) outer += "  " + column + ",\n";
+    std::string inner = parts.selectList;
+    std::vector<ConversionSideColumn> sides;
+    out.madeColumns = parts.names;
+    for (std::size_t k = 0; k < parts.typedFromText.size(); ++k) {
+        const CsvCheckedColumn& checked = parts.typedFromText[k];
+        const std::string text = freeName("fh_text_" + std::to_string(k + 1));
+        out.madeColumns.pop_back();  // only in the inner select
+        const std::string side = freeName("fh_lost_" + std::to_string(k + 1));
+        inner.back() = ',';
+        inner += "\n  " + checked.column + " AS " + text + "\n";
+        std::string lost = checked.column + " IS NULL";
+        if (checked.number) {
+            const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
+            // The exact reading is dear: only a number that may have been rounded gets it.
+            lost = "(" + lost + " OR (" +
+                   duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) + " AND (" + exact +
+                   ") IS DISTINCT FROM " + checked.column + " AND (" + exact + ") IS NOT NULL))";
+        }
+        outer += "  CASE WHEN " + text + " IS NOT NULL AND trim(" + text + ") <> '' AND " + lost + " THEN " + text +
+                 " END AS " + side + ",\n";
+        sides.push_back({checked.name, checked.column, side});
+        ++out.sideColumns;
+    }
+    outer.resize(outer.size() - 2);
+    out.read = "CREATE OR REPLACE TABLE " + table + " AS\nSELECT\n" + outer + "\nFROM (SELECT\n" + inner + "FROM " +
+               parts.reader + ")";
+    if (!sides.empty()) {
+        out.finish = conversionLossStageSql(stageTable, table, sides);
+        for (const ConversionSideColumn& side : sides) out.finish += ";\nALTER TABLE " + table + " DROP COLUMN " + side.side;
+    }
     return out;
 }
 
@@ -330,6 +375,16 @@ std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, co
 }
 
 }  // namespace
+
+std::optional<std::string> readCsvLossStageSql(const std::string& statement, const std::string& stageTable) {
+    const std::string head = "CREATE OR REPLACE TEMP TABLE " + stageTable + " AS\nSELECT ";
+    if (!gentext::startsWith(gentext::trim(statement), head)) return std::nullopt;
+    const std::string text = gentext::trim(statement);
+    const std::vector<std::size_t> from = topLevelMarks(text, " FROM main.");
+    if (from.empty()) return std::nullopt;
+    std::size_t at = from.front() + std::string(" FROM main.").size();
+    return readQuotedName(text, at);
+}
 
 std::optional<CsvStagedCreate> readCsvStagedCreateSql(const std::string& statement, const std::string& stageTable) {
     std::string text = gentext::trim(statement);

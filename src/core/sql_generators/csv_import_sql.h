@@ -52,16 +52,19 @@ std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvC
                                                           int ignoreRows, const std::string& tableName,
                                                           const std::optional<std::string>& encoding = std::nullopt);
 
-// The explicit import in two statements: `stage` reads the file into the temporary table
-// `stageTable` (every column as text, except the numbers the reader types itself when
-// readerTypesNumbers and the samples allow, as in buildCsvImportSqlTypedByReader), `create` makes
-// the table from it in file order, and `checked` are the columns typed from text there, for
-// runConversionCheck over the staged text. `fileColumns` is the file's width when columns past the
-// last one imported are ignored. Throws as buildCreateOrReplaceTableFromCsvSql.
+// The explicit import in one pass over the file: `read` makes the table from the reader (every
+// column as text and cast, except the numbers the reader types itself when readerTypesNumbers and
+// the samples allow, as in buildCsvImportSqlTypedByReader), with a side column beside each column
+// typed from text that holds the cell's text where the cast gave NULL or rounded it; `finish` then
+// sets those cells aside in the temporary table `stageTable` (conversionLossStageSql, read by
+// runConversionLossStage) and drops the side columns, and is empty when no column is typed from
+// text. `fileColumns` is the file's width when columns past the last one imported are ignored.
+// Throws as buildCreateOrReplaceTableFromCsvSql.
 struct CsvStagedImportSql {
-    std::string stage;
-    std::string create;
-    std::vector<ConversionCheckColumn> checked;
+    std::string read;
+    std::string finish;
+    std::vector<std::string> madeColumns;  // the columns `read` makes, its side columns last
+    std::size_t sideColumns = 0;
     bool readerTypesNumbers = false;  // some column is typed by the reader (it fails on a cell it cannot read)
 };
 CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec>& columns,
@@ -71,13 +74,19 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::string& stageTable, bool readerTypesNumbers,
                                            bool header = true, std::size_t fileColumns = 0, char quote = '"');
 
+// The table whose lost cells a `finish` statement of buildCsvStagedImportSql sets aside in
+// `stageTable`, read back from its text (a replayed import has only its statements). None for any
+// other statement.
+std::optional<std::string> readCsvLossStageSql(const std::string& statement, const std::string& stageTable);
+
 // The temporary table a wizard's CSV import stages the file's text in (one at a time: the check
 // reads it right after the table is made).
 constexpr const char* kCsvWizardStageTable = "temp.fh_csv_import_stage";
 
-// What a `create` statement of buildCsvStagedImportSql over `stageTable` makes, read back from its
-// text: the table and the columns the conversion check reads, as the builder listed them. A
-// replayed import has only its statements. None for any other statement.
+// What the second statement of an import logged by an earlier version makes from the text it
+// staged in `stageTable` ("CREATE OR REPLACE TABLE main.<t> AS SELECT <casts> FROM <stage> ORDER BY
+// rowid"), read back from its text: the table and the columns the conversion check reads over
+// that text. Such logs stay replayable. None for any other statement.
 struct CsvStagedCreate {
     std::string table;
     std::vector<ConversionCheckColumn> checked;

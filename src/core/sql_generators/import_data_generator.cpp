@@ -90,7 +90,7 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     if (!fileExists(source.path)) throw SqlGenerationException(missingFileMessage("CSV", source.path));
     std::string out = sqlCommentLine("Reading CSV file: " + source.path);
 
-    // Typed fields: the text is staged so that the flow runner can count what the casts lost.
+    // Typed fields: the text the casts lost is set aside so that the flow runner can count it.
     std::optional<CsvStagedImportSql> staged;
     CsvReaderFile file;
     try {
@@ -106,7 +106,7 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
                               file.path);
     }
     if (staged) {
-        out += staged->stage + ";\n" + staged->create + ";\n";
+        out += staged->read + ";\n" + (staged->finish.empty() ? "" : staged->finish + ";\n");
     } else {
         out += buildCreateOrReplaceTableFromCsvSql(
                    std::nullopt, source.csv.delimiter, gentext::forwardSlashes(file.path),

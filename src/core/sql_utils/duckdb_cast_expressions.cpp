@@ -120,10 +120,23 @@ std::string duckDbStringColumnToDoubleExpr(const std::string& column) {
     return "TRY_CAST(replace(trim(" + column + "), ',', '') AS DOUBLE)";
 }
 
+namespace {
+
+// A regular expression class of the signs a written number loses before it is read.
+constexpr const char* kWrittenNumberDroppedSigns =
+    "\\s\\x{00A0}\\x{202F}\\x{2009}\u00a3$\u20ac\u00a5\u20b9\u20bd\u20a9\u20ba\u20aa\u00a2";
+
+}  // namespace
+
+std::string duckDbWrittenNumberMayBeRoundedExpr(const std::string& column, int decimalPlaces, bool decimalComma) {
+    const std::string point = decimalComma ? "," : "\\.";
+    return "regexp_matches(" + column + ", '[eE" + kWrittenNumberDroppedSigns + "]|" + point + "[0-9]{" +
+           std::to_string(std::clamp(decimalPlaces, 0, 8)) + "}[0-9]*[1-9]')";
+}
+
 std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma) {
     // Spaces (also no-break and thin ones, as thousands separators) and currency signs go first.
-    const std::string bare =
-        "regexp_replace(" + column + ", '[\\s\\x{00A0}\\x{202F}\\x{2009}\u00a3$\u20ac\u00a5\u20b9\u20bd\u20a9\u20ba\u20aa\u00a2]', '', 'g')";
+    const std::string bare = "regexp_replace(" + column + ", '[" + kWrittenNumberDroppedSigns + "]', '', 'g')";
     const std::string group = decimalComma ? "." : ",";
     const std::string point = decimalComma ? "," : "\\.";
     // o: "(", s: sign, n: the whole part, f: the decimal part, x: exponent, t: trailing minus, c: ")".

@@ -33,6 +33,10 @@ std::string duckDbStringColumnToDoubleExpr(const std::string& column);
 // comma), negatives with a leading or trailing minus or in parentheses, an optional exponent.
 // "177,02" is no number with a decimal point: it never becomes 17702.
 std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma = false);
+// True for a written number whose reading with `decimalPlaces` may have rounded it: a nonzero digit
+// past them, an exponent, or a sign dropped before the reading (which may sit among the digits).
+// False only where the reading is exact: a cheap test before the exact one.
+std::string duckDbWrittenNumberMayBeRoundedExpr(const std::string& column, int decimalPlaces, bool decimalComma = false);
 // That text to DECIMAL(18, places) (places clamped to 0..8), exactly: never through a double.
 std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma = false);
 // "DECIMAL(18, d)" with d clamped to 0..8: the type of an imported numeric column.

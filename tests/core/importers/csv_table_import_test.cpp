@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/duckdb/duckdb_exception.h"
@@ -11,6 +12,7 @@
 #include "core/importers/direct_import.h"
 #include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_executor/sql_executor.h"
 #include "query_text.h"
 #include "support/test_support.h"
@@ -133,6 +135,52 @@ TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
     }
 }
 
+// The text a cast lost is kept beside the typed column only while the import runs: a rounded
+// number is found however it is written, a blank column loses nothing, the file's own columns
+// named like those kept beside keep their values, and the table has the file's columns alone.
+TEST_F(CsvTableImportTest, TheLostTextLeavesNoTraceInTheTable) {
+    using T = CsvPreviewColumnType;
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::pair<std::size_t, CsvPreviewColumnType>> types;
+        std::string summary;
+        std::string table;  // names, types and every value
+    };
+    const std::vector<Case> cases = {
+        {"amounts rounded to two decimals, written in several ways",
+         "Id,Amount\n1,7.505\n2,7.500\n3,1e-3\n4,\"1,234.5\"\n5,12.34 5\n6,\"(0.125)\"\n",
+         {{0, T::stringType}, {1, T::numeric}},
+         "4 values did not convert:\nAmount: 4 were rounded (row 1 \"7.505\", row 3 \"1e-3\", row 5 \"12.34 5\")",
+         "Id|VARCHAR\nAmount|DECIMAL(18,2)\n1|7.51\n2|7.50\n3|0.00\n4|1234.50\n5|12.35\n6|-0.13\n"},
+        {"a date column of blanks alone, beside columns named as the import's own",
+         "fh_lost_1,fh_text_1,When\na,b,\nc,d,  \n",
+         {{0, T::stringType}, {1, T::stringType}, {2, T::date}},
+         "",
+         "fh_lost_1|VARCHAR\nfh_text_1|VARCHAR\nWhen|DATE\na|b|NULL\nc|d|NULL\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CsvTableImport import = typedImport(c.content, 0, c.types);
+        for (CsvColumnImportSpec& spec : import.columns) spec.decimals = 2;
+        EXPECT_EQ(conversionCheckSummary(runCsvTableImport(manager_, import)), c.summary);
+        EXPECT_EQ(rowsOf("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = 'fast' "
+                         "ORDER BY ordinal_position") +
+                      rowsOf("SELECT * FROM main.fast ORDER BY rowid"),
+                  c.table);
+    }
+}
+
+// A file the reader fails on leaves the table already stored under the name as it was.
+TEST_F(CsvTableImportTest, AFailedImportKeepsTheTableAlreadyThere) {
+    manager_.execute("CREATE TABLE main.fast AS SELECT 42 AS kept");
+    const CsvTableImport import = typedImport("Id,When\n1,2024-01-31\n2,x,y,z\n", 0,
+                                              {{1, CsvPreviewColumnType::date}});
+    EXPECT_THROW(runCsvTableImport(manager_, import), std::runtime_error);
+    EXPECT_EQ(rowsOf("SELECT * FROM main.fast"), "42\n");
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM duckdb_tables() WHERE table_name = 'fh_csv_import_stage'"), "0\n");
+}
+
 // The wizard's logged statements replayed as a script (or by a batch run) make the same table and
 // run the same check over the staged text: a loss is a warning in the run's log and a row of the
 // command log, the run still succeeds, and the staged text does not stay behind.
@@ -187,17 +235,18 @@ TEST_F(CsvTableImportTest, AReplayedImportChecksItsValuesAsTheWizardDid) {
     }
 }
 
-// The replay reads the checked columns back from the statement the builder wrote, exactly as the
-// builder listed them, whatever the names, separators or types; any other statement is not one.
-TEST(CsvStagedCreateSql, ReadsBackTheColumnsTheBuilderChecks) {
+// The replay finds the table whose lost cells a statement of the builder sets aside, whatever the
+// names, separators or types; any other statement is not one. A log of an earlier version, which
+// staged the text and made the table from it, is still read back.
+TEST(CsvStagedCreateSql, ReadsBackTheTableWhoseLossesAreSetAside) {
     std::vector<CsvColumnImportSpec> columns = {
         {"Id", "string", std::nullopt, std::nullopt, 2, 1},
-        {"Amount \"net\", x AS \"y", "numeric", std::nullopt, std::nullopt, 2, 2, true},
+        {"Amount \"net\", x FROM main.\"y", "numeric", std::nullopt, std::nullopt, 2, 2, true},
         {"Plain", "numeric", std::nullopt, std::nullopt, 0, 3},
         {"Skip", "ignore", std::nullopt, std::nullopt, 2, 4},
         {"When (day)", "date", std::string("eu_dmy_slash"), std::nullopt, 2, 5},
         {"Stamp", "datetime", std::nullopt, std::string("iso_datetime"), 2, 6},
-        {"Rate", "numeric", std::nullopt, std::nullopt, 8, 7},
+        {"fh_lost_1", "numeric", std::nullopt, std::nullopt, 8, 7},
     };
     const std::vector<std::vector<std::string>> samples = {{"1"}, {"1.234,5"}, {"12"}, {"x"}, {"01/02/2024"},
                                                            {"2024-01-02 03:04:05"}, {"0.12345678"}};
@@ -206,19 +255,23 @@ TEST(CsvStagedCreateSql, ReadsBackTheColumnsTheBuilderChecks) {
         const CsvStagedImportSql staged = buildCsvStagedImportSql(columns, samples, ",", "/data/a b.csv", 1,
                                                                   "Ledger \"Q3\"", std::nullopt, kCsvWizardStageTable,
                                                                   readerTypes);
-        const auto back = readCsvStagedCreateSql(staged.create + ";\n", kCsvWizardStageTable);
-        ASSERT_TRUE(back.has_value()) << staged.create;
-        EXPECT_EQ(back->table, "Ledger \"Q3\"");
-        ASSERT_EQ(back->checked.size(), staged.checked.size()) << staged.create;
-        for (std::size_t i = 0; i < staged.checked.size(); ++i) {
-            EXPECT_EQ(back->checked[i].name, staged.checked[i].name);
-            EXPECT_EQ(back->checked[i].textExpr, staged.checked[i].textExpr);
-            EXPECT_EQ(back->checked[i].castExpr, staged.checked[i].castExpr);
-            EXPECT_EQ(back->checked[i].exactExpr, staged.checked[i].exactExpr) << staged.checked[i].name;
-        }
-        EXPECT_FALSE(readCsvStagedCreateSql(staged.stage, kCsvWizardStageTable).has_value());
-        EXPECT_FALSE(readCsvStagedCreateSql(staged.create, "temp.\"fh_csv_stage_Ledger\"").has_value());
+        const std::string setAside = staged.finish.substr(0, staged.finish.find(";\nALTER TABLE"));
+        EXPECT_EQ(readCsvLossStageSql(setAside + ";\n", kCsvWizardStageTable), "Ledger \"Q3\"") << setAside;
+        EXPECT_FALSE(readCsvLossStageSql(staged.read, kCsvWizardStageTable).has_value());
+        EXPECT_FALSE(readCsvLossStageSql(setAside, "temp.\"fh_csv_stage_Ledger\"").has_value());
+        // The side columns are named apart from the file's own.
+        EXPECT_EQ(std::count(staged.madeColumns.begin(), staged.madeColumns.end(), "fh_lost_1"), 1);
+        EXPECT_EQ(staged.madeColumns.size(), 6 + staged.sideColumns);
     }
+    const std::string earlier =
+        "CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  " +
+        duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\"\nFROM temp.fh_csv_import_stage ORDER BY rowid";
+    const auto back = readCsvStagedCreateSql(earlier + ";\n", kCsvWizardStageTable);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->table, "t");
+    ASSERT_EQ(back->checked.size(), 1u);
+    EXPECT_EQ(back->checked[0].name, "Amount");
+    EXPECT_TRUE(back->checked[0].exactExpr.has_value());
     EXPECT_FALSE(readCsvStagedCreateSql("CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  1 AS \"a\"\nFROM "
                                         "temp.fh_csv_import_stage ORDER BY rowid WHERE false",
                                         kCsvWizardStageTable)
@@ -425,8 +478,8 @@ TEST_F(CsvTableImportTest, TheWizardProposesADecimalCommaFromThePreview) {
     source.tableName = "flowed";
     const auto staged = buildCsvImportTaskSql(task, source);
     ASSERT_TRUE(staged.has_value());
-    manager_.execute(staged->stage);
-    manager_.execute(staged->create);
+    manager_.execute(staged->read);
+    manager_.execute(staged->finish);
     EXPECT_EQ(rowsOf("SELECT Konto, CAST(Betrag AS VARCHAR) FROM main.flowed ORDER BY rowid"), "A|177.02\nB|4000.00\n");
 }
 

@@ -282,8 +282,8 @@ TEST_F(CsvTextImportTest, AnImportDataTaskReadsTheCopyAndTheFirstRecord) {
     source.csv.header = false;
     const auto staged = buildCsvImportTaskSql(task, source);
     ASSERT_TRUE(staged.has_value());
-    manager_.execute(staged->stage);
-    manager_.execute(staged->create);
+    manager_.execute(staged->read);
+    if (!staged->finish.empty()) manager_.execute(staged->finish);
     EXPECT_EQ(rowsOf("SELECT CAST(\"Column 1\" AS VARCHAR), \"Column 2\" FROM main.flowed ORDER BY rowid"),
               "1|Caf\u00E9 \u201Cnoir\u201D\n2|\u20AC 5\n3|x\n");
 }

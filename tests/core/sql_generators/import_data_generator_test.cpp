@@ -47,6 +47,7 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
         std::string level;
         std::string expectedTail;  // after the "-- Reading CSV file" line
     };
+    const std::string exactOfText = "TRY_CAST(" + duckDbWrittenNumberTextExpr("\"fh_text_1\"") + " AS DECIMAL(38, 12))";
     const std::vector<Case> cases = {
         {"no fields: DuckDB detects the columns, table named after the file", importTask(csv_), "medium",
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS SELECT * FROM read_csv_auto('" + csv_ +
@@ -55,16 +56,23 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
          "CREATE OR REPLACE TABLE main.\"Ledger\" AS SELECT * FROM read_csv_auto('" + csv_ +
              "', delim='\t', header=true, skip=2);\n\n-- Field definitions from CSV:\n"
              "--   Fields will be auto-detected by DuckDB\n"},
-        {"typed fields, an ignored one left out: the text is staged for the conversion check",
+        {"typed fields, an ignored one left out: the text a cast lost is set aside for the conversion check",
          importTask(csv_, "",
                     {AclField("Amount", "Numeric", 1, 12, 2), AclField("Id", "Character", 13, 5),
                      AclField("Skip", "Ignore", 18, 3)}),
          "high",
-         "CREATE OR REPLACE TEMP TABLE temp.\"fh_csv_stage_2024 ledger\" AS SELECT * FROM read_csv('" + csv_ +
-             "', delim=',', header=true, all_varchar=true, quote='\"', escape='\"');\n"
-         "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS\nSELECT\n"
+         "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS\nSELECT\n  \"Amount\",\n  \"Id\",\n"
+         "  CASE WHEN \"fh_text_1\" IS NOT NULL AND trim(\"fh_text_1\") <> '' AND (\"Amount\" IS NULL OR (" +
+             duckDbWrittenNumberMayBeRoundedExpr("\"fh_text_1\"", 2) + " AND (" + exactOfText + ") IS DISTINCT FROM "
+             "\"Amount\" AND (" + exactOfText + ") IS NOT NULL)) THEN \"fh_text_1\" END AS \"fh_lost_1\"\n"
+         "FROM (SELECT\n"
          "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\",\n"
-         "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM temp.\"fh_csv_stage_2024 ledger\" ORDER BY rowid;\n\n"
+         "  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  \"Amount\" AS \"fh_text_1\"\nFROM read_csv('" + csv_ +
+             "', delim=',', header=true, all_varchar=true, quote='\"', escape='\"'));\n"
+         "CREATE OR REPLACE TEMP TABLE temp.\"fh_csv_stage_2024 ledger\" AS\n"
+         "SELECT 1 AS fh_order, 'Amount' AS fh_column, rowid + 1 AS fh_row, \"fh_lost_1\" AS fh_text, \"Amount\" IS NULL "
+         "AS fh_nulled FROM main.\"2024 ledger\" WHERE \"fh_lost_1\" IS NOT NULL;\n"
+         "ALTER TABLE main.\"2024 ledger\" DROP COLUMN \"fh_lost_1\";\n\n"
          "-- Field definitions from CSV:\n"
              "--   Amount: Numeric (12, 2 decimals)\n--   Id: Character (5 chars)\n--   Skip: Ignore (not imported)\n"},
     };

@@ -7,6 +7,9 @@
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/records/db_value.h"
+#include "core/sql_utils/generator_text.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "core/sql_generators/csv_reader_file.h"
 
 namespace fernhollow {
@@ -14,7 +17,7 @@ namespace fernhollow {
 namespace {
 
 constexpr const char* kLogSource = "csv_import";
-// The file's text as read, kept beside the typed table until the conversion check has read it.
+// The cells the casts lost, set aside until the conversion check has read them.
 constexpr const char* kCsvImportStageTable = kCsvWizardStageTable;
 
 // DuckDB's reader refuses a longer line, and reads a last line that long (no line break after
@@ -53,6 +56,29 @@ std::string lineAfter(const std::string& text, const std::string& mark) {
     if (at == std::string::npos) return "";
     const std::size_t from = at + mark.size();
     return text.substr(from, text.find('\n', from) - from);
+}
+
+// Always quoted: the names come from the file.
+std::string quotedCsvTableName(const std::string& name) { return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\""; }
+
+// A failure after the table was made (a Stop between the statements) leaves its side columns:
+// they go, and only when the table is exactly the one this import made.
+void dropSideColumnsLeftBehind(DuckDbManager& manager, const std::string& table, const CsvStagedImportSql& staged) {
+    if (staged.sideColumns == 0) return;
+    try {
+        const DbRows rows = manager.query(
+            "SELECT column_name FROM duckdb_columns() WHERE database_name = current_database() AND schema_name = "
+            "'main' AND table_name = " + duckDbSqlStringLiteral(table) + " ORDER BY column_index");
+        std::vector<std::string> found;
+        for (const DbRow& row : rows) found.push_back(dbValueText(row.value(0)));
+        if (found != staged.madeColumns) return;
+        for (std::size_t i = found.size() - staged.sideColumns; i < found.size(); ++i) {
+            manager.execute("ALTER TABLE main." + quotedCsvTableName(table) + " DROP COLUMN " +
+                            quotedCsvTableName(found[i]));
+        }
+    } catch (const std::exception&) {
+        // The first failure is the one reported.
+    }
 }
 
 std::string shownDelimiter(const std::string& delimiter) { return delimiter == "\t" ? "Tab" : "\"" + delimiter + "\""; }
@@ -102,16 +128,21 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         }
     } dropStage{manager};
     CsvStagedImportSql staged = build(true);
+    const auto command = [&] { return staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish); };
     bool done = false;
     const auto inOwnWords = [&](const std::exception& error) -> std::runtime_error {
+        dropSideColumnsLeftBehind(manager, import.table, staged);
         return std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter));
     };
     if (staged.readerTypesNumbers) {
         try {
-            manager.runLoggedCommand(kLogSource, staged.stage + ";\n" + staged.create);
+            manager.runLoggedCommand(kLogSource, command());
             done = true;
         } catch (const std::exception& error) {
-            if (isQueryCancelledError(error)) throw;
+            if (isQueryCancelledError(error)) {
+                dropSideColumnsLeftBehind(manager, import.table, staged);
+                throw;
+            }
             if (!isReaderConversionError(error)) throw inOwnWords(error);
             if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
             staged = build(false);
@@ -119,13 +150,17 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     }
     if (!done) {
         try {
-            manager.runLoggedCommand(kLogSource, staged.stage + ";\n" + staged.create);
+            manager.runLoggedCommand(kLogSource, command());
         } catch (const std::exception& error) {
-            if (isQueryCancelledError(error)) throw;
+            if (isQueryCancelledError(error)) {
+                dropSideColumnsLeftBehind(manager, import.table, staged);
+                throw;
+            }
             throw inOwnWords(error);
         }
     }
-    return runConversionCheck(manager, kCsvImportStageTable, staged.checked);
+    if (staged.finish.empty()) return {};
+    return runConversionLossStage(manager, kCsvImportStageTable);
 }
 
 }  // namespace fernhollow
