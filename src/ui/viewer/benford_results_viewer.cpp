@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/duckdb/duckdb_manager.h"
 #include "core/models/benford_analysis_definitions.h"
 #include "core/shell/main_page_state.h"
 #include "core/table_viewer/task_data_table.h"

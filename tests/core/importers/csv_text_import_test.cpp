@@ -459,8 +459,8 @@ TEST_F(CsvTextImportTest, AnImportDataTaskKeepsAndFollowsTheFilesShape) {
     ASSERT_EQ(source.kind, ImportDataSource::Kind::csv);
     const auto staged = buildCsvImportTaskSql(task, source);
     ASSERT_TRUE(staged.has_value());
-    manager_.execute(staged->stage);
-    manager_.execute(staged->create);
+    manager_.execute(staged->read);
+    if (!staged->finish.empty()) manager_.execute(staged->finish);
     EXPECT_EQ(rowsOf("SELECT CAST(Id AS VARCHAR), Memo FROM main.shaped ORDER BY rowid"), "1|x;y\n2|caf\u00E9\n");
 }
 

@@ -166,7 +166,7 @@ TEST_F(ImportBatch, AReplayedCsvImportSaysWhatItLostInTheRunsLog) {
         {{"id", "string", std::nullopt, std::nullopt, 0, 1, false}, {"amount", "numeric", std::nullopt, std::nullopt, 2, 2, false}},
         {}, ",", (dir_ / "payments.csv").string(), 0, "payments", std::nullopt, kCsvWizardStageTable, false, true, 2);
     sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('s2', 'Replay CSV', '" +
-        sql_text::escapeSingleQuotes(staged.stage + ";\n" + staged.create + ";") + "')");
+        sql_text::escapeSingleQuotes(staged.read + ";\n" + staged.finish + ";") + "')");
     const std::string log = (dir_ / "script.log").string();
     std::string out;
     ASSERT_EQ(run({project_, "--run-script", "Replay CSV", "--batch", "--log", log}, &out), 0) << out;
