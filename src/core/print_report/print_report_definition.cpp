@@ -237,25 +237,29 @@ std::string generatePrintReportJson(const ReportReaderController& controller) {
         for (const auto& field : controller.fields()) {
             if (field.rowType == kind.type) group.push_back(&field);
         }
-        const auto& filters = controller.filters();
-        const auto found = std::find_if(filters.begin(), filters.end(),
-                                        [&](const LineFilter& filter) { return filter.lineType == kind.type; });
-        // A filter without fields still decides which lines become rows: a detail filter picks them
-        // (carrying the header's values), a header or footer filter keeps its lines out of them.
-        if (group.empty() && found == filters.end()) continue;
-        LineFilter filter;
-        if (found != filters.end()) {
-            filter = *found;
-        } else {
-            filter = LineFilter{kind.type, kind.type == LineType::data ? group.front()->endCol - 1 : group.front()->startCol,
-                                kind.defaultLiteral, MatchType::exact};
+        std::vector<LineFilter> tests;
+        for (const LineFilter& filter : controller.filters()) {
+            if (filter.lineType == kind.type) tests.push_back(filter);
         }
-        Json record;
-        record["name"] = kind.name;
-        record["match"] = matchJson(filter);
-        record["fields"] = Json::array();
-        for (const auto* field : group) record["fields"].push_back(fieldJson(*field));
-        doc["recordTypes"].push_back(std::move(record));
+        // A test without fields still decides which lines become rows: a detail test picks them
+        // (carrying the header's values), a header or footer test keeps its lines out of them.
+        if (group.empty() && tests.empty()) continue;
+        if (tests.empty()) {
+            tests.push_back(LineFilter{kind.type, kind.type == LineType::data ? group.front()->endCol - 1 : group.front()->startCol,
+                                       kind.defaultLiteral, MatchType::exact});
+        }
+        // The kind's fields go with its first test; every further test is a record type of the
+        // same name without fields, so each line the reader picked is picked again.
+        for (std::size_t i = 0; i < tests.size(); ++i) {
+            Json record;
+            record["name"] = kind.name;
+            record["match"] = matchJson(tests[i]);
+            record["fields"] = Json::array();
+            if (i == 0) {
+                for (const auto* field : group) record["fields"].push_back(fieldJson(*field));
+            }
+            doc["recordTypes"].push_back(std::move(record));
+        }
     }
     return doc.dump(2);
 }

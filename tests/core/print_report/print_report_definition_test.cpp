@@ -36,7 +36,7 @@ ReportReaderController loadedReader() {
     ReportReaderController reader;
     reader.loadReportFromText(kReport, "C:\\reports\\jan.txt");
     reader.addFilter({LineType::header, 0, "Customer:", MatchType::exact});
-    reader.addFilter({LineType::header, 0, "ACME", MatchType::exact});  // a second one is not written
+    reader.addFilter({LineType::header, 0, "ACME", MatchType::exact});  // a second one has no fields
     reader.addFilter({LineType::footer, 0, "Total", MatchType::regex});
     reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});
     reader.createField("Amount", 20, 26, LineType::data, std::nullopt, std::nullopt, 3, "Number");
@@ -50,7 +50,7 @@ TEST(PrintReportDefinition, WritesTheDocumentAndReadsItBack) {
     ReportReaderController reader = loadedReader();
     const Json doc = Json::parse(generatePrintReportJson(reader));
     EXPECT_EQ(doc["import"], (Json{{"fromFile", "C:/reports/jan.txt"}, {"toTable", "jan"}, {"toFil", "C:/ACL/jan.FIL"}}));
-    ASSERT_EQ(doc["recordTypes"].size(), 3u);
+    ASSERT_EQ(doc["recordTypes"].size(), 4u);
     const Json& detail = doc["recordTypes"][0];
     EXPECT_EQ(detail["name"], "Detail");
     EXPECT_EQ(detail["match"], (Json{{"type", "numericAt"}, {"row", 1}, {"col", 3}, {"literal", "    "}, {"width", 4}}));
@@ -58,8 +58,11 @@ TEST(PrintReportDefinition, WritesTheDocumentAndReadsItBack) {
                                          {"width", 6}, {"decimals", 3}}));
     EXPECT_EQ(detail["fields"][1]["decimals"], 0);
     EXPECT_EQ(doc["recordTypes"][1]["match"]["literal"], "Customer:");
+    EXPECT_EQ(doc["recordTypes"][2]["name"], "Header1");
+    EXPECT_EQ(doc["recordTypes"][2]["match"]["literal"], "ACME");
+    EXPECT_EQ(doc["recordTypes"][2]["fields"], Json::array());
     // A regex test is written as a literal test on its pattern.
-    EXPECT_EQ(doc["recordTypes"][2]["match"], (Json{{"type", "literalAt"}, {"row", 1}, {"col", 1}, {"literal", "Total"}}));
+    EXPECT_EQ(doc["recordTypes"][3]["match"], (Json{{"type", "literalAt"}, {"row", 1}, {"col", 1}, {"literal", "Total"}}));
 
     FakeSource source;
     ReportReaderController back;
@@ -67,10 +70,11 @@ TEST(PrintReportDefinition, WritesTheDocumentAndReadsItBack) {
     EXPECT_EQ(source.reads, 1);
     EXPECT_EQ(back.tableName(), "jan");
     // Header and footer tests first; the fields in Detail, Header1, Footer1 order.
-    ASSERT_EQ(back.filters().size(), 3u);
+    ASSERT_EQ(back.filters().size(), 4u);
     EXPECT_EQ(back.filters()[0].lineType, LineType::header);
-    EXPECT_EQ(back.filters()[1].matchType, MatchType::exact);
-    EXPECT_EQ(back.filters()[2].lineType, LineType::data);
+    EXPECT_EQ(back.filters()[1].literal, "ACME");
+    EXPECT_EQ(back.filters()[2].matchType, MatchType::exact);
+    EXPECT_EQ(back.filters()[3].lineType, LineType::data);
     std::vector<std::string> names;
     for (const auto& field : back.fields()) names.push_back(field.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Amount", "Item", "Customer", "Total"}));
@@ -109,6 +113,23 @@ TEST(PrintReportDefinition, AFilterWithoutFieldsIsWrittenAndKeepsTheRows) {
     ReportReaderController again;
     loadPrintReportFromJson(again, written, source.reader());
     EXPECT_EQ(again.extractedTableRows(), rows);
+}
+
+// Every test the reader holds picks lines: written back, a second detail test still gives its rows.
+TEST(PrintReportDefinition, EveryTestOfAKindIsWrittenAndPicksItsLinesAgain) {
+    ReportReaderController reader;
+    reader.loadReportFromText(kReport, "jan.txt");
+    reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+    reader.addFilter({LineType::data, 0, "Total:", MatchType::exact});
+    reader.createField("Item", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    const auto rows = reader.extractedTableRows();
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string written = generatePrintReportJson(reader);
+    FakeSource source;
+    ReportReaderController back;
+    loadPrintReportFromJson(back, written, source.reader());
+    EXPECT_EQ(back.extractedTableRows(), rows);
+    EXPECT_EQ(generatePrintReportJson(back), written);
 }
 
 TEST(PrintReportDefinition, DefaultTestsForTypesWithFieldsButNoFilter) {
