@@ -262,6 +262,8 @@ nlohmann::ordered_json AclProjectParser::decodeFlowJsonString(std::string_view t
         } catch (const nlohmann::json::exception& error) {
             throw FernhollowException(std::string("Invalid flow document: ") + error.what());
         }
+    } catch (const nlohmann::json::exception& error) {  // a number out of range, say
+        throw FernhollowException(std::string("Invalid flow document: ") + error.what());
     }
     if (!document.is_object()) throw FernhollowException("Invalid flow document: not a JSON object");
     return document;

@@ -149,6 +149,9 @@ ParsedFlowFile parse(const std::string& path, std::ostream& out) {
         printParseFailure(json, parseError, out);
         printBanner(out, "FLOW PARSER: Failed to parse JSON");
         throw FernhollowException(parseError.what());
+    } catch (const nlohmann::ordered_json::exception& error) {  // a number out of range, say
+        printBanner(out, "FLOW PARSER: Failed to parse JSON");
+        throw FernhollowException(error.what());
     }
     out << "\n[STEP 6] Validating JSON structure...\n";
     validateStructure(result.data, out);

@@ -161,6 +161,7 @@ TEST(AclProjectFlows, DecodingRepairsRawControlCharactersInStrings) {
     EXPECT_EQ(repaired["tab"], "ab");
     EXPECT_THROW(AclProjectParser::decodeFlowJsonString("\\n[1,2]"), FernhollowException);
     EXPECT_THROW(AclProjectParser::decodeFlowJsonString("{\"a\":"), FernhollowException);
+    EXPECT_THROW(AclProjectParser::decodeFlowJsonString("{\"a\": 1e309}"), FernhollowException);
 }
 
 TEST(AclProjectFlows, ALockedFileIsRetriedTwiceThenGivenUp) {

@@ -56,6 +56,7 @@ TEST_F(FlowParserTest, FailuresNameTheirCause) {
         {missing, "Flow file does not exist: " + missing},
         {write("^FLOW x\nno json here\n"), "Could not find JSON start in flow file"},
         {write("{\"tasks\": [1,\n 2,,]}"), "parse error"},
+        {write("{\"tasks\": [1e309]}"), "number overflow"},
     };
     for (const auto& [path, message] : cases) {
         std::ostringstream log;
