@@ -996,4 +996,12 @@ void replaceTableWithAside(DuckDbManager& manager, const std::string& aside, con
     });
 }
 
+void appendChunkAside(duckdb_appender appender, duckdb_data_chunk chunk, idx_t rows) {
+    duckdb_data_chunk_set_size(chunk, rows);
+    if (duckdb_append_data_chunk(appender, chunk) == DuckDBError) {
+        throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender));
+    }
+    duckdb_data_chunk_reset(chunk);
+}
+
 }  // namespace fernhollow

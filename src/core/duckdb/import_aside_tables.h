@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <duckdb.h>
+
 namespace fernhollow {
 
 class DuckDbManager;
@@ -16,5 +18,9 @@ std::string importAsideTableName(const std::string& kind = "");
 
 // In one transaction: drops main.`target` when there is one and renames main.`aside` to it.
 void replaceTableWithAside(DuckDbManager& manager, const std::string& aside, const std::string& target);
+
+// Appends the first `rows` rows of `chunk` and resets it for the next ones; a refusal is thrown
+// with the appender's words.
+void appendChunkAside(duckdb_appender appender, duckdb_data_chunk chunk, idx_t rows);
 
 }  // namespace fernhollow

@@ -67,11 +67,7 @@ struct ImportTableWriter::Impl {
 
     void flushChunk() {
         if (filled == 0) return;
-        duckdb_data_chunk_set_size(chunk, filled);
-        if (duckdb_append_data_chunk(appender, chunk) == DuckDBError) {
-            throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender));
-        }
-        duckdb_data_chunk_reset(chunk);
+        appendChunkAside(appender, chunk, filled);
         filled = 0;
         if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
     }

@@ -59,11 +59,7 @@ public:
     }
     void flush() {
         if (filled_ == 0) return;
-        duckdb_data_chunk_set_size(chunk_, filled_);
-        if (duckdb_append_data_chunk(appender_, chunk_) == DuckDBError) {
-            throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender_));
-        }
-        duckdb_data_chunk_reset(chunk_);
+        appendChunkAside(appender_, chunk_, filled_);
         filled_ = 0;
         refresh();
         if (manager_.isUserCancelRequested()) throw DuckDbCancelledException();
