@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QFileDialog>
 #include <QTableView>
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,8 @@
 #include "ui/shell/shell_controller.h"
 #include "ui/importers/csv_import_screen.h"
 #include "core/importers/rest_api/loopback_server.h"
+#include "core/importers/odbc/odbc_peers.h"
+#include "core/importers/file_importer_registration.h"
 #include "core/models/app_settings.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/tour/ftx_controller.h"
@@ -174,6 +177,16 @@ protected:
         return true;
     }
     void shot(const QString& name) { testing::saveScreenshot(&app->window(), kSuite, name); }
+    // In the REST API wizard on show: the address typed and its preview fetched; the wizard's
+    // primary button once it can be pressed, else null.
+    QPushButton* fetchRestPreview(const std::string& address) {
+        auto* url = waitFor<QLineEdit>(QStringLiteral("restUrl"));
+        if (!url) return nullptr;
+        QTest::keyClicks(url, QString::fromStdString(address));
+        QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("restFetch")), Qt::LeftButton);
+        auto* primary = waitFor<QPushButton>(QStringLiteral("restPrimary"));
+        return primary && QTest::qWaitFor([&] { return primary->isEnabled(); }, 10000) ? primary : nullptr;
+    }
     // A new visual flow from the sidebar's "+", named in its dialog.
     bool createFlow(const QString& flowName, const QString& screenshot = {}) {
         auto* newFlow = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"));
@@ -444,13 +457,8 @@ TEST_F(JourneyTest, TheRestApiTileOpensItsWizardOnTheOpenProject) {
     ASSERT_NE(choice, nullptr);
     ASSERT_TRUE(choice->isEnabled());
     QTest::mouseClick(choice, Qt::LeftButton);
-    auto* url = waitFor<QLineEdit>(QStringLiteral("restUrl"));
-    ASSERT_NE(url, nullptr);
-    QTest::keyClicks(url, QString::fromStdString(server.url("/v1/vendors")));
-    QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("restFetch")), Qt::LeftButton);
-    auto* importButton = waitFor<QPushButton>(QStringLiteral("restPrimary"));
+    auto* importButton = fetchRestPreview(server.url("/v1/vendors"));
     ASSERT_NE(importButton, nullptr);
-    QTRY_VERIFY(importButton->isEnabled());
     testing::saveScreenshot(importButton->window(), kSuite, QStringLiteral("rest_01_wizard"));
     QTest::mouseClick(importButton, Qt::LeftButton);
     QTRY_VERIFY(MessageBar::current(&app->window()) &&
@@ -1247,6 +1255,143 @@ TEST_F(JourneyTest, ARunStoppedMidwayIsContinuedAndRunAgainFromATask) {
     EXPECT_EQ(flow.task(slow)->status, TaskStatus::completed);
     EXPECT_EQ(rowsOf(sort), "1500000");
     shot("stop_05_run_from_here");
+}
+
+// Three Import Data tasks dropped from the ribbon, each set to its kind in its editor and configured
+// in that kind's wizard, then run as one flow: each table holds what its source holds.
+TEST_F(JourneyTest, WebAndDatabaseImportTasksAreConfiguredInTheirWizardsAndRunInAFlow) {
+    registerFileImporters();  // as main() does before the window
+    testing::OdbcRegistry::shared();
+    testing::SqlitePeer payments;
+    payments.run("CREATE TABLE payments (id INTEGER, amount TEXT, paid TEXT); INSERT INTO payments VALUES "
+                 "(1, '10.50', '2024-03-01'), (2, '-3', '2024-02-29'), (3, NULL, NULL);");
+    testing::OdbcRegistry::shared().addDataSource("Journey Payments", "Driver=FH SQLite3\nDatabase=" + payments.path());
+    testing::LoopbackServer server;
+    ::setenv("FERNHOLLOW_GOOGLE_SHEETS_BASE_URL", server.url("").c_str(), 1);
+    server.answer("/v1/orders", 200, R"({"orders":[{"id":1,"total":"1,200.50"},{"id":2,"total":7}]})");
+    server.answer("/spreadsheets/d/V1/edit", 200,
+                  R"(<meta property="og:title" content="Vendors"><script>x="[0,0,\"0\",[{\"1\":[[0,0,\"List\"]]}]]"</script>)",
+                  "text/html");
+    server.answer("/spreadsheets/d/V1/export", 200, "vendor,spend\nAcme,\"1,200.50\"\nBolt,80\n", "text/csv");
+    ASSERT_TRUE(createFlow(QStringLiteral("Pulls")));
+    FlowModel& flow = app->flow();
+
+    // The editor a dropped Import Data task opens, set to `kind`; its Settings open the wizard.
+    auto dropImportTask = [&](QPoint at, const QString& kind) -> QDialog* {
+        if (!dragRibbonTaskToCanvas("Import Data", at)) return nullptr;
+        auto* kinds = waitFor<QComboBox>(QStringLiteral("importKind"));
+        if (!kinds) {
+            openEditor(flow.tasks().back().id);
+            kinds = waitFor<QComboBox>(QStringLiteral("importKind"));
+        }
+        if (!kinds || kinds->findText(kind) < 0) return nullptr;
+        kinds->setCurrentIndex(kinds->findText(kind));
+        emit kinds->activated(kinds->currentIndex());
+        QTest::mouseClick(kinds->window()->findChild<QPushButton*>(QStringLiteral("importSettings")), Qt::LeftButton);
+        return qobject_cast<QDialog*>(kinds->window());
+    };
+    auto summaryOf = [](QDialog* editor) {
+        return editor->findChild<QLabel*>(QStringLiteral("importSummary"))->text();
+    };
+    // The wizard's Save, once it can be pressed; the editor then says what it keeps and is saved.
+    auto saveWizardThenEditor = [&](QPushButton* save, QDialog* editor, const QString& summary, const QString& shots) {
+        if (!save || !QTest::qWaitFor([&] { return save->isEnabled(); }, 10000)) return false;
+        testing::saveScreenshot(save->window(), kSuite, QStringLiteral("import_tasks_%1_wizard").arg(shots));
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return summaryOf(editor) == summary; })) {
+            ADD_FAILURE() << summaryOf(editor).toStdString();
+            return false;
+        }
+        testing::saveScreenshot(editor, kSuite, QStringLiteral("import_tasks_%1_editor").arg(shots));
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !editor->isVisible(); });
+    };
+
+    QDialog* editor = dropImportTask(QPoint(110, 200), QStringLiteral("REST API"));
+    ASSERT_NE(editor, nullptr);
+    auto* save = fetchRestPreview(server.url("/v1/orders"));
+    ASSERT_NE(save, nullptr);
+    auto* table = waitFor<QLineEdit>(QStringLiteral("restTableName"));
+    table->selectAll();
+    QTest::keyClicks(table, QStringLiteral("orders_in"));
+    ASSERT_TRUE(saveWizardThenEditor(
+        save, editor, QStringLiteral("REST API configured (table: orders_in). Use Settings to change."), "01_rest"));
+
+    editor = dropImportTask(QPoint(330, 200), QStringLiteral("Google Sheets"));
+    ASSERT_NE(editor, nullptr);
+    auto* link = waitFor<QLineEdit>(QStringLiteral("gsheetsLink"));
+    ASSERT_NE(link, nullptr);
+    QTest::keyClicks(link, QString::fromStdString(server.url("/spreadsheets/d/V1/edit#gid=0")));
+    QTest::keyClick(link, Qt::Key_Return);
+    ASSERT_TRUE(saveWizardThenEditor(
+        waitFor<QPushButton>(QStringLiteral("gsheetsPrimary")), editor,
+        QStringLiteral("Google Sheets configured (table: Vendors_List). Use Settings to change."), "02_gsheets"));
+
+    editor = dropImportTask(QPoint(550, 200), QStringLiteral("ODBC"));
+    ASSERT_NE(editor, nullptr);
+    auto* drivers = waitFor<QListWidget>(QStringLiteral("odbcDriverList"));
+    ASSERT_NE(drivers, nullptr);
+    QWidget* wizard = drivers->window();
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    const auto sqlite = drivers->findItems(QStringLiteral("FH SQLite3"), Qt::MatchExactly);
+    ASSERT_EQ(sqlite.size(), 1);
+    QTest::mouseClick(drivers->viewport(), Qt::LeftButton, {}, drivers->visualItemRect(sqlite.front()).center());
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
+    ASSERT_NE(dsn, nullptr);
+    QTRY_COMPARE(dsn->currentText(), QStringLiteral("Journey Payments"));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(),
+                              QString::fromUtf8("\u2714 Connected"), 10000);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(tables->count() == 1, 10000);
+    tables->setFocus();
+    tables->setCurrentItem(tables->item(0));
+    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
+    ASSERT_NE(mapping, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(mapping->rowCount() == 3, 10000);
+    auto* destination = wizard->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName"));
+    destination->setFocus();
+    destination->selectAll();
+    QTest::keyClicks(destination, QStringLiteral("payments_in"));
+    for (const auto& [rowIndex, type] : {std::pair{1, QStringLiteral("Decimal")}, std::pair{2, QStringLiteral("Date")}}) {
+        auto* picker = qobject_cast<QComboBox*>(mapping->cellWidget(rowIndex, 3));
+        ASSERT_NE(picker, nullptr);
+        ASSERT_GE(picker->findText(type), 0) << type.toStdString();
+        picker->setCurrentIndex(picker->findText(type));
+        emit picker->activated(picker->currentIndex());
+    }
+    testing::saveScreenshot(wizard, kSuite, QStringLiteral("import_tasks_03_odbc_mapping"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    save = waitFor<QPushButton>(QStringLiteral("odbcImport"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("Save"));
+    ASSERT_TRUE(saveWizardThenEditor(
+        save, editor, QStringLiteral("ODBC configured (table: payments_in). Use Settings to change."), "04_odbc"));
+    ASSERT_EQ(flow.tasks().size(), 3u);
+    shot("import_tasks_05_placed");
+
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
+    for (const AnalyticsTask& task : flow.tasks()) {
+        EXPECT_EQ(task.status, TaskStatus::completed) << task.name;
+    }
+    EXPECT_EQ(scalar("SELECT string_agg(CAST(id AS VARCHAR) || '|' || CAST(total AS VARCHAR), ';' ORDER BY id) "
+                     "FROM orders_in"),
+              "1|1200.5;2|7.0");
+    EXPECT_EQ(scalar("SELECT string_agg(vendor || '|' || CAST(spend AS VARCHAR), ';' ORDER BY vendor) FROM Vendors_List"),
+              "Acme|1200.5;Bolt|80.0");
+    EXPECT_EQ(scalar("SELECT string_agg(concat_ws('|', id, coalesce(CAST(amount AS VARCHAR), 'NULL'), "
+                     "coalesce(CAST(paid AS VARCHAR), 'NULL')), '\n' ORDER BY id) || '\n' FROM payments_in"),
+              payments.read("SELECT id, CASE WHEN amount IS NULL THEN 'NULL' ELSE printf('%.2f', amount) END, "
+                            "coalesce(paid, 'NULL') FROM payments ORDER BY id"));
+    ::unsetenv("FERNHOLLOW_GOOGLE_SHEETS_BASE_URL");
+    shot("import_tasks_06_run");
 }
 
 // A second application in the same process, after the first opened a task editor from a tile and

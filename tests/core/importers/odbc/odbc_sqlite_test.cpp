@@ -93,6 +93,28 @@ TEST_F(OdbcSqlite, AFailedImportLeavesTheOldTable) {
     EXPECT_EQ(rows("SELECT count(*) FROM duckdb_tables() WHERE table_name LIKE '__fernhollow%'"), "0\n");
 }
 
+// Below the statement check, the connection itself runs only statements the driver says yield rows:
+// a writing statement that reached it would still change nothing in the source.
+TEST_F(OdbcSqlite, TheDriverRefusesAStatementThatYieldsNoRows) {
+    const OdbcImportConfig config = ordersConfig("unused", "SELECT 1");
+    OdbcConnection connection;
+    connection.connect(buildOdbcConnectionStringFromConfig(config, config.database, std::nullopt, std::nullopt,
+                                                           std::nullopt, std::nullopt));
+    for (const char* sql : {"UPDATE orders SET note = 'changed'", "DELETE FROM orders", "INSERT INTO orders (id) VALUES (9)",
+                            "DROP TABLE orders", "CREATE TABLE planted (x INTEGER)"}) {
+        try {
+            (void)connection.openCursor(sql);
+            ADD_FAILURE() << sql;
+        } catch (const OdbcException& error) {
+            EXPECT_NE(std::string(error.what()).find("the source statement returns no rows"), std::string::npos)
+                << sql << ": " << error.what();
+        }
+    }
+    connection.disconnect();
+    EXPECT_EQ(source.read("SELECT count(*), sum(note = 'changed') FROM orders"), "5|0\n");
+    EXPECT_EQ(source.read("SELECT count(*) FROM sqlite_master WHERE name = 'planted'"), "0\n");
+}
+
 TEST_F(OdbcSqlite, TheRowLimitIsSQLitesOwn) {
     OdbcImportConfig config = ordersConfig("firsts", "SELECT id FROM orders ORDER BY id DESC");
     config.rowLimit = 2;

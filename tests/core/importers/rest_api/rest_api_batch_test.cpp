@@ -62,6 +62,15 @@ TEST_F(RestApiBatch, AnImportCommandReplaysFromAScript) {
     EXPECT_EQ(rows("SELECT created_source FROM qxj_meta.table_metadata WHERE table_name = 'orders'"), "SQL Script\n");
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '%" + std::string(kToken) + "%'"),
               "0\n");
+    // Nor in any column of the log (the request and reply dumps included), nor anywhere in the file.
+    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log c WHERE strpos(CAST(c AS VARCHAR), '" +
+                   std::string(kToken) + "') > 0"),
+              "0\n");
+    EXPECT_GT(std::stoi(rows("SELECT count(*) FROM qxj_meta.command_log WHERE source = 'rest_api_http_debug'")), 0);
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find(kToken), std::string::npos);
 }
 
 // A shared script that points the saved secret at another host is refused before any request,
@@ -82,6 +91,44 @@ TEST_F(RestApiBatch, AScriptCannotSendTheSecretToAnotherHost) {
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.find(kToken), std::string::npos);
+}
+
+// The service refuses a wrong password: the run ends with the reply's status, and neither the
+// password nor the Basic header built from it is in the output, the command log or the file.
+TEST_F(RestApiBatch, AWrongPasswordEndsTheRunAndTheCredentialIsNowhere) {
+    const std::string wrong = "Wrong-Rest-Pass-31";
+    const std::string header = "YXVkaXRvcjpXcm9uZy1SZXN0LVBhc3MtMzE=";  // base64("auditor:" + wrong)
+    manager.openProject(path);
+    addSecret("Ledger basic", wrong, std::string("auditor"));
+    manager.closeProject();
+    server.answer("/orders", 401, R"({"error":"bad credentials"})");
+    auto config = ordersConfig("refused");
+    config.authMode = RestApiAuthMode::basicAuth;
+    config.secretName = "Ledger basic";
+    sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('s3', 'Refused', '" +
+        sql_text::escapeSingleQuotes(buildImportRestApiSqlCommand(config) + "\nSELECT 1;") + "')");
+    std::string out;
+    EXPECT_NE(run({path, "--run-script", "Refused", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(server.lastHeader("Authorization"), "Basic " + header);  // the password did go to its host
+    EXPECT_NE(out.find("REST API returned HTTP 401 (Unauthorized)"), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'refused'"), "0\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'error' AND error_message LIKE "
+                   "'%REST API returned HTTP 401%'"),
+              "1\n");
+    // The scan below reads the dumps: the request's header is there, masked.
+    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log c WHERE strpos(CAST(c AS VARCHAR), "
+                   "'Authorization: ********') > 0"),
+              "1\n");
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    for (const std::string& credential : {wrong, header}) {
+        EXPECT_EQ(out.find(credential), std::string::npos) << out;
+        EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log c WHERE strpos(CAST(c AS VARCHAR), '" + credential +
+                       "') > 0"),
+                  "0\n");
+        EXPECT_EQ(bytes.find(credential), std::string::npos) << credential;
+    }
 }
 
 TEST_F(RestApiBatch, AnImportDataTaskLoadsIntoItsOutputTableAndAFailureKeepsIt) {
