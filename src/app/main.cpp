@@ -7,15 +7,11 @@
 
 #include <QApplication>
 
+#include "core/cli/application_handlers.h"
 #include "core/cli/qxj_cli_args.h"
 #include "core/cli/startup_sequence.h"
-#include "core/importers/file_importer_registration.h"
-#include "core/print_report/print_report_registration.h"
 #include "core/scheduler/scheduled_run_wrapper.h"
 #include "core/scheduler/scheduler_service.h"
-#include "core/interchange/qxj_table_import_command.h"
-#include "core/exports/export_registration.h"
-#include "core/visualization/flow_visualization_chart_service.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "ui/shell/application_assembly.h"
@@ -71,11 +67,7 @@ int main(int argc, char** argv) {
         return fernhollow::ScheduledRunWrapper(crontab, history, executablePath(argv[0]).string())
             .run(arguments[1], std::cerr);
     }
-    fernhollow::registerFileImporters();  // before any run, batch runs included
-    fernhollow::registerPrintReportImporter();
-    fernhollow::registerInterchangeCommands();
-    fernhollow::registerFileExports();
-    fernhollow::registerVisualizationCharts();
+    fernhollow::registerApplicationHandlers();  // before any run, batch runs included
     auto& log = fernhollow::StartupLogger::instance();
     const auto exe = executablePath(argv[0]);
     if (auto code = fernhollow::StartupSequence::runUntilWindow(arguments, exe, log, std::cerr)) return *code;

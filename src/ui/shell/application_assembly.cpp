@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/cli/application_handlers.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/models/task_type.h"
 #include "core/scheduler/scheduler_service.h"
@@ -50,6 +51,8 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     : window_(std::make_unique<MainWindow>(inputs.database)),
       runHost_(std::make_unique<FlowModelRunHost>(flow_)),
       runs_(std::make_unique<FlowRunController>(*window_, *runHost_)) {
+    // The window's runs dispatch to them whoever built the window.
+    registerApplicationHandlers();
     MainWindow& window = *window_;
     workspace_ = FlowWorkspaceView::install(window, flow_);
     editors_ = TaskEditorOpener::install(window, flow_, *workspace_);

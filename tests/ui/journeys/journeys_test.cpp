@@ -39,7 +39,6 @@
 #include "ui/importers/csv_import_screen.h"
 #include "core/importers/rest_api/loopback_server.h"
 #include "core/importers/odbc/odbc_peers.h"
-#include "core/importers/file_importer_registration.h"
 #include "core/models/app_settings.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/tour/ftx_controller.h"
@@ -1260,7 +1259,6 @@ TEST_F(JourneyTest, ARunStoppedMidwayIsContinuedAndRunAgainFromATask) {
 // Three Import Data tasks dropped from the ribbon, each set to its kind in its editor and configured
 // in that kind's wizard, then run as one flow: each table holds what its source holds.
 TEST_F(JourneyTest, WebAndDatabaseImportTasksAreConfiguredInTheirWizardsAndRunInAFlow) {
-    registerFileImporters();  // as main() does before the window
     testing::OdbcRegistry::shared();
     testing::SqlitePeer payments;
     payments.run("CREATE TABLE payments (id INTEGER, amount TEXT, paid TEXT); INSERT INTO payments VALUES "
