@@ -139,6 +139,11 @@ void showImportWizardNotice(QWidget* page, const QString& text) {
     MessageBar::show(page, text, MessageBar::Kind::warning, 4000);
 }
 
+void dismissImportWizardNotice(QWidget* page) {
+    MessageBar* bar = page ? MessageBar::current(page->window()) : nullptr;
+    if (bar && bar->kind() == MessageBar::Kind::warning) bar->hide();
+}
+
 void showImportWizardFailure(QWidget* page, const QString& text) {
     MessageBar::show(page, text, MessageBar::Kind::error, 60000);
 }

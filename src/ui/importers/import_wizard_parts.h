@@ -60,6 +60,8 @@ void openImportFileChooser(QWidget* page, const QString& title, const QString& f
                            std::function<void(const std::string&)> chosen);
 // Validation problems stay 4 seconds; failures are red and stay until replaced.
 void showImportWizardNotice(QWidget* page, const QString& text);
+// A notice the user has acted on goes at once (failures stay).
+void dismissImportWizardNotice(QWidget* page);
 void showImportWizardFailure(QWidget* page, const QString& text);
 
 // A one-line label that cuts its text with an ellipsis to the width it is given.

@@ -219,6 +219,7 @@ void RestApiImportScreen::fetchPreview() {
         showImportWizardNotice(this, "Enter a REST API URL.");
         return;
     }
+    dismissImportWizardNotice(this);
     RestApiImportConfig probe = RestApiImportConfig::make(url, authMode_, "_preview", {"_"}, {"string"}, {}, {"_"});
     const std::string header = config_text::trim(headerName_->text().toStdString());
     probe.apiKeyHeaderName = header.empty() ? "X-API-Key" : header;

@@ -18,6 +18,7 @@
 #include "ui/secrets/import_secrets_manager_link.h"
 #include "ui/secrets/secret_aware_variable_f2_scope.h"
 #include "ui/secrets/secret_name_picker.h"
+#include "ui/shell/message_bar.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -57,6 +58,8 @@ TEST_F(RestApiWizard, FetchesWithASavedSecretPicksTheRecordsAndImports) {
     EXPECT_FALSE(screen->primaryButton()->isEnabled());
     QTest::mouseClick(child<QPushButton>(screen, "restFetch"), Qt::LeftButton);  // no address: nothing is sent
     EXPECT_EQ(server.lastTarget(), "");
+    ASSERT_NE(MessageBar::current(screen), nullptr);
+    EXPECT_EQ(MessageBar::current(screen)->text(), "Enter a REST API URL.");
     shoot(screen, "rest_empty");
 
     auto* url = child<QLineEdit>(screen, "restUrl");
@@ -86,6 +89,7 @@ TEST_F(RestApiWizard, FetchesWithASavedSecretPicksTheRecordsAndImports) {
     QTRY_VERIFY_WITH_TIMEOUT(fetched.count() == 1, 10000);
     ASSERT_TRUE(screen->fetchError().isEmpty()) << screen->fetchError().toStdString();
     EXPECT_EQ(server.lastHeader("Authorization"), std::string("Bearer ") + kRestToken);
+    EXPECT_FALSE(MessageBar::current(screen)->isVisible());  // the address is there now
     EXPECT_EQ(child<QComboBox>(screen, "restRecordsPath")->currentText(), "$.data.items");
     EXPECT_EQ(child<QLineEdit>(screen, "restTableName")->text(), "t_127_0_0_1_data_items");
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
