@@ -341,7 +341,7 @@ struct OdbcStreamingAttributes {
     const char* attributes;
 };
 constexpr OdbcStreamingAttributes kOdbcStreamingAttributes[] = {
-    {"psqlodbc", "UseDeclareFetch", "UseDeclareFetch=1;Fetch=4096"},
+    {"psqlodbc", "UseDeclareFetch", "UseDeclareFetch=1;Fetch=16384"},
 };
 
 // The library file the driver manager loads for `driver` (its name in odbcinst.ini), or "".
