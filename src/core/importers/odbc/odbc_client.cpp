@@ -3,7 +3,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -286,6 +290,107 @@ std::optional<std::size_t> odbcBoundWidth(SQLSMALLINT type, SQLULEN size) {
 // The characters bound for a value of unbounded length; a longer one is read again whole.
 constexpr std::size_t kOdbcLongBoundWidth = 1024;
 
+// Names of keys, drivers and data sources are read without regard to case.
+bool odbcSameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The value of `key` in a connection string (keys without regard to case, values in braces with
+// "}}" for "}"); none when the string does not name it.
+std::optional<std::string> odbcConnectionAttribute(const std::string& text, std::string_view key) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t equals = text.find('=', i);
+        if (equals == std::string::npos) break;
+        std::string name = text.substr(i, equals - i);
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        std::string value;
+        i = equals + 1;
+        if (i < text.size() && text[i] == '{') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '}' && i + 1 < text.size() && text[i + 1] == '}') {
+                    value += '}';
+                    ++i;
+                } else if (text[i] == '}') {
+                    ++i;
+                    break;
+                } else {
+                    value += text[i];
+                }
+            }
+            i = std::min(text.find(';', i), text.size());
+        } else {
+            const std::size_t end = std::min(text.find(';', i), text.size());
+            value = text.substr(i, end - i);
+            i = end;
+        }
+        ++i;
+        if (odbcSameName(name, key)) return value;
+    }
+    return std::nullopt;
+}
+
+// Attributes that make a driver hand over a large result in parts as it is read, instead of
+// holding the whole of it in memory before the first row; by the file name of the driver library.
+struct OdbcStreamingAttributes {
+    const char* libraryPrefix;
+    const char* switchKey;  // left alone when the connection string sets it
+    const char* attributes;
+};
+constexpr OdbcStreamingAttributes kOdbcStreamingAttributes[] = {
+    {"psqlodbc", "UseDeclareFetch", "UseDeclareFetch=1;Fetch=16384"},
+};
+
+// The library file the driver manager loads for `driver` (its name in odbcinst.ini), or "".
+std::string odbcDriverLibrary(SQLHENV env, const std::string& driver) {
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        SQLWCHAR name[512] = {0};
+        SQLWCHAR attributes[4096] = {0};
+        SQLSMALLINT nameLength = 0, attributesLength = 0;
+        if (!sqlOk(odbcApi().drivers(env, direction, name, 512, &nameLength, attributes, 4096, &attributesLength))) break;
+        direction = SQL_FETCH_NEXT;
+        if (!odbcSameName(utf8Of(name), driver)) continue;
+        // "key=value" pairs, each ended by a zero, the list by two.
+        const SQLWCHAR* end = attributes + 4095;  // the last unit stays zero
+        for (const SQLWCHAR* pair = attributes; pair < end && *pair;) {
+            if (auto library = odbcConnectionAttribute(utf8Of(pair), "Driver")) return *library;
+            while (pair < end && *pair) ++pair;
+            ++pair;
+        }
+        return "";
+    }
+    return "";
+}
+
+// The driver a connection string reaches: its Driver attribute, else the driver of its DSN.
+std::string odbcDriverOfConnection(const std::string& connectionString) {
+    if (auto driver = odbcConnectionAttribute(connectionString, "Driver")) return *driver;
+    const auto dsn = odbcConnectionAttribute(connectionString, "DSN");
+    if (!dsn) return "";
+    for (const OdbcDataSourceInfo& source : OdbcConnection::listDataSources()) {
+        if (odbcSameName(source.name, *dsn)) return source.driver;
+    }
+    return "";
+}
+
+// The connection string with the driver's streaming attributes added where it has them.
+std::string odbcStreamingConnectionString(SQLHENV env, const std::string& connectionString) {
+    const std::string library = std::filesystem::path(odbcDriverLibrary(env, odbcDriverOfConnection(connectionString)))
+                                    .filename()
+                                    .string();
+    for (const OdbcStreamingAttributes& entry : kOdbcStreamingAttributes) {
+        if (library.rfind(entry.libraryPrefix, 0) != 0 || odbcConnectionAttribute(connectionString, entry.switchKey)) continue;
+        std::string out = connectionString;
+        if (!out.empty() && out.back() != ';') out += ';';
+        return out + entry.attributes + ";";
+    }
+    return connectionString;
+}
+
 // By name without regard to case, in character-code order.
 template <class Entry>
 void sortByLowerName(std::vector<Entry>& entries) {
@@ -339,6 +444,18 @@ struct OdbcConnection::Handles {
     bool connected = false;
 };
 
+// One set of bound column arrays and what one fetch put in it.
+struct OdbcBoundBlock {
+    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<std::vector<SQLLEN>> indicators;
+    SQLULEN rows = 0;
+    // Values longer than their buffer, read again whole by (row, column); none for NULL.
+    std::map<std::pair<SQLULEN, std::size_t>, std::optional<std::string>> wholeValues;
+    bool filled = false;  // fetched and not yet handed over
+    bool end = false;     // the result has no more rows
+    std::string error;    // the failure of this fetch
+};
+
 struct OdbcCursor::State {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     std::vector<OdbcResultColumn> columns;
@@ -349,11 +466,90 @@ struct OdbcCursor::State {
     std::vector<bool> reread;         // a value longer than its buffer is read again whole
     std::vector<bool> narrow;         // read as plain characters (numbers, dates): no UTF-16 step
     std::vector<std::size_t> strides; // bytes per bound value
-    std::vector<std::vector<unsigned char>> buffers;
+    // Two sets when every column is bound: a thread of the cursor fetches the next block into one
+    // while the rows of the other are handed over, so the driver and the source work meanwhile.
+    std::vector<OdbcBoundBlock> blocks;
+    std::size_t current = 0;
+    std::thread fetcher;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
     std::vector<std::string> scratch;  // the UTF-8 text of the current row's wide cells
-    std::vector<std::vector<SQLLEN>> indicators;
     bool done = false;
     int64_t rowsRead = 0;
+
+    bool pipelined() const { return blocks.size() > 1; }
+
+    void bind(OdbcBoundBlock& block) {
+        for (std::size_t c = 0; c < boundCount; ++c) {
+            sqlCheck(odbcApi().bindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), narrow[c] ? SQL_C_CHAR : SQL_C_WCHAR,
+                                       block.buffers[c].data(), static_cast<SQLLEN>(strides[c]), block.indicators[c].data()),
+                     "Reading the result's columns failed", SQL_HANDLE_STMT, stmt);
+        }
+    }
+
+    bool overflows(const OdbcBoundBlock& block, SQLULEN r, std::size_t c) const {
+        const SQLLEN indicator = block.indicators[c][r];
+        return indicator != SQL_NULL_DATA && (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= strides[c]);
+    }
+
+    // The next block into `block`; throws OdbcException when the driver fails.
+    void fetchInto(OdbcBoundBlock& block) {
+        if (pipelined()) bind(block);
+        fetched = 0;
+        block.wholeValues.clear();
+        const SQLRETURN rc = odbcApi().fetch(stmt);
+        if (rc == SQL_NO_DATA) {
+            block.rows = 0;
+            block.end = true;
+            return;
+        }
+        sqlCheck(rc, "Reading rows failed", SQL_HANDLE_STMT, stmt);
+        block.rows = blockRows == 1 && fetched == 0 ? 1 : fetched;
+        for (SQLULEN r = 0; r < block.rows; ++r) {
+            for (std::size_t c = 0; c < boundCount; ++c) {
+                if (!reread[c] || !overflows(block, r, c)) continue;
+                sqlCheck(odbcApi().setPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                         "Reading rows failed", SQL_HANDLE_STMT, stmt);
+                std::string text;
+                const bool present = readCellPieces(stmt, static_cast<SQLUSMALLINT>(c + 1), text);
+                block.wholeValues[{r, c}] = present ? std::optional<std::string>(std::move(text)) : std::nullopt;
+            }
+        }
+    }
+
+    void fetchAhead() {
+        for (std::size_t next = 0;; next = (next + 1) % blocks.size()) {
+            OdbcBoundBlock& block = blocks[next];
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopping || !block.filled; });
+                if (stopping) return;
+            }
+            try {
+                fetchInto(block);
+            } catch (const std::exception& error) {
+                block.error = error.what();
+            }
+            const bool last = block.end || !block.error.empty();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                block.filled = true;
+            }
+            changed.notify_all();
+            if (last) return;
+        }
+    }
+
+    void stopFetching() {
+        if (!fetcher.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        fetcher.join();
+    }
 };
 
 OdbcConnection::OdbcConnection() : handles_(std::make_unique<Handles>()) {}
@@ -417,7 +613,7 @@ void OdbcConnection::connect(const std::string& connectionString, const std::vec
     // Asked for where the driver honours it; the statement sqlCheck does not rely on it.
     odbcApi().setConnectAttr(h.dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
     odbcApi().setConnectAttr(h.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0);
-    std::u16string text = utf16Of(connectionString);
+    std::u16string text = utf16Of(odbcStreamingConnectionString(h.environment.env, connectionString));
     SQLWCHAR out[2048] = {0};
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = odbcApi().driverConnect(h.dbc, nullptr, wideBuffer(text), static_cast<SQLSMALLINT>(text.size()), out,
@@ -556,27 +752,28 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
         }
     }
     odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROWS_FETCHED_PTR, &state->fetched, 0);
+    state->blocks.resize(state->blockRows > 1 ? 2 : 1);
     for (std::size_t c = 0; c < firstLong; ++c) {
         const bool narrow = isAsciiOdbcType(state->columns[c].sqlType);
         // Room for surrogate pairs and the terminator.
         const std::size_t stride = narrow ? state->widths[c] + 1 : (state->widths[c] * 2 + 1) * sizeof(SQLWCHAR);
         state->narrow.push_back(narrow);
         state->strides.push_back(stride);
-        state->buffers.emplace_back(stride * state->blockRows);
-        state->indicators.emplace_back(state->blockRows);
-        sqlCheck(odbcApi().bindCol(statement.stmt, static_cast<SQLUSMALLINT>(c + 1), narrow ? SQL_C_CHAR : SQL_C_WCHAR,
-                                   state->buffers.back().data(), static_cast<SQLLEN>(stride),
-                                   state->indicators.back().data()),
-                 "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
+        for (OdbcBoundBlock& block : state->blocks) {
+            block.buffers.emplace_back(stride * state->blockRows);
+            block.indicators.emplace_back(state->blockRows);
+        }
     }
-    state->scratch.resize(state->columns.size());
     state->stmt = statement.release();
+    state->bind(state->blocks.front());
+    state->scratch.resize(state->columns.size());
     return std::make_unique<OdbcCursor>(std::move(state));
 }
 
 OdbcCursor::OdbcCursor(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 OdbcCursor::~OdbcCursor() {
+    state_->stopFetching();
     if (state_->stmt != SQL_NULL_HSTMT) {
         odbcApi().closeCursor(state_->stmt);
         odbcApi().freeHandle(SQL_HANDLE_STMT, state_->stmt);
@@ -588,16 +785,24 @@ const std::vector<OdbcResultColumn>& OdbcCursor::columns() const { return state_
 bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
     State& s = *state_;
     if (s.done) return false;
-    CellViews cells(s.columns.size());
-    s.fetched = 0;
-    const SQLRETURN rc = odbcApi().fetch(s.stmt);
-    if (rc == SQL_NO_DATA) {
+    OdbcBoundBlock& block = s.blocks[s.current];
+    if (s.pipelined()) {
+        if (!s.fetcher.joinable() && !s.stopping) s.fetcher = std::thread([&s] { s.fetchAhead(); });
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.changed.wait(lock, [&] { return block.filled; });
+    } else {
+        s.fetchInto(block);
+    }
+    if (!block.error.empty()) {
+        s.done = true;
+        throw OdbcException(block.error);
+    }
+    if (block.end || block.rows == 0) {
         s.done = true;
         return false;
     }
-    sqlCheck(rc, "Reading rows failed", SQL_HANDLE_STMT, s.stmt);
-    const SQLULEN rows = s.blockRows == 1 && s.fetched == 0 ? 1 : s.fetched;
-    for (SQLULEN r = 0; r < rows; ++r) {
+    CellViews cells(s.columns.size());
+    for (SQLULEN r = 0; r < block.rows; ++r) {
         for (std::size_t c = 0; c < s.columns.size(); ++c) {
             if (c >= s.boundCount) {
                 cells[c] = readCellPieces(s.stmt, static_cast<SQLUSMALLINT>(c + 1), s.scratch[c])
@@ -605,26 +810,23 @@ bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
                                : std::nullopt;
                 continue;
             }
-            const SQLLEN indicator = s.indicators[c][r];
+            const SQLLEN indicator = block.indicators[c][r];
             if (indicator == SQL_NULL_DATA) {
                 cells[c].reset();
                 continue;
             }
-            const unsigned char* value = s.buffers[c].data() + r * s.strides[c];
-            if ((indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= s.strides[c]) && s.reread[c]) {
-                sqlCheck(odbcApi().setPos(s.stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
-                         "Reading rows failed", SQL_HANDLE_STMT, s.stmt);
-                cells[c] = readCellPieces(s.stmt, static_cast<SQLUSMALLINT>(c + 1), s.scratch[c])
-                               ? std::optional<std::string_view>(s.scratch[c])
-                               : std::nullopt;
+            if (s.overflows(block, r, c) && s.reread[c]) {
+                const auto& whole = block.wholeValues.at({r, c});
+                cells[c] = whole ? std::optional<std::string_view>(*whole) : std::nullopt;
                 continue;
             }
-            if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= s.strides[c]) {
+            if (s.overflows(block, r, c)) {
                 // Never keep a cut value: the driver reported a shorter column than it sent.
                 throw OdbcException("Row " + std::to_string(s.rowsRead + static_cast<int64_t>(r) + 1) + ", column \"" +
                                     s.columns[c].name + "\": the value is longer than the source declares (" +
                                     std::to_string(s.widths[c]) + " characters); nothing was imported.");
             }
+            const unsigned char* value = block.buffers[c].data() + r * s.strides[c];
             if (s.narrow[c]) {
                 cells[c] = std::string_view(reinterpret_cast<const char*>(value), static_cast<std::size_t>(indicator));
             } else {
@@ -637,8 +839,16 @@ bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
         }
         row(cells);
     }
-    s.rowsRead += static_cast<int64_t>(rows);
-    return rows > 0;
+    s.rowsRead += static_cast<int64_t>(block.rows);
+    if (s.pipelined()) {
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            block.filled = false;
+        }
+        s.changed.notify_all();
+        s.current = (s.current + 1) % s.blocks.size();
+    }
+    return true;
 }
 
 bool OdbcCursor::fetchBlock(std::vector<std::vector<std::optional<std::string>>>& block) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/importers/odbc/odbc_client.h"
+#include "core/duckdb/duckdb_exception.h"
 #include "core/importers/odbc/odbc_command_replay.h"
+#include "core/importers/odbc/odbc_duckdb_importer.h"
 #include "odbc_project.h"
 
 namespace fernhollow {
@@ -76,6 +78,69 @@ TEST_F(OdbcPostgres, EdgeValuesKeepTheirExactValue) {
     EXPECT_EQ(rows("SELECT odd FROM edges ORDER BY id"), "2.35\n7.00\nNULL\n1.50\n");
     EXPECT_EQ(conversionCheckSummary(losses), "1 value did not convert:\nodd: 1 was rounded (row 1 \"2.345\")");
     EXPECT_EQ(rows("SELECT typeof(id), typeof(wide), typeof(odd) FROM edges LIMIT 1"), "BIGINT|DECIMAL(38,10)|DECIMAL(18,2)\n");
+}
+
+// Many blocks, with long texts read again whole here and there, come in whole and in order.
+TEST_F(OdbcPostgres, ManyBlocksImportValueForValue) {
+    addSecret("Ledger login", PostgresPeer::kPassword);
+    const std::string generated =
+        "SELECT g AS n, CASE WHEN g % 997 = 0 THEN repeat('é€x', 700 + g % 7) WHEN g % 10 = 0 THEN NULL "
+        "ELSE 'r' || g END AS body, (g * 0.01)::numeric(12,2) AS amount FROM generate_series(1, 20000) g";
+    OdbcImportConfig config = postgresConfig("many", generated);
+    config.destinationColumns = {"n", "body", "amount"};
+    config.columnTypes = {"INTEGER", "VARCHAR", "DECIMAL(18, 2)"};
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script"), 20000);
+    const std::string digest = "SELECT md5(string_agg(n || ':' || coalesce(body, '~') || ':' || amount, ',' ORDER BY n))";
+    EXPECT_EQ(rows(digest + " FROM many"), PostgresPeer::shared().psql(digest + " FROM (" + generated + ") q"));
+}
+
+// A large result comes in parts while it is read, so a failure or a Stop can arrive after rows
+// were written aside: either way the old table stays as it was and nothing aside is left.
+TEST_F(OdbcPostgres, AFailureOrStopPartWayLeavesTheOldTable) {
+    manager.execute("CREATE TABLE main.late AS SELECT 42 AS kept");
+    const std::string connection = buildManualOdbcConnectionString(
+        "FH PostgreSQL Unicode", "127.0.0.1", std::to_string(PostgresPeer::shared().port()), PostgresPeer::kDatabase,
+        std::nullopt, std::string(PostgresPeer::kUser), std::string(PostgresPeer::kPassword));
+    struct Case {
+        const char* name;
+        std::string attributes;  // added to the connection string
+        std::string sql;
+        bool stop;               // the user stops the import once rows have come in
+        const char* message;
+        bool rowsBeforeTheEnd;   // rows were read before it ended
+    };
+    const std::string failing = "SELECT CASE WHEN g = 30000 THEN 1 / (g - g) ELSE g END AS n FROM generate_series(1, 40000) g";
+    const Case cases[] = {
+        {"error in a later part", "", failing, false, "division by zero", true},
+        // A connection that asks for the whole result at once is left as it asked.
+        {"whole result asked for", "UseDeclareFetch=0;", failing, false, "division by zero", false},
+        {"stop", "", "SELECT g AS n FROM generate_series(1, 200000) g", true, DuckDbCancelledException::kMessage, true},
+    };
+    for (const Case& c : cases) {
+        OdbcConnection source;
+        source.connect(connection + c.attributes);
+        OdbcImportConfig config = linesConfig("late");
+        OdbcImportRequest request;
+        request.sql = c.sql;
+        request.tableName = "late";
+        request.columnTypes = {{"n", "INTEGER"}};
+        int64_t seen = 0;
+        request.progress = [&](int64_t rows) {
+            seen = rows;
+            if (c.stop && rows > 0) manager.cancelActiveOperation();
+        };
+        try {
+            importOdbcQueryToDuckDb(manager, source, config, request);
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
+        }
+        manager.consumeUserCancelRequest();
+        EXPECT_EQ(seen > 0, c.rowsBeforeTheEnd) << c.name << ": " << seen;
+        EXPECT_LT(seen, 200000) << c.name;
+        EXPECT_EQ(rows("SELECT * FROM late"), "42\n") << c.name;
+        EXPECT_EQ(rows("SELECT count(*) FROM duckdb_tables() WHERE table_name LIKE '__fernhollow%'"), "0\n") << c.name;
+    }
 }
 
 TEST_F(OdbcPostgres, TheRowLimitIsPostgresOwn) {
