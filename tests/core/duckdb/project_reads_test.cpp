@@ -29,7 +29,9 @@ struct ReadKind {
 
 const ReadKind kReads[] = {
     {"sidebar tables",
-     [](DuckDbManager& db, const std::string& path) { return SidebarTableLoader::loadSidebarTables(db, path).tables.size(); }},
+     [](DuckDbManager& db, const std::string& path) {
+         return SidebarTableLoader::loadSidebarTables(db, path).tables.size();
+     }},
     {"table fields",
      [](DuckDbManager& db, const std::string& path) {
          return TableFieldsLoader::loadTableFieldsFromDuckDb(db, "Sales", path).size();
@@ -58,8 +60,10 @@ protected:
     void SetUp() override {
         a = (dir / "A.qxj").string();
         b = (dir / "B.qxj").string();
-        for (const auto& [path, sql] : {std::pair{a, "CREATE TABLE Sales AS SELECT * FROM (VALUES (1, 'x'), (2, 'y')) t(Amount, Vendor)"},
-                                        std::pair{b, "CREATE TABLE Other AS SELECT 42 AS kept"}}) {
+        const std::pair<std::string, const char*> projects[] = {
+            {a, "CREATE TABLE Sales AS SELECT * FROM (VALUES (1, 'x'), (2, 'y')) t(Amount, Vendor)"},
+            {b, "CREATE TABLE Other AS SELECT 42 AS kept"}};
+        for (const auto& [path, sql] : projects) {
             manager.openProject(path);
             FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
             manager.execute(sql);
