@@ -37,9 +37,11 @@ const char* CommandLogQuery::selectColumns() {
 bool CommandLogQuery::tableExists(const std::string& dbPath) {
     try {
         auto& gateway = DuckDbManager::instance();
-        gateway.ensureOpen(dbPath);
+        const auto held = gateway.holdProject(dbPath);
         gateway.query("SELECT COUNT(*) FROM qxj_meta.command_log LIMIT 1");
         return true;
+    } catch (const ProjectNotHeldException&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -48,7 +50,7 @@ bool CommandLogQuery::tableExists(const std::string& dbPath) {
 int64_t CommandLogQuery::countEntries(const std::string& dbPath) {
     try {
         auto& gateway = DuckDbManager::instance();
-        gateway.ensureOpen(dbPath);
+        const auto held = gateway.holdProject(dbPath);
         const auto rows = gateway.query("SELECT COUNT(*) AS c FROM qxj_meta.command_log WHERE status != 'pending'");
         if (rows.empty()) return 0;
         const DbValue* value = rows.front().find("c");
@@ -59,6 +61,8 @@ int64_t CommandLogQuery::countEntries(const std::string& dbPath) {
                                               : std::numeric_limits<int64_t>::max();
         }
         return dbValueInteger(*value).value_or(0);
+    } catch (const ProjectNotHeldException&) {
+        throw;
     } catch (const std::exception& error) {
         consolePrint(std::string("CommandLogQuery.countEntries: ") + error.what());
         return 0;
@@ -69,8 +73,10 @@ DbRows CommandLogQuery::fetchWindow(const std::string& dbPath, int64_t limit, in
     if (limit <= 0) return {};
     try {
         auto& gateway = DuckDbManager::instance();
-        gateway.ensureOpen(dbPath);
+        const auto held = gateway.holdProject(dbPath);
         return gateway.query(windowSql(kLogOrder, limit, offset, kLogOrder));
+    } catch (const ProjectNotHeldException&) {
+        throw;
     } catch (const std::exception& error) {
         consolePrint(std::string("CommandLogQuery.fetchWindow: ") + error.what());
         return {};
@@ -81,8 +87,10 @@ DbRows CommandLogQuery::fetchNewestWindow(const std::string& dbPath, int64_t lim
     if (limit <= 0) return {};
     try {
         auto& gateway = DuckDbManager::instance();
-        gateway.ensureOpen(dbPath);
+        const auto held = gateway.holdProject(dbPath);
         return gateway.query(windowSql(kNewestFirst, limit, 0, kLogOrder));
+    } catch (const ProjectNotHeldException&) {
+        throw;
     } catch (const std::exception& error) {
         consolePrint(std::string("CommandLogQuery.fetchNewestWindow: ") + error.what());
         return {};
@@ -101,8 +109,10 @@ DbRows CommandLogQuery::fetchEntriesByLogIds(const std::optional<std::string>& d
     if (list.empty()) return {};
     try {
         auto& gateway = DuckDbManager::instance();
-        gateway.ensureOpen(*dbPath);
+        const auto held = gateway.holdProject(*dbPath);
         return gateway.query(selection() + " AND log_id IN (" + list + ")" + kLogOrder);
+    } catch (const ProjectNotHeldException&) {
+        throw;
     } catch (const std::exception& error) {
         consolePrint(std::string("CommandLogQuery.fetchEntriesByLogIds: ") + error.what());
         return {};

@@ -20,6 +20,14 @@ public:
     DuckDbCancelledException() : DuckDbException(kMessage) {}
 };
 
+// A read of the project the user held found it closed or switched to another project meanwhile: the
+// read is stale and ends without a result (the window's worker drops it quietly).
+class ProjectNotHeldException : public DuckDbException {
+public:
+    explicit ProjectNotHeldException(const std::string& path)
+        : DuckDbException("The project is no longer open: " + path) {}
+};
+
 // An error reported by DuckDB itself (open, prepare, execute, fetch). The gateway wraps it in its own
 // messages; queryEphemeral passes it through unchanged.
 class DuckDbApiError : public FernhollowException {

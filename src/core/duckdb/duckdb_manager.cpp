@@ -192,6 +192,12 @@ bool DuckDbManager::ensureOpen(const std::string& path) {
     return true;
 }
 
+std::unique_lock<std::recursive_mutex> DuckDbManager::holdProject(const std::string& path) {
+    std::unique_lock lock(statementMutex_);
+    if (!isOpen() || !currentPath_ || !samePath(*currentPath_, path)) throw ProjectNotHeldException(path);
+    return lock;
+}
+
 void DuckDbManager::openProject(const std::string& path) {
     std::lock_guard lock(statementMutex_);
     auto& log = StartupLogger::instance();

@@ -71,7 +71,14 @@ public:
     static bool samePath(const std::string& a, const std::string& b);
 
     // True when it opened the project (the caller then closes it), false when it was already open.
+    // Only the shell's open, batch runs and test fixtures open projects; a read of the user's project
+    // takes holdProject instead.
     bool ensureOpen(const std::string& path);
+    // The project the user holds, if it is still `path`: the statement lock is held while the returned
+    // lock lives, so the project is neither closed nor switched under the read. Throws
+    // ProjectNotHeldException when it was closed or another project is open; it never opens, closes
+    // or switches a project.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> holdProject(const std::string& path);
     void openProject(const std::string& path);
     void closeProject(bool skipCheckpoint = false);
 

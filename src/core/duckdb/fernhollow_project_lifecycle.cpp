@@ -181,7 +181,7 @@ void FernhollowMetadataLoader::loadFernhollowMetadata(DuckDbManager& gateway,
     }
     loading(true);
     try {
-        gateway.ensureOpen(*projectPath);
+        const auto held = gateway.holdProject(*projectPath);
         ProjectSidebarLists lists;
         try {
             lists.scripts = loadScripts(gateway);
@@ -203,6 +203,9 @@ void FernhollowMetadataLoader::loadFernhollowMetadata(DuckDbManager& gateway,
         }
         loading(false);
         if (callbacks.loaded) callbacks.loaded(lists);
+    } catch (const ProjectNotHeldException&) {
+        loading(false);
+        throw;  // a stale read: the lists of the project now open stay as they are
     } catch (const std::exception& error) {
         consolePrint(std::string("Error loading Fernhollow metadata: ") + error.what());
         loading(false);

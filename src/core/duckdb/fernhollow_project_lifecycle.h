@@ -66,7 +66,8 @@ public:
         std::function<void(const ProjectSidebarLists& lists)> loaded;
     };
     static void loadFernhollowMetadata(const std::optional<std::string>& projectPath, const Callbacks& callbacks);
-    // The same on a given gateway (the window's database worker owns its own).
+    // The same on a given gateway (the window's database worker owns its own). A project the user
+    // no longer holds is not read and its lists are left alone (ProjectNotHeldException).
     static void loadFernhollowMetadata(DuckDbManager& gateway, const std::optional<std::string>& projectPath,
                                        const Callbacks& callbacks);
     // Value under the exact column name, else the first column equal ignoring case, else null.

@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/duckdb_type_map.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -88,8 +87,8 @@ std::vector<AclField> TableFieldsLoader::loadTableFieldsFromDuckDb(DuckDbManager
                                                                    const std::string& tableName,
                                                                    const std::optional<std::string>& dbPath) {
     if (!dbPath || dbPath->empty()) return {};
+    const auto held = manager.holdProject(*dbPath);
     try {
-        ProjectSession session(manager, *dbPath);
         return loadTableFields(manager, tableName);
     } catch (const std::exception& error) {
         std::cerr << "Error loading table fields from DuckDB: " << error.what() << '\n';

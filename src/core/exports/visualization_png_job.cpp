@@ -9,31 +9,11 @@
 namespace fernhollow {
 namespace {
 
-// Opens the project for the reading when it is not the open one, and closes it again after.
-class ProjectForReading {
-public:
-    ProjectForReading(DuckDbManager& manager, const std::string& path)
-        : manager_(manager), opened_(manager.ensureOpen(path)) {}
-    ~ProjectForReading() {
-        if (!opened_) return;
-        try {
-            manager_.closeProject();
-        } catch (const std::exception&) {  // a failed close must not hide the export's outcome
-        }
-    }
-    ProjectForReading(const ProjectForReading&) = delete;
-    ProjectForReading& operator=(const ProjectForReading&) = delete;
-
-private:
-    DuckDbManager& manager_;
-    bool opened_;
-};
-
 void loadCategoryRows(DuckDbManager& manager, const std::string& dbPath, VisualizationPngJob& job) {
     const std::string sql = PieAggregationQueryBuilder::build(job.config);
     DbRows rows;
     {
-        ProjectForReading project(manager, dbPath);
+        const auto held = manager.holdProject(dbPath);
         rows = manager.query(sql);
     }
     job.rows.clear();
@@ -45,7 +25,7 @@ void loadScatterPoints(DuckDbManager& manager, const std::string& dbPath, Visual
     std::optional<std::string> sql;
     try {
         sql = ScatterQueryBuilder::build(job.config, kPngScatterPointLimit);
-        ProjectForReading project(manager, dbPath);
+        const auto held = manager.holdProject(dbPath);
         job.points = ScatterQueryBuilder::parseRows(manager.query(*sql), job.config);
         job.trendStats = ScatterTrendStats::fromPoints(job.points);
         job.isTruncated = static_cast<long long>(job.points.size()) >= kPngScatterPointLimit;

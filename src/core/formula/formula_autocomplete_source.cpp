@@ -123,7 +123,7 @@ void FormulaAutocompleteSource::loadSessionVariables() {
     if (!projectPath_ || variable_text::isBlank(*projectPath_)) return;
     loading_ = true;
     try {
-        manager_.ensureOpen(*projectPath_);
+        const auto held = manager_.holdProject(*projectPath_);
         setSessionRows(splitSessionVariableRows(manager_.query("SELECT * FROM duckdb_variables()")));
     } catch (const std::exception&) {
         flowRows_.clear();

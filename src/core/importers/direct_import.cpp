@@ -13,14 +13,8 @@ DirectImportOutcome runDirectImport(DuckDbManager& manager, const std::string& p
                                     const std::function<std::optional<int64_t>(DuckDbManager&)>& import) {
     DirectImportOutcome outcome;
     const std::string path = config_text::trim(projectPath);
-    if (!path.empty()) {
-        try {
-            manager.ensureOpen(DuckDbManager::normalizePath(path));
-        } catch (const std::exception& e) {
-            outcome.failure = std::string("Could not open DuckDB database: ") + e.what();
-            return outcome;
-        }
-    }
+    std::unique_lock<std::recursive_mutex> held;
+    if (!path.empty()) held = manager.holdProject(path);
     if (!manager.isOpen()) {
         outcome.failure = "No DuckDB project is currently open.";
         return outcome;
@@ -32,7 +26,8 @@ DirectImportOutcome runDirectImport(DuckDbManager& manager, const std::string& p
 
 bool directImportTableExists(DuckDbManager& manager, const std::string& projectPath, const std::string& table) {
     const std::string path = config_text::trim(projectPath);
-    if (!path.empty()) manager.ensureOpen(DuckDbManager::normalizePath(path));
+    std::unique_lock<std::recursive_mutex> held;
+    if (!path.empty()) held = manager.holdProject(path);
     if (!manager.isOpen()) return false;
     const auto rows = manager.query(
         "SELECT count(*) FROM duckdb_tables() WHERE database_name = current_database() AND schema_name = 'main' AND "

@@ -38,8 +38,8 @@ std::vector<std::string> ColumnSamples::loadCleanseFieldSamples(DuckDbManager& m
         config_text::trim(tableName).empty()) {
         return {};
     }
+    const auto held = manager.holdProject(projectDbPath);
     try {
-        manager.ensureOpen(projectDbPath);
         return read(manager, quoteFieldName(fieldName), quoteTableName(tableName));
     } catch (const std::exception& error) {
         std::cerr << "Could not read samples of " << fieldName << " in " << tableName << ": " << error.what() << '\n';

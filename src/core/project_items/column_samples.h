@@ -20,8 +20,9 @@ public:
     // The schema editor's sample of a column of a table.
     static std::vector<std::string> forTableColumn(DuckDbManager& manager, const std::string& columnName,
                                                    const std::string& tableName);
-    // The Cleanse Fields and parse-date sample: never fails (blank names or any error give an empty
-    // list); opens the project when it is not open and leaves it open.
+    // The Cleanse Fields and parse-date sample of the project the user holds: blank names or any
+    // error of the read give an empty list; a project closed or switched meanwhile ends the read
+    // (ProjectNotHeldException).
     static std::vector<std::string> loadCleanseFieldSamples(DuckDbManager& manager, const std::string& projectDbPath,
                                                             const std::string& fieldName,
                                                             const std::string& tableName);

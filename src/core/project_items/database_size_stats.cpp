@@ -8,7 +8,6 @@
 #include <iostream>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
@@ -100,7 +99,7 @@ DatabaseSizeStats DatabaseSizeStatsReader::load(DuckDbManager& manager, const st
     const int64_t fallbackSize = fileSize(projectPath);
     std::cout << "[ProjectProperties] Loading stats from projectPath=" << projectPath
               << " (fallback file size=" << fallbackSize << ")\n";
-    ProjectSession session(manager, projectPath);
+    const auto held = manager.holdProject(projectPath);
     const std::string databasePath = manager.currentPath().value_or(projectPath);
     const int64_t diskSize = fileSize(databasePath);
     const int64_t onDisk = diskSize < 1 ? fallbackSize : diskSize;

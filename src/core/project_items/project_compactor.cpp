@@ -161,13 +161,18 @@ ProjectCompactor::Outcome ProjectCompactor::compact(DuckDbManager& manager, cons
     auto reclaimedSince = [&](const DatabaseSizeStats& after) {
         return std::clamp<int64_t>(before.totalBytes - after.totalBytes, 0, int64_t{1} << 62);
     };
-    outcome.after = DatabaseSizeStatsReader::load(manager, projectPath);
+    // The compaction opens the project for its own reading when the steps left it closed.
+    auto statsNow = [&] {
+        ProjectSession session(manager, projectPath);
+        return DatabaseSizeStatsReader::load(manager, projectPath);
+    };
+    outcome.after = statsNow();
     outcome.reclaimed = reclaimedSince(outcome.after);
     if (outcome.reclaimed == 0 && outcome.after.freeBytes > 0) {
         std::cout << kLog << "VACUUM reclaimed 0 bytes with free space still present. Starting file rebuild compaction...\n";
         rebuildDatabaseFileForCompaction(manager, projectPath, hook);
         outcome.rebuilt = true;
-        outcome.after = DatabaseSizeStatsReader::load(manager, projectPath);
+        outcome.after = statsNow();
         outcome.reclaimed = reclaimedSince(outcome.after);
         std::cout << kLog << "Rebuild compaction complete. Reclaimed bytes after rebuild: " << outcome.reclaimed << '\n';
     }

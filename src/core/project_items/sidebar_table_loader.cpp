@@ -51,8 +51,8 @@ bool SidebarTableLoader::compareNormalizedNames(const std::string& a, const std:
 
 SidebarTables SidebarTableLoader::loadSidebarTables(DuckDbManager& manager, const std::string& dbPath) {
     SidebarTables result;
+    const auto held = manager.holdProject(dbPath);
     try {
-        manager.ensureOpen(dbPath);
         std::vector<std::pair<std::string, std::string>> keyed;  // (sort key, name)
         for (const auto& row : manager.query("SHOW TABLES")) {
             std::string name = nameOfShowTablesRow(row);

@@ -17,13 +17,7 @@ CommandLogDialogData CommandLogDialogData::load(DuckDbManager& manager, const st
         data.message = kNoProject;
         return data;
     }
-    try {
-        manager.ensureOpen(*projectPath);
-    } catch (const std::exception& error) {
-        data.state = State::openFailed;
-        data.message = std::string("Error loading command log: ") + error.what();
-        return data;
-    }
+    const auto held = manager.holdProject(*projectPath);
     try {
         manager.query("SELECT COUNT(*) FROM qxj_meta.command_log LIMIT 1");
     } catch (const std::exception& error) {
@@ -60,12 +54,9 @@ CommandLogInlineLoad CommandLogInlineLoad::load(DuckDbManager& manager, const st
         data.noProject = true;
         return data;
     }
+    const auto held = manager.holdProject(*projectPath);
     if (!CommandLogQuery::tableExists(*projectPath)) return data;
-    try {
-        manager.ensureOpen(*projectPath);
-        ensureCommandLogColumns(manager);
-    } catch (const std::exception&) {
-    }
+    ensureCommandLogColumns(manager);
     data.window.total = CommandLogQuery::countEntries(*projectPath);
     if (data.window.windowed()) return fetchWindow(*projectPath, data.window, data.window.total);
     if (data.window.total > 0) data.entries = CommandLogQuery::fetchWindow(*projectPath, data.window.total, 0);

@@ -135,15 +135,10 @@ std::string BenfordResults::excludedRecordsSql(const std::string& field, const s
 BenfordResults BenfordResults::load(DuckDbManager& manager, const std::string& dbPath, int leadingDigits,
                                     const std::string& resultsTable, const std::string& analyzedField,
                                     const std::string& sourceTable) {
-    const bool opened = manager.ensureOpen(dbPath);
+    const auto held = manager.holdProject(dbPath);
     BenfordResults results;
-    try {
-        for (const DbRow& row : manager.query("SELECT * FROM " + quoteTableName(resultsTable) + " ORDER BY digit"))
-            if (auto converted = BenfordResultRow::fromMap(row)) results.rows.push_back(*converted);
-    } catch (...) {
-        if (opened) manager.closeProject();
-        throw;
-    }
+    for (const DbRow& row : manager.query("SELECT * FROM " + quoteTableName(resultsTable) + " ORDER BY digit"))
+        if (auto converted = BenfordResultRow::fromMap(row)) results.rows.push_back(*converted);
     int64_t excluded = 0;
     try {
         const DbRows counted = manager.query(excludedRecordsSql(analyzedField, sourceTable));
@@ -156,7 +151,6 @@ BenfordResults BenfordResults::load(DuckDbManager& manager, const std::string& d
         excluded = 0;  // no source table, or a field that is not in it
     }
     results.summary = summarize(results.rows, leadingDigits, analyzedField, sourceTable, excluded);
-    if (opened) manager.closeProject();
     return results;
 }
 

@@ -15,24 +15,6 @@ namespace fernhollow {
 
 namespace {
 
-// Closes the project again on every exit when this load opened it.
-class OpenedProjectGuard {
-public:
-    OpenedProjectGuard(DuckDbManager& manager, const std::string& dbPath)
-        : manager_(manager), opened_(manager.ensureOpen(dbPath)) {}
-    ~OpenedProjectGuard() {
-        if (!opened_) return;
-        try {
-            manager_.closeProject();
-        } catch (...) {
-        }
-    }
-
-private:
-    DuckDbManager& manager_;
-    bool opened_;
-};
-
 void readSchema(const DbRows& rows, TableViewerSnapshot& snapshot) {
     for (const auto& row : rows) {
         std::optional<std::string> name;
@@ -108,13 +90,13 @@ TableViewerRowSource TableViewerLoader::checkedSource(DuckDbManager& manager, co
 
 void TableViewerLoader::validateFilter(DuckDbManager& manager, const std::string& dbPath,
                                        const TableViewerRequest& request) {
-    OpenedProjectGuard guard(manager, dbPath);
+    const auto held = manager.holdProject(dbPath);
     checkedSource(manager, request);
 }
 
 TableViewerSnapshot TableViewerLoader::load(DuckDbManager& manager, const std::string& dbPath,
                                             const TableViewerRequest& request) {
-    OpenedProjectGuard guard(manager, dbPath);
+    const auto held = manager.holdProject(dbPath);
     TableViewerSnapshot snapshot;
     const auto source = checkedSource(manager, request);
     readSchema(manager.query(source.describeSql()), snapshot);
@@ -145,7 +127,7 @@ TableViewerSnapshot TableViewerLoader::load(DuckDbManager& manager, const std::s
 
 DbRows TableViewerLoader::loadWindow(DuckDbManager& manager, const std::string& dbPath,
                                      const TableViewerRequest& request, int64_t start, int64_t end) {
-    OpenedProjectGuard guard(manager, dbPath);
+    const auto held = manager.holdProject(dbPath);
     return sortedWindow(manager, checkedSource(manager, request), start, end, false);
 }
 

@@ -432,28 +432,14 @@ TaskModelList ViewTablesAdhoc::buildJoinTasks(const std::string& left, const std
 
 std::vector<AclField> ViewTablesAdhoc::describeTableFields(DuckDbManager& manager, const std::string& dbPath,
                                                            const std::string& table) {
-    const bool opened = manager.ensureOpen(dbPath);
-    try {
-        auto fields = fieldsFromDescribe(manager.query("DESCRIBE " + quoteTableName(table)));
-        if (opened) manager.closeProject();
-        return fields;
-    } catch (...) {
-        if (opened) manager.closeProject();
-        throw;
-    }
+    const auto held = manager.holdProject(dbPath);
+    return fieldsFromDescribe(manager.query("DESCRIBE " + quoteTableName(table)));
 }
 
 std::optional<BenfordTableInfo> ViewTablesAdhoc::benfordInfo(DuckDbManager& manager, const std::string& dbPath,
                                                              const std::string& table) {
-    const bool opened = manager.ensureOpen(dbPath);
-    try {
-        auto info = TableMetadataRegistry::benfordInfoForTable(manager, table);
-        if (opened) manager.closeProject();
-        return info;
-    } catch (...) {
-        if (opened) manager.closeProject();
-        throw;
-    }
+    const auto held = manager.holdProject(dbPath);
+    return TableMetadataRegistry::benfordInfoForTable(manager, table);
 }
 
 std::vector<std::string> ViewTablesAdhoc::sortedTableNames(std::vector<std::string> names) {
@@ -547,7 +533,7 @@ std::string ViewTablesAdhoc::resultLogSqlEntry(const std::string& label, const s
 
 DbRows ViewTablesAdhoc::logResults(DuckDbManager& manager, const std::string& dbPath, const std::string& sql,
                                    const std::string& table, const std::string& label, std::ostream& diagnostics) {
-    const bool opened = manager.ensureOpen(dbPath);
+    const auto held = manager.holdProject(dbPath);
     DbRows rows;
     std::optional<std::string> readError;
     try {
@@ -566,12 +552,6 @@ DbRows ViewTablesAdhoc::logResults(DuckDbManager& manager, const std::string& db
             for (const auto& line : resultLogLines(label, table, rows, readError)) write(line, std::nullopt);
         } catch (const std::exception& error) {
             diagnostics << "[ViewTablesAdhoc] could not append result log: " << error.what() << "\n";
-        }
-    }
-    if (opened) {
-        try {
-            manager.closeProject();
-        } catch (const std::exception&) {
         }
     }
     return rows;

@@ -122,21 +122,6 @@ std::vector<std::pair<std::string, std::string>> describeInProject(DuckDbManager
     return columns;
 }
 
-// Closes the project on every path when this call opened it.
-class ProjectProbe {
-public:
-    ProjectProbe(DuckDbManager& manager, const std::string& path) : manager_(manager), opened_(manager.ensureOpen(path)) {}
-    ~ProjectProbe() {
-        if (opened_) manager_.closeProject();
-    }
-    ProjectProbe(const ProjectProbe&) = delete;
-    ProjectProbe& operator=(const ProjectProbe&) = delete;
-
-private:
-    DuckDbManager& manager_;
-    bool opened_;
-};
-
 }  // namespace
 
 std::optional<std::string> DuckDbTypeInference::inferSqlDdlFromExpression(
@@ -167,12 +152,11 @@ std::optional<std::string> DuckDbTypeInference::inferTypeViaDescribe(const Optio
     const std::string select = describe.substr(std::string("DESCRIBE ").size());
     if (projectPath && !variable_text::isBlank(*projectPath)) {
         std::optional<std::string> type;
-        {
-            ProjectProbe probe(manager, *projectPath);
-            try {
-                type = typeFromDescribedColumns(describeInProject(manager, select));
-            } catch (const std::exception&) {
-            }
+        try {
+            const auto held = manager.holdProject(*projectPath);
+            type = typeFromDescribedColumns(describeInProject(manager, select));
+        } catch (const std::exception&) {
+            // Not the project the user holds, or a probe it refuses: typed as without a project.
         }
         if (type) return type;
     }
@@ -286,7 +270,7 @@ std::optional<std::string> DuckDbTypeInference::readSessionVariableDuckType(cons
                                                                             DuckDbManager& manager) {
     const std::string trimmed = trim(name);
     if (trimmed.empty()) return std::nullopt;
-    ProjectProbe probe(manager, projectPath);
+    const auto held = manager.holdProject(projectPath);
     try {
         DbRows rows = manager.query("SELECT typeof(getvariable(" + duckDbSqlStringLiteral(trimmed) + ")) AS __t");
         if (rows.empty()) return std::nullopt;

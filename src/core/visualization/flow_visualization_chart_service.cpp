@@ -1,7 +1,6 @@
 #include "core/visualization/flow_visualization_chart_service.h"
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/visualization/pie_aggregation_query_builder.h"
 #include "core/visualization/scatter_query_builder.h"
 #include "core/visualization/visualization_flow_task_config.h"
@@ -40,7 +39,7 @@ VisualizationChartService::StoredRecord FlowVisualizationChartService::storeReco
     source.taskName = taskName;
 
     DuckDbManager& db = DuckDbManager::instance();
-    ProjectSession session(db, databasePath);
+    const auto held = db.holdProject(databasePath);
     const auto stored = VisualizationRepository::loadById(db, chart.visualizationId);
     const DbTimestamp now = currentVisualizationTime();
     const std::optional<DbTimestamp> created = stored && stored->createdDate ? stored->createdDate : now;

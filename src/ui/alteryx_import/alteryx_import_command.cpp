@@ -196,19 +196,14 @@ void AlteryxImportCommand::importNamed(std::shared_ptr<AlteryxToQxjResult> resul
     window_.databaseWorker().post<Existing>(
         [name, path = *path, statements = checked->statements](DuckDbManager& manager) {
             Existing existing;
-            const bool opened = manager.ensureOpen(path);
-            try {
-                existing.flowId = FernhollowWorkflowSaver::flowIdNamed(name, path);
-                for (const auto& statement : statements) {
-                    if (directImportTableExists(manager, path, statement.tableName)) {
-                        existing.tables.push_back(statement.tableName);
-                    }
+            const auto held = manager.holdProject(path);
+            // A failure is reported as such: nothing is written on a guess.
+            existing.flowId = FernhollowWorkflowSaver::flowIdNamed(name, path);
+            for (const auto& statement : statements) {
+                if (directImportTableExists(manager, path, statement.tableName)) {
+                    existing.tables.push_back(statement.tableName);
                 }
-            } catch (...) {
-                if (opened) manager.closeProject();
-                throw;  // reported as a failure: nothing is written on a guess
             }
-            if (opened) manager.closeProject();
             return existing;
         },
         this,
@@ -256,6 +251,7 @@ void AlteryxImportCommand::store(std::shared_ptr<Checked> checked, const std::op
     window_.databaseWorker().post<Stored>(
         [name = checked->name, path = *path, statements = checked->statements, flowId](DuckDbManager& manager) {
             Stored stored;
+            const auto held = manager.holdProject(path);
             try {
                 stored.flowId = flowId ? *flowId : FernhollowWorkflowSaver::insertNewEmptyFlow(name, path);
             } catch (const std::exception& error) {
@@ -263,7 +259,6 @@ void AlteryxImportCommand::store(std::shared_ptr<Checked> checked, const std::op
                 return stored;
             }
             if (statements.empty()) return stored;
-            const bool opened = manager.ensureOpen(path);
             for (const auto& statement : statements) {
                 try {
                     manager.execute(statement.sql);
@@ -273,7 +268,6 @@ void AlteryxImportCommand::store(std::shared_ptr<Checked> checked, const std::op
                     break;  // the rest would meet the same trouble; the user re-runs after mending
                 }
             }
-            if (opened) manager.closeProject();
             return stored;
         },
         this,

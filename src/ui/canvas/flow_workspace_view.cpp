@@ -104,7 +104,7 @@ FlowWorkspaceView* FlowWorkspaceView::install(MainWindow& window, FlowModel& mod
         const std::string path = window.pageState().projectDbPath().value_or("");
         window.databaseWorker().post<std::optional<VisualizationRecord>>(
             [path, id](DuckDbManager& db) {
-                db.ensureOpen(path);
+                const auto held = db.holdProject(path);
                 return VisualizationRepository::loadById(db, id);
             },
             canvas, done,

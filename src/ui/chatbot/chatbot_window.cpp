@@ -12,7 +12,6 @@
 
 #include "core/chatbot/message_parser.h"
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/models/app_settings.h"
 #include "ui/chatbot/ai_request_runner.h"
 #include "ui/chatbot/chatbot_composer.h"
@@ -126,7 +125,7 @@ void ChatbotWindow::send(const QString& typed, AIResponseType type) {
         [project, parts, type](DuckDbManager& manager) {
             const PromptContextInputs inputs = project->bound();
             if (!inputs.projectDbPath) return PromptContextBuilder::build(inputs, parts, type, nullptr);
-            ProjectSession session(manager, *inputs.projectDbPath);
+            const auto held = manager.holdProject(*inputs.projectDbPath);
             return PromptContextBuilder::build(inputs, parts, type, &manager);
         },
         this, [self, text, type, project](std::string context) {

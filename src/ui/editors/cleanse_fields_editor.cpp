@@ -505,7 +505,7 @@ private:
         updateDatePanel();
         opening_.database()->post<std::vector<std::string>>(
             [path, table, field](DuckDbManager& manager) {
-                manager.ensureOpen(path);
+                const auto held = manager.holdProject(path);
                 std::vector<std::string> samples;
                 for (const DbRow& row : manager.query(parse_date_helper::sampleSql(table, field))) {
                     samples.push_back(dbValueText(row.value(0)));

@@ -136,7 +136,7 @@ private:
         const std::string project = *path;
         opening_.database()->post<std::vector<std::string>>(
             [project](DuckDbManager& manager) {
-                manager.ensureOpen(project);
+                const auto held = manager.holdProject(project);
                 return open_table_fields::tableNamesFromRows(manager.query("SHOW TABLES"));
             },
             this, [this](std::vector<std::string> names) { tablesLoaded(std::move(names)); },
@@ -177,7 +177,7 @@ private:
         const std::string project = *opening_.request().projectDatabasePath;
         opening_.database()->post<FieldList>(
             [project, table](DuckDbManager& manager) {
-                manager.ensureOpen(project);
+                const auto held = manager.holdProject(project);
                 // A table that is gone has no fields.
                 return open_table_fields::loadTableFields([&manager](const std::string& sql) { return manager.query(sql); },
                                                           table);

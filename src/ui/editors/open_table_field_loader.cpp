@@ -1,7 +1,6 @@
 #include "ui/editors/open_table_field_loader.h"
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/shell/main_page_state.h"
 #include "core/task_editors/open_table_fields.h"
 #include "ui/shell/database_worker.h"
@@ -32,8 +31,8 @@ void OpenTableFieldLoader::load(const std::string& taskId) {
     const std::string path = *project;
     window_.databaseWorker().post<FieldList>(
         [path, table](DuckDbManager& manager) {
-            // Runs after what was queued before it, a closing of the project too: what it opens it closes.
-            ProjectSession session(manager, path);
+            // Runs after what was queued before it, a closing or switch of the project too.
+            const auto held = manager.holdProject(path);
             return open_table_fields::fieldsFromDescribeRows(manager.query(open_table_fields::describeSql(table)));
         },
         this, [this, taskId, table](FieldList fields) { apply(taskId, table, std::move(fields)); },

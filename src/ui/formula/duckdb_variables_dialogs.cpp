@@ -36,7 +36,7 @@ namespace {
 
 
 DbRows readVariables(DuckDbManager& manager, const std::string& path) {
-    manager.ensureOpen(path);
+    const auto held = manager.holdProject(path);
     return manager.query("SELECT * FROM duckdb_variables()");
 }
 

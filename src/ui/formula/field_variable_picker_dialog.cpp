@@ -87,7 +87,7 @@ void FieldVariablePickerDialog::loadSession() {
     const std::string path = *context_.sessionPath();
     context_.database->post<DbRows>(
         [path](DuckDbManager& manager) {
-            manager.ensureOpen(path);
+            const auto held = manager.holdProject(path);
             return manager.query("SELECT * FROM duckdb_variables()");
         },
         this,

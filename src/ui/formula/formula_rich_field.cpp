@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/formula/formula_placeholder_catalog.h"
 #include "core/formula/formula_token_utils.h"
 #include "core/utils/config_text.h"
@@ -287,8 +286,8 @@ void FormulaRichField::loadSessionVariables() {
     loading_ = true;
     context_.database->post<DbRows>(
         [path = *path](DuckDbManager& manager) {
-            // The project may have been closed since this was queued: what this opens it closes.
-            ProjectSession session(manager, path);
+            // The project may have been closed or switched since this was queued.
+            const auto held = manager.holdProject(path);
             return manager.query("SELECT * FROM duckdb_variables()");
         },
         this,

@@ -112,8 +112,8 @@ void ParseToDateDialog::runSuggest() {
     database_->post<std::vector<std::string>>(
         [path, sql](DuckDbManager& manager) {
             std::vector<std::string> samples;
+            const auto held = manager.holdProject(path);
             try {
-                manager.ensureOpen(path);
                 for (const DbRow& row : manager.query(sql)) samples.push_back(dbValueText(row.value(0)));
             } catch (const std::exception&) {
                 samples.clear();  // a missing table or field reads as no samples

@@ -231,7 +231,8 @@ void RestApiImportScreen::fetchPreview() {
     refresh();
     worker_.post<std::string>(
         [probe, projectPath = inputs_.projectPath](DuckDbManager& db) {
-            if (!config_text::isBlank(projectPath)) db.ensureOpen(projectPath);
+            std::unique_lock<std::recursive_mutex> held;
+            if (!config_text::isBlank(projectPath)) held = db.holdProject(projectPath);
             if (!db.isOpen() && probe.authMode != RestApiAuthMode::none)
                 throw FernhollowException("Open a Fernhollow project to use saved secrets for authentication.");
             return RestApiClient(SecretHostPolicy::saveOnUse).fetchJsonBody(db, probe);
@@ -354,7 +355,8 @@ void RestApiImportScreen::runPrimary() {
         // The user saves this address with these secrets: the task's runs may send them there.
         worker_.post(
             [config = *config, projectPath = inputs_.projectPath](DuckDbManager& db) {
-                if (!config_text::isBlank(projectPath)) db.ensureOpen(projectPath);
+                std::unique_lock<std::recursive_mutex> held;
+                if (!config_text::isBlank(projectPath)) held = db.holdProject(projectPath);
                 if (!db.isOpen()) return;
                 const std::string url = ImportPlaceholderResolver::resolve(config.url, db, SecretDestination::url);
                 RestApiClient(SecretHostPolicy::saveOnUse).checkCredentialDestination(db, config, config_text::trim(url));

@@ -218,7 +218,7 @@ void ArbutusImportSelectionDialog::importSelected() {
     QPointer<AclImportProgressDialog> view(progress_);
     worker_.post<ArbutusImportCounts>(
         [folder = folderPath_, target = targetPath_, chosen, token, view](DuckDbManager& db) {
-            db.ensureOpen(target);
+            const auto held = db.holdProject(target);
             // Every table of the target counts as taken, whatever its name.
             std::vector<std::string> taken =
                 interchange_sql::mainTableNames(db, interchange_sql::currentDatabase(db));

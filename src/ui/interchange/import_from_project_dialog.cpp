@@ -34,7 +34,7 @@ SelectionSection groupOf(const char* kind, const char* icon, const char* title, 
 // Every table of the target counts as taken, whatever its name; scripts and flows by name.
 template <class Request>
 void takenNamesOf(DuckDbManager& db, Request& request) {
-    db.ensureOpen(request.targetPath);
+    const auto held = db.holdProject(request.targetPath);
     request.existingTableNames = interchange_sql::mainTableNames(db, interchange_sql::currentDatabase(db));
     const QxjProjectNames taken = ImportFromQxjHelper::loadNames(db, request.targetPath);
     request.existingScriptNames = taken.scripts;

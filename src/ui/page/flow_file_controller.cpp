@@ -300,10 +300,8 @@ void FlowFileController::withOpenTableFields(const std::vector<AnalyticsTask>& t
     const std::string path = *state_.projectDbPath();
     worker_->post<TableFields>(
         [path, tables](DuckDbManager& manager) {
-            const bool opened = manager.ensureOpen(path);
-            TableFields fields = readTableFields(manager, tables);
-            if (opened) manager.closeProject();
-            return fields;
+            const auto held = manager.holdProject(path);
+            return readTableFields(manager, tables);
         },
         this, [ready](TableFields fields) { ready(loaderFrom(fields)); },
         [ready](const DatabaseError&) { ready(loaderFrom(TableFields{})); });
@@ -339,14 +337,8 @@ void FlowFileController::withStoredRuns(std::vector<AnalyticsTask> tasks, const 
     auto unchanged = std::make_shared<std::vector<AnalyticsTask>>(tasks);
     worker_->post<std::vector<AnalyticsTask>>(
         [path, tasks = std::move(tasks), connectors, flowId](DuckDbManager& manager) mutable {
-            const bool opened = manager.ensureOpen(path);
-            try {
-                StoredRunStates::restore(manager, tasks, connectors, flowId, path);
-            } catch (...) {
-                if (opened) manager.closeProject();
-                throw;
-            }
-            if (opened) manager.closeProject();
+            const auto held = manager.holdProject(path);
+            StoredRunStates::restore(manager, tasks, connectors, flowId, path);
             return std::move(tasks);
         },
         this, [ready](std::vector<AnalyticsTask> restored) { ready(std::move(restored)); },
@@ -375,10 +367,11 @@ void FlowFileController::loadFlowFromProject(const std::string& flowId, std::fun
     const std::string path = *state_.projectDbPath();
     worker_->post<Stored>(
         [path, flowId](DuckDbManager& manager) {
-            const bool opened = manager.ensureOpen(path);
-            const auto rows = manager.query("SELECT name, flow_json FROM qxj_meta.flows WHERE flow_id = " +
-                                            duckDbSqlStringLiteral(flowId));
-            if (opened) manager.closeProject();
+            const auto rows = [&] {
+                const auto held = manager.holdProject(path);
+                return manager.query("SELECT name, flow_json FROM qxj_meta.flows WHERE flow_id = " +
+                                     duckDbSqlStringLiteral(flowId));
+            }();
             Stored stored;
             if (rows.empty()) return stored;
             stored.found = true;

@@ -9,23 +9,15 @@
 
 namespace fernhollow::ui {
 
-// One step of a secrets screen on the project at `path`, run on the database worker: the project
-// is opened when it is not the open one, and then closed again (with its checkpoint) after the
-// work, also when the work fails. On the project that is already open, it stays open.
+// One step of a secrets screen on the user's project at `path`, run on the database worker. When
+// that project was closed or switched meanwhile, the step ends without a result.
 template <class R>
 void postOnProject(DatabaseWorker& worker, std::string path, QObject* context, std::function<R(DuckDbManager&)> work,
                    std::function<void(R)> done, std::function<void(const DatabaseError&)> failed = {}) {
     worker.post<R>(
         [path = std::move(path), work = std::move(work)](DuckDbManager& manager) -> R {
-            const bool opened = manager.ensureOpen(path);
-            try {
-                R result = work(manager);
-                if (opened) manager.closeProject();
-                return result;
-            } catch (...) {
-                if (opened) manager.closeProject();
-                throw;
-            }
+            const auto held = manager.holdProject(path);
+            return work(manager);
         },
         context, std::move(done), std::move(failed));
 }

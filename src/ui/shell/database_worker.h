@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include "core/duckdb/duckdb_exception.h"
+
 namespace fernhollow {
 class DuckDbManager;
 }
@@ -38,8 +40,9 @@ struct DatabaseError {
 //
 // `work` must not touch widgets. `stop()` interrupts the running statement at once (duckdb_interrupt
 // from the calling thread); the interrupted request then fails with DuckDB's interrupt error, and
-// requests queued behind it still run. `isBusy()` / `busyChanged` tell whether anything is queued or
-// running (the toolbar's Stop follows it).
+// requests queued behind it still run. A request whose project was closed or switched before it ran
+// (ProjectNotHeldException, see DuckDbManager::holdProject) calls neither `done` nor `failed`.
+// `isBusy()` / `busyChanged` tell whether anything is queued or running (the toolbar's Stop follows it).
 class DatabaseWorker : public QObject {
     Q_OBJECT
 public:
@@ -92,6 +95,9 @@ void DatabaseWorker::post(std::function<R(DuckDbManager&)> work, QObject* contex
                 return [done = std::move(done), result] {
                     if (done) done(std::move(*result));
                 };
+            } catch (const ProjectNotHeldException&) {
+                // A stale read: the user closed or switched the project; nothing to show.
+                return [] {};
             } catch (const std::exception& e) {
                 DatabaseError error{e.what(), std::current_exception()};
                 return [failed = std::move(failed), error] {

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/duckdb/qxj_meta_date_format.h"
 #include "ui/shell/database_worker.h"
 
@@ -78,7 +77,7 @@ void ItemPropertiesDialog::save() {
     worker_.post<DbValue>(
         [path = projectPath_, kind = kind_, id = properties_.id,
          text = description_->toPlainText().toStdString()](DuckDbManager& db) {
-            ProjectSession session(db, path);
+            const auto held = db.holdProject(path);
             return MetaItemRows::saveDescription(db, kind, id, text);
         },
         this,

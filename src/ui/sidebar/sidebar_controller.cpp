@@ -16,7 +16,6 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_project_lifecycle.h"
-#include "core/duckdb/project_session.h"
 #include "core/project_items/sidebar_table_loader.h"
 #include "core/project_items/sql_script_store.h"
 #include "core/project_items/table_operations.h"
@@ -477,7 +476,7 @@ void SidebarController::runProjectOperation(ProjectOperation operation) {
     auto shared = std::make_shared<ProjectOperation>(std::move(operation));
     window_.databaseWorker().post<std::string>(
         [path = *path, shared](DuckDbManager& db) {
-            ProjectSession session(db, path);
+            const auto held = db.holdProject(path);
             return shared->work(db);
         },
         this,
@@ -499,7 +498,7 @@ void SidebarController::showTableProperties(const std::string& table) {
     const auto path = *window_.pageState().projectDbPath();
     window_.databaseWorker().post<TablePropertiesData>(
         [path, table](DuckDbManager& db) {
-            ProjectSession session(db, path);
+            const auto held = db.holdProject(path);
             return TablePropertiesDialog::load(db, table);
         },
         this,
@@ -539,7 +538,7 @@ void SidebarController::reloadTable(const TableCreationMetadata& record, const s
                            if (!path) return;
                            window_.databaseWorker().post<TableReload::Outcome>(
                                [path, record, table](DuckDbManager& db) {
-                                   db.ensureOpen(*path);
+                                   const auto held = db.holdProject(*path);
                                    return TableReload::reload(db, record, table);
                                },
                                this,
@@ -563,7 +562,7 @@ void SidebarController::showItemProperties(const MetaItemKind& kind, const Sideb
     const auto path = *window_.pageState().projectDbPath();
     window_.databaseWorker().post<std::optional<MetaItemProperties>>(
         [path, kind, id = item.id](DuckDbManager& db) {
-            ProjectSession session(db, path);
+            const auto held = db.holdProject(path);
             return MetaItemRows::loadProperties(db, kind, id);
         },
         this,
@@ -677,7 +676,7 @@ void SidebarController::runScript(const std::string& scriptId, const std::string
     UnifiedSqlRun::start(
         window_.databaseWorker(), &window_,
         [path, scriptId, name, sql](DuckDbManager& db) {
-            db.ensureOpen(path);
+            const auto held = db.holdProject(path);
             std::string text = sql;
             if (text.empty()) {
                 const auto stored = SqlScriptStore::loadScript(db, scriptId);

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/project_items/meta_item_rows.h"
 #include "core/project_items/sql_script_store.h"
 #include "core/sql_executor/do_script_references.h"
@@ -138,7 +137,7 @@ void SqlScriptEditorView::load() {
     const std::string id = scriptId_;
     worker_.post<std::optional<StoredSqlScript>>(
         [path, id](DuckDbManager& db) {
-            ProjectSession session(db, path);
+            const auto held = db.holdProject(path);
             return SqlScriptStore::loadScript(db, id);
         },
         this, finish, [finish](const DatabaseError&) { finish(std::nullopt); });
@@ -180,7 +179,7 @@ void SqlScriptEditorView::save(std::function<void(bool)> done) {
     const std::string id = scriptId_;
     worker_.post(
         [path, id, body = text.toStdString()](DuckDbManager& db) {
-            ProjectSession session(db, path);
+            const auto held = db.holdProject(path);
             SqlScriptStore::saveBody(db, id, body);
         },
         this,
@@ -208,7 +207,7 @@ void SqlScriptEditorView::saveAs() {
                         worker_.post<std::string>(
                             [path, name = name.toStdString(),
                              body = text_->toPlainText().trimmed().toStdString()](DuckDbManager& db) {
-                                ProjectSession session(db, path);
+                                const auto held = db.holdProject(path);
                                 return SqlScriptStore::createScript(db, name, body, std::nullopt);
                             },
                             this,

@@ -266,7 +266,7 @@ void TablePropertiesDialog::editColumn(int row) {
                                       std::function<void(std::optional<std::vector<std::string>>)> done) {
         worker_.post<std::vector<std::string>>(
             [table, path, column](DuckDbManager& db) {
-                db.ensureOpen(path);
+                const auto held = db.holdProject(path);
                 return ColumnSamples::forTableColumn(db, column, table);
             },
             this, [done](std::vector<std::string> samples) { done(std::move(samples)); },
@@ -313,7 +313,7 @@ void TablePropertiesDialog::runSave() {
     const std::string table = data_.tableName;
     worker_.post<DbRows>(
         [columns = columns_, table, path = dbPath_](DuckDbManager& db) {
-            db.ensureOpen(path);
+            const auto held = db.holdProject(path);
             TableSchemaApplier::apply(columns, db, table);
             return db.query("DESCRIBE " + sqlQuoteIdentifier(table));
         },

@@ -19,7 +19,6 @@
 #include "core/chatbot/message_parser.h"
 #include "core/chatbot/prompt_context.h"
 #include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
 #include "core/models/app_settings.h"
 #include "core/project_items/sql_script_store.h"
 #include "core/shell/main_page_state.h"
@@ -341,7 +340,7 @@ void AiExplorerView::submitQuery() {
     QPointer<AiExplorerView> self(this);
     window_.databaseWorker().post<std::string>(
         [db = *path, tables, scripts](DuckDbManager& manager) {
-            ProjectSession session(manager, db);
+            const auto held = manager.holdProject(db);
             return AiExplorerSql::contextBlock(manager, tables, scripts);
         },
         this,
@@ -404,7 +403,7 @@ void AiExplorerView::runPreview(const std::string& text, bool fromUserRerun) {
     refresh();
     window_.databaseWorker().post<DbRows>(
         [db = *path, normalized, preview](DuckDbManager& manager) {
-            ProjectSession session(manager, db);
+            const auto held = manager.holdProject(db);
             requireSingleSelect(manager, normalized);
             if (const auto denied = InterpreterPolicy::interpreterCommandPolicyError(preview, statementTypeProbe(manager)))
                 throw std::runtime_error(*denied);
@@ -502,7 +501,7 @@ void AiExplorerView::saveDataAsTable() {
                         // The denial of the gateway's policy is shown as it stands; other failures with a prefix.
                         self->window_.databaseWorker().post<std::optional<std::string>>(
                             [db, sql, name](DuckDbManager& manager) -> std::optional<std::string> {
-                                ProjectSession session(manager, db);
+                                const auto held = manager.holdProject(db);
                                 requireSingleSelect(manager, sql);
                                 const std::string statement = AiExplorerSql::createTableStatement(name, sql);
                                 if (auto denied = InterpreterPolicy::interpreterCommandPolicyError(

@@ -261,7 +261,7 @@ void BenfordResultsViewer::showForTable(MainWindow& window, const std::string& t
     QPointer<MainWindow> guard(&window);
     window.databaseWorker().post<std::optional<BenfordTableInfo>>(
         [path = *window.pageState().projectDbPath(), table](DuckDbManager& db) {
-            db.ensureOpen(path);
+            const auto held = db.holdProject(path);
             return TableMetadataRegistry::benfordInfoForTable(db, table);
         },
         &window,

@@ -53,7 +53,7 @@ void TableDataView::offerBenfordResults(const std::string& table) {
     QPointer<UnifiedTableViewer> viewer(viewer_);
     window_.databaseWorker().post<bool>(
         [path = *state.projectDbPath(), table](DuckDbManager& db) {
-            db.ensureOpen(path);
+            const auto held = db.holdProject(path);
             return TableMetadataRegistry::benfordInfoForTable(db, table).has_value();
         },
         this,

@@ -309,16 +309,9 @@ void ViewTablesAdhocRunner::followUp(const AdhocRunRequest& request, const std::
         const std::string source = request.viewedTable;
         window_.databaseWorker().post<bool>(
             [path, config, output, source](DuckDbManager& db) {
-                const bool opened = db.ensureOpen(path);
-                try {
-                    TableMetadataRegistry::tagBenfordAnalysisTable(config.benfordField, db,
-                                                                   config.benfordLeadingDigitCount, source, output,
-                                                                   std::string(ViewTablesAdhoc::kLogSource));
-                } catch (...) {
-                    if (opened) db.closeProject();
-                    throw;
-                }
-                if (opened) db.closeProject();
+                const auto held = db.holdProject(path);
+                TableMetadataRegistry::tagBenfordAnalysisTable(config.benfordField, db, config.benfordLeadingDigitCount,
+                                                               source, output, std::string(ViewTablesAdhoc::kLogSource));
                 return true;
             },
             this,

@@ -25,7 +25,7 @@ std::vector<std::string> sidebarTables(DuckDbManager& db, const std::string& dbP
 }
 
 bool tableExists(DuckDbManager& db, const std::string& dbPath, const std::string& table) {
-    db.ensureOpen(dbPath);
+    const auto held = db.holdProject(dbPath);
     return VisualizationRepository::tableExists(db, table);
 }
 
@@ -38,15 +38,10 @@ PreviewData runChartQuery(DuckDbManager& db, const std::string& dbPath, const Vi
     const bool scatter = config.chartType == VisualizationChartType::scatter;
     const std::string sql =
         scatter ? ScatterQueryBuilder::build(config, kPreviewPointLimit) : PieAggregationQueryBuilder::build(config);
-    const bool opened = db.ensureOpen(dbPath);
-    DbRows rows;
-    try {
-        rows = db.query(sql);
-    } catch (...) {
-        if (opened) db.closeProject();
-        throw;
-    }
-    if (opened) db.closeProject();
+    const DbRows rows = [&] {
+        const auto held = db.holdProject(dbPath);
+        return db.query(sql);
+    }();
     PreviewData data;
     if (scatter) {
         data.points = ScatterQueryBuilder::parseRows(rows, config);
@@ -59,12 +54,12 @@ PreviewData runChartQuery(DuckDbManager& db, const std::string& dbPath, const Vi
 
 bool nameExists(DuckDbManager& db, const std::string& dbPath, const std::string& name,
                 const std::optional<std::string>& excludingId) {
-    db.ensureOpen(dbPath);
+    const auto held = db.holdProject(dbPath);
     return VisualizationRepository::nameExists(db, name, excludingId);
 }
 
 void storeRecord(DuckDbManager& db, const std::string& dbPath, const VisualizationRecord& record, bool replace, bool update) {
-    db.ensureOpen(dbPath);
+    const auto held = db.holdProject(dbPath);
     if (replace) {
         const std::string wanted = lower(record.name);
         for (const DbRow& summary : VisualizationRepository::listSummaries(db)) {
@@ -78,7 +73,7 @@ void storeRecord(DuckDbManager& db, const std::string& dbPath, const Visualizati
 }
 
 std::optional<VisualizationRecord> loadRecord(DuckDbManager& db, const std::string& dbPath, const std::string& id) {
-    db.ensureOpen(dbPath);
+    const auto held = db.holdProject(dbPath);
     return VisualizationRepository::loadById(db, id);
 }
 

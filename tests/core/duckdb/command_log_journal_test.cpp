@@ -86,8 +86,11 @@ TEST_F(CommandLogJournalTest, EntriesWithoutARowBecomeInterruptedRowsOnceOnOpen)
                   "error|SELECT 'killed'|Flow|flow-7|s1|2026-03-01 10:00:07");
         EXPECT_EQ(scalar("SELECT string_agg(DISTINCT error_message) FROM qxj_meta.command_log WHERE log_id IN (5, 7)"),
                   CommandLogJournal::kInterruptedMessage);
-        EXPECT_EQ(CommandLogQuery::countEntries(path), 3);
         manager.closeProject();
+        // The command log view reads through the shared manager, on the project it holds.
+        DuckDbManager::instance().openProject(path);
+        EXPECT_EQ(CommandLogQuery::countEntries(path), 3);
+        DuckDbManager::instance().closeProject();
         EXPECT_FALSE(std::filesystem::exists(CommandLogJournal::pathFor(path)));
     }
     manager.openProject(path);

@@ -179,7 +179,6 @@ TEST_F(MetadataListsTest, ListsAreSortedByTrimmedLowerCaseNameAndSurviveMissingT
     gateway().execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json, is_active) VALUES "
                       "('1', 'beta', '{}', FALSE), ('2', ' Alpha', '{}', TRUE), ('3', 'alpha2', '{}', TRUE)");
     gateway().execute("DROP TABLE qxj_meta.sql_scripts");
-    gateway().closeProject();
     ProjectSidebarLists lists;
     bool cleared = false;
     std::vector<bool> loading;
@@ -196,6 +195,19 @@ TEST_F(MetadataListsTest, ListsAreSortedByTrimmedLowerCaseNameAndSurviveMissingT
     EXPECT_EQ(std::get<bool>(lists.flows[2].get("is_active")), false);
     EXPECT_TRUE(gateway().isOpen());  // the loader leaves the project open
     EXPECT_EQ(dbValueText(FernhollowMetadataLoader::rowKey(makeDbRow({{"NAME", std::string("x")}}), "name")), "x");
+
+    // After the user closed the project the lists are neither read nor cleared, and it stays closed.
+    gateway().closeProject();
+    lists = {};
+    loading.clear();
+    EXPECT_THROW(FernhollowMetadataLoader::loadFernhollowMetadata(
+                     path, {[&] { cleared = true; }, [&](bool on) { loading.push_back(on); },
+                            [&](const ProjectSidebarLists& loaded) { lists = loaded; }}),
+                 ProjectNotHeldException);
+    EXPECT_FALSE(cleared);
+    EXPECT_TRUE(lists.flows.empty());
+    EXPECT_EQ(loading, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(gateway().isOpen());
 }
 
 using WalRecoveryTest = ProcessGatewayTest;
@@ -361,7 +373,9 @@ TEST_F(CommandLogQueryTest, CountsPagesAndSelectsFinishedRowsInLogOrder) {
     EXPECT_EQ(texts(CommandLogQuery::fetchEntriesByLogIds(path, {"", "10"})), (std::vector<std::string>{"d"}));
     EXPECT_EQ(dbValueText(CommandLogQuery::fetchEntriesByLogIds(path, {"10"}).at(0).get("source")), "duckdb");
     EXPECT_TRUE(CommandLogQuery::fetchEntriesByLogIds(path, {""}).empty());
-    EXPECT_FALSE(CommandLogQuery::tableExists((dir / "NoSchema.qxj").string()));
+    // Another project than the one open is not opened to look.
+    EXPECT_THROW(CommandLogQuery::tableExists((dir / "NoSchema.qxj").string()), ProjectNotHeldException);
+    EXPECT_TRUE(DuckDbManager::samePath(gateway().currentPath().value_or(""), path));
 }
 
 TEST(QxjMetaDateFormat, ShortLocalTexts) {

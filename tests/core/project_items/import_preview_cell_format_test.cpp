@@ -111,11 +111,13 @@ TEST_F(ColumnSamplesTest, CleanseSamplesAreNonBlankTrimmedAndAtMostEighty) {
     EXPECT_TRUE(manager.isOpen());
 }
 
-TEST_F(ColumnSamplesTest, CleanseSamplesOpenAClosedProjectAndLeaveItOpen) {
+// A sample asked for after the user closed the project neither opens it again nor reads it.
+TEST_F(ColumnSamplesTest, CleanseSamplesOfAClosedProjectEndTheReadAndLeaveItClosed) {
     manager.execute("CREATE TABLE t (d VARCHAR); INSERT INTO t VALUES ('01/02/2024')");
     manager.closeProject();
-    EXPECT_EQ(ColumnSamples::loadCleanseFieldSamples(manager, path, "d", "t"), std::vector<std::string>{"01/02/2024"});
-    EXPECT_TRUE(manager.isOpen());
+    EXPECT_THROW(ColumnSamples::loadCleanseFieldSamples(manager, path, "d", "t"), ProjectNotHeldException);
+    EXPECT_FALSE(manager.isOpen());
+    manager.openProject(path);  // for TearDown
 }
 
 }  // namespace

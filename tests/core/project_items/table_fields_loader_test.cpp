@@ -69,12 +69,13 @@ TEST_F(TableFieldsLoaderTest, MissingTableGivesNoFieldsAndNameIsNeverSqlText) {
     EXPECT_EQ(scalar("SELECT count(*) FROM victim"), "0");
 }
 
-TEST_F(TableFieldsLoaderTest, OpensAndClosesAProjectThatWasClosed) {
+TEST_F(TableFieldsLoaderTest, ReadsTheHeldProjectAndNeverOpensAClosedOne) {
     manager.execute("CREATE TABLE t (a DECIMAL(9,4))");
-    manager.closeProject();
     const auto fields = TableFieldsLoader::loadTableFieldsFromDuckDb(manager, "t", path);
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].decimals, 4);
+    manager.closeProject();
+    EXPECT_THROW(TableFieldsLoader::loadTableFieldsFromDuckDb(manager, "t", path), ProjectNotHeldException);
     EXPECT_FALSE(manager.isOpen());
     EXPECT_TRUE(TableFieldsLoader::loadTableFieldsFromDuckDb(manager, "t", std::nullopt).empty());
     manager.openProject(path);

@@ -99,10 +99,12 @@ TEST_F(SidebarTableLoaderTest, HidesFlowTablesAndSortsIgnoringCaseAndBlanks) {
     EXPECT_TRUE(manager.isOpen());
 }
 
-TEST_F(SidebarTableLoaderTest, UnreadableProjectGivesEmptyLists) {
-    const auto loaded = SidebarTableLoader::loadSidebarTables(manager, (dir / "missing" / "x.qxj").string());
-    EXPECT_TRUE(loaded.tables.empty());
-    EXPECT_TRUE(loaded.benfordTables.empty());
+// A project other than the one open (here one that is not there) is neither read nor opened:
+// the open one stays.
+TEST_F(SidebarTableLoaderTest, AProjectNotHeldIsNotOpened) {
+    EXPECT_THROW(SidebarTableLoader::loadSidebarTables(manager, (dir / "missing" / "x.qxj").string()),
+                 ProjectNotHeldException);
+    EXPECT_TRUE(DuckDbManager::samePath(manager.currentPath().value_or(""), path));
 }
 
 }  // namespace

@@ -41,14 +41,14 @@ TEST(CommandLogDialogData, OpensOnTheNewestEntriesInLogOrder) {
 }
 
 // A project that cannot be opened is not a project without a log: the user is told why it failed.
-TEST(CommandLogDialogData, AProjectThatDoesNotOpenSaysWhy) {
+// The log of a project the user does not hold (closed, or another one open) is not read, and
+// nothing is opened for it.
+TEST(CommandLogDialogData, AProjectNotHeldIsNotOpened) {
     testing::TempDir dir;
     const std::string path = (dir / "not_a_project.qxj").string();
     testing::writeFile(path, "this is a text file, not a project database\n");
-    auto data = CommandLogDialogData::load(DuckDbManager::instance(), path);
-    EXPECT_EQ(data.state, CommandLogDialogData::State::openFailed);
-    EXPECT_EQ(data.message.rfind("Error loading command log: ", 0), 0u) << data.message;
-    DuckDbManager::instance().closeProject();
+    EXPECT_THROW(CommandLogDialogData::load(DuckDbManager::instance(), path), ProjectNotHeldException);
+    EXPECT_FALSE(DuckDbManager::instance().isOpen());
 }
 
 TEST(CommandLogDialogData, ASavedSelectionRebuildsTheSameTables) {

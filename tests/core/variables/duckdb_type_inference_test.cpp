@@ -154,7 +154,7 @@ TEST_F(DuckDbTypeInferenceProject, ProbesPrepareOneStatementAndRunNothing) {
     EXPECT_TRUE(manager.isOpen());  // it was open before the probes, so it stays open
 }
 
-TEST_F(DuckDbTypeInferenceProject, UsesTheProjectAndClosesWhatItOpened) {
+TEST_F(DuckDbTypeInferenceProject, UsesTheHeldProjectAndNeverOpensAClosedOne) {
     run("CREATE MACRO twice(x) AS x * 2");
     run("CHECKPOINT");
     EXPECT_EQ(Inference::inferTypeViaDescribe(path, {}, "twice(21)", {}, manager), "INTEGER");
@@ -166,7 +166,9 @@ TEST_F(DuckDbTypeInferenceProject, UsesTheProjectAndClosesWhatItOpened) {
     EXPECT_EQ(Inference::readSessionVariableDuckType(path, "", manager), std::nullopt);
 
     manager.closeProject();
-    EXPECT_EQ(Inference::inferTypeViaDescribe(path, {}, "twice(1.5)", {}, manager), "DECIMAL(12,1)");
+    // Typed without the project, which alone knows the macro.
+    EXPECT_EQ(Inference::inferTypeViaDescribe(path, {}, "twice(1.5)", {}, manager), std::nullopt);
+    EXPECT_EQ(Inference::inferTypeViaDescribe(path, {}, "1.5 * 2", {}, manager), "DECIMAL(12,1)");
     EXPECT_FALSE(manager.isOpen());
     manager.openProject(path);  // for TearDown
 }

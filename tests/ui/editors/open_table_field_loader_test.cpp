@@ -1,5 +1,5 @@
 // The fields of an Open Table task are read on the database worker; a read that runs after the
-// user closed the project must not leave the project open behind the user's back.
+// user closed the project must neither open it again nor report anything.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -18,7 +18,7 @@
 namespace fernhollow::ui {
 namespace {
 
-TEST(OpenTableFieldLoader, AReadQueuedAfterTheProjectClosedReadsTheFieldsAndLeavesItClosed) {
+TEST(OpenTableFieldLoader, AReadQueuedAfterTheProjectClosedReadsNothingAndLeavesItClosed) {
     fernhollow::testing::TempDir dir;
     const std::string path = (dir / "fields.qxj").string();
     DuckDbManager manager;
@@ -39,7 +39,8 @@ TEST(OpenTableFieldLoader, AReadQueuedAfterTheProjectClosedReadsTheFieldsAndLeav
                                        [&open](bool isOpen) { open = isOpen; });
     QTRY_VERIFY_WITH_TIMEOUT(open.has_value(), 10000);
     EXPECT_FALSE(*open);
-    QTRY_COMPARE_WITH_TIMEOUT(model.task(task)->outputFieldList.size(), 2u, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.databaseWorker().isBusy(), 10000);
+    EXPECT_TRUE(model.task(task)->outputFieldList.empty());
 }
 
 }  // namespace

@@ -1392,6 +1392,35 @@ TEST_F(JourneyTest, WebAndDatabaseImportTasksAreConfiguredInTheirWizardsAndRunIn
     shot("import_tasks_06_run");
 }
 
+// The switch to another project runs on the database worker before a read the page still asked
+// for the first project (it has not heard of the switch yet): the read ends without a word and
+// the project the user now holds stays open and untouched.
+TEST_F(JourneyTest, AStaleReadAfterASwitchLeavesTheOtherProjectOpenAndUntouched) {
+    const std::string other = (dir / "Other.qxj").string();
+    {
+        DuckDbManager create;
+        create.openProject(other);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(create);
+        create.execute("CREATE TABLE Kept AS SELECT 42 AS answer");
+        create.closeProject();
+    }
+    ASSERT_TRUE(createFlow(QStringLiteral("Stale")));
+    auto& worker = app->window().databaseWorker();
+    worker.post([other](DuckDbManager& manager) { manager.ensureOpen(other); }, &app->window());
+    ASSERT_TRUE(DuckDbManager::samePath(*app->window().pageState().projectDbPath(), path));
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(260, 200)));
+    const std::string task = app->flow().tasks().front().id;
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.isBusy(), 10000);
+
+    EXPECT_TRUE(DuckDbManager::samePath(db.currentPath().value_or(""), other));
+    EXPECT_EQ(scalar("SELECT string_agg(table_name, ',') FROM duckdb_tables() WHERE schema_name = 'main'"), "Kept");
+    EXPECT_EQ(scalar("SELECT answer FROM Kept"), "42");
+    EXPECT_TRUE(app->flow().task(task)->outputFieldList.empty());
+    EXPECT_EQ(topLevel(QStringLiteral("errorDialog")), nullptr);
+    EXPECT_EQ(app->window().findChild<QDialog*>(QStringLiteral("errorDialog")), nullptr);
+    shot("stale_read_after_switch");
+}
+
 // A second application in the same process, after the first opened a task editor from a tile and
 // went: everything of the first is gone with it. Off until the crash in QApplication::setStyleSheet
 // (QWidget::style() on a style that is gone) at the second start is mended; no widget of the first

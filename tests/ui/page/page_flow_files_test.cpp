@@ -55,7 +55,7 @@ protected:
         FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
         manager.execute("CREATE TABLE sales AS SELECT i AS id, i * 10 AS amount, 'r' || (i % 3) AS region "
                         "FROM range(1, 101) r(i)");
-        manager.closeProject();
+        // The project stays open: the page reads only the project the user holds.
         state.setProject(path);
         state.setViewMode(UiViewMode::ViewFlow);
     }
@@ -113,11 +113,8 @@ TEST_F(PageFlowFilesTest, AFailedLoadLeavesTheOpenFlowAlone) {
     add("Open Table", {18, 34});
     ASSERT_TRUE(save());
     const auto flowId = state.currentFlowId();
-    DuckDbManager& manager = DuckDbManager::instance();
-    manager.openProject(path);
-    manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('bad', 'Bad', "
-                    "'{\"tasks\":[{\"id\":1,\"type\":\"Open Table\"}]}')");
-    manager.closeProject();
+    DuckDbManager::instance().execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('bad', 'Bad', "
+                                      "'{\"tasks\":[{\"id\":1,\"type\":\"Open Table\"}]}')");
     QSignalSpy notices(&controller, &ui::FlowFileController::noticeShown);
     EXPECT_FALSE(load("bad"));
     EXPECT_EQ(model.tasks().size(), 1u);
@@ -143,6 +140,8 @@ TEST_F(PageFlowFilesTest, AFlowDrawnAndSavedRunsInBatchModeWithItsPropagatedFiel
     EXPECT_EQ(extractEntry["outputFieldList"][0]["name"], "id");
     EXPECT_EQ(extractEntry["outputFieldList"][2]["name"], "region");
 
+    // The batch run is another process: the project is closed for it, as the user quits first.
+    DuckDbManager::instance().closeProject();
     const std::string binary = std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow";
     const std::string command = "env -u DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME='" + (dir / "home").string() + "' '" +
                                 binary + "' '" + path + "' --run-flow Nightly --batch > /dev/null 2>&1";

@@ -78,9 +78,10 @@ TEST_F(SecretPickersTest, PickerListsVariablesAndSecretFieldsUnderHeadingsAndFil
 }
 
 TEST_F(SecretPickersTest, PickerShowsWhyTheListCouldNotBeLoaded) {
-    db.closeProject();
+    // The project's secrets are in a shape the list cannot be read from.
+    db.execute("DROP TABLE qxj_meta.secrets; CREATE VIEW qxj_meta.secrets AS SELECT 1 AS nothing");
     std::optional<std::optional<QString>> result;
-    showSecretAwareVariablePickerDialog(nullptr, worker, QString::fromStdString((dir / "none" / "x.qxj").string()),
+    showSecretAwareVariablePickerDialog(nullptr, worker, QString::fromStdString(path),
                                         [&](std::optional<QString> text) { result = text; });
     auto* picker = activePicker();
     ASSERT_NE(picker, nullptr);

@@ -172,33 +172,32 @@ TEST_F(SecretsManagerTest, ADuplicateNameShowsTheErrorAndStoresNothing) {
     EXPECT_EQ(decrypted("SQL_Prod"), "first");
 }
 
-TEST_F(SecretsManagerTest, AProjectThatIsNotOpenIsOpenedAndClosedAroundEachStep) {
+// The manager works on the project the user holds: asked for one that is not open, it neither opens
+// nor reads it.
+TEST_F(SecretsManagerTest, AProjectThatIsNotOpenIsNeitherOpenedNorRead) {
     const std::string other = (dir / "Other.qxj").string();
     {
         DuckDbManager setup;
         setup.openProject(other);
         FernhollowSchemaInitializer::initializeFernhollowSchema(setup);
+        setup.execute("INSERT INTO qxj_meta.secrets (secret_id, secret_name, secret_type, encrypted_secret) "
+                      "VALUES ('1', 'Kept', 'password', 'x')");
         setup.closeProject();
     }
     db.closeProject();
-    std::unique_ptr<SecretsManagerDialog> dialog(openManager(other));
+    std::unique_ptr<SecretsManagerDialog> dialog(
+        SecretsManagerDialog::show(nullptr, worker, QString::fromStdString(other)));
     settle();
     EXPECT_FALSE(db.isOpen());
-    click(dialog.get(), QStringLiteral("addSecretButton"));
-    type(dialog->form()->nameField(), QStringLiteral("Api"));
-    type(dialog->form()->valueField(), QStringLiteral("k"));
-    saveForm(dialog.get());
-    settle();
-    EXPECT_FALSE(db.isOpen());
-    EXPECT_EQ(dialog->table()->rowCount(), 1);
+    EXPECT_EQ(dialog->table()->rowCount(), 0);
     db.openProject(other);
-    EXPECT_EQ(scalar("SELECT secret_name FROM qxj_meta.secrets"), "Api");
+    EXPECT_EQ(scalar("SELECT string_agg(secret_name) FROM qxj_meta.secrets"), "Kept");
 }
 
 TEST_F(SecretsManagerTest, AFailedLoadShowsTheErrorAndAddAndCloseStayEnabled) {
-    const std::string bad = (dir / "no such folder" / "x.qxj").string();
-    db.closeProject();
-    std::unique_ptr<SecretsManagerDialog> dialog(openManager(bad));
+    // The project's secrets are in a shape the list cannot be read from.
+    db.execute("DROP TABLE qxj_meta.secrets; CREATE VIEW qxj_meta.secrets AS SELECT 1 AS nothing");
+    std::unique_ptr<SecretsManagerDialog> dialog(openManager(path));
     EXPECT_EQ(page(dialog.get())->objectName(), QStringLiteral("secretsLoadError"));
     EXPECT_FALSE(dialog->state().error.value_or("").empty());
     EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("addSecretButton"))->isEnabled());

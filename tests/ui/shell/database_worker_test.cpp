@@ -5,6 +5,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "core/duckdb/duckdb_manager.h"
 #include "support/test_support.h"
 #include "support/gtest_qtry.h"
@@ -92,6 +95,31 @@ TEST_F(DatabaseWorkerTest, ResultsForADestroyedContextAreDropped) {
     delete context;
     QTRY_VERIFY(!worker.isBusy());
     EXPECT_FALSE(delivered);
+}
+
+// A read of a project the user no longer holds ends quietly: no result and no error to show, and
+// the requests behind it still run.
+TEST_F(DatabaseWorkerTest, AReadOfAProjectNoLongerHeldDeliversNothingAndTheQueueGoesOn) {
+    DatabaseWorker worker(db);
+    QObject context;
+    const std::string held = *db.currentPath();
+    const std::string other = (dir / "other.qxj").string();
+    bool delivered = false;
+    bool failed = false;
+    worker.post<int>(
+        [other](DuckDbManager& m) {
+            const auto lock = m.holdProject(other);
+            return 1;
+        },
+        &context, [&](int) { delivered = true; }, [&](const DatabaseError&) { failed = true; });
+    std::optional<std::string> after;
+    worker.post<std::string>([](DuckDbManager& m) { return m.currentPath().value_or(""); }, &context,
+                             [&](std::string path) { after = path; });
+    QTRY_VERIFY(after.has_value());
+    EXPECT_EQ(*after, held);
+    QTRY_VERIFY(!worker.isBusy());
+    EXPECT_FALSE(delivered);
+    EXPECT_FALSE(failed);
 }
 
 }  // namespace

@@ -702,7 +702,8 @@ void OdbcImportScreen::testConnection() {
     setBusy(true);
     worker_.post<std::shared_ptr<OdbcWizardSession>>(
         [inputs, path](DuckDbManager& db) {
-            if (!path.empty()) db.ensureOpen(DuckDbManager::normalizePath(path));
+            std::unique_lock<std::recursive_mutex> held;
+            if (!path.empty()) held = db.holdProject(path);
             auto session = std::make_shared<OdbcWizardSession>();
             session->connect(inputs, db.isOpen() ? &db : nullptr);
             return session;
@@ -959,7 +960,8 @@ void OdbcImportScreen::importNext(std::size_t index) {
     };
     worker_.post<Outcome>(
         [session, path, table, destination, columns, limit](DuckDbManager& db) {
-            if (!path.empty()) db.ensureOpen(DuckDbManager::normalizePath(path));
+            std::unique_lock<std::recursive_mutex> held;
+            if (!path.empty()) held = db.holdProject(path);
             ConversionCheck losses;
             Outcome outcome;
             outcome.rows = session->importTable(db, table, destination, columns,
