@@ -177,6 +177,48 @@ TEST(SetupGuide, LeavesTheSaveButtonsFree) {
     }
 }
 
+// Over a table's grid the guide waits as its pill in the strip below it (the main page's status
+// bar), so the grid's corner and scroll bars stay in reach; opened there, it stays open.
+TEST(SetupGuide, WaitsAsItsPillBesideATable) {
+    QWidget host;
+    host.resize(900, 600);
+    auto* grid = new QWidget(&host);
+    grid->setObjectName(QStringLiteral("viewerBody"));
+    grid->setGeometry(10, 100, 880, 440);  // down to the strip of 50 pixels at the bottom
+    grid->hide();
+    ShellActions actions;
+    SetupGuidePanel guide(&host, 50, actions);
+    guide.setSettings(AppSettings{});
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_FALSE(guide.isCollapsed());
+    EXPECT_EQ(guide.geometry().bottom(), host.height() - 50 - 1);
+
+    grid->show();
+    QTRY_VERIFY(guide.isCollapsed());
+    EXPECT_FALSE(guide.isMinimized());
+    EXPECT_FALSE(guide.geometry().intersects(grid->geometry()));
+    EXPECT_GE(guide.geometry().top(), host.height() - 50);
+    EXPECT_LE(guide.geometry().bottom(), host.height() - 1);
+    EXPECT_EQ(guide.geometry().right(), host.width() - 12 - 1);
+    EXPECT_EQ(host.childAt(grid->geometry().bottomRight() - QPoint(2, 2)), grid);
+    saveScreenshot(&host, "shell", "setup_guide_pill_beside_table");
+
+    auto* pill = guide.findChild<QWidget*>(QStringLiteral("setupGuidePill"));
+    QTest::mouseClick(pill, Qt::LeftButton);
+    EXPECT_FALSE(guide.isCollapsed());
+    EXPECT_EQ(guide.geometry().bottom(), host.height() - 50 - 1);
+    EXPECT_TRUE(guide.geometry().intersects(grid->geometry()));
+    host.resize(920, 600);
+    QTRY_COMPARE(guide.geometry().right(), host.width() - 12 - 1);
+    EXPECT_FALSE(guide.isCollapsed());
+
+    // The table goes: the guide is as before.
+    grid->hide();
+    QTRY_VERIFY(!guide.isCollapsed());
+    EXPECT_EQ(guide.geometry().bottom(), host.height() - 50 - 1);
+}
+
 TEST(SplashScreen, DismissedOnceByOkOrTimeout) {
     QWidget window;
     window.resize(900, 760);
