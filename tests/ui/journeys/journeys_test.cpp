@@ -1315,7 +1315,15 @@ TEST_F(JourneyTest, TheFirstHourOfANewAuditor) {
     QTRY_COMPARE(flow.task(summarize)->status, TaskStatus::completed);
     EXPECT_EQ(flow.task(summarize)->position, moved);
     EXPECT_EQ(flow.task(extract)->filter, "amount > 50");
+    // The toolbar is back, laid out, and runs the reopened flow.
+    QAbstractButton* run = nullptr;
+    QTRY_VERIFY((run = pill("runFlow")) && run->isVisible() && run->isEnabled() && run->width() > 0 &&
+                app->window().childAt(run->mapTo(&app->window(), run->rect().center())) == run);
     shoot(&app->window(), "13_reopened");
+    QSignalSpy again(&app->runs(), &FlowRunController::runFinished);
+    QTest::mouseClick(run, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 30000);
+    QTRY_COMPARE(flow.task(exported)->status, TaskStatus::completed);
 }
 
 // A long run stopped midway keeps what it finished; Continue runs the rest, and a run from a task
