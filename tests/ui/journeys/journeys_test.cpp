@@ -66,6 +66,7 @@
 #include "ui/shell/start_screen.h"
 #include "ui/shell/start_screen_parts.h"
 #include "ui/shell/message_bar.h"
+#include "ui/shell/theme.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/edit_column_dialog.h"
@@ -1324,6 +1325,12 @@ TEST_F(JourneyTest, TheFirstHourOfANewAuditor) {
     QTest::mouseClick(run, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 30000);
     QTRY_COMPARE(flow.task(exported)->status, TaskStatus::completed);
+
+    // The theme switched after editors, viewers and wizards came and went: the window restyles.
+    Theme::instance().apply(ThemeKind::dark);
+    QTRY_VERIFY(app->window().isVisible() && pill("runFlow") && pill("runFlow")->isVisible());
+    shoot(&app->window(), "14_switched_to_dark");
+    Theme::instance().apply(ThemeKind::light);
 }
 
 // A long run stopped midway keeps what it finished; Continue runs the rest, and a run from a task
@@ -1392,10 +1399,8 @@ TEST_F(JourneyTest, ARunStoppedMidwayIsContinuedAndRunAgainFromATask) {
 }
 
 // A second application in the same process, after the first opened a task editor from a tile and
-// went: everything of the first is gone with it. Off until the crash in QApplication::setStyleSheet
-// (QWidget::style() on a style that is gone) at the second start is mended; no widget of the first
-// application is left by then.
-TEST_F(JourneyTest, DISABLED_ASecondAssemblyStartsCleanlyAfterAnEditorWasOpenedInTheFirst) {
+// went: everything of the first is gone with it, and its start restyles the new window.
+TEST_F(JourneyTest, ASecondAssemblyStartsCleanlyAfterAnEditorWasOpenedInTheFirst) {
     ASSERT_TRUE(createFlow(QStringLiteral("First")));
     ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(150, 200)));
     ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(420, 200)));
