@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -24,6 +25,7 @@
 #include "ui/shell/start_screen.h"
 #include "ui/shell/start_screen_parts.h"
 #include "ui/shell/startup_progress_dialog.h"
+#include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -248,6 +250,36 @@ TEST(StartupProgressDialog, CompletesWithTheCheckThenCloses) {
     EXPECT_EQ(dialog.title(), QStringLiteral("Startup Complete"));
     EXPECT_TRUE(dialog.isVisible());
     QTRY_VERIFY(!dialog.isVisible());
+}
+
+// The footer's glyphs read on the screen's own dark look in either application theme, also after
+// the actions' icons were redrawn for a theme switch.
+TEST(StartScreen, FooterGlyphsStayLightOnTheDarkScreen) {
+    ShellActions actions;
+    StartScreen screen(actions);
+    screen.resize(1100, 820);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    for (const ThemeKind theme : {ThemeKind::light, ThemeKind::dark, ThemeKind::light}) {
+        Theme::instance().apply(theme);
+        for (const char* name : {"footerSettings", "footerHelp", "footerAbout"}) {
+            auto* button = screen.findChild<QToolButton*>(QLatin1String(name));
+            ASSERT_NE(button, nullptr) << name;
+            const QImage glyph = button->icon().pixmap(18, button->isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage();
+            int inked = 0, light = 0;
+            for (int y = 0; y < glyph.height(); ++y) {
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QColor pixel = glyph.pixelColor(x, y);
+                    if (pixel.alpha() < 128) continue;
+                    ++inked;
+                    if (pixel.lightness() > 140) ++light;
+                }
+            }
+            EXPECT_GT(inked, 0) << name;
+            EXPECT_EQ(light, inked) << name;
+        }
+    }
+    saveScreenshot(&screen, "shell", "start_screen_footer");
 }
 
 TEST(StartScreen, AclSectionRecentColumnsAndResults) {
