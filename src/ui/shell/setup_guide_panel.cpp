@@ -86,6 +86,16 @@ SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& 
     pill_->setObjectName(QStringLiteral("setupGuidePill"));
     static_cast<QPushButton*>(pill_)->setText(QStringLiteral("Setup guide"));
     static_cast<QPushButton*>(pill_)->setIcon(IconFont::icon(QStringLiteral("menu_book"), Qt::white, 18));
+    // The expand arrow after the words; the padding keeps the text clear of it.
+    pill_->setStyleSheet(QStringLiteral("QPushButton#setupGuidePill { padding-right: 30px; }"));
+    auto* arrowRow = new QHBoxLayout(pill_);
+    arrowRow->setContentsMargins(0, 0, 10, 0);
+    arrowRow->addStretch(1);
+    auto* arrow = new QLabel(pill_);
+    arrow->setObjectName(QStringLiteral("setupGuidePillArrow"));
+    arrow->setPixmap(IconFont::pixmap(QStringLiteral("expand_less"), Qt::white, 18));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrowRow->addWidget(arrow);
     pill_->hide();
     stack->addWidget(pill_);
 

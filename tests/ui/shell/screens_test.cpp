@@ -207,7 +207,13 @@ TEST(SetupGuide, WaitsAsItsPillBesideATable) {
     saveScreenshot(&host, "shell", "setup_guide_pill_beside_table");
 
     auto* pill = guide.findChild<QWidget*>(QStringLiteral("setupGuidePill"));
-    QTest::mouseClick(pill, Qt::LeftButton);
+    // Its expand arrow lies inside it, right of the words, and a click on the arrow opens it too.
+    auto* arrow = guide.findChild<QWidget*>(QStringLiteral("setupGuidePillArrow"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->isVisible());
+    EXPECT_TRUE(pill->rect().contains(arrow->geometry()));
+    EXPECT_GT(arrow->geometry().left(), pill->width() / 2);
+    QTest::mouseClick(pill, Qt::LeftButton, {}, arrow->geometry().center());
     EXPECT_FALSE(guide.isCollapsed());
     EXPECT_EQ(guide.geometry().bottom(), host.height() - 50 - 1);
     EXPECT_TRUE(guide.geometry().intersects(grid->geometry()));
