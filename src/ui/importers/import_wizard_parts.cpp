@@ -45,11 +45,21 @@ QColor importWizardCanvasColor() {
 
 namespace {
 
-QVBoxLayout* makeCard(QFrame* card) {
-    card->setObjectName("importWizardCard");
+void styleImportWizardCard(QFrame* card) {
     card->setStyleSheet("QFrame#importWizardCard { background: " + Theme::css(Theme::instance().color(ColorRole::card)) +
                         "; border: 1px solid " + Theme::css(Theme::instance().color(ColorRole::outlineVariant)) +
                         "; border-radius: 8px; }");
+}
+
+void styleImportWizardFieldLabel(QLabel* label) {
+    label->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant)) + ";");
+}
+
+QVBoxLayout* makeCard(QFrame* card) {
+    card->setObjectName("importWizardCard");
+    styleImportWizardCard(card);
+    // A wizard stays open across a theme switch: its cards follow like the rest of the page.
+    QObject::connect(&Theme::instance(), &Theme::changed, card, [card] { styleImportWizardCard(card); });
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(12, 10, 12, 10);
     inner->setSpacing(6);
@@ -75,7 +85,8 @@ QLabel* importWizardPaneTitle(const QString& text) {
 QLabel* importWizardFieldLabel(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(Theme::font(TextStyle::bodySmall));
-    label->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant)) + ";");
+    styleImportWizardFieldLabel(label);
+    QObject::connect(&Theme::instance(), &Theme::changed, label, [label] { styleImportWizardFieldLabel(label); });
     return label;
 }
 

@@ -25,6 +25,9 @@ constexpr int kClearGap = 8;
 // save buttons, which the tour and the user reach for in the bottom-right corner.
 constexpr std::array<const char*, 4> kKeepClear{"commandLogSave", "scriptSaveButton", "scriptSaveAsButton",
                                                 "scriptSaveRunButton"};
+// Content the card would hide: a table's grid and the flow canvas, with their scroll bars. Over
+// them the guide waits as its pill, out of the content's way, until the user opens it there.
+constexpr std::array<const char*, 2> kKeepUncovered{"viewerBody", "flowCanvas"};
 
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -83,6 +86,16 @@ SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& 
     pill_->setObjectName(QStringLiteral("setupGuidePill"));
     static_cast<QPushButton*>(pill_)->setText(QStringLiteral("Setup guide"));
     static_cast<QPushButton*>(pill_)->setIcon(IconFont::icon(QStringLiteral("menu_book"), Qt::white, 18));
+    // The expand arrow after the words; the padding keeps the text clear of it.
+    pill_->setStyleSheet(QStringLiteral("QPushButton#setupGuidePill { padding-right: 30px; }"));
+    auto* arrowRow = new QHBoxLayout(pill_);
+    arrowRow->setContentsMargins(0, 0, 10, 0);
+    arrowRow->addStretch(1);
+    auto* arrow = new QLabel(pill_);
+    arrow->setObjectName(QStringLiteral("setupGuidePillArrow"));
+    arrow->setPixmap(IconFont::pixmap(QStringLiteral("expand_less"), Qt::white, 18));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrowRow->addWidget(arrow);
     pill_->hide();
     stack->addWidget(pill_);
 
@@ -107,9 +120,26 @@ void SetupGuidePanel::setSettings(const AppSettings& settings) {
 
 void SetupGuidePanel::setMinimized(bool minimized) {
     minimized_ = minimized;
-    card_->setVisible(!minimized_);
-    pill_->setVisible(minimized_);
+    // Opened over content: the user wants it there, until that content goes.
+    expandedOver_ = minimized ? nullptr : coveredContent();
     place();
+}
+
+bool SetupGuidePanel::isCollapsed() const { return !pill_->isHidden(); }
+
+QWidget* SetupGuidePanel::coveredContent() const {
+    namespace detail = setup_guide_panel_detail;
+    const QSize card = card_->sizeHint().boundedTo(card_->maximumSize()).expandedTo(card_->minimumSize());
+    const QRect spot(host_->width() - card.width() - detail::kRightOffset, host_->height() - card.height() - bottomOffset_,
+                     card.width(), card.height());
+    for (const char* name : detail::kKeepUncovered) {
+        for (QWidget* content : host_->findChildren<QWidget*>(QLatin1String(name))) {
+            content->installEventFilter(const_cast<SetupGuidePanel*>(this));
+            if (!content->isVisible()) continue;
+            if (spot.intersects(QRect(content->mapTo(host_, QPoint(0, 0)), content->size()))) return content;
+        }
+    }
+    return nullptr;
 }
 
 void SetupGuidePanel::closeForRun() {
@@ -169,7 +199,18 @@ void SetupGuidePanel::resizeEvent(QResizeEvent* event) {
 
 void SetupGuidePanel::place() {
     namespace detail = setup_guide_panel_detail;
-    QRect spot(host_->width() - width() - detail::kRightOffset, host_->height() - height() - bottomOffset_, width(), height());
+    if (placing_) return;  // showing the card or the pill resizes the panel, which places it again
+    placing_ = true;
+    QWidget* covered = coveredContent();
+    const bool pill = minimized_ || (covered && covered != expandedOver_.data());
+    card_->setVisible(!pill);
+    pill_->setVisible(pill);
+    layout()->activate();
+    // The pill over content sits in the strip below the card's offset (the main page's status
+    // bar) when the strip is tall enough for it.
+    int bottom = bottomOffset_;
+    if (pill && covered && bottomOffset_ >= height() + detail::kClearGap) bottom = (bottomOffset_ - height()) / 2;
+    QRect spot(host_->width() - width() - detail::kRightOffset, host_->height() - height() - bottom, width(), height());
     for (const char* name : detail::kKeepClear) {
         for (QWidget* control : host_->findChildren<QWidget*>(QLatin1String(name))) {
             // Follows the control's own showing and moving from now on.
@@ -181,6 +222,7 @@ void SetupGuidePanel::place() {
     }
     move(spot.topLeft());
     raise();
+    placing_ = false;
 }
 
 bool SetupGuidePanel::eventFilter(QObject* watched, QEvent* event) {

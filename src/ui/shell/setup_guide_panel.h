@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 #include "core/models/app_settings.h"
 
@@ -17,7 +18,7 @@ class ShellActions;
 // `bottomOffset` from its bottom). Each row opens its settings page; once every row is resolved
 // the guide can be closed for good (`dismissRequested`), before that Close hides it for this run
 // only (`closeForRunRequested`). Minimizing is not stored. It rises above the workspace's save
-// buttons rather than lie over them.
+// buttons rather than lie over them, and over a table or the canvas it shows as its pill until opened there.
 class SetupGuidePanel : public QFrame {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
     void setSettings(const AppSettings& settings);
     bool isMinimized() const { return minimized_; }
     void setMinimized(bool minimized);
+    // Shown as its pill: minimized by the user, or waiting beside content it would cover.
+    bool isCollapsed() const;
     // Hidden until the application is started again; the stored settings are left as they are.
     void closeForRun();
     bool closeOffered() const;
@@ -43,6 +46,8 @@ protected:
 
 private:
     void rebuild();
+    // The visible content of the host that the expanded card would lie over, if any.
+    QWidget* coveredContent() const;
 
     QWidget* host_;
     int bottomOffset_;
@@ -50,6 +55,8 @@ private:
     AppSettings settings_;
     bool minimized_ = false;
     bool closedForRun_ = false;
+    bool placing_ = false;
+    QPointer<QWidget> expandedOver_;
     QWidget* card_;
     QWidget* pill_;
     QVBoxLayout* rows_;

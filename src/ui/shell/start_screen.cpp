@@ -58,9 +58,19 @@ protected:
     }
 };
 
-QToolButton* footerButton(QAction* action, const QString& objectName, const QColor& color, QWidget* parent) {
+QToolButton* footerButton(ShellActions& actions, ShellCommand command, const QString& objectName, const QColor& color,
+                          QWidget* parent) {
     auto* b = new QToolButton(parent);
+    QAction* action = actions.action(command);
     b->setDefaultAction(action);
+    // The shared action's icon is drawn for the application's theme; the screen keeps its own dark
+    // look, so its glyph follows the screen's text colour (the button takes the action's icon first).
+    const auto paintIcon = [b, command, color] {
+        b->setIcon(IconFont::icon(QString::fromLatin1(shellCommandInfo(command).icon), color, 18,
+                                  QColor(148, 163, 184, 140)));
+    };
+    paintIcon();
+    QObject::connect(action, &QAction::changed, b, paintIcon);
     b->setObjectName(objectName);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setCursor(Qt::PointingHandCursor);
@@ -193,10 +203,9 @@ QWidget* StartScreen::buildFooter() {
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(footerButton(actions_.action(ShellCommand::appSettings), QStringLiteral("footerSettings"),
-                                start_look::kText, footer));
-    row->addWidget(footerButton(actions_.action(ShellCommand::help), QStringLiteral("footerHelp"), start_look::kText, footer));
-    row->addWidget(footerButton(actions_.action(ShellCommand::about), QStringLiteral("footerAbout"), start_look::kText, footer));
+    row->addWidget(footerButton(actions_, ShellCommand::appSettings, QStringLiteral("footerSettings"), start_look::kText, footer));
+    row->addWidget(footerButton(actions_, ShellCommand::help, QStringLiteral("footerHelp"), start_look::kText, footer));
+    row->addWidget(footerButton(actions_, ShellCommand::about, QStringLiteral("footerAbout"), start_look::kText, footer));
     row->addStretch(1);
     auto* exit = new QToolButton(footer);
     exit->setObjectName(QStringLiteral("footerExit"));

@@ -133,6 +133,10 @@ void Theme::apply(ThemeKind theme) {
         palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledTextColor());
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledTextColor());
         app->setPalette(palette);
+        // Qt 6.4 repolishes a replaced application sheet through its cache of styled objects,
+        // which can still hold objects deleted before they were ever polished: clearing the sheet
+        // first restyles only the widgets that exist.
+        if (!app->styleSheet().isEmpty()) app->setStyleSheet(QString());
         app->setStyleSheet(styleSheet());
     }
     emit changed(theme);

@@ -37,15 +37,18 @@ FtxHookRelay::FtxHookRelay(FtxController& tour, MainPageState& state, ShellActio
     : QObject(parent), tour_(tour), state_(state), model_(model) {
     model_.addObserver(this);
     stateListener_ = state_.addListener([this] { followView(); });
-    // The actions' own handlers were connected first: these run after the work is done.
-    const auto after = [&](ShellCommand command, void (FtxController::*hook)()) {
-        connect(actions.action(command), &QAction::triggered, this, [this, hook] { (tour_.*hook)(); });
+    // The actions' own handlers were connected first: these run after the work is done. The slots
+    // hold the controller and a plain function, not `this` and a member pointer: that pair, captured
+    // through the enclosing lambda, was read from the wrong object on Undo under UBSan.
+    FtxController* tourHooks = &tour_;
+    const auto after = [&](ShellCommand command, void (*hook)(FtxController&)) {
+        connect(actions.action(command), &QAction::triggered, this, [tourHooks, hook] { hook(*tourHooks); });
     };
-    after(ShellCommand::autoLayout, &FtxController::onAutoLayoutUsed);
-    after(ShellCommand::undo, &FtxController::onUndoOrRedoUsed);
-    after(ShellCommand::redo, &FtxController::onUndoOrRedoUsed);
-    after(ShellCommand::generateCode, &FtxController::onViewSqlCodeOpened);
-    after(ShellCommand::generateSqlCode, &FtxController::onViewSqlCodeOpened);
+    after(ShellCommand::autoLayout, [](FtxController& t) { t.onAutoLayoutUsed(); });
+    after(ShellCommand::undo, [](FtxController& t) { t.onUndoOrRedoUsed(); });
+    after(ShellCommand::redo, [](FtxController& t) { t.onUndoOrRedoUsed(); });
+    after(ShellCommand::generateCode, [](FtxController& t) { t.onViewSqlCodeOpened(); });
+    after(ShellCommand::generateSqlCode, [](FtxController& t) { t.onViewSqlCodeOpened(); });
     connect(&files, &FlowFileController::flowSaved, this, [this](bool saved) {
         if (saved && ownMode()) tour_.onFlowSaved();
     });

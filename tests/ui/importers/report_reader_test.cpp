@@ -655,6 +655,12 @@ TEST(ReportReader, LineColoursFollowTheThemeAndKeepTheTextReadable) {
         auto* banner = child<QFrame>(shown.get(), "reportBannerDATA");
         const QColor bannerColour = banner->grab().toImage().pixelColor(banner->width() - 4, banner->height() - 3);
         EXPECT_LT(colourDistance(bannerColour, data), 6) << bannerColour.name().toStdString();
+        // The "Table name" card was built in the light theme and wears the current one.
+        auto* nameCard = qobject_cast<QFrame*>(child<QLineEdit>(shown.get(), "reportTableName")->parentWidget());
+        ASSERT_NE(nameCard, nullptr);
+        const QColor cardColour = nameCard->grab().toImage().pixelColor(nameCard->width() - 6, 6);
+        EXPECT_LT(colourDistance(cardColour, Theme::instance().color(ColorRole::card)), 6)
+            << cardColour.name().toStdString();
         shootReport(shown.get(), t.shot);
     }
     Theme::instance().apply(ThemeKind::light);

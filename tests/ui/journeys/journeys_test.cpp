@@ -68,6 +68,7 @@
 #include "ui/shell/start_screen.h"
 #include "ui/shell/start_screen_parts.h"
 #include "ui/shell/message_bar.h"
+#include "ui/shell/theme.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/edit_column_dialog.h"
@@ -174,6 +175,22 @@ protected:
         dialog->selectFile(QString::fromStdString(file));
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides accept()
         return true;
+    }
+    // Tables "+", the CSV choice and the file picked in the wizard: its Import button, once it can
+    // be pressed (null when a step did not come). `addTableShot` names a screenshot of the choices.
+    QPushButton* openCsvWizardOn(const std::string& csv, const QString& addTableShot = {}) {
+        QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+        auto* csvChoice = waitFor<QToolButton>(QStringLiteral("addTableChoice_csv"));
+        if (!csvChoice) return nullptr;
+        if (!addTableShot.isEmpty()) testing::saveScreenshot(csvChoice->window(), kSuite, addTableShot);
+        QTest::mouseClick(csvChoice, Qt::LeftButton);
+        auto* folder = waitFor<QToolButton>(QStringLiteral("csvFileFolder"));
+        if (!folder) return nullptr;
+        QTest::mouseClick(folder, Qt::LeftButton);
+        if (!pickFile(QStringLiteral("csvFileChooser"), csv)) return nullptr;
+        auto* importButton = waitFor<QPushButton>(QStringLiteral("csvPrimary"));
+        if (!importButton || !QTest::qWaitFor([&] { return importButton->isEnabled(); })) return nullptr;
+        return importButton;
     }
     void shot(const QString& name) { testing::saveScreenshot(&app->window(), kSuite, name); }
     // In the REST API wizard on show: the address typed and its preview fetched; the wizard's
@@ -385,18 +402,8 @@ TEST_F(JourneyTest, ATableDraggedFromTheSidebarOpensWithItsFieldsAndARunRefreshe
 TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
     const std::string csv = (dir / "vendors.csv").string();
     testing::writeFile(csv, "vendor,country\nAcme,NL\nBolt,DE\nCrane,FR\n");
-    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
-    auto* csvChoice = waitFor<QToolButton>(QStringLiteral("addTableChoice_csv"));
-    ASSERT_NE(csvChoice, nullptr);
-    testing::saveScreenshot(csvChoice->window(), kSuite, QStringLiteral("import_01_add_table"));
-    QTest::mouseClick(csvChoice, Qt::LeftButton);
-    auto* folder = waitFor<QToolButton>(QStringLiteral("csvFileFolder"));
-    ASSERT_NE(folder, nullptr);
-    QTest::mouseClick(folder, Qt::LeftButton);
-    ASSERT_TRUE(pickFile(QStringLiteral("csvFileChooser"), csv));
-    auto* importButton = waitFor<QPushButton>(QStringLiteral("csvPrimary"));
+    QPushButton* importButton = openCsvWizardOn(csv, QStringLiteral("import_01_add_table"));
     ASSERT_NE(importButton, nullptr);
-    QTRY_VERIFY(importButton->isEnabled());
     testing::saveScreenshot(importButton->window(), kSuite, QStringLiteral("import_02_wizard"));
     QTest::mouseClick(importButton, Qt::LeftButton);
 
@@ -1191,6 +1198,148 @@ TEST_F(JourneyTest, AFlowSurvivesClosingAndReopeningTheProjectUnderEveryAnswer) 
     shot("reopen_04_saved_edit_reopened");
 }
 
+// A new auditor's first hour: a CSV added and viewed, Open Table, Extract, Summarize and Export to
+// Delimited dragged in, joined and configured, run; each task's data viewed, the export on disk,
+// undo and redo, saved, the project closed and reopened.
+TEST_F(JourneyTest, TheFirstHourOfANewAuditor) {
+    const auto shoot = [](QWidget* widget, const char* step) {
+        testing::saveScreenshot(widget, QStringLiteral("walk"), QLatin1String(step));
+    };
+    const std::string table = "payments";
+    const std::string csv = (dir / (table + ".csv")).string();
+    testing::writeFile(csv, "vendor,country,amount\nAcme,NL,120.5\nBolt,DE,80\nCrane,FR,310\nAcme,NL,45\n");
+    QPushButton* importButton = openCsvWizardOn(csv);
+    ASSERT_NE(importButton, nullptr);
+    shoot(importButton->window(), "01_csv_wizard");
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QTRY_VERIFY(app->window().pageState().viewedTableName() == std::optional<std::string>(table));
+    QTableView* grid = nullptr;
+    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                grid->isVisible() && grid->model()->rowCount() == 4);
+    shoot(&app->window(), "02_table_viewed");
+
+    ASSERT_TRUE(createFlow(QStringLiteral("First hour")));
+    FlowModel& flow = app->flow();
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, table, QPoint(110, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(320, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Summarize", QPoint(530, 200)));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Export to Delimited", QPoint(740, 200)));
+    ASSERT_EQ(flow.tasks().size(), 4u);
+    const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id, summarize = flow.tasks()[2].id,
+                      exported = flow.tasks()[3].id;
+    connectWithMouse(open, extract);
+    connectWithMouse(extract, summarize);
+    connectWithMouse(summarize, exported);
+    ASSERT_TRUE(flow.hasConnector({summarize, exported}));
+    shoot(&app->window(), "03_flow_connected");
+
+    QWidget* editor = openEditor(extract);
+    ASSERT_NE(editor, nullptr);
+    auto* expression = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_NE(expression, nullptr);
+    expression->setFocus();
+    QTest::keyClicks(expression, QStringLiteral("amount > 50"));
+    shoot(editor, "04_extract_editor");
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(flow.task(extract)->filter, std::string("amount > 50"));
+
+    editor = openEditor(summarize);
+    ASSERT_NE(editor, nullptr);
+    QToolButton* add = addButtonFor(editor->findChild<QListWidget*>(QStringLiteral("groupAvailable")), "vendor");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    add = addButtonFor(editor->findChild<QListWidget*>(QStringLiteral("subtotalAvailable")), "amount");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    shoot(editor, "05_summarize_editor");
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(flow.task(summarize)->inputData.find("vendor") != std::string::npos);
+
+    editor = openEditor(exported);
+    ASSERT_NE(editor, nullptr);
+    const std::string target = (dir / "vendor_totals").string();
+    auto* exportPath = editor->findChild<QLineEdit*>(QStringLiteral("delimitedPath"));
+    ASSERT_NE(exportPath, nullptr);
+    exportPath->setFocus();
+    exportPath->selectAll();
+    QTest::keyClicks(exportPath, QString::fromStdString(target));
+    shoot(editor, "06_export_editor");
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(flow.task(exported)->inputData.rfind(target, 0) == 0);
+
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
+    for (const std::string& id : {open, extract, summarize, exported}) {
+        QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
+    }
+    EXPECT_EQ(rowsOf(extract), "3");
+    EXPECT_EQ(rowsOf(summarize), "3");
+    const std::string written = testing::readFile(target + ".csv");
+    EXPECT_NE(written.find("Crane"), std::string::npos) << written;
+    EXPECT_EQ(written.find("45"), std::string::npos) << written;
+    shoot(&app->window(), "07_run");
+
+    // Each task's data from its menu, in the table viewer.
+    const struct {
+        const std::string& id;
+        int rows;
+        const char* step;
+    } viewed[] = {{open, 4, "08_open_table_data"}, {extract, 3, "09_extract_data"}, {summarize, 3, "10_summarize_data"}};
+    for (const auto& v : viewed) {
+        TaskContextMenu* menu = taskMenu(v.id);
+        ASSERT_NE(menu, nullptr);
+        QAction* viewData = menu->findChild<QAction*>(QStringLiteral("view_data"));
+        ASSERT_NE(viewData, nullptr);
+        ASSERT_TRUE(viewData->isEnabled());
+        menu->close();
+        viewData->trigger();
+        auto* dialog = qobject_cast<QDialog*>(topLevel(QStringLiteral("tableViewerDialog")));
+        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(topLevel(QStringLiteral("tableViewerDialog")))) != nullptr);
+        QTableView* rows = nullptr;
+        QTRY_VERIFY((rows = dialog->findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                    rows->model()->rowCount() == v.rows);
+        shoot(dialog, v.step);
+        dialog->reject();
+        QTRY_VERIFY(!topLevel(QStringLiteral("tableViewerDialog")));
+    }
+
+    // Undo and redo of a move from the toolbar; the run stays; then saved.
+    const Point before = flow.task(summarize)->position;
+    flow.moveTasks({summarize}, 0, 120);
+    const Point moved = flow.task(summarize)->position;
+    QTest::mouseClick(waitFor<QAbstractButton>(QStringLiteral("toolButton_undo")), Qt::LeftButton);
+    QTRY_COMPARE(flow.task(summarize)->position, before);
+    QTest::mouseClick(waitFor<QAbstractButton>(QStringLiteral("toolButton_redo")), Qt::LeftButton);
+    QTRY_COMPARE(flow.task(summarize)->position, moved);
+    EXPECT_EQ(flow.task(exported)->status, TaskStatus::completed);
+    QTest::mouseClick(waitFor<QAbstractButton>(QStringLiteral("saveButton_saveFlow")), Qt::LeftButton);
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    shoot(&app->window(), "11_redone_and_saved");
+
+    ASSERT_TRUE(closeProject());
+    shoot(&app->window(), "12_start_screen");
+    ASSERT_TRUE(reopenFromRecents("First hour"));
+    QTRY_COMPARE(flow.task(summarize)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(summarize)->position, moved);
+    EXPECT_EQ(flow.task(extract)->filter, "amount > 50");
+    // The toolbar is back, laid out, and runs the reopened flow.
+    QAbstractButton* run = nullptr;
+    QTRY_VERIFY((run = pill("runFlow")) && run->isVisible() && run->isEnabled() && run->width() > 0 &&
+                app->window().childAt(run->mapTo(&app->window(), run->rect().center())) == run);
+    shoot(&app->window(), "13_reopened");
+    QSignalSpy again(&app->runs(), &FlowRunController::runFinished);
+    QTest::mouseClick(run, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 30000);
+    QTRY_COMPARE(flow.task(exported)->status, TaskStatus::completed);
+
+    // The theme switched after editors, viewers and wizards came and went: the window restyles.
+    Theme::instance().apply(ThemeKind::dark);
+    QTRY_VERIFY(app->window().isVisible() && pill("runFlow") && pill("runFlow")->isVisible());
+    shoot(&app->window(), "14_switched_to_dark");
+    Theme::instance().apply(ThemeKind::light);
+}
+
 // A long run stopped midway keeps what it finished; Continue runs the rest, and a run from a task
 // runs that task alone.
 TEST_F(JourneyTest, ARunStoppedMidwayIsContinuedAndRunAgainFromATask) {
@@ -1422,10 +1571,8 @@ TEST_F(JourneyTest, AStaleReadAfterASwitchLeavesTheOtherProjectOpenAndUntouched)
 }
 
 // A second application in the same process, after the first opened a task editor from a tile and
-// went: everything of the first is gone with it. Off until the crash in QApplication::setStyleSheet
-// (QWidget::style() on a style that is gone) at the second start is mended; no widget of the first
-// application is left by then.
-TEST_F(JourneyTest, DISABLED_ASecondAssemblyStartsCleanlyAfterAnEditorWasOpenedInTheFirst) {
+// went: everything of the first is gone with it, and its start restyles the new window.
+TEST_F(JourneyTest, ASecondAssemblyStartsCleanlyAfterAnEditorWasOpenedInTheFirst) {
     ASSERT_TRUE(createFlow(QStringLiteral("First")));
     ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(150, 200)));
     ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(420, 200)));

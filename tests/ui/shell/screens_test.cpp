@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -24,6 +25,7 @@
 #include "ui/shell/start_screen.h"
 #include "ui/shell/start_screen_parts.h"
 #include "ui/shell/startup_progress_dialog.h"
+#include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -177,6 +179,54 @@ TEST(SetupGuide, LeavesTheSaveButtonsFree) {
     }
 }
 
+// Over a table's grid the guide waits as its pill in the strip below it (the main page's status
+// bar), so the grid's corner and scroll bars stay in reach; opened there, it stays open.
+TEST(SetupGuide, WaitsAsItsPillBesideATable) {
+    QWidget host;
+    host.resize(900, 600);
+    auto* grid = new QWidget(&host);
+    grid->setObjectName(QStringLiteral("viewerBody"));
+    grid->setGeometry(10, 100, 880, 440);  // down to the strip of 50 pixels at the bottom
+    grid->hide();
+    ShellActions actions;
+    SetupGuidePanel guide(&host, 50, actions);
+    guide.setSettings(AppSettings{});
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_FALSE(guide.isCollapsed());
+    EXPECT_EQ(guide.geometry().bottom(), host.height() - 50 - 1);
+
+    grid->show();
+    QTRY_VERIFY(guide.isCollapsed());
+    EXPECT_FALSE(guide.isMinimized());
+    EXPECT_FALSE(guide.geometry().intersects(grid->geometry()));
+    EXPECT_GE(guide.geometry().top(), host.height() - 50);
+    EXPECT_LE(guide.geometry().bottom(), host.height() - 1);
+    EXPECT_EQ(guide.geometry().right(), host.width() - 12 - 1);
+    EXPECT_EQ(host.childAt(grid->geometry().bottomRight() - QPoint(2, 2)), grid);
+    saveScreenshot(&host, "shell", "setup_guide_pill_beside_table");
+
+    auto* pill = guide.findChild<QWidget*>(QStringLiteral("setupGuidePill"));
+    // Its expand arrow lies inside it, right of the words, and a click on the arrow opens it too.
+    auto* arrow = guide.findChild<QWidget*>(QStringLiteral("setupGuidePillArrow"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->isVisible());
+    EXPECT_TRUE(pill->rect().contains(arrow->geometry()));
+    EXPECT_GT(arrow->geometry().left(), pill->width() / 2);
+    QTest::mouseClick(pill, Qt::LeftButton, {}, arrow->geometry().center());
+    EXPECT_FALSE(guide.isCollapsed());
+    EXPECT_EQ(guide.geometry().bottom(), host.height() - 50 - 1);
+    EXPECT_TRUE(guide.geometry().intersects(grid->geometry()));
+    host.resize(920, 600);
+    QTRY_COMPARE(guide.geometry().right(), host.width() - 12 - 1);
+    EXPECT_FALSE(guide.isCollapsed());
+
+    // The table goes: the guide is as before.
+    grid->hide();
+    QTRY_VERIFY(!guide.isCollapsed());
+    EXPECT_EQ(guide.geometry().bottom(), host.height() - 50 - 1);
+}
+
 TEST(SplashScreen, DismissedOnceByOkOrTimeout) {
     QWidget window;
     window.resize(900, 760);
@@ -206,6 +256,36 @@ TEST(StartupProgressDialog, CompletesWithTheCheckThenCloses) {
     EXPECT_EQ(dialog.title(), QStringLiteral("Startup Complete"));
     EXPECT_TRUE(dialog.isVisible());
     QTRY_VERIFY(!dialog.isVisible());
+}
+
+// The footer's glyphs read on the screen's own dark look in either application theme, also after
+// the actions' icons were redrawn for a theme switch.
+TEST(StartScreen, FooterGlyphsStayLightOnTheDarkScreen) {
+    ShellActions actions;
+    StartScreen screen(actions);
+    screen.resize(1100, 820);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    for (const ThemeKind theme : {ThemeKind::light, ThemeKind::dark, ThemeKind::light}) {
+        Theme::instance().apply(theme);
+        for (const char* name : {"footerSettings", "footerHelp", "footerAbout"}) {
+            auto* button = screen.findChild<QToolButton*>(QLatin1String(name));
+            ASSERT_NE(button, nullptr) << name;
+            const QImage glyph = button->icon().pixmap(18, button->isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage();
+            int inked = 0, light = 0;
+            for (int y = 0; y < glyph.height(); ++y) {
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QColor pixel = glyph.pixelColor(x, y);
+                    if (pixel.alpha() < 128) continue;
+                    ++inked;
+                    if (pixel.lightness() > 140) ++light;
+                }
+            }
+            EXPECT_GT(inked, 0) << name;
+            EXPECT_EQ(light, inked) << name;
+        }
+    }
+    saveScreenshot(&screen, "shell", "start_screen_footer");
 }
 
 TEST(StartScreen, AclSectionRecentColumnsAndResults) {
