@@ -1,6 +1,8 @@
 #include "core/importers/import_cell_values.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -119,6 +121,21 @@ std::optional<int64_t> decimalCellValue(std::string_view raw, int decimals) {
     // parentheses or with a trailing minus; a comma that groups no thousands is no number.
     if (auto written = readWrittenNumber(text, false)) return import_cell_values_detail::plainDecimalValue(*written, decimals);
     return std::nullopt;
+}
+
+bool decimalCellRounds(std::string_view raw, int decimals) {
+    decimals = decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals);
+    const std::string text(config_text::trim(raw));
+    // Most cells hold no more decimals than kept: nothing to round, nothing to read twice.
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos && text.find_first_of("eE") == std::string::npos) return false;
+    std::optional<std::string> plain;
+    if (import_cell_values_detail::plainDecimalValue(text, decimals)) plain = text;
+    else plain = readWrittenNumber(text, false);
+    if (!plain) return false;
+    const double scaled = std::strtod(plain->c_str(), nullptr) * std::pow(10.0, decimals);
+    const double tolerance = std::max(1e-6, std::fabs(scaled) * 1e-14);
+    return std::fabs(scaled - std::round(scaled)) > tolerance;
 }
 
 std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& dateFormatId) {

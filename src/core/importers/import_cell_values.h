@@ -17,6 +17,11 @@ namespace fernhollow {
 // digits.
 std::optional<int64_t> decimalCellValue(std::string_view text, int decimals);
 
+// Whether decimalCellValue(text, decimals) drops digits the text holds (7.50 with no decimals
+// reads 8). Digits past a double's precision, as workbooks write 1234.5599999999999, are noise
+// and lose nothing. False for a text that is no number.
+bool decimalCellRounds(std::string_view text, int decimals);
+
 // Days since 1970-01-01. With a format id: that format, then a serial day number. Without one:
 // ISO text first, then the common text layouts (year first, then US, then day first), then a
 // serial day number (1 to 6,000,000, days after 1899-12-30, fraction dropped).

@@ -45,6 +45,47 @@ std::string importColumnDuckDbType(const std::string& typeKey, int decimals) {
     }
 }
 
+ImportConversionTally::ImportConversionTally(const std::vector<ImportColumn>& columns) {
+    losses_.reserve(columns.size());
+    for (const ImportColumn& column : columns) losses_.push_back({column.name, 0, 0, {}});
+}
+
+void ImportConversionTally::count(std::size_t column, int64_t row, std::string_view cell, ImportCellFate fate) {
+    if (fate == ImportCellFate::kept) return;
+    ColumnConversionLoss& loss = losses_[column];
+    if (loss.examples.size() < static_cast<std::size_t>(kConversionCheckExamples))
+        loss.examples.push_back({row, std::string(cell)});
+    ++(fate == ImportCellFate::lost ? loss.becameNull : loss.wereCut);
+}
+
+ConversionCheck ImportConversionTally::check() const {
+    ConversionCheck check;
+    for (const ColumnConversionLoss& loss : losses_)
+        if (loss.becameNull > 0 || loss.wereCut > 0) check.columns.push_back(loss);
+    return check;
+}
+
+ImportCellFate importCellFate(const ImportColumn& column, std::string_view cell) {
+    bool read = true;
+    switch (kindOf(column.typeKey)) {
+        case ImportWriterKind::decimal:
+            if (!decimalCellValue(cell, column.decimals)) return ImportCellFate::lost;
+            return decimalCellRounds(cell, column.decimals) ? ImportCellFate::rounded : ImportCellFate::kept;
+        case ImportWriterKind::date:
+            read = dateCellValue(cell, column.dateFormatId).has_value();
+            break;
+        case ImportWriterKind::timestamp:
+            read = timestampCellValue(cell, column.dateTimeFormatId).has_value();
+            break;
+        case ImportWriterKind::boolean:
+            read = booleanCellValue(cell).has_value();
+            break;
+        case ImportWriterKind::text:
+            break;
+    }
+    return read ? ImportCellFate::kept : ImportCellFate::lost;
+}
+
 struct ImportTableWriter::Impl {
     DuckDbManager& manager;
     std::unique_lock<std::recursive_mutex> lock;
@@ -58,10 +99,15 @@ struct ImportTableWriter::Impl {
     idx_t filled = 0;
     bool created = false;
     bool committed = false;
-    std::vector<ColumnConversionLoss> losses;  // one per column
+    ImportConversionTally tally;
 
     Impl(DuckDbManager& m, std::string t, std::vector<ImportColumn> c)
-        : manager(m), lock(m.statementMutex()), target(std::move(t)), aside(importAsideTableName()), columns(std::move(c)) {}
+        : manager(m),
+          lock(m.statementMutex()),
+          target(std::move(t)),
+          aside(importAsideTableName()),
+          columns(std::move(c)),
+          tally(columns) {}
 
     std::string quoted(const std::string& name) const { return sqlQuoteIdentifier(name); }
 
@@ -88,7 +134,6 @@ ImportTableWriter::ImportTableWriter(DuckDbManager& manager, std::string targetT
         definitions += (definitions.empty() ? "" : ", ") + s.quoted(column.name) + " " +
                        importColumnDuckDbType(column.typeKey, column.decimals);
         s.kinds.push_back(kindOf(column.typeKey));
-        s.losses.emplace_back();
     }
     manager.execute("CREATE TABLE main." + s.quoted(s.aside) + " (" + definitions + ")");
     s.created = true;
@@ -132,6 +177,8 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
                 case ImportWriterKind::decimal:
                     if (auto value = decimalCellValue(cell, column.decimals)) {
                         static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
+                        if (decimalCellRounds(cell, column.decimals))
+                            s.tally.count(c, rows_ + 1, cell, ImportCellFate::rounded);
                     } else {
                         valid = false;
                     }
@@ -159,12 +206,7 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
                     break;
             }
         }
-        if (!valid && !config_text::isBlank(cell)) {
-            ColumnConversionLoss& loss = s.losses[c];
-            if (loss.examples.size() < static_cast<std::size_t>(kConversionCheckExamples))
-                loss.examples.push_back({rows_ + 1, std::string(cell)});
-            ++loss.becameNull;
-        }
+        if (!valid && !config_text::isBlank(cell)) s.tally.count(c, rows_ + 1, cell, ImportCellFate::lost);
         if (!valid) {
             duckdb_vector_ensure_validity_writable(vector);
             duckdb_validity_set_row_invalid(duckdb_vector_get_validity(vector), row);
@@ -174,15 +216,7 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
     if (++s.filled == s.capacity) s.flushChunk();
 }
 
-ConversionCheck ImportTableWriter::conversionCheck() const {
-    ConversionCheck check;
-    for (std::size_t c = 0; c < impl_->losses.size(); ++c) {
-        if (impl_->losses[c].becameNull == 0) continue;
-        check.columns.push_back(impl_->losses[c]);
-        check.columns.back().column = impl_->columns[c].name;
-    }
-    return check;
-}
+ConversionCheck ImportTableWriter::conversionCheck() const { return impl_->tally.check(); }
 
 int64_t ImportTableWriter::commit() {
     Impl& s = *impl_;

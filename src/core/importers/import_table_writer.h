@@ -24,6 +24,23 @@ struct ImportColumn {
 // "DECIMAL(18, <d>)" (d clamped to 0..8), "DATE", "TIMESTAMP", "BOOLEAN", else "VARCHAR".
 std::string importColumnDuckDbType(const std::string& typeKey, int decimals);
 
+// How the writer types a non-blank cell's text: kept, lost (NULL) or rounded to the decimals.
+enum class ImportCellFate { kept, lost, rounded };
+ImportCellFate importCellFate(const ImportColumn& column, std::string_view cell);
+
+// The non-blank cells that did not read as their column's type, and the numbers that lost digits
+// to the column's decimals, per column, with the first rows (1-based) and their text: what the
+// writer reports, and what a check without a table finds.
+class ImportConversionTally {
+public:
+    explicit ImportConversionTally(const std::vector<ImportColumn>& columns);
+    void count(std::size_t column, int64_t row, std::string_view cell, ImportCellFate fate);
+    ConversionCheck check() const;
+
+private:
+    std::vector<ColumnConversionLoss> losses_;  // one per column, named after it
+};
+
 // Writes rows of cell texts into a new table through DuckDB's appender, a data chunk at a time.
 // The table is built aside under a name of its own and takes the target's place only in
 // commit(), in one transaction, so a failed or cancelled import leaves the old table as it was.

@@ -36,7 +36,8 @@ bool importTable(DuckDbManager& manager, AclImportRequest& request, const std::s
             throwIfAclImportCanceled(token);
         };
     }
-    const auto records = ImportFromAclHelper::readRecords(*dataFile, project, *layout, token, parseProgress);
+    ConversionCheck unread;
+    const auto records = ImportFromAclHelper::readRecords(*dataFile, project, *layout, token, parseProgress, &unread);
     if (!records || records->empty()) {
         consolePrint("ACL\u2192QXJ: skip table " + name + " (no records)");
         return false;
@@ -53,6 +54,7 @@ bool importTable(DuckDbManager& manager, AclImportRequest& request, const std::s
     }
     request.existingTableNames.push_back(target);
     if (manager.logger()) manager.logger()->logAclTableImport(project, target, count, kLogSource, name);
+    ImportFromAclHelper::logUnreadValues(manager, target, "ACL table", kLogSource, unread);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/interchange/import_from_acl_helper.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -7,6 +8,7 @@
 #include "core/acl/acl_project_layout_source.h"
 #include "core/acl/acl_project_parser.h"
 #include "core/acl/acl_project_summaries.h"
+#include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/project_session.h"
 #include "core/duckdb/sql_logger.h"
@@ -30,7 +32,8 @@ std::optional<std::string> ImportFromAclHelper::dataFilePath(const std::string& 
 
 std::optional<std::vector<AclDataRecord>> ImportFromAclHelper::readRecords(
     const std::string& dataFile, const std::string& aclProjectPath, const AclTable& layout,
-    const AclImportCancelToken* cancelToken, const std::function<void(int64_t, int64_t)>& onParseProgress) {
+    const AclImportCancelToken* cancelToken, const std::function<void(int64_t, int64_t)>& onParseProgress,
+    ConversionCheck* unread) {
     AclDataParseOptions options;
     options.suppressPerRecordLogging = true;
     options.cancelToken = cancelToken;
@@ -40,10 +43,50 @@ std::optional<std::vector<AclDataRecord>> ImportFromAclHelper::readRecords(
         options.fieldDefinitionsOverride = layout.fields;
         options.recordLengthOverride = layout.recordLength;
     }
+    struct UnreadValue {
+        int64_t record;
+        std::string field;
+        std::string text;
+    };
+    std::vector<UnreadValue> unreadValues;
+    if (unread) {
+        options.onUnreadValue = [&unreadValues](int64_t record, const std::string& field, const std::string& text) {
+            unreadValues.push_back({record, field, text});
+        };
+    }
     auto file = AclDataParser::parseDataFile(dataFile, aclProjectPath, layout.tableName, AclProjectLayoutSource(),
                                              options);
     if (!file) return std::nullopt;
-    return file->records();
+    std::vector<AclDataRecord> records = file->records();
+    if (!unread) return records;
+    // A number field holding other text decodes as 0: the table gets no value there, and is told so.
+    *unread = {};
+    for (const AclField& field : layout.fields) {
+        const bool counted = std::any_of(unread->columns.begin(), unread->columns.end(),
+                                         [&](const ColumnConversionLoss& loss) { return loss.column == field.name; });
+        if (counted) continue;
+        ColumnConversionLoss loss{field.name, 0, 0, {}};
+        for (const UnreadValue& value : unreadValues) {
+            if (value.field != field.name) continue;
+            ++loss.becameNull;
+            if (loss.examples.size() < static_cast<std::size_t>(kConversionCheckExamples))
+                loss.examples.push_back({value.record + 1, value.text});
+        }
+        if (loss.becameNull > 0) unread->columns.push_back(std::move(loss));
+    }
+    for (const UnreadValue& value : unreadValues) {
+        if (value.record >= 0 && value.record < static_cast<int64_t>(records.size()))
+            records[static_cast<std::size_t>(value.record)].set(value.field, std::monostate{});
+    }
+    return records;
+}
+
+void ImportFromAclHelper::logUnreadValues(DuckDbManager& manager, const std::string& table, const std::string& kind,
+                                          const std::string& source, const ConversionCheck& unread) {
+    if (unread.empty()) return;
+    const std::string summary = conversionCheckSummary(unread);
+    consolePrint("Import of \"" + table + "\" from " + kind + ": " + summary);
+    if (manager.logger()) manager.logger()->logImportConversionLoss(table, kind, source, summary);
 }
 
 void ImportFromAclHelper::writeTable(DuckDbManager& manager, const std::string& targetTable,
@@ -74,12 +117,14 @@ int64_t ImportFromAclHelper::importSingleAclTableToQxj(DuckDbManager& manager, c
     if (!layout) throw FernhollowException("Table \"" + aclTableName + "\" not found in ACL project.");
     const auto dataFile = dataFilePath(project, AclProjectParser::getDataFilePaths(project), aclTableName);
     if (!dataFile) throw FernhollowException("No data file found for table \"" + aclTableName + "\".");
-    const auto records = readRecords(*dataFile, project, *layout);
+    ConversionCheck unread;
+    const auto records = readRecords(*dataFile, project, *layout, nullptr, {}, &unread);
     if (!records || records->empty())
         throw FernhollowException("No records parsed for table \"" + aclTableName + "\".");
     writeTable(manager, targetTable, layout->fields, *records, true);
     const auto count = static_cast<int64_t>(records->size());
     if (manager.logger()) manager.logger()->logAclTableImport(project, targetTable, count, logSource, aclTableName);
+    logUnreadValues(manager, targetTable, "ACL table", logSource, unread);
     return count;
 }
 

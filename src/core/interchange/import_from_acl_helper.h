@@ -8,6 +8,7 @@
 
 #include "core/acl/acl_data_record.h"
 #include "core/acl/acl_table.h"
+#include "core/duckdb/import_conversion_check.h"
 #include "core/interchange/acl_to_qxj_import_progress.h"
 
 namespace fernhollow {
@@ -25,11 +26,17 @@ public:
                                                    const std::string& tableName);
 
     // The table's records, decoded without per-record logging; a set token stops the decoding
-    // with AclImportCanceledException. None when the file cannot be decoded.
+    // with AclImportCanceledException. None when the file cannot be decoded. With `unread`, a
+    // field whose bytes do not read as its type is left empty (not 0) and counted there, per field
+    // with the first records.
     static std::optional<std::vector<AclDataRecord>> readRecords(
         const std::string& dataFile, const std::string& aclProjectPath, const AclTable& layout,
         const AclImportCancelToken* cancelToken = nullptr,
-        const std::function<void(int64_t done, int64_t total)>& onParseProgress = {});
+        const std::function<void(int64_t done, int64_t total)>& onParseProgress = {}, ConversionCheck* unread = nullptr);
+
+    // What `readRecords` left empty, as a command-log row and a console line; nothing when clean.
+    static void logUnreadValues(DuckDbManager& manager, const std::string& table, const std::string& kind,
+                                const std::string& source, const ConversionCheck& unread);
 
     // BEGIN, (DROP when replacing,) CREATE TABLE by the column rule, the records, COMMIT. On any
     // failure or cancel the transaction is rolled back and the error passed on: the table is

@@ -22,14 +22,14 @@ using Phase = AclToQxjImportPhase;
 // The table's records, or none (with its skip line) when the data file gives none.
 std::optional<std::vector<AclDataRecord>> decode(const ArbutusTableDescriptor& table, const AclTable& layout,
                                                  const std::string& targetName, const AclImportCancelToken& token,
-                                                 const AclImportProgressCallback& onProgress) {
+                                                 const AclImportProgressCallback& onProgress, ConversionCheck& unread) {
     const auto parseProgress = [&](int64_t decoded, int64_t inFile) {
         if (onProgress) onProgress({Phase::parsingFil, targetName, inFile, 0, decoded});
         throwIfAclImportCanceled(&token);
     };
     // The layout from the .FMT stands in for a project's: the layout file's path takes the project's place.
     auto records = ImportFromAclHelper::readRecords(table.filPath, table.fmtPath, {table.name, layout.fields,
-                                                    layout.recordLength}, &token, parseProgress);
+                                                    layout.recordLength}, &token, parseProgress, &unread);
     if (!records || records->empty()) {
         consolePrint(std::string(kLogPrefix) + "skip " + table.name + " (no records)");
         return std::nullopt;
@@ -71,7 +71,8 @@ ArbutusImportCounts ImportFromArbutusHelper::importFromArbutusToQxj(
             }
             const std::string targetName = resolveNameConflict(table.name, existingTableNames);
             emit(Phase::parsingFil, targetName, 0);
-            const auto records = decode(table, *layout, targetName, cancelToken, onProgress);
+            ConversionCheck unread;
+            const auto records = decode(table, *layout, targetName, cancelToken, onProgress, unread);
             if (!records) continue;
             emit(Phase::insertingRows, targetName, static_cast<int64_t>(records->size()));
             try {
@@ -89,6 +90,7 @@ ArbutusImportCounts ImportFromArbutusHelper::importFromArbutusToQxj(
                 logger->logAclTableImport(DuckDbManager::normalizePath(folderPath), targetName,
                                           static_cast<int64_t>(records->size()), kArbutusLogSource, table.name);
             }
+            ImportFromAclHelper::logUnreadValues(manager, targetName, "Arbutus table", kArbutusLogSource, unread);
         }
     } catch (const AclImportCanceledException&) {
         throw;

@@ -115,9 +115,15 @@ std::string sqlTypeForFieldType(const std::string& fieldType, std::optional<int>
     return importColumnDuckDbType(columnTypeKey(fieldType), clampPrintReportDecimals(decimals));
 }
 
-int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& definition, const std::string& tableName,
-                                  const std::string& source, const std::optional<std::string>& originFlowId,
-                                  const std::optional<std::string>& originScriptId, ConversionCheck* conversionCheck) {
+namespace {
+
+// The report's detail rows as the table writer takes them, with the columns that type them.
+struct PrintReportImportRows {
+    std::vector<ImportColumn> columns;
+    std::vector<PrintReportRow> rows;
+};
+
+PrintReportImportRows readPrintReportImportRows(const std::string& definition, const std::string& tableName) {
     ReportReaderController controller;
     PrintReportLoadOptions options;
     options.tableName = tableName;
@@ -126,7 +132,8 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
     if (controller.fields().empty()) throw FernhollowException("Print report JSON defines no fields");
 
     // A repeated name is one column: the row holds the later field's value at the first's place.
-    std::vector<ImportColumn> columns;
+    PrintReportImportRows read;
+    std::vector<ImportColumn>& columns = read.columns;
     for (const PrintReportFieldDefinition& field : controller.fields()) {
         ImportColumn column{field.name, columnTypeKey(field.fieldType), field.dateFormatId.value_or(""),
                             field.dateTimeFormatId.value_or(""), clampPrintReportDecimals(field.decimals)};
@@ -135,21 +142,46 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
         if (same != columns.end()) *same = std::move(column);
         else columns.push_back(std::move(column));
     }
-    std::vector<PrintReportRow> rows = controller.extractedTableRows();
+    read.rows = controller.extractedTableRows();
     // Dates and date-times go to the writer as text it reads without a format, so that a value
     // the field's format does not read still gets the fallback readings.
     for (std::size_t c = 0; c < columns.size(); ++c) {
         ImportColumn& column = columns[c];
         if (column.typeKey == "date") {
             const auto format = TextDateFormat::fromStorageId(column.dateFormatId);
-            for (PrintReportRow& row : rows)
+            for (PrintReportRow& row : read.rows)
                 row[c].second = format ? reportFormattedDateAsIso(row[c].second, *format) : reportDateAsIso(row[c].second);
             column.dateFormatId.clear();
         } else if (column.typeKey == "datetime" && !column.dateTimeFormatId.empty()) {
-            for (PrintReportRow& row : rows) row[c].second = reportDateTimeAsIso(row[c].second, column.dateTimeFormatId);
+            for (PrintReportRow& row : read.rows) row[c].second = reportDateTimeAsIso(row[c].second, column.dateTimeFormatId);
             column.dateTimeFormatId.clear();
         }
     }
+    return read;
+}
+
+}  // namespace
+
+ConversionCheck checkPrintReportConversion(const std::string& definition) {
+    const PrintReportImportRows read = readPrintReportImportRows(definition, {});
+    ImportConversionTally tally(read.columns);
+    int64_t number = 0;
+    for (const PrintReportRow& row : read.rows) {
+        ++number;
+        for (std::size_t c = 0; c < read.columns.size(); ++c) {
+            const std::string& cell = row[c].second;
+            if (!config_text::isBlank(cell)) tally.count(c, number, cell, importCellFate(read.columns[c], cell));
+        }
+    }
+    return tally.check();
+}
+
+int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& definition, const std::string& tableName,
+                                  const std::string& source, const std::optional<std::string>& originFlowId,
+                                  const std::optional<std::string>& originScriptId, ConversionCheck* conversionCheck) {
+    PrintReportImportRows read = readPrintReportImportRows(definition, tableName);
+    const std::vector<ImportColumn>& columns = read.columns;
+    const std::vector<PrintReportRow>& rows = read.rows;
     int64_t count = 0;
     ConversionCheck check;
     {

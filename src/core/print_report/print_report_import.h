@@ -35,6 +35,10 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
                                   const std::optional<std::string>& originScriptId = std::nullopt,
                                   ConversionCheck* conversionCheck = nullptr);
 
+// The values of the report's typed fields that an import would not convert, read as the import
+// reads them, without writing a table: for imports another program writes.
+ConversionCheck checkPrintReportConversion(const std::string& definition);
+
 // Upserts the table's provenance with the replayable command; a failure only prints a warning.
 void recordPrintReportImportMetadata(DuckDbManager& manager, const std::string& source, const std::string& definition,
                                      const std::string& tableName, const std::optional<std::string>& originFlowId,

@@ -136,12 +136,13 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
             const auto& saved = savedImportText(*task, kind.inputData);
             if (!saved || trim(*saved).empty()) continue;
             trace(request, std::string("Importing ") + kind.kind + " for task: " + task->name);
+            std::string table;
             try {
                 auto importer = AppSideImportRegistry::importerFor(kind.inputData);
                 if (!importer)
                     throw FernhollowException(std::string(kind.kindCapital) +
                                               " import is not available: no importer is registered.");
-                const std::string table = importTargetTable(*task, kind.inputData, *saved);
+                table = importTargetTable(*task, kind.inputData, *saved);
                 ConversionCheck check;
                 const int64_t rows =
                     (*importer)(AppSideImportRequest{manager, *saved, table, "Visual Flow", request.flowId, &check});
@@ -157,6 +158,20 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                 }
             } catch (const std::exception& error) {
                 trace(request, std::string(kind.kindCapital) + " import failed: " + error.what());
+                // The import runs before the script: its failure is the task's, shown on its tile and
+                // kept in the command log as the script's statements are.
+                if (request.setStatus) request.setStatus(*task, TaskStatus::failed);
+                else task->status = TaskStatus::failed;
+                if (manager.logger() && manager.isOpen()) {
+                    const int64_t id = manager.logger()->logBefore(
+                        "Visual Flow",
+                        "-- " + std::string(kind.kindCapital) + " import of table \"" + table + "\" (task \"" +
+                            task->name + "\")",
+                        request.flowId);
+                    if (id >= 0)
+                        manager.logger()->logAfter(0, id, std::string(kind.kindCapital) + " import failed", std::nullopt,
+                                                   "error", error.what());
+                }
                 throw;
             }
             trace(request, std::string(kind.kindCapital) + " import completed: " + task->name);

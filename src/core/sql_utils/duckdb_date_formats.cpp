@@ -269,9 +269,6 @@ bool sampleMatchesDateTimeFormat(const std::string& trimmed, TextDateTimeFormat 
     return false;
 }
 
-// ceil(0.7 * n) in exact arithmetic.
-std::size_t seventyPercentOf(std::size_t n) { return (7 * n + 9) / 10; }
-
 }  // namespace
 
 // --- the two enumerations -------------------------------------------------------------------
@@ -447,33 +444,57 @@ bool textSampleMatchesDateFormat(std::string_view sample, TextDateFormat format)
     }
 }
 
-TextDateFormat inferTextDateFormat(const std::vector<std::string>& samples) {
+namespace {
+
+struct DateFormatReading {
+    TextDateFormat format = TextDateFormat::usMdySlash;
+    std::size_t read = 0;  // samples the format reads
+    std::size_t kept = 0;  // samples not blank
+};
+
+DateFormatReading bestDateFormatReading(const std::vector<std::string>& samples) {
     std::vector<std::string> kept;
     for (const auto& s : samples) {
         std::string t = config_text::trim(s);
         if (!t.empty()) kept.push_back(std::move(t));
     }
-    if (kept.empty()) return TextDateFormat::isoYmd;
+    DateFormatReading best;
+    best.kept = kept.size();
     static const std::vector<TextDateFormat> order = {
         TextDateFormat::isoYmd,     TextDateFormat::isoYmdSlash, TextDateFormat::ymdCompact,
         TextDateFormat::ydmCompact, TextDateFormat::dmyCompact,  TextDateFormat::mdyCompact,
         TextDateFormat::usMdySlash, TextDateFormat::usMdySlash2, TextDateFormat::usMdyDash,
         TextDateFormat::euDmySlash, TextDateFormat::euDmyDash,   TextDateFormat::excelSerial,
     };
-    TextDateFormat best = TextDateFormat::usMdySlash;
-    std::size_t bestCount = 0;
     for (const auto f : order) {
         std::size_t count = 0;
         for (const auto& s : kept) {
             if (textSampleMatchesDateFormat(s, f)) ++count;
         }
-        if (count > bestCount) {
-            best = f;
-            bestCount = count;
+        if (count > best.read) {
+            best.format = f;
+            best.read = count;
         }
     }
-    if (bestCount == 0 || bestCount < seventyPercentOf(kept.size())) return TextDateFormat::usMdySlash;
     return best;
+}
+
+// ceil(0.7 * n) in exact arithmetic.
+std::size_t seventyPercentOf(std::size_t n) { return (7 * n + 9) / 10; }
+
+}  // namespace
+
+TextDateFormat inferTextDateFormat(const std::vector<std::string>& samples) {
+    const DateFormatReading best = bestDateFormatReading(samples);
+    if (best.kept == 0) return TextDateFormat::isoYmd;
+    if (best.read == 0 || best.read < seventyPercentOf(best.kept)) return TextDateFormat::usMdySlash;
+    return best.format;
+}
+
+TextDateFormat dateColumnTextFormat(const std::vector<std::string>& samples) {
+    const DateFormatReading best = bestDateFormatReading(samples);
+    if (best.kept == 0) return TextDateFormat::isoYmd;
+    return best.format;
 }
 
 TextDateTimeFormat inferTextDateTimeFormat(const std::vector<std::string>& samples) {

@@ -110,6 +110,10 @@ std::optional<std::string> parseTextToIsoDateTime(std::string_view text, TextDat
 
 bool textSampleMatchesDateFormat(std::string_view sample, TextDateFormat format);
 TextDateFormat inferTextDateFormat(const std::vector<std::string>& samples);
+// The format of an import column typed Date: the one that reads the most samples, however few
+// they are among other text (a column set to Date by hand), usMdySlash when none reads, ISO for
+// no samples.
+TextDateFormat dateColumnTextFormat(const std::vector<std::string>& samples);
 TextDateTimeFormat inferTextDateTimeFormat(const std::vector<std::string>& samples);
 bool sampleLooksLikeDateTime(std::string_view text);
 

@@ -70,6 +70,12 @@ QWidget* CsvImportScreen::buildLeftPane() {
 
     fileBox_ = new ImportFileBox("csv", "Select CSV file");
     layout->addWidget(fileBox_);
+    readFailureText_ = new QLabel;
+    readFailureText_->setObjectName("csvReadFailure");
+    readFailureText_->setWordWrap(true);
+    readFailureText_->setStyleSheet("color: " + Theme::css(Theme::instance().color(ColorRole::error)) + ";");
+    readFailureText_->setVisible(false);
+    layout->addWidget(readFailureText_);
 
     QVBoxLayout* sepLayout = nullptr;
     auto* sepCard = importWizardCard(&sepLayout);
@@ -136,6 +142,7 @@ QWidget* CsvImportScreen::buildLeftPane() {
     connect(separator_, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
         model_.setSeparator(csvSeparatorChoices()[static_cast<std::size_t>(index)].separator);
+        if (!readFailure_.isEmpty() && !loading_) load(path_, true);  // another try at a file that did not read
         refresh();
     });
     connect(quote_, &QComboBox::activated, this, [this](int index) {
@@ -204,6 +211,7 @@ void CsvImportScreen::load(const std::string& path, bool sameFile) {
     path_ = path;
     loading_ = true;
     errorMessage_.clear();
+    readFailure_.clear();
     model_.clearLinesKeepingChoices();
     const int generation = ++loadGeneration_;
     const std::size_t wanted = model_.linesWanted();
@@ -240,7 +248,10 @@ void CsvImportScreen::finishLoad(int generation, const std::string& path, const 
     loading_ = false;
     invalidText_->setVisible(false);
     if (!failure.empty()) {
-        errorMessage_ = q(failure);
+        // A file that is there keeps the options in view, so another encoding, quote or separator
+        // can read it; only a file that is gone needs another file.
+        std::error_code ec;
+        (std::filesystem::is_regular_file(path, ec) ? readFailure_ : errorMessage_) = q(failure);
         model_.setRawLines({});
     } else {
         // A task's saved separator holds for its own file; any other file gets the one its lines show.
@@ -264,7 +275,7 @@ void CsvImportScreen::finishLoad(int generation, const std::string& path, const 
 
 // More lines are read only when the count of lines to ignore grew past what is held.
 void CsvImportScreen::ensurePreviewCoverage() {
-    if (path_.empty() || loading_ || !errorMessage_.isEmpty()) return;
+    if (path_.empty() || loading_ || !errorMessage_.isEmpty() || !readFailure_.isEmpty()) return;
     const std::size_t wanted = model_.linesWanted();
     if (model_.rawLines().size() >= wanted) return;
     try {
@@ -284,6 +295,10 @@ void CsvImportScreen::refresh() {
     }
     setShownPath(path_);
     fileBox_->setPath(path_);
+    readFailureText_->setText(readFailure_.isEmpty() ? QString()
+                                                     : readFailure_ + " Try another encoding, quote or separator, "
+                                                                      "or choose another file.");
+    readFailureText_->setVisible(!readFailure_.isEmpty());
     setFileButtonsEnabled(!loading_);
     fileBox_->folder()->setEnabled(!loading_);
 
@@ -313,7 +328,7 @@ void CsvImportScreen::refresh() {
     rawArea_->showState(loading_, !model_.rawLines().empty());
     refreshPreview();
 
-    setPrimaryState(!loading_ && !path_.empty(), importing_);
+    setPrimaryState(!loading_ && !path_.empty() && readFailure_.isEmpty(), importing_);
 }
 
 void CsvImportScreen::refreshShapeChoices() {
@@ -382,7 +397,7 @@ ImportLocalFileMissingPanel::Contents CsvImportScreen::missingFileContents() con
 // ---- the primary action
 
 void CsvImportScreen::runPrimary() {
-    if (importing_ || loading_ || config_text::isBlank(path_)) return;
+    if (importing_ || loading_ || config_text::isBlank(path_) || !readFailure_.isEmpty()) return;
     if (const auto problem = model_.validateDelimiter()) {
         showImportWizardNotice(this, q(*problem));
         return;

@@ -72,6 +72,7 @@ public:
     const CsvImportPreviewModel& model() const { return model_; }
     bool isLoading() const { return loading_; }
     const QString& errorMessage() const { return errorMessage_; }
+    const QString& readFailure() const { return readFailure_; }
 
     void loadPath(const std::string& path) { load(path, false); }
     void pickFile() override;
@@ -105,7 +106,8 @@ private:
     std::string path_;
     bool loading_ = false;
     int loadGeneration_ = 0;
-    QString errorMessage_;
+    QString errorMessage_;  // the file cannot be found: the missing-file panel stands in
+    QString readFailure_;   // the file is there but did not read as text: the options stay to try again
 
     ImportFileBox* fileBox_;
     QComboBox* separator_;
@@ -116,6 +118,7 @@ private:
     QComboBox* encoding_;
     QComboBox* quote_;
     QLabel* invalidText_;
+    QLabel* readFailureText_;
     std::optional<TextEncoding> chosenEncoding_;  // none until a file was read: then the detected one
     std::string detectedEncoding_;
     ImportIgnoreLinesRow* ignoreRows_;

@@ -207,18 +207,27 @@ void ImportWizardPage::runDirectImportJob(DirectImport job) {
 
 // The table is there already; staying open lets the user change a type and import again over it.
 void ImportWizardPage::askAboutConversionLosses(const QString& summary) {
-    auto* box = new QMessageBox(QMessageBox::Warning, "Some values did not convert",
-                                "The table was imported, but some of the file's values are not in it.", QMessageBox::NoButton,
-                                this);
+    askConversionQuestion(summary, "The table was imported, but some of the file's values are not in it.",
+                          "Keep the table", [this] { accept(); });
+}
+
+void ImportWizardPage::askBeforeConversionLosses(const QString& summary, std::function<void()> proceed) {
+    askConversionQuestion(summary, "Some of the file's values will not be in the table.", "Import anyway",
+                          std::move(proceed));
+}
+
+void ImportWizardPage::askConversionQuestion(const QString& summary, const QString& lead, const QString& keepLabel,
+                                             std::function<void()> keep) {
+    auto* box = new QMessageBox(QMessageBox::Warning, "Some values did not convert", lead, QMessageBox::NoButton, this);
     box->setObjectName(frame_.prefix + "ConversionCheck");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(summary);
     box->addButton("Change column types", QMessageBox::RejectRole)->setObjectName(frame_.prefix + "ConversionChange");
-    QPushButton* keep = box->addButton("Keep the table", QMessageBox::AcceptRole);
-    keep->setObjectName(frame_.prefix + "ConversionKeep");
-    box->setDefaultButton(keep);
-    connect(box, &QMessageBox::buttonClicked, this, [this, keep](QAbstractButton* button) {
-        if (button == keep) accept();
+    QPushButton* keepButton = box->addButton(keepLabel, QMessageBox::AcceptRole);
+    keepButton->setObjectName(frame_.prefix + "ConversionKeep");
+    box->setDefaultButton(keepButton);
+    connect(box, &QMessageBox::buttonClicked, this, [keepButton, keep = std::move(keep)](QAbstractButton* button) {
+        if (button == keepButton) keep();
     });
     box->open();
 }

@@ -63,6 +63,9 @@ protected:
                            std::function<QString()> losses = {});
 
     void askAboutConversionLosses(const QString& summary);
+    // Before an import another program writes: the user goes back to change the types, or
+    // `proceed` imports as the types stand.
+    void askBeforeConversionLosses(const QString& summary, std::function<void()> proceed);
 
     struct DirectImport {
         DatabaseWorker* worker;
@@ -90,6 +93,9 @@ protected:
     bool importing_ = false;
 
 private:
+    void askConversionQuestion(const QString& summary, const QString& lead, const QString& keepLabel,
+                               std::function<void()> keep);
+
     Frame frame_;
     QLabel* title_;
     QToolButton* folder_;

@@ -24,6 +24,7 @@
 #include "core/print_report/print_report_source.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_wizard_parts.h"
+#include "ui/shell/background_task.h"
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_field_type_inputs.h"
 #include "ui/importers/report_section_banners.h"
@@ -285,8 +286,7 @@ void ReportReaderScreen::runPrimary() {
         return;
     }
     if (inputs_.aclImport) {
-        inputs_.aclImport(definition);
-        accept();
+        checkBeforeAclImport(definition);
         return;
     }
     // The whole report is imported, not only the lines shown.
@@ -299,6 +299,45 @@ void ReportReaderScreen::runPrimary() {
         },
         [this, table](int64_t rows) { emit imported({table, rows}); }, true,
         [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
+}
+
+// The ACL program writes the table: the report is read here as the own import reads it, so the
+// values its typed fields would lose are said before the program runs.
+void ReportReaderScreen::checkBeforeAclImport(const std::string& definition) {
+    struct Checked {
+        ConversionCheck check;
+        std::string failure;
+    };
+    importing_ = true;
+    refresh();
+    runInBackground<Checked>(
+        this,
+        [definition] {
+            Checked checked;
+            try {
+                checked.check = checkPrintReportConversion(definition);
+            } catch (const std::exception& error) {
+                checked.failure = error.what();
+            }
+            return checked;
+        },
+        [this, definition](Checked checked) {
+            importing_ = false;
+            refresh();
+            if (!checked.failure.empty()) {
+                showImportWizardFailure(this, "Import failed: " + q(checked.failure));
+                return;
+            }
+            const auto run = [this, definition] {
+                inputs_.aclImport(definition);
+                accept();
+            };
+            if (checked.check.empty()) {
+                run();
+                return;
+            }
+            askBeforeConversionLosses(q(conversionCheckSummary(checked.check)), run);
+        });
 }
 
 void ReportReaderScreen::showEditFieldDialog(int index) {

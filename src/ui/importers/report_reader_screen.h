@@ -76,6 +76,7 @@ private:
     void applySaved(const std::optional<std::string>& replacementPath);
     void refresh() override;
     void refreshPreview();
+    void checkBeforeAclImport(const std::string& definition);
     // "Edit Field" for the field of a preview column, with its "Delete Field" confirmation.
     void showEditFieldDialog(int index);
     bool canSubmit() const;

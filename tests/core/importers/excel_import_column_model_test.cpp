@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/importers/excel/excel_import_column_model.h"
+#include "core/importers/import_cell_values.h"
+#include "core/utils/civil_date.h"
 
 namespace fernhollow {
 namespace {
@@ -39,6 +41,32 @@ TEST(ExcelImportColumnModel, ProposesTypesFormatsAndDecimalsFromTheRows) {
     model.onColumnTypeChanged(1, ExcelType::numeric);
     EXPECT_EQ(model.resolvedDecimals(1), 2);  // no numbers among the samples
     EXPECT_EQ(model.resolvedColumnNames().front(), "Column_1");
+}
+
+// Dates among words are proposed as text; a column the user sets to Date by hand gets the format
+// its own dates are written in, so the import reads them as the preview shows them.
+TEST(ExcelImportColumnModel, ADateColumnSetByHandReadsItsOwnDates) {
+    Model model = excelModelOf({{"Posted", "Booked"},
+                                {"2024-01-31", "31/01/2024"},
+                                {"pending", "n/a"},
+                                {"2024-02-29", "29/02/2024"},
+                                {"x", "y"}});
+    EXPECT_EQ(model.columnType(0), ExcelType::stringType);
+    EXPECT_EQ(model.columnType(1), ExcelType::stringType);
+    model.onColumnTypeChanged(0, ExcelType::date);
+    model.onColumnTypeChanged(1, ExcelType::date);
+    const auto config = model.tryBuildConfig("/d/a.xlsx", "S", "T");
+    ASSERT_TRUE(config.has_value());
+    struct Read {
+        std::size_t column;
+        const char* text;
+        int32_t days;
+    };
+    for (const Read& r : std::vector<Read>{{0, "2024-01-31", static_cast<int32_t>(daysFromCivil(2024, 1, 31))},
+                                           {0, "2024-02-29", static_cast<int32_t>(daysFromCivil(2024, 2, 29))},
+                                           {1, "31/01/2024", static_cast<int32_t>(daysFromCivil(2024, 1, 31))},
+                                           {1, "29/02/2024", static_cast<int32_t>(daysFromCivil(2024, 2, 29))}})
+        EXPECT_EQ(dateCellValue(r.text, config->columnDateFormats[r.column]), r.days) << r.text;
 }
 
 TEST(ExcelImportColumnModel, SkipsAclBlankRowsAndBuildsTheConfiguration) {

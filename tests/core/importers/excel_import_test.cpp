@@ -121,6 +121,29 @@ TEST(ImportCellValues, NumbersDatesAndTimes) {
     EXPECT_EQ(timestampCellValue("2024-01-15", ""), jan15 * 86400000000LL);
 }
 
+// A number typed with fewer decimals than its text holds loses digits; a double's last-place
+// noise, as workbooks store 1234.56, loses none.
+TEST(ImportCellValues, DigitsLostToTheDecimalsAreSeen) {
+    struct Case {
+        const char* text;
+        int decimals;
+        bool rounds;
+    };
+    for (const Case& k : std::vector<Case>{{"7.50", 0, true},
+                                           {"7.50", 1, false},
+                                           {"7.55", 1, true},
+                                           {"12", 0, false},
+                                           {"1234.5599999999999", 2, false},
+                                           {"0.30000000000000004", 2, false},
+                                           {"\u00a3" "1,234.567", 2, true},
+                                           {"(4.505)", 2, true},
+                                           {"1.5E-3", 2, true},
+                                           {"1.5E-3", 4, false},
+                                           {"12345678901234.56", 0, true},
+                                           {"n/a", 0, false}})
+        EXPECT_EQ(decimalCellRounds(k.text, k.decimals), k.rounds) << k.text << " to " << k.decimals;
+}
+
 class ExcelImport : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -182,6 +205,38 @@ TEST_F(ExcelImport, ValuesThatDoNotConvertAreCountedWithTheirRows) {
     EXPECT_EQ(conversionCheckSummary(check),
               "2 values did not convert:\nAmount: 1 became empty (row 1 \"n/a\")\n"
               "Booked: 1 became empty (row 3 \"someday\")");
+}
+
+// Types are proposed from the first rows; a cell further down that does not fit is counted,
+// whether it becomes empty or loses digits to the decimals, and every other value is the sheet's.
+TEST_F(ExcelImport, CellsPastThePreviewThatDoNotFitTheirTypeAreCounted) {
+    const std::string path = (dir_ / "long.xlsx").string();
+    std::string cells = row(1, c("A1", "Id", " t=\"str\"") + c("B1", "Amount", " t=\"str\""));
+    std::string expected;
+    for (int i = 1; i <= 60; ++i) {
+        const std::string r = std::to_string(i + 1);
+        std::string amount = std::to_string(i) + ".5";
+        std::string attrs;
+        std::string table = amount;
+        if (i == 54) amount = "7.55", table = "7.6";
+        if (i == 57) amount = "pending", attrs = " t=\"str\"", table = "NULL";
+        cells += row(i + 1, c("A" + r, std::to_string(i)) + c("B" + r, amount, attrs));
+        expected += std::to_string(i) + "|" + table + "\n";
+    }
+    XlsxTestWriter().sheet({"Ledger", cells}).write(path);
+    ExcelImportConfig config =
+        ExcelImportConfig::make({"Id", "Amount"}, {"numeric", "numeric"}, path, 0, "Ledger", "long", true);
+    config.columnDecimals = {0, 1};
+    ConversionCheck check;
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt, std::nullopt,
+                                                             true, &check),
+              60);
+    EXPECT_EQ(rows("SELECT * FROM long"), expected);
+    EXPECT_EQ(conversionCheckSummary(check),
+              "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 54 \"7.55\", row 57 \"pending\")");
+    EXPECT_NE(rows("SELECT result_summary FROM qxj_meta.command_log WHERE source = 'excel_import'")
+                  .find("Amount: 1 became empty, 1 was rounded"),
+              std::string::npos);
 }
 
 // A workbook edited after the import was set up: a lost or an added column stops the import

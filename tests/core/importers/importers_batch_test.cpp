@@ -82,6 +82,14 @@ protected:
         sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Imports', '" +
             sql_text::escapeSingleQuotes(flow.dump()) + "')");
     }
+    // The flow "Imports" of one Excel Import Data task, of ledger.xlsx into "ledger".
+    void saveExcelFlow() {
+        AnalyticsTask excel("t1", "Import Data", "", 0, "ledger", Point{100, 100});
+        excel.inputData = "EXCEL";
+        excel.outputTableName = "ledger";
+        excel.excelImportJson = excelConfig("ledger").toJsonString();
+        saveFlowOf(excel);
+    }
     int run(const std::vector<std::string>& args, std::string* output = nullptr) {
         return testing::runApp(args, dir_ / "home", output);
     }
@@ -142,11 +150,7 @@ TEST_F(ImportBatch, AnImportThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
                           "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" t=\"str\"><v>n/a</v></c></row>"
                           "<row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\"><v>4.5</v></c></row>"})
         .write((dir_ / "ledger.xlsx").string());
-    AnalyticsTask excel("t1", "Import Data", "", 0, "ledger", Point{100, 100});
-    excel.inputData = "EXCEL";
-    excel.outputTableName = "ledger";
-    excel.excelImportJson = excelConfig("ledger").toJsonString();
-    saveFlowOf(excel);
+    saveExcelFlow();
     const std::string log = (dir_ / "run.log").string();
     std::string out;
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
@@ -156,6 +160,30 @@ TEST_F(ImportBatch, AnImportThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
         << testing::readFile(log);
     EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE result_summary LIKE 'Imported%'"),
               "Imported 2 rows into table \"ledger\" from Excel. " + loss + "\n");
+}
+
+// A workbook that lost a column between two runs of a flow: the second run fails with the
+// mismatch in its log, the task's failure is a command-log row, and the table of the first run
+// stays as it was.
+TEST_F(ImportBatch, AWorkbookEditedBetweenTwoRunsOfAFlowFailsTheRunAndIsLogged) {
+    saveExcelFlow();
+    const std::string log = (dir_ / "run.log").string();
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "1|10.50\nNULL|NULL\n3|30.00\n");
+
+    testing::XlsxTestWriter()
+        .sheet({"Sheet1", "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>amount</v></c></row>"
+                          "<row r=\"2\"><c r=\"A2\"><v>99</v></c></row>"})
+        .write((dir_ / "ledger.xlsx").string());
+    EXPECT_NE(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    const std::string mismatch =
+        "Excel import column mismatch for \"ledger\": file has 1 columns after skip/header options, task expects 2.";
+    EXPECT_NE(testing::readFile(log).find(mismatch), std::string::npos) << testing::readFile(log);
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "1|10.50\nNULL|NULL\n3|30.00\n");
+    EXPECT_EQ(rows("SELECT command_text, status, result_summary, error_message, flow_id FROM qxj_meta.command_log "
+                   "WHERE status = 'error'"),
+              "-- Excel import of table \"ledger\" (task \"ledger\")|error|Excel import failed|" + mismatch + "|f1\n");
 }
 
 // A CSV wizard import replayed from its two logged statements by a batch run: the run's log

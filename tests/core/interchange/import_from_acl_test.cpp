@@ -123,6 +123,23 @@ TEST_F(ImportFromAcl, ACancelRollsBackTheTableBeingWrittenAndKeepsTheFinishedOne
     EXPECT_NO_THROW(manager.execute("CREATE TABLE after_cancel (x INTEGER)"));
 }
 
+// A number field holding other text decodes as 0 in ACL: the imported table holds no value there
+// instead, and the command log says which field and record.
+TEST_F(ImportFromAcl, ANumberThatDoesNotReadIsLeftEmptyAndSaid) {
+    TempDir folder;
+    const std::string project = (folder / "Amounts.ACL").string();
+    writeFile(project,
+              "@ACL1800\n^LAYOUT   Amounts                                                                  6 D.T,\n"
+              "N                    NUMERIC         1    6\n^FORMAT   Amounts Amounts \"\" \"Amounts.fil\" 0 ASCII\n");
+    writeFile(folder / "Amounts.fil", "    12   n/a    -3");
+    EXPECT_EQ(ImportFromAclHelper::importSingleAclTableToQxj(manager, "SQL Script", "Target", project, "Amounts",
+                                                             target.string()),
+              3);
+    EXPECT_EQ(rows("Target"), "12\nNULL\n-3\n");
+    EXPECT_EQ(text(manager, "SELECT result_summary FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion%'"),
+              "Imported table \"Target\" from ACL table. 1 value did not convert:\nN: 1 became empty (row 2 \"n/a\")");
+}
+
 TEST_F(ImportFromAcl, TheExecutorReplacesItsTargetWholeOrNotAtAll) {
     const auto failure = [&](const std::string& project, const std::string& table) {
         try {

@@ -10,6 +10,7 @@
 #include "core/sql_utils/sql_quoting.h"
 #include "core/project_items/sidebar_table_loader.h"
 #include "core/table_viewer/task_data_table.h"
+#include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
 namespace {
@@ -182,6 +183,36 @@ TEST(VisualFlowSqlRunner, AppSideImportsRunFirstThroughTheirImporters) {
     EXPECT_EQ(calls, (std::vector<std::string>{"budget F9"}));
     EXPECT_EQ(ok.outcome, RunOutcome::success) << ok.message;
     EXPECT_EQ(tasks[0].status, TaskStatus::completed);
+}
+
+// An import that fails before the script fails its own task, as a failed statement fails its
+// task, and leaves its error in the command log.
+TEST(VisualFlowSqlRunner, AFailedAppSideImportFailsItsTaskAndIsLogged) {
+    ExecutorProject project;
+    std::vector<AnalyticsTask> tasks = {task("i", "Import Data", "Budget import", 0), task("x", "Extract Data", "Task002", 100)};
+    tasks[0].inputData = "EXCEL";
+    tasks[0].outputTableName = "";
+    tasks[0].excelImportJson = R"({"tableName":"budget","filePath":"/data/budget.xlsx"})";
+    const std::string mismatch =
+        "Excel import column mismatch for \"budget\": file has 2 columns after skip/header options, task expects 3.";
+    AppSideImportRegistry::registerImporter("EXCEL", [&](const AppSideImportRequest&) -> int64_t {
+        throw FernhollowException(mismatch);
+    });
+    FlowRunRequest request = requestFor(project, tasks, {TaskConnection("i", "x", 0)});
+    std::vector<std::pair<std::string, TaskStatus>> shown;
+    request.setStatus = [&](AnalyticsTask& t, TaskStatus status) {
+        t.status = status;
+        shown.emplace_back(t.id, status);
+    };
+    const auto report = VisualFlowSqlRunner::runSqlCode(project.manager(), request);
+    AppSideImportRegistry::unregisterImporter("EXCEL");
+    EXPECT_EQ(report.outcome, RunOutcome::error);
+    EXPECT_NE(report.message.find(mismatch), std::string::npos) << report.message;
+    EXPECT_EQ(tasks[0].status, TaskStatus::failed);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, TaskStatus>>{{"i", TaskStatus::failed}}));
+    EXPECT_EQ(project.scalar("SELECT command_text || ' | ' || status || ' | ' || error_message || ' | ' || flow_id "
+                             "FROM qxj_meta.command_log WHERE source = 'Visual Flow'"),
+              "-- Excel import of table \"budget\" (task \"Budget import\") | error | " + mismatch + " | F9");
 }
 
 // What a run's imports could not convert is kept with the stored flow, whichever way the flow was

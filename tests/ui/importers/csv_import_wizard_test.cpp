@@ -282,6 +282,57 @@ TEST(CsvImportWizard, TheQuoteAndEncodingChosenAreHowTheFileIsRead) {
     EXPECT_EQ(saved.shape, (CsvTextShape{TextEncoding::latin1, '\0'}));
 }
 
+// UTF-16 without a byte-order mark reads as binary to detection: the failure is said beside the
+// options, which stay usable, and the encoding clicked reads the file again into a table that
+// holds every value the file wrote.
+TEST(CsvImportWizard, AFileDetectionCannotReadKeepsItsOptionsToTryAgain) {
+    WizardProject project;
+    const std::string csv = (project.dir / "unmarked.csv").string();
+    const std::u16string text = u"Id,Name,Amount\r\n1,Zo\u00eb,12.50\r\n2,\u0141ukasz \u20ac,-3\r\n";
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    writeFile(csv, bytes);
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, csv, result);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->errorMessage().isEmpty());
+    EXPECT_TRUE(screen->readFailure().startsWith("The file is not text")) << screen->readFailure().toStdString();
+    EXPECT_EQ(screen->findChild<ImportLocalFileMissingPanel*>(), nullptr);
+    auto* failure = child<QLabel>(screen, "csvReadFailure");
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_TRUE(failure->text().endsWith("Try another encoding, quote or separator, or choose another file."));
+    auto* encoding = child<QComboBox>(screen, "csvEncoding");
+    EXPECT_TRUE(encoding->isVisible() && encoding->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(screen, "csvQuote")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(screen, "csvPrimary")->isEnabled());
+    shoot(screen, "csv_detection_failed_options_kept");
+
+    // A separator tried reads the file again and fails again, still in words.
+    choose(child<QComboBox>(screen, "csvSeparator"), 1);
+    waitLoaded(screen);
+    EXPECT_TRUE(screen->readFailure().startsWith("The file is not text"));
+
+    clickChoice(encoding, 1);  // UTF-16
+    waitLoaded(screen);
+    EXPECT_TRUE(screen->readFailure().isEmpty());
+    EXPECT_FALSE(failure->isVisible());
+    choose(child<QComboBox>(screen, "csvSeparator"), 0);  // Comma (,)
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(preview->cellText(1, 1), "\u0141ukasz \u20ac");
+    choose(preview->typePicker(0), 1);  // String
+    shoot(screen, "csv_detection_failed_read_as_utf16");
+
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "unmarked", 10000);
+    EXPECT_EQ(result.rowCount, 2);
+    EXPECT_EQ(project.rows("SELECT Id, Name, Amount FROM unmarked ORDER BY rowid"),
+              "1|Zo\u00eb|12.5\n2|\u0141ukasz \u20ac|-3.0\n");
+}
+
 // Dates with no day past 12 read both ways: Import asks which order the file means, and the table
 // holds the dates the answer gives.
 TEST(CsvImportWizard, AsksWhetherDatesAreDayOrMonthFirst) {

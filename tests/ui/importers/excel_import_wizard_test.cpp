@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -94,6 +96,63 @@ TEST(ExcelImportWizard, ImportsASheetThroughEveryPane) {
     EXPECT_EQ(project.rows("SELECT * FROM ledger ORDER BY Id NULLS FIRST"),
               "NULL|NULL|NULL\n1|2024-01-31|1234.500\n2|2024-02-01|7.250\n");
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "excel_import|success\n");
+}
+
+// Sixty rows whose amounts past the preview hold a cent the proposed decimal drops and a word:
+// the import says which values it lost, the user goes back, makes the column text and imports
+// again over the table, which asks first and then holds every cell as the sheet wrote it.
+TEST(ExcelImportWizard, ValuesPastThePreviewThatDidNotFitAreShownAndTheTypeCanBeChanged) {
+    WizardProject project;
+    const std::string file = (project.dir / "long.xlsx").string();
+    std::string cells = row(1, c("A1", "Id", " t=\"str\"") + c("B1", "Amount", " t=\"str\""));
+    std::string written;
+    for (int i = 1; i <= 60; ++i) {
+        const std::string r = std::to_string(i + 1);
+        std::string amount = std::to_string(i) + ".5";
+        std::string attrs;
+        if (i == 54) amount = "7.55";
+        if (i == 57) amount = "pending", attrs = " t=\"str\"";
+        cells += row(i + 1, c("A" + r, std::to_string(i)) + c("B" + r, amount, attrs));
+        written += std::to_string(i) + "|" + amount + "\n";
+    }
+    XlsxTestWriter().sheet({"Ledger", cells}).write(file);
+    ExcelImportResult result;
+    auto* screen = openExcelImportWizard(nullptr, *project.worker, project.path(),
+                                         [&](const ExcelImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    QTest::mouseClick(child<QToolButton>(screen, "excelFileFolder"), Qt::LeftButton);
+    pickInChooser("excelFileChooser", file);
+    waitLoaded(screen);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "Numeric");
+    EXPECT_EQ(preview->cellText(0, 1), "1.5");
+    retype(child<QLineEdit>(screen, "excelTableName"), "long");
+
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QMessageBox* lost = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((lost = screen->findChild<QMessageBox*>("excelConversionCheck")) && lost->isVisible(), 10000);
+    EXPECT_EQ(lost->informativeText(),
+              "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 54 \"7.55\", row 57 \"pending\")");
+    shoot(lost, "excel_conversion_check");
+    EXPECT_EQ(project.rows("SELECT CAST(Amount AS VARCHAR) FROM long WHERE Id IN (54, 57) ORDER BY Id"), "7.6\nNULL\n");
+    QTest::mouseClick(child<QPushButton>(lost, "excelConversionChange"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QMessageBox*>("excelConversionCheck") == nullptr, 5000);
+    ASSERT_TRUE(screen->isVisible());
+
+    choose(preview->typePicker(1), 0);  // String
+    choose(preview->typePicker(0), 0);  // String
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QMessageBox* replace = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((replace = screen->findChild<QMessageBox*>("excelReplaceTable")) && replace->isVisible(), 10000);
+    EXPECT_EQ(replace->text(), "A table named \"long\" already exists in the project. Replace it with the imported data?");
+    shoot(replace, "excel_replace_table");
+    const QPointer<ExcelImportScreen> open(screen);
+    QTest::mouseClick(child<QPushButton>(replace, "excelReplaceTableYes"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!open || !open->isVisible(), 10000);  // nothing lost: the wizard closes
+    EXPECT_EQ(result.rowCount, 60);
+    EXPECT_EQ(project.columns("long"), "Id VARCHAR\nAmount VARCHAR\n");
+    EXPECT_EQ(project.rows("SELECT * FROM long ORDER BY rowid"), written);
 }
 
 // The plus and minus of "Ignore lines" step the count within 0 to 999999 and report the new text

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QDialog>
+#include <QComboBox>
+#include <QMessageBox>
 #include <QCheckBox>
 #include <QToolButton>
 #include <QLineEdit>
@@ -35,6 +37,7 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/flow_model.h"
+#include "ui/importers/import_preview_table.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/importers/csv_import_screen.h"
 #include "core/importers/rest_api/loopback_server.h"
@@ -417,6 +420,45 @@ TEST_F(JourneyTest, ACsvImportedThroughAddTableIsConfirmedAndShown) {
     QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
                 grid->isVisible() && grid->model()->rowCount() == 3);
     shot("import_03_imported");
+}
+
+// Amounts partly no numbers, through the assembled window: the wizard says which values did not
+// convert, and the table kept is confirmed and opened with every other value as the file wrote it.
+TEST_F(JourneyTest, ACsvThatLosesValuesSaysSoThenIsConfirmedAndShown) {
+    const std::string csv = (dir / "payments.csv").string();
+    testing::writeFile(csv, "Doc,Amount\nA1,12.50\nA2,n/a\nA3,\"1,234.05\"\nA4,-3\nA5,(7.10)\n");
+    auto* importButton = openCsvWizardOn(csv);
+    ASSERT_NE(importButton, nullptr);
+    // The user makes the amounts Numeric.
+    auto* preview = importButton->window()->findChild<ImportPreviewTable*>();
+    ASSERT_NE(preview, nullptr);
+    QComboBox* type = preview->typePicker(1);
+    QTest::mouseClick(type, Qt::LeftButton);
+    QAbstractItemView* list = type->view();
+    QTRY_VERIFY(list->isVisible());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // the list ignores a release right after it opens
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    QTRY_COMPARE(type->currentText(), QStringLiteral("Numeric"));
+    QTest::mouseClick(importButton, Qt::LeftButton);
+
+    auto* keep = waitFor<QPushButton>(QStringLiteral("csvConversionKeep"));
+    ASSERT_NE(keep, nullptr);
+    auto* question = qobject_cast<QMessageBox*>(keep->window());
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->informativeText(), "1 value did not convert:\nAmount: 1 became empty (row 2 \"n/a\")");
+    testing::saveScreenshot(question, kSuite, QStringLiteral("import_lossy_01_conversion_check"));
+    QTest::mouseClick(keep, Qt::LeftButton);
+
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"payments\" imported (5 rows)"));
+    QTRY_VERIFY(app->window().pageState().viewedTableName() == std::optional<std::string>("payments"));
+    QTableView* grid = nullptr;
+    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
+                grid->isVisible() && grid->model()->rowCount() == 5);
+    EXPECT_EQ(scalar("SELECT string_agg(Doc || '=' || coalesce(CAST(Amount AS VARCHAR), 'NULL'), ' ' ORDER BY Doc) "
+                     "FROM payments"),
+              "A1=12.50 A2=NULL A3=1234.05 A4=-3.00 A5=-7.10");
+    shot("import_lossy_02_imported");
 }
 
 TEST_F(JourneyTest, AGoogleSheetLoadedByItsLinkThroughAddTableIsImported) {

@@ -8,6 +8,8 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/flow_canvas/task_palette.h"
+#include "core/importers/excel_import_config.h"
+#include "core/importers/file_importer_registration.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
@@ -87,6 +89,29 @@ TEST(RunsConversionWarning, AnImportThatLosesValuesCompletesWithAWarningOnItsTil
     EXPECT_EQ(ui.model.task("Task001")->conversionWarning, "");
     EXPECT_FALSE(view->canvasScene()->tileFor("Task001")->look().conversionWarning);
     EXPECT_EQ(view->canvasScene()->tileFor("Task001")->toolTip(), QString());
+}
+
+// A workbook that is none any more: the Excel import runs before the script and fails, and its
+// tile shows the failure; the run says why.
+TEST(RunsConversionWarning, AnImportThatFailsFailsItsTile) {
+    registerFileImporters();  // as the application does at its start
+    RunsWindow ui;
+    testing::TempDir files;
+    const auto workbook = files / "ledger.xlsx";
+    testing::writeFile(workbook, "not a workbook any more");
+    AnalyticsTask excel("Task001", "Import Data", "", 0, "ledger", Point{60, 60});
+    excel.inputData = "EXCEL";
+    excel.outputTableName = "ledger";
+    excel.excelImportJson =
+        ExcelImportConfig::make({"id"}, {"numeric"}, workbook.string(), 0, "Sheet1", "ledger", true).toJsonString();
+    ui.setFlow({excel}, {});
+
+    std::string message;
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message.rfind("Error running SQL code: ", 0), 0u) << message;
+    EXPECT_NE(message.find("ledger.xlsx"), std::string::npos) << message;  // the workbook's own failure
+    EXPECT_EQ(ui.host->statusOf("Task001"), TaskStatus::failed) << message;
+    testing::saveScreenshot(ui.window.get(), "runs", "failed_import_on_tile");
 }
 
 }  // namespace runs_conversion_warning_detail

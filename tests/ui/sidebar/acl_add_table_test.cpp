@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -57,6 +58,27 @@ protected:
     QString message() {
         auto* bar = MessageBar::current(window.get());
         return bar && bar->isVisible() ? bar->text() : QString();
+    }
+    // The print-report reader opened from Add Table on a report of `lines` beside the project, its
+    // detail lines those that start with "D" and "Amount" a Number field of columns 4 to 12; the
+    // definitions handed to the runner go to `ran`.
+    ReportReaderScreen* openReportReader(const std::string& lines, std::vector<std::string>& ran) {
+        writeFile(project, "@ACL1800\n");
+        const std::string report = (dir / "aged.txt").string();
+        writeFile(report, lines);
+        window->pageState().setAclProject(project);
+        entries->setPrintReportImportRunner([&ran](const std::string& definition) { ran.push_back(definition); });
+        controller->showAddTableOptions();
+        auto* add = shown<AddTableDialog>("addTableDialog");
+        if (add == nullptr) return nullptr;
+        EXPECT_TRUE(add->tile("print_report")->isEnabled());
+        QTest::mouseClick(add->tile("print_report"), Qt::LeftButton);
+        auto* reader = shown<ReportReaderScreen>("reportImportScreen");
+        if (reader == nullptr) return nullptr;
+        reader->loadPath(report);
+        reader->controller().addFilter({LineType::data, 0, "D", MatchType::exact});
+        reader->controller().createField("Amount", 4, 12, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+        return reader;
     }
 
     testing::TempDir dir;
@@ -125,28 +147,46 @@ TEST_F(AclAddTableTest, ExcelHandsItsSettingsToTheRunner) {
 }
 
 TEST_F(AclAddTableTest, PrintReportHandsItsDefinitionToTheRunner) {
-    writeFile(project, "@ACL1800\n");
-    const std::string report = (dir / "aged.txt").string();
-    writeFile(report, "D   1,234.50\nD      12.00\n");
-    window->pageState().setAclProject(project);
     std::vector<std::string> ran;
-    entries->setPrintReportImportRunner([&](const std::string& definition) { ran.push_back(definition); });
-    controller->showAddTableOptions();
-    auto* add = shown<AddTableDialog>("addTableDialog");
-    ASSERT_NE(add, nullptr);
-    ASSERT_TRUE(add->tile("print_report")->isEnabled());
-    QTest::mouseClick(add->tile("print_report"), Qt::LeftButton);
-    auto* reader = shown<ReportReaderScreen>("reportImportScreen");
+    auto* reader = openReportReader("D   1,234.50\nD      12.00\n", ran);
     ASSERT_NE(reader, nullptr);
-    reader->loadPath(report);
-    reader->controller().addFilter({LineType::data, 0, "D", MatchType::exact});
-    reader->controller().createField("Amount", 4, 12, LineType::data, std::nullopt, std::nullopt, 2, "Number");
     // ACL mode shows the command the program will run.
     EXPECT_TRUE(reader->findChild<QPlainTextEdit*>("reportDefinition")->toPlainText().startsWith("IMPORT PRINT TO aged"));
     EXPECT_FALSE(saveScreenshot(reader, "sidebar", "acl_print_report_reader").isEmpty());
     QTest::mouseClick(reader->primaryButton(), Qt::LeftButton);
-    ASSERT_EQ(ran.size(), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(ran.size(), 1u, 5000);  // every amount converts: nothing is asked
     EXPECT_NE(ran[0].find("\"toTable\": \"aged\""), std::string::npos) << ran[0];  // the full definition
+}
+
+// The ACL program imports the report, so the reader says first which values of a typed field it
+// would lose, as the own import does after the fact: the user goes back to change the field, or
+// imports anyway.
+TEST_F(AclAddTableTest, PrintReportSaysWhichValuesWouldNotConvertBeforeTheRunner) {
+    std::vector<std::string> ran;
+    auto* reader =
+        openReportReader("D   1,234.50 2024-01-31\nD        n/a 31/01/24x\nD     (7.25)\nD      12.OO 2024-02-29\n", ran);
+    ASSERT_NE(reader, nullptr);
+    reader->controller().createField("Due", 13, 23, LineType::data, std::nullopt, std::nullopt, std::nullopt, "Date");
+
+    QTest::mouseClick(reader->primaryButton(), Qt::LeftButton);
+    auto* question = shown<QMessageBox>("reportConversionCheck");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Some of the file's values will not be in the table.");
+    EXPECT_EQ(question->informativeText(),
+              "3 values did not convert:\nAmount: 2 became empty (row 2 \"n/a\", row 4 \"12.OO\")\n"
+              "Due: 1 became empty (row 2 \"31/01/24x\")");
+    EXPECT_FALSE(saveScreenshot(question, "sidebar", "acl_print_report_conversion_check").isEmpty());
+    QTest::mouseClick(question->findChild<QPushButton*>("reportConversionChange"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMessageBox*>("reportConversionCheck") == nullptr, 5000);
+    EXPECT_TRUE(reader->isVisible());  // back to change the fields
+    EXPECT_TRUE(ran.empty());
+
+    QTest::mouseClick(reader->primaryButton(), Qt::LeftButton);
+    question = shown<QMessageBox>("reportConversionCheck");
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->findChild<QPushButton*>("reportConversionKeep"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ran.size(), 1u, 5000);
+    EXPECT_NE(ran[0].find("\"toTable\": \"aged\""), std::string::npos) << ran[0];
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ void CsvImportPreviewModel::rebuildResolvedTypes() {
 
 void CsvImportPreviewModel::syncDateFormats() {
     dateFormats_.reconcile(columnNames_.size(), TextDateFormat::isoYmd, [this](std::size_t i, TextDateFormat current) {
-        return resolvedColumnType(i) == CsvPreviewColumnType::date ? inferTextDateFormat(columnSamples(i)) : current;
+        return resolvedColumnType(i) == CsvPreviewColumnType::date ? dateColumnTextFormat(columnSamples(i)) : current;
     });
 }
 
@@ -391,7 +391,7 @@ CsvPreviewColumnType CsvImportPreviewModel::resolvedColumnType(std::size_t i) co
 // guessing one for every column on every drawing would read the whole sample each time.
 TextDateFormat CsvImportPreviewModel::resolvedDateFormat(std::size_t i) const {
     if (dateFormats_.has(i)) return dateFormats_.values[i];
-    return inferTextDateFormat(columnSamples(i));
+    return dateColumnTextFormat(columnSamples(i));
 }
 
 TextDateTimeFormat CsvImportPreviewModel::resolvedDateTimeFormat(std::size_t i) const {
@@ -410,7 +410,7 @@ void CsvImportPreviewModel::onColumnTypeChanged(std::size_t i, CsvPreviewColumnT
     decimals_.unchoose(i);
     if (resolvedColumnType(i) == CsvPreviewColumnType::date) {
         syncDateFormats();
-        dateFormats_.values[i] = inferTextDateFormat(columnSamples(i));
+        dateFormats_.values[i] = dateColumnTextFormat(columnSamples(i));
         dateFormats_.unchoose(i);
     }
     if (resolvedColumnType(i) == CsvPreviewColumnType::dateTime) {

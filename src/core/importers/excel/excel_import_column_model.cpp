@@ -57,7 +57,7 @@ void ExcelImportColumnModel::rebuildFormatCaches() {
     const std::size_t n = lists_.types.size();
     const RawSheetRows data = previewDataRows();
     lists_.dateFormats.reconcile(n, TextDateFormat::usMdySlash, [&](std::size_t i, TextDateFormat current) {
-        return lists_.types.values[i] == ColumnType::date ? inferTextDateFormat(importColumnSamples(data, i)) : current;
+        return lists_.types.values[i] == ColumnType::date ? dateColumnTextFormat(importColumnSamples(data, i)) : current;
     });
     lists_.dateTimeFormats.reconcile(n, TextDateTimeFormat::isoDateTime, [&](std::size_t i, TextDateTimeFormat current) {
         return lists_.types.values[i] == ColumnType::dateTime

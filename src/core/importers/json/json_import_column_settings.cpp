@@ -25,7 +25,7 @@ void JsonImportColumnSettings::setPreview(std::vector<std::string> columnKeys, s
 
 void JsonImportColumnSettings::syncDateFormats() {
     lists_.dateFormats.reconcile(columnKeys_.size(), TextDateFormat::isoYmd, [this](std::size_t i, TextDateFormat current) {
-        return columnType(i) == ColumnType::date ? inferTextDateFormat(samples(i)) : current;
+        return columnType(i) == ColumnType::date ? dateColumnTextFormat(samples(i)) : current;
     });
 }
 
@@ -52,7 +52,7 @@ ColumnType JsonImportColumnSettings::columnType(std::size_t i) const {
 
 TextDateFormat JsonImportColumnSettings::resolvedDateFormat(std::size_t i) const {
     if (lists_.dateFormats.has(i) && columnType(i) == ColumnType::date) return lists_.dateFormats.values[i];
-    return inferTextDateFormat(samples(i));
+    return dateColumnTextFormat(samples(i));
 }
 
 TextDateTimeFormat JsonImportColumnSettings::resolvedDateTimeFormat(std::size_t i) const {
@@ -69,7 +69,7 @@ void JsonImportColumnSettings::onColumnTypeChanged(std::size_t i, ColumnType typ
     lists_.decimals.unchoose(i);
     if (type == ColumnType::date) {
         syncDateFormats();
-        if (lists_.dateFormats.has(i)) lists_.dateFormats.values[i] = inferTextDateFormat(samples(i));
+        if (lists_.dateFormats.has(i)) lists_.dateFormats.values[i] = dateColumnTextFormat(samples(i));
         lists_.dateFormats.unchoose(i);
     }
     if (type == ColumnType::dateTime) {
