@@ -367,7 +367,7 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
         const std::string& text = checked.column;
         const std::string converted = "coalesce(" + checked.cast + ", " + csvBlankOrLostExpr(text, checked.name) + ")";
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
-        const std::string mayBeRounded = "(strpos(" + text + ", '.') > 0 AND length(" + text + ") - strpos(" + text +
+        const std::string mayBeRounded = "(strpos(" + text + ", '.') > 0 AND strlen(" + text + ") - strpos(" + text +
                                          ", '.') > " + std::to_string(checked.decimals) + ") OR contains(" + text +
                                          ", 'e') OR contains(" + text + ", 'E')";
         replace(checked, "CASE WHEN " + mayBeRounded + " THEN CASE WHEN TRY_CAST(" + text + " AS " + kExactDecimalType +

@@ -1,6 +1,7 @@
 #include "core/importers/csv/csv_table_import.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
@@ -25,7 +26,30 @@ constexpr const char* kCsvImportStageTable = kCsvWizardStageTable;
 // it) as no row at all: such a line is refused here before the reader sees it.
 constexpr std::size_t kCsvReaderLongestLine = 2'097'152;
 
+// The longest stretch between two line feeds, found at memchr's pace: a carriage return only
+// makes lines shorter, so a file whose stretches all fit has no line too long.
+bool csvLineFeedsAreCloseEnough(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    std::string chunk(std::size_t{1} << 20, '\0');
+    std::size_t length = 0;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const char* at = chunk.data();
+        const char* const end = at + in.gcount();
+        while (at < end) {
+            const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            length += static_cast<std::size_t>((feed ? feed : end) - at);
+            if (length > kCsvReaderLongestLine) return false;
+            if (!feed) break;
+            length = 0;
+            at = feed + 1;
+        }
+    }
+    return true;
+}
+
 void refuseCsvLinesTheReaderDrops(const std::string& path) {
+    if (csvLineFeedsAreCloseEnough(path)) return;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;  // the reader says the file is missing
     std::string chunk(std::size_t{1} << 16, '\0');
