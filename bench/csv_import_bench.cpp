@@ -1,9 +1,10 @@
 // The CSV import on a generated file of N rows (FH_CSV_BENCH_ROWS, default 10,000,000): the
 // wizard's import, typed column by column as the preview proposes (the logged command: the one
 // statement that raises where a value would be lost, with the checked text-cast statement behind
-// it), the same table made without the conversion check, the checked import of a file that loses
-// values, and the automatic shape, each against DuckDB's own read_csv into a table alone. The ratio counter is ours / DuckDB's; the check's cost is Typed's ours_s over
-// TypedUnchecked's.
+// it), the same table made without the conversion check (alone and as the logged command), the
+// checked import of a file that loses values, and the automatic shape, each against DuckDB's own
+// read_csv into a table alone. The ratio counter is ours / DuckDB's; the check's cost is Typed's
+// ours_s over TypedUnchecked's (TypedUncheckedLogged's: the part the command log adds).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -104,14 +105,25 @@ void BM_CsvImportTyped(benchmark::State& state) {
 // The same table without the conversion check: one statement straight from the file, no staged
 // text (the reader types the numbers it can), as the import was before it was checked. The
 // checked import's time over this one is what the check costs.
-void BM_CsvImportTypedUnchecked(benchmark::State& state) {
+std::string uncheckedSql() {
     const CsvTableImport request = typedRequest();
     const auto typed = buildCsvImportSqlTypedByReader(request.columns, request.samples, request.delimiter,
                                                       request.path, request.ignoreRows, request.table);
-    const std::string text = buildCreateOrReplaceTableFromCsvSql(request.columns, request.delimiter, request.path,
-                                                                 request.ignoreRows, request.table, std::nullopt,
-                                                                 request.header, request.fileColumns);
-    run(state, [&](DuckDbManager& manager) { manager.execute(typed ? *typed : text); });
+    if (typed) return *typed;
+    return buildCreateOrReplaceTableFromCsvSql(request.columns, request.delimiter, request.path, request.ignoreRows,
+                                               request.table, std::nullopt, request.header, request.fileColumns);
+}
+
+void BM_CsvImportTypedUnchecked(benchmark::State& state) {
+    const std::string sql = uncheckedSql();
+    run(state, [&](DuckDbManager& manager) { manager.execute(sql); });
+}
+
+// The unchecked statement run as the import's logged command: what the command log and its
+// transaction cost, apart from the check.
+void BM_CsvImportTypedUncheckedLogged(benchmark::State& state) {
+    const std::string sql = uncheckedSql();
+    run(state, [&](DuckDbManager& manager) { manager.runLoggedCommand("csv_import", sql); });
 }
 
 // The checked import of a file one amount in a hundred of which does not convert: the one
@@ -129,6 +141,7 @@ void BM_CsvImportAutomatic(benchmark::State& state) {
 
 BENCHMARK(BM_CsvImportTyped)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportTypedUnchecked)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_CsvImportTypedUncheckedLogged)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportTypedOnePercentLost)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportAutomatic)->Unit(benchmark::kSecond)->Iterations(2);
 
