@@ -271,7 +271,6 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
     const ExplicitCsvImport parts = explicitCsvImportParts(
         columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote), readerTyped, fileColumns);
     CsvStagedImportSql out;
-    out.readerTypesNumbers = std::find(readerTyped.begin(), readerTyped.end(), true) != readerTyped.end();
     const std::string table = "main." + sqlIdentifier(tableName);
     // The side columns' names are free among the table's own.
     std::set<std::string> taken;

@@ -65,7 +65,6 @@ struct CsvStagedImportSql {
     std::string finish;
     std::vector<std::string> madeColumns;  // the columns `read` makes, its side columns last
     std::size_t sideColumns = 0;
-    bool readerTypesNumbers = false;  // some column is typed by the reader (it fails on a cell it cannot read)
 };
 CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec>& columns,
                                            const std::vector<std::vector<std::string>>& samples,
