@@ -1,9 +1,10 @@
 // The CSV import on a generated file of N rows (FH_CSV_BENCH_ROWS, default 10,000,000): the
-// wizard's import, typed column by column as the preview proposes (the logged command, numbers
-// typed by the reader with the text-cast statement behind it), the same table made without the
-// conversion check, and the automatic shape, each against DuckDB's own read_csv into a table
-// alone. The ratio counter is ours / DuckDB's; the check's cost is Typed's ours_s over
-// TypedUnchecked's.
+// wizard's import, typed column by column as the preview proposes (the logged command: the one
+// statement that raises where a value would be lost, with the checked text-cast statement behind
+// it), the same table made without the conversion check (alone and as the logged command), the
+// checked import of a file that loses values, and the automatic shape, each against DuckDB's own
+// read_csv into a table alone. The ratio counter is ours / DuckDB's; the check's cost is Typed's
+// ours_s over TypedUnchecked's (TypedUncheckedLogged's: the part the command log adds).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -27,24 +28,31 @@ namespace fs = std::filesystem;
 
 long rowsWanted() { return bench_files::sizeFromEnvironment("FH_CSV_BENCH_ROWS", 10000000); }
 
-// Id, a posting date, an amount with two decimals, an account code and a short memo.
-const fs::path& csvFile() {
-    static const fs::path path = [] {
-        const long rows = rowsWanted();
-        const fs::path dir = fs::temp_directory_path() / "fernhollow_csv_bench";
-        fs::create_directories(dir);
-        const fs::path file = dir / ("ledger_" + std::to_string(rows) + ".csv");
-        if (fs::exists(file)) return file;
-        std::ofstream out(file, std::ios::binary);
-        out << "Id,Posted,Amount,Account,Memo\n";
-        for (long r = 1; r <= rows; ++r) {
-            const int day = static_cast<int>(r % 28) + 1;
-            out << r << ",2024-" << (r % 12 < 9 ? "0" : "") << (r % 12 + 1) << "-" << (day < 10 ? "0" : "") << day << ","
-                << (r * 37 % 100000) / 100 << "." << (r % 100 < 10 ? "0" : "") << r % 100 << ",A" << r % 977
-                << ",memo " << r % 13 << "\n";
+// Id, a posting date, an amount with two decimals, an account code and a short memo; `lost`: past
+// the preview's rows, one amount in a hundred is text that does not convert.
+fs::path writeCsvFile(bool lost) {
+    const long rows = rowsWanted();
+    const fs::path dir = fs::temp_directory_path() / "fernhollow_csv_bench";
+    fs::create_directories(dir);
+    const fs::path file = dir / ((lost ? "ledger_lost_" : "ledger_") + std::to_string(rows) + ".csv");
+    if (fs::exists(file)) return file;
+    std::ofstream out(file, std::ios::binary);
+    out << "Id,Posted,Amount,Account,Memo\n";
+    for (long r = 1; r <= rows; ++r) {
+        const int day = static_cast<int>(r % 28) + 1;
+        out << r << ",2024-" << (r % 12 < 9 ? "0" : "") << (r % 12 + 1) << "-" << (day < 10 ? "0" : "") << day << ",";
+        if (lost && r > 5000 && r % 100 == 0) {
+            out << "n/a";
+        } else {
+            out << (r * 37 % 100000) / 100 << "." << (r % 100 < 10 ? "0" : "") << r % 100;
         }
-        return file;
-    }();
+        out << ",A" << r % 977 << ",memo " << r % 13 << "\n";
+    }
+    return file;
+}
+
+const fs::path& csvFile() {
+    static const fs::path path = writeCsvFile(false);
     return path;
 }
 
@@ -82,8 +90,7 @@ void run(benchmark::State& state, const std::function<void(DuckDbManager&)>& our
 }
 
 // The wizard's request: every column typed as the preview proposes.
-CsvTableImport typedRequest() {
-    const std::string path = csvFile().string();
+CsvTableImport typedRequest(const std::string& path = csvFile().string()) {
     CsvImportPreviewModel model;
     model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
     return {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ours",
@@ -98,14 +105,32 @@ void BM_CsvImportTyped(benchmark::State& state) {
 // The same table without the conversion check: one statement straight from the file, no staged
 // text (the reader types the numbers it can), as the import was before it was checked. The
 // checked import's time over this one is what the check costs.
-void BM_CsvImportTypedUnchecked(benchmark::State& state) {
+std::string uncheckedSql() {
     const CsvTableImport request = typedRequest();
     const auto typed = buildCsvImportSqlTypedByReader(request.columns, request.samples, request.delimiter,
                                                       request.path, request.ignoreRows, request.table);
-    const std::string text = buildCreateOrReplaceTableFromCsvSql(request.columns, request.delimiter, request.path,
-                                                                 request.ignoreRows, request.table, std::nullopt,
-                                                                 request.header, request.fileColumns);
-    run(state, [&](DuckDbManager& manager) { manager.execute(typed ? *typed : text); });
+    if (typed) return *typed;
+    return buildCreateOrReplaceTableFromCsvSql(request.columns, request.delimiter, request.path, request.ignoreRows,
+                                               request.table, std::nullopt, request.header, request.fileColumns);
+}
+
+void BM_CsvImportTypedUnchecked(benchmark::State& state) {
+    const std::string sql = uncheckedSql();
+    run(state, [&](DuckDbManager& manager) { manager.execute(sql); });
+}
+
+// The unchecked statement run as the import's logged command: what the command log and its
+// transaction cost, apart from the check.
+void BM_CsvImportTypedUncheckedLogged(benchmark::State& state) {
+    const std::string sql = uncheckedSql();
+    run(state, [&](DuckDbManager& manager) { manager.runLoggedCommand("csv_import", sql); });
+}
+
+// The checked import of a file one amount in a hundred of which does not convert: the one
+// statement finds the first and the check counts them all.
+void BM_CsvImportTypedOnePercentLost(benchmark::State& state) {
+    const CsvTableImport request = typedRequest(writeCsvFile(true).string());
+    run(state, [&](DuckDbManager& manager) { runCsvTableImport(manager, request); });
 }
 
 void BM_CsvImportAutomatic(benchmark::State& state) {
@@ -116,6 +141,8 @@ void BM_CsvImportAutomatic(benchmark::State& state) {
 
 BENCHMARK(BM_CsvImportTyped)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportTypedUnchecked)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_CsvImportTypedUncheckedLogged)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_CsvImportTypedOnePercentLost)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportAutomatic)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace

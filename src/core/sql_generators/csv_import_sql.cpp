@@ -37,9 +37,13 @@ std::string sqlIdentifier(const std::string& name) {
 
 int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
 
+// Wide enough for every DECIMAL(18, d) the import makes, and its twelve decimals show a rounded cast.
+// (DuckDB's reader parses this width many times slower than DECIMAL(18, d): it is for casts.)
+constexpr const char* kExactDecimalType = "DECIMAL(38, 12)";
+
 // The exact reading of a written number, to tell a rounded cast from the text it came from.
 std::string exactWrittenNumberExpr(const std::string& column, bool decimalComma) {
-    return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma) + " AS DECIMAL(38, 12))";
+    return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma) + " AS " + kExactDecimalType + ")";
 }
 
 std::string castExprForCsvColumn(const std::string& column, const CsvColumnImportSpec& spec) {
@@ -87,15 +91,17 @@ std::optional<std::vector<CsvPositionColumn>> columnsByPosition(const std::vecto
 
 // With every column's position the reader is told the whole layout and detects nothing: DuckDB's
 // sniffer, given a row of another width, can take it for the header and read no rows at all.
-// Columns the reader types itself get their DECIMAL type, every other one VARCHAR.
+// Columns the reader types itself get their DECIMAL type (unless `numbersAsText`: then the select
+// casts their text alike), every other one VARCHAR.
 std::string readerColumnsOption(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names,
-                                const std::vector<bool>& readerTyped, std::size_t fileColumns) {
+                                const std::vector<bool>& readerTyped, std::size_t fileColumns, bool numbersAsText) {
     const auto byPosition = columnsByPosition(columns, names, fileColumns);
     if (!byPosition) return "";
     std::string list;
     for (std::size_t p = 0; p < byPosition->size(); ++p) {
         const auto& column = (*byPosition)[p];
-        const bool typed = column.spec && *column.spec < readerTyped.size() && readerTyped[*column.spec];
+        const bool typed =
+            !numbersAsText && column.spec && *column.spec < readerTyped.size() && readerTyped[*column.spec];
         const std::string type =
             typed ? duckDbCsvDecimalType(clampDecimals(columns[*column.spec].decimals)) : std::string("VARCHAR");
         list += (p ? ", " : "") + duckDbSqlStringLiteral(column.name) + ": '" + type + "'";
@@ -143,17 +149,21 @@ struct CsvCheckedColumn {
     bool decimalComma = false;
     bool number = false;  // its exact reading may show it rounded
     int decimals = 2;
+    std::string cast{};   // its typed value
 };
 struct ExplicitCsvImport {
     std::string selectList;
+    std::vector<std::string> items;  // the select list's, "<typed value> AS <column>"
     std::string reader;
     std::vector<std::string> columns;  // the table's columns, quoted, in order
     std::vector<std::string> names;    // the same unquoted
     std::vector<CsvCheckedColumn> typedFromText;
+    std::vector<CsvCheckedColumn> typedByReader;
 };
 
 ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
-                                         const std::vector<bool>& readerTyped, std::size_t fileColumns = 0) {
+                                         const std::vector<bool>& readerTyped, std::size_t fileColumns = 0,
+                                         bool numbersAsText = false) {
     std::vector<std::string> given;
     for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     const std::vector<std::string> names = uniqueCsvColumnNames(given);
@@ -168,15 +178,19 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
         const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")" : castExprForCsvColumn(column, spec);
         lines.push_back("  " + cast + " AS " + column);
+        out.items.push_back(cast + " AS " + column);
         out.columns.push_back(column);
         out.names.push_back(names[i]);
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
-            out.typedFromText.push_back({names[i], column, spec.decimalComma, key == "numeric", clampDecimals(spec.decimals)});
+            out.typedFromText.push_back(
+                {names[i], column, spec.decimalComma, key == "numeric", clampDecimals(spec.decimals), cast});
         }
+        if (typed) out.typedByReader.push_back({names[i], column, false, true, clampDecimals(spec.decimals), cast});
     }
     if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     for (std::size_t i = 0; i < lines.size(); ++i) out.selectList += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
-    out.reader = "read_csv(" + readerHead + readerColumnsOption(columns, names, readerTyped, fileColumns) + ")";
+    out.reader =
+        "read_csv(" + readerHead + readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText) + ")";
     return out;
 }
 
@@ -257,7 +271,6 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
     const ExplicitCsvImport parts = explicitCsvImportParts(
         columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote), readerTyped, fileColumns);
     CsvStagedImportSql out;
-    out.readerTypesNumbers = std::find(readerTyped.begin(), readerTyped.end(), true) != readerTyped.end();
     const std::string table = "main." + sqlIdentifier(tableName);
     // The side columns' names are free among the table's own.
     std::set<std::string> taken;
@@ -302,6 +315,71 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
     }
     return out;
 }
+
+namespace {
+
+// Raises the mark with the column's name: the import cannot take the cell as it is.
+std::string csvValueLostExpr(const std::string& name) {
+    return "error(" + duckDbSqlStringLiteral(std::string(kCsvValueLostMark) + "column \"" + name +
+                                             "\" holds a value that does not convert as it is written.") +
+           ")";
+}
+
+// NULL for a blank cell, else the mark.
+std::string csvBlankOrLostExpr(const std::string& text, const std::string& name) {
+    return "CASE WHEN " + text + " IS NULL OR trim(" + text + ") = '' THEN NULL ELSE " + csvValueLostExpr(name) + " END";
+}
+
+}  // namespace
+
+std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& columns,
+                                    const std::vector<std::vector<std::string>>& samples, const std::string& delimiter,
+                                    const std::string& path, int ignoreRows, const std::string& tableName,
+                                    const std::optional<std::string>& encoding, bool header, std::size_t fileColumns,
+                                    char quote) {
+    // The plain numbers are read as text too, and cast as DuckDB's reader would type them: only the
+    // text shows a rounded one.
+    const ExplicitCsvImport parts =
+        explicitCsvImportParts(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote),
+                               readerTypedColumns(columns, samples), fileColumns, true);
+    std::vector<std::string> items = parts.items;
+    const auto replace = [&](const CsvCheckedColumn& checked, const std::string& strict) {
+        const auto at = std::find(parts.columns.begin(), parts.columns.end(), checked.column) - parts.columns.begin();
+        items[static_cast<std::size_t>(at)] = strict + " AS " + checked.column;
+    };
+    // Each branch runs only for its own rows: a value that converted, the common case, costs one
+    // test that it is not NULL (and, for a number, a look at its decimals).
+    for (const CsvCheckedColumn& checked : parts.typedFromText) {
+        const std::string converted = "coalesce(" + checked.cast + ", " + csvBlankOrLostExpr(checked.column, checked.name) + ")";
+        if (!checked.number) {
+            replace(checked, converted);
+            continue;
+        }
+        const std::string exact = exactWrittenNumberExpr(checked.column, checked.decimalComma);
+        replace(checked, "CASE WHEN " +
+                             duckDbWrittenNumberMayBeRoundedExpr(checked.column, checked.decimals, checked.decimalComma) +
+                             " AND (" + exact + ") IS DISTINCT FROM " + checked.cast + " AND (" + exact + ") IS NOT NULL AND " +
+                             checked.cast + " IS NOT NULL THEN " + csvValueLostExpr(checked.name) + " ELSE " + converted +
+                             " END");
+    }
+    for (const CsvCheckedColumn& checked : parts.typedByReader) {
+        const std::string& text = checked.column;
+        const std::string converted = "coalesce(" + checked.cast + ", " + csvBlankOrLostExpr(text, checked.name) + ")";
+        // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
+        const std::string mayBeRounded = "(strpos(" + text + ", '.') > 0 AND strlen(" + text + ") - strpos(" + text +
+                                         ", '.') > " + std::to_string(checked.decimals) + ") OR contains(" + text +
+                                         ", 'e') OR contains(" + text + ", 'E')";
+        replace(checked, "CASE WHEN " + mayBeRounded + " THEN CASE WHEN TRY_CAST(" + text + " AS " + kExactDecimalType +
+                             ") IS DISTINCT FROM " + checked.cast + " THEN " + csvValueLostExpr(checked.name) + " ELSE " +
+                             converted + " END ELSE " + converted + " END");
+    }
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) list += (i ? ",\n  " : "  ") + items[i];
+    return "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n" + list + "\nFROM " +
+           parts.reader;
+}
+
+bool isCsvValueLostError(const std::string& message) { return message.find(kCsvValueLostMark) != std::string::npos; }
 
 namespace {
 

@@ -65,7 +65,6 @@ struct CsvStagedImportSql {
     std::string finish;
     std::vector<std::string> madeColumns;  // the columns `read` makes, its side columns last
     std::size_t sideColumns = 0;
-    bool readerTypesNumbers = false;  // some column is typed by the reader (it fails on a cell it cannot read)
 };
 CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec>& columns,
                                            const std::vector<std::vector<std::string>>& samples,
@@ -73,6 +72,25 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::string& tableName, const std::optional<std::string>& encoding,
                                            const std::string& stageTable, bool readerTypesNumbers,
                                            bool header = true, std::size_t fileColumns = 0, char quote = '"');
+
+// What the check raises, in the statement of buildCsvStrictImportSql, for a value it would lose.
+constexpr const char* kCsvValueLostMark = "Conversion check: ";
+
+// The staged import's table in one statement, for the common file whose every value converts: each
+// column's value is passed on as it is, except one that would be lost (a non-blank cell that typed
+// as NULL, a number rounded to the column's decimals): there the statement raises kCsvValueLostMark.
+// The numbers the samples show plain (those buildCsvImportSqlTypedByReader leaves to the reader)
+// are cast from their text as the reader would type them, so that a rounded one is seen. When it
+// succeeds nothing was lost; when not, buildCsvStagedImportSql counts the losses. Throws as
+// buildCreateOrReplaceTableFromCsvSql.
+std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& columns,
+                                    const std::vector<std::vector<std::string>>& samples, const std::string& delimiter,
+                                    const std::string& path, int ignoreRows, const std::string& tableName,
+                                    const std::optional<std::string>& encoding = std::nullopt, bool header = true,
+                                    std::size_t fileColumns = 0, char quote = '"');
+
+// The failure of a statement of buildCsvStrictImportSql on a value it would lose.
+bool isCsvValueLostError(const std::string& message);
 
 // The table whose lost cells a `finish` statement of buildCsvStagedImportSql sets aside in
 // `stageTable`, read back from its text (a replayed import has only its statements). None for any

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <tuple>
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
@@ -31,6 +34,11 @@ std::string ledgerRows(int count, int odd = 0, const std::string& oddAmount = ""
                ",memo " + std::to_string(r % 7) + "\n";
     }
     return out;
+}
+
+// The statement casts a column's text straight to its DECIMAL, as DuckDB's reader types a plain number.
+bool castsPlainNumbers(const std::string& sql) {
+    return std::regex_search(sql, std::regex(R"(TRY_CAST\("[^"]*" AS DECIMAL\(18, )"));
 }
 
 class CsvTableImportTest : public ::testing::Test {
@@ -282,7 +290,7 @@ TEST(CsvStagedCreateSql, ReadsBackTheTableWhoseLossesAreSetAside) {
 TEST_F(CsvTableImportTest, NumbersKeepTheDigitsOfTheirText) {
     const std::string content = "Id,Amount\n1,1234567890123456.7\n2,\"9,876,543,210,123,456.7\"\n3,0.5\n4,1e3\n";
     const std::string sql = expectSameTableAsTextPath(wizardImport("long.csv", content, CsvSeparator::comma));
-    EXPECT_NE(sql.find(": 'DECIMAL("), std::string::npos) << sql;
+    EXPECT_TRUE(castsPlainNumbers(sql)) << sql;
     EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.fast ORDER BY Id"),
               rowsOf("SELECT * FROM (VALUES ('1234567890123456.7'), ('9876543210123456.7'), ('0.5'), ('1000.0'))"));
     EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.text ORDER BY Id"),
@@ -314,7 +322,9 @@ TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string sql = expectSameTableAsTextPath(wizardImport("a.csv", c.content, c.separator, c.ignoreRows, c.ignoredColumns));
-        EXPECT_NE(sql.find(": 'DECIMAL("), std::string::npos) << "the reader should type the numbers: " << sql;
+        // A file that loses nothing is made by the one statement, which casts the plain numbers as
+        // the reader types them; one that loses values by the checked statements, all from text.
+        EXPECT_NE(castsPlainNumbers(sql), sql.find("fh_lost_") != std::string::npos) << sql;
     }
 }
 
@@ -344,6 +354,60 @@ TEST_F(CsvTableImportTest, CellsTheReaderCannotTypeAreReadAsTheTextPathReadsThem
     // around them keep their amounts.
     EXPECT_EQ(rowsOf("SELECT Amount FROM fast WHERE Id IN (249, 250, 251, 301) ORDER BY Id"),
               "249.9\n-12.0\n251.1\nNULL\n");
+}
+
+// The numbers DuckDB's reader types itself are checked as those cast from text: past the
+// preview, a value with more decimals than the column's and "7.50" in a whole-number column are
+// each reported with its row, and the table holds them rounded as the text cast rounds them.
+TEST_F(CsvTableImportTest, NumbersTheReaderTypesAreCheckedForRounding) {
+    struct Case {
+        const char* what;
+        std::map<int, std::pair<std::string, std::string>> odd;  // row: amount, whole number
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {"every number as the preview's", {}, ""},
+        {"more decimals than the column's, a fraction in a whole number",
+         {{2050, {"3.14159", "12"}}, {2077, {"2.5", "7.50"}}, {2090, {"-0.125", "3"}}},
+         "3 values did not convert:\nAmount: 2 were rounded (row 2050 \"3.14159\", row 2090 \"-0.125\")\n"
+         "Whole: 1 was rounded (row 2077 \"7.50\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Amount has two decimals and Whole none in the preview's 2,000 rows.
+        std::string content = "Id,Amount,Whole\n";
+        std::string expected;
+        for (int r = 1; r <= 2100; ++r) {
+            std::string amount = std::to_string(r % 500) + (r % 4 ? ".25" : ".5");
+            std::string whole = std::to_string(r % 90);
+            std::string amountValue = amount + (r % 4 ? "" : "0");
+            std::string wholeValue = whole;
+            if (const auto odd = c.odd.find(r); odd != c.odd.end()) {
+                std::tie(amount, whole) = odd->second;
+                // Their own reading: rounded half away from zero to the column's decimals.
+                const std::map<std::string, std::string> rounded = {
+                    {"3.14159", "3.14"}, {"2.5", "2.50"}, {"-0.125", "-0.13"}, {"12", "12"}, {"7.50", "8"}, {"3", "3"}};
+                amountValue = rounded.at(amount);
+                wholeValue = rounded.at(whole);
+            }
+            content += std::to_string(r) + "," + amount + "," + whole + "\n";
+            expected += std::to_string(r) + "|" + amountValue + "|" + wholeValue + "\n";
+        }
+        const ConversionCheck check = runCsvTableImport(manager_, typedImport(content, 0, {}));
+        EXPECT_EQ(conversionCheckSummary(check), c.summary);
+        EXPECT_EQ(rowsOf("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = 'fast' "
+                         "ORDER BY ordinal_position"),
+                  "Id|DECIMAL(18,0)\nAmount|DECIMAL(18,2)\nWhole|DECIMAL(18,0)\n");
+        EXPECT_EQ(rowsOf("SELECT CAST(Id AS VARCHAR), CAST(Amount AS VARCHAR), CAST(Whole AS VARCHAR) FROM main.fast "
+                         "ORDER BY rowid"),
+                  expected);
+        if (c.odd.empty()) {
+            // One statement made the table, without the text kept beside it.
+            EXPECT_EQ(rowsOf("SELECT count(*), count(*) FILTER (WHERE command_text LIKE '%fh_lost_%') FROM "
+                             "qxj_meta.command_log WHERE source = 'csv_import'"),
+                      "1|0\n");
+        }
+    }
 }
 
 TEST_F(CsvTableImportTest, AStopDuringTheFirstStatementNeverStartsTheSecond) {

@@ -1,5 +1,7 @@
 #include "core/importers/csv/csv_table_import.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
@@ -24,7 +26,30 @@ constexpr const char* kCsvImportStageTable = kCsvWizardStageTable;
 // it) as no row at all: such a line is refused here before the reader sees it.
 constexpr std::size_t kCsvReaderLongestLine = 2'097'152;
 
+// The longest stretch between two line feeds, found at memchr's pace: a carriage return only
+// makes lines shorter, so a file whose stretches all fit has no line too long.
+bool csvLineFeedsAreCloseEnough(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    std::string chunk(std::size_t{1} << 20, '\0');
+    std::size_t length = 0;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const char* at = chunk.data();
+        const char* const end = at + in.gcount();
+        while (at < end) {
+            const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            length += static_cast<std::size_t>((feed ? feed : end) - at);
+            if (length > kCsvReaderLongestLine) return false;
+            if (!feed) break;
+            length = 0;
+            at = feed + 1;
+        }
+    }
+    return true;
+}
+
 void refuseCsvLinesTheReaderDrops(const std::string& path) {
+    if (csvLineFeedsAreCloseEnough(path)) return;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;  // the reader says the file is missing
     std::string chunk(std::size_t{1} << 16, '\0');
@@ -61,8 +86,8 @@ std::string lineAfter(const std::string& text, const std::string& mark) {
 // Always quoted: the names come from the file.
 std::string quotedCsvTableName(const std::string& name) { return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\""; }
 
-// A failure after the table was made (a Stop between the statements) leaves its side columns:
-// they go, and only when the table is exactly the one this import made.
+// A failure after the table was made (a Stop between the statements) leaves its side columns, or
+// those not yet dropped: they go, and only when the table is exactly the one this import made.
 void dropSideColumnsLeftBehind(DuckDbManager& manager, const std::string& table, const CsvStagedImportSql& staged) {
     if (staged.sideColumns == 0) return;
     try {
@@ -71,10 +96,20 @@ void dropSideColumnsLeftBehind(DuckDbManager& manager, const std::string& table,
             "'main' AND table_name = " + duckDbSqlStringLiteral(table) + " ORDER BY column_index");
         std::vector<std::string> found;
         for (const DbRow& row : rows) found.push_back(dbValueText(row.value(0)));
-        if (found != staged.madeColumns) return;
-        for (std::size_t i = found.size() - staged.sideColumns; i < found.size(); ++i) {
+        const auto own = static_cast<std::ptrdiff_t>(staged.madeColumns.size() - staged.sideColumns);
+        if (found.size() < static_cast<std::size_t>(own) ||
+            !std::equal(staged.madeColumns.begin(), staged.madeColumns.begin() + own, found.begin())) {
+            return;
+        }
+        // What is left of the side columns, in their order.
+        auto side = staged.madeColumns.begin() + own;
+        for (auto column = found.begin() + own; column != found.end(); ++column, ++side) {
+            side = std::find(side, staged.madeColumns.end(), *column);
+            if (side == staged.madeColumns.end()) return;
+        }
+        for (auto column = found.begin() + own; column != found.end(); ++column) {
             manager.execute("ALTER TABLE main." + quotedCsvTableName(table) + " DROP COLUMN " +
-                            quotedCsvTableName(found[i]));
+                            quotedCsvTableName(*column));
         }
     } catch (const std::exception&) {
         // The first failure is the one reported.
@@ -112,11 +147,6 @@ std::string csvReaderFailureSentence(const std::string& message, const std::stri
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
     refuseCsvLinesTheReaderDrops(file.path);
-    const auto build = [&](bool readerTypesNumbers) {
-        return buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, file.path, import.ignoreRows,
-                                       import.table, std::nullopt, kCsvImportStageTable, readerTypesNumbers,
-                                       import.header, import.fileColumns, import.shape.quote);
-    };
     struct StageDropper {
         DuckDbManager& manager;
         ~StageDropper() {
@@ -127,37 +157,33 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
             }
         }
     } dropStage{manager};
-    CsvStagedImportSql staged = build(true);
-    const auto command = [&] { return staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish); };
-    bool done = false;
-    const auto inOwnWords = [&](const std::exception& error) -> std::runtime_error {
-        dropSideColumnsLeftBehind(manager, import.table, staged);
-        return std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter));
-    };
-    if (staged.readerTypesNumbers) {
-        try {
-            manager.runLoggedCommand(kLogSource, command());
-            done = true;
-        } catch (const std::exception& error) {
-            if (isQueryCancelledError(error)) {
-                dropSideColumnsLeftBehind(manager, import.table, staged);
-                throw;
-            }
-            if (!isReaderConversionError(error)) throw inOwnWords(error);
-            if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
-            staged = build(false);
+    // Most files lose nothing: one statement makes the table and raises where a value would be
+    // lost. It makes no column beside the table's own, and a failure leaves the stored table as it was.
+    try {
+        manager.runLoggedCommand(kLogSource, buildCsvStrictImportSql(import.columns, import.samples, import.delimiter,
+                                                                     file.path, import.ignoreRows, import.table,
+                                                                     std::nullopt, import.header, import.fileColumns,
+                                                                     import.shape.quote));
+        return {};
+    } catch (const std::exception& error) {
+        if (isQueryCancelledError(error)) throw;
+        if (!isReaderConversionError(error) && !isCsvValueLostError(error.what())) {
+            throw std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter));
         }
+        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
     }
-    if (!done) {
-        try {
-            manager.runLoggedCommand(kLogSource, command());
-        } catch (const std::exception& error) {
-            if (isQueryCancelledError(error)) {
-                dropSideColumnsLeftBehind(manager, import.table, staged);
-                throw;
-            }
-            throw inOwnWords(error);
-        }
+    // Something would be lost: every column read as text and cast, with the text each cast lost
+    // kept beside it and counted.
+    const CsvStagedImportSql staged =
+        buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, file.path, import.ignoreRows,
+                                import.table, std::nullopt, kCsvImportStageTable, false, import.header,
+                                import.fileColumns, import.shape.quote);
+    try {
+        manager.runLoggedCommand(kLogSource, staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish));
+    } catch (const std::exception& error) {
+        dropSideColumnsLeftBehind(manager, import.table, staged);
+        if (isQueryCancelledError(error)) throw;
+        throw std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter));
     }
     if (staged.finish.empty()) return {};
     return runConversionLossStage(manager, kCsvImportStageTable);

@@ -27,13 +27,13 @@ struct CsvTableImport {
 };
 
 // Runs the import as the logged command "csv_import": one pass over the file (or its UTF-8 copy,
-// see csvFileForReader) makes the table, with the text each cast lost kept beside it until it is
-// set aside and the side columns dropped. The attempt whose reader types the numeric columns runs
-// first when there is one; when the reader cannot convert a cell (one further down the file that
-// is no plain number), the text-cast attempt runs, which gives the same table and reads such a
-// cell as NULL; the failed attempt keeps its error row in the command log. Any other failure is
-// thrown as it is, and a Stop never starts the second attempt; a table already stored under the
-// name stays as it was unless the new one was made. Returns what the casts lost.
+// see csvFileForReader) makes the table in one statement that raises where a value would be lost
+// (buildCsvStrictImportSql); most files lose nothing, and then the check is done. When a value
+// would be lost, the checked statements run: every column read as text and cast, the text each
+// cast lost kept beside it until it is set aside and the side columns dropped; the failed attempt
+// keeps its error row in the command log. Any other failure is thrown as it is, and a Stop never
+// starts the second attempt; a table already stored under the name stays as it was unless the new
+// one was made. Returns what the casts lost.
 // A failure of the reader is thrown in the application's words (csvReaderFailureSentence).
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import);
 
