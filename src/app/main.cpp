@@ -7,7 +7,7 @@
 
 #include <QApplication>
 
-#include "core/cli/application_handlers.h"
+#include "core/shell/application_handlers.h"
 #include "core/cli/qxj_cli_args.h"
 #include "core/cli/startup_sequence.h"
 #include "core/scheduler/scheduled_run_wrapper.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/cli/application_handlers.h"
+#include "core/shell/application_handlers.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/models/task_type.h"
 #include "core/scheduler/scheduler_service.h"

@@ -420,6 +420,20 @@ TEST_F(CsvTableImportTest, AStopDuringTheFirstStatementNeverStartsTheSecond) {
     EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'fast'"), "0\n");
 }
 
+// A file that loses values is made again by the checked statements; a Stop as they start keeps
+// the table already stored under the name, and leaves no table of the import behind.
+TEST_F(CsvTableImportTest, AStopAsTheCheckedStatementsStartKeepsTheStoredTable) {
+    manager_.execute("CREATE TABLE main.fast AS SELECT 'kept' AS Id");
+    const CsvTableImport import =
+        typedImport("Id,When\n1,2024-01-31\n2,not a date\n", 0, {{1, CsvPreviewColumnType::date}});
+    int asked = 0;
+    manager_.setRunStopTest([&asked] { return ++asked == 2; });
+    EXPECT_THROW(runCsvTableImport(manager_, import), DuckDbCancelledException);
+    manager_.setRunStopTest({});
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(rowsOf("SELECT * FROM main.fast"), "kept\n");
+}
+
 // The wizards ask before they replace a table: names compare as DuckDB compares them, and a
 // name is data in the question, never SQL.
 TEST_F(CsvTableImportTest, AnExistingTableIsFoundByItsNameInAnyCase) {

@@ -86,9 +86,10 @@ std::string lineAfter(const std::string& text, const std::string& mark) {
 // Always quoted: the names come from the file.
 std::string quotedCsvTableName(const std::string& name) { return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\""; }
 
-// A failure after the table was made (a Stop between the statements) leaves its side columns, or
-// those not yet dropped: they go, and only when the table is exactly the one this import made.
-void dropSideColumnsLeftBehind(DuckDbManager& manager, const std::string& table, const CsvStagedImportSql& staged) {
+// A failure after the table was made (a Stop between the statements) leaves a table whose lost
+// values were never counted: it goes, so a stopped or failed import never looks like a clean one.
+// Only the table this import made goes: its own columns, then side columns not yet dropped.
+void dropTableLeftBehind(DuckDbManager& manager, const std::string& table, const CsvStagedImportSql& staged) {
     if (staged.sideColumns == 0) return;
     try {
         const DbRows rows = manager.query(
@@ -97,7 +98,7 @@ void dropSideColumnsLeftBehind(DuckDbManager& manager, const std::string& table,
         std::vector<std::string> found;
         for (const DbRow& row : rows) found.push_back(dbValueText(row.value(0)));
         const auto own = static_cast<std::ptrdiff_t>(staged.madeColumns.size() - staged.sideColumns);
-        if (found.size() < static_cast<std::size_t>(own) ||
+        if (found.size() <= static_cast<std::size_t>(own) ||
             !std::equal(staged.madeColumns.begin(), staged.madeColumns.begin() + own, found.begin())) {
             return;
         }
@@ -107,10 +108,7 @@ void dropSideColumnsLeftBehind(DuckDbManager& manager, const std::string& table,
             side = std::find(side, staged.madeColumns.end(), *column);
             if (side == staged.madeColumns.end()) return;
         }
-        for (auto column = found.begin() + own; column != found.end(); ++column) {
-            manager.execute("ALTER TABLE main." + quotedCsvTableName(table) + " DROP COLUMN " +
-                            quotedCsvTableName(*column));
-        }
+        manager.execute("DROP TABLE main." + quotedCsvTableName(table));
     } catch (const std::exception&) {
         // The first failure is the one reported.
     }
@@ -181,7 +179,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     try {
         manager.runLoggedCommand(kLogSource, staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish));
     } catch (const std::exception& error) {
-        dropSideColumnsLeftBehind(manager, import.table, staged);
+        dropTableLeftBehind(manager, import.table, staged);
         if (isQueryCancelledError(error)) throw;
         throw std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter));
     }

@@ -1,4 +1,4 @@
-#include "core/cli/application_handlers.h"
+#include "core/shell/application_handlers.h"
 
 #include "core/exports/export_registration.h"
 #include "core/importers/file_importer_registration.h"
