@@ -140,6 +140,13 @@ bool readerCanTypeColumn(const CsvColumnImportSpec& spec, const std::vector<std:
     return std::all_of(samples->begin(), samples->end(), readsAsPlainNumber);
 }
 
+// "  <item>,\n  <item>\n": a SELECT list, one item a line.
+std::string csvSelectListOf(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) list += "  " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+    return list;
+}
+
 // The explicit shape's pieces: the typed SELECT list and the reader's call; the columns marked in
 // readerTyped come from the reader as their DECIMAL (commas dropped), every other column is read as
 // text and cast, and is listed in `typedFromText` for the conversion check.
@@ -168,7 +175,6 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
     for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     const std::vector<std::string> names = uniqueCsvColumnNames(given);
     ExplicitCsvImport out;
-    std::vector<std::string> lines;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const CsvColumnImportSpec& spec = columns[i];
         const std::string key = gentext::toLower(spec.typeKey);
@@ -177,7 +183,6 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         const bool typed = i < readerTyped.size() && readerTyped[i];
         const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
         const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")" : castExprForCsvColumn(column, spec);
-        lines.push_back("  " + cast + " AS " + column);
         out.items.push_back(cast + " AS " + column);
         out.columns.push_back(column);
         out.names.push_back(names[i]);
@@ -187,8 +192,8 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         }
         if (typed) out.typedByReader.push_back({names[i], column, false, true, clampDecimals(spec.decimals), cast});
     }
-    if (lines.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
-    for (std::size_t i = 0; i < lines.size(); ++i) out.selectList += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
+    if (out.items.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
+    out.selectList = csvSelectListOf(out.items);
     out.reader =
         "read_csv(" + readerHead + readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText) + ")";
     return out;
@@ -325,9 +330,10 @@ std::string csvValueLostExpr(const std::string& name) {
            ")";
 }
 
-// NULL for a blank cell, else the mark.
-std::string csvBlankOrLostExpr(const std::string& text, const std::string& name) {
-    return "CASE WHEN " + text + " IS NULL OR trim(" + text + ") = '' THEN NULL ELSE " + csvValueLostExpr(name) + " END";
+// The column's typed value; where the cast gives nothing, NULL for a blank cell, else the mark.
+std::string csvCastOrLostExpr(const CsvCheckedColumn& checked) {
+    return "coalesce(" + checked.cast + ", CASE WHEN " + checked.column + " IS NULL OR trim(" + checked.column +
+           ") = '' THEN NULL ELSE " + csvValueLostExpr(checked.name) + " END)";
 }
 
 }  // namespace
@@ -350,7 +356,7 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
     // Each branch runs only for its own rows: a value that converted, the common case, costs one
     // test that it is not NULL (and, for a number, a look at its decimals).
     for (const CsvCheckedColumn& checked : parts.typedFromText) {
-        const std::string converted = "coalesce(" + checked.cast + ", " + csvBlankOrLostExpr(checked.column, checked.name) + ")";
+        const std::string converted = csvCastOrLostExpr(checked);
         if (!checked.number) {
             replace(checked, converted);
             continue;
@@ -364,7 +370,7 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
     }
     for (const CsvCheckedColumn& checked : parts.typedByReader) {
         const std::string& text = checked.column;
-        const std::string converted = "coalesce(" + checked.cast + ", " + csvBlankOrLostExpr(text, checked.name) + ")";
+        const std::string converted = csvCastOrLostExpr(checked);
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
         const std::string mayBeRounded = "(strpos(" + text + ", '.') > 0 AND strlen(" + text + ") - strpos(" + text +
                                          ", '.') > " + std::to_string(checked.decimals) + ") OR contains(" + text +
@@ -373,10 +379,8 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
                              ") IS DISTINCT FROM " + checked.cast + " THEN " + csvValueLostExpr(checked.name) + " ELSE " +
                              converted + " END ELSE " + converted + " END");
     }
-    std::string list;
-    for (std::size_t i = 0; i < items.size(); ++i) list += (i ? ",\n  " : "  ") + items[i];
-    return "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n" + list + "\nFROM " +
-           parts.reader;
+    return "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n" + csvSelectListOf(items) +
+           "FROM " + parts.reader;
 }
 
 bool isCsvValueLostError(const std::string& message) { return message.find(kCsvValueLostMark) != std::string::npos; }
