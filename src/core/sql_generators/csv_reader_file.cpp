@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/sql_generators/csv_reader_file_scan.h"
+
 namespace fernhollow {
 
 namespace csv_reader_file_detail {
@@ -49,8 +51,22 @@ void removeOlderCopies(const std::filesystem::path& copy, const std::string& pre
     throw std::runtime_error("Could not write the UTF-8 copy of the file at " + copy.string() + ": " + why);
 }
 
-void writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t markLength, char quote,
+// Whether the lines of a file already written fit the reader.
+bool csvFileLinesFit(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    CsvLineLengthWatch watch;
+    std::string chunk(kReadChunk, '\0');
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        watch.feed(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
+        if (!watch.fits()) return false;
+    }
+    return true;
+}
+
+// Returns whether the copy's lines fit the reader.
+bool writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t markLength, char quote,
                    const std::filesystem::path& copy, const std::string& prefix) {
+    CsvLineLengthWatch watch;
     std::error_code ec;
     std::filesystem::create_directories(copy.parent_path(), ec);
     if (ec) failCopy(copy, ec.message());
@@ -77,6 +93,7 @@ void writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t
             written.clear();
             decoder.decode(bytes, decoded);
             lineEnds.feed(decoded, &written);
+            watch.feed(written);
             out.write(written.data(), static_cast<std::streamsize>(written.size()));
         }
         decoder.finish();
@@ -88,13 +105,51 @@ void writeUtf8Copy(const std::string& source, TextEncoding encoding, std::size_t
     std::filesystem::rename(part, copy, ec);
     if (ec) failCopy(copy, ec.message());
     removeOlderCopies(copy, prefix);
+    return watch.fits();
 }
 
 CsvReaderFile readerFileOf(const std::string& path, const CsvTextShape& shape);
 
 }  // namespace csv_reader_file_detail
 
+namespace {
+
+std::size_t csvBytesEqualTo(std::string_view text, char c) {
+    std::size_t n = 0;
+    for (const char b : text) n += b == c;
+    return n;
+}
+
+bool everyCarriageReturnBeforeALineFeed(std::string_view text) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while ((at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at))))) {
+        if (at + 1 == end || at[1] != '\n') return false;
+        at += 2;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A piece whose line ends, quoted or not, are all of a kind already seen outside quotes changes
+// nothing but the quotes' parity: found by counting, at memory speed. Any other piece is read byte
+// by byte.
+bool CsvLineEndScanner::feedQuickly(std::string_view text) {
+    if (afterCarriageReturn_ || text.empty() || text.back() == '\r') return false;
+    const std::size_t feeds = csvBytesEqualTo(text, '\n');
+    const std::size_t returns = csvBytesEqualTo(text, '\r');
+    if (returns == 0) {
+        if (feeds > 0 && lf_ == 0) return false;
+    } else if (returns != feeds || crlf_ == 0 || !everyCarriageReturnBeforeALineFeed(text)) {
+        return false;
+    }
+    if (quote_ && csvBytesEqualTo(text, quote_) % 2 == 1) quoted_ = !quoted_;
+    return true;
+}
+
 void CsvLineEndScanner::feed(std::string_view text, std::string* out) {
+    if (!out && feedQuickly(text)) return;
     if (out) out->reserve(out->size() + text.size());
     for (const char c : text) {
         if (afterCarriageReturn_) {
@@ -119,6 +174,19 @@ void CsvLineEndScanner::feed(std::string_view text, std::string* out) {
 void CsvLineEndScanner::finish() {
     if (afterCarriageReturn_) ++cr_;
     afterCarriageReturn_ = false;
+}
+
+void CsvLineLengthWatch::feed(std::string_view text) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (fits_ && at < end) {
+        const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        run_ += static_cast<std::size_t>((feed ? feed : end) - at);
+        if (run_ > kCsvReaderLongestLine) fits_ = false;
+        if (!feed) break;
+        run_ = 0;
+        at = feed + 1;
+    }
 }
 
 bool CsvLineEndScanner::mixed() const { return (crlf_ > 0) + (lf_ > 0) + (cr_ > 0) > 1; }
@@ -205,15 +273,21 @@ CsvReaderFile readerFileOf(const std::string& path, const CsvTextShape& shape) {
         needsCopy = chosen.encoding != TextEncoding::utf8;
     }
     if (!needsCopy) {
+        if (const auto quick = quickScanCsvFile(path)) {
+            file.linesFit = quick->linesFit;
+            return file;
+        }
         // One pass for the encoding and the line ends; a Windows-1252 file is copied whatever its ends.
         TextEncodingSniffer sniffer;
         CsvLineEndScanner lineEnds(shape.quote);
+        CsvLineLengthWatch lines;
         const bool detect = !shape.encoding;
         while (got > 0) {
             const std::string_view bytes(chunk.data(), got);
             if (detect) sniffer.feed(bytes);
             if (sniffer.decided()) break;
             lineEnds.feed(bytes, nullptr);
+            lines.feed(bytes);
             in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             got = static_cast<std::size_t>(in.gcount());
         }
@@ -221,14 +295,16 @@ CsvReaderFile readerFileOf(const std::string& path, const CsvTextShape& shape) {
         lineEnds.finish();
         if (detect) file.encoding = sniffer.encoding();
         needsCopy = sniffer.decided() || lineEnds.mixed();
+        file.linesFit = lines.fits();
     }
     if (!needsCopy) return file;
     in.close();
 
     std::string prefix;
     const std::filesystem::path copy = copyPathFor(path, shapeTag(file.encoding, shape.quote), prefix);
-    if (!std::filesystem::is_regular_file(copy, ec))
-        writeUtf8Copy(path, file.encoding, markLength, shape.quote, copy, prefix);
+    file.linesFit = std::filesystem::is_regular_file(copy, ec)
+                        ? csvFileLinesFit(copy)
+                        : writeUtf8Copy(path, file.encoding, markLength, shape.quote, copy, prefix);
     file.path = copy.string();
     file.copied = true;
     return file;

@@ -41,7 +41,7 @@ struct CsvChosenEncoding {
 CsvChosenEncoding resolveChosenEncoding(TextEncoding chosen, const ByteOrderMark& mark);
 
 // Line ends as a CSV reader sees them: outside quoted fields (a line break inside one is part of
-// its value). Counts each kind and, given `out`, writes the text with each of them as LF and
+// its value). Notes which kinds occur and, given `out`, writes the text with each of them as LF and
 // everything else unchanged.
 class CsvLineEndScanner {
 public:
@@ -52,12 +52,30 @@ public:
     bool mixed() const;
 
 private:
+    bool feedQuickly(std::string_view text);
+
     char quote_;
     bool quoted_ = false;
     bool afterCarriageReturn_ = false;
     std::uint64_t crlf_ = 0;
     std::uint64_t lf_ = 0;
     std::uint64_t cr_ = 0;
+};
+
+// DuckDB's reader refuses a longer line, and reads a last line that long (no line break after it)
+// as no row at all.
+constexpr std::size_t kCsvReaderLongestLine = 2'097'152;
+
+// Follows the stretches between line feeds as text streams by, at memchr's pace: a carriage return
+// only makes lines shorter, so text whose stretches all fit has no line too long for the reader.
+class CsvLineLengthWatch {
+public:
+    void feed(std::string_view text);
+    bool fits() const { return fits_; }
+
+private:
+    std::size_t run_ = 0;
+    bool fits_ = true;
 };
 
 // The file DuckDB's reader is given for a CSV file: the file itself when it is UTF-8 (with or
@@ -70,6 +88,8 @@ struct CsvReaderFile {
     std::string path;
     TextEncoding encoding = TextEncoding::utf8;
     bool copied = false;
+    // No stretch between two line feeds is longer than the reader reads; when false, a line may be.
+    bool linesFit = true;
 };
 
 // A file that cannot be opened is handed on as it is (the reader says it is missing). Throws

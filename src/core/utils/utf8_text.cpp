@@ -1,5 +1,8 @@
 #include "core/utils/utf8_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace fernhollow {
 
 Utf8Scan scanUtf8(std::string_view bytes) {
@@ -7,6 +10,14 @@ Utf8Scan scanUtf8(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // Eight ASCII bytes at a time: most text is ASCII.
+        std::uint64_t word = 0;
+        while (i + sizeof word <= n) {
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if (word & 0x8080808080808080ULL) break;
+            i += sizeof word;
+        }
+        if (i >= n) break;
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
             ++i;

@@ -1,7 +1,6 @@
 #include "core/importers/csv/csv_table_import.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
@@ -22,35 +21,10 @@ constexpr const char* kLogSource = "csv_import";
 // The cells the casts lost, set aside until the conversion check has read them.
 constexpr const char* kCsvImportStageTable = kCsvWizardStageTable;
 
-// DuckDB's reader refuses a longer line, and reads a last line that long (no line break after
-// it) as no row at all: such a line is refused here before the reader sees it.
-constexpr std::size_t kCsvReaderLongestLine = 2'097'152;
-
-// The longest stretch between two line feeds, found at memchr's pace: a carriage return only
-// makes lines shorter, so a file whose stretches all fit has no line too long.
-bool csvLineFeedsAreCloseEnough(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;
-    std::string chunk(std::size_t{1} << 20, '\0');
-    std::size_t length = 0;
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-        const char* at = chunk.data();
-        const char* const end = at + in.gcount();
-        while (at < end) {
-            const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-            length += static_cast<std::size_t>((feed ? feed : end) - at);
-            if (length > kCsvReaderLongestLine) return false;
-            if (!feed) break;
-            length = 0;
-            at = feed + 1;
-        }
-    }
-    return true;
-}
-
-void refuseCsvLinesTheReaderDrops(const std::string& path) {
-    if (csvLineFeedsAreCloseEnough(path)) return;
-    std::ifstream in(path, std::ios::binary);
+// Only for a file whose line feeds lie too far apart: names the line that is too long.
+void refuseCsvLinesTheReaderDrops(const CsvReaderFile& file) {
+    if (file.linesFit) return;
+    std::ifstream in(file.path, std::ios::binary);
     if (!in) return;  // the reader says the file is missing
     std::string chunk(std::size_t{1} << 16, '\0');
     std::size_t length = 0;
@@ -144,7 +118,7 @@ std::string csvReaderFailureSentence(const std::string& message, const std::stri
 
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
-    refuseCsvLinesTheReaderDrops(file.path);
+    refuseCsvLinesTheReaderDrops(file);
     struct StageDropper {
         DuckDbManager& manager;
         ~StageDropper() {
