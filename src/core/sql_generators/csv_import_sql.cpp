@@ -94,7 +94,8 @@ std::optional<std::vector<CsvPositionColumn>> columnsByPosition(const std::vecto
 // Columns the reader types itself get their DECIMAL type (unless `numbersAsText`: then the select
 // casts their text alike), every other one VARCHAR.
 std::string readerColumnsOption(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names,
-                                const std::vector<bool>& readerTyped, std::size_t fileColumns, bool numbersAsText) {
+                                const std::vector<bool>& readerTyped, std::size_t fileColumns, bool numbersAsText,
+                                const std::vector<bool>& readerDates) {
     const auto byPosition = columnsByPosition(columns, names, fileColumns);
     if (!byPosition) return "";
     std::string list;
@@ -102,8 +103,10 @@ std::string readerColumnsOption(const std::vector<CsvColumnImportSpec>& columns,
         const auto& column = (*byPosition)[p];
         const bool typed =
             !numbersAsText && column.spec && *column.spec < readerTyped.size() && readerTyped[*column.spec];
-        const std::string type =
-            typed ? duckDbCsvDecimalType(clampDecimals(columns[*column.spec].decimals)) : std::string("VARCHAR");
+        const bool date = column.spec && *column.spec < readerDates.size() && readerDates[*column.spec];
+        const std::string type = typed  ? duckDbCsvDecimalType(clampDecimals(columns[*column.spec].decimals))
+                                 : date ? std::string("DATE")
+                                        : std::string("VARCHAR");
         list += (p ? ", " : "") + duckDbSqlStringLiteral(column.name) + ": '" + type + "'";
     }
     return ", auto_detect=false, columns={" + list + "}";
@@ -168,9 +171,10 @@ struct ExplicitCsvImport {
     std::vector<CsvCheckedColumn> typedByReader;
 };
 
+// The columns marked in readerDates come from the reader as its DATE.
 ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
                                          const std::vector<bool>& readerTyped, std::size_t fileColumns = 0,
-                                         bool numbersAsText = false) {
+                                         bool numbersAsText = false, const std::vector<bool>& readerDates = {}) {
     std::vector<std::string> given;
     for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     const std::vector<std::string> names = uniqueCsvColumnNames(given);
@@ -182,10 +186,14 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         const std::string column = sqlIdentifier(names[i]);
         const bool typed = i < readerTyped.size() && readerTyped[i];
         const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
-        const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")" : castExprForCsvColumn(column, spec);
+        const bool date = i < readerDates.size() && readerDates[i];
+        const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")"
+                                 : date ? column
+                                        : castExprForCsvColumn(column, spec);
         out.items.push_back(cast + " AS " + column);
         out.columns.push_back(column);
         out.names.push_back(names[i]);
+        if (date) continue;
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
             out.typedFromText.push_back(
                 {names[i], column, spec.decimalComma, key == "numeric", clampDecimals(spec.decimals), cast});
@@ -195,7 +203,8 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
     if (out.items.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     out.selectList = csvSelectListOf(out.items);
     out.reader =
-        "read_csv(" + readerHead + readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText) + ")";
+        "read_csv(" + readerHead +
+        readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText, readerDates) + ")";
     return out;
 }
 
@@ -217,6 +226,28 @@ std::vector<bool> readerTypedColumns(const std::vector<CsvColumnImportSpec>& col
         readerTyped[i] = readerCanTypeColumn(columns[i], i < samples.size() ? &samples[i] : nullptr);
     }
     return readerTyped;
+}
+
+// Date columns the reader may type itself, all of one layout (the first such column's, the reader's
+// dateformat): it reads them as the text cast does, and a cell it cannot read fails the statement.
+// None when the columns do not all carry their positions.
+struct CsvReaderDates {
+    std::vector<bool> typed;
+    std::string pattern;
+};
+CsvReaderDates readerDateColumns(const std::vector<CsvColumnImportSpec>& columns) {
+    CsvReaderDates out{std::vector<bool>(columns.size(), false), ""};
+    std::vector<std::string> given;
+    for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
+    if (!columnsByPosition(columns, uniqueCsvColumnNames(given))) return out;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (gentext::toLower(columns[i].typeKey) != "date") continue;
+        const auto format = TextDateFormat::fromStorageId(columns[i].dateFormatId);
+        if (!format || format->pattern().empty()) continue;
+        if (out.pattern.empty()) out.pattern = format->pattern();
+        out.typed[i] = format->pattern() == out.pattern;
+    }
+    return out;
 }
 
 // "<path>, delim=<delimiter>, header=<header>[, all_varchar=true, quote='"', escape='"'][, skip=<n>]
@@ -330,10 +361,9 @@ std::string csvValueLostExpr(const std::string& name) {
            ")";
 }
 
-// The column's typed value; where the cast gives nothing, NULL for a blank cell, else the mark.
-std::string csvCastOrLostExpr(const CsvCheckedColumn& checked) {
-    return "coalesce(" + checked.cast + ", CASE WHEN " + checked.column + " IS NULL OR trim(" + checked.column +
-           ") = '' THEN NULL ELSE " + csvValueLostExpr(checked.name) + " END)";
+// A cell the cast gave nothing for that was not blank.
+std::string csvLostCellExpr(const std::string& value, const std::string& text) {
+    return value + " IS NULL AND " + text + " IS NOT NULL AND trim(" + text + ") <> ''";
 }
 
 }  // namespace
@@ -345,42 +375,52 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
                                     char quote) {
     // The plain numbers are read as text too, and cast as DuckDB's reader would type them: only the
     // text shows a rounded one.
+    const CsvReaderDates dates = readerDateColumns(columns);
+    const std::string head = csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote) +
+                             (dates.pattern.empty() ? "" : ", dateformat=" + duckDbSqlStringLiteral(dates.pattern));
     const ExplicitCsvImport parts =
-        explicitCsvImportParts(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote),
-                               readerTypedColumns(columns, samples), fileColumns, true);
-    std::vector<std::string> items = parts.items;
-    const auto replace = [&](const CsvCheckedColumn& checked, const std::string& strict) {
-        const auto at = std::find(parts.columns.begin(), parts.columns.end(), checked.column) - parts.columns.begin();
-        items[static_cast<std::size_t>(at)] = strict + " AS " + checked.column;
+        explicitCsvImportParts(columns, head, readerTypedColumns(columns, samples), fileColumns, true, dates.typed);
+    // The casts run once, in the inner select, beside the text of each checked column; the filter
+    // raises at the first value lost. Its branches run in turn, each only for the rows the ones
+    // before let through: a row that converted costs a test that its value is not NULL and, for a
+    // number, a look at its decimals.
+    std::set<std::string> taken;
+    for (const std::string& column : parts.columns) taken.insert(gentext::toLower(column));
+    std::vector<std::string> inner = parts.items;
+    std::string lost;
+    std::string rounded;
+    const auto textOf = [&](const CsvCheckedColumn& checked) {
+        std::string name = "fh_text_" + std::to_string(inner.size() - parts.items.size() + 1);
+        while (!taken.insert(gentext::toLower(sqlIdentifier(name))).second) name += "_";
+        inner.push_back(checked.column + " AS " + sqlIdentifier(name));
+        return sqlIdentifier(name);
     };
-    // Each branch runs only for its own rows: a value that converted, the common case, costs one
-    // test that it is not NULL (and, for a number, a look at its decimals).
+    const auto raise = [](const CsvCheckedColumn& checked) { return " THEN " + csvValueLostExpr(checked.name) + "\n"; };
     for (const CsvCheckedColumn& checked : parts.typedFromText) {
-        const std::string converted = csvCastOrLostExpr(checked);
-        if (!checked.number) {
-            replace(checked, converted);
-            continue;
-        }
-        const std::string exact = exactWrittenNumberExpr(checked.column, checked.decimalComma);
-        replace(checked, "CASE WHEN " +
-                             duckDbWrittenNumberMayBeRoundedExpr(checked.column, checked.decimals, checked.decimalComma) +
-                             " AND (" + exact + ") IS DISTINCT FROM " + checked.cast + " AND (" + exact + ") IS NOT NULL AND " +
-                             checked.cast + " IS NOT NULL THEN " + csvValueLostExpr(checked.name) + " ELSE " + converted +
-                             " END");
+        const std::string text = textOf(checked);
+        lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
+        if (!checked.number) continue;
+        const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
+        rounded += "  WHEN " + duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) +
+                   " AND " + checked.column + " IS NOT NULL AND (" + exact + ") IS DISTINCT FROM " + checked.column +
+                   " AND (" + exact + ") IS NOT NULL" + raise(checked);
     }
     for (const CsvCheckedColumn& checked : parts.typedByReader) {
-        const std::string& text = checked.column;
-        const std::string converted = csvCastOrLostExpr(checked);
+        const std::string text = textOf(checked);
+        lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
-        const std::string mayBeRounded = "(strpos(" + text + ", '.') > 0 AND strlen(" + text + ") - strpos(" + text +
-                                         ", '.') > " + std::to_string(checked.decimals) + ") OR contains(" + text +
-                                         ", 'e') OR contains(" + text + ", 'E')";
-        replace(checked, "CASE WHEN " + mayBeRounded + " THEN CASE WHEN TRY_CAST(" + text + " AS " + kExactDecimalType +
-                             ") IS DISTINCT FROM " + checked.cast + " THEN " + csvValueLostExpr(checked.name) + " ELSE " +
-                             converted + " END ELSE " + converted + " END");
+        rounded += "  WHEN ((strpos(" + text + ", '.') > 0 AND strlen(" + text + ") - strpos(" + text + ", '.') > " +
+                   std::to_string(checked.decimals) + ") OR contains(" + text + ", 'e') OR contains(" + text +
+                   ", 'E')) AND TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
+                   checked.column + raise(checked);
     }
-    return "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n" + csvSelectListOf(items) +
-           "FROM " + parts.reader;
+    const std::string create = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n";
+    if (lost.empty()) return create + parts.selectList + "FROM " + parts.reader;
+    std::string outer;
+    for (const std::string& column : parts.columns) outer += "  " + column + ",\n";
+    outer.resize(outer.size() - 2);
+    return create + outer + "\nFROM (SELECT\n" + csvSelectListOf(inner) + "FROM " + parts.reader + ")\nWHERE CASE\n" + lost +
+           rounded + "  ELSE true END";
 }
 
 bool isCsvValueLostError(const std::string& message) { return message.find(kCsvValueLostMark) != std::string::npos; }

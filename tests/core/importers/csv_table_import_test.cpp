@@ -36,6 +36,17 @@ std::string ledgerRows(int count, int odd = 0, const std::string& oddAmount = ""
     return out;
 }
 
+// Lines "<n>,<dd>/<mm>/2024,2024-<mm>-<dd>" with days past 12, so the first column reads day first.
+std::string datedRows(int count) {
+    std::string out;
+    for (int r = 1; r <= count; ++r) {
+        const std::string day = std::to_string(13 + r % 15);
+        const std::string month = (r % 12 < 9 ? "0" : "") + std::to_string(r % 12 + 1);
+        out += std::to_string(r) + "," + day + "/" + month + "/2024,2024-" + month + "-" + day + "\n";
+    }
+    return out;
+}
+
 // The statement casts a column's text straight to its DECIMAL, as DuckDB's reader types a plain number.
 bool castsPlainNumbers(const std::string& sql) {
     return std::regex_search(sql, std::regex(R"(TRY_CAST\("[^"]*" AS DECIMAL\(18, )"));
@@ -326,6 +337,11 @@ TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {
         // the reader types them; one that loses values by the checked statements, all from text.
         EXPECT_NE(castsPlainNumbers(sql), sql.find("fh_lost_") != std::string::npos) << sql;
     }
+    // The last file loses nothing: its first date column's layout is read by the reader itself.
+    const std::string last = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' "
+                                    "ORDER BY log_id DESC LIMIT 1");
+    EXPECT_NE(last.find("dateformat='%d/%m/%Y'"), std::string::npos) << last;
+    EXPECT_NE(last.find("'dmy': 'DATE'"), std::string::npos) << last;
 }
 
 TEST_F(CsvTableImportTest, CellsTheReaderCannotTypeAreReadAsTheTextPathReadsThem) {
@@ -341,6 +357,9 @@ TEST_F(CsvTableImportTest, CellsTheReaderCannotTypeAreReadAsTheTextPathReadsThem
         {"a currency sign in row 30,000", "Id,Amount,Memo\n" + ledgerRows(30000, 30000, "$12")},
         {"a blank cell late in the file", "Id,Amount,Memo\n" + ledgerRows(500, 400, "   ")},
         {"a number past DECIMAL(18, 1) late in the file", "Id,Amount,Memo\n" + ledgerRows(300, 250, "1234567890123456789")},
+        // Dates the reader types itself, of the first date column's layout; the second is cast from text.
+        {"a day-first date that is none, padded and blank dates, late in the file",
+         "Id,Posted,Due\n" + datedRows(400) + "401, 13/05/2024 ,\n402,,2024-05-13\n403,31/02/2024,2024-05-14\n"},
         {"negative in parentheses and text late in the file",
          "Id,Amount,Memo\n" + ledgerRows(300, 250, "(12)") + "301,n/a,x\n"},
     };
