@@ -22,6 +22,12 @@ std::string odbcNumberText(const std::string& text) { return "replace(trim(" + t
 
 bool odbcTypeStartsWith(const std::string& type, const char* prefix) { return config_text::startsWith(type, prefix); }
 
+// The type the request gives a source column; text when it names none.
+OdbcColumnType odbcRequestedType(const OdbcImportRequest& request, const std::string& column) {
+    auto found = request.columnTypes.find(config_text::toLower(config_text::trim(column)));
+    return found == request.columnTypes.end() ? OdbcColumnType{} : odbcColumnTypeOf(found->second, column);
+}
+
 }  // namespace odbc_duckdb_importer_detail
 
 using namespace odbc_duckdb_importer_detail;
@@ -78,7 +84,18 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
                                          const OdbcImportConfig& config, const OdbcImportRequest& request,
                                          ConversionCheck* check) {
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
-    auto cursor = connection.openCursor(request.sql);
+    // Integers, dates and timestamps come as numbers where their column is of that kind.
+    const auto readAs = [&](const OdbcResultColumn& column) {
+        using Kind = OdbcColumnType::Kind;
+        switch (odbcRequestedType(request, column.name).kind) {
+            case Kind::integer:
+            case Kind::bigint: return OdbcReadAs::integer;
+            case Kind::date: return OdbcReadAs::date;
+            case Kind::timestamp: return OdbcReadAs::timestamp;
+            default: return OdbcReadAs::text;
+        }
+    };
+    auto cursor = connection.openCursor(request.sql, readAs);
     const auto& sourceColumns = cursor->columns();
 
     for (std::size_t i = 0; i < sourceColumns.size(); ++i) {
@@ -94,8 +111,7 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
     std::vector<OdbcColumnType> types;
     for (const OdbcResultColumn& column : sourceColumns) {
         names.push_back(column.name);
-        auto found = request.columnTypes.find(config_text::toLower(config_text::trim(column.name)));
-        types.push_back(found == request.columnTypes.end() ? OdbcColumnType{} : odbcColumnTypeOf(found->second, column.name));
+        types.push_back(odbcRequestedType(request, column.name));
     }
 
     int64_t rows = 0;
@@ -104,7 +120,7 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
         OdbcAsideTableWriter writer(manager, names, types);
         bool more = true;
         while (more) {
-            more = cursor->fetchRows([&](const OdbcCursor::CellViews& cells) {
+            more = cursor->fetchRows([&](const OdbcCursor::Cells& cells) {
                 if (request.maxRows && rows >= *request.maxRows) return;
                 writer.append(cells);
                 ++rows;
