@@ -22,6 +22,13 @@ std::string odbcNumberText(const std::string& text) { return "replace(trim(" + t
 
 bool odbcTypeStartsWith(const std::string& type, const char* prefix) { return config_text::startsWith(type, prefix); }
 
+// A date or timestamp of a year before Christ in the form DuckDB reads: PostgreSQL writes
+// "0044-03-15 10:00:00 BC", DuckDB takes "0044-03-15 (BC) 10:00:00", and its date cast would read
+// the first form as the year after Christ.
+std::string odbcEraText(const std::string& text) {
+    return "regexp_replace(" + text + R"(, '^\s*([0-9]+-[0-9]+-[0-9]+)(|.*?[^A-Za-z\s])\s*BC\s*$', '\1 (BC)\2', 'i'))";
+}
+
 // The type the request gives a source column; text when it names none.
 OdbcColumnType odbcRequestedType(const OdbcImportRequest& request, const std::string& column) {
     auto found = request.columnTypes.find(config_text::toLower(config_text::trim(column)));
@@ -64,7 +71,8 @@ std::string odbcCastExpression(const std::string& text, const std::string& duckT
         return "CASE WHEN regexp_full_match(trim(" + text + "), '([0-9A-Fa-f]{2})*') THEN unhex(trim(" + text +
                ")) END";
     }
-    if (type == "DATE" || type == "TIME" || type == "TIMESTAMP") return "TRY_CAST(" + text + " AS " + type + ")";
+    if (type == "DATE" || type == "TIMESTAMP") return "TRY_CAST(" + odbcEraText(text) + " AS " + type + ")";
+    if (type == "TIME") return "TRY_CAST(" + text + " AS TIME)";
     return text;
 }
 

@@ -81,8 +81,8 @@ TEST_F(OdbcPostgres, EdgeValuesKeepTheirExactValue) {
 }
 
 // Dates and timestamps come as the server's own text, so those the driver would print in its own
-// form (infinity, years past 9999) keep their value; integers come as numbers, and one too large
-// for its column is reported.
+// form (infinity, years past 9999, years before Christ) keep their value; integers come as numbers,
+// and one too large for its column is reported.
 TEST_F(OdbcPostgres, DatesKeepTheServersTextAndIntegersTheirNumbers) {
     addSecret("Ledger login", PostgresPeer::kPassword);
     PostgresPeer::shared().run(
@@ -93,23 +93,33 @@ TEST_F(OdbcPostgres, DatesKeepTheServersTextAndIntegersTheirNumbers) {
         "(2, 32767, 9223372036854775807, 'infinity', 'infinity', 'infinity'),"
         "(3, NULL, NULL, '-infinity', '-infinity', NULL),"
         "(4, 0, 2147483648, '12345-06-07', '12345-06-07 01:02:03.456789', '1999-12-31 23:59:59.5+00'),"
+        "(5, 0, 0, '0044-03-15 BC', '0044-03-15 10:00:00.25 BC', '0044-03-15 10:00:00+00 BC'),"
+        "(6, 0, 0, '4714-11-24 BC', '4714-11-24 00:00:00 BC', NULL),"
+        "(7, 0, 0, '0001-12-31 BC', '0001-12-31 23:59:59.999999 BC', '0001-12-31 23:59:59.999999+00 BC'),"
         "(2147483647, 1, -2147483648, NULL, NULL, '1969-12-31 23:59:59.999999-08');");
     OdbcImportConfig config = postgresConfig(
         "moments", "SELECT id, small, big, big AS cut, day, stamp, zoned FROM moments ORDER BY id;");
     config.destinationColumns = {"id", "small", "big", "cut", "day", "stamp", "zoned"};
     config.columnTypes = {"INTEGER", "INTEGER", "BIGINT", "INTEGER", "DATE", "TIMESTAMP", "TIMESTAMP"};
     ConversionCheck losses;
-    EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script", std::nullopt, &losses), 5);
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script", std::nullopt, &losses), 8);
     EXPECT_EQ(rows("SELECT id, small, big, cut, CAST(day AS VARCHAR), CAST(stamp AS VARCHAR) FROM moments ORDER BY id"),
               "1|-32768|-9223372036854775808|NULL|1900-02-28|1900-03-01 00:00:00\n"
               "2|32767|9223372036854775807|NULL|infinity|infinity\n"
               "3|NULL|NULL|NULL|-infinity|-infinity\n"
               "4|0|2147483648|NULL|12345-06-07|12345-06-07 01:02:03.456789\n"
+              "5|0|0|0|0044-03-15 (BC)|0044-03-15 (BC) 10:00:00.25\n"
+              "6|0|0|0|4714-11-24 (BC)|4714-11-24 (BC) 00:00:00\n"
+              "7|0|0|0|0001-12-31 (BC)|0001-12-31 (BC) 23:59:59.999999\n"
               "2147483647|1|-2147483648|-2147483648|NULL|NULL\n");
-    // A timestamp with time zone is the wall time of the session.
-    EXPECT_EQ(rows("SELECT strftime(zoned, '%Y-%m-%d %H:%M:%S.%f') FROM moments WHERE isfinite(zoned) ORDER BY id"),
-              PostgresPeer::shared().psql("SELECT to_char(zoned::timestamp, 'YYYY-MM-DD HH24:MI:SS.US') FROM moments "
-                                          "WHERE isfinite(zoned) ORDER BY id"));
+    // Counted from the epoch, as no era is lost that way; a timestamp with time zone is the wall
+    // time of the session.
+    EXPECT_EQ(rows("SELECT id, day - DATE '1970-01-01', epoch_us(stamp), epoch_us(zoned) FROM moments "
+                   "WHERE id NOT IN (2, 3) ORDER BY id"),
+              PostgresPeer::shared().psql(
+                  "SELECT id, day - DATE '1970-01-01', (extract(epoch FROM stamp) * 1000000)::bigint, "
+                  "(extract(epoch FROM zoned::timestamp) * 1000000)::bigint FROM moments "
+                  "WHERE id NOT IN (2, 3) ORDER BY id"));
     EXPECT_EQ(rows("SELECT CAST(zoned AS VARCHAR) FROM moments WHERE id = 2"), "infinity\n");
     EXPECT_EQ(conversionCheckSummary(losses),
               "3 values did not convert:\ncut: 3 became empty (row 1 \"-9223372036854775808\", row 2 "
