@@ -118,12 +118,14 @@ struct OdbcAsideTableWriter::Impl {
     std::unique_ptr<OdbcChunkAppender> textRows;  // made at the first text that needs the cast
     std::vector<bool> castColumns;                // columns with a text kept aside
     std::vector<std::pair<idx_t, std::string_view>> rowTexts;
+    std::vector<std::string> numberTexts;  // per column: the text of a number kept aside
     int64_t rowCount = 0;
     bool created = false;
     bool committed = false;
 
     Impl(DuckDbManager& m, std::vector<std::string> n, std::vector<OdbcColumnType> t)
-        : manager(m), lock(m.statementMutex()), names(std::move(n)), types(std::move(t)), castColumns(names.size()) {}
+        : manager(m), lock(m.statementMutex()), names(std::move(n)), types(std::move(t)), castColumns(names.size()),
+          numberTexts(names.size()) {}
 
     std::string asideRef() const { return "main." + sqlQuoteIdentifier(aside); }
     std::string textsRef() const { return "temp.main." + sqlQuoteIdentifier(texts); }
@@ -178,6 +180,20 @@ struct OdbcAsideTableWriter::Impl {
             }
             default:
                 return false;
+        }
+    }
+
+    // An integer the cursor read as a number; false when it needs DuckDB's cast (one too large
+    // for its column).
+    bool storeNumber(idx_t c, int64_t number) {
+        using Kind = OdbcColumnType::Kind;
+        switch (types[c].kind) {
+            case Kind::integer:
+                if (number < INT32_MIN || number > INT32_MAX) return false;
+                rows->put<int32_t>(c, static_cast<int32_t>(number));
+                return true;
+            case Kind::bigint: rows->put<int64_t>(c, number); return true;
+            default: return false;
         }
     }
 
@@ -250,15 +266,20 @@ OdbcAsideTableWriter::~OdbcAsideTableWriter() {
     s.dropQuietly(s.textsRef());
 }
 
-void OdbcAsideTableWriter::append(const OdbcCursor::CellViews& cells) {
+void OdbcAsideTableWriter::append(const OdbcCursor::Cells& cells) {
     Impl& s = *impl_;
     s.rowTexts.clear();
     for (idx_t c = 0; c < s.names.size(); ++c) {
-        if (c >= cells.size() || !cells[c]) {
+        if (c >= cells.size() || cells[c].null) {
             s.rows->putNull(c);
-        } else if (!s.store(c, *cells[c])) {
+        } else if (cells[c].isNumber) {
+            if (s.storeNumber(c, cells[c].number)) continue;
             s.rows->putNull(c);
-            s.rowTexts.emplace_back(c, *cells[c]);
+            s.numberTexts[c] = std::to_string(cells[c].number);
+            s.rowTexts.emplace_back(c, s.numberTexts[c]);
+        } else if (!s.store(c, cells[c].text)) {
+            s.rows->putNull(c);
+            s.rowTexts.emplace_back(c, cells[c].text);
         }
     }
     if (!s.rowTexts.empty()) s.keepTexts();

@@ -14,11 +14,12 @@ namespace fernhollow {
 class DuckDbManager;
 
 // Writes the rows of an ODBC query straight into a typed table built aside in the project, a data
-// chunk at a time. A value whose text is plain (what drivers send for their own numbers, dates and
-// timestamps) is stored as it reads; any other text is kept aside in a temporary table and typed at
-// the end by DuckDB's cast, which also tells what did not convert. The table takes the target's
-// place only in commit(); until then a failure leaves the old table as it was. Holds the gateway's
-// statement lock for its whole life; a Stop of the gateway ends the import at the next chunk.
+// chunk at a time. A number the cursor read for a column of its kind, and a value whose text is
+// plain (what drivers send for their own numbers, dates and timestamps), are stored as they are;
+// any other value is kept aside as text in a temporary table and typed at the end by DuckDB's
+// cast, which also tells what did not convert. The table takes the target's place only in
+// commit(); until then a failure leaves the old table as it was. Holds the gateway's statement
+// lock for its whole life; a Stop of the gateway ends the import at the next chunk.
 class OdbcAsideTableWriter {
 public:
     OdbcAsideTableWriter(DuckDbManager& manager, std::vector<std::string> names, std::vector<OdbcColumnType> types);
@@ -26,7 +27,7 @@ public:
     OdbcAsideTableWriter(const OdbcAsideTableWriter&) = delete;
     OdbcAsideTableWriter& operator=(const OdbcAsideTableWriter&) = delete;
 
-    void append(const OdbcCursor::CellViews& cells);
+    void append(const OdbcCursor::Cells& cells);
     // Types the texts kept aside, puts the table in `target`'s place and gives the values that did
     // not convert or were rounded (rows counted from 1 in the source's order).
     ConversionCheck commit(const std::string& target);

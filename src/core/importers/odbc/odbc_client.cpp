@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
+#include <set>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/secrets/secret_redaction.h"
 
 namespace fernhollow {
@@ -290,6 +293,47 @@ std::optional<std::size_t> odbcBoundWidth(SQLSMALLINT type, SQLULEN size) {
 // The characters bound for a value of unbounded length; a longer one is read again whole.
 constexpr std::size_t kOdbcLongBoundWidth = 1024;
 
+// What the cursor does for some drivers, by the start of the driver's file name
+// (SQL_DRIVER_NAME). psqlodbc parses the server's text of every date and timestamp into its own
+// form and prints it again, at a cost per value larger than that of the rest of a row, and loses
+// BC years, infinity and years past 9999 on the way; so the query asks the server for that text.
+// Its integers read as numbers are the values of their texts.
+struct OdbcDriverRule {
+    const char* driverPrefix;
+    bool integersAsNumbers;
+    const char* dateText;       // SQL for the text of a date column, %s its reference
+    const char* timestampText;  // a timestamp with time zone as the session's wall time, as the driver gives it
+};
+constexpr OdbcDriverRule kOdbcDriverRules[] = {
+    {"psqlodbc", true, "CAST(%s AS text)", "CAST(CAST(%s AS timestamp) AS text)"},
+};
+
+const OdbcDriverRule* odbcDriverRule(const std::string& driver) {
+    for (const OdbcDriverRule& rule : kOdbcDriverRules) {
+        if (driver.rfind(rule.driverPrefix, 0) == 0) return &rule;
+    }
+    return nullptr;
+}
+
+bool odbcIntegerType(SQLSMALLINT type) {
+    return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_BIGINT || type == SQL_TINYINT;
+}
+
+// The SQL of the server's text of a column the caller reads as dates or timestamps; "" when the
+// driver's own reading is kept.
+std::string odbcServerTextOf(const OdbcDriverRule& rule, OdbcReadAs as, SQLSMALLINT type, const std::string& reference) {
+    const char* pattern = as == OdbcReadAs::date && type == SQL_TYPE_DATE              ? rule.dateText
+                          : as == OdbcReadAs::timestamp && type == SQL_TYPE_TIMESTAMP ? rule.timestampText
+                                                                                       : nullptr;
+    if (!pattern) return "";
+    std::string out = pattern;
+    out.replace(out.find("%s"), 2, reference);
+    return out;
+}
+
+// The characters bound for the server's text of a date or timestamp; a longer one is read again.
+constexpr std::size_t kOdbcServerTextWidth = 40;
+
 // Names of keys, drivers and data sources are read without regard to case.
 bool odbcSameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -459,6 +503,7 @@ struct OdbcBoundBlock {
 struct OdbcCursor::State {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     std::vector<OdbcResultColumn> columns;
+    std::vector<bool> numbers;        // per bound column: integers bound as numbers
     std::size_t boundCount = 0;  // the leading columns read into bound buffers
     SQLULEN blockRows = 1;
     SQLULEN fetched = 0;
@@ -482,15 +527,17 @@ struct OdbcCursor::State {
 
     void bind(OdbcBoundBlock& block) {
         for (std::size_t c = 0; c < boundCount; ++c) {
-            sqlCheck(odbcApi().bindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), narrow[c] ? SQL_C_CHAR : SQL_C_WCHAR,
-                                       block.buffers[c].data(), static_cast<SQLLEN>(strides[c]), block.indicators[c].data()),
+            const SQLSMALLINT cType = numbers[c] ? SQL_C_SBIGINT : narrow[c] ? SQL_C_CHAR : SQL_C_WCHAR;
+            sqlCheck(odbcApi().bindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), cType, block.buffers[c].data(),
+                                       static_cast<SQLLEN>(strides[c]), block.indicators[c].data()),
                      "Reading the result's columns failed", SQL_HANDLE_STMT, stmt);
         }
     }
 
     bool overflows(const OdbcBoundBlock& block, SQLULEN r, std::size_t c) const {
         const SQLLEN indicator = block.indicators[c][r];
-        return indicator != SQL_NULL_DATA && (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= strides[c]);
+        return !numbers[c] && indicator != SQL_NULL_DATA &&
+               (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) >= strides[c]);
     }
 
     // The next block into `block`; throws OdbcException when the driver fails.
@@ -704,42 +751,113 @@ OdbcResultSet OdbcConnection::query(const std::string& sql, int64_t maxRows) {
     return result;
 }
 
-std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
+namespace odbc_client_detail {
+
+struct OdbcDescribedColumn {
+    OdbcResultColumn column;
+    SQLULEN size = 0;
+};
+
+OdbcDescribedColumn odbcDescribeColumn(SQLHSTMT stmt, SQLSMALLINT c) {
+    SQLWCHAR name[512] = {0};
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    sqlCheck(odbcApi().describeCol(stmt, static_cast<SQLUSMALLINT>(c), name, 512, &nameLength, &type, &size, &digits, &nullable),
+             "Reading the result's columns failed", SQL_HANDLE_STMT, stmt);
+    return {{utf8Of(name), type}, size};
+}
+
+void odbcPrepare(SQLHSTMT stmt, const std::string& sql) {
+    std::u16string text = utf16Of(sql);
+    sqlCheck(odbcApi().prepare(stmt, wideBuffer(text), static_cast<SQLINTEGER>(text.size())), "The source query failed",
+             SQL_HANDLE_STMT, stmt);
+}
+
+// The prepared query around `sql` that reads the server's text for the columns the rule has it for
+// (marked in `serverText`), or "" when there are none or the names do not tell the columns apart.
+std::string odbcServerTextQuery(SQLHSTMT stmt, SQLSMALLINT count, const std::string& sql, const OdbcDriverRule& rule,
+                                const std::function<OdbcReadAs(const OdbcResultColumn&)>& readAs,
+                                std::vector<bool>& serverText) {
+    std::string list;
+    std::set<std::string> names;
+    bool any = false;
+    for (SQLSMALLINT c = 1; c <= count; ++c) {
+        const OdbcResultColumn column = odbcDescribeColumn(stmt, c).column;
+        if (!names.insert(column.name).second) {
+            serverText.clear();
+            return "";
+        }
+        std::string quoted = "\"";
+        for (char ch : column.name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        quoted += "\"";
+        const std::string text = odbcServerTextOf(rule, readAs(column), column.sqlType, "q." + quoted);
+        serverText.push_back(!text.empty());
+        any = any || !text.empty();
+        list += std::string(c > 1 ? ", " : "") + (text.empty() ? "q." + quoted : text + " AS " + quoted);
+    }
+    if (!any) return "";
+    // The line break ends a trailing comment before the closing parenthesis.
+    return "SELECT " + list + " FROM (" + odbcStripSemicolons(sql) + "\n) AS q";
+}
+
+}  // namespace odbc_client_detail
+
+std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql,
+                                                       const std::function<OdbcReadAs(const OdbcResultColumn&)>& readAs) {
     if (!isConnected()) throw OdbcException("Not connected to an ODBC data source.");
     OdbcStatementHandle statement(handles_->dbc);
-    std::u16string text = utf16Of(sql);
-    sqlCheck(odbcApi().prepare(statement.stmt, wideBuffer(text), static_cast<SQLINTEGER>(text.size())), "The source query failed",
-          SQL_HANDLE_STMT, statement.stmt);
+    odbcPrepare(statement.stmt, sql);
     SQLSMALLINT count = 0;
     // The driver's own word on the statement: one that yields no result set is not a query.
     if (sqlOk(odbcApi().numResultCols(statement.stmt, &count)) && count == 0) {
         throw OdbcException("Only a query that reads rows can be imported; the source statement returns no rows.");
     }
-    sqlCheck(odbcApi().execute(statement.stmt), "The source query failed", SQL_HANDLE_STMT, statement.stmt);
-    odbcApi().numResultCols(statement.stmt, &count);
-    if (count <= 0) {
-        throw OdbcException("Only a query that reads rows can be imported; the source statement returns no rows.");
-    }
-    auto state = std::make_unique<OdbcCursor::State>();
     // Where the driver can position on a row of a block and read a bound column again, values of
     // unbounded length are bound too, so the rows still come in blocks; one longer than its
     // buffer is then read whole by itself.
     SQLUINTEGER getDataExtensions = 0;
     odbcApi().getInfo(handles_->dbc, SQL_GETDATA_EXTENSIONS, &getDataExtensions, sizeof getDataExtensions, nullptr);
     const bool rereadable = odbcApi().setPos && (getDataExtensions & SQL_GD_BLOCK) && (getDataExtensions & SQL_GD_BOUND);
+    const OdbcDriverRule* rule = readAs ? odbcDriverRule(odbcInfoText(handles_->dbc, SQL_DRIVER_NAME)) : nullptr;
+    std::vector<bool> serverText;
+    const std::string wrapped =
+        rule && rereadable && count > 0 ? odbcServerTextQuery(statement.stmt, count, sql, *rule, readAs, serverText) : "";
+    // A query the server does not take wrapped, or that fails so, runs as it was given.
+    SQLRETURN executed = SQL_ERROR;
+    if (!wrapped.empty()) {
+        std::u16string text = utf16Of(wrapped);
+        if (sqlOk(odbcApi().prepare(statement.stmt, wideBuffer(text), static_cast<SQLINTEGER>(text.size())))) {
+            executed = odbcApi().execute(statement.stmt);
+        }
+        if (!sqlOk(executed)) {
+            odbcApi().closeCursor(statement.stmt);
+            odbcPrepare(statement.stmt, sql);
+        }
+    }
+    if (!sqlOk(executed)) {
+        serverText.clear();
+        sqlCheck(odbcApi().execute(statement.stmt), "The source query failed", SQL_HANDLE_STMT, statement.stmt);
+    }
+    odbcApi().numResultCols(statement.stmt, &count);
+    if (count <= 0) {
+        throw OdbcException("Only a query that reads rows can be imported; the source statement returns no rows.");
+    }
+    serverText.resize(static_cast<std::size_t>(count));
+    auto state = std::make_unique<OdbcCursor::State>();
     std::size_t firstLong = static_cast<std::size_t>(count);
     for (SQLSMALLINT c = 1; c <= count; ++c) {
-        SQLWCHAR name[512] = {0};
-        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        sqlCheck(odbcApi().describeCol(statement.stmt, static_cast<SQLUSMALLINT>(c), name, 512, &nameLength, &type, &size,
-                                &digits, &nullable),
-              "Reading the result's columns failed", SQL_HANDLE_STMT, statement.stmt);
-        state->columns.push_back({utf8Of(name), type});
-        auto width = odbcBoundWidth(type, size);
-        state->reread.push_back(!width && rereadable);
+        const OdbcDescribedColumn described = odbcDescribeColumn(statement.stmt, c);
+        const SQLSMALLINT type = static_cast<SQLSMALLINT>(described.column.sqlType);
+        const std::size_t index = static_cast<std::size_t>(c - 1);
+        state->columns.push_back(described.column);
+        state->numbers.push_back(rule && rule->integersAsNumbers && odbcIntegerType(type) &&
+                                 readAs(described.column) == OdbcReadAs::integer);
+        // The server's text of a date or timestamp is plain characters of a known length.
+        state->narrow.push_back(serverText[index] || isAsciiOdbcType(type));
+        auto width = serverText[index] ? std::optional<std::size_t>(kOdbcServerTextWidth) : odbcBoundWidth(type, described.size);
+        state->reread.push_back((!width || serverText[index]) && rereadable);
         if (!width && rereadable) width = kOdbcLongBoundWidth;
-        if (!width) firstLong = std::min(firstLong, static_cast<std::size_t>(c - 1));
+        if (!width) firstLong = std::min(firstLong, index);
         state->widths.push_back(width.value_or(0));
     }
     // Columns before the first one of unbounded length are bound; that one and those after it are
@@ -752,15 +870,23 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql) {
         }
     }
     odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROWS_FETCHED_PTR, &state->fetched, 0);
-    state->blocks.resize(state->blockRows > 1 ? 2 : 1);
+    std::size_t blockBytes = 0;
     for (std::size_t c = 0; c < firstLong; ++c) {
-        const bool narrow = isAsciiOdbcType(state->columns[c].sqlType);
         // Room for surrogate pairs and the terminator.
-        const std::size_t stride = narrow ? state->widths[c] + 1 : (state->widths[c] * 2 + 1) * sizeof(SQLWCHAR);
-        state->narrow.push_back(narrow);
+        const std::size_t stride = state->numbers[c] ? sizeof(SQLBIGINT)
+                                   : state->narrow[c] ? state->widths[c] + 1
+                                                      : (state->widths[c] * 2 + 1) * sizeof(SQLWCHAR);
         state->strides.push_back(stride);
-        for (OdbcBoundBlock& block : state->blocks) {
-            block.buffers.emplace_back(stride * state->blockRows);
+        blockBytes += stride * state->blockRows;
+    }
+    for (std::size_t c = firstLong; c < state->columns.size(); ++c) state->numbers[c] = false;
+    // More sets of blocks smooth out the uneven pace of the driver and of the reader, where
+    // they take little memory.
+    constexpr std::size_t kSmallBlockBytes = std::size_t{16} << 20;
+    state->blocks.resize(state->blockRows == 1 ? 1 : blockBytes <= kSmallBlockBytes ? 4 : 2);
+    for (OdbcBoundBlock& block : state->blocks) {
+        for (std::size_t c = 0; c < firstLong; ++c) {
+            block.buffers.emplace_back(state->strides[c] * state->blockRows);
             block.indicators.emplace_back(state->blockRows);
         }
     }
@@ -782,7 +908,7 @@ OdbcCursor::~OdbcCursor() {
 
 const std::vector<OdbcResultColumn>& OdbcCursor::columns() const { return state_->columns; }
 
-bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
+bool OdbcCursor::fetchRows(const std::function<void(const Cells&)>& row) {
     State& s = *state_;
     if (s.done) return false;
     OdbcBoundBlock& block = s.blocks[s.current];
@@ -801,23 +927,34 @@ bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
         s.done = true;
         return false;
     }
-    CellViews cells(s.columns.size());
+    Cells cells(s.columns.size());
+    const auto setText = [&](std::size_t c, const std::optional<std::string_view>& text) {
+        cells[c].null = !text;
+        cells[c].isNumber = false;
+        cells[c].text = text.value_or(std::string_view());
+    };
     for (SQLULEN r = 0; r < block.rows; ++r) {
         for (std::size_t c = 0; c < s.columns.size(); ++c) {
             if (c >= s.boundCount) {
-                cells[c] = readCellPieces(s.stmt, static_cast<SQLUSMALLINT>(c + 1), s.scratch[c])
+                setText(c, readCellPieces(s.stmt, static_cast<SQLUSMALLINT>(c + 1), s.scratch[c])
                                ? std::optional<std::string_view>(s.scratch[c])
-                               : std::nullopt;
+                               : std::nullopt);
                 continue;
             }
             const SQLLEN indicator = block.indicators[c][r];
             if (indicator == SQL_NULL_DATA) {
-                cells[c].reset();
+                setText(c, std::nullopt);
+                continue;
+            }
+            if (s.numbers[c]) {
+                cells[c].null = false;
+                cells[c].isNumber = true;
+                std::memcpy(&cells[c].number, block.buffers[c].data() + r * s.strides[c], sizeof(SQLBIGINT));
                 continue;
             }
             if (s.overflows(block, r, c) && s.reread[c]) {
                 const auto& whole = block.wholeValues.at({r, c});
-                cells[c] = whole ? std::optional<std::string_view>(*whole) : std::nullopt;
+                setText(c, whole ? std::optional<std::string_view>(*whole) : std::nullopt);
                 continue;
             }
             if (s.overflows(block, r, c)) {
@@ -828,13 +965,13 @@ bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
             }
             const unsigned char* value = block.buffers[c].data() + r * s.strides[c];
             if (s.narrow[c]) {
-                cells[c] = std::string_view(reinterpret_cast<const char*>(value), static_cast<std::size_t>(indicator));
+                setText(c, std::string_view(reinterpret_cast<const char*>(value), static_cast<std::size_t>(indicator)));
             } else {
                 std::string& text = s.scratch[c];
                 text.clear();
                 appendUtf8Of(text, reinterpret_cast<const SQLWCHAR*>(value),
                              static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
-                cells[c] = std::string_view(text);
+                setText(c, std::string_view(text));
             }
         }
         row(cells);
@@ -853,10 +990,12 @@ bool OdbcCursor::fetchRows(const std::function<void(const CellViews&)>& row) {
 
 bool OdbcCursor::fetchBlock(std::vector<std::vector<std::optional<std::string>>>& block) {
     block.clear();
-    return fetchRows([&](const CellViews& cells) {
+    return fetchRows([&](const Cells& cells) {
         auto& copy = block.emplace_back();
         copy.reserve(cells.size());
-        for (const auto& cell : cells) copy.push_back(cell ? std::optional<std::string>(*cell) : std::nullopt);
+        for (const OdbcCell& cell : cells) {
+            copy.push_back(cell.null ? std::nullopt : std::optional<std::string>(cell.text));
+        }
     });
 }
 

@@ -45,6 +45,19 @@ struct OdbcResultColumn {
     int sqlType = 0;  // the ODBC type code the driver reports
 };
 
+// How a caller reads the values of a column. Integers come as numbers where the driver's numbers
+// are known to be the values of its texts; the texts of dates and timestamps are the server's own
+// where the driver would otherwise reprint them in its form. Anything else comes as text.
+enum class OdbcReadAs { text, integer, date, timestamp };
+
+// One value of a row: NULL, a text, or the number of an integer read as a number.
+struct OdbcCell {
+    bool null = true;
+    bool isNumber = false;
+    std::string_view text;
+    int64_t number = 0;
+};
+
 // The driver manager, loaded once per process at first use. `load` with another file name serves
 // the tests of a machine without it.
 class OdbcLibrary {
@@ -83,8 +96,10 @@ public:
     OdbcResultSet listColumns(const std::string& table);
     // Runs a statement and reads its whole result (small previews and catalog reads).
     OdbcResultSet query(const std::string& sql, int64_t maxRows = -1);
-    // Prepares a read-only query: refused when the driver says it yields no result set.
-    std::unique_ptr<OdbcCursor> openCursor(const std::string& sql);
+    // Prepares a read-only query: refused when the driver says it yields no result set. `readAs`
+    // tells how the caller would like each column read; text where it is not given.
+    std::unique_ptr<OdbcCursor> openCursor(const std::string& sql,
+                                           const std::function<OdbcReadAs(const OdbcResultColumn&)>& readAs = {});
 
     struct Handles;
 
@@ -97,10 +112,10 @@ class OdbcCursor {
 public:
     ~OdbcCursor();
     const std::vector<OdbcResultColumn>& columns() const;
-    using CellViews = std::vector<std::optional<std::string_view>>;
-    // Hands each row of the next block to `row` (the views live until it returns); false at the end.
-    bool fetchRows(const std::function<void(const CellViews&)>& row);
-    // The next block as copies; false at the end.
+    using Cells = std::vector<OdbcCell>;
+    // Hands each row of the next block to `row` (the texts live until it returns); false at the end.
+    bool fetchRows(const std::function<void(const Cells&)>& row);
+    // The next block as copies of texts (a cursor opened without `readAs`); false at the end.
     bool fetchBlock(std::vector<std::vector<std::optional<std::string>>>& block);
 
     struct State;

@@ -22,6 +22,19 @@ std::string odbcNumberText(const std::string& text) { return "replace(trim(" + t
 
 bool odbcTypeStartsWith(const std::string& type, const char* prefix) { return config_text::startsWith(type, prefix); }
 
+// A date or timestamp of a year before Christ in the form DuckDB reads: PostgreSQL writes
+// "0044-03-15 10:00:00 BC", DuckDB takes "0044-03-15 (BC) 10:00:00", and its date cast would read
+// the first form as the year after Christ.
+std::string odbcEraText(const std::string& text) {
+    return "regexp_replace(" + text + R"(, '^\s*([0-9]+-[0-9]+-[0-9]+)(|.*?[^A-Za-z\s])\s*BC\s*$', '\1 (BC)\2', 'i'))";
+}
+
+// The type the request gives a source column; text when it names none.
+OdbcColumnType odbcRequestedType(const OdbcImportRequest& request, const std::string& column) {
+    auto found = request.columnTypes.find(config_text::toLower(config_text::trim(column)));
+    return found == request.columnTypes.end() ? OdbcColumnType{} : odbcColumnTypeOf(found->second, column);
+}
+
 }  // namespace odbc_duckdb_importer_detail
 
 using namespace odbc_duckdb_importer_detail;
@@ -58,7 +71,8 @@ std::string odbcCastExpression(const std::string& text, const std::string& duckT
         return "CASE WHEN regexp_full_match(trim(" + text + "), '([0-9A-Fa-f]{2})*') THEN unhex(trim(" + text +
                ")) END";
     }
-    if (type == "DATE" || type == "TIME" || type == "TIMESTAMP") return "TRY_CAST(" + text + " AS " + type + ")";
+    if (type == "DATE" || type == "TIMESTAMP") return "TRY_CAST(" + odbcEraText(text) + " AS " + type + ")";
+    if (type == "TIME") return "TRY_CAST(" + text + " AS TIME)";
     return text;
 }
 
@@ -78,7 +92,18 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
                                          const OdbcImportConfig& config, const OdbcImportRequest& request,
                                          ConversionCheck* check) {
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
-    auto cursor = connection.openCursor(request.sql);
+    // Integers, dates and timestamps come as numbers where their column is of that kind.
+    const auto readAs = [&](const OdbcResultColumn& column) {
+        using Kind = OdbcColumnType::Kind;
+        switch (odbcRequestedType(request, column.name).kind) {
+            case Kind::integer:
+            case Kind::bigint: return OdbcReadAs::integer;
+            case Kind::date: return OdbcReadAs::date;
+            case Kind::timestamp: return OdbcReadAs::timestamp;
+            default: return OdbcReadAs::text;
+        }
+    };
+    auto cursor = connection.openCursor(request.sql, readAs);
     const auto& sourceColumns = cursor->columns();
 
     for (std::size_t i = 0; i < sourceColumns.size(); ++i) {
@@ -94,8 +119,7 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
     std::vector<OdbcColumnType> types;
     for (const OdbcResultColumn& column : sourceColumns) {
         names.push_back(column.name);
-        auto found = request.columnTypes.find(config_text::toLower(config_text::trim(column.name)));
-        types.push_back(found == request.columnTypes.end() ? OdbcColumnType{} : odbcColumnTypeOf(found->second, column.name));
+        types.push_back(odbcRequestedType(request, column.name));
     }
 
     int64_t rows = 0;
@@ -104,7 +128,7 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
         OdbcAsideTableWriter writer(manager, names, types);
         bool more = true;
         while (more) {
-            more = cursor->fetchRows([&](const OdbcCursor::CellViews& cells) {
+            more = cursor->fetchRows([&](const OdbcCursor::Cells& cells) {
                 if (request.maxRows && rows >= *request.maxRows) return;
                 writer.append(cells);
                 ++rows;

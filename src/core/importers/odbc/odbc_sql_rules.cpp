@@ -106,12 +106,6 @@ std::vector<std::string> odbcWordsOf(const std::string& text) {
     return words;
 }
 
-std::string odbcStripSemicolons(std::string sql) {
-    sql = config_text::trim(sql);
-    while (!sql.empty() && sql.back() == ';') sql = config_text::trim(sql.substr(0, sql.size() - 1));
-    return sql;
-}
-
 bool isOdbcWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 std::string odbcCollapsedName(const std::string& name, const char* emptyName, const char* digitPrefix, bool dropDollar) {
@@ -136,6 +130,13 @@ std::string odbcCollapsedName(const std::string& name, const char* emptyName, co
 }  // namespace odbc_sql_rules_detail
 
 using namespace odbc_sql_rules_detail;
+
+std::string odbcStripSemicolons(std::string sql) {
+    sql = config_text::trim(sql);
+    while (!sql.empty() && sql.back() == ';') sql = config_text::trim(sql.substr(0, sql.size() - 1));
+    return sql;
+}
+
 
 OdbcRowLimitStyle odbcRowLimitStyleFor(const std::string& dbmsName) {
     const std::string name = config_text::toLower(dbmsName);

@@ -20,6 +20,9 @@ OdbcRowLimitStyle odbcRowLimitStyleFor(const std::string& dbmsName);
 // config has a row limit and the statement does not limit itself already.
 std::string odbcReplaySql(const OdbcImportConfig& config, OdbcRowLimitStyle style);
 
+// The statement without the semicolons that end it, so it can be wrapped in another query.
+std::string odbcStripSemicolons(std::string sql);
+
 // Empty when the text is one statement that only reads (SELECT or WITH ... SELECT, nothing that
 // writes, creates, calls or runs a second statement); else the reason it is refused. Texts in
 // quotes and comments are not read as words.

@@ -80,6 +80,52 @@ TEST_F(OdbcPostgres, EdgeValuesKeepTheirExactValue) {
     EXPECT_EQ(rows("SELECT typeof(id), typeof(wide), typeof(odd) FROM edges LIMIT 1"), "BIGINT|DECIMAL(38,10)|DECIMAL(18,2)\n");
 }
 
+// Dates and timestamps come as the server's own text, so those the driver would print in its own
+// form (infinity, years past 9999, years before Christ) keep their value; integers come as numbers,
+// and one too large for its column is reported.
+TEST_F(OdbcPostgres, DatesKeepTheServersTextAndIntegersTheirNumbers) {
+    addSecret("Ledger login", PostgresPeer::kPassword);
+    PostgresPeer::shared().run(
+        "DROP TABLE IF EXISTS moments;"
+        "CREATE TABLE moments (id integer, small smallint, big bigint, day date, stamp timestamp, zoned timestamptz);"
+        "INSERT INTO moments VALUES "
+        "(1, -32768, -9223372036854775808, '1900-02-28', '1900-03-01 00:00:00', '2024-06-01 12:00:00+05'),"
+        "(2, 32767, 9223372036854775807, 'infinity', 'infinity', 'infinity'),"
+        "(3, NULL, NULL, '-infinity', '-infinity', NULL),"
+        "(4, 0, 2147483648, '12345-06-07', '12345-06-07 01:02:03.456789', '1999-12-31 23:59:59.5+00'),"
+        "(5, 0, 0, '0044-03-15 BC', '0044-03-15 10:00:00.25 BC', '0044-03-15 10:00:00+00 BC'),"
+        "(6, 0, 0, '4714-11-24 BC', '4714-11-24 00:00:00 BC', NULL),"
+        "(7, 0, 0, '0001-12-31 BC', '0001-12-31 23:59:59.999999 BC', '0001-12-31 23:59:59.999999+00 BC'),"
+        "(2147483647, 1, -2147483648, NULL, NULL, '1969-12-31 23:59:59.999999-08');");
+    OdbcImportConfig config = postgresConfig(
+        "moments", "SELECT id, small, big, big AS cut, day, stamp, zoned FROM moments ORDER BY id;");
+    config.destinationColumns = {"id", "small", "big", "cut", "day", "stamp", "zoned"};
+    config.columnTypes = {"INTEGER", "INTEGER", "BIGINT", "INTEGER", "DATE", "TIMESTAMP", "TIMESTAMP"};
+    ConversionCheck losses;
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script", std::nullopt, &losses), 8);
+    EXPECT_EQ(rows("SELECT id, small, big, cut, CAST(day AS VARCHAR), CAST(stamp AS VARCHAR) FROM moments ORDER BY id"),
+              "1|-32768|-9223372036854775808|NULL|1900-02-28|1900-03-01 00:00:00\n"
+              "2|32767|9223372036854775807|NULL|infinity|infinity\n"
+              "3|NULL|NULL|NULL|-infinity|-infinity\n"
+              "4|0|2147483648|NULL|12345-06-07|12345-06-07 01:02:03.456789\n"
+              "5|0|0|0|0044-03-15 (BC)|0044-03-15 (BC) 10:00:00.25\n"
+              "6|0|0|0|4714-11-24 (BC)|4714-11-24 (BC) 00:00:00\n"
+              "7|0|0|0|0001-12-31 (BC)|0001-12-31 (BC) 23:59:59.999999\n"
+              "2147483647|1|-2147483648|-2147483648|NULL|NULL\n");
+    // Counted from the epoch, as no era is lost that way; a timestamp with time zone is the wall
+    // time of the session.
+    EXPECT_EQ(rows("SELECT id, day - DATE '1970-01-01', epoch_us(stamp), epoch_us(zoned) FROM moments "
+                   "WHERE id NOT IN (2, 3) ORDER BY id"),
+              PostgresPeer::shared().psql(
+                  "SELECT id, day - DATE '1970-01-01', (extract(epoch FROM stamp) * 1000000)::bigint, "
+                  "(extract(epoch FROM zoned::timestamp) * 1000000)::bigint FROM moments "
+                  "WHERE id NOT IN (2, 3) ORDER BY id"));
+    EXPECT_EQ(rows("SELECT CAST(zoned AS VARCHAR) FROM moments WHERE id = 2"), "infinity\n");
+    EXPECT_EQ(conversionCheckSummary(losses),
+              "3 values did not convert:\ncut: 3 became empty (row 1 \"-9223372036854775808\", row 2 "
+              "\"9223372036854775807\", row 4 \"2147483648\")");
+}
+
 // Many blocks, with long texts read again whole here and there, come in whole and in order.
 TEST_F(OdbcPostgres, ManyBlocksImportValueForValue) {
     addSecret("Ledger login", PostgresPeer::kPassword);
@@ -141,6 +187,20 @@ TEST_F(OdbcPostgres, AFailureOrStopPartWayLeavesTheOldTable) {
         EXPECT_EQ(rows("SELECT * FROM late"), "42\n") << c.name;
         EXPECT_EQ(rows("SELECT count(*) FROM duckdb_tables() WHERE table_name LIKE '__fernhollow%'"), "0\n") << c.name;
     }
+}
+
+// A query that fails as it starts fails with the server's own words, whether or not its dates
+// were asked for as text.
+TEST_F(OdbcPostgres, AQueryFailingAtTheStartSaysWhy) {
+    addSecret("Ledger login", PostgresPeer::kPassword);
+    OdbcImportConfig config = postgresConfig(
+        "failing", "SELECT 10 / (g - 3) AS n, date '2024-01-01' + g AS posted FROM generate_series(1, 5) g");
+    config.destinationColumns = {"n", "posted"};
+    config.columnTypes = {"INTEGER", "DATE"};
+    EXPECT_NE(failureOf(config).find("division by zero"), std::string::npos) << failureOf(config);
+    config.sourceSql = "SELECT g AS n, date '2024-01-01' + g AS posted FROM generate_series(1, 5) g";
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script"), 5);
+    EXPECT_EQ(rows("SELECT max(posted) FROM failing"), "2024-01-06\n");
 }
 
 TEST_F(OdbcPostgres, TheRowLimitIsPostgresOwn) {

@@ -51,20 +51,24 @@ TEST_F(OdbcSqlite, AQueryImportsValueForValue) {
 }
 
 TEST_F(OdbcSqlite, ValuesThatDoNotConvertAreCountedWithTheirRows) {
+    // A day before Christ keeps its era, and one before DuckDB's first day is reported.
     source.run("INSERT INTO orders VALUES (6, 'n/a', '2024-02-30', 'x', 2); INSERT INTO orders VALUES (7, '3.14159', "
-               "'2024-01-01', 'y', 1);");
+               "'2024-01-01', 'y', 1); INSERT INTO orders VALUES (8, '1', '0044-03-15 BC', 'z', 1);"
+               "INSERT INTO orders VALUES (9, '1', '5877643-01-01 BC', 'z', 1);");
     ConversionCheck losses;
     EXPECT_EQ(importOdbcConfigToDuckDb(manager, ordersConfig("orders", "SELECT * FROM orders ORDER BY id"), "SQL Script",
                                        std::nullopt, &losses),
-              7);
+              9);
     const std::string summary = conversionCheckSummary(losses);
     EXPECT_NE(summary.find("amount: 1 became empty, 1 was rounded (row 6 \"n/a\", row 7 \"3.14159\")"),
               std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("day: 1 became empty (row 6 \"2024-02-30\")"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("day: 2 became empty (row 6 \"2024-02-30\", row 9 \"5877643-01-01 BC\")"),
+              std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("paid: 1 became empty (row 6 \"2\")"), std::string::npos) << summary;
-    EXPECT_EQ(rows("SELECT amount, day, paid FROM orders WHERE id IN (6, 7) ORDER BY id"),
-              "NULL|NULL|NULL\n3.14|2024-01-01|true\n");
+    EXPECT_EQ(rows("SELECT amount, CAST(day AS VARCHAR), paid FROM orders WHERE id IN (6, 7, 8, 9) ORDER BY id"),
+              "NULL|NULL|NULL\n3.14|2024-01-01|true\n1.00|0044-03-15 (BC)|true\n1.00|NULL|true\n");
 }
 
 TEST_F(OdbcSqlite, AFailedImportLeavesTheOldTable) {
