@@ -9,6 +9,7 @@
 #include "core/duckdb/deferred_command_log.h"
 #include "core/duckdb/duckdb_chunk_reader.h"
 #include "core/duckdb/duckdb_handles.h"
+#include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/duckdb/import_aside_tables.h"
 #include "core/duckdb/project_session.h"
 #include "core/duckdb/result_hasher.h"
@@ -229,6 +230,7 @@ void DuckDbManager::openProject(const std::string& path) {
         log.log("Step 2: \u2713 Database opened (took " + std::to_string(tookMs) + "ms)");
         log.log("Step 3: Creating connection...");
         auto connection = std::make_unique<DuckDbConnectionHandle>(*database);
+        registerFernhollowSqlFunctions(connection->get());
         log.log("Step 3: \u2713 Connection created");
         {
             std::lock_guard state(stateMutex_);

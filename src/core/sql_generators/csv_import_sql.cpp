@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/sql_generators/file_path_literal.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/generator_text.h"
@@ -409,10 +410,9 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
         const std::string text = textOf(checked);
         lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
-        rounded += "  WHEN ((strpos(" + text + ", '.') > 0 AND strlen(" + text + ") - strpos(" + text + ", '.') > " +
-                   std::to_string(checked.decimals) + ") OR contains(" + text + ", 'e') OR contains(" + text +
-                   ", 'E')) AND TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
-                   checked.column + raise(checked);
+        rounded += "  WHEN " + std::string(kMayRoundSqlFunction) + "(" + text + ", " + std::to_string(checked.decimals) +
+                   ") AND TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " + checked.column +
+                   raise(checked);
     }
     const std::string create = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n";
     if (lost.empty()) return create + parts.selectList + "FROM " + parts.reader;

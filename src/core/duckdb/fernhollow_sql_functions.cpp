@@ -1,0 +1,65 @@
+#include "core/duckdb/fernhollow_sql_functions.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/duckdb/duckdb_exception.h"
+
+namespace fernhollow {
+
+namespace {
+
+bool textMayRound(const char* text, std::uint32_t length, std::int32_t decimals) {
+    const char* const end = text + length;
+    const auto* point = static_cast<const char*>(std::memchr(text, '.', length));
+    if (point && end - point - 1 > decimals) return true;
+    for (const char* c = text; c < end; ++c) {
+        if (*c == 'e' || *c == 'E') return true;
+    }
+    return false;
+}
+
+void mayRound(duckdb_function_info, duckdb_data_chunk input, duckdb_vector output) {
+    const idx_t rows = duckdb_data_chunk_get_size(input);
+    duckdb_vector texts = duckdb_data_chunk_get_vector(input, 0);
+    duckdb_vector places = duckdb_data_chunk_get_vector(input, 1);
+    auto* text = static_cast<duckdb_string_t*>(duckdb_vector_get_data(texts));
+    const auto* decimals = static_cast<const std::int32_t*>(duckdb_vector_get_data(places));
+    const std::uint64_t* textValid = duckdb_vector_get_validity(texts);
+    const std::uint64_t* placesValid = duckdb_vector_get_validity(places);
+    auto* out = static_cast<bool*>(duckdb_vector_get_data(output));
+    for (idx_t row = 0; row < rows; ++row) {
+        if (!duckdb_validity_row_is_valid(const_cast<std::uint64_t*>(textValid), row) ||
+            !duckdb_validity_row_is_valid(const_cast<std::uint64_t*>(placesValid), row)) {
+            duckdb_vector_ensure_validity_writable(output);
+            duckdb_validity_set_row_invalid(duckdb_vector_get_validity(output), row);
+            continue;
+        }
+        out[row] = textMayRound(duckdb_string_t_data(&text[row]), duckdb_string_t_length(text[row]), decimals[row]);
+    }
+}
+
+struct LogicalType {
+    explicit LogicalType(duckdb_type type) : type(duckdb_create_logical_type(type)) {}
+    ~LogicalType() { duckdb_destroy_logical_type(&type); }
+    duckdb_logical_type type;
+};
+
+}  // namespace
+
+void registerFernhollowSqlFunctions(duckdb_connection connection) {
+    duckdb_scalar_function function = duckdb_create_scalar_function();
+    duckdb_scalar_function_set_name(function, kMayRoundSqlFunction);
+    const LogicalType text(DUCKDB_TYPE_VARCHAR);
+    const LogicalType places(DUCKDB_TYPE_INTEGER);
+    const LogicalType answer(DUCKDB_TYPE_BOOLEAN);
+    duckdb_scalar_function_add_parameter(function, text.type);
+    duckdb_scalar_function_add_parameter(function, places.type);
+    duckdb_scalar_function_set_return_type(function, answer.type);
+    duckdb_scalar_function_set_function(function, mayRound);
+    const duckdb_state state = duckdb_register_scalar_function(connection, function);
+    duckdb_destroy_scalar_function(&function);
+    if (state != DuckDBSuccess) throw DuckDbException(std::string("Could not register ") + kMayRoundSqlFunction);
+}
+
+}  // namespace fernhollow

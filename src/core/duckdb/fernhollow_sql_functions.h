@@ -1,0 +1,17 @@
+#pragma once
+
+#include <duckdb.h>
+
+namespace fernhollow {
+
+// fh_may_round(text, decimals): the text of a number has more characters after its first point
+// than `decimals`, or an exponent mark (e or E), so that its cast to that many decimals may round
+// it. NULL for a NULL argument. A byte loop, where the same test in SQL's string functions costs a
+// CSV import a tenth of its time.
+constexpr const char* kMayRoundSqlFunction = "fh_may_round";
+
+// Registers this system's own SQL functions in the database of `connection`; throws DuckDbException
+// when DuckDB refuses them.
+void registerFernhollowSqlFunctions(duckdb_connection connection);
+
+}  // namespace fernhollow
