@@ -93,7 +93,7 @@ std::optional<std::vector<CsvPositionColumn>> columnsByPosition(const std::vecto
 // With every column's position the reader is told the whole layout and detects nothing: DuckDB's
 // sniffer, given a row of another width, can take it for the header and read no rows at all.
 // Columns the reader types itself get their DECIMAL type (unless `numbersAsText`: then the select
-// casts their text alike), every other one VARCHAR.
+// casts their text alike), those of `readerDates` DATE, every other one VARCHAR.
 std::string readerColumnsOption(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names,
                                 const std::vector<bool>& readerTyped, std::size_t fileColumns, bool numbersAsText,
                                 const std::vector<bool>& readerDates) {
@@ -216,17 +216,35 @@ std::string explicitCsvImportSql(const std::vector<CsvColumnImportSpec>& columns
     return "CREATE OR REPLACE TABLE main." + table + " AS\nSELECT\n" + parts.selectList + "FROM " + parts.reader;
 }
 
+// Every column carries a position of its own: only then is the reader told their types.
+bool csvColumnsCarryPositions(const std::vector<CsvColumnImportSpec>& columns) {
+    std::vector<std::string> given;
+    for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
+    return columnsByPosition(columns, uniqueCsvColumnNames(given)).has_value();
+}
+
 // Which columns the reader may type itself; none when the columns do not all carry their positions.
 std::vector<bool> readerTypedColumns(const std::vector<CsvColumnImportSpec>& columns,
                                      const std::vector<std::vector<std::string>>& samples) {
-    std::vector<std::string> given;
-    for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
     std::vector<bool> readerTyped(columns.size(), false);
-    if (!columnsByPosition(columns, uniqueCsvColumnNames(given))) return readerTyped;
+    if (!csvColumnsCarryPositions(columns)) return readerTyped;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         readerTyped[i] = readerCanTypeColumn(columns[i], i < samples.size() ? &samples[i] : nullptr);
     }
     return readerTyped;
+}
+
+// The table's columns, to name the ones a statement adds beside them.
+std::set<std::string> csvNamesTaken(const std::vector<std::string>& columns) {
+    std::set<std::string> taken;
+    for (const std::string& column : columns) taken.insert(gentext::toLower(column));
+    return taken;
+}
+
+// `name`, or it with "_" added until it is free among `taken` in any case; it is taken then.
+std::string takeFreeCsvName(std::set<std::string>& taken, std::string name) {
+    while (!taken.insert(gentext::toLower(sqlIdentifier(name))).second) name += "_";
+    return name;
 }
 
 // Date columns the reader may type itself, all of one layout (the first such column's, the reader's
@@ -238,9 +256,7 @@ struct CsvReaderDates {
 };
 CsvReaderDates readerDateColumns(const std::vector<CsvColumnImportSpec>& columns) {
     CsvReaderDates out{std::vector<bool>(columns.size(), false), ""};
-    std::vector<std::string> given;
-    for (const CsvColumnImportSpec& spec : columns) given.push_back(spec.name);
-    if (!columnsByPosition(columns, uniqueCsvColumnNames(given))) return out;
+    if (!csvColumnsCarryPositions(columns)) return out;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (gentext::toLower(columns[i].typeKey) != "date") continue;
         const auto format = TextDateFormat::fromStorageId(columns[i].dateFormatId);
@@ -310,12 +326,10 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
     CsvStagedImportSql out;
     const std::string table = "main." + sqlIdentifier(tableName);
     // The side columns' names are free among the table's own.
-    std::set<std::string> taken;
-    for (const std::string& column : parts.columns) taken.insert(gentext::toLower(column));
-    const auto freeName = [&taken, &out](std::string name) {
-        while (!taken.insert(gentext::toLower(sqlIdentifier(name))).second) name += "_";
-        out.madeColumns.push_back(name);
-        return sqlIdentifier(name);
+    std::set<std::string> taken = csvNamesTaken(parts.columns);
+    const auto freeName = [&taken, &out](const std::string& name) {
+        out.madeColumns.push_back(takeFreeCsvName(taken, name));
+        return sqlIdentifier(out.madeColumns.back());
     };
     // The cast runs once, in the inner select; the outer one keeps the text only where it was lost.
     std::string outer;
@@ -385,16 +399,15 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
     // raises at the first value lost. Its branches run in turn, each only for the rows the ones
     // before let through: a row that converted costs a test that its value is not NULL and, for a
     // number, a look at its decimals.
-    std::set<std::string> taken;
-    for (const std::string& column : parts.columns) taken.insert(gentext::toLower(column));
+    std::set<std::string> taken = csvNamesTaken(parts.columns);
     std::vector<std::string> inner = parts.items;
     std::string lost;
     std::string rounded;
     const auto textOf = [&](const CsvCheckedColumn& checked) {
-        std::string name = "fh_text_" + std::to_string(inner.size() - parts.items.size() + 1);
-        while (!taken.insert(gentext::toLower(sqlIdentifier(name))).second) name += "_";
-        inner.push_back(checked.column + " AS " + sqlIdentifier(name));
-        return sqlIdentifier(name);
+        const std::string name = sqlIdentifier(
+            takeFreeCsvName(taken, "fh_text_" + std::to_string(inner.size() - parts.items.size() + 1)));
+        inner.push_back(checked.column + " AS " + name);
+        return name;
     };
     const auto raise = [](const CsvCheckedColumn& checked) { return " THEN " + csvValueLostExpr(checked.name) + "\n"; };
     for (const CsvCheckedColumn& checked : parts.typedFromText) {
@@ -416,11 +429,8 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
     }
     const std::string create = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n";
     if (lost.empty()) return create + parts.selectList + "FROM " + parts.reader;
-    std::string outer;
-    for (const std::string& column : parts.columns) outer += "  " + column + ",\n";
-    outer.resize(outer.size() - 2);
-    return create + outer + "\nFROM (SELECT\n" + csvSelectListOf(inner) + "FROM " + parts.reader + ")\nWHERE CASE\n" + lost +
-           rounded + "  ELSE true END";
+    return create + csvSelectListOf(parts.columns) + "FROM (SELECT\n" + csvSelectListOf(inner) + "FROM " + parts.reader +
+           ")\nWHERE CASE\n" + lost + rounded + "  ELSE true END";
 }
 
 bool isCsvValueLostError(const std::string& message) { return message.find(kCsvValueLostMark) != std::string::npos; }
