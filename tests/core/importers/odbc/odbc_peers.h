@@ -222,7 +222,6 @@ private:
         const std::string passwordFile = root_ + "/password";
         std::ofstream(passwordFile) << kPassword << "\n";
         if (::geteuid() == 0) runShell("chown -R postgres:postgres " + odbcShellQuoted(root_));
-        port_ = freeLoopbackPort();
         std::string out;
         if (runShell(asOwner(std::string(kPostgresBin) + "initdb -D " + odbcShellQuoted(data_) + " -U " + kUser +
                              " --auth=scram-sha-256 --pwfile=" + odbcShellQuoted(passwordFile) + " -E UTF8 --locale=C.UTF-8"),
@@ -230,15 +229,21 @@ private:
             failure_ = "initdb failed: " + out;
             return;
         }
-        const std::string options = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(port_) +
-                                    " -c unix_socket_directories=" + root_ + " -c fsync=off";
-        if (runShell(asOwner(std::string(kPostgresBin) + "pg_ctl -D " + odbcShellQuoted(data_) + " -l " +
-                             odbcShellQuoted(root_ + "/server.log") + " -w -o " + odbcShellQuoted(options) + " start"),
-                     &out) != 0) {
+        // The port is free when chosen, not when the server binds it: another test's server (tests
+        // run side by side) may take it in between, so a failed start tries another.
+        for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+            port_ = freeLoopbackPort();
+            const std::string options = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(port_) +
+                                        " -c unix_socket_directories=" + root_ + " -c fsync=off";
+            running_ = runShell(asOwner(std::string(kPostgresBin) + "pg_ctl -D " + odbcShellQuoted(data_) + " -l " +
+                                        odbcShellQuoted(root_ + "/server.log") + " -w -o " + odbcShellQuoted(options) +
+                                        " start"),
+                                &out) == 0;
+        }
+        if (!running_) {
             failure_ = "pg_ctl start failed: " + out;
             return;
         }
-        running_ = true;
         runShell("PGPASSWORD=" + odbcShellQuoted(kPassword) + " psql -X -q -h 127.0.0.1 -p " + std::to_string(port_) +
                  " -U " + kUser + " -d postgres -c " + odbcShellQuoted(std::string("CREATE DATABASE ") + kDatabase));
     }
