@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -26,18 +27,31 @@ std::uintmax_t sizeOfFile(const std::string& path) {
     return error ? 0 : size;
 }
 
-// The first "ERROR: " record the run appended to its log after `from`, without its time stamp:
-// the sentence that says why the run failed.
+// The first "ERROR: " record the run appended to its log after `from`, without its time stamp
+// (a record runs on to the next time-stamped line): the words that say why the run failed.
 std::string firstErrorSince(const std::string& logPath, std::uintmax_t from) {
     std::ifstream in(logPath, std::ios::binary);
     if (!in) return {};
     in.seekg(static_cast<std::streamoff>(from));
     std::string line;
+    std::string record;
+    bool inRecord = false;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool stamped = line.rfind("[", 0) == 0 && line.find("] ") != std::string::npos;
+        if (inRecord) {
+            if (stamped) break;
+            record += "\n" + line;
+            continue;
+        }
         const auto at = line.find("] ERROR: ");
-        if (at != std::string::npos) return line.substr(at + 9);
+        if (stamped && at != std::string::npos) {
+            record = line.substr(at + 9);
+            inRecord = true;
+        }
     }
-    return {};
+    while (!record.empty() && std::isspace(static_cast<unsigned char>(record.back()))) record.pop_back();
+    return record;
 }
 
 }  // namespace

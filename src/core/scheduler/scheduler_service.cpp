@@ -110,21 +110,13 @@ bool isVariableAssignment(const std::string& word) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-// The words of a command after the variables it sets for itself.
-std::vector<std::string> commandWords(const std::string& command) {
-    auto words = QxjSchedulerCommandBuilder::tokenizeShellCommand(command);
-    const auto first = std::find_if_not(words.begin(), words.end(), isVariableAssignment);
-    words.erase(words.begin(), first);
-    return words;
-}
-
 bool isWrapperCommand(const std::string& command) {
-    const auto words = commandWords(command);
+    const auto words = QxjSchedulerService::commandWords(command);
     return words.size() == 3 && words[1] == ScheduledRunWrapper::kOption;
 }
 
 std::string executableOf(const std::string& command) {
-    const auto words = commandWords(command);
+    const auto words = QxjSchedulerService::commandWords(command);
     return words.empty() ? std::string() : words.front();
 }
 
@@ -318,6 +310,13 @@ void QxjSchedulerService::createOrUpdateTask(const QxjScheduledTaskDefinition& d
         crontab = CrontabLines::withoutTask(crontab, previous, previousPath);
     writeCrontab(crontab, kSave);
     syncAutostart(line, definition.executable);
+}
+
+std::vector<std::string> QxjSchedulerService::commandWords(const std::string& command) {
+    auto words = QxjSchedulerCommandBuilder::tokenizeShellCommand(command);
+    const auto first = std::find_if_not(words.begin(), words.end(), isVariableAssignment);
+    words.erase(words.begin(), first);
+    return words;
 }
 
 std::string QxjSchedulerService::wrapperCommand(const std::string& executable, const std::string& taskId) {

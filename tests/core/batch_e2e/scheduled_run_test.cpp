@@ -116,7 +116,10 @@ TEST_F(ScheduledRunEndToEnd, AFailingRunRecordsItsExitCodeAndAMinuteOffTheSchedu
     EXPECT_EQ(failed.lastRunResult, code);
     EXPECT_EQ(failed.lastRunResultLabel(), "Code " + std::to_string(code));
     // The listing says why, in the words the run wrote to its log.
-    EXPECT_NE(failed.lastRunFailure.find("no_such_table"), std::string::npos) << failed.lastRunFailure;
+    EXPECT_EQ(failed.lastRunFailure.rfind("Script \"SQL Script\" failed at global statement #1", 0), 0u)
+        << failed.lastRunFailure;
+    EXPECT_NE(failed.lastRunFailure.find("Table with name no_such_table does not exist"), std::string::npos)
+        << failed.lastRunFailure;
     EXPECT_EQ(failed.lastRunFailure.find("ERROR: "), std::string::npos) << failed.lastRunFailure;
 
     // A start while the last run still goes (its lock held) is skipped and leaves the record alone.
