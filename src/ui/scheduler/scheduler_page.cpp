@@ -29,7 +29,7 @@ namespace {
 enum Page { loadingPage, errorPage, emptyPage, tablePage };
 
 // The table's columns, in logical pixels: together wider than 1260, so narrow windows scroll.
-constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 176, 176, 100, 112};
+constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 176, 176, 200, 112};
 constexpr int kBodyHeight = 440;
 
 

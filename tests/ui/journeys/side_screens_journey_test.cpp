@@ -33,6 +33,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/theme.h"
+#include "ui/sidebar/sidebar_controller.h"
 #include "ui/visualization/create_visualization_dialog.h"
 #include "ui/visualization/visualization_workspace_view.h"
 
@@ -72,6 +73,8 @@ protected:
         app->window().resize(1280, 800);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+        QTRY_VERIFY(!app->sidebar().contents().tables.empty());
+        Theme::instance().apply(GetParam());  // after the start, which applies the stored setting
     }
     void TearDown() override {
         app.reset();
@@ -134,12 +137,14 @@ TEST_P(SideScreensJourney, TheSchedulerPageShowsEveryRowsActionsAndWhyARunFailed
         EXPECT_TRUE(page->table()->rect().contains(onTable)) << name;
         EXPECT_TRUE(page->rect().contains(QRect(button->mapTo(page, QPoint(0, 0)), button->size()))) << name;
     }
+    EXPECT_FALSE(shot(page, QStringLiteral("scheduler_page_failed_run")).isEmpty());
     // And pressing one of them works while the table is scrolled to its start.
     QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("toggleSchedule:Nightly ledger")), Qt::LeftButton);
     QTRY_VERIFY(crontab->writes() == 1);
     EXPECT_NE(crontab->text()->find(CrontabLines::kDisabled), std::string::npos);
     QTRY_VERIFY(!page->state().loading);
-    EXPECT_FALSE(shot(page, QStringLiteral("scheduler_page_failed_run")).isEmpty());
+    page->table()->horizontalScrollBar()->setValue(page->table()->horizontalScrollBar()->maximum());
+    EXPECT_FALSE(shot(page, QStringLiteral("scheduler_page_scrolled_to_result")).isEmpty());
     page->close();
 }
 
@@ -197,7 +202,8 @@ TEST_P(SideScreensJourney, TheChartEditorAsksBeforeItsChangesAreLostAndTheStatus
     };
     UnsavedChangesDialog* question = closeAndAsk();
     ASSERT_NE(question, nullptr);
-    EXPECT_FALSE(shot(&app->window(), QStringLiteral("chart_editor_close_question")).isEmpty());
+    EXPECT_FALSE(shot(&app->window(), QStringLiteral("chart_editor_saved_then_changed")).isEmpty());
+    EXPECT_FALSE(shot(question, QStringLiteral("chart_editor_close_question")).isEmpty());
     question->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     QApplication::processEvents();
     EXPECT_EQ(app->window().pageState().viewMode(), UiViewMode::ViewVisualization);
