@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -64,8 +66,9 @@ int main(int argc, char** argv) {
     if (arguments.size() == 2 && arguments[0] == fernhollow::ScheduledRunWrapper::kOption) {
         fernhollow::SystemCrontabProcess crontab;
         fernhollow::ScheduledRunHistory history(fernhollow::SchedulerFiles::forUser().historyFile);
-        return fernhollow::ScheduledRunWrapper(crontab, history, executablePath(argv[0]).string())
-            .run(arguments[1], std::cerr);
+        fernhollow::ScheduledRunWrapper wrapper(crontab, history, executablePath(argv[0]).string());
+        wrapper.setInteractive(::isatty(STDERR_FILENO) != 0);
+        return wrapper.run(arguments[1], std::cerr);
     }
     fernhollow::registerApplicationHandlers();  // before any run, batch runs included
     auto& log = fernhollow::StartupLogger::instance();

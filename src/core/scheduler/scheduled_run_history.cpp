@@ -72,6 +72,8 @@ std::optional<ScheduledRunRecord> ScheduledRunHistory::find(const std::string& t
     record.endedAt = d::timeOf(*it, "endedAt");
     if (const auto code = it->find("exitCode"); code != it->end() && code->is_number_integer())
         record.exitCode = code->get<int>();
+    if (const auto failure = it->find("failure"); failure != it->end() && failure->is_string())
+        record.failure = failure->get<std::string>();
     return record;
 }
 
@@ -105,12 +107,17 @@ void ScheduledRunHistory::recordStart(const std::string& taskId, const ScheduleC
     });
 }
 
-void ScheduledRunHistory::recordEnd(const std::string& taskId, const ScheduleClockTime& at, int exitCode) {
+void ScheduledRunHistory::recordEnd(const std::string& taskId, const ScheduleClockTime& at, int exitCode,
+                                    const std::string& failure) {
     update([&](nlohmann::json& history) {
         auto& entry = history[taskId];
         if (!entry.is_object()) entry = nlohmann::json::object();
         entry["endedAt"] = scheduled_run_history_detail::stampOf(at);
         entry["exitCode"] = exitCode;
+        if (failure.empty())
+            entry.erase("failure");
+        else
+            entry["failure"] = failure;
     });
 }
 

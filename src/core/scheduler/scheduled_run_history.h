@@ -23,6 +23,7 @@ struct ScheduledRunRecord {
     std::optional<ScheduleClockTime> startedAt;
     std::optional<ScheduleClockTime> endedAt;
     std::optional<int> exitCode;  // none while the run is still going (or when it was killed)
+    std::string failure;          // the run's first error line from its log, when it failed
 };
 
 // The run history file: a JSON object of task ids to their last run. Every change locks the file,
@@ -34,7 +35,8 @@ public:
 
     std::optional<ScheduledRunRecord> find(const std::string& taskId) const;
     void recordStart(const std::string& taskId, const ScheduleClockTime& at);
-    void recordEnd(const std::string& taskId, const ScheduleClockTime& at, int exitCode);
+    void recordEnd(const std::string& taskId, const ScheduleClockTime& at, int exitCode,
+                   const std::string& failure = {});
     void forget(const std::string& taskId);
 
     const std::filesystem::path& file() const { return file_; }

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include "core/scheduler/crontab_lines.h"
 #include "core/scheduler/schedule_occurrences.h"
@@ -17,6 +19,42 @@
 extern char** environ;
 
 namespace fernhollow {
+namespace {
+
+std::uintmax_t sizeOfFile(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// The first "ERROR: " record the run appended to its log after `from`, without its time stamp
+// (a record runs on to the next time-stamped line): the words that say why the run failed.
+std::string firstErrorSince(const std::string& logPath, std::uintmax_t from) {
+    std::ifstream in(logPath, std::ios::binary);
+    if (!in) return {};
+    in.seekg(static_cast<std::streamoff>(from));
+    std::string line;
+    std::string record;
+    bool inRecord = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool stamped = line.rfind("[", 0) == 0 && line.find("] ") != std::string::npos;
+        if (inRecord) {
+            if (stamped) break;
+            record += "\n" + line;
+            continue;
+        }
+        const auto at = line.find("] ERROR: ");
+        if (stamped && at != std::string::npos) {
+            record = line.substr(at + 9);
+            inRecord = true;
+        }
+    }
+    while (!record.empty() && std::isspace(static_cast<unsigned char>(record.back()))) record.pop_back();
+    return record;
+}
+
+}  // namespace
 
 int ScheduledRunWrapper::runProgram(const std::string& executable, const std::vector<std::string>& arguments) {
     std::vector<std::string> words = {executable};
@@ -57,7 +95,12 @@ int ScheduledRunWrapper::run(const std::string& taskId, std::ostream& console) {
         history_.recordEnd(taskId, now, kTaskUnreadable);
         return kTaskUnreadable;
     }
-    if (!ScheduleOccurrences::isDue(QxjSchedulerService::scheduleOf(*task), now)) return 0;
+    if (!ScheduleOccurrences::isDue(QxjSchedulerService::scheduleOf(*task), now)) {
+        // cron wakes the wrapper on more minutes than the schedule runs: only a start by hand hears why.
+        if (interactive_)
+            console << "The scheduled task \"" << task->taskName << "\" is not due now; nothing was run.\n";
+        return 0;
+    }
     // One run of a task at a time: a start while the last run still goes is skipped, so the two do
     // not fight over the project and the record stays the running one's.
     const std::string lockPath = history_.file().string() + "." + taskId + ".lock";
@@ -70,10 +113,18 @@ int ScheduledRunWrapper::run(const std::string& taskId, std::ostream& console) {
         return 0;
     }
     history_.recordStart(taskId, now);
+    const std::string logPath = QxjSchedulerCommandBuilder::scheduledRunLogPath(*task->projectPath);
+    const std::uintmax_t logStart = sizeOfFile(logPath);
     const int code = runProgram(
         executable_, QxjSchedulerCommandBuilder::buildArgumentList(*task->itemName, *task->itemType, *task->projectPath));
-    if (code == kCouldNotStart) console << "ERROR: Could not start " << executable_ << ".\n";
-    history_.recordEnd(taskId, clock_(), code);
+    std::string failure;
+    if (code == kCouldNotStart) {
+        failure = "Could not start " + executable_ + ".";
+        console << "ERROR: " << failure << "\n";
+    } else if (code != 0) {
+        failure = firstErrorSince(logPath, logStart);
+    }
+    history_.recordEnd(taskId, clock_(), code, failure);
     if (lock >= 0) ::close(lock);
     return code;
 }

@@ -26,6 +26,9 @@ public:
         : crontab_(crontab), history_(history), executable_(std::move(batchExecutable)), clock_(clock) {}
 
     int run(const std::string& taskId, std::ostream& console);
+    // A wrapper started from a terminal says when its task is not due; one started by cron keeps
+    // quiet about the minutes it was woken for nothing.
+    void setInteractive(bool interactive) { interactive_ = interactive; }
 
     // Starts `executable` with `arguments` (no shell), waits, and gives its exit code; 128 + the
     // signal when it was killed; kCouldNotStart when it could not be started.
@@ -36,6 +39,7 @@ private:
     ScheduledRunHistory& history_;
     std::string executable_;
     ScheduleClockTime (*clock_)();
+    bool interactive_ = false;
 };
 
 }  // namespace fernhollow

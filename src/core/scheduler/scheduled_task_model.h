@@ -90,6 +90,7 @@ struct QxjScheduledTaskInfo {
     std::optional<ScheduleClockTime> lastRunTime;
     std::optional<ScheduleClockTime> nextRunTime;
     std::optional<int> lastRunResult;
+    std::string lastRunFailure;  // why the last run failed, in its log's words; empty otherwise
     std::optional<QxjScheduleType> scheduleType;
     std::optional<std::string> startAtLocal;
     std::vector<int> daysOfWeek;

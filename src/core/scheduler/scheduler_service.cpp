@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <cstdint>
@@ -99,14 +102,36 @@ std::string scheduledTaskNewId() {
     return id;
 }
 
+bool isVariableAssignment(const std::string& word) {
+    const auto equals = word.find('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    if (!std::isalpha(static_cast<unsigned char>(word[0])) && word[0] != '_') return false;
+    return std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(equals),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
 bool isWrapperCommand(const std::string& command) {
-    const auto words = QxjSchedulerCommandBuilder::tokenizeShellCommand(command);
+    const auto words = QxjSchedulerService::commandWords(command);
     return words.size() == 3 && words[1] == ScheduledRunWrapper::kOption;
 }
 
 std::string executableOf(const std::string& command) {
-    const auto words = QxjSchedulerCommandBuilder::tokenizeShellCommand(command);
+    const auto words = QxjSchedulerService::commandWords(command);
     return words.empty() ? std::string() : words.front();
+}
+
+// cron starts its lines with the home folder of the account and nothing of the session: the run
+// must find the settings, the key and the history of the user who scheduled it.
+const char* const kCarriedVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
+
+std::string environmentPrefix() {
+    std::string prefix;
+    for (const char* name : kCarriedVariables) {
+        const char* value = std::getenv(name);
+        if (!value || *value != '/') continue;
+        prefix += std::string(name) + "=" + QxjSchedulerCommandBuilder::quoteForShell(value) + " ";
+    }
+    return prefix;
 }
 
 bool namesItem(const CrontabTaskLine& line, const std::string& projectPath, QxjScheduleItemType itemType,
@@ -287,8 +312,15 @@ void QxjSchedulerService::createOrUpdateTask(const QxjScheduledTaskDefinition& d
     syncAutostart(line, definition.executable);
 }
 
+std::vector<std::string> QxjSchedulerService::commandWords(const std::string& command) {
+    auto words = QxjSchedulerCommandBuilder::tokenizeShellCommand(command);
+    const auto first = std::find_if_not(words.begin(), words.end(), isVariableAssignment);
+    words.erase(words.begin(), first);
+    return words;
+}
+
 std::string QxjSchedulerService::wrapperCommand(const std::string& executable, const std::string& taskId) {
-    return QxjSchedulerCommandBuilder::quoteForShell(trim(executable)) + " " + ScheduledRunWrapper::kOption + " " +
+    return environmentPrefix() + QxjSchedulerCommandBuilder::quoteForShell(trim(executable)) + " " + ScheduledRunWrapper::kOption + " " +
            QxjSchedulerCommandBuilder::quoteForShell(taskId);
 }
 
@@ -392,6 +424,7 @@ std::vector<QxjScheduledTaskInfo> QxjSchedulerService::listTasks() {
             if (const auto record = history.find(*task.taskId)) {
                 task.lastRunTime = record->startedAt;
                 task.lastRunResult = record->exitCode;
+                task.lastRunFailure = record->failure;
             }
         }
         if (task.enabled && task.scheduleType && task.parsedStartAt())

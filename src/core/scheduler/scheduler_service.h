@@ -90,8 +90,11 @@ public:
 
     // The schedule a listed task carries, as the definition it was saved from.
     static QxjScheduledTaskDefinition scheduleOf(const QxjScheduledTaskInfo& task);
-    // The cron command of a task: the run wrapper of `executable` with the task's id.
+    // The cron command of a task: the run wrapper of `executable` with the task's id, after the
+    // home and XDG folders of the user who saves it (cron gives a line none of the session's).
     static std::string wrapperCommand(const std::string& executable, const std::string& taskId);
+    // The shell words of a cron command after the variables it sets for itself.
+    static std::vector<std::string> commandWords(const std::string& command);
 
     // A failed process as the message the user reads.
     static std::string failureMessage(const SchedulerProcessResult& result, const std::string& action);

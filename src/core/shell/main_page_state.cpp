@@ -93,6 +93,10 @@ void MainPageState::setViewedLogName(const std::optional<std::string>& log) {
     if (assign(viewedLogName_, log)) changed();
 }
 
+void MainPageState::setViewedVisualizationName(const std::optional<std::string>& name) {
+    if (assign(viewedVisualizationName_, name)) changed();
+}
+
 void MainPageState::setHasProjectTables(bool hasTables) {
     if (assign(hasProjectTables_, hasTables)) changed();
 }

@@ -76,6 +76,9 @@ public:
     void setViewedTableName(const std::optional<std::string>& table);
     const std::optional<std::string>& viewedLogName() const { return viewedLogName_; }
     void setViewedLogName(const std::optional<std::string>& log);
+    // The saved name of the visualization on view; none while it was never saved.
+    const std::optional<std::string>& viewedVisualizationName() const { return viewedVisualizationName_; }
+    void setViewedVisualizationName(const std::optional<std::string>& name);
 
     // The sidebar's table list is not empty (the blank view offers its next steps then).
     bool hasProjectTables() const { return hasProjectTables_; }
@@ -128,6 +131,7 @@ private:
     std::optional<SqlScriptRef> currentSqlScript_;
     std::optional<std::string> viewedTableName_;
     std::optional<std::string> viewedLogName_;
+    std::optional<std::string> viewedVisualizationName_;
     bool isFlowRunning_ = false;
     bool isScriptRunning_ = false;
     bool isStopRequested_ = false;

@@ -19,18 +19,36 @@ bool gatesNewFlow(const FtxController& tour) {
     return tour.active() && !tour.stepSucceeded() && !tour.allowsNewFlow();
 }
 
-void notifyTaskAdded(FtxController& tour, const std::string& taskType) {
+namespace {
+
+bool hasTable(const FlowModel&, const AnalyticsTask& task) {
+    return task.inputData.find_first_not_of(" \t") != std::string::npos;
+}
+bool always(const FlowModel&, const AnalyticsTask&) { return true; }
+bool isConnected(const FlowModel& model, const AnalyticsTask& task) {
+    return std::any_of(task.inputConnections.begin(), task.inputConnections.end(),
+                       [&](const std::string& sourceId) { return model.task(sourceId) != nullptr; });
+}
+bool isReadySort(const FlowModel& model, const AnalyticsTask& task) { return isConnectedConfiguredSort(model, task.id); }
+
+}  // namespace
+
+void notifyTaskReady(FtxController& tour, const FlowModel& model, const std::string& taskId) {
     struct Row {
         const char* type;
+        bool (*ready)(const FlowModel&, const AnalyticsTask&);
         void (FtxController::*hook)();
     };
-    static constexpr std::array<Row, 3> kHooks{{
-        {"Open Table", &FtxController::onOpenTablePlacedOnFlow},
-        {"Extract Data", &FtxController::onExtractTaskAdded},
-        {"Export to Excel", &FtxController::onExportExcelTaskAdded},
+    static constexpr std::array<Row, 4> kHooks{{
+        {"Open Table", &hasTable, &FtxController::onOpenTablePlacedOnFlow},
+        {"Extract Data", &always, &FtxController::onExtractTaskAdded},
+        {"Sort Data", &isReadySort, &FtxController::onSortTaskAdded},
+        {"Export to Excel", &isConnected, &FtxController::onExportExcelTaskAdded},
     }};
+    const AnalyticsTask* task = model.task(taskId);
+    if (!task) return;
     for (const auto& row : kHooks) {
-        if (taskType == row.type) return (tour.*row.hook)();
+        if (task->type == row.type && row.ready(model, *task)) return (tour.*row.hook)();
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "core/app_update/app_update_check.h"
+#include "core/models/app_settings.h"
+#include "core/utils/app_paths.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/shell/background_task.h"
@@ -27,6 +29,17 @@ ExternalUrlOpener& externalUrlOpener() {
 
 void performManualUpdateCheck(QWidget* context, const std::string& address, std::function<void()> done) {
     QPointer<QWidget> window(context->window());
+    // No address is no failure of the network: say what is missing and where it goes.
+    if (QString::fromStdString(address).trimmed().isEmpty()) {
+        const QString file = QString::fromStdString((appSupportFolder() / AppSettings::kFileName).string());
+        MessageBar::show(window,
+                         QStringLiteral("No update address is set. Add \"updateCheckUrl\" with the downloads page's "
+                                        "address to %1 to check for updates.")
+                             .arg(file),
+                         MessageBar::Kind::warning);
+        if (done) done();
+        return;
+    }
     runInBackground<ManualAppUpdateCheckOutcome>(
         context, [address] { return checkForAppUpdateNow(address); },
         [window, address, done](ManualAppUpdateCheckOutcome outcome) {

@@ -97,6 +97,12 @@ ExportProjectDialog::ExportProjectDialog(DatabaseWorker& worker, std::string sou
     column->addWidget(mutedLabel(QStringLiteral("Choose tables, flows, SQL scripts, and visualizations to include. "
                                                 "Variables and the command log are not exported."),
                                  this));
+    // The secrets go along whatever is chosen: say so before the file leaves the machine.
+    auto* secrets = mutedLabel(QStringLiteral("Every stored secret is copied too, still encrypted with your key on "
+                                              "this machine."),
+                               this);
+    secrets->setObjectName(QStringLiteral("exportSecretsNote"));
+    column->addWidget(secrets);
     for (const auto& t : assets_.tables) selection_.add("table", t.name);
     for (const auto& s : assets_.scripts) selection_.add("script", s.name);
     for (const auto& f : assets_.flows) selection_.add("flow", f.name);

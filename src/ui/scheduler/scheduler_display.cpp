@@ -77,7 +77,12 @@ const std::vector<SchedulerTaskColumn>& schedulerTaskColumns() {
          [](const QxjScheduledTaskInfo& t) { return SchedulerDisplay::formatPcTimestamp(t.lastRunTime); }},
         {QStringLiteral("Next run"),
          [](const QxjScheduledTaskInfo& t) { return SchedulerDisplay::formatPcTimestamp(t.nextRunTime); }},
-        {QStringLiteral("Result"), [](const QxjScheduledTaskInfo& t) { return q(t.lastRunResultLabel()); }},
+        {QStringLiteral("Result"),
+         [](const QxjScheduledTaskInfo& t) {
+             // A failed run says why on the cell's second line and in full in its tooltip.
+             const QString label = q(t.lastRunResultLabel());
+             return t.lastRunFailure.empty() ? label : label + QLatin1Char('\n') + q(t.lastRunFailure);
+         }},
     };
     return columns;
 }

@@ -29,7 +29,7 @@ namespace {
 enum Page { loadingPage, errorPage, emptyPage, tablePage };
 
 // The table's columns, in logical pixels: together wider than 1260, so narrow windows scroll.
-constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 176, 176, 100, 112};
+constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 176, 176, 200, 112};
 constexpr int kBodyHeight = 440;
 
 
@@ -124,6 +124,7 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
                                    Theme::css(Theme::instance().color(ColorRole::primaryContainer)),
                                    Theme::css(Theme::instance().color(ColorRole::onPrimaryContainer))));
     connect(table_, &QTableView::clicked, this, &SchedulerPage::chooseRow);
+    actions_ = new PinnedLastColumnView(table_);
     body_->addWidget(table_);
     column->addWidget(body_);
 
@@ -226,7 +227,7 @@ void SchedulerPage::fillActions() {
         connect(edit, &QToolButton::clicked, this, [this, task] { editTask(task); });
         connect(toggle, &QToolButton::clicked, this, [this, task] { setTaskEnabled(task, !task.enabled); });
         connect(remove, &QToolButton::clicked, this, [this, task] { removeTask(task); });
-        table_->setIndexWidget(model_->index(row, actions), box);
+        actions_->setIndexWidget(model_->index(row, actions), box);
     }
 }
 

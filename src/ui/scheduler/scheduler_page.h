@@ -53,6 +53,7 @@ private:
     QStackedWidget* body_;
     QLabel* error_;
     QTableView* table_;
+    QTableView* actions_;  // the row actions, pinned at the table's right edge
     QPushButton* add_;
     QPushButton* refresh_;
 };

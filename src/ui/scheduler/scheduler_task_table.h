@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 #include "core/scheduler/scheduler_page_state.h"
 
@@ -36,6 +37,21 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// The host table's last column kept at its right edge, over the scrolled columns: the row actions
+// stay within reach however far the wide table is scrolled. It shares the host's model and rows.
+class PinnedLastColumnView : public QTableView {
+    Q_OBJECT
+public:
+    explicit PinnedLastColumnView(QTableView* host);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    QTableView* host_;
 };
 
 }  // namespace fernhollow::ui

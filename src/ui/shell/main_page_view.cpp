@@ -156,7 +156,7 @@ void MainPageView::refresh() {
     const auto shown = state_.workspaceView();
     QWidget* widget = shown ? workspaceView(*shown) : nullptr;
     workspace_->setCurrentWidget(widget ? widget : emptyView_);
-    status_->showState(state_);
+    status_->showState(state_, state_.viewedVisualizationName());
 }
 
 }  // namespace fernhollow::ui

@@ -136,10 +136,16 @@ void WelcomeActionTile::paintEvent(QPaintEvent*) {
     p.drawPixmap(badge.toRect().adjusted(10, 10, -10, -10),
                  IconFont::pixmap(icon_, Qt::white, 24, devicePixelRatioF()));
 
+    // A tile of a pair gives the arrow's room to its words: the whole tile is the button anyway.
+    const bool arrowShown = box.width() >= 400;
     const qreal textLeft = badge.right() + 14;
-    const QRectF textBox(textLeft, box.top() + 12, box.right() - 44 - textLeft, box.height() - 24);
+    const QRectF textBox(textLeft, box.top() + 12, box.right() - (arrowShown ? 44 : 14) - textLeft, box.height() - 24);
     p.setPen(hover ? Qt::white : kText);
-    p.setFont(lookFont(15, QFont::DemiBold));
+    // A title a narrow tile cannot hold at its size steps down a little before it is cut.
+    int titleSize = 15;
+    p.setFont(lookFont(titleSize, QFont::DemiBold));
+    while (titleSize > 12 && QFontMetrics(p.font()).horizontalAdvance(text()) > textBox.width())
+        p.setFont(lookFont(--titleSize, QFont::DemiBold));
     const QFontMetrics titleMetrics(p.font());
     p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
                titleMetrics.elidedText(text(), Qt::ElideRight, static_cast<int>(textBox.width())));
@@ -149,6 +155,7 @@ void WelcomeActionTile::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(textBox.left(), textBox.center().y() + 3, textBox.width(), textBox.height() / 2),
                Qt::AlignLeft | Qt::AlignTop, subMetrics.elidedText(subtitle_, Qt::ElideRight, static_cast<int>(textBox.width())));
 
+    if (!arrowShown) return;
     const QColor arrow = withAlpha(Qt::white, hover ? 1.0 : 0.55);
     p.drawPixmap(QPointF(box.right() - 36, box.center().y() - 10),
                  IconFont::pixmap(QStringLiteral("arrow_forward"), arrow, 20, devicePixelRatioF()));

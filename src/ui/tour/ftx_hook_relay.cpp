@@ -74,17 +74,11 @@ FtxHookRelay::~FtxHookRelay() {
 bool FtxHookRelay::ownMode() const { return state_.mode() == AppMode::Fernhollow; }
 
 void FtxHookRelay::taskAdded(const std::string& id) {
-    if (!ownMode()) return;
-    if (const AnalyticsTask* task = model_.task(id)) FtxRoutes::notifyTaskAdded(tour_, task->type);
-    checkSort(id);
+    if (ownMode()) FtxRoutes::notifyTaskReady(tour_, model_, id);
 }
 
 void FtxHookRelay::taskChanged(const std::string& id) {
-    if (ownMode()) checkSort(id);
-}
-
-void FtxHookRelay::checkSort(const std::string& id) {
-    if (FtxRoutes::isConnectedConfiguredSort(model_, id)) tour_.onSortTaskAdded();
+    if (ownMode()) FtxRoutes::notifyTaskReady(tour_, model_, id);
 }
 
 void FtxHookRelay::connectorAdded(const ConnectorId& id) {
@@ -92,7 +86,7 @@ void FtxHookRelay::connectorAdded(const ConnectorId& id) {
     const AnalyticsTask* source = model_.task(id.sourceTaskId);
     const AnalyticsTask* target = model_.task(id.targetTaskId);
     if (source && target) tour_.onExtractTaskConnected(source->type, target->type);
-    checkSort(id.targetTaskId);
+    FtxRoutes::notifyTaskReady(tour_, model_, id.targetTaskId);
 }
 
 void FtxHookRelay::followView() {

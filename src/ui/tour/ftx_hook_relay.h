@@ -37,7 +37,6 @@ private:
     void taskAdded(const std::string& id) override;
     void connectorAdded(const ConnectorId& id) override;
     void taskChanged(const std::string& id) override;
-    void checkSort(const std::string& id);
     bool ownMode() const;
     void followView();
     void watchViewer(QObject* viewer);

@@ -138,13 +138,17 @@ void VisualizationWorkspaceView::showEditor(const std::optional<VisualizationRec
     hooks.onSavedInline = [this, owner](const VisualizationRecord& saved) {
         if (!*owner || *owner != editor_) return;
         editor_->setExistingRecord(saved);
+        window_.pageState().setViewedVisualizationName(saved.name);
         if (sidebar_) sidebar_->setActiveVisualization(saved.visualizationId);
         window_.pageState().setSaved(true);
     };
+    // Closing with changes not saved asks first, as leaving any other editor does.
     hooks.onClose = [this] {
-        auto& page = window_.pageState();
-        page.setViewMode(UiViewMode::Blank);
-        page.setSaved(true);
+        afterGuard("closing the visualization", [this] {
+            auto& page = window_.pageState();
+            page.setViewMode(UiViewMode::Blank);
+            page.setSaved(true);
+        });
     };
     if (editor_) {
         layout_->removeWidget(editor_);
@@ -155,6 +159,7 @@ void VisualizationWorkspaceView::showEditor(const std::optional<VisualizationRec
     layout_->addWidget(editor_);
     state.setCurrentSqlScript(std::nullopt);
     state.setViewedLogName(std::nullopt);
+    state.setViewedVisualizationName(record ? std::optional<std::string>(record->name) : std::nullopt);
     state.setViewMode(UiViewMode::ViewVisualization);
     state.setSaved(true);
     if (sidebar_) sidebar_->setActiveVisualization(record ? std::optional<std::string>(record->visualizationId) : std::nullopt);

@@ -62,9 +62,11 @@ protected:
             if (t.taskName == name) return t.taskId.value_or("");
         return "";
     }
-    int runWrapper(const std::string& id) {
+    int runWrapper(const std::string& id, bool interactive = false) {
         std::ostringstream console;
-        const int code = ScheduledRunWrapper(crontab, history, fernhollowBinary(), &scheduledRunClock).run(id, console);
+        ScheduledRunWrapper wrapper(crontab, history, fernhollowBinary(), &scheduledRunClock);
+        wrapper.setInteractive(interactive);
+        const int code = wrapper.run(id, console);
         lastConsole = console.str();
         return code;
     }
@@ -113,6 +115,12 @@ TEST_F(ScheduledRunEndToEnd, AFailingRunRecordsItsExitCodeAndAMinuteOffTheSchedu
     const auto failed = listed("Broken load");
     EXPECT_EQ(failed.lastRunResult, code);
     EXPECT_EQ(failed.lastRunResultLabel(), "Code " + std::to_string(code));
+    // The listing says why, in the words the run wrote to its log.
+    EXPECT_EQ(failed.lastRunFailure.rfind("Script \"SQL Script\" failed at global statement #1", 0), 0u)
+        << failed.lastRunFailure;
+    EXPECT_NE(failed.lastRunFailure.find("Table with name no_such_table does not exist"), std::string::npos)
+        << failed.lastRunFailure;
+    EXPECT_EQ(failed.lastRunFailure.find("ERROR: "), std::string::npos) << failed.lastRunFailure;
 
     // A start while the last run still goes (its lock held) is skipped and leaves the record alone.
     {
@@ -132,6 +140,10 @@ TEST_F(ScheduledRunEndToEnd, AFailingRunRecordsItsExitCodeAndAMinuteOffTheSchedu
     scheduledRunNow = {{2027, 3, 2}, {8, 0}, 0};
     EXPECT_EQ(runWrapper(load), 0);
     EXPECT_EQ(history.find(load), std::nullopt);
+    EXPECT_EQ(lastConsole, "");  // cron's wake-ups off the schedule stay quiet
+    EXPECT_EQ(runWrapper(load, true), 0);
+    EXPECT_EQ(lastConsole, "The scheduled task \"Once\" is not due now; nothing was run.\n");
+    EXPECT_EQ(history.find(load), std::nullopt);
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_name = 'loaded'"), "0");
 
     // A disabled task does not run either.
@@ -139,6 +151,28 @@ TEST_F(ScheduledRunEndToEnd, AFailingRunRecordsItsExitCodeAndAMinuteOffTheSchedu
     scheduledRunNow = {{2026, 3, 3}, {8, 0}, 0};
     EXPECT_EQ(runWrapper(broken), 0);
     EXPECT_EQ(history.find(broken)->startedAt, (ScheduleClockTime{{2026, 3, 2}, {8, 0}, 0}));
+}
+
+// cron gives a line only the account's home folder: the line carries the folders of the user who
+// saved it, so the run finds that user's settings, key and run history.
+TEST_F(ScheduledRunEndToEnd, TheCronLineCarriesTheFoldersOfTheUserWhoSavedIt) {
+    const testing::TempDir home;
+    const std::string data = (home.path() / "my data").string();
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    save("Carried", "Load");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const auto line = CrontabLines::tasks(standIn.text().value_or("")).front();
+    const std::string home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+    EXPECT_EQ(line.command.rfind("HOME=" + QxjSchedulerCommandBuilder::quoteForShell(home_) + " ", 0), 0u) << line.command;
+    EXPECT_NE(line.command.find("XDG_DATA_HOME='" + data + "' "), std::string::npos) << line.command;
+    EXPECT_EQ(line.command.find("XDG_CONFIG_HOME"), std::string::npos) << line.command;
+    // The listing and the edits still read the wrapper's own words after the variables.
+    const auto task = listed("Carried");
+    EXPECT_EQ(task.itemName, "Load");
+    service.setEnabled("Carried", "\\QXJ\\", false);
+    EXPECT_FALSE(listed("Carried").enabled);
 }
 
 // What cron starts: the application's own executable in its wrapper mode, reading the crontab of

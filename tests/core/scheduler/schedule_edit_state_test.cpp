@@ -257,7 +257,7 @@ TEST(SchedulerRename, SchedulesFollowTheSameFileUnderAnotherSpelling) {
     EXPECT_EQ(task.projectPath, project);  // the schedule keeps its own spelling
     // The run wrapper reads the item from the task, so its cron command stays as it was.
     ASSERT_TRUE(task.taskId);
-    EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(CrontabLines::tasks(*crontab.text()).front().command),
+    EXPECT_EQ(QxjSchedulerService::commandWords(CrontabLines::tasks(*crontab.text()).front().command),
               (std::vector<std::string>{"/opt/fh", "--scheduled-run", *task.taskId}));
 }
 

@@ -211,13 +211,19 @@ TEST_F(ScheduledRunsCrontab, EveryKindIsSavedListedEditedSwitchedAndRemovedWithO
         EXPECT_EQ(tasks[i].nextRunTime, kinds[i].next);
         EXPECT_EQ(tasks[i].lastRunTime, std::nullopt);
         ASSERT_TRUE(tasks[i].taskId);
-        EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(lines[i].command),
+        EXPECT_EQ(QxjSchedulerService::commandWords(lines[i].command),
                   (std::vector<std::string>{"/opt/fern hollow/bin/fernhollow", "--scheduled-run", *tasks[i].taskId}));
     }
     // Start-up runs are cron's own "@reboot"; log-on runs are a comment for cron and an autostart entry.
     const std::string text = *standIn.text();
-    EXPECT_NE(text.find("\n@reboot '/opt/fern hollow/bin/fernhollow' --scheduled-run "), std::string::npos);
-    EXPECT_NE(text.find("\n#QXJ_LOGON# @logon '/opt/fern hollow/bin/fernhollow' --scheduled-run "), std::string::npos);
+    const auto lineAfter = [&](const std::string& start) {
+        const auto at = text.find("\n" + start);
+        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    const std::string reboot = lineAfter("@reboot HOME=");
+    const std::string logon = lineAfter("#QXJ_LOGON# @logon HOME=");
+    EXPECT_NE(reboot.find(" '/opt/fern hollow/bin/fernhollow' --scheduled-run "), std::string::npos) << reboot;
+    EXPECT_NE(logon.find(" '/opt/fern hollow/bin/fernhollow' --scheduled-run "), std::string::npos) << logon;
     const auto logonId = *tasks[5].taskId;
     const auto entry = SchedulerAutostart::entryPath(standIn.files().autostartFolder, logonId);
     EXPECT_EQ(testing::readFile(entry.string()),

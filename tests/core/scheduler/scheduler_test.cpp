@@ -291,7 +291,7 @@ TEST_F(SchedulerTest, TheCrontabKeepsOtherLinesWhileTasksAreSavedRenamedAndRemov
     // cron runs only the run wrapper with the task's id, never a name or path of the user's.
     const auto line = CrontabLines::tasks(*crontab.text())[1];
     ASSERT_TRUE(tasks[1].taskId);
-    EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(line.command),
+    EXPECT_EQ(QxjSchedulerService::commandWords(line.command),
               (std::vector<std::string>{"/opt/fernhollow/bin/fernhollow", "--scheduled-run", *tasks[1].taskId}));
     EXPECT_NE(tasks[0].taskId, tasks[1].taskId);
     EXPECT_EQ(service.renameItem(project, QxjScheduleItemType::script, "Nightly ETL (2)", "x"), 0);

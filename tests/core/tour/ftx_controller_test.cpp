@@ -280,20 +280,44 @@ TEST_F(FtxControllerTest, RoutesOfAddTableAndNewFlow) {
     EXPECT_EQ(FtxRoutes::addTable(tour, true), R::gate);
 }
 
-TEST_F(FtxControllerTest, AddedTasksReachTheirHooks) {
+// A tile completes its step only once it is what the step asks for.
+TEST_F(FtxControllerTest, TasksReachTheirHooksOnceTheyAreWhatTheStepAsks) {
+    FlowModel model;
+    goTo(S::addTableToFlow);
+    const std::string open = model.addTask(*TaskPalette::find("Open Table"), {20, 40});
+    FtxRoutes::notifyTaskReady(tour, model, open);
+    EXPECT_FALSE(tour.stepSucceeded());  // no table chosen yet
+    model.editTask(open, [](AnalyticsTask& task) { task.inputData = "employees"; });
+    FtxRoutes::notifyTaskReady(tour, model, open);
+    EXPECT_TRUE(tour.stepSucceeded());
+
     goTo(S::addExtractTask);
-    FtxRoutes::notifyTaskAdded(tour, "Open Table");  // notifies, ignored on this step
-    FtxRoutes::notifyTaskAdded(tour, "Summarize");
+    const std::string summarize = model.addTask(*TaskPalette::find("Summarize"), {200, 40});
+    FtxRoutes::notifyTaskReady(tour, model, open);  // ignored on this step
+    FtxRoutes::notifyTaskReady(tour, model, summarize);
+    FtxRoutes::notifyTaskReady(tour, model, "missing");
     EXPECT_FALSE(tour.stepSucceeded());
-    FtxRoutes::notifyTaskAdded(tour, "Extract Data");
+    const std::string extract = model.addTask(*TaskPalette::find("Extract Data"), {200, 140});
+    FtxRoutes::notifyTaskReady(tour, model, extract);
     EXPECT_TRUE(tour.stepSucceeded());
+
     goTo(S::exportAddExcel);
-    FtxRoutes::notifyTaskAdded(tour, "Export to Excel");
+    const std::string excel = model.addTask(*TaskPalette::find("Export to Excel"), {400, 40});
+    FtxRoutes::notifyTaskReady(tour, model, excel);
+    EXPECT_FALSE(tour.stepSucceeded());  // not connected after a task
+    ASSERT_TRUE(model.connectTasks(extract, excel));
+    FtxRoutes::notifyTaskReady(tour, model, excel);
     EXPECT_TRUE(tour.stepSucceeded());
+
     // A Sort Data tile merely placed is not yet the sort the step asks for.
     goTo(S::addSort);
-    FtxRoutes::notifyTaskAdded(tour, "Sort Data");
+    const std::string sort = model.addTask(*TaskPalette::find("Sort Data"), {400, 140});
+    FtxRoutes::notifyTaskReady(tour, model, sort);
     EXPECT_FALSE(tour.stepSucceeded());
+    ASSERT_TRUE(model.connectTasks(extract, sort));
+    model.editTask(sort, [](AnalyticsTask& task) { task.inputData = "Salary DESC"; });
+    FtxRoutes::notifyTaskReady(tour, model, sort);
+    EXPECT_TRUE(tour.stepSucceeded());
 }
 
 TEST(FtxRoutes, TheSortStepWantsASortFedByExtractDataWithAField) {

@@ -308,6 +308,18 @@ TEST_F(AppSettingsWindowTest, CheckVersionNowReportsEachOutcomeWhateverTheStartU
     }
     EXPECT_FALSE(saveScreenshot(page, kAppSettingsSuite, QStringLiteral("settings_page_up_to_date")).isEmpty());
 
+    // With no address set nothing goes out, and the bar says what to set and where.
+    live.updateCheckUrl = "  ";
+    click(check);
+    QTRY_VERIFY(!check->isChecking());
+    auto* unset = MessageBar::current(page);
+    ASSERT_NE(unset, nullptr);
+    EXPECT_TRUE(unset->text().startsWith(QStringLiteral("No update address is set. Add \"updateCheckUrl\"")))
+        << unset->text().toStdString();
+    EXPECT_TRUE(unset->text().contains(QStringLiteral("fernhollow_settings.json"))) << unset->text().toStdString();
+    EXPECT_EQ(unset->kind(), MessageBar::Kind::warning);
+    EXPECT_FALSE(saveScreenshot(page, kAppSettingsSuite, QStringLiteral("settings_page_no_update_address")).isEmpty());
+
     live.updateCheckUrl = server.url("/newer");
     click(check);
     QWidget* dialog = waitForTopLevel(QStringLiteral("appUpdateAvailableDialog"));

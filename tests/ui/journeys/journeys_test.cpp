@@ -1000,7 +1000,11 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     next(FtxStepId::exportAddExcel);
 
     // 21 to 23: the export placed, its settings left as they are, the run.
-    flow.addTask(*TaskPalette::find("Export to Excel"), {820, 160});
+    // The export placed completes its step once it is connected after the last task.
+    const std::string excel = flow.addTask(*TaskPalette::find("Export to Excel"), {820, 160});
+    QApplication::processEvents();
+    EXPECT_FALSE(tour.stepSucceeded());
+    ASSERT_TRUE(flow.connectTasks(sort, excel));
     next(FtxStepId::exportConfigureExcel);
     skip(FtxStepId::exportRunFlow);
     click(QStringLiteral("pill_runFlow"));

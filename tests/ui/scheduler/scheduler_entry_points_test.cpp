@@ -167,7 +167,7 @@ TEST_F(SchedulerWindowTest, RenamesInTheSidebarCarryTheSchedulesAlong) {
     EXPECT_EQ(itemOf("Loader"), "Load 'Data' $(id)");
     // cron's line runs only the wrapper with the task's id; the new name is in the task, for the wrapper.
     const auto line = CrontabLines::tasks(*crontab->text())[1];
-    EXPECT_EQ(QxjSchedulerCommandBuilder::tokenizeShellCommand(line.command),
+    EXPECT_EQ(QxjSchedulerService::commandWords(line.command),
               (std::vector<std::string>{kSchedulerExecutable, "--scheduled-run", line.id}));
 
     rename(item(controller->contents().flows, "Nightly ETL"), QStringLiteral("Nightly ETL v2"));

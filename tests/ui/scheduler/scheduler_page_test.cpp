@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include "scheduler_ui_fixture.h"
 #include "ui/scheduler/schedule_edit_dialog.h"
 #include "ui/scheduler/scheduler_page.h"
+#include "ui/scheduler/scheduler_task_table.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -343,7 +345,9 @@ TEST_F(SchedulerPageTest, ShowsTheLastRunItsResultAndTheNextRunOfRealRuns) {
     EXPECT_EQ(cell(page, 0, 7), "Mar 3, 2026 " + eight);
     EXPECT_EQ(cell(page, 0, 8), QStringLiteral("Success (0)"));
     EXPECT_EQ(cell(page, 1, 6), "Mar 2, 2026 " + eight);
-    EXPECT_EQ(cell(page, 1, 8), QStringLiteral("Code %1").arg(failedCode));
+    // A failed run says why under its code, in the words its log gave.
+    EXPECT_TRUE(cell(page, 1, 8).startsWith(QStringLiteral("Code %1\nScript \"SQL Script\" failed").arg(failedCode)))
+        << cell(page, 1, 8).toStdString();
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_runs")).isEmpty());
     page->table()->horizontalScrollBar()->setValue(page->table()->horizontalScrollBar()->maximum());
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_runs_results")).isEmpty());
@@ -401,6 +405,28 @@ TEST_F(SchedulerPageTest, AMissingCrontabCommandOrCronDaemonIsToldWithItsPackage
     EXPECT_EQ(shownBody(page), QStringLiteral("schedulerError"));
     EXPECT_EQ(child<QLabel>(page, "schedulerError")->text(), QString::fromLatin1(SystemCrontabProcess::kMissingCrontab));
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_no_crontab")).isEmpty());
+}
+
+// A cell's two lines reach the item view as two lines: QTextLayout breaks only at a line
+// separator, so a plain line feed would run "...2026" and "08:00" together on one line.
+TEST(SchedulerTaskTable, ATwoLineCellBreaksWhereTheViewBreaksLines) {
+    struct ShownCell : TwoLineCellDelegate {
+        using TwoLineCellDelegate::TwoLineCellDelegate;
+        QString shown(const QModelIndex& index, int width) const {
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, width, 52);
+            initStyleOption(&option, index);
+            return option.text;
+        }
+    };
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), QStringLiteral("Daily at 17 Dec 2026 08:00:00"));
+    ShownCell delegate;
+    const QString narrow = delegate.shown(model.index(0, 0), 150);
+    EXPECT_TRUE(narrow.contains(QChar::LineSeparator)) << narrow.toStdString();
+    EXPECT_FALSE(narrow.contains(QLatin1Char('\n'))) << narrow.toStdString();
+    EXPECT_EQ(QString(narrow).replace(QChar::LineSeparator, QLatin1Char(' ')), QStringLiteral("Daily at 17 Dec 2026 08:00:00"));
+    EXPECT_EQ(delegate.shown(model.index(0, 0), 600), QStringLiteral("Daily at 17 Dec 2026 08:00:00"));
 }
 
 }  // namespace

@@ -314,6 +314,10 @@ TEST(StartScreen, AclSectionRecentColumnsAndResults) {
     EXPECT_EQ(third->x(), newest->x());   // three in the left column
     EXPECT_GT(fourth->x(), newest->x());  // two in the right one
     saveScreenshot(&screen, "shell", "start_screen_acl_and_recents");
+    // At the window's usual size the ACL tiles stand side by side with their titles whole.
+    screen.resize(1280, 800);
+    QApplication::processEvents();
+    saveScreenshot(&screen, "shell", "start_screen_acl_1280");
 
     QSignalSpy chosen(&screen, &StartScreen::chosen);
     QTest::mouseClick(screen.findChild<QWidget*>("tileOpenAclProject"), Qt::LeftButton);

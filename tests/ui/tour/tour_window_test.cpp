@@ -333,7 +333,10 @@ TEST_F(TourWindowTest, NewFlowIsHeldBackUntilItsStep) {
     EXPECT_EQ(tour().currentStep(), S::addTableToFlow);
     QTRY_VERIFY(dim()->highlight() && dim()->highlight()->contains(rectOf(QStringLiteral("flowCanvas"))));
     saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_add_table_to_flow"));
+    // An Open Table tile with no table is not yet the table the step asks for.
     const std::string open = model.addTask(*TaskPalette::find("Open Table"), {18, 34});
+    EXPECT_FALSE(tour().stepSucceeded());
+    model.editTask(open, [](AnalyticsTask& task) { task.inputData = "employees"; });
     EXPECT_TRUE(tour().stepSucceeded());
     panelButton("ftxNext")->click();
     QTRY_VERIFY(dim()->highlight() && dim()->highlight()->contains(rectOf(QStringLiteral("taskRibbonStrip"))));
