@@ -66,21 +66,25 @@ protected:
             project.manager().execute(statement.sql);
         }
         LoadedFlow loaded = FlowDocumentLoader::loadDocument(checked.document);
-        FlowRunSnapshot snapshot;
-        snapshot.tasks = loaded.tasks;
-        snapshot.connections = loaded.connectors;
-        snapshot.projectDatabasePath = project.path();
-        snapshot.flowId = "F1";
+        snapshot_ = FlowRunSnapshot{};
+        snapshot_.tasks = loaded.tasks;
+        snapshot_.connections = loaded.connectors;
+        snapshot_.projectDatabasePath = project.path();
+        snapshot_.flowId = "F1";
+        runAgain();
+        return result;
+    }
+
+    // The imported flow run once more, over its tables as they are now.
+    void runAgain() {
         PageRunControl control;
         const auto request = control.beginRun();
-        EXPECT_TRUE(request);
-        if (!request) return result;
-        FlowRunJob job(snapshot, *request);
+        ASSERT_TRUE(request);
+        FlowRunJob job(snapshot_, *request);
         const FlowRunReport report = job.run(project.manager(), [](const std::string&, TaskStatus) {},
                                              [](const std::string&) {});
         control.endRun();
         EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
-        return result;
     }
 
     // Every row of the table as "a|b|c", NULL as "∅", in the table's order; a task's table by the
@@ -99,6 +103,7 @@ protected:
     }
 
     testing::ExecutorProject project;
+    FlowRunSnapshot snapshot_;
 };
 
 TEST_F(AlteryxConvertedFlowRunTest, TextInputEmptyCellsStayInTheirColumnsAndNumbersSortAsNumbers) {
@@ -383,6 +388,10 @@ TEST_F(AlteryxConvertedFlowRunTest, SplitToRowsMakesOneRowPerPiece) {
         runLink("1", "2") + runLink("2", "3"));
     const auto result = importAndRun(xml);
     EXPECT_EQ(rowsOf("Task003"), (TableLines{"1|a", "1|b", "1|c", "2|x", "3|", "4|p", "4|", "4|q"}));
+    project.manager().execute("UPDATE \"Task001_Run\" SET \"Words\" = 'y|z' WHERE \"Id\" = 2");
+    project.manager().execute("INSERT INTO \"Task001_Run\" (\"Id\", \"Words\") VALUES (0, NULL)");
+    runAgain();
+    EXPECT_EQ(rowsOf("Task003"), (TableLines{"0|∅", "1|a", "1|b", "1|c", "2|y", "2|z", "3|", "4|p", "4|", "4|q"}));
     ASSERT_NE(rowOfTool(result, "2"), nullptr);
     EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
 }
@@ -411,6 +420,12 @@ TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadEarlierRowsWithinTheirGr
     // the first of a city reads 0; the row after the last of the table reads 0.
     EXPECT_EQ(rowsOf("Task005"), (TableLines{"1|A|5|5|0|10", "2|B|1|1|0|70", "3|A|7|12|5|∅", "4|B|∅|∅|1|10",
                                              "5|A|1|13|7|20", "6|B|2|∅|∅|0"}));
+    // Again with the first row gone and a city of its own added at the end.
+    project.manager().execute("DELETE FROM \"Task001_Run\" WHERE \"Id\" = 1");
+    project.manager().execute("INSERT INTO \"Task001_Run\" (\"Id\", \"City\", \"Sales\") VALUES (7, 'C', 4)");
+    runAgain();
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"2|B|1|1|0|70", "3|A|7|7|0|∅", "4|B|∅|∅|1|10", "5|A|1|8|7|20",
+                                             "6|B|2|∅|∅|40", "7|C|4|4|0|0"}));
     for (const char* id : {"2", "3", "4"}) {
         ASSERT_NE(rowOfTool(result, id), nullptr) << id;
         EXPECT_EQ(rowOfTool(result, id)->outcome, AlteryxImportOutcome::mappedDirect)
