@@ -71,9 +71,9 @@ const std::vector<AlteryxFunctionRow> kRows = {
 
 // Words before a parenthesis that are already DuckDB's: keywords, the conditional function the
 // IIF becomes, the casts of the null tests and the application's own row reference.
-const std::set<std::string> kSqlWords = {"and", "or",   "not",  "in",   "is",  "when",     "then", "else",
-                                         "case", "end", "as",   "like", "between", "if",   "cast",
-                                         "try_cast", "fetch"};
+const std::set<std::string> kSqlWords = {"and",  "or", "not", "in",      "is", "when", "then",     "else",
+                                         "case", "end", "as", "between", "like", "if", "cast", "try_cast",
+                                         "fetch"};
 
 bool wordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool wordChar(char c) { return wordStart(c) || (c >= '0' && c <= '9'); }

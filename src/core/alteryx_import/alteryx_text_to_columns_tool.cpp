@@ -97,7 +97,7 @@ Json mapTextToColumns(const AlteryxMappingContext& context) {
     return AlteryxTaskBuilder::task(spec);
 }
 
-AlteryxClassification classifyTextToColumns(const AlteryxToolNode&, const Json& task) {
+AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const Json& task) {
     const TextToColumnsConfig config = TextToColumnsConfig::parse(task.value("inputData", std::string()));
     if (!config.isComplete()) {
         return {"Text to Columns incomplete — set source field, delimiter, and column count.",
@@ -115,8 +115,16 @@ AlteryxClassification classifyTextToColumns(const AlteryxToolNode&, const Json& 
                     "confirm the delimiter.",
                 AlteryxImportOutcome::needsAttention};
     }
-    return {"Text to Columns → Text to Columns (" + std::to_string(config.numColumns()) + " cols, " + preset + ").",
-            AlteryxImportOutcome::mappedDirect};
+    // The columns form trims its pieces, gives an empty piece as NULL and drops the pieces beyond
+    // the last column, where Alteryx keeps blanks and empty texts and by default leaves the rest
+    // in the last column.
+    std::string note = "Text to Columns → Text to Columns (" + std::to_string(config.numColumns()) + " cols, " + preset +
+                       "). The task trims each piece and leaves an empty one NULL";
+    const std::string extra = config_text::toLower(R::tagText(tool.configXml, "ErrorHandling").value_or("last"));
+    if (!config_text::contains(extra, "drop")) {
+        note += "; the pieces beyond the last column are dropped, where Alteryx keeps them in the last column";
+    }
+    return {note + ".", AlteryxImportOutcome::needsAttention};
 }
 
 }  // namespace fernhollow::alteryx_mappings

@@ -110,6 +110,8 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
 
 TEST(AlteryxToolMappingsTest, TextToColumns) {
     const std::string plugin = "AlteryxBasePluginsGui.TextToColumns.TextToColumns";
+    const std::string columnsLoss = " The task trims each piece and leaves an empty one NULL; the pieces beyond the "
+                                    "last column are dropped, where Alteryx keeps them in the last column.";
     struct Case {
         std::string configuration;
         std::string inputData;
@@ -117,24 +119,27 @@ TEST(AlteryxToolMappingsTest, TextToColumns) {
     };
     const Case cases[] = {
         {R"(<Field>Address</Field><Delimiters value="\s"/><Delimiters>\s</Delimiters><NumFields value="4">4</NumFields><RootName>Address</RootName>)",
-         "Address||space|4||", "Text to Columns → Text to Columns (4 cols, space)."},
+         "Address||space|4||", "Text to Columns → Text to Columns (4 cols, space)." + columnsLoss},
         {"<Field>Address</Field><NumFields>50</NumFields><RootName>Address_Part</RootName>", "Address|_Part|comma|20||",
-         "Text to Columns → Text to Columns (20 cols, comma)."},
+         "Text to Columns → Text to Columns (20 cols, comma)." + columnsLoss},
         {"<Field>Address</Field><NumFields>0</NumFields><RootName>1st Name!</RootName><SplitToRows value=\"True\"/>",
          "Address||comma|1|1st_Name_||rows", "Text to Columns → Text to Columns, one row per piece (comma)."},
         {"<Field>A</Field><Delimiters>,;</Delimiters><NumFields>abc</NumFields>", "A||custom|3||%2C%3B",
          "Text to Columns → Text to Columns (3 cols): Alteryx splits at each of the delimiter characters, the task "
          "at the whole text; confirm the delimiter."},
         {R"(<Field>Code</Field><Delimeters value="|"/><NumFields value="2"/><RootName>Code</RootName>)",
-         "Code||pipe|2||", "Text to Columns → Text to Columns (2 cols, pipe)."},
+         "Code||pipe|2||", "Text to Columns → Text to Columns (2 cols, pipe)." + columnsLoss},
         {R"(<Field>Name</Field><Delimeters value=" "/><NumFields value="5"/>)", "Name||space|5||",
-         "Text to Columns → Text to Columns (5 cols, space)."},
+         "Text to Columns → Text to Columns (5 cols, space)." + columnsLoss},
         {R"(<Field>Name</Field><Delimeters value="\s"/><NumFields value="2"/>)", "Name||space|2||",
-         "Text to Columns → Text to Columns (2 cols, space)."},
+         "Text to Columns → Text to Columns (2 cols, space)." + columnsLoss},
         {R"(<Field>Tags</Field><Delimeters value=";"/><NumFields value="1"/><SplitToRows value="True"/>)",
          "Tags||semicolon|1|||rows", "Text to Columns → Text to Columns, one row per piece (semicolon)."},
         {R"(<Field>Lines</Field><Delimeters value="\r\n"/><NumFields value="1"/><SplitToRows value="True"/>)",
          "Lines||custom|1||%0D%0A|rows", "Text to Columns → Text to Columns, one row per piece (custom)."},
+        {R"(<Field>Code</Field><Delimeters value=","/><NumFields value="2"/><ErrorHandling>Drop</ErrorHandling>)",
+         "Code||comma|2||",
+         "Text to Columns → Text to Columns (2 cols, comma). The task trims each piece and leaves an empty one NULL."},
         {"<Delimiters></Delimiters>", "Field||custom|3||",
          "Text to Columns incomplete — set source field, delimiter, and column count."},
     };
