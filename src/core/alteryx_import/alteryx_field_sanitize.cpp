@@ -1,4 +1,5 @@
 #include "core/alteryx_import/alteryx_field_sanitize.h"
+#include "core/alteryx_import/alteryx_function_table.h"
 
 #include <charconv>
 #include <functional>
@@ -56,10 +57,11 @@ std::string rewriteNullTests(std::string text) {
     static const auto isEmpty = [](const std::string& a) {
         return "((" + a + ") IS NULL OR CAST((" + a + ") AS VARCHAR) = '')";
     };
+    // An argument with calls of its own is left to the function table, which follows nesting.
     static const Rule rules[] = {
-        {R"(!\s*IsNull\s*\(([^)]*)\))", +notNull},     {R"(\bNOT\s+IsNull\s*\(([^)]*)\))", +notNull},
-        {R"(\bIsNull\s*\(([^)]*)\))", +isNull},        {R"(!\s*IsEmpty\s*\(([^)]*)\))", +notEmpty},
-        {R"(\bNOT\s+IsEmpty\s*\(([^)]*)\))", +notEmpty}, {R"(\bIsEmpty\s*\(([^)]*)\))", +isEmpty},
+        {R"(!\s*IsNull\s*\(([^()]*)\))", +notNull},     {R"(\bNOT\s+IsNull\s*\(([^()]*)\))", +notNull},
+        {R"(\bIsNull\s*\(([^()]*)\))", +isNull},        {R"(!\s*IsEmpty\s*\(([^()]*)\))", +notEmpty},
+        {R"(\bNOT\s+IsEmpty\s*\(([^()]*)\))", +notEmpty}, {R"(\bIsEmpty\s*\(([^()]*)\))", +isEmpty},
     };
     static const std::vector<std::unique_ptr<ConfigRegex>> compiled = [] {
         std::vector<std::unique_ptr<ConfigRegex>> out;
@@ -104,24 +106,30 @@ struct PlusOperand {
     std::size_t field = 0;
 };
 
+// Set-aside operands open and close with these pairs: literals, fields, text results of calls.
+bool isOperandClose(char c) { return c == '\x02' || c == '\x04' || c == '\x06'; }
+bool isOperandOpen(char c) { return c == '\x01' || c == '\x03' || c == '\x05'; }
+// A literal or a call's text result: text whatever the fields are.
+bool isTextOperand(char open) { return open != '\x03'; }
+
 PlusOperand plusOperandBefore(const std::string& text, std::size_t plus) {
     std::size_t end = plus;
     while (end > 0 && config_text::isBlankChar(text[end - 1])) --end;
-    if (end == 0 || (text[end - 1] != '\x02' && text[end - 1] != '\x04')) return {};
-    const char open = text[end - 1] == '\x02' ? '\x01' : '\x03';
+    if (end == 0 || !isOperandClose(text[end - 1])) return {};
+    const char open = static_cast<char>(text[end - 1] - 1);
     const std::size_t start = text.rfind(open, end - 1);
     if (start == std::string::npos) return {};
-    return {start, open == '\x01', static_cast<std::size_t>(std::stoul(text.substr(start + 1, end - start - 2)))};
+    return {start, isTextOperand(open), static_cast<std::size_t>(std::stoul(text.substr(start + 1, end - start - 2)))};
 }
 
 PlusOperand plusOperandAfter(const std::string& text, std::size_t plus) {
     std::size_t start = plus + 1;
     while (start < text.size() && config_text::isBlankChar(text[start])) ++start;
-    if (start >= text.size() || (text[start] != '\x01' && text[start] != '\x03')) return {};
-    const char close = text[start] == '\x01' ? '\x02' : '\x04';
+    if (start >= text.size() || !isOperandOpen(text[start])) return {};
+    const char close = static_cast<char>(text[start] + 1);
     const std::size_t end = text.find(close, start);
     if (end == std::string::npos) return {};
-    return {start, text[start] == '\x01', static_cast<std::size_t>(std::stoul(text.substr(start + 1, end - start - 1)))};
+    return {start, isTextOperand(text[start]), static_cast<std::size_t>(std::stoul(text.substr(start + 1, end - start - 1)))};
 }
 
 // Alteryx's "+" joins text and adds numbers. The operands joined by "+" form chains; a chain
@@ -246,8 +254,11 @@ AlteryxTranslatedExpression AlteryxFieldSanitize::translateExpression(std::strin
     static const ConfigRegex placeholder("\x01(\\d+)\x02");
     static const ConfigRegex fieldPlaceholder("\x03(\\d+)\x04");
 
+    static const ConfigRegex callResult("\x05(\\d+)\x06");
+
     std::string text = trim(decodeXmlEntities(unwrapCdata(expression)));
     if (text.empty()) return {};
+    AlteryxTranslatedExpression translated;
     // String literals are set aside first: nothing inside them is an operator, a keyword or a field.
     std::vector<std::string> literals;
     text = replaceEach(literal, text, [&](const ConfigRegex::Match& m) {
@@ -255,6 +266,10 @@ AlteryxTranslatedExpression AlteryxFieldSanitize::translateExpression(std::strin
         literals.push_back("'" + config_text::replaceAll(value, "'", "''") + "'");
         return "\x01" + std::to_string(literals.size() - 1) + "\x02";
     });
+    if (auto reason = AlteryxFunctionTable::unreadable(text)) {
+        translated.unreadable = std::move(reason);
+        return translated;
+    }
     text = replaceEach(rowReference, text, [](const ConfigRegex::Match& m) {
         const long long offset = rowOffset(group(m, 1));
         const std::string name = expressionFieldName(group(m, 2));
@@ -269,6 +284,9 @@ AlteryxTranslatedExpression AlteryxFieldSanitize::translateExpression(std::strin
     text = rewriteNullTests(std::move(text));
     text = replaceEach(keyword, text, [](const ConfigRegex::Match& m) { return config_text::toUpper(group(m, 1)); });
     text = negation.replaceAll(text, "NOT ");
+    // Alteryx's own spellings of the operators; "||" is its OR, before "+" makes any "||".
+    text = config_text::replaceAll(config_text::replaceAll(text, "&&", " AND "), "||", " OR ");
+    text = config_text::replaceAll(text, "==", "=");
     // A chain of conditions is a CASE; a single IF THEN ELSE is left for the conditional field.
     if (elseIf.search(text)) {
         text = elseIf.replaceAll(text, "WHEN");
@@ -279,8 +297,17 @@ AlteryxTranslatedExpression AlteryxFieldSanitize::translateExpression(std::strin
         for (std::size_t i = ends; i < opens; ++i) text += " END";  // a missing ENDIF closes at the end
     }
     text = immediateIf.replaceAll(text, "if(");
-    AlteryxTranslatedExpression translated;
-    text = resolvePlus(text, fields, kinds, translated.undecidedPlus);
+    AlteryxTranslatedCalls calls = AlteryxFunctionTable::translateCalls(text);
+    translated.unknownFunctions = std::move(calls.unknown);
+    for (auto& result : calls.textResults) result = resolvePlus(result, fields, kinds, translated.undecidedPlus);
+    text = resolvePlus(calls.sql, fields, kinds, translated.undecidedPlus);
+    // A call's result may hold further calls' results.
+    while (callResult.search(text)) {
+        text = replaceEach(callResult, text, [&](const ConfigRegex::Match& m) {
+            const std::size_t index = std::stoul(group(m, 1));
+            return index < calls.textResults.size() ? calls.textResults[index] : std::string();
+        });
+    }
     text = replaceEach(fieldPlaceholder, text, [&](const ConfigRegex::Match& m) {
         const std::size_t index = std::stoul(group(m, 1));
         return index < fields.size() ? expressionFieldName(fields[index]) : std::string();

@@ -15,8 +15,12 @@ using AlteryxFieldKinds = std::map<std::string, bool>;
 // A translated expression, and the "+" it could not decide: "A + B" for each "+" between two
 // fields whose types are not known to be numbers (kept as "+").
 struct AlteryxTranslatedExpression {
-    std::string sql;
+    std::string sql;  // empty when the expression cannot be read
     std::vector<std::string> undecidedPlus;
+    // Functions left as written: no DuckDB form that computes the same is known.
+    std::vector<std::string> unknownFunctions;
+    // Why the expression cannot be read, or none.
+    std::optional<std::string> unreadable;
 };
 
 // Pure text functions every name and expression taken from a workflow file passes through.

@@ -124,8 +124,9 @@ Json mapSelect(const AlteryxMappingContext& context) {
 Json mapCleanse(const AlteryxMappingContext& context) {
     const auto& xml = context.tool.configXml;
     const auto on = [&](const char* name) { return AlteryxConfigReader::valueIsTrue(xml, name); };
-    const bool textNulls = on("Check Box (117)");
-    const bool numericNulls = on("Check Box (58)");
+    // The macro's own boxes: 84 blanks for null text, 117 zero for null numbers.
+    const bool textNulls = on("Check Box (84)");
+    const bool numericNulls = on("Check Box (117)");
     std::string caseMode = toLower(trim(AlteryxConfigReader::valueNamed(xml, "Drop Down (81)").value_or("upper")));
     if (caseMode != "upper" && caseMode != "lower" && caseMode != "title") caseMode = "upper";
 
@@ -133,10 +134,12 @@ Json mapCleanse(const AlteryxMappingContext& context) {
     for (const auto& [name, type] : AlteryxConfigReader::metaInfoFields(xml)) {
         knownTypes[AlteryxFieldSanitize::fieldName(name)] = type;
     }
+    // Leading and trailing whitespace, tabs and line breaks, all whitespace, letters, numbers,
+    // punctuation: the boxes in the macro's own order.
     static const std::pair<const char*, const char*> kStringActions[] = {
-        {"Check Box (84)", "trim"},          {"Check Box (15)", "normalizeWhitespace"},
-        {"Check Box (70)", "removeAllWhitespace"}, {"Check Box (109)", "removeLetters"},
-        {"Check Box (122)", "removeNumbers"}, {"Check Box (53)", "removePunctuation"},
+        {"Check Box (15)", "trim"},           {"Check Box (109)", "normalizeWhitespace"},
+        {"Check Box (122)", "removeAllWhitespace"}, {"Check Box (53)", "removeLetters"},
+        {"Check Box (58)", "removeNumbers"},  {"Check Box (70)", "removePunctuation"},
     };
 
     CleanseFieldsConfig config;

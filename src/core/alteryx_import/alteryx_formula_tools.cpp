@@ -32,6 +32,10 @@ Json defineFieldTask(const AlteryxMappingContext& context, const FieldDefinition
 
 }  // namespace
 
+Json formulaFieldTask(const AlteryxMappingContext& context, const std::string& name, const std::string& translated) {
+    return defineFieldTask(context, definitionFor(name, translated));
+}
+
 std::vector<FormulaFieldEntry> parseFormulaFields(const std::optional<std::string>& configXml) {
     std::vector<FormulaFieldEntry> entries;
     if (!configXml) return entries;
@@ -68,41 +72,12 @@ Json mapFormula(const AlteryxMappingContext& context) {
     }
     const std::string name = AlteryxFieldSanitize::fieldName(fields.front().field);
     const std::string translated = context.expression(fields.front().expression);
-    return defineFieldTask(context,
-                           translated.empty() ? FieldDefinition(name, kEmptyText) : definitionFor(name, translated));
-}
-
-Json mapMultiRowFormula(const AlteryxMappingContext& context) {
-    const auto& config = context.tool.configXml;
-    const bool update = config_text::toLower(AlteryxConfigReader::attribute(config, "UpdateField", "value").value_or("")) ==
-                        "true";
-    const char* nameTag = update ? "UpdateField_Name" : "CreateField_Name";
-    auto candidate = AlteryxConfigReader::attribute(config, nameTag, "value");
-    if (!candidate) candidate = AlteryxConfigReader::tagText(config, nameTag);
-    std::string name = trim(candidate.value_or(std::string()));
-    if (name.empty()) name = trim(context.tool.annotation);
-    if (name.empty()) name = "MultiRow_Field";
-    name = AlteryxFieldSanitize::fieldName(name);
-    const std::string translated = context.expression(AlteryxConfigReader::tagText(config, "Expression").value_or(""));
-    return defineFieldTask(context, translated.empty() ? FieldDefinition(name, "0") : definitionFor(name, translated));
-}
-
-// Fetch reads the rows as they came in: a formula that reads the field it updates on an earlier
-// row (a fill-down) sees the old value, not the one it just wrote.
-AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode& tool, const Json&) {
-    const auto& config = tool.configXml;
-    using R = AlteryxConfigReader;
-    const bool update = config_text::toLower(R::attribute(config, "UpdateField", "value").value_or("")) == "true";
-    const std::string field = trim(R::attribute(config, "UpdateField_Name", "value")
-                                       .value_or(R::tagText(config, "UpdateField_Name").value_or("")));
-    const std::string expression = AlteryxConfigReader::tagText(config, "Expression").value_or("");
-    const ConfigRegex ownEarlierRow(R"(\[Row-\d+:\s*)" + AlteryxConfigReader::escapePattern(field) + R"(\s*\])", true);
-    if (update && !field.empty() && ownEarlierRow.search(expression)) {
-        return {"Reads the updated field on an earlier row: Alteryx sees the value just computed (a fill-down "
-                "fills every row), the converted task sees the incoming value and fills one row. Rebuild it.",
-                AlteryxImportOutcome::needsAttention};
+    if (translated.empty()) {
+        // An expression that cannot be read leaves the field empty; the review says so.
+        return defineFieldTask(
+            context, FieldDefinition(name, config_text::isBlank(fields.front().expression) ? kEmptyText : "NULL"));
     }
-    return {"Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time).", AlteryxImportOutcome::mappedDirect};
+    return defineFieldTask(context, definitionFor(name, translated));
 }
 
 AlteryxClassification classifyFormula(const AlteryxToolNode& tool, const Json&) {

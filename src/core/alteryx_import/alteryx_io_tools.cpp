@@ -1,4 +1,6 @@
 // Text Input, Input Data and Output Data: the tools that bring data in or write it out.
+#include <set>
+
 #include "core/alteryx_import/alteryx_config_reader.h"
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_text_input_table.h"
@@ -14,11 +16,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using config_text::endsWith;
+using config_text::startsWith;
 using config_text::toLower;
 using config_text::trim;
 
 constexpr const char* kOutputWithoutPath = "Imported from Alteryx Output — set path in QXJ.";
 constexpr const char* kDefaultSheet = "Sheet1";
+// The endings an Export to Delimited writes as Alteryx wrote them.
+const std::set<std::string> kDelimitedExtensions = {".csv", ".txt", ".tsv", ".dat", ".psv", ".tab"};
 
 // The last component of a path written with either separator.
 std::string lastPathComponent(const std::string& path) {
@@ -67,6 +72,7 @@ Json mapFileOutput(const AlteryxMappingContext& context) {
     const auto& config = context.tool.configXml;
     std::string path = AlteryxConfigReader::attribute(config, "File", "value")
                            .value_or(AlteryxConfigReader::tagText(config, "File").value_or(context.tool.annotation));
+    path = trim(path.substr(0, path.find("|||")));  // a workbook's sheet follows "|||"
     const std::string lower = toLower(path);
     const bool excel = endsWith(lower, ".xlsx") || endsWith(lower, ".xls");
     AlteryxTaskSpec spec = context.spec(excel ? "Export to Excel" : "Export to Delimited");
@@ -75,11 +81,35 @@ Json mapFileOutput(const AlteryxMappingContext& context) {
     return AlteryxTaskBuilder::task(spec);
 }
 
-AlteryxClassification classifyFileOutput(const AlteryxToolNode&, const Json& task) {
-    if (!config_text::isBlank(task.value("exportFilename", std::string()))) {
-        return {"Export path imported.", AlteryxImportOutcome::mappedDirect};
+AlteryxClassification classifyFileOutput(const AlteryxToolNode& tool, const Json& task) {
+    const std::string path = task.value("exportFilename", std::string());
+    if (config_text::isBlank(path)) {
+        return {"No export path found — set destination before running.", AlteryxImportOutcome::needsAttention};
     }
-    return {"No export path found — set destination before running.", AlteryxImportOutcome::needsAttention};
+    const std::string setting = AlteryxConfigReader::attribute(tool.configXml, "File", "value")
+                                    .value_or(AlteryxConfigReader::tagText(tool.configXml, "File").value_or(path));
+    const std::string lower = toLower(path);
+    const std::size_t dot = lower.find_last_of("./\\");
+    const std::string extension = dot == std::string::npos || lower[dot] != '.' ? std::string() : lower.substr(dot);
+    if (startsWith(lower, "odbc:") || startsWith(lower, "aka:") || startsWith(lower, "oci:")) {
+        return {"Writes to a database connection (" + path.substr(0, path.find(':')) +
+                    "), not a file: the export task would write a file of that name. Choose an export and its path.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    if (task.value("type", std::string()) == "Export to Delimited" && !kDelimitedExtensions.count(extension)) {
+        const std::string format = extension == ".yxdb" ? "an Alteryx database file (.yxdb)"
+                                   : extension.empty() ? "a file without an extension"
+                                                       : "a " + extension + " file";
+        return {"Alteryx writes " + format + " here; the converted task writes delimited text to that name. Change "
+                    "the path or the export.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    if (const std::size_t sheet = setting.find("|||"); sheet != std::string::npos) {
+        return {"Export path imported; the sheet " + trim(setting.substr(sheet + 3)) +
+                    " is not kept — set it in the export.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    return {"Export path imported.", AlteryxImportOutcome::mappedDirect};
 }
 
 std::optional<ExcelLineage> excelLineageFromMetaInfo(const std::optional<std::string>& configXml) {
@@ -136,6 +166,23 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
 
     if (!lineage) {
         std::string table = !file.empty() ? lastPathComponent(file) : tool.annotation;
+        const std::string setting = trim(file);
+        if (!setting.empty() && !readPath) {
+            // A database connection: its text (and whatever login it holds) names nothing here;
+            // the table its query reads does.
+            const std::size_t colon = setting.find(':');
+            emit.connection = toLower(setting.substr(0, colon == std::string::npos ? 0 : colon));
+            static const ConfigRegex queried(R"re(\bFROM\s+((?:"[^"]+"|[A-Za-z0-9_$]+)(?:\s*\.\s*(?:"[^"]+"|[A-Za-z0-9_$]+))*))re",
+                                             true);
+            const std::size_t query = setting.find("|||");
+            const auto match =
+                query == std::string::npos ? std::nullopt : queried.search(std::string_view(setting).substr(query + 3));
+            std::string name = match ? *match->group(1) : std::string();
+            if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos) name = name.substr(dot + 1);
+            table = config_text::replaceAll(trim(name), "\"", "");
+            if (table.empty()) table = trim(tool.annotation);
+            if (table.size() > 60) table.clear();
+        }
         if (table.empty()) table = "Alteryx_Input";
         open.inputData = table;
         open.outputTableName = AlteryxTaskBuilder::sanitizeTableToken(table);

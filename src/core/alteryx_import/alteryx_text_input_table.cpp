@@ -16,8 +16,14 @@ using Json = nlohmann::ordered_json;
 using config_text::isBlank;
 using config_text::join;
 
+// A cell keeps its blanks: " Mike Trout" is not "Mike Trout".
 std::string decodeValue(const std::string& raw) {
-    return AlteryxFieldSanitize::unwrapCdata(AlteryxFieldSanitize::decodeXmlEntities(raw));
+    const std::string decoded = AlteryxFieldSanitize::decodeXmlEntities(raw);
+    const std::size_t open = decoded.find("<![CDATA[");
+    if (open == std::string::npos) return decoded;
+    const std::size_t start = open + 9;
+    const std::size_t close = decoded.find("]]>", start);
+    return decoded.substr(start, close == std::string::npos ? std::string::npos : close - start);
 }
 
 // An empty cell is written "<c/>": it holds the empty text and must not reach into the next cell.
@@ -70,6 +76,21 @@ std::string textOfKey(const Json& object, const char* key) {
 
 }  // namespace
 
+std::vector<std::string> AlteryxTextInputTable::declaredColumns(const std::optional<std::string>& configXml) {
+    std::vector<std::string> names;
+    if (!configXml) return names;
+    // The tool's own field list; the record layout after it (MetaInfo) names the same fields again.
+    static const ConfigRegex fieldList(R"(<Fields\b[^>]*>([\s\S]*?)</Fields>)", true);
+    static const ConfigRegex field(R"re(<Field\s+name="([^"]+)")re", true);
+    const auto list = fieldList.search(*configXml);
+    const std::string fields = list ? list->group(1).value_or(std::string()) : *configXml;
+    for (std::size_t offset = 0; const auto match = field.search(fields, offset);) {
+        offset = match->end;
+        names.push_back(AlteryxFieldSanitize::decodeXmlEntities(*match->group(1)));
+    }
+    return names;
+}
+
 AlteryxTextInputTable AlteryxTextInputTable::fromConfigurationXml(const std::optional<std::string>& configXml,
                                                                   const std::string& annotation) {
     AlteryxTextInputTable table;
@@ -77,11 +98,7 @@ AlteryxTextInputTable AlteryxTextInputTable::fromConfigurationXml(const std::opt
     if (!configXml || configXml->empty()) return table;
     const std::string& text = *configXml;
 
-    static const ConfigRegex field(R"re(<Field\s+name="([^"]+)")re", true);
-    for (std::size_t offset = 0; const auto match = field.search(text, offset);) {
-        table.columns.push_back(AlteryxFieldSanitize::fieldName(*match->group(1)));
-        offset = match->end;
-    }
+    for (const auto& name : declaredColumns(configXml)) table.columns.push_back(AlteryxFieldSanitize::fieldName(name));
 
     static const ConfigRegex row(R"(<r\b[^>]*?/>|<r\b[^>]*>([\s\S]*?)</r>)", true);
     bool sawRow = false;

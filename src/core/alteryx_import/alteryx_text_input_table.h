@@ -22,6 +22,8 @@ struct AlteryxTextInputTable {
 
     bool isEmpty() const { return columns.empty() && rows.empty(); }
 
+    // The column names the tool declares, as written.
+    static std::vector<std::string> declaredColumns(const std::optional<std::string>& configXml);
     static AlteryxTextInputTable fromConfigurationXml(const std::optional<std::string>& configXml,
                                                       const std::string& annotation);
     static AlteryxTextInputTable fromJson(const nlohmann::ordered_json& json);

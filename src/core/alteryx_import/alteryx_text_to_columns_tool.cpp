@@ -1,4 +1,4 @@
-// Text to Columns: a split into columns; splitting into rows has no counterpart.
+// Text to Columns: a split into columns, or into rows.
 #include <charconv>
 
 #include "core/alteryx_import/alteryx_config_reader.h"
@@ -65,6 +65,7 @@ TextToColumnsConfig textToColumnsConfigFromAlteryx(const std::optional<std::stri
     std::string delimiter = firstTagText(configXml, {"Delimeters", "Delimiters", "Delimiter"}).value_or(",");
     if (delimiter.find_first_not_of(" ") != std::string::npos) delimiter = trim(delimiter);
     delimiter = replaceAll(replaceAll(replaceAll(delimiter, "\\t", "\t"), "\\s", " "), "\\n", "\n");
+    delimiter = replaceAll(delimiter, "\\r", "\r");
     const auto preset = TextToColumnsConfig::presetForDelimiter(delimiter);
     const int count = columnCount(firstTagText(configXml, {"NumFields", "NumCols", "NumberOfColumns"}).value_or("3"));
     const std::string root = sanitizeOutputRoot(firstTagText(configXml, {"Root", "RootName", "OutputRoot"}).value_or(""));
@@ -75,9 +76,11 @@ TextToColumnsConfig textToColumnsConfigFromAlteryx(const std::optional<std::stri
         if (startsWith(root, source)) suffix = root.substr(source.size());
         else nameRoot = root;
     }
-    return TextToColumnsConfig::withNumColumns(
+    TextToColumnsConfig config = TextToColumnsConfig::withNumColumns(
         source, suffix, preset, preset == TextToColumnsDelimiterPreset::custom ? delimiter : std::string(), nameRoot,
         count);
+    config.splitToRows = textToColumnsSplitToRows(configXml);
+    return config;
 }
 
 bool textToColumnsSplitToRows(const std::optional<std::string>& configXml) {
@@ -100,13 +103,28 @@ AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const J
         return {"Text to Columns incomplete — set source field, delimiter, and column count.",
                 AlteryxImportOutcome::needsAttention};
     }
-    if (textToColumnsSplitToRows(tool.configXml)) {
-        return {"Alteryx Split to Rows is not supported — mapped as columns. Confirm delimiter and column count.",
+    const std::string preset = TextToColumnsConfig::presetName(config.delimiterPreset);
+    if (config.splitToRows) {
+        return {"Text to Columns → Text to Columns, one row per piece (" + preset + ").",
+                AlteryxImportOutcome::mappedDirect};
+    }
+    // Alteryx splits at each character of the setting; the columns form splits at the whole text.
+    if (config.delimiterPreset == TextToColumnsDelimiterPreset::custom && config.customDelimiter.size() > 1) {
+        return {"Text to Columns → Text to Columns (" + std::to_string(config.numColumns()) +
+                    " cols): Alteryx splits at each of the delimiter characters, the task at the whole text; "
+                    "confirm the delimiter.",
                 AlteryxImportOutcome::needsAttention};
     }
-    return {"Text to Columns → Text to Columns (" + std::to_string(config.numColumns()) + " cols, " +
-                TextToColumnsConfig::presetName(config.delimiterPreset) + ").",
-            AlteryxImportOutcome::mappedDirect};
+    // The columns form trims its pieces, gives an empty piece as NULL and drops the pieces beyond
+    // the last column, where Alteryx keeps blanks and empty texts and by default leaves the rest
+    // in the last column.
+    std::string note = "Text to Columns → Text to Columns (" + std::to_string(config.numColumns()) + " cols, " + preset +
+                       "). The task trims each piece and leaves an empty one NULL";
+    const std::string extra = config_text::toLower(R::tagText(tool.configXml, "ErrorHandling").value_or("last"));
+    if (!config_text::contains(extra, "drop")) {
+        note += "; the pieces beyond the last column are dropped, where Alteryx keeps them in the last column";
+    }
+    return {note + ".", AlteryxImportOutcome::needsAttention};
 }
 
 }  // namespace fernhollow::alteryx_mappings

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/alteryx_import/alteryx_config_reader.h"
+#include "core/alteryx_import/alteryx_credential_scrub.h"
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_pattern_collapser.h"
 #include "core/alteryx_import/alteryx_task_builder.h"
@@ -16,6 +17,7 @@
 #include "core/alteryx_import/alteryx_workflow_error.h"
 #include "core/alteryx_import/alteryx_yxmd_parser.h"
 #include "core/page/workflow_import_validator.h"
+#include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 #include "core/utils/utf8_text.h"
 
@@ -136,13 +138,12 @@ public:
     }
 
     AlteryxToQxjResult run() {
-        std::set<std::string> collapsed;
         for (const auto& group : AlteryxPatternCollapser::find(model_.connections, tools_)) {
             placeCollapsedGroup(group);
-            collapsed.insert(group.toolIds.begin(), group.toolIds.end());
+            collapsed_.insert(group.toolIds.begin(), group.toolIds.end());
         }
         for (const auto& tool : tools_) {
-            if (!collapsed.count(tool.toolId)) placeTool(tool);
+            if (!collapsed_.count(tool.toolId)) placeTool(tool);
         }
         resolveConnections();
         AlteryxToQxjResult result;
@@ -240,15 +241,13 @@ private:
             return;
         }
         const AlteryxFieldKinds kinds = fieldKinds_->inputOf(tool.toolId);
-        std::vector<std::string> undecidedPlus;
-        const AlteryxMappingContext context{tool, taskId, fit_, model_.connections, &kinds, &undecidedPlus};
+        AlteryxExpressionReview expressions;
+        const AlteryxMappingContext context{tool, taskId, fit_, model_.connections, &kinds, &expressions};
         if (auto task = AlteryxToolDispatch::tryMapTool(context)) {
             AlteryxClassification review = AlteryxToolDispatch::classifyMappedTool(tool, *task);
-            if (!undecidedPlus.empty()) {
+            if (!expressions.empty()) {
                 review.outcome = AlteryxImportOutcome::needsAttention;
-                review.note = (review.note == "Nothing to do." ? std::string() : review.note + " ") +
-                              "The field types are not known for " + config_text::join(undecidedPlus, ", ") +
-                              ": \"+\" is kept as addition; write || instead where the fields are text.";
+                review.note = (review.note == "Nothing to do." ? std::string() : review.note + " ") + expressions.note();
             }
             const std::string type = task->value("type", std::string());
             toolTask_[tool.toolId] = taskId;
@@ -270,20 +269,72 @@ private:
                 tasks_.push_back(std::move(mapped));
             }
             if (kindName == "Join") noteUnjoinedOutputs(tool.toolId, outcome);
+            if (const std::string missing = fieldsMadeByUnconvertedTools(tool); !missing.empty()) {
+                outcome.outcome = AlteryxImportOutcome::needsAttention;
+                outcome.note = (outcome.note == "Nothing to do." ? std::string() : outcome.note + " ") + "Reads " +
+                               missing + ", which no converted task makes: the task cannot compute what the tool "
+                                         "computed until that field is made.";
+            }
             addRow(tool, label, taskId, outcome.outcome, outcome.note);
             ++taskCount_;
             return;
         }
         if (isConnected(tool.toolId)) {
             toolTask_[tool.toolId] = taskId;
-            tasks_.push_back(commentForUnmapped(tool, taskId));
+            std::vector<std::string> dropped;
+            tasks_.push_back(commentForUnmapped(tool, taskId, dropped));
+            const std::string credentials = AlteryxCredentialScrub::note(dropped);
             addRow(tool, taskId + " · Comments", taskId, AlteryxImportOutcome::cannotMap,
-                   "No QXJ equivalent — Comment stub kept to preserve connections.");
+                   "No QXJ equivalent — Comment stub kept to preserve connections." +
+                       (credentials.empty() ? std::string() : " " + credentials));
             ++commentCount_;
             return;
         }
         addRow(tool, kNotPlaced, std::nullopt, AlteryxImportOutcome::cannotMap,
                "No QXJ equivalent and not connected — not placed. Recreate manually if needed.");
+    }
+
+    // The fields the tool names that a tool upstream made without a counterpart here: "X (made by
+    // ToolID n)", joined; empty when there are none.
+    std::string fieldsMadeByUnconvertedTools(const AlteryxToolNode& tool) const {
+        std::map<std::string, std::pair<std::string, std::string>> made;  // key -> (name, ToolID)
+        std::set<std::string> seen{tool.toolId};
+        std::vector<std::string> pending{tool.toolId};
+        while (!pending.empty()) {
+            const std::string current = pending.back();
+            pending.pop_back();
+            for (const auto& connection : model_.connections) {
+                if (connection.destinationToolId != current || !seen.insert(connection.originToolId).second) continue;
+                pending.push_back(connection.originToolId);
+                const AlteryxToolNode* upstream = toolById(connection.originToolId);
+                if (!upstream || collapsed_.count(upstream->toolId) || AlteryxToolDispatch::kindOf(*upstream) ||
+                    AlteryxToolDispatch::isInputData(*upstream) || AlteryxToolDispatch::interfaceToolLoss(*upstream)) {
+                    continue;
+                }
+                const AlteryxFieldKinds before = fieldKinds_->inputOf(upstream->toolId);
+                std::vector<std::string> names;
+                for (const auto& [name, type] : AlteryxConfigReader::metaInfoFields(upstream->configXml)) {
+                    names.push_back(name);
+                }
+                if (auto named = AlteryxConfigReader::tagText(upstream->configXml, "FieldName")) names.push_back(*named);
+                for (const auto& name : names) {
+                    const std::string key = fieldKindKey(name);
+                    if (!before.count(key)) made.try_emplace(key, config_text::trim(name), upstream->toolId);
+                }
+            }
+        }
+        if (made.empty() || !tool.configXml) return std::string();
+        static const ConfigRegex named(R"re(\bfield="([^"]+)"|\[(?:Row[+-]\d+:)?([^\]\[]+)\])re", true);
+        std::vector<std::string> found;
+        std::set<std::string> listed;
+        for (std::size_t offset = 0; const auto match = named.search(*tool.configXml, offset);) {
+            offset = match->end;
+            const std::string name = match->group(1) ? *match->group(1) : match->group(2).value_or(std::string());
+            const auto it = made.find(fieldKindKey(AlteryxFieldSanitize::decodeXmlEntities(name)));
+            if (it == made.end() || !listed.insert(it->first).second) continue;
+            found.push_back(it->second.first + " (made by ToolID " + it->second.second + ")");
+        }
+        return config_text::join(found, ", ");
     }
 
     void placeInputData(const AlteryxToolNode& tool, const std::string& taskId) {
@@ -298,6 +349,11 @@ private:
             addRow(tool, taskId + "_Import · Import Data + " + taskId + " · Open Table", taskId + "_Import",
                    AlteryxImportOutcome::needsAttention,
                    "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing);
+        } else if (emit.connection) {
+            addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
+                   "Reads from a database connection (" + *emit.connection +
+                       "): import the table through the database import, then point the Open Table at it. The "
+                       "connection text and any login in it are not stored.");
         } else {
             addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
                    "No xlsx lineage — Open Table only; create/load the table manually." + missing);
@@ -397,14 +453,25 @@ private:
         return false;
     }
 
-    Json commentForUnmapped(const AlteryxToolNode& tool, const std::string& taskId) const {
+    Json commentForUnmapped(const AlteryxToolNode& tool, const std::string& taskId,
+                            std::vector<std::string>& droppedCredentials) const {
         std::string text = "Imported from Alteryx (no direct QXJ task).\n";
         text += "ToolID: " + tool.toolId + "\n";
         text += "Plugin: " + tool.plugin + "\n";
-        if (!tool.annotation.empty()) text += "Annotation: " + tool.annotation + "\n";
+        if (!tool.annotation.empty()) {
+            AlteryxScrubbedText scrubbed = AlteryxCredentialScrub::scrub(tool.annotation);
+            droppedCredentials = std::move(scrubbed.dropped);
+            text += "Annotation: " + scrubbed.text + "\n";
+        }
         if (tool.configXml && !config_text::isBlank(*tool.configXml)) {
             text += "Configuration:\n";
-            text += utf8Prefix(*tool.configXml, kCommentConfigLimit) + "\n";
+            AlteryxScrubbedText scrubbed = AlteryxCredentialScrub::scrub(*tool.configXml);
+            for (auto& item : scrubbed.dropped) {
+                if (std::find(droppedCredentials.begin(), droppedCredentials.end(), item) == droppedCredentials.end()) {
+                    droppedCredentials.push_back(std::move(item));
+                }
+            }
+            text += utf8Prefix(scrubbed.text, kCommentConfigLimit) + "\n";
         }
         while (!text.empty() && config_text::isBlankChar(text.back())) text.pop_back();
         AlteryxTaskSpec spec;
@@ -461,6 +528,7 @@ private:
     std::optional<std::filesystem::path> workflowFolder_;
     std::vector<AlteryxToolNode> tools_;
     std::optional<AlteryxFieldKindsFlow> fieldKinds_;
+    std::set<std::string> collapsed_;  // tools absorbed into a REST import
     AlteryxCanvasFit fit_;
     std::string flowName_;
     std::vector<Json> tasks_;

@@ -1,5 +1,8 @@
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/alteryx_import/alteryx_text_input_table.h"
+#include "core/models/crosstab_config.h"
+
+#include <algorithm>
 
 #include "core/utils/config_text.h"
 
@@ -57,7 +60,7 @@ struct ClassificationRule {
 const ClassificationRule kClassificationRules[] = {
     {isMultiRowFormula, alteryx_mappings::classifyMultiRowFormula},
     {isTextInput,
-     [](const AlteryxToolNode&, const Json& task) {
+     [](const AlteryxToolNode& tool, const Json& task) {
          // Values past the named columns have no column to go to.
          const auto table = AlteryxTextInputTable::fromJsonString(task.value("alteryxTextInputJson", std::string()));
          std::size_t beyond = 0;
@@ -70,6 +73,15 @@ const ClassificationRule kClassificationRules[] = {
          if (beyond > 0 && !table.columns.empty()) {
              review.note += " " + std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                             " beyond the named columns " + (beyond == 1 ? "is" : "are") + " not imported.";
+         }
+         std::vector<std::string> renamed;
+         for (const auto& name : AlteryxTextInputTable::declaredColumns(tool.configXml)) {
+             const std::string column = AlteryxFieldSanitize::fieldName(name);
+             if (column != name) renamed.push_back(name + " → " + column);
+         }
+         if (!renamed.empty()) {
+             review.note += " Field names changed: " + config_text::join(renamed, ", ") +
+                            "; formulas of later tools use the new names.";
          }
          return review;
      }},
@@ -90,10 +102,15 @@ const ClassificationRule kClassificationRules[] = {
      }},
     {isSelect, alteryx_mappings::classifySelect},
     {isCrossTab,
-     [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("CrossTab → Crosstab. Confirm group/header/value fields and aggregation (Concat maps to "
-                          "string_agg).",
-                          AlteryxImportOutcome::needsAttention);
+     [](const AlteryxToolNode&, const Json& task) {
+         AlteryxClassification review =
+             fixedNote("CrossTab → Crosstab. Confirm group/header/value fields and aggregation (Concat maps to "
+                       "string_agg).",
+                       AlteryxImportOutcome::needsAttention);
+         // Without them the task is no pivot: it falls back to a summary of its input.
+         const CrosstabConfig config = CrosstabConfig::parse(task.value("inputData", std::string()));
+         if (config.rowFields.empty()) review.note += " No group fields were read; set them before running.";
+         return review;
      }},
     {isJoin,
      [](const AlteryxToolNode&, const Json&) {
@@ -126,10 +143,39 @@ AlteryxTaskSpec AlteryxMappingContext::spec(const std::string& type) const {
 std::string AlteryxMappingContext::expression(std::string_view alteryxExpression) const {
     AlteryxTranslatedExpression translated =
         AlteryxFieldSanitize::translateExpression(alteryxExpression, fieldKinds ? *fieldKinds : AlteryxFieldKinds{});
-    if (undecidedPlus) {
-        for (auto& plus : translated.undecidedPlus) undecidedPlus->push_back(std::move(plus));
+    if (expressionReview) {
+        for (auto& plus : translated.undecidedPlus) expressionReview->undecidedPlus.push_back(std::move(plus));
+        for (auto& name : translated.unknownFunctions) {
+            auto& known = expressionReview->unknownFunctions;
+            if (std::find(known.begin(), known.end(), name) == known.end()) known.push_back(std::move(name));
+        }
+        if (translated.unreadable) {
+            expressionReview->unreadable.push_back(config_text::trim(AlteryxFieldSanitize::decodeXmlEntities(
+                                                       AlteryxFieldSanitize::unwrapCdata(alteryxExpression))) +
+                                                   " (" + *translated.unreadable + ")");
+        }
     }
     return translated.sql;
+}
+
+std::string AlteryxExpressionReview::note() const {
+    std::vector<std::string> sentences;
+    if (!unreadable.empty()) {
+        sentences.push_back("The expression could not be read: " + config_text::join(unreadable, "; ") +
+                            ". It is left out; write it in the task.");
+    }
+    if (!unknownFunctions.empty()) {
+        sentences.push_back(std::string(unknownFunctions.size() == 1 ? "The function " : "The functions ") +
+                            config_text::join(unknownFunctions, ", ") +
+                            (unknownFunctions.size() == 1 ? " has" : " have") +
+                            " no DuckDB form and stays as written: the run stops there until it is rewritten.");
+    }
+    if (!undecidedPlus.empty()) {
+        sentences.push_back("The field types are not known for " + config_text::join(undecidedPlus, ", ") +
+                            ": \"+\" is kept as addition; write || instead where the fields are text.");
+    }
+    sentences.insert(sentences.end(), losses.begin(), losses.end());
+    return config_text::join(sentences, " ");
 }
 
 const std::vector<AlteryxToolKind>& AlteryxToolDispatch::kinds() {

@@ -15,6 +15,19 @@
 
 namespace fernhollow {
 
+// What the expressions of one tool leave to review.
+struct AlteryxExpressionReview {
+    std::vector<std::string> undecidedPlus;     // "A + B" whose field types are not known
+    std::vector<std::string> unknownFunctions;  // functions left as written
+    std::vector<std::string> unreadable;        // "<expression> (<why>)"
+    std::vector<std::string> losses;            // whole sentences: what the task computes otherwise
+    bool empty() const {
+        return undecidedPlus.empty() && unknownFunctions.empty() && unreadable.empty() && losses.empty();
+    }
+    // The review sentences, or the empty text.
+    std::string note() const;
+};
+
 // What a tool mapping sees: the tool, the task id it gets, the canvas fit and every Alteryx
 // connection of the workflow.
 struct AlteryxMappingContext {
@@ -24,12 +37,13 @@ struct AlteryxMappingContext {
     const std::vector<AlteryxConnection>& connections;
     // What is known of the fields the tool reads; none: nothing.
     const AlteryxFieldKinds* fieldKinds = nullptr;
-    // Collects the "+" whose meaning the field types leave open.
-    std::vector<std::string>* undecidedPlus = nullptr;
+    // Collects what the tool's expressions leave to review.
+    AlteryxExpressionReview* expressionReview = nullptr;
 
     // A task spec with the id, type and canvas position already set.
     AlteryxTaskSpec spec(const std::string& type) const;
-    // An Alteryx expression as a DuckDB expression, read with what is known of the fields.
+    // An Alteryx expression as a DuckDB expression, read with what is known of the fields; empty
+    // when it cannot be read.
     std::string expression(std::string_view alteryxExpression) const;
 };
 
@@ -108,6 +122,9 @@ struct SelectFields {
 SelectFields parseSelectFields(const std::optional<std::string>& configXml);
 std::vector<std::string> summarizeFields(const std::optional<std::string>& configXml, const std::string& action);
 nlohmann::ordered_json mapMultiRowFormula(const AlteryxMappingContext& context);
+// A Define Field task computing the translated expression into the field.
+nlohmann::ordered_json formulaFieldTask(const AlteryxMappingContext& context, const std::string& name,
+                                        const std::string& translated);
 
 AlteryxClassification classifySummarize(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
 AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
@@ -142,6 +159,8 @@ struct DbFileEmit {
     std::vector<nlohmann::ordered_json> connections;
     // The file the tool reads, where the workflow's folder is known and the file is not there.
     std::optional<std::string> missingFile;
+    // The kind of database connection the tool reads ("odbc", "snowflake", ...), where it reads one.
+    std::optional<std::string> connection;
     bool hasImport() const { return tasks.size() > 1; }
 };
 // A relative file setting is read from the workflow file's folder, as Alteryx reads it; without

@@ -10,6 +10,13 @@ FieldList calculateTextToColumnsOutputFields(const AnalyticsTask& task, const Fi
     const TextToColumnsConfig config = TextToColumnsConfig::parse(task.inputData);
     if (!config.isComplete()) return {};
     FieldList output = input;
+    if (config.splitToRows) {
+        // The pieces take the source's place as text.
+        for (auto& field : output) {
+            if (field.name == config.sourceField) field = madeField(field.name, "Character", 255, std::nullopt);
+        }
+        return output;
+    }
     for (const auto& name : config.outputColumnNames()) output.push_back(madeField(name, "Character", 255, std::nullopt));
     return output;
 }

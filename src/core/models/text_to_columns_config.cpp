@@ -49,6 +49,7 @@ TextToColumnsConfig TextToColumnsConfig::parse(std::string_view text) {
     if (parts.size() > 3 && !parts[3].empty()) config.numColumnsRaw = parts[3];
     if (parts.size() > 4) config.outputNameRoot = parts[4];
     if (parts.size() > 5) config.customDelimiter = config_text::decodeUriComponent(parts[5]).value_or(parts[5]);
+    config.splitToRows = parts.size() > 6 && parts[6] == "rows";
     return config;
 }
 
@@ -58,7 +59,7 @@ std::string TextToColumnsConfig::encode() const {
     const std::string count = config_text::isBlank(numColumnsRaw) ? " " : config_text::trim(numColumnsRaw);
     return config_text::trim(sourceField) + "|" + suffix + "|" + presetName(delimiterPreset) + "|" + count + "|" +
            config_text::trim(outputNameRoot) + "|" +
-           config_text::encodeUriComponent(customDelimiter);
+           config_text::encodeUriComponent(customDelimiter) + (splitToRows ? "|rows" : "");
 }
 
 TextToColumnsConfig TextToColumnsConfig::withNumColumns(std::string sourceField, std::string suffix,

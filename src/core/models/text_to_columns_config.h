@@ -9,7 +9,8 @@ namespace fernhollow {
 enum class TextToColumnsDelimiterPreset { comma, tab, space, semicolon, pipe, colon, custom };
 
 // Configuration of a Text to Columns task: six parts joined by "|" (source field, suffix, preset,
-// column count, output name root, custom delimiter as a URI component).
+// column count, output name root, custom delimiter as a URI component), and "rows" after them
+// for the rows form.
 struct TextToColumnsConfig {
     std::string sourceField;
     std::string suffix = "_";
@@ -17,6 +18,9 @@ struct TextToColumnsConfig {
     std::string customDelimiter;
     std::string numColumnsRaw = "3";
     std::string outputNameRoot;
+    // Each piece becomes a row of its own in place of the source value (written as a seventh
+    // part "rows"); the column count and names are then unused.
+    bool splitToRows = false;
 
     static TextToColumnsConfig parse(std::string_view text);
     std::string encode() const;

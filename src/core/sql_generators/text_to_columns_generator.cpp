@@ -28,6 +28,33 @@ std::string delimiterOf(const TextToColumnsConfig& config) {
     return config.customDelimiter;
 }
 
+// Every character of the delimiter splits, as a class of a pattern.
+std::string delimiterClass(const std::string& delimiter) {
+    std::string pattern = "[";
+    for (char c : delimiter) {
+        if (c == '\\' || c == ']' || c == '[' || c == '^' || c == '-') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "]";
+}
+
+// One row per piece, in the source's place, the pieces of a row in their order; a NULL source
+// stays one row.
+std::string splitToRowsSql(const TextToColumnsConfig& config, const std::string& output, const std::string& input) {
+    const std::string source = quoteFieldName(gentext::trim(config.sourceField));
+    const std::string pieces = "coalesce(string_split_regex(CAST(src." + source + " AS VARCHAR), " +
+                               duckDbSqlStringLiteral(delimiterClass(delimiterOf(config))) + "), [NULL::VARCHAR])";
+    std::string sql = "CREATE OR REPLACE TABLE " + output + " AS\n";
+    sql += "SELECT * EXCLUDE (__qxj_row, __qxj_at, __qxj_piece) REPLACE (__qxj_piece AS " + source + ")\n";
+    sql += "FROM (\n";
+    sql += "  SELECT src.rowid AS __qxj_row, src.*, unnest(" + pieces + ") AS __qxj_piece,\n";
+    sql += "    generate_subscripts(" + pieces + ", 1) AS __qxj_at\n";
+    sql += "  FROM " + input + " AS src\n";
+    sql += ")\n";
+    sql += "ORDER BY __qxj_row, __qxj_at;\n";
+    return sql;
+}
+
 }  // namespace
 
 std::string TextToColumnsGenerator::generate(const GenerationContext& context) const {
@@ -42,6 +69,7 @@ std::string TextToColumnsGenerator::generate(const GenerationContext& context) c
     }
     const std::string output = quoteTableName(writtenTableName(task).value_or(task.name));
     const std::string input = quoteTableName(context.inputTable());
+    if (config.splitToRows) return sql + splitToRowsSql(config, output, input);
     const std::string delimiter = duckDbSqlStringLiteral(delimiterOf(config));
     const int n = config.numColumns();
     std::vector<std::string> names;

@@ -135,7 +135,7 @@ void AlteryxImportCommand::importFromAlteryxProject() {
         return;
     }
     openChooser(&window_, QStringLiteral("alteryxWorkflowChooser"), QStringLiteral("Select Alteryx Project / Workflow"),
-                {}, QStringLiteral("Alteryx workflows (*.yxmd *.yxmc *.json *.xml)"), false,
+                {}, QStringLiteral("Alteryx workflows (*.yxmd *.yxmc *.yxwz *.json *.xml)"), false,
                 [this](const QString& file) { importFile(file.toStdString()); });
 }
 

@@ -4,6 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
+#include "core/alteryx_import/alteryx_field_sanitize.h"
+#include "core/alteryx_import/alteryx_function_table.h"
 #include "core/alteryx_import/alteryx_text_input_table.h"
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
 #include "core/page/flow_document_loader.h"
@@ -11,6 +15,7 @@
 #include "core/run_control/flow_run_job.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "core/sql_executor/executor_project_fixture.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 namespace {
@@ -61,21 +66,25 @@ protected:
             project.manager().execute(statement.sql);
         }
         LoadedFlow loaded = FlowDocumentLoader::loadDocument(checked.document);
-        FlowRunSnapshot snapshot;
-        snapshot.tasks = loaded.tasks;
-        snapshot.connections = loaded.connectors;
-        snapshot.projectDatabasePath = project.path();
-        snapshot.flowId = "F1";
+        snapshot_ = FlowRunSnapshot{};
+        snapshot_.tasks = loaded.tasks;
+        snapshot_.connections = loaded.connectors;
+        snapshot_.projectDatabasePath = project.path();
+        snapshot_.flowId = "F1";
+        runAgain();
+        return result;
+    }
+
+    // The imported flow run once more, over its tables as they are now.
+    void runAgain() {
         PageRunControl control;
         const auto request = control.beginRun();
-        EXPECT_TRUE(request);
-        if (!request) return result;
-        FlowRunJob job(snapshot, *request);
+        ASSERT_TRUE(request);
+        FlowRunJob job(snapshot_, *request);
         const FlowRunReport report = job.run(project.manager(), [](const std::string&, TaskStatus) {},
                                              [](const std::string&) {});
         control.endRun();
         EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
-        return result;
     }
 
     // Every row of the table as "a|b|c", NULL as "∅", in the table's order; a task's table by the
@@ -94,6 +103,7 @@ protected:
     }
 
     testing::ExecutorProject project;
+    FlowRunSnapshot snapshot_;
 };
 
 TEST_F(AlteryxConvertedFlowRunTest, TextInputEmptyCellsStayInTheirColumnsAndNumbersSortAsNumbers) {
@@ -348,6 +358,265 @@ TEST(AlteryxConvertedFlowTest, TheReviewCountsFollowWhatWasConvertedFaithfully) 
     // Six tasks are placed; none is a Comment stub.
     EXPECT_EQ(result.taskCount, 6);
     EXPECT_EQ(result.commentCount, 0);
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, CleanseRemovePunctuationRemovesPunctuationAndKeepsTheSpaces) {
+    // The macro's boxes: 15 trims the ends, 70 removes punctuation; the others are off.
+    std::string boxes = R"x(<Value name="List Box (11)">"Text"</Value>)x";
+    for (const char* box : {"84", "117", "109", "122", "53", "58", "77"}) {
+        boxes += std::string(R"x(<Value name="Check Box ()x") + box + R"x()">False</Value>)x";
+    }
+    boxes += R"x(<Value name="Check Box (15)">True</Value><Value name="Check Box (70)">True</Value>)x";
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "Text"},
+                  "<r><c>1</c><c>  I used to love X. Until, all these!</c></r><r><c>2</c><c>a-b (c)</c></r>") +
+            runTool("2", "Unknown", boxes) + sortBy("3", "Id"),
+        runLink("1", "2") + runLink("2", "3"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task003"), (TableLines{"1|I used to love X Until all these", "2|ab c"}));
+    ASSERT_NE(rowOfTool(result, "2"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, SplitToRowsMakesOneRowPerPiece) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "Words"},
+                  "<r><c>1</c><c>a|b|c</c></r><r><c>2</c><c>x</c></r><r><c>3</c><c/></r><r><c>4</c><c>p||q</c></r>") +
+            runTool("2", "AlteryxBasePluginsGui.TextToColumns.TextToColumns",
+                    R"(<Field>Words</Field><Delimeters value="|"/><NumFields value="1"/><SplitToRows value="True"/>)") +
+            sortBy("3", "Id"),
+        runLink("1", "2") + runLink("2", "3"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task003"), (TableLines{"1|a", "1|b", "1|c", "2|x", "3|", "4|p", "4|", "4|q"}));
+    project.manager().execute("UPDATE \"Task001_Run\" SET \"Words\" = 'y|z' WHERE \"Id\" = 2");
+    project.manager().execute("INSERT INTO \"Task001_Run\" (\"Id\", \"Words\") VALUES (0, NULL)");
+    runAgain();
+    EXPECT_EQ(rowsOf("Task003"), (TableLines{"0|∅", "1|a", "1|b", "1|c", "2|y", "2|z", "3|", "4|p", "4|", "4|q"}));
+    ASSERT_NE(rowOfTool(result, "2"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
+}
+
+std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
+                     const std::string& groups, const std::string& type = "Double") {
+    std::string groupXml = "<GroupByFields>";
+    if (!groups.empty()) groupXml += R"(<Field field=")" + groups + R"("/>)";
+    return runTool(id, "AlteryxBasePluginsGui.MultiRowFormula.MultiRowFormula",
+                   R"(<UpdateField value="False"/><CreateField_Name>)" + field + "</CreateField_Name><CreateField_Type>" +
+                       type + "</CreateField_Type><OtherRows>Empty</OtherRows><NumRows value=\"1\"/><Expression>" +
+                       expression + "</Expression>" + groupXml + "</GroupByFields>");
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadEarlierRowsWithinTheirGroups) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "City", "Sales"},
+                  "<r><c>1</c><c>A</c><c>5</c></r><r><c>2</c><c>B</c><c>1</c></r><r><c>3</c><c>A</c><c>7</c></r>"
+                  "<r><c>4</c><c>B</c><c/></r><r><c>5</c><c>A</c><c>1</c></r><r><c>6</c><c>B</c><c>2</c></r>") +
+            multiRow("2", "Running_Sum", "[Row-1:Running_Sum]+[Sales]", "City") +
+            multiRow("3", "Before", "[Row-1:Sales]", "City") + multiRow("4", "After", "[Row+1:Sales] * 10", "") +
+            sortBy("5", "Id"),
+        runLink("1", "2") + runLink("2", "3") + runLink("3", "4") + runLink("4", "5"));
+    const auto result = importAndRun(xml);
+    // Running sum per city: A 5, 12, 13; B 1, then a NULL sale makes the rest NULL. The row before
+    // the first of a city reads 0; the row after the last of the table reads 0.
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"1|A|5|5|0|10", "2|B|1|1|0|70", "3|A|7|12|5|∅", "4|B|∅|∅|1|10",
+                                             "5|A|1|13|7|20", "6|B|2|∅|∅|0"}));
+    // Again with the first row gone and a city of its own added at the end.
+    project.manager().execute("DELETE FROM \"Task001_Run\" WHERE \"Id\" = 1");
+    project.manager().execute("INSERT INTO \"Task001_Run\" (\"Id\", \"City\", \"Sales\") VALUES (7, 'C', 4)");
+    runAgain();
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"2|B|1|1|0|70", "3|A|7|7|0|∅", "4|B|∅|∅|1|10", "5|A|1|8|7|20",
+                                             "6|B|2|∅|∅|40", "7|C|4|4|0|0"}));
+    for (const char* id : {"2", "3", "4"}) {
+        ASSERT_NE(rowOfTool(result, id), nullptr) << id;
+        EXPECT_EQ(rowOfTool(result, id)->outcome, AlteryxImportOutcome::mappedDirect)
+            << id << ": " << rowOfTool(result, id)->note;
+    }
+}
+
+TEST(AlteryxConvertedFlowTest, AMultiRowRecurrenceIsReviewedNotGuessed) {
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(textInput("1", {"Author"}, "<r><c>a</c></r>") +
+                        multiRow("2", "Author Number",
+                                 "IF [Author] = [Row-1:Author] THEN [Row-1:Author Number] ELSE [Row-1:Author Number]+1 "
+                                 "ENDIF",
+                                 "", "Int32"),
+                    runLink("1", "2")),
+        "x");
+    const AlteryxImportMappingRow* row = rowOfTool(result, "2");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_EQ(row->note, "Reads its own result on another row ([Row-1:Author Number]); only a running sum ([Row-1:Author "
+                         "Number] + a number) converts. The field is left empty; rebuild the computation.");
+    EXPECT_EQ(result.flow["tasks"][1]["inputData"], "Author_Number|NULL");
+}
+
+// Each function of the table, evaluated by DuckDB on one row, against the value Alteryx gives.
+TEST_F(AlteryxConvertedFlowRunTest, EveryFunctionOfTheTableComputesWhatAlteryxComputes) {
+    struct Case {
+        const char* function;
+        std::size_t arguments;
+        const char* expression;
+        const char* value;  // as DuckDB writes it; "∅" for NULL
+    };
+    const Case cases[] = {
+        {"ToString", 1, "ToString([N])", "10"},
+        {"ToString", 1, "ToString(2.5) + \"x\"", "2.5x"},
+        {"Uppercase", 1, "Uppercase([Code])", "AB-12"},
+        {"Lowercase", 1, "Lowercase([Code])", "ab-12"},
+        {"Trim", 1, "Trim([Name])", "Mike Trout"},
+        {"Trim", 2, "Trim(\"xxhixx\", \"x\")", "hi"},
+        {"TrimLeft", 1, "TrimLeft([Name]) + \"|\"", "Mike Trout \t |"},
+        {"TrimLeft", 2, "TrimLeft(\"xxhi\", \"x\")", "hi"},
+        {"TrimRight", 1, "\"|\" + TrimRight([Name])", "| Mike Trout"},
+        {"TrimRight", 2, "TrimRight(\"hixx\", \"x\")", "hi"},
+        {"Left", 2, "Left([Code], 2)", "AB"},
+        {"Right", 2, "Right([Code], 2)", "12"},
+        {"Substring", 2, "Substring([Code], 3)", "12"},
+        {"Substring", 3, "Substring([Code], 0, 2)", "AB"},
+        {"Replace", 3, "Replace([Code], \"-\", \"/\")", "AB/12"},
+        {"PadLeft", 3, "PadLeft(\"7\", 3, \"0\") + PadLeft(\"1234\", 3, \"0\")", "0071234"},
+        {"PadRight", 3, "PadRight(\"ab\", 4, \".\") + PadRight(\"abcde\", 4, \".\")", "ab..abcde"},
+        {"Length", 1, "Length([Code])", "5"},
+        {"FindString", 2, "FindString([Code], \"-\") * 10 + FindString([Code], \"z\")", "19"},
+        {"Contains", 2, "Contains([Name], \"trout\")", "true"},
+        {"Contains", 3, "Contains([Name], \"trout\", 0)", "false"},
+        {"StartsWith", 2, "StartsWith([Code], \"ab\")", "true"},
+        {"StartsWith", 3, "StartsWith([Code], \"ab\", 0)", "false"},
+        {"EndsWith", 2, "EndsWith([Code], \"B-12\")", "true"},
+        {"EndsWith", 3, "EndsWith([Code], \"b-12\", 0)", "false"},
+        {"REGEX_Match", 2, "REGEX_Match([Code], \"[a-z]+-\\d+\") && !REGEX_Match([Code], \"\\d+\")", "true"},
+        {"REGEX_Match", 3, "REGEX_Match([Code], \"[a-z]+-\\d+\", 0)", "false"},
+        {"ToNumber", 1, "ToNumber(\"12.5\") + ToNumber(\"abc\")", "12.5"},
+        {"ToDate", 1, "ToDate([D])", "2024-03-05"},
+        {"ToDateTime", 1, "ToDateTime([D])", "2024-03-05 00:00:00"},
+        {"DateTimeYear", 1, "DateTimeYear([D])", "2024"},
+        {"DateTimeMonth", 1, "DateTimeMonth([D])", "3"},
+        {"DateTimeDay", 1, "DateTimeDay([D])", "5"},
+        {"Abs", 1, "Abs(-2)", "2"},
+        {"Ceil", 1, "Ceil(1.2)", "2"},
+        {"Floor", 1, "Floor(1.8)", "1"},
+        {"Sqrt", 1, "Sqrt(16)", "4.0"},
+        {"Pow", 2, "Pow(2, 3)", "8.0"},
+        {"Exp", 1, "Exp(0)", "1.0"},
+        {"Log", 1, "Log(1)", "0.0"},
+        {"Log10", 1, "Log10(100)", "2.0"},
+        {"Round", 2, "Round(17, 5) + Round(2.5, 1)", "18.0"},
+        {"Null", 0, "Null()", "∅"},
+        {"IsNull", 1, "IsNull(Trim([Nothing]))", "true"},
+        {"IsEmpty", 1, "IsEmpty(Trim([Nothing])) || IsEmpty(Trim(\"  \"))", "true"},
+        // Operators and "+" beside a call's text.
+        {"", 0, "[K] > 1 && [N] > 11 || [K] == 3", "true"},
+        {"", 0, "ToString([K]) + [Code] + Uppercase(\"x\")", "3AB-12X"},
+    };
+    const AlteryxFieldKinds kinds = {{"name", true}, {"code", true}, {"n", false},
+                                     {"k", false},   {"nothing", true}, {"d", true}};
+    const std::string row = "(SELECT ' Mike Trout ' || chr(9) || ' ' AS \"Name\", 'AB-12' AS Code, 10.0::DOUBLE AS N, "
+                            "3::BIGINT AS K, NULL::VARCHAR AS Nothing, '2024-03-05' AS D) AS t";
+    std::set<std::pair<std::string, std::size_t>> covered;
+    for (const auto& c : cases) {
+        const AlteryxTranslatedExpression translated = AlteryxFieldSanitize::translateExpression(c.expression, kinds);
+        EXPECT_TRUE(translated.unknownFunctions.empty()) << c.expression;
+        EXPECT_TRUE(translated.undecidedPlus.empty()) << c.expression;
+        EXPECT_EQ(project.scalar("SELECT coalesce(CAST((" + translated.sql + ") AS VARCHAR), '∅') FROM " + row), c.value)
+            << c.expression << " → " << translated.sql;
+        covered.emplace(config_text::toLower(c.function), c.arguments);
+    }
+    for (const auto& function : AlteryxFunctionTable::rows()) {
+        EXPECT_TRUE(covered.count({config_text::toLower(function.name), function.arguments}))
+            << function.name << " with " << function.arguments << " arguments has no case";
+    }
+}
+
+TEST(AlteryxConvertedFlowTest, WhatTheTranslationCannotDoIsNamed) {
+    struct Case {
+        const char* expression;
+        std::vector<std::string> unknown;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"TitleCase([Name]) + Left([Code])", {"TitleCase", "Left with 1 argument"}, false},
+        {"IIF(IsNull([Row-2:x}, , IIF([a], 1, 2)", {}, true},
+        {"Trim([A]", {}, true},
+        {"[A] = \"open", {}, true},
+        {"Max([A], , 2)", {}, true},
+        {"[Amount ($)] > 1", {}, false},
+    };
+    for (const auto& c : cases) {
+        const auto translated = AlteryxFieldSanitize::translateExpression(c.expression, {});
+        EXPECT_EQ(translated.unknownFunctions, c.unknown) << c.expression;
+        EXPECT_EQ(translated.unreadable.has_value(), c.unreadable) << c.expression;
+        if (c.unreadable) {
+            EXPECT_EQ(translated.sql, "") << c.expression;
+        }
+    }
+}
+
+TEST(AlteryxConvertedFlowTest, ReviewRowsSayWhatIsNotComputedAsTheToolComputedIt) {
+    const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(
+            textInput("1", {"P1 Start", "1", "Month", "Sales"}, "<r><c>a</c><c>b</c><c>Jan</c><c>3</c></r>") +
+                formula("2", "Label", "TitleCase([Month])") +
+                formula("3", "Broken", "IIF(IsNull([Row-2:x}, , 1)") +
+                runTool("4", "AlteryxBasePluginsGui.RecordID.RecordID", "<FieldName>RecordID</FieldName>") +
+                runTool("5", "AlteryxBasePluginsGui.CrossTab.CrossTab",
+                        R"(<GroupFields><Field field="RecordID"/></GroupFields><HeaderField field="Month"/>)"
+                        R"(<DataField field="Sales"/><Methods><Method method="Sum"/></Methods>)") +
+                runTool("6", "AlteryxBasePluginsGui.DbFileOutput.DbFileOutput", R"(<File value="C:\out\result.yxdb"/>)") +
+                runTool("7", "AlteryxBasePluginsGui.DbFileOutput.DbFileOutput",
+                        R"(<File value="C:\out\book.xlsx|||Summary"/>)") +
+                runTool("8", "AlteryxBasePluginsGui.DbFileInput.DbFileInput",
+                        "<File>odbc:DSN=Warehouse;UID=auditor;PWD=hunter2|||SELECT * FROM \"dbo\".\"Invoices\"</File>") +
+                runTool("9", "AlteryxBasePluginsGui.Download.Download",
+                        R"(<URLField>url</URLField><Headers><NameValues><NameValue name="Authorization" )"
+                        R"(value="Basic dXNlcjpwYXNz"/><NameValue name="Accept" value="application/json"/>)"
+                        R"(</NameValues></Headers><UserName>auditor</UserName><Password>hunter2</Password>)") +
+                sortBy("10", "Month"),
+            runLink("1", "2") + runLink("2", "3") + runLink("3", "4") + runLink("4", "5") + runLink("5", "6") +
+                runLink("5", "7") + runLink("8", "9") + runLink("9", "10")),
+        "x");
+    const std::pair<const char*, std::vector<std::string>> notes[] = {
+        {"1", {"Field names changed: P1 Start → P1_Start, 1 → f_1"}},
+        {"2", {"The function TitleCase has no DuckDB form and stays as written"}},
+        {"3", {"The expression could not be read: IIF(IsNull([Row-2:x}, , 1) (a \"[\" is not closed)"}},
+        {"5", {"Reads RecordID (made by ToolID 4), which no converted task makes"}},
+        {"6", {"Alteryx writes an Alteryx database file (.yxdb) here"}},
+        {"7", {"the sheet Summary is not kept"}},
+        {"8", {"Reads from a database connection (odbc)", "not stored"}},
+        {"9", {"Credentials are not stored in the project: the Authorization header, a user name, a password"}},
+    };
+    for (const auto& [id, parts] : notes) {
+        const AlteryxImportMappingRow* row = rowOfTool(result, id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_NE(row->outcome, AlteryxImportOutcome::mappedDirect) << id;
+        for (const auto& part : parts) EXPECT_THAT(row->note, HasSubstr(part)) << id;
+    }
+    const std::string stored = result.flow.dump();
+    for (const char* secret : {"dXNlcjpwYXNz", "hunter2", "auditor"}) {
+        EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_NE(stored.find("application/json"), std::string::npos);
+    for (const auto& task : result.flow["tasks"]) {
+        if (task["id"] == "Task008") {
+            EXPECT_EQ(task["outputTableName"], "Invoices");
+        }
+        if (task["id"] == "Task007") {
+            EXPECT_EQ(task["exportFilename"], "C:\\out\\book.xlsx");
+        }
+    }
+}
+
+TEST_F(AlteryxConvertedFlowRunTest, TextInputCellsKeepTheirBlanksAndAMacroGetsNoExtraColumns) {
+    // A macro's Text Input: its field list, then the record layout naming the same fields again.
+    const std::string config =
+        R"(<Fields><Field name="WHO"/><Field name="WHAT"/></Fields><Data><r><c> Mike Trout</c><c>bat  </c></r>)"
+        R"(<r><c>Ann</c><c> </c></r></Data>)";
+    const std::string node =
+        R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="0" y="0"/>)"
+        "</GuiSettings><Properties><Configuration>" + config +
+        R"(</Configuration><MetaInfo connection="Output"><RecordInfo><Field name="WHO" type="V_String"/>)"
+        R"(<Field name="WHAT" type="V_String"/></RecordInfo></MetaInfo></Properties></Node>)";
+    importAndRun(runWorkflow(node + sortBy("2", "WHO"), runLink("1", "2")));
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{" Mike Trout|bat  ", "Ann| "}));
 }
 
 }  // namespace

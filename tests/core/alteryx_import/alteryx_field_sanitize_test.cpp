@@ -39,7 +39,7 @@ TEST(AlteryxFieldSanitizeTest, ExpressionTranslation) {
         {"NOT IsNull([A])", "(A) IS NOT NULL"},
         {"A != B", "A != B"},
         {"![Flag]", "NOT [Flag]"},
-        {"IsNull(Trim([A]))", "(Trim(A) IS NULL)"},
+        {"IsNull(Trim([A]))", "((trim(A, ' ' || chr(9) || chr(10) || chr(13))) IS NULL)"},
         {"\"it's\"", "'it''s'"},
         {"\"[x]\"", "'[x]'"},
         {"[Colour] = 'black and white'", "Colour = 'black and white'"},
@@ -80,7 +80,8 @@ TEST(AlteryxFieldSanitizeTest, PlusFollowsTheFieldTypes) {
         {"[N] + 1", {}, "N + 1", {}},
         {"[Group] + [Order Id]", {{"order_id", true}}, "\"Group\" || Order_Id", {}},
         {"([A] + [B]) * 2", {{"a", false}, {"b", false}}, "(A + B) * 2", {}},
-        {"Trim([A]) + [B]", {{"b", true}}, "Trim(A) || B", {}},
+        {"Trim([A]) + [B]", {{"b", true}}, "trim(A, ' ' || chr(9) || chr(10) || chr(13)) || B", {}},
+        {"Uppercase([N]) + [M]", {}, "upper(N) || M", {}},
         {"'+' + [A]", {}, "'+' || A", {}},
         {"[If] + [Not]", {{"if", true}}, "If || \"Not\"", {}},
     };

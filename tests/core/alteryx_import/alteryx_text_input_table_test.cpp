@@ -24,7 +24,10 @@ TEST(AlteryxTextInputTableTest, ReadsColumnsAndRowsFromTheConfiguration) {
         {R"(<Data><r><c>1</c><c>2</c></r><r><c>3</c></r><r></r></Data>)", {"Field", "Field_2"}, {{"1", "2"}, {"3"}}},
         {R"(<Fields><Field name="a b"/><Field name="a-b"/></Fields><r><c>O&apos;Brien</c><c> <![CDATA[ x<y ]]> </c></r>)",
          {"a_b", "a_b"},
-         {{"O'Brien", "x<y"}}},
+         // A cell is what the character data holds, blanks and all.
+         {{"O'Brien", " x<y "}}},
+        {R"(<Fields><Field name="Name"/></Fields><r><c>  Mike Trout</c></r><r><c> </c></r>)", {"Name"},
+         {{"  Mike Trout"}, {" "}}},
         {R"(<Fields><Field name="A"/><Field name="B"/><Field name="C"/></Fields>)"
          R"(<r><c/><c>2</c><c>3</c></r><r/><r><c>4</c><c /><c>6</c></r>)",
          {"A", "B", "C"},

@@ -240,7 +240,10 @@ TEST(AlteryxToQxjConverterTest, RelativeInputPathsAreReadFromTheWorkflowFolder) 
                                       workbook + " is not there; put it there or change the path.");
     EXPECT_EQ(first.rows[1].note, "No xlsx lineage — Open Table only; create/load the table manually. The file " + csv +
                                       " is not there; put it there or change the path.");
-    EXPECT_EQ(first.rows[2].note, "No xlsx lineage — Open Table only; create/load the table manually.");
+    EXPECT_EQ(first.rows[2].note, "Reads from a database connection (odbc): import the table through the database "
+                                  "import, then point the Open Table at it. The connection text and any login in it "
+                                  "are not stored.");
+    EXPECT_EQ(first.flow["tasks"][3]["inputData"], "Alteryx_Input");
 
     // Once the files are where the workflow expects them, nothing is reported missing.
     std::ofstream(dir / "data" / "Sales.xlsx") << "x";

@@ -43,13 +43,14 @@ TEST(AlteryxToolMappingsTest, FormulaToolsBecomeOneDefinedField) {
          "S|CASE WHEN c then 1 WHEN d then 2 else 3 END", "Nothing to do."},
         {multiRow,
          R"(<Configuration><UpdateField value="True"/><UpdateField_Name>Running</UpdateField_Name><CreateField_Name>New</CreateField_Name><Expression>[Row-1:Running] + [Amount]</Expression></Configuration>)",
-         "Running|Fetch(Running, -1) + Amount",
-         "Reads the updated field on an earlier row: Alteryx sees the value just computed (a fill-down fills every "
-         "row), the converted task sees the incoming value and fills one row. Rebuild it."},
+         // The type of Running is not known: no running sum is assumed, and the field is kept.
+         "Running|\"Running\"",
+         "Reads its own result on another row ([Row-1:Running]); only a running sum ([Row-1:Running] + a number) "
+         "converts. The field keeps its incoming values; rebuild the computation."},
         {multiRow,
          R"(<Configuration><UpdateField value="False"/><UpdateField_Name>Running</UpdateField_Name><CreateField_Name value="New Total"/></Configuration>)",
-         "New_Total|0", "Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time)."},
-        {multiRow, "", "MultiRow_Field|0", "Multi-row refs mapped to Fetch(...) (ORDER BY rowid at run time)."},
+         "New_Total|0", "Nothing to do."},
+        {multiRow, "", "MultiRow_Field|0", "Nothing to do."},
     };
     for (const auto& c : cases) {
         const auto [inputData, note] = convertTool(c.plugin, c.properties);
@@ -97,7 +98,8 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
          R"(<HeaderField field="Year"/><DataField field="Note"/><Methods><Method method="Concat"/>)"
          R"(<Separator>; </Separator></Methods><Field field="Outside"/></Configuration>)",
          "Vendor,Region_2|Year|Note:concat:%3B", crossTabNote},
-        {crossTab, R"(<Configuration><Method method="Median"/></Configuration>)", "|Field|Field:sum", crossTabNote},
+        {crossTab, R"(<Configuration><Method method="Median"/></Configuration>)", "|Field|Field:sum",
+         crossTabNote + " No group fields were read; set them before running."},
     };
     for (const auto& c : cases) {
         const auto [inputData, note] = convertTool(c.plugin, c.properties);
@@ -108,6 +110,8 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
 
 TEST(AlteryxToolMappingsTest, TextToColumns) {
     const std::string plugin = "AlteryxBasePluginsGui.TextToColumns.TextToColumns";
+    const std::string columnsLoss = " The task trims each piece and leaves an empty one NULL; the pieces beyond the "
+                                    "last column are dropped, where Alteryx keeps them in the last column.";
     struct Case {
         std::string configuration;
         std::string inputData;
@@ -115,23 +119,27 @@ TEST(AlteryxToolMappingsTest, TextToColumns) {
     };
     const Case cases[] = {
         {R"(<Field>Address</Field><Delimiters value="\s"/><Delimiters>\s</Delimiters><NumFields value="4">4</NumFields><RootName>Address</RootName>)",
-         "Address||space|4||", "Text to Columns → Text to Columns (4 cols, space)."},
+         "Address||space|4||", "Text to Columns → Text to Columns (4 cols, space)." + columnsLoss},
         {"<Field>Address</Field><NumFields>50</NumFields><RootName>Address_Part</RootName>", "Address|_Part|comma|20||",
-         "Text to Columns → Text to Columns (20 cols, comma)."},
+         "Text to Columns → Text to Columns (20 cols, comma)." + columnsLoss},
         {"<Field>Address</Field><NumFields>0</NumFields><RootName>1st Name!</RootName><SplitToRows value=\"True\"/>",
-         "Address||comma|1|1st_Name_|",
-         "Alteryx Split to Rows is not supported — mapped as columns. Confirm delimiter and column count."},
+         "Address||comma|1|1st_Name_||rows", "Text to Columns → Text to Columns, one row per piece (comma)."},
         {"<Field>A</Field><Delimiters>,;</Delimiters><NumFields>abc</NumFields>", "A||custom|3||%2C%3B",
-         "Text to Columns → Text to Columns (3 cols, custom)."},
+         "Text to Columns → Text to Columns (3 cols): Alteryx splits at each of the delimiter characters, the task "
+         "at the whole text; confirm the delimiter."},
         {R"(<Field>Code</Field><Delimeters value="|"/><NumFields value="2"/><RootName>Code</RootName>)",
-         "Code||pipe|2||", "Text to Columns → Text to Columns (2 cols, pipe)."},
+         "Code||pipe|2||", "Text to Columns → Text to Columns (2 cols, pipe)." + columnsLoss},
         {R"(<Field>Name</Field><Delimeters value=" "/><NumFields value="5"/>)", "Name||space|5||",
-         "Text to Columns → Text to Columns (5 cols, space)."},
+         "Text to Columns → Text to Columns (5 cols, space)." + columnsLoss},
         {R"(<Field>Name</Field><Delimeters value="\s"/><NumFields value="2"/>)", "Name||space|2||",
-         "Text to Columns → Text to Columns (2 cols, space)."},
+         "Text to Columns → Text to Columns (2 cols, space)." + columnsLoss},
         {R"(<Field>Tags</Field><Delimeters value=";"/><NumFields value="1"/><SplitToRows value="True"/>)",
-         "Tags||semicolon|1||",
-         "Alteryx Split to Rows is not supported — mapped as columns. Confirm delimiter and column count."},
+         "Tags||semicolon|1|||rows", "Text to Columns → Text to Columns, one row per piece (semicolon)."},
+        {R"(<Field>Lines</Field><Delimeters value="\r\n"/><NumFields value="1"/><SplitToRows value="True"/>)",
+         "Lines||custom|1||%0D%0A|rows", "Text to Columns → Text to Columns, one row per piece (custom)."},
+        {R"(<Field>Code</Field><Delimeters value=","/><NumFields value="2"/><ErrorHandling>Drop</ErrorHandling>)",
+         "Code||comma|2||",
+         "Text to Columns → Text to Columns (2 cols, comma). The task trims each piece and leaves an empty one NULL."},
         {"<Delimiters></Delimiters>", "Field||custom|3||",
          "Text to Columns incomplete — set source field, delimiter, and column count."},
     };
@@ -165,7 +173,8 @@ TEST(AlteryxToolMappingsTest, SelectAndCleanseBecomeCleanseFields) {
                       "Cleanse): Old."},
         {"Unknown",
          R"x(<Configuration><Value name="List Box (11)">"A","B","C"</Value><Value name="Check Box (84)">True</Value>)x"
-         R"x(<Value name="Check Box (117)">True</Value><Value name="Check Box (77)">True</Value>)x"
+         R"x(<Value name="Check Box (117)">True</Value><Value name="Check Box (15)">True</Value>)x"
+         R"x(<Value name="Check Box (70)">True</Value><Value name="Check Box (77)">True</Value>)x"
          R"x(<Value name="Drop Down (81)">Title</Value><Value name="Check Box (128)">True</Value></Configuration>)x"
          R"(<MetaInfo><RecordInfo><Field name="A" type="V_String"/><Field name="B" type="Int32"/></RecordInfo></MetaInfo>)",
          Json::array(), "Cleanse.yxmc options mapped to Cleanse Fields."},
@@ -191,9 +200,11 @@ TEST(AlteryxToolMappingsTest, SelectAndCleanseBecomeCleanseFields) {
                                         autoDate.dump() + "}",
                                     R"(S>S:VARCHAR convertType{"conversionMode":"tryCast","targetType":{"type":"VARCHAR"}})"));
         } else {
-            EXPECT_THAT(summary, ElementsAre(R"(A>A:VARCHAR replaceNull{"replacementMode":"defaultForType"} trim{} changeCase{"caseMode":"title"})",
-                                             R"(B>B:INTEGER trim{} changeCase{"caseMode":"title"})",
-                                             R"(C>C:VARCHAR replaceNull{"replacementMode":"defaultForType"} trim{} changeCase{"caseMode":"title"})"));
+            // 84 blanks null text, 117 zeroes null numbers, 15 trims, 70 removes punctuation.
+            const std::string cleanses = R"( trim{} removePunctuation{} changeCase{"caseMode":"title"})";
+            const std::string nulls = R"( replaceNull{"replacementMode":"defaultForType"})";
+            EXPECT_THAT(summary, ElementsAre("A>A:VARCHAR" + nulls + cleanses, "B>B:INTEGER" + nulls + cleanses,
+                                             "C>C:VARCHAR" + nulls + cleanses));
             EXPECT_TRUE(config.removeNullRows);
             EXPECT_FALSE(config.removeNullColumns);
         }

@@ -128,7 +128,7 @@ protected:
         QFileDialog* chooser = nullptr;
         QTRY_VERIFY((chooser = shown<QFileDialog>(QStringLiteral("alteryxWorkflowChooser"))) != nullptr);
         EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select Alteryx Project / Workflow"));
-        EXPECT_TRUE(chooser->nameFilters().join(" ").contains("*.yxmd *.yxmc *.json *.xml"));
+        EXPECT_TRUE(chooser->nameFilters().join(" ").contains("*.yxmd *.yxmc *.yxwz *.json *.xml"));
         emit chooser->fileSelected(QString::fromStdString(file.string()));
         chooser->close();
     }
@@ -354,6 +354,41 @@ TEST_F(AlteryxImportWindowTest, ReimportingAsksBeforeReplacingTheFlowAndItsTable
     EXPECT_EQ(window->pageState().currentFlowId(), std::optional<std::string>(flowId));
     EXPECT_EQ(scalar("SELECT string_agg(Vendor, ',' ORDER BY Vendor) FROM Task001_Vendors"), "Acme,O'Brien & Sons");
     EXPECT_NE(model.task("Task001"), nullptr);
+}
+
+// A workflow whose tools the import cannot carry over as they computed: the review says what is
+// left out, and the stored flow holds no credential.
+TEST_F(AlteryxImportWindowTest, TheReviewNamesWhatTheConversionLeavesOut) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    const std::string textInput =
+        R"(<Configuration><Fields><Field name="Vendor Name" /></Fields><Data><r><c> Acme</c></r></Data></Configuration>)";
+    const std::string formula =
+        R"x(<Configuration><FormulaFields><FormulaField field="Label" expression="TitleCase([Vendor Name])" )x"
+        R"x(type="V_WString"/></FormulaFields></Configuration>)x";
+    const std::string download =
+        R"(<Configuration><Headers><NameValues><NameValue name="Authorization" value="Basic dXNlcjpwYXNz"/>)"
+        R"(</NameValues></Headers></Configuration>)";
+    const std::string output = R"(<Configuration><File value="C:\out\vendors.yxdb"/></Configuration>)";
+    importUnderItsOwnName(write(
+        "Vendor review.yxmd",
+        R"(<?xml version="1.0"?><AlteryxDocument yxmdVer="2020.1"><Nodes>)" +
+            node("1", "AlteryxBasePluginsGui.TextInput.TextInput", 60, 100, textInput) +
+            node("2", "AlteryxBasePluginsGui.Formula.Formula", 180, 100, formula) +
+            node("3", "AlteryxBasePluginsGui.Download.Download", 300, 100, download) +
+            node("4", "AlteryxBasePluginsGui.DbFileOutput.DbFileOutput", 420, 100, output) + "</Nodes><Connections>" +
+            connection("1", "2") + connection("2", "3") + connection("3", "4") + "</Connections></AlteryxDocument>"));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    ASSERT_NE(command->panel(), nullptr);
+    std::string notes;
+    for (const auto& row : command->reviewRows()) notes += row.note + "\n";
+    for (const char* part : {"Field names changed: Vendor Name → Vendor_Name", "The function TitleCase",
+                             "the Authorization header", "an Alteryx database file (.yxdb)"}) {
+        EXPECT_NE(notes.find(part), std::string::npos) << part << " in " << notes;
+    }
+    // The Download's Comments stub is stored, without its Authorization value.
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows WHERE flow_json LIKE '%Download.Download%'"), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows WHERE flow_json LIKE '%dXNlcjpwYXNz%'"), "0");
+    testing::saveScreenshot(window.get(), QStringLiteral("alteryx"), QStringLiteral("review_of_what_is_left_out"));
 }
 
 // What the window shows, as painted into its backing store: a panel painted once and not
