@@ -91,8 +91,11 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     controls->addWidget(discussion_);
     buttons->addWidget(sql_);
     buttons->addWidget(flow_);
-    for (QPushButton* button : {stop_, cancel_, discussion_, sql_, flow_})
-        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 40);
+    // Narrow padding, so two response buttons fit a row of the narrowest panel.
+    for (QPushButton* button : {stop_, cancel_, discussion_, sql_, flow_}) {
+        button->setStyleSheet(QStringLiteral("QPushButton { padding-left: 10px; padding-right: 10px; }"));
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 28);
+    }
     column->addLayout(controls);
     column->addLayout(buttons);
     const auto sendAs = [this](AIResponseType type) {
