@@ -33,6 +33,7 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
         box->setObjectName(QString::fromLatin1(name));
         box->setChecked(true);
         box->setFont(Theme::font(TextStyle::bodySmall));
+        box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);  // its count is never cut off
         parts->addWidget(box, placed / 3, placed % 3);
         ++placed;
         return box;
