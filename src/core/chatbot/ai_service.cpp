@@ -197,6 +197,17 @@ std::vector<ChatMessage> AIService::_limitConversationToContext(const std::vecto
     return {history.begin() + static_cast<std::ptrdiff_t>(first), history.end()};
 }
 
+long long AIService::requestTokenEstimate(const std::vector<ChatMessage>& history, const std::string& message,
+                                          const ChatSettings& settings,
+                                          const std::optional<std::string>& projectContext) {
+    const std::string system = systemText(projectContext);
+    long long total = estimateTokens(system) + estimateTokens(message);
+    for (const ChatMessage& past :
+         _limitConversationToContext(history, reservedTokens(system, message, settings), settings.maxContextTokens))
+        total += estimateTokens(past.content);
+    return total;
+}
+
 std::string AIService::sendMessage(const std::vector<ChatMessage>& history, const std::string& message,
                                    const ChatSettings& settings, const std::optional<std::string>& projectContext,
                                    const AiCancelFlag& cancel) {

@@ -42,6 +42,10 @@ public:
                                    const ChatSettings& settings,
                                    const std::optional<std::string>& projectContext = std::nullopt,
                                    const AiCancelFlag& cancel = nullptr);
+    // What a request of sendMessage weighs: the system text, the history kept and the message.
+    static long long requestTokenEstimate(const std::vector<ChatMessage>& history, const std::string& message,
+                                          const ChatSettings& settings,
+                                          const std::optional<std::string>& projectContext);
     static bool testConnection(const ChatSettings& settings, const AiCancelFlag& cancel = nullptr);
 
     static std::vector<std::string> debugLogs();

@@ -36,18 +36,47 @@ std::string withoutBlocks(const std::string& text, const std::string& tag) {
     return out + text.substr(at);
 }
 
-// A fence labelled sql: first in lower case right after the backquotes, then in any case with
-// blanks between.
-std::optional<std::string> labelledFence(const std::string& reply) {
-    static const ConfigRegex exact(R"(```sql\s*([\s\S]*?)```)");
-    static const ConfigRegex loose(R"(```\s*sql\b\s*([\s\S]*?)```)", true);
-    for (const ConfigRegex* pattern : {&exact, &loose}) {
-        if (const auto match = pattern->search(reply)) {
-            const std::string sql = config_text::trim(match->group(1).value_or(""));
-            if (!sql.empty()) return sql;
-        }
-    }
-    return std::nullopt;
+std::optional<std::string> nonEmpty(std::string sql) {
+    if (sql.empty()) return std::nullopt;
+    return sql;
+}
+
+std::optional<std::string> firstMatch(const ConfigRegex& pattern, const std::string& reply) {
+    const auto match = pattern.search(reply);
+    if (!match) return std::nullopt;
+    return nonEmpty(config_text::trim(match->group(1).value_or("")));
+}
+
+// A fence labelled sql in lower case right after the backquotes.
+std::optional<std::string> exactSqlFence(const std::string& reply) {
+    static const ConfigRegex pattern(R"(```sql\s*([\s\S]*?)```)");
+    return firstMatch(pattern, reply);
+}
+
+// The first fence of any label, taken when its text begins with SELECT.
+std::optional<std::string> selectFence(const std::string& reply) {
+    static const ConfigRegex pattern(R"(```\s*([\s\S]*?)```)");
+    auto sql = firstMatch(pattern, reply);
+    if (!sql || !config_text::startsWith(config_text::toUpper(*sql), "SELECT")) return std::nullopt;
+    return sql;
+}
+
+// A fence labelled sql in any letter case, blanks allowed before the label.
+std::optional<std::string> looseSqlFence(const std::string& reply) {
+    static const ConfigRegex pattern(R"(```\s*sql\b\s*([\s\S]*?)```)", true);
+    return firstMatch(pattern, reply);
+}
+
+// A bare statement in the reply: from the first SELECT written as SQL is (the word, in capitals;
+// an English "select" of prose is not SQL) to its last ";", or else to the first empty line.
+std::optional<std::string> bareSelect(const std::string& reply) {
+    static const ConfigRegex pattern(R"(\bSELECT\b[\s\S]*)");
+    const auto match = pattern.search(reply);
+    if (!match) return std::nullopt;
+    std::string sql = config_text::trim(reply.substr(match->start));
+    if (const auto semicolon = sql.rfind(';'); semicolon != std::string::npos) sql.erase(semicolon + 1);
+    else if (const auto gap = sql.find("\n\n"); gap != std::string::npos) sql.erase(gap);
+    return nonEmpty(config_text::trim(sql));
 }
 
 }  // namespace message_parser_detail
@@ -78,8 +107,10 @@ ParsedMessage MessageParser::parseMessage(const std::string& reply) {
 
     const auto tagged = message_parser_detail::firstBlock(reply, "sql");
     if (tagged) parsed.sql = config_text::trim(*tagged);
-    if (!parsed.sql || parsed.sql->empty()) {
-        if (auto fenced = message_parser_detail::labelledFence(reply)) parsed.sql = std::move(fenced);
+    using namespace message_parser_detail;
+    for (const auto rule : {exactSqlFence, selectFence, looseSqlFence, bareSelect}) {
+        if (parsed.sql && !parsed.sql->empty()) break;
+        if (auto found = rule(reply)) parsed.sql = std::move(found);
     }
     parsed.hasSql = parsed.sql && !parsed.sql->empty();
     return parsed;

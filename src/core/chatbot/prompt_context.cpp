@@ -4,6 +4,7 @@
 
 #include "core/acl/acl_project_parser.h"
 #include "core/chatbot/ai_service.h"
+#include "core/chatbot/default_qxj_rules.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_document.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -158,9 +159,10 @@ std::string PromptContextBuilder::currentFlowBlock(const PromptContextInputs& in
 
 std::string PromptContextBuilder::rulesBlock(const std::optional<std::string>& rules) {
     std::string out = "<qxj_rules>\nQXJ Rules and Guidelines:\n\n";
-    if (rules && !rules->empty()) out += *rules + "\n";
-    else
-        out += "No QXJ Rules configured.\nConfigure QXJ Rules in Settings > AI Assistant Settings > Configure QXJ Rules\n";
+    // The default is built in, so there is no failure form to show.
+    const std::string& text = rules && !rules->empty() ? *rules : DefaultQxjRules::load();
+    out += text;
+    if (!text.empty() && text.back() != '\n') out += "\n";
     return out + "</qxj_rules>\n";
 }
 

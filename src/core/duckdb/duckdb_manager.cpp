@@ -224,7 +224,10 @@ void DuckDbManager::openProject(const std::string& path) {
         }
         const auto started = std::chrono::steady_clock::now();
         auto database = std::make_unique<DuckDbDatabaseHandle>(
-            normalized, std::vector<std::pair<std::string, std::string>>{{"allow_unsigned_extensions", "true"}});
+            normalized, std::vector<std::pair<std::string, std::string>>{
+                            {"allow_unsigned_extensions", "true"},
+                            // A persistent secret is a clear-text file; once off, SQL cannot turn it on.
+                            {"allow_persistent_secrets", "false"}});
         const auto tookMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         log.log("Step 2: \u2713 Database opened (took " + std::to_string(tookMs) + "ms)");

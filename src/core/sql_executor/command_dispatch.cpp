@@ -8,7 +8,6 @@
 #include "core/duckdb/sql_logger.h"
 #include "core/qxj/export_excel_options.h"
 #include "core/secrets/secret_redaction.h"
-#include "core/secrets/secret_resolver.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "core/sql_executor/credential_statement_policy.h"
 #include "core/sql_executor/csv_task_conversion_check.h"
@@ -152,59 +151,21 @@ StatementOutcome runAppCommand(const AppCommandDescriptor& descriptor, const std
     }
 }
 
-// A statement with its placeholders resolved: what runs, and what the log and messages keep (the
-// secret placeholders as written, never their values).
-struct StagedStatement {
-    std::string executed;
-    std::string logged;
-    std::vector<std::string> secretValues;
-};
-
-StagedStatement stageStatement(const std::string& statement, DuckDbManager& manager, int n) {
-    auto resolveVariables = [&manager, n](const std::string& text) {
-        return CommandDispatch::resolveTaskVariableText(manager, "DuckDB SQL", TaskVariableResolveMode::sql, n, text);
-    };
-    if (!SecretPlaceholderResolver::containsSecretPlaceholder(statement)) {
-        std::string resolved = resolveVariables(statement);
-        return {resolved, resolved, {}};
-    }
-    auto staged = SecretPlaceholderResolver::stage(statement, manager, SecretDestination::sql, resolveVariables);
-    return {std::move(staged.executedText), std::move(staged.loggedText), std::move(staged.values)};
-}
-
-StatementOutcome runStagedStatement(const std::string& statement, const StagedStatement& staged,
-                                    DuckDbManager& manager, const RunIds& ids, const std::string& source, int n);
-
 StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager& manager, const RunIds& ids,
                                     const std::string& source, int n) {
-    const auto probe = statementDescriptionProbe(manager);
-    if (auto refusal = CredentialStatementPolicy::secretPlaceholderRefusal(statement, probe)) {
+    if (auto refusal = CredentialStatementPolicy::secretPlaceholderRefusal(statement)) {
         trace(tracePrefix(n) + statementPrefix(n) + *refusal);
         return failed(statementPrefix(n) + *refusal);
     }
-    StagedStatement staged;
+    std::string resolved;
     try {
-        staged = stageStatement(statement, manager, n);
+        resolved = CommandDispatch::resolveTaskVariableText(manager, "DuckDB SQL", TaskVariableResolveMode::sql, n,
+                                                            statement);
     } catch (const std::exception& error) {
         const std::string text = failureText(error);
         trace(tracePrefix(n) + text);
         return failed(text);
     }
-    if (!staged.secretValues.empty()) {
-        if (auto refusal = CredentialStatementPolicy::resolvedStatementRefusal(staged.executed, probe)) {
-            trace(tracePrefix(n) + statementPrefix(n) + *refusal);
-            return failed(statementPrefix(n) + *refusal);
-        }
-    }
-    StatementOutcome outcome = runStagedStatement(statement, staged, manager, ids, source, n);
-    if (outcome.error && !staged.secretValues.empty())
-        outcome.error = ResolvedSecretValues::mask(*outcome.error, staged.secretValues);
-    return outcome;
-}
-
-StatementOutcome runStagedStatement(const std::string& statement, const StagedStatement& staged,
-                                    DuckDbManager& manager, const RunIds& ids, const std::string& source, int n) {
-    const std::string& resolved = staged.executed;
     // The statement itself passed the policy already; only a resolved text needs a second look.
     const bool changed = resolved != statement;
     if (auto refusal = changed ? InterpreterPolicy::interpreterCommandPolicyError(resolved, statementTypeProbe(manager))
@@ -215,18 +176,12 @@ StatementOutcome runStagedStatement(const std::string& statement, const StagedSt
     const std::string upper = toUpper(resolved);
     const bool recognised = isRecognisedSql(upper);
     if (recognised) {
-        trace(tracePrefix(n) + "Executing command: " + oneLinePreview(staged.logged, 80) + "...");
+        trace(tracePrefix(n) + "Executing command: " + oneLinePreview(resolved, 80) + "...");
     } else {
         trace(tracePrefix(n) + "WARNING: Command does not match known SQL patterns, but attempting to execute anyway: " +
-              oneLinePreview(staged.logged, 100) + "...");
+              oneLinePreview(resolved, 100) + "...");
     }
     LoggedCommandOptions options{ids.flowId, ids.scriptId, ids.stepId, std::nullopt, nullptr};
-    if (!staged.secretValues.empty()) {
-        options.loggedSql = staged.logged;
-        options.redactError = [&staged](const std::string& text) {
-            return ResolvedSecretValues::mask(text, staged.secretValues);
-        };
-    }
     try {
         QueryResult result = manager.runLoggedCommand(source, resolved, options);
         if (!result.rows.empty()) {
@@ -238,7 +193,7 @@ StatementOutcome runStagedStatement(const std::string& statement, const StagedSt
         }
         StatementOutcome outcome{true, std::nullopt, std::nullopt};
         if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos) {
-            verifyCreatedTable(manager, staged.logged, n, result.rowsCreated);
+            verifyCreatedTable(manager, resolved, n, result.rowsCreated);
             // A wizard's import replayed: a loss is told, as the wizard told it.
             checkReplayedCsvImport(manager, resolved, source, [n, &outcome](const std::string& line) {
                 trace(tracePrefix(n) + line);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sql_executor/credential_statement_policy.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/utils/config_regex.h"
 
@@ -239,6 +240,7 @@ std::optional<std::string> InterpreterPolicy::interpreterCommandPolicyError(cons
     if ((classes && any(*classes, StatementClass::extension)) || extensionWord.matches(normalizedRuns))
         return std::string(kExtensionMessage);
     if (auto error = selfReferentialCreateTableError(runs)) return error;
+    if (auto error = CredentialStatementPolicy::secretStoreRefusal(statement)) return error;
 
     const std::string t = collapseWhitespace(statement);
     if (t.empty()) return std::nullopt;

@@ -1,6 +1,10 @@
 #include "ui/chatbot/ai_assistant.h"
 
+#include <algorithm>
 #include <numeric>
+
+#include <QEasingCurve>
+#include <QVariantAnimation>
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -47,25 +51,32 @@ AiAssistant* AiAssistant::install(MainWindow& window, ShellController& shell, Si
 
 AiAssistant::AiAssistant(MainWindow& window, ShellController& shell, SidebarController& sidebar, FlowPage& page,
                          FlowModel& flow)
-    : QObject(&window), window_(window), shell_(shell), sidebar_(sidebar), page_(page), flow_(flow) {
+    : QObject(window.mainPage()), window_(window), shell_(shell), sidebar_(sidebar), page_(page), flow_(flow) {
     ChatbotServices services;
     services.settings = [this]() -> AppSettings& { return shell_.rootState().settings(); };
     services.project = [this] {
         ChatProjectSnapshot project;
         const MainPageState& state = window_.pageState();
+        const bool acl = state.mode() == AppMode::ACL_Analytics;
         project.inputs.mode = state.mode();
-        const SidebarContents& contents = sidebar_.contents();
-        for (const SidebarItem& table : contents.tables) project.inputs.tableNames.push_back(table.name);
-        for (const SidebarItem& script : contents.scripts) project.inputs.scriptNames.push_back(script.name);
-        project.flowCount = contents.flows.size();
-        project.inputs.projectDbPath = state.projectDbPath();
-        project.inputs.flowName = state.currentFlowName();
-        project.inputs.aclProjectPath = state.aclProjectPath();
-        project.inputs.aclProjectName = state.aclProjectName();
+        // Only what belongs to the open project: the page keeps the other mode's path meanwhile.
+        if (acl) {
+            project.inputs.aclProjectPath = state.aclProjectPath();
+            project.inputs.aclProjectName = state.aclProjectName();
+        } else {
+            const SidebarContents& contents = sidebar_.contents();
+            for (const SidebarItem& table : contents.tables) project.inputs.tableNames.push_back(table.name);
+            for (const SidebarItem& script : contents.scripts) project.inputs.scriptNames.push_back(script.name);
+            project.flowCount = contents.flows.size();
+            project.inputs.projectDbPath = state.projectDbPath();
+        }
         project.inputs.qxjRules = shell_.rootState().settings().qxjRules;
-        project.tasks = flow_.tasks();
-        project.connections = flow_.connections();
-        project.projectName = state.projectName();
+        if (canvasOwner_ && *canvasOwner_ == openProject()) {
+            project.inputs.flowName = state.currentFlowName();
+            project.tasks = flow_.tasks();
+            project.connections = flow_.connections();
+        }
+        project.projectName = acl ? state.aclProjectName() : state.projectName();
         return project;
     };
     services.loadFlow = [this](const nlohmann::ordered_json& document, std::function<void(bool)> done) {
@@ -85,22 +96,91 @@ AiAssistant::AiAssistant(MainWindow& window, ShellController& shell, SidebarCont
     window_.mainPage()->splitter()->addWidget(panel_);
     window_.mainPage()->splitter()->setCollapsible(window_.mainPage()->splitter()->indexOf(panel_), false);
     panel_->hide();
+    flow_.addObserver(this);
+    stateListener_ = window_.pageState().addListener([this] { projectChanged(); });
+    connect(&sidebar_, &SidebarController::reloaded, this, [this] {
+        if (panel_ && panel_->isVisible()) panel_->refreshProject();
+    });
+    shownProject_ = openProject();
+    claimCanvas();
+}
+
+ChatbotWindow* AiAssistant::panel() const { return panel_; }
+
+AiAssistant::~AiAssistant() {
+    flow_.removeObserver(this);
+    window_.pageState().removeListener(stateListener_);
+}
+
+AiAssistant::CanvasOwner AiAssistant::openProject() const {
+    const MainPageState& state = window_.pageState();
+    const AppMode mode = state.mode();
+    return {mode, mode == AppMode::ACL_Analytics ? state.aclProjectPath() : state.projectDbPath()};
+}
+
+void AiAssistant::claimCanvas() {
+    canvasOwner_ = openProject();
+    if (panel_ && panel_->isVisible()) panel_->refreshProject();
+}
+
+void AiAssistant::projectChanged() {
+    const MainPageState& state = window_.pageState();
+    // A conversation is about one project: another one starts afresh, without the last one's
+    // messages or highlighted lines.
+    if (const CanvasOwner open = openProject(); open != shownProject_) {
+        shownProject_ = open;
+        if (panel_) {
+            panel_->clearChat();
+            panel_->setSelection(std::nullopt);
+        }
+    }
+    // A flow opened (by id, or by name in ACL mode) is the open project's, whatever it holds.
+    std::optional<std::string> flow = state.currentFlowId() ? state.currentFlowId() : state.currentFlowName();
+    if (flow != shownFlow_) {
+        shownFlow_ = flow;
+        if (flow) canvasOwner_ = openProject();
+    }
+    if (panel_ && panel_->isVisible()) panel_->refreshProject();
+}
+
+void AiAssistant::askAboutSelection(const SqlAiSelectionContext& selection) {
+    panel_->setSelection(selection);
+    if (!panel_->isVisible()) togglePanel();
+    panel_->composer()->field()->setFocus();
 }
 
 void AiAssistant::togglePanel() {
     if (panel_->isVisible()) return panel_->hide();
     panel_->refreshProject();
-    panel_->show();
     QSplitter* splitter = window_.mainPage()->splitter();
-    QList<int> sizes = splitter->sizes();
     const int index = splitter->indexOf(panel_);
+    QList<int> sizes = splitter->sizes();
     const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
-    const int wanted = std::min(800, std::max(panel_->minimumWidth(), total / 2));
-    if (index > 0 && sizes.size() > index) {
-        sizes[index - 1] = std::max(200, sizes[index - 1] - wanted);
-        sizes[index] = wanted;
-        splitter->setSizes(sizes);
-    }
+    // As wide as the page allows, up to 800, leaving the workspace room beside it.
+    const int wanted = std::clamp(total / 2, std::min(ChatbotWindow::kMinimumWidth, total / 2), 800);
+    panel_->setMinimumWidth(0);
+    panel_->show();
+    if (index <= 0 || sizes.size() <= index) return;
+    const int before = sizes[index - 1] + sizes[index];
+    // Slides in from the right edge: the workspace beside it gives the width up step by step.
+    auto* slide = new QVariantAnimation(panel_);
+    slide->setDuration(300);
+    slide->setEasingCurve(QEasingCurve::InOutCubic);
+    slide->setStartValue(0);
+    slide->setEndValue(wanted);
+    QPointer<ChatbotWindow> panel = panel_;
+    connect(slide, &QVariantAnimation::valueChanged, panel_, [panel, splitter, index, before](const QVariant& value) {
+        if (!panel) return;
+        QList<int> now = splitter->sizes();
+        if (now.size() <= index) return;
+        now[index] = value.toInt();
+        now[index - 1] = std::max(0, before - value.toInt());
+        splitter->setSizes(now);
+    });
+    connect(slide, &QVariantAnimation::finished, panel_, [panel] {
+        if (panel) panel->setMinimumWidth(ChatbotWindow::kMinimumWidth);
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
     panel_->composer()->field()->setFocus();
 }
 
@@ -138,8 +218,9 @@ void AiAssistant::loadDraftedFlow(const nlohmann::ordered_json& flow, std::funct
 }
 
 void AiAssistant::loadNamed(const nlohmann::ordered_json& flow, const std::string& name, std::function<void(bool)> done) {
+    const bool acl = window_.pageState().mode() == AppMode::ACL_Analytics;
     const auto path = window_.pageState().projectDbPath();
-    if (!path || config_text::isBlank(*path)) {
+    if (!acl && (!path || config_text::isBlank(*path))) {
         MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project before loading an AI flow."),
                          MessageBar::Kind::warning, 4000);
         return done(false);
@@ -153,40 +234,13 @@ void AiAssistant::loadNamed(const nlohmann::ordered_json& flow, const std::strin
         MessageBar::show(&window_, qs(config_text::join(checked->errors, " ")), MessageBar::Kind::error, 8000);
         return done(false);
     }
+    if (acl) return putOnCanvas(*checked, name, std::nullopt, std::move(done));
     QPointer<AiAssistant> self(this);
     window_.databaseWorker().post<std::string>(
         [name, db = *path](DuckDbManager&) { return FernhollowWorkflowSaver::insertNewEmptyFlow(name, db); }, this,
         [self, checked, name, done](std::string flowId) {
             if (!self) return done(false);
-            LoadedFlow loaded;
-            try {
-                loaded = FlowDocumentLoader::loadDocument(checked->document);
-            } catch (const std::exception& error) {
-                MessageBar::show(&self->window_, qs(std::string("Error loading workflow: ") + error.what()),
-                                 MessageBar::Kind::error, 5000);
-                return done(false);
-            }
-            loaded.flowName = name;
-            loaded.reviewItems = checked->reviewItems;
-            loaded.reviewItems.insert(loaded.reviewItems.begin(), kDraftedReviewItem);
-            if (checked->hasWarnings()) {
-                MessageBar::show(&self->window_,
-                                 qs("AI flow loaded with " + std::to_string(checked->warnings.size()) +
-                                    " warning(s). Review tasks marked Needs attention. " +
-                                    WorkflowImportValidator::summarizeWarnings(checked->warnings)),
-                                 MessageBar::Kind::warning, 10000);
-            }
-            FlowFileController& files = self->page_.files();
-            files.loadImportedFlow(std::move(loaded), flowId, name, [self, done] {
-                if (!self) return done(true);
-                self->page_.files().saveFlow([self, done](bool saved) {
-                    if (!saved && self)
-                        MessageBar::show(&self->window_,
-                                         QStringLiteral("Flow was created and loaded, but saving to the project failed. Try Save from the menu."),
-                                         MessageBar::Kind::warning, 4000);
-                    done(true);
-                });
-            });
+            self->putOnCanvas(*checked, name, flowId, done);
         },
         [self, done](const DatabaseError& error) {
             if (self)
@@ -194,6 +248,44 @@ void AiAssistant::loadNamed(const nlohmann::ordered_json& flow, const std::strin
                                  MessageBar::Kind::error, 5000);
             done(false);
         });
+}
+
+void AiAssistant::putOnCanvas(const WorkflowImportValidationResult& checked, const std::string& name,
+                              const std::optional<std::string>& flowId, std::function<void(bool)> done) {
+    LoadedFlow loaded;
+    try {
+        loaded = FlowDocumentLoader::loadDocument(checked.document);
+    } catch (const std::exception& error) {
+        MessageBar::show(&window_, qs(std::string("Error loading workflow: ") + error.what()), MessageBar::Kind::error,
+                         5000);
+        return done(false);
+    }
+    loaded.flowName = name;
+    loaded.reviewItems = checked.reviewItems;
+    loaded.reviewItems.insert(loaded.reviewItems.begin(), kDraftedReviewItem);
+    if (checked.hasWarnings()) {
+        MessageBar::show(&window_,
+                         qs("AI flow loaded with " + std::to_string(checked.warnings.size()) +
+                            " warning(s). Review tasks marked Needs attention. " +
+                            WorkflowImportValidator::summarizeWarnings(checked.warnings)),
+                         MessageBar::Kind::warning, 10000);
+    }
+    QPointer<AiAssistant> self(this);
+    page_.files().loadImportedFlow(std::move(loaded), flowId, name, [self, flowId, done] {
+        if (!self) return done(true);
+        // In ACL mode the flow waits, unsaved, for the user's save into the ACL project.
+        if (!flowId) {
+            self->window_.pageState().setSaved(false);
+            return done(true);
+        }
+        self->page_.files().saveFlow([self, done](bool saved) {
+            if (!saved && self)
+                MessageBar::show(&self->window_,
+                                 QStringLiteral("Flow was created and loaded, but saving to the project failed. Try Save from the menu."),
+                                 MessageBar::Kind::warning, 4000);
+            done(true);
+        });
+    });
 }
 
 void AiAssistant::createScript(const std::string& sql) {

@@ -1,13 +1,18 @@
 #include "ui/chatbot/chatbot_composer.h"
 
+#include <algorithm>
+
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "ui/chatbot/sql_selection_context_chip.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -28,6 +33,7 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
         box->setObjectName(QString::fromLatin1(name));
         box->setChecked(true);
         box->setFont(Theme::font(TextStyle::bodySmall));
+        box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);  // its count is never cut off
         parts->addWidget(box, placed / 3, placed % 3);
         ++placed;
         return box;
@@ -45,14 +51,20 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     rowsNote_->setFont(Theme::font(TextStyle::bodySmall));
     column->addWidget(rowsNote_);
 
+    chip_ = new SqlSelectionContextChip(this);
+    chip_->hide();
+    connect(chip_, &SqlSelectionContextChip::cleared, this, &ChatbotComposer::selectionCleared);
+    column->addWidget(chip_, 0, Qt::AlignLeft);
+
     field_ = new QPlainTextEdit(this);
     field_->setObjectName(QStringLiteral("chatbotInput"));
     field_->setPlaceholderText(QStringLiteral("Type your request..."));
     field_->setMinimumHeight(40);
     field_->setMaximumHeight(140);
-    field_->setFixedHeight(72);
     column->addWidget(field_);
     connect(field_, &QPlainTextEdit::textChanged, this, &ChatbotComposer::textChanged);
+    connect(field_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ChatbotComposer::fitField);
 
     auto* controls = new QHBoxLayout;
     controls->addStretch(1);
@@ -64,7 +76,11 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     connect(stop_, &QPushButton::clicked, this, &ChatbotComposer::stopRequested);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("chatbotCancelButton"));
-    connect(cancel_, &QPushButton::clicked, this, [this] { field_->clear(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (field_->toPlainText().isEmpty() && chip_->isHidden()) return;
+        field_->clear();
+        emit selectionCleared();
+    });
     discussion_ = new QPushButton(QStringLiteral("Response in discussion"), this);
     discussion_->setObjectName(QStringLiteral("chatbotSendDiscussion"));
     sql_ = new QPushButton(QStringLiteral("Response in SQL code"), this);
@@ -76,8 +92,11 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     controls->addWidget(discussion_);
     buttons->addWidget(sql_);
     buttons->addWidget(flow_);
-    for (QPushButton* button : {stop_, cancel_, discussion_, sql_, flow_})
-        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 40);
+    // Narrow padding, so two response buttons fit a row of the narrowest panel.
+    for (QPushButton* button : {stop_, cancel_, discussion_, sql_, flow_}) {
+        button->setStyleSheet(QStringLiteral("QPushButton { padding-left: 10px; padding-right: 10px; }"));
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 28);
+    }
     column->addLayout(controls);
     column->addLayout(buttons);
     const auto sendAs = [this](AIResponseType type) {
@@ -90,6 +109,20 @@ ChatbotComposer::ChatbotComposer(Send send, QWidget* parent) : QWidget(parent), 
     connect(flow_, &QPushButton::clicked, this, [sendAs] { sendAs(AIResponseType::flow); });
     setProject(AppMode::Fernhollow, 0, 0, 0, 0);
     textChanged();
+    fitField();
+}
+
+// One line high at first, growing with the text up to 140 pixels, then scrolling.
+void ChatbotComposer::fitField() {
+    const int lines = std::max(1, static_cast<int>(field_->document()->size().height()));
+    const int height = lines * field_->fontMetrics().lineSpacing() + 2 * static_cast<int>(field_->document()->documentMargin()) +
+                       2 * field_->frameWidth();
+    field_->setFixedHeight(std::clamp(height, 40, 140));
+}
+
+void ChatbotComposer::setSelectionLabel(const std::optional<QString>& label) {
+    chip_->setVisible(label.has_value());
+    if (label) chip_->setLabel(*label);
 }
 
 void ChatbotComposer::setProject(AppMode mode, std::size_t tables, std::size_t scripts, std::size_t flows,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QWidget>
 
@@ -12,6 +13,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace fernhollow::ui {
+
+class SqlSelectionContextChip;
 
 // The bottom of the chat panel: what the request will carry (each part can be turned off), the
 // text field and the response buttons. The text stays in the field until the panel has taken it.
@@ -27,6 +30,9 @@ public:
     PromptContextParts parts() const;
     // Empties the field after the panel took its text.
     void taken();
+    // The chip of the highlighted SQL the next request carries; none hides it.
+    void setSelectionLabel(const std::optional<QString>& label);
+    SqlSelectionContextChip* selectionChip() const { return chip_; }
 
     QPlainTextEdit* field() const { return field_; }
     QPushButton* button(AIResponseType type) const;
@@ -36,11 +42,15 @@ public:
 
 signals:
     void stopRequested();
+    // The chip's close mark or Cancel dropped the highlighted SQL.
+    void selectionCleared();
 
 private:
     void textChanged();
+    void fitField();
 
     Send send_;
+    SqlSelectionContextChip* chip_;
     QPlainTextEdit* field_;
     QCheckBox* tables_;
     QCheckBox* scripts_;

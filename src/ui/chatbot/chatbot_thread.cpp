@@ -144,7 +144,7 @@ std::string ChatbotThread::formatAge(const ChatLocalDateTime& timestamp, const C
            " " + std::to_string(clock.hours().count()) + ":" + (minute < 10 ? "0" : "") + std::to_string(minute);
 }
 
-void ChatbotThread::show(const ChatConversation& conversation, bool loading) {
+void ChatbotThread::show(const ChatConversation& conversation, bool loading, long long requestTokens) {
     using namespace chatbot_thread_detail;
     const auto& messages = conversation.messages();
     empty_->setVisible(messages.empty() && !loading);
@@ -172,7 +172,7 @@ void ChatbotThread::show(const ChatConversation& conversation, bool loading) {
     }
     listLayout_->addStretch(1);
     footer_->setVisible(!messages.empty());
-    const long long estimate = conversation.estimatedTokenCount();
+    const long long estimate = requestTokens > 0 ? requestTokens : conversation.estimatedTokenCount();
     const int limit = conversation.settings().maxContextTokens;
     const bool over = estimate > limit;
     footer_->setText(QStringLiteral("Context: %1/%2 tokens").arg(estimate).arg(limit) +

@@ -47,7 +47,8 @@ class ChatbotThread : public QWidget {
     Q_OBJECT
 public:
     ChatbotThread(MessageActions actions, QWidget* parent = nullptr);
-    void show(const ChatConversation& conversation, bool loading);
+    // `requestTokens`: what the last request sent weighed, the footer's count.
+    void show(const ChatConversation& conversation, bool loading, long long requestTokens);
     QScrollArea* scrollArea() const { return scroll_; }
 
     // "Just now", "<m>m ago", "<h>h ago", else "d/M H:mm".

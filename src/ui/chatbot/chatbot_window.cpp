@@ -8,8 +8,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/chatbot/ai_service.h"
 #include "core/chatbot/message_parser.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/models/app_settings.h"
@@ -48,7 +50,7 @@ ChatbotWindow::ChatbotWindow(DatabaseWorker& worker, ChatbotServices services, Q
     setFrameShape(QFrame::NoFrame);
     setProperty("panel", QStringLiteral("surface"));
     setAttribute(Qt::WA_StyledBackground);
-    setMinimumWidth(560);
+    setMinimumWidth(kMinimumWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -82,6 +84,7 @@ ChatbotWindow::ChatbotWindow(DatabaseWorker& worker, ChatbotServices services, Q
         if (services_.openHelp) services_.openHelp();
     });
     connect(composer_, &ChatbotComposer::stopRequested, this, &ChatbotWindow::stopRequests);
+    connect(composer_, &ChatbotComposer::selectionCleared, this, [this] { setSelection(std::nullopt); });
     refreshProject();
     redraw();
 }
@@ -99,6 +102,13 @@ void ChatbotWindow::refreshProject() {
     header_->setProjectName(project.projectName);
     composer_->setProject(project.inputs.mode, project.inputs.tableNames.size(), project.inputs.scriptNames.size(),
                           project.flowCount, project.tasks.size());
+}
+
+void ChatbotWindow::setSelection(const std::optional<SqlAiSelectionContext>& selection) {
+    const bool arrived = selection && !selection_;
+    selection_ = selection;
+    composer_->setSelectionLabel(selection ? std::optional<QString>(qs(selection->displayLabel())) : std::nullopt);
+    if (arrived) QTimer::singleShot(0, composer_->field(), [field = composer_->field()] { field->setFocus(); });
 }
 
 void ChatbotWindow::refuse(const QString& why, int kind) {
@@ -119,6 +129,7 @@ void ChatbotWindow::send(const QString& typed, AIResponseType type) {
     }
     refreshProject();
     auto project = std::make_shared<ChatProjectSnapshot>(services_.project());
+    project->inputs.selection = selection_;
     const PromptContextParts parts = composer_->parts();
     QPointer<ChatbotWindow> self(this);
     worker_.post<std::string>(
@@ -152,10 +163,12 @@ void ChatbotWindow::sendPrompt(const QString& typed, AIResponseType type, const 
     message.timestamp = localNow();
     conversation_ = conversation_.copyWith(std::nullopt, chat).addMessage(std::move(message));
     composer_->taken();
+    setSelection(std::nullopt);
     ++loading_;
-    redraw();
     const std::string summary = ChatPrompt::projectSummary(project.projectName, project.inputs.tableNames.size(),
                                                            project.inputs.scriptNames.size(), project.tasks.size());
+    lastRequestTokens_ = AIService::requestTokenEstimate(conversation_.messages(), prompt, chat, summary);
+    redraw();
     QPointer<ChatbotWindow> self(this);
     runner_->send(conversation_.messages(), prompt, chat, summary, [self, mode](AiReplyOutcome outcome) {
         if (self) self->receive(outcome.reply, outcome.error, mode);
@@ -190,11 +203,12 @@ void ChatbotWindow::stopRequests() { runner_->cancel(); }
 
 void ChatbotWindow::clearChat() {
     conversation_ = conversation_.clearMessages();
+    lastRequestTokens_ = 0;
     redraw();
 }
 
 void ChatbotWindow::redraw() {
-    thread_->show(conversation_, loading_ > 0);
+    thread_->show(conversation_, loading_ > 0, lastRequestTokens_);
     composer_->setWaiting(loading_ > 0);
 }
 

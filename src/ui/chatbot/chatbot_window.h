@@ -58,6 +58,8 @@ struct ChatbotServices {
 class ChatbotWindow : public QFrame {
     Q_OBJECT
 public:
+    // Narrow enough to sit beside the sidebar and the workspace in a 1280-pixel window.
+    static constexpr int kMinimumWidth = 420;
     ChatbotWindow(DatabaseWorker& worker, ChatbotServices services, QWidget* parent = nullptr);
     ~ChatbotWindow() override;
 
@@ -67,6 +69,11 @@ public:
     void clearChat();
     // Re-reads the project for the composer's labels and the header.
     void refreshProject();
+    // Lines highlighted in a script, sent with the next request; the composer shows them as a chip.
+    void setSelection(const std::optional<SqlAiSelectionContext>& selection);
+    const std::optional<SqlAiSelectionContext>& selection() const { return selection_; }
+    // What the last request sent weighed (system text, history and prompt), for the footer.
+    long long lastRequestTokens() const { return lastRequestTokens_; }
     // Opens the "SQL Code Generated" dialog for drafted SQL.
     void showSqlCodeDialog(const std::string& sql);
 
@@ -98,6 +105,8 @@ private:
     AiRequestRunner* runner_;
     ChatConversation conversation_;
     int loading_ = 0;
+    std::optional<SqlAiSelectionContext> selection_;
+    long long lastRequestTokens_ = 0;
 };
 
 }  // namespace fernhollow::ui

@@ -443,11 +443,11 @@ bool FlowFileController::loadFlowFile(const std::string& path) {
     return true;
 }
 
-void FlowFileController::loadImportedFlow(LoadedFlow flow, const std::string& flowId, const std::string& name,
-                                          std::function<void()> done) {
+void FlowFileController::loadImportedFlow(LoadedFlow flow, const std::optional<std::string>& flowId,
+                                          const std::string& name, std::function<void()> done) {
     flowSource_.reset();
     pendingReview_ = flow.reviewItems;
-    if (!pendingReview_.empty()) reviewByFlowId_[flowId] = pendingReview_;
+    if (!pendingReview_.empty() && flowId) reviewByFlowId_[*flowId] = pendingReview_;
     state_.setCurrentFlow(flowId, name);
     state_.setViewedTableName(std::nullopt);
     state_.setViewMode(UiViewMode::ViewFlow);

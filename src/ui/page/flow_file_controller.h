@@ -53,9 +53,10 @@ public:
     void loadFlowFromProject(const std::string& flowId, std::function<void(bool)> done = {});
     // A flow file named on the command line; a failure leaves the open flow as it was.
     bool loadFlowFile(const std::string& path);
-    // A flow from outside already stored as the (empty) row `flowId`: it becomes the open flow,
+    // A flow from outside already stored as the (empty) row `flowId` (none in ACL mode, where the
+    // user's save writes it into the ACL project): it becomes the open flow,
     // its review items are asked before its first run, and `done` runs once it is on the canvas.
-    void loadImportedFlow(LoadedFlow flow, const std::string& flowId, const std::string& name,
+    void loadImportedFlow(LoadedFlow flow, const std::optional<std::string>& flowId, const std::string& name,
                           std::function<void()> done = {});
     // Puts a loaded flow on the canvas, then refreshes its fields and makes it the only undo state.
     void applyLoadedFlow(LoadedFlow flow, std::function<void()> done = {});

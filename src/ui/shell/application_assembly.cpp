@@ -96,7 +96,7 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     linkSidebarToFlowPage(*sidebar_, *page_, *runs_);
     linkRunsToSidebar();
     AlteryxImportCommand::install(window, *page_, [sidebar] { sidebar->reload(); });
-    AiAssistant::install(window, *shell_, *sidebar_, *page_, flow_);
+    assistant_ = AiAssistant::install(window, *shell_, *sidebar_, *page_, flow_);
     FtxIntegration::install(window, *shell_, flow_, page_->files(), *runs_);
     installAclMode({window, *shell_, flow_, *page_, *sidebar_, *runs_});
     installAppSettingsCommands(window, *shell_, *workspace_);
@@ -147,6 +147,10 @@ void ApplicationAssembly::linkRunsToSidebar() {
                          ManualSqlRunner::execute(window->databaseWorker(), window->mainPage(), sql.toStdString(),
                                                   {window->pageState().projectDbPath(), std::nullopt,
                                                    [host] { host->reloadAfterAdhocSql(); }});
+                     });
+    QObject::connect(editor, &SqlScriptEditorView::askAiRequested, sidebar_,
+                     [this](const SqlAiSelectionContext& selection) {
+                         if (assistant_) assistant_->askAboutSelection(selection);
                      });
 }
 

@@ -14,6 +14,7 @@ class DuckDbManager;
 
 namespace fernhollow::ui {
 
+class AiAssistant;
 class FlowModelRunHost;
 class FlowPage;
 class FlowRunController;
@@ -65,6 +66,7 @@ public:
     SidebarController& sidebar() const { return *sidebar_; }
     TableDataView& dataView() const { return *dataView_; }
     FlowPage& page() const { return *page_; }
+    AiAssistant& assistant() const { return *assistant_; }
 
 private:
     void linkRunsToSidebar();
@@ -78,6 +80,7 @@ private:
     FlowWorkspaceView* workspace_ = nullptr;
     TaskEditorOpener* editors_ = nullptr;
     SidebarController* sidebar_ = nullptr;
+    AiAssistant* assistant_ = nullptr;
     TableDataView* dataView_ = nullptr;
     VisualizationWorkspaceView* charts_ = nullptr;
     FlowPage* page_ = nullptr;

@@ -16,6 +16,8 @@ NameDialog::NameDialog(const QString& title, const QString& prompt, const QStrin
     setObjectName(QStringLiteral("nameDialog"));
     setWindowTitle(title);
     setMinimumWidth(360);
+    // Opaque over whatever it is opened above, the chat panel included.
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     if (!prompt.isEmpty()) layout->addWidget(new QLabel(prompt, this));
     auto* label = new QLabel(fieldLabel, this);

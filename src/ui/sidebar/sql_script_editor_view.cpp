@@ -243,20 +243,43 @@ void SqlScriptEditorView::saveAndRun() {
     });
 }
 
+std::optional<SqlAiSelectionContext> SqlScriptEditorView::selectionContext() const {
+    const QTextCursor cursor = text_->textCursor();
+    // Offsets in UTF-8 bytes, as the record counts them; the text with plain line feeds.
+    const QString all = text_->toPlainText();
+    const auto utf8Offset = [&all](int position) {
+        return static_cast<long long>(all.left(position).toUtf8().size());
+    };
+    TextSelection selection{all.toStdString(), utf8Offset(cursor.anchor()), utf8Offset(cursor.position())};
+    return SqlAiSelectionContext::fromController(
+        selection, scriptId_.empty() ? std::nullopt : std::optional<std::string>(scriptId_), scriptName_);
+}
+
 void SqlScriptEditorView::showTextMenu(const QPoint& position) {
     QMenu* menu = text_->createStandardContextMenu(position);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (text_->textCursor().hasSelection()) {
         menu->addSeparator();
-        QAction* run = menu->addAction(QStringLiteral("Run this code"));
-        run->setObjectName(QStringLiteral("runSelectionAction"));
-        connect(run, &QAction::triggered, this, [this] {
-            const QString selected = text_->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
-            if (selected.trimmed().isEmpty()) {
+        // Both ask for a selection that is not only blanks.
+        const auto withSelection = [this](auto act) {
+            const auto context = selectionContext();
+            if (!context) {
                 MessageBar::show(window(), QStringLiteral("Select some SQL code first"), MessageBar::Kind::warning);
                 return;
             }
-            emit runSelectionRequested(selected);
+            act(*context);
+        };
+        QAction* run = menu->addAction(QStringLiteral("Run this code"));
+        run->setObjectName(QStringLiteral("runSelectionAction"));
+        connect(run, &QAction::triggered, this, [this, withSelection] {
+            withSelection([this](const SqlAiSelectionContext& context) {
+                emit runSelectionRequested(QString::fromStdString(context.selectedSql));
+            });
+        });
+        QAction* ask = menu->addAction(QStringLiteral("Ask for AI assistance"));
+        ask->setObjectName(QStringLiteral("askAiSelectionAction"));
+        connect(ask, &QAction::triggered, this, [this, withSelection] {
+            withSelection([this](const SqlAiSelectionContext& context) { emit askAiRequested(context); });
         });
     }
     menu->popup(text_->viewport()->mapToGlobal(position));

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "core/models/ai_chat_records.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -45,6 +47,8 @@ public:
     QPushButton* saveAsButton() const { return saveAs_; }
     QPushButton* saveAndRunButton() const { return saveAndRun_; }
     QLabel* titleLabel() const { return title_; }
+    // The highlighted lines as the assistant gets them; none without a selection that is not blank.
+    std::optional<SqlAiSelectionContext> selectionContext() const;
 
 signals:
     void closeRequested();
@@ -56,6 +60,8 @@ signals:
     void runRequested(const QString& scriptId, const QString& name, const QString& sql);
     // Highlighted text to run as manual SQL.
     void runSelectionRequested(const QString& sql);
+    // Highlighted lines to ask the AI assistant about.
+    void askAiRequested(const fernhollow::SqlAiSelectionContext& selection);
 
 private:
     void load();

@@ -12,12 +12,22 @@ struct SqlCase {
     const char* text;
 };
 
-// SQL is taken only where the reply marks it; prose that mentions select gives none.
+// SQL is taken where the reply marks it, or where it writes a SELECT as SQL; prose that uses the
+// English word gives none.
 const SqlCase kSqlCases[] = {
     {"no tags", "  Just talk.  ", std::nullopt, "Just talk."},
     {"prose with select", "You could select the rows you need.\n\nThen sort them.", std::nullopt,
      "You could select the rows you need.\n\nThen sort them."},
-    {"unlabelled fence of SELECT", "```\nSELECT 1\n```", std::nullopt, "```\nSELECT 1\n```"},
+    {"Select starting a sentence", "Select the rows you need, then sort them.", std::nullopt,
+     "Select the rows you need, then sort them."},
+    {"unlabelled fence of SELECT", "```\nselect 1\n```", "select 1", "```\nselect 1\n```"},
+    {"unlabelled fence of other SQL", "```\ncreate table x as select 1\n```", std::nullopt,
+     "```\ncreate table x as select 1\n```"},
+    {"bare SELECT to its last semicolon", "Run:\nSELECT a FROM t; SELECT b FROM u;\nDone.",
+     "SELECT a FROM t; SELECT b FROM u;", "Run:\nSELECT a FROM t; SELECT b FROM u;\nDone."},
+    {"bare SELECT to the empty line", "Try SELECT a\nFROM t\n\nThat lists a.", "SELECT a\nFROM t",
+     "Try SELECT a\nFROM t\n\nThat lists a."},
+    {"SELECT inside a word", "The PRESELECTED rows.", std::nullopt, "The PRESELECTED rows."},
     {"sql block", "Here:<sql> SELECT * FROM t; </sql>", "SELECT * FROM t;", "Here:"},
     {"message and sql blocks", "<message> Total </message><sql>SELECT 2</sql>", "SELECT 2", "Total"},
     {"two sql blocks", "A<sql>SELECT 1</sql>B<sql>SELECT 2</sql>", "SELECT 1", "AB"},
@@ -26,7 +36,7 @@ const SqlCase kSqlCases[] = {
     {"empty sql block", "Nothing<sql>  </sql>", "", "Nothing"},
 };
 
-TEST(MessageParserTest, sqlComesOnlyFromMarkedBlocks) {
+TEST(MessageParserTest, sqlComesFromMarkedBlocksOrAWrittenSelect) {
     for (const SqlCase& one : kSqlCases) {
         SCOPED_TRACE(one.name);
         const ParsedMessage parsed = MessageParser::parseMessage(one.reply);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/chatbot/default_qxj_rules.h"
 #include "core/chatbot/prompt_context.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -50,6 +51,15 @@ TEST_F(PromptContextTest, describesTablesScriptsFlowsAndTheCanvasButNeverTableRo
     EXPECT_FALSE(holds(context, "<qxj_rules>"));
     EXPECT_TRUE(holds(PromptContextBuilder::build(inputs, {}, AIResponseType::sql, &db), "secret_body_marker"));
     EXPECT_TRUE(holds(PromptContextBuilder::build(inputs, {}, AIResponseType::flow, &db), "<qxj_rules>"));
+}
+
+TEST(PromptRulesTest, theUsersRulesOrElseTheBuiltInOnesAreSent) {
+    const std::string builtIn = PromptContextBuilder::rulesBlock(std::nullopt);
+    EXPECT_EQ(builtIn, "<qxj_rules>\nQXJ Rules and Guidelines:\n\n" + DefaultQxjRules::load() + "</qxj_rules>\n");
+    EXPECT_TRUE(holds(DefaultQxjRules::load(), "Join Table: keys|joinType|primaryTaskId|secondaryTaskId"));
+    EXPECT_EQ(PromptContextBuilder::rulesBlock(std::string()), builtIn);
+    EXPECT_EQ(PromptContextBuilder::rulesBlock(std::string("Only Open Table.")),
+              "<qxj_rules>\nQXJ Rules and Guidelines:\n\nOnly Open Table.\n</qxj_rules>\n");
 }
 
 TEST_F(PromptContextTest, aPartTurnedOffIsNotSent) {

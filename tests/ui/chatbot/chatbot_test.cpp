@@ -7,14 +7,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,8 +32,12 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/models/app_settings.h"
+#include "core/project_items/sql_script_store.h"
+#include "core/secrets/secrets_repository.h"
+#include "core/shell/main_page_state.h"
 #include "core/shell/root_app_state.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/data_protection.h"
 #include "support/fake_ai_provider.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
@@ -39,16 +48,20 @@
 #include "ui/chatbot/chatbot_composer.h"
 #include "ui/chatbot/chatbot_thread.h"
 #include "ui/chatbot/chatbot_window.h"
+#include "ui/chatbot/sql_selection_context_chip.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
+#include "ui/runs/manual_sql_dialog.h"
 #include "ui/shell/application_assembly.h"
 #include "ui/shell/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/shell/start_screen.h"
 #include "core/shell/shell_command.h"
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sql_script_editor_view.h"
 #include "ui/viewer/ai_explorer_view.h"
 #include "ui/viewer/unified_table_viewer.h"
 
@@ -98,8 +111,7 @@ protected:
         QTRY_VERIFY(!app->sidebar().contents().tables.empty());
         // The start's "project loaded" bar would cover the composer in the screenshots.
         if (MessageBar* bar = MessageBar::current(&app->window())) bar->deleteLater();
-        assistant = app->window().findChild<AiAssistant*>();
-        ASSERT_NE(assistant, nullptr);
+        assistant = &app->assistant();
     }
     void TearDown() override {
         app.reset();
@@ -307,11 +319,13 @@ TEST_F(ChatbotWindowTest, draftedSqlIsStoredAsAScriptAndNotRun) {
     ASSERT_NE(name, nullptr);
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Big amounts"));
+    shot(name->window(), QStringLiteral("create_script_dialog"));
     QSignalSpy created(assistant, &AiAssistant::scriptCreated);
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(created.count() > 0 || created.wait(10000));
     QTRY_VERIFY(!app->sidebar().contents().scripts.empty());
     EXPECT_EQ(app->sidebar().contents().scripts.front().name, "Big amounts");
+    QTRY_COMPARE(panel->composer()->partToggle("contextScripts")->text(), QStringLiteral("Scripts (1)"));
     // Nothing ran: the drafted table does not exist.
     bool bigExists = true;
     app->window().databaseWorker().post<bool>(
@@ -479,6 +493,322 @@ TEST_F(ChatbotWindowTest, theAiExplorerPreviewsTheOneSelectTheProviderDrafted) {
     QTRY_VERIFY(!app->sidebar().contents().tables.empty());
     EXPECT_EQ(app->sidebar().contents().tables.front().name, "Ledger");
     shot(&app->window(), QStringLiteral("explorer_refused"));
+}
+
+// The prompt the provider got last (the final user message) and the message before it.
+struct SentRequest {
+    std::string prompt;
+    std::string shown;  // the user's message as the history carries it
+    long long tokens = 0;
+};
+SentRequest sentRequest(const std::string& body) {
+    const auto json = nlohmann::json::parse(body);
+    SentRequest sent;
+    const auto& messages = json.at("messages");
+    for (const auto& message : messages) sent.tokens += AIService::estimateTokens(message.at("content").get<std::string>());
+    sent.prompt = messages.back().at("content").get<std::string>();
+    if (messages.size() >= 2) sent.shown = messages[messages.size() - 2].at("content").get<std::string>();
+    return sent;
+}
+
+TEST_F(ChatbotWindowTest, aHighlightedSelectionReachesTheChatAndIsAnsweredShort) {
+    use(AIProvider::ollama);
+    const std::string body = "-- totals\nSELECT id,\n  amount FROM Ledger;\nSELECT 1;";
+    std::string scriptId;
+    app->window().databaseWorker().post<std::string>(
+        [p = path, body](DuckDbManager& manager) {
+            const auto held = manager.holdProject(p);
+            return SqlScriptStore::createScript(manager, "Totals", body, std::nullopt);
+        },
+        &app->window(), [&scriptId](std::string id) { scriptId = std::move(id); });
+    QTRY_VERIFY(!scriptId.empty());
+    app->sidebar().reload();
+    app->sidebar().openScript(scriptId, "Totals");
+    SqlScriptEditorView* editor = nullptr;
+    QTRY_VERIFY((editor = app->window().findChild<SqlScriptEditorView*>()) && editor->isVisible() &&
+                editor->textEdit()->toPlainText().contains(QStringLiteral("amount")));
+    // Lines 2 and 3 highlighted, then the text's context menu, as a right click opens it.
+    QPlainTextEdit* text = editor->textEdit();
+    QTextCursor cursor(text->document());
+    cursor.setPosition(text->toPlainText().indexOf(QStringLiteral("SELECT id")));
+    cursor.setPosition(text->toPlainText().indexOf(QStringLiteral("Ledger;")) + 7, QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    const QPoint at = text->cursorRect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(text->viewport(), &click);
+    QAction* askAi = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                askAi = menu->findChild<QAction*>(QStringLiteral("askAiSelectionAction"));
+        return askAi != nullptr;
+    }());
+    EXPECT_EQ(askAi->text(), QStringLiteral("Ask for AI assistance"));
+    auto* menu = qobject_cast<QMenu*>(askAi->parent());
+    shot(menu, QStringLiteral("selection_menu"));
+    menu->close();
+    askAi->trigger();
+
+    ChatbotWindow* panel = assistant->panel();
+    QTRY_VERIFY(panel->isVisible() && panel->composer()->selectionChip()->isVisible());
+    EXPECT_EQ(panel->composer()->selectionChip()->label(), QStringLiteral("Totals (2-3)"));
+    shot(&app->window(), QStringLiteral("selection_chip"));
+
+    const std::string answer = "It lists id and amount of every Ledger row; add WHERE amount > 0 to drop empty ones.";
+    server.reply(FakeAiProvider::ollamaChat, answer);
+    ASSERT_TRUE(ask(panel, QStringLiteral("What does this do?"), AIResponseType::discussion));
+    const SentRequest sent = sentRequest(server.last(FakeAiProvider::ollamaChat).body);
+    for (const std::string& part :
+         {std::string("<sql_selection_context>"), std::string("SQL script \"Totals\" (lines 2-3)"),
+          "Script id: " + scriptId, std::string("```sql\nSELECT id,\n  amount FROM Ledger;\n```"),
+          std::string("Please provide your opinion and discussion on this topic. Stick to topics related to data "
+                      "analytics and data analysis.\n\nKeep your answer SHORT and SUCCINCT.")})
+        EXPECT_NE(sent.prompt.find(part), std::string::npos) << part << "\n" << sent.prompt;
+    EXPECT_TRUE(sent.shown.starts_with("[Totals (2-3)]\n\nWhat does this do?")) << sent.shown;
+    EXPECT_EQ(lastBubbleText(panel), QString::fromStdString(answer));
+    EXPECT_FALSE(panel->composer()->selectionChip()->isVisible());
+    shot(&app->window(), QStringLiteral("selection_answered"));
+
+    // The next request goes without the selection.
+    server.reply(FakeAiProvider::ollamaChat, "ok");
+    ASSERT_TRUE(ask(panel, QStringLiteral("And in general?"), AIResponseType::discussion));
+    EXPECT_EQ(sentRequest(server.last(FakeAiProvider::ollamaChat).body).prompt.find("<sql_selection_context>"),
+              std::string::npos);
+}
+
+TEST_F(ChatbotWindowTest, theFooterCountsTheRequestAsSent) {
+    use(AIProvider::ollama);
+    server.reply(FakeAiProvider::ollamaChat, "ok");
+    ChatbotWindow* panel = openPanel();
+    EXPECT_EQ(panel->composer()->partToggle("contextTables")->text(), QStringLiteral("Table schemas (1)"));
+    EXPECT_EQ(panel->composer()->partToggle("contextScripts")->text(), QStringLiteral("Scripts (0)"));
+    ASSERT_TRUE(ask(panel, QStringLiteral("Hello"), AIResponseType::flow));
+    const SentRequest sent = sentRequest(server.last(FakeAiProvider::ollamaChat).body);
+    EXPECT_GT(sent.tokens, 500) << "the request carries the schemas and the rules";
+    EXPECT_NE(sent.prompt.find("Open Table: inputData is the name of a table"), std::string::npos) << "the default rules";
+    EXPECT_EQ(sent.prompt.find("No QXJ Rules configured"), std::string::npos);
+    auto* footer = panel->findChild<QLabel*>(QStringLiteral("chatbotContextFooter"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->text(), QStringLiteral("Context: %1/4000 tokens").arg(sent.tokens));
+}
+
+TEST_F(ChatbotWindowTest, thePanelSlidesInAndFitsA1280By800Window) {
+    app->window().resize(1280, 800);
+    QTRY_COMPARE(app->window().size(), QSize(1280, 800));
+    auto* button = app->window().findChild<QAbstractButton*>(QStringLiteral("toolButton_toggleAssistant"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ChatbotWindow* panel = assistant->panel();
+    auto* slide = panel->findChild<QVariantAnimation*>();
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->duration(), 300);
+    QTRY_COMPARE(panel->minimumWidth(), ChatbotWindow::kMinimumWidth);
+    const QRect window = app->window().rect();
+    const auto placed = [this](QWidget* widget) {
+        return QRect(widget->mapTo(&app->window(), QPoint(0, 0)), widget->size());
+    };
+    EXPECT_TRUE(window.contains(placed(panel))) << "panel at " << placed(panel).x() << "+" << panel->width();
+    const std::vector<QWidget*> parts = {panel->header()->closeButton(), panel->composer()->button(AIResponseType::flow),
+                                         panel->composer()->partToggle("contextRules"),
+                                         panel->findChild<QWidget*>(QStringLiteral("chatbotEmptyState"))};
+    for (QWidget* part : parts) {
+        ASSERT_NE(part, nullptr);
+        EXPECT_TRUE(window.contains(placed(part))) << part->objectName().toStdString();
+    }
+    shot(&app->window(), QStringLiteral("panel_1280x800"));
+}
+
+// The statements a user tried in Manual SQL to read a stored secret back: refused, and the value is
+// in no table, no file byte and nothing the window shows.
+TEST_F(ChatbotWindowTest, manualSqlCannotReadAStoredSecretBack) {
+    const std::string value = "Erp-0ld-Pa55word";
+    bool stored = false;
+    app->window().databaseWorker().post<bool>(
+        [p = path, value](DuckDbManager& manager) {
+            const auto held = manager.holdProject(p);
+            SecretsRepository(DpapiSecretEncryption::instance())
+                .addSecret(manager, "ERP_Prod", QxjSecretType::password, value, std::string("erp"), {});
+            return true;
+        },
+        &app->window(), [&stored](bool done) { stored = done; });
+    QTRY_VERIFY(stored);
+    const char* const statements[] = {
+        "CREATE OR REPLACE SECRET leak1 (TYPE http, BEARER_TOKEN '{{SECRET.ERP_Prod.password}}');\n"
+        "CREATE TABLE secret_probe2 AS SELECT name, secret_string FROM duckdb_secrets();",
+        "CREATE TABLE secret_probe3 AS SELECT * FROM query('SELECT secret_string FROM duckdb_secrets()');",
+        "CREATE PERSISTENT SECRET kept (TYPE http, BEARER_TOKEN '{{SECRET.ERP_Prod.password}}');",
+    };
+    int n = 0;
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        app->window().actions().action(ShellCommand::manualSqlCode)->trigger();
+        auto* dialog = waitFor<ManualSqlDialog>(QStringLiteral("manualSqlDialog"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->editor()->setPlainText(QString::fromUtf8(sql));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("manualSqlExecute")), Qt::LeftButton);
+        // The run's report: the dialog that names the refusal.
+        QDialog* error = nullptr;
+        QString shown;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QDialog*>(top);
+                if (!d || d == dialog || !d->isVisible()) continue;
+                QString text;
+                for (QWidget* part : d->findChildren<QWidget*>()) {
+                    if (auto* label = qobject_cast<QLabel*>(part)) text += label->text();
+                    if (auto* box = qobject_cast<QPlainTextEdit*>(part)) text += box->toPlainText();
+                }
+                if (text.contains(QStringLiteral("secret"), Qt::CaseInsensitive)) {
+                    error = d;
+                    shown = text;
+                }
+            }
+            return error != nullptr;
+        }(), 10000);
+        EXPECT_FALSE(shown.contains(QString::fromStdString(value)));
+        shot(error, QStringLiteral("leak_refused_%1").arg(++n));
+        error->close();
+        QTRY_VERIFY(!error->isVisible());
+    }
+    bool none = false;
+    app->window().databaseWorker().post<bool>(
+        [p = path](DuckDbManager& manager) {
+            const auto held = manager.holdProject(p);
+            return manager.query("SELECT * FROM duckdb_secrets()").empty() &&
+                   manager.query("SELECT 1 FROM information_schema.tables WHERE table_name LIKE 'secret_probe%'").empty();
+        },
+        &app->window(), [&none](bool empty) { none = empty; });
+    QTRY_VERIFY(none);
+    for (const std::string& file : {path, path + ".wal"})
+        EXPECT_EQ(fileBytes(file).find(value), std::string::npos) << file;
+}
+
+// The assistant around an ACL project opened from the start screen, and the project opened after it.
+class ChatbotAclTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AIService::setEndpoints({server.base(), server.base()});
+        AIService::setTimeouts({});
+        aclPath = (dir / "Audit.ACL").string();
+        std::ofstream(aclPath) << "@ACL1800\n^LAYOUT  Sales  20  D\nAmount  ASCII  1  20  \n"
+                                  "^FORMAT   Sales Sales \"\" \"Sales.FIL\" 0 ASCII\n";
+        std::ofstream(dir / "Sales.FIL") << std::string(40, ' ');
+        ownPath = (dir / "Own.qxj").string();
+        db.openProject(ownPath);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+        db.execute("CREATE TABLE Ledger AS SELECT range AS id FROM range(3)");
+        db.closeProject();
+        AppSettings settings;
+        settings.startupSetupGuideDismissed = true;
+        settings.aclAnalyticsEnabled = true;
+        settings.aclExecutablePath = "/bin/false";
+        settings.aiEnabled = true;
+        settings.aiProvider = AIProvider::ollama;
+        settings.ollamaBaseUrl = server.base();
+        settings.ollamaModel = "llama3.2";
+        ASSERT_TRUE(settings.save());
+        app = std::make_unique<ApplicationAssembly>(
+            ApplicationAssembly::Inputs{db, std::nullopt, "/bin/false", std::make_shared<testing::FakeCrontab>()});
+        app->shell().setFileChooser([this](const QString&, const QString&) { return QString::fromStdString(chosen); });
+        app->window().resize(1280, 800);
+        app->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+    }
+    void TearDown() override {
+        app.reset();
+        db.closeProject();
+        AIService::setEndpoints({});
+    }
+    MainPageState& state() { return app->window().pageState(); }
+    // A start screen tile, with the file chooser answering `file`.
+    void openFromStartScreen(const char* tile, const std::string& file) {
+        chosen = file;
+        QAbstractButton* open = nullptr;
+        QTRY_VERIFY((open = app->window().startScreen()->findChild<QAbstractButton*>(QString::fromLatin1(tile))) &&
+                    open->isVisible());
+        QTest::mouseClick(open, Qt::LeftButton);
+    }
+    ChatbotWindow* panel() { return app->assistant().panel(); }
+    ChatbotWindow* openPanel() {
+        if (!panel()->isVisible()) app->window().actions().action(ShellCommand::toggleAssistant)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+        return panel();
+    }
+    bool ask(const QString& text, AIResponseType type) {
+        QPlainTextEdit* field = panel()->composer()->field();
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        QSignalSpy handled(panel(), &ChatbotWindow::replyHandled);
+        QTest::mouseClick(panel()->composer()->button(type), Qt::LeftButton);
+        return handled.wait(10000);
+    }
+    void shot(const QString& name) { testing::saveScreenshot(&app->window(), kScreens, name); }
+
+    FakeAiProvider server;
+    testing::TempDir dir;
+    std::string aclPath, ownPath, chosen;
+    DuckDbManager& db = DuckDbManager::instance();
+    std::unique_ptr<ApplicationAssembly> app;
+};
+
+TEST_F(ChatbotAclTest, aDraftedFlowLoadsUnsavedInAclModeAndStaysOutOfTheNextProjectsRequest) {
+    openFromStartScreen("tileOpenAclProject", aclPath);
+    QTRY_VERIFY(state().mode() == AppMode::ACL_Analytics && state().aclProjectPath() == aclPath);
+    if (MessageBar* bar = MessageBar::current(&app->window())) bar->deleteLater();
+    openPanel();
+    EXPECT_FALSE(panel()->composer()->button(AIResponseType::sql)->isVisible());
+    server.reply(FakeAiProvider::ollamaChat,
+                 "<message>Sales, then the large amounts.</message><json_flow>{\"workflowName\":\"Sales check\",\"tasks\":["
+                 "{\"id\":\"acl_task_1\",\"type\":\"Open Table\",\"name\":\"Task001\",\"inputData\":\"Sales\","
+                 "\"position\":{\"x\":100,\"y\":100}},"
+                 "{\"id\":\"acl_task_2\",\"type\":\"Extract Data\",\"name\":\"Task002\",\"inputData\":\"Amount\","
+                 "\"position\":{\"x\":320,\"y\":100}}],"
+                 "\"connections\":[{\"sourceTaskId\":\"acl_task_1\",\"targetTaskId\":\"acl_task_2\"}]}</json_flow>");
+    ASSERT_TRUE(ask(QStringLiteral("Draft a flow over Sales"), AIResponseType::flow));
+    EXPECT_NE(server.last(FakeAiProvider::ollamaChat).body.find("Current QXJ Workflow"), std::string::npos);
+    auto* load = panel()->findChild<QPushButton*>(QStringLiteral("chatbotLoadFlowButton"));
+    ASSERT_NE(load, nullptr);
+    QTest::mouseClick(load, Qt::LeftButton);
+    QLineEdit* name = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QStringLiteral("flowNameDialog"))
+                name = top->findChild<QLineEdit*>(QStringLiteral("nameField"));
+        return name != nullptr;
+    }());
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(app->flow().tasks().size(), std::size_t{2}, 10000);
+    EXPECT_EQ(state().currentFlowName(), std::optional<std::string>("Sales check"));
+    EXPECT_FALSE(state().isSaved()) << "waits for the user's save into the ACL project";
+    QTRY_COMPARE(panel()->composer()->partToggle("contextCanvas")->text(), QStringLiteral("Canvas (2 tasks)"));
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text().contains(QStringLiteral("loaded successfully")));
+    shot(QStringLiteral("acl_flow_loaded"));
+
+    // All project files closed (the flow not saved), then a Fernhollow project with no flow open.
+    app->window().actions().action(ShellCommand::closeProject)->trigger();
+    QPushButton* discard = nullptr;
+    QTRY_VERIFY((discard = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QStringLiteral("saveChangesDialog"))
+                return top->findChild<QPushButton*>(QStringLiteral("discardButton"));
+        return static_cast<QPushButton*>(nullptr);
+    }()) != nullptr);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    openFromStartScreen("tileOpenProject", ownPath);
+    QTRY_VERIFY_WITH_TIMEOUT(state().mode() == AppMode::Fernhollow && state().projectDbPath() == ownPath, 10000);
+    QTRY_VERIFY(!app->sidebar().contents().tables.empty());
+    if (MessageBar* bar = MessageBar::current(&app->window())) bar->deleteLater();
+    openPanel();
+    QTRY_COMPARE(panel()->composer()->partToggle("contextCanvas")->text(), QStringLiteral("Canvas (0 tasks)"));
+    server.reply(FakeAiProvider::ollamaChat, "A flow needs a table first.");
+    ASSERT_TRUE(ask(QStringLiteral("Draft a flow for the ledger"), AIResponseType::flow));
+    const std::string ownRequest = server.last(FakeAiProvider::ollamaChat).body;
+    EXPECT_EQ(ownRequest.find("acl_task_1"), std::string::npos);
+    EXPECT_EQ(ownRequest.find("Sales"), std::string::npos);
+    EXPECT_NE(ownRequest.find("Table: Ledger"), std::string::npos);
+    EXPECT_NE(ownRequest.find("\\\"tasks\\\": []"), std::string::npos) << ownRequest;
+    shot(QStringLiteral("project_switch_request"));
 }
 
 TEST(ChatbotThreadAgeTest, aMessageAgeReadsInMinutesHoursOrItsDate) {
