@@ -10,7 +10,7 @@
 #include "core/duckdb/import_aside_tables.h"
 #include "core/importers/import_cell_values.h"
 #include "core/sql_utils/column_type_utils.h"
-#include "core/utils/civil_date.h"
+#include "core/records/db_value.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -89,11 +89,6 @@ ImportCellFate importCellFate(const ImportColumn& column, std::string_view cell)
 
 namespace {
 
-std::string paddedNumber(int64_t value, int width) {
-    std::string text = std::to_string(value);
-    return text.size() < static_cast<std::size_t>(width) ? std::string(width - text.size(), '0') + text : text;
-}
-
 std::string scaledDecimalText(int64_t scaled, int decimals) {
     const bool negative = scaled < 0;
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
@@ -103,31 +98,6 @@ std::string scaledDecimalText(int64_t scaled, int decimals) {
     if (decimals > 0) {
         const std::string fraction = std::to_string(magnitude % unit);
         text += "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
-    }
-    return text;
-}
-
-std::string isoDateText(int64_t days) {
-    const CivilDate date = civilFromDays(days);
-    return paddedNumber(date.year, 4) + "-" + paddedNumber(date.month, 2) + "-" + paddedNumber(date.day, 2);
-}
-
-// DuckDB writes a timestamp's fraction without its trailing zeros.
-std::string timestampText(int64_t micros) {
-    constexpr int64_t perDay = 86400000000LL;
-    int64_t days = micros / perDay;
-    int64_t rest = micros % perDay;
-    if (rest < 0) {
-        rest += perDay;
-        --days;
-    }
-    const int64_t seconds = rest / 1000000;
-    std::string text = isoDateText(days) + " " + paddedNumber(seconds / 3600, 2) + ":" +
-                       paddedNumber(seconds / 60 % 60, 2) + ":" + paddedNumber(seconds % 60, 2);
-    if (const int64_t fraction = rest % 1000000; fraction != 0) {
-        std::string digits = paddedNumber(fraction, 6);
-        while (digits.back() == '0') digits.pop_back();
-        text += "." + digits;
     }
     return text;
 }
@@ -144,11 +114,11 @@ std::optional<std::string> importCellTableText(const ImportColumn& column, std::
         }
         case ImportWriterKind::date: {
             const auto days = dateCellValue(cell, column.dateFormatId);
-            return days ? std::optional(isoDateText(*days)) : std::nullopt;
+            return days ? std::optional(formatDbDate({*days})) : std::nullopt;
         }
         case ImportWriterKind::timestamp: {
             const auto micros = timestampCellValue(cell, column.dateTimeFormatId);
-            return micros ? std::optional(timestampText(*micros)) : std::nullopt;
+            return micros ? std::optional(formatDbTimestamp({*micros})) : std::nullopt;
         }
         case ImportWriterKind::boolean: {
             const auto value = booleanCellValue(cell);

@@ -73,6 +73,10 @@ ReportTextPane::ReportTextPane(ReportReaderController& controller, QWidget* pare
     text_->viewport()->installEventFilter(
         new report_text_pane_detail::ReleaseFilter(this, [this](QPoint at, bool dragged, bool shift) {
             if (dragged) return selectionFinished();
+            // A press selects lines, not text: Shift would otherwise extend the text cursor too.
+            QTextCursor cursor = text_->textCursor();
+            cursor.clearSelection();
+            text_->setTextCursor(cursor);
             if (const auto line = text_->lineAt(at)) controller_.toggleLineSelection(*line, shift);
         }));
 
