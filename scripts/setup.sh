@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libsodium-dev libpcre2-dev zlib1g-dev libssl-dev libzip-dev libexpat1-dev libxlsxwriter-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql
-  libpoppler-cpp-dev libmpv-dev cron
+  libpoppler-cpp-dev poppler-utils libmpv-dev cron
   libpng-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev

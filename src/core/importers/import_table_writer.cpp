@@ -10,6 +10,7 @@
 #include "core/duckdb/import_aside_tables.h"
 #include "core/importers/import_cell_values.h"
 #include "core/sql_utils/column_type_utils.h"
+#include "core/records/db_value.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -84,6 +85,49 @@ ImportCellFate importCellFate(const ImportColumn& column, std::string_view cell)
             break;
     }
     return read ? ImportCellFate::kept : ImportCellFate::lost;
+}
+
+namespace {
+
+std::string scaledDecimalText(int64_t scaled, int decimals) {
+    const bool negative = scaled < 0;
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    uint64_t unit = 1;
+    for (int i = 0; i < decimals; ++i) unit *= 10;
+    std::string text = (negative ? "-" : "") + std::to_string(magnitude / unit);
+    if (decimals > 0) {
+        const std::string fraction = std::to_string(magnitude % unit);
+        text += "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> importCellTableText(const ImportColumn& column, std::string_view cell) {
+    if (config_text::isBlank(cell)) return std::nullopt;
+    switch (kindOf(column.typeKey)) {
+        case ImportWriterKind::decimal: {
+            const int decimals = clampDecimals(column.decimals);
+            const auto value = decimalCellValue(cell, decimals);
+            return value ? std::optional(scaledDecimalText(*value, decimals)) : std::nullopt;
+        }
+        case ImportWriterKind::date: {
+            const auto days = dateCellValue(cell, column.dateFormatId);
+            return days ? std::optional(formatDbDate({*days})) : std::nullopt;
+        }
+        case ImportWriterKind::timestamp: {
+            const auto micros = timestampCellValue(cell, column.dateTimeFormatId);
+            return micros ? std::optional(formatDbTimestamp({*micros})) : std::nullopt;
+        }
+        case ImportWriterKind::boolean: {
+            const auto value = booleanCellValue(cell);
+            return value ? std::optional<std::string>(*value ? "true" : "false") : std::nullopt;
+        }
+        case ImportWriterKind::text:
+            break;
+    }
+    return std::string(cell);
 }
 
 struct ImportTableWriter::Impl {

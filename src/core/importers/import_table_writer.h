@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ std::string importColumnDuckDbType(const std::string& typeKey, int decimals);
 // How the writer types a non-blank cell's text: kept, lost (NULL) or rounded to the decimals.
 enum class ImportCellFate { kept, lost, rounded };
 ImportCellFate importCellFate(const ImportColumn& column, std::string_view cell);
+
+// The value the writer stores for a cell, written as the table viewer shows it (27.00 in
+// DECIMAL(18, 2), 2024-03-05, 2024-03-05 14:07:09.500000, true); none for NULL.
+std::optional<std::string> importCellTableText(const ImportColumn& column, std::string_view cell);
 
 // The non-blank cells that did not read as their column's type, and the numbers that lost digits
 // to the column's decimals, per column, with the first rows (1-based) and their text: what the

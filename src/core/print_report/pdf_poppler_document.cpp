@@ -41,7 +41,7 @@ public:
         std::vector<Word> words;
         for (const poppler::text_box& box : page->text_list(poppler::page::text_list_include_font)) {
             const poppler::rectf r = box.bbox();
-            words.push_back({{utf8Of(box.text()), r.left(), r.right()}, r.top(), r.top() + r.height() / 2, r.height(),
+            words.push_back({{utf8Of(box.text()), r.left(), r.right(), box.get_font_size(), box.has_space_after()}, r.top(), r.top() + r.height() / 2, r.height(),
                              box.get_font_size()});
         }
         std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.middle < b.middle; });

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -18,10 +17,8 @@ const char* const kNoTextMessage = "No extractable text in PDF. Scanned or image
 
 using TextRow = std::vector<PdfTextWord>;  // kept in ascending order of left
 
-// Column reports put their keys near the left margin and their amounts in the right zone; the
-// distances are in character widths.
+// Column reports put their keys near the left margin; the distance is in character widths.
 constexpr double kKeyZoneColumns = 16;
-constexpr double kRightZoneColumns = 46;
 
 std::vector<std::string> utf8Characters(const std::string& text) {
     std::vector<std::string> characters;
@@ -49,6 +46,8 @@ TextRow segmentsFromLine(const PdfTextLine& line) {
         row.push_back(word);
     }
     std::stable_sort(row.begin(), row.end(), [](const PdfTextWord& a, const PdfTextWord& b) { return a.left < b.left; });
+    // A line's last word ends it: a fragment merged behind it starts a new word.
+    if (!row.empty()) row.back().spaceAfter = true;
     return row;
 }
 
@@ -163,60 +162,38 @@ std::vector<TextRow> mergeOrphanFragments(const std::vector<TextRow>& rows, cons
     return merged;
 }
 
-bool isFixedColumnToken(const std::string& t) {
-    static const ConfigRegex flag(R"(^[AD]$)");
-    static const ConfigRegex date(R"(^\d{1,2}/\d{2}/\d{4}$)");
-    static const ConfigRegex amount(R"(^-?[\d,]+\.\d+$)");
-    static const ConfigRegex integer(R"(^-?[\d,]+$)");
-    static const ConfigRegex phone(R"(^\(\d{3}\)\d{3}-\d{4}$)");
-    return flag.matches(t) || date.matches(t) || amount.matches(t) || (t.size() >= 3 && integer.matches(t)) ||
-           phone.matches(t);
-}
-
 long long nearestColumn(double value) { return std::llround(value); }
 
+// A space's width: a quarter of the font size, or a third of a column when no size is known.
+double spaceWidthAfter(const PdfTextWord& word, double cw) {
+    return word.fontSize > 0 ? 0.25 * word.fontSize : 0.35 * cw;
+}
+
+// Two words join with no space only where the page prints none: poppler saw no space after the
+// first and the second starts where the first ends, within a space's width.
+bool spaceBetween(const PdfTextWord& previous, const PdfTextWord& next, double cw) {
+    const double gap = next.left - previous.right;
+    const double space = spaceWidthAfter(previous, cw);
+    return previous.spaceAfter || gap > space || gap < -space;
+}
+
+// Each word stands at the column its left edge gives, or further right when the words before it
+// reach there: no character is ever overwritten, and a printed space stays at least one column.
+// Gaps are not counted in columns, so a proportional font's words do not drift off their x.
 std::string buildFixedWidthLine(const TextRow& row, Layout layout) {
     if (layout.cw <= 0) layout.cw = 5.0;
-    const double threshold = layout.ox + kRightZoneColumns * layout.cw;
-    std::vector<PdfTextWord> anchored;
-    std::vector<PdfTextWord> floating;
-    for (const PdfTextWord& segment : row) {
-        if (segment.left >= threshold || isFixedColumnToken(config_text::trim(segment.text))) anchored.push_back(segment);
-        else floating.push_back(segment);
+    std::vector<std::string> cells;
+    const PdfTextWord* previous = nullptr;
+    for (const PdfTextWord& word : row) {
+        long long column = nearestColumn((word.left - layout.ox) / layout.cw);
+        const auto cursor = static_cast<long long>(cells.size());
+        column = std::max(column, cursor + (previous && spaceBetween(*previous, word, layout.cw) ? 1 : 0));
+        cells.resize(static_cast<std::size_t>(column), " ");
+        for (std::string& character : utf8Characters(word.text)) cells.push_back(std::move(character));
+        previous = &word;
     }
-    std::map<long long, std::string> grid;
-    std::stable_sort(anchored.begin(), anchored.end(),
-                     [](const PdfTextWord& a, const PdfTextWord& b) { return a.left < b.left; });
-    long long nextFree = 0;
-    for (const PdfTextWord& segment : anchored) {
-        long long col = std::max(nextFree, nearestColumn((segment.left - layout.ox) / layout.cw));
-        const std::vector<std::string> characters = utf8Characters(segment.text);
-        for (std::size_t i = 0; i < characters.size(); ++i) grid[col + static_cast<long long>(i)] = characters[i];
-        nextFree = col + static_cast<long long>(characters.size()) + 1;
-    }
-    std::vector<std::string> flow;  // the floating string, one character per cell
-    std::optional<double> previousRight;
-    for (const PdfTextWord& segment : floating) {
-        const long long target = nearestColumn((segment.left - layout.ox) / layout.cw);
-        if (previousRight) {
-            const double gap = segment.left - *previousRight;
-            if (gap > 0.35 * layout.cw) {
-                const long long n = std::clamp<long long>(nearestColumn(gap / layout.cw), 1, 500);
-                if (target < static_cast<long long>(flow.size()) + n) flow.insert(flow.end(), static_cast<std::size_t>(n), " ");
-            }
-        }
-        while (static_cast<long long>(flow.size()) < target) flow.emplace_back(" ");
-        for (std::string& character : utf8Characters(segment.text)) flow.push_back(std::move(character));
-        previousRight = segment.right;
-    }
-    for (std::size_t i = 0; i < flow.size(); ++i) grid.try_emplace(static_cast<long long>(i), flow[i]);
-    if (grid.empty()) return "";
     std::string line;
-    const long long last = grid.rbegin()->first;
-    for (long long col = 0; col <= last; ++col) {
-        const auto cell = grid.find(col);
-        line += cell == grid.end() ? std::string(" ") : cell->second;
-    }
+    for (const std::string& cell : cells) line += cell;
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     return line;
 }

@@ -6,11 +6,14 @@
 
 namespace fernhollow {
 
-// One word of a PDF page: its text and horizontal extent in page units.
+// One word of a PDF page: its text and horizontal extent in page units, its font size, and
+// whether the page prints a space after it (poppler tells; the gap alone may be narrower).
 struct PdfTextWord {
     std::string text;
     double left = 0;
     double right = 0;
+    double fontSize = 0;
+    bool spaceAfter = false;
 };
 
 // One text line of a page: its box's left and top (top grows down the page), its font size and
@@ -31,7 +34,8 @@ public:
 };
 
 // The report text of a text-based PDF: each word at the character column its x position gives,
-// wrapped fragments joined to their keyed row, the repeated table header kept once, no blank
+// never over the word before it, every character kept, and a space wherever the page prints
+// one; wrapped fragments joined to their keyed row, the repeated table header kept once, no blank
 // lines and no trailing blanks; lines joined with "\n". With `maxLines`, pages are read only
 // until that many rows were gathered and at most that many lines are returned. Throws
 // FernhollowException "No extractable text in PDF. ..." when no page has any text.

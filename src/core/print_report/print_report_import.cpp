@@ -123,14 +123,8 @@ struct PrintReportImportRows {
     std::vector<PrintReportRow> rows;
 };
 
-PrintReportImportRows readPrintReportImportRows(const std::string& definition, const std::string& tableName) {
-    ReportReaderController controller;
-    PrintReportLoadOptions options;
-    options.tableName = tableName;
-    loadPrintReportFromJson(
-        controller, definition, [](const std::string& path) { return readPrintReportSourceFile(path); }, options);
-    if (controller.fields().empty()) throw FernhollowException("Print report JSON defines no fields");
-
+// The rows the controller extracts, typed as the table writer takes them.
+PrintReportImportRows importRowsOf(const ReportReaderController& controller) {
     // A repeated name is one column: the row holds the later field's value at the first's place.
     PrintReportImportRows read;
     std::vector<ImportColumn>& columns = read.columns;
@@ -160,7 +154,34 @@ PrintReportImportRows readPrintReportImportRows(const std::string& definition, c
     return read;
 }
 
+PrintReportImportRows readPrintReportImportRows(const std::string& definition, const std::string& tableName) {
+    ReportReaderController controller;
+    PrintReportLoadOptions options;
+    options.tableName = tableName;
+    loadPrintReportFromJson(
+        controller, definition, [](const std::string& path) { return readPrintReportSourceFile(path); }, options);
+    if (controller.fields().empty()) throw FernhollowException("Print report JSON defines no fields");
+    return importRowsOf(controller);
+}
+
 }  // namespace
+
+PrintReportImportedRows printReportRowsAsImported(const ReportReaderController& controller) {
+    const PrintReportImportRows read = importRowsOf(controller);
+    PrintReportImportedRows imported;
+    for (const ImportColumn& column : read.columns) imported.names.push_back(column.name);
+    imported.rows.reserve(read.rows.size());
+    for (const PrintReportRow& row : read.rows) {
+        std::vector<PrintReportImportedCell>& cells = imported.rows.emplace_back();
+        for (std::size_t c = 0; c < read.columns.size(); ++c) {
+            const std::string_view value = c < row.size() ? std::string_view(row[c].second) : std::string_view();
+            const auto stored = importCellTableText(read.columns[c], value);
+            cells.push_back({stored.value_or(""), config_text::isBlank(value) ? ImportCellFate::kept
+                                                                               : importCellFate(read.columns[c], value)});
+        }
+    }
+    return imported;
+}
 
 ConversionCheck checkPrintReportConversion(const std::string& definition) {
     const PrintReportImportRows read = readPrintReportImportRows(definition, {});

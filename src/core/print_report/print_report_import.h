@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/duckdb/import_conversion_check.h"
+#include "core/importers/import_table_writer.h"
 
 namespace fernhollow {
 
 class DuckDbManager;
+class ReportReaderController;
 
 // One output column of a stored definition, read without the report.
 struct PrintReportDataFieldDef {
@@ -24,6 +26,21 @@ std::vector<PrintReportDataFieldDef> parsePrintReportDataFieldDefs(const std::st
 
 // "DECIMAL(18, d)", "DATE", "TIMESTAMP", "BOOLEAN", else "VARCHAR".
 std::string sqlTypeForFieldType(const std::string& fieldType, std::optional<int> decimals);
+
+// One value of the controller's rows as the import stores it: its text as the table shows it
+// (empty for NULL) and whether it was kept, lost or rounded.
+struct PrintReportImportedCell {
+    std::string text;
+    ImportCellFate fate = ImportCellFate::kept;
+};
+
+// The controller's rows as the import writes them: the table's column names (a repeated field
+// name is one column) and, per data line, one cell per column.
+struct PrintReportImportedRows {
+    std::vector<std::string> names;
+    std::vector<std::vector<PrintReportImportedCell>> rows;
+};
+PrintReportImportedRows printReportRowsAsImported(const ReportReaderController& controller);
 
 // Reads the whole report the definition names and loads one row per detail line into
 // main.<tableName>. The rows go through DuckDB's appender into a table built aside, which takes

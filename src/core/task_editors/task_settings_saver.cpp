@@ -357,15 +357,17 @@ void TaskSettingsSaver::saveImportData(AnalyticsTask& task, const std::string& n
 }
 
 void TaskSettingsSaver::savePrintReport(AnalyticsTask& task, const std::string& tableName,
-                                        const std::vector<std::string>& columns, const std::string& reportJson) {
+                                        const FieldList& fields, const std::string& reportJson) {
     if (const std::string trimmed = trim(tableName); !trimmed.empty()) task.outputTableName = trimmed;
     task.inputData = "PRINT_REPORT";
     task.printReportJson = reportJson;
     clearImportJsonExcept(task, &AnalyticsTask::printReportJson);
     task.clearOutputFields();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        task.outputFieldList.emplace_back(columns[i], normalizeAclFieldCategory("String"), static_cast<int>(i) + 1,
-                                          50);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        AclField field = fields[i];
+        field.startPosition = static_cast<int>(i) + 1;
+        field.length = 50;
+        task.outputFieldList.push_back(std::move(field));
     }
     runSteps(task, {false, true, true, true, false});
 }

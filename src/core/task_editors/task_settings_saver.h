@@ -75,8 +75,9 @@ public:
                                        const FieldList& fields);
     void saveImportData(AnalyticsTask& task, const std::string& name, const std::string& config,
                         const FieldList& fields, const ImportDataSaveResults& results);
-    // The print-report reader's save, stored at once while the editor stays open.
-    void savePrintReport(AnalyticsTask& task, const std::string& tableName, const std::vector<std::string>& columns,
+    // The print-report reader's save, stored at once while the editor stays open: its fields with
+    // the types the reader gave them, at positions 1, 2, ... and of length 50.
+    void savePrintReport(AnalyticsTask& task, const std::string& tableName, const FieldList& fields,
                          const std::string& reportJson);
     // Inputs follow the configuration's order; ids no task has are left out of the outputs.
     void saveAppend(AnalyticsTask& task, const std::string& name, const std::string& config);

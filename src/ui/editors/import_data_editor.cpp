@@ -290,6 +290,10 @@ private:
         auto* reader = new ReportReaderScreen(std::move(inputs), nullptr, frame_);
         connect(reader, &ReportReaderScreen::saved, this, [this](const ReportReaderSaveResult& result) {
             error_->clear();
+            // The reader's save reaches the task at once: a later Cancel of this editor keeps it.
+            opening_.save([&](TaskSettingsSaver& saver, AnalyticsTask& current) {
+                saver.savePrintReport(current, result.tableName, result.outputFields, result.definitionJson);
+            });
             state_.applyWizardResult(import_kind::printReport, result.definitionJson, result.tableName,
                                      result.outputFields);
             refresh();

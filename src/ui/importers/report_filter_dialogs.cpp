@@ -104,7 +104,9 @@ QString reportFilterSummary(const ReportReaderController& controller, LineType t
     const LineFilter& first = controller.filters()[static_cast<std::size_t>(indices.front())];
     QString literal = q(first.literal);
     if (literal.size() > 24) literal = literal.left(21) + QStringLiteral("…");
-    const QString shown = QStringLiteral("Position %1: \"").arg(first.column) + literal + "\"";
+    // Only an exact filter matches its literal; the others test a span as wide as it.
+    QString shown = QStringLiteral("Position %1: \"").arg(first.column) + literal + "\"";
+    if (first.matchType != MatchType::exact) shown += QStringLiteral(" (%1)").arg(matchTypeName(first.matchType));
     return indices.size() == 1 ? "Filter: " + shown : QStringLiteral("%1 filters · ").arg(indices.size()) + shown;
 }
 

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/utils/config_regex.h"
+#include "core/print_report/report_field_suggestions.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/report_field_type_inputs.h"
 #include "ui/importers/report_filter_dialogs.h"
@@ -34,26 +34,6 @@ constexpr OfferedMatch kOfferedMatches[] = {{MatchType::exact, "Exact match"},
                                             {MatchType::text, "Text"}};
 
 const char* const kFieldTypes[] = {"String", "Number", "Date", "DateTime", "Boolean"};
-
-// The type the selected text looks like, for the field dialog's preset.
-std::string suggestedFieldType(const std::string& selected) {
-    static const ConfigRegex number(R"(^-?[\d,]*\.?\d+-?$)");
-    static const ConfigRegex date(R"(^(\d{1,2}[/-]\d{1,2}[/-]\d{2,4}|\d{4}-\d{2}-\d{2})$)");
-    const std::string t = config_text::trim(selected);
-    if (t.empty()) return "String";
-    if (date.matches(t)) return "Date";
-    if (number.matches(t)) return "Number";
-    return "String";
-}
-
-int suggestedDecimals(const std::string& selected) {
-    const std::string t = config_text::trim(selected);
-    const auto point = t.rfind('.');
-    if (point == std::string::npos) return 0;
-    int digits = 0;
-    for (std::size_t i = point + 1; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) ++digits;
-    return std::min(digits, 8);
-}
 
 QDialog* newDialog(QWidget* parent, const QString& title, const char* objectName, QVBoxLayout** layout) {
     auto* dialog = new QDialog(parent);
@@ -124,12 +104,12 @@ void ReportTextPane::showFieldAssignmentDialog() {
     auto* fieldType = new QComboBox;
     fieldType->setObjectName("reportFieldType");
     for (const char* t : kFieldTypes) fieldType->addItem(t);
-    const std::string suggestion = suggestedFieldType(chosen.text);
+    const std::string suggestion = suggestReportFieldType(chosen.text);
     fieldType->setCurrentText(q(suggestion));
     form->addRow("Field type", fieldType);
     auto* dateFormat = newReportDateFormatCombo(std::nullopt);
     form->addRow("Date format", dateFormat);
-    auto* decimals = newReportDecimalsCombo(suggestedDecimals(chosen.text));
+    auto* decimals = newReportDecimalsCombo(suggestReportDecimals(chosen.text));
     form->addRow("Decimals", decimals);
     auto* dateTimeFormat = newReportDateTimeFormatCombo(std::nullopt);
     form->addRow("DateTime format", dateTimeFormat);

@@ -3,8 +3,12 @@
 #include <memory>
 
 #include <algorithm>
+#include <cctype>
+#include <iostream>
 #include <numeric>
+#include <sstream>
 
+#include <QColor>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,9 +20,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/importers/import_data_output_fields.h"
+#include "core/print_report/flow_parser.h"
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_import.h"
 #include "core/print_report/print_report_source.h"
@@ -27,8 +34,10 @@
 #include "ui/shell/background_task.h"
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_field_type_inputs.h"
+#include "ui/importers/report_line_colours.h"
 #include "ui/importers/report_section_banners.h"
 #include "ui/importers/report_text_pane.h"
+#include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
 
@@ -38,6 +47,45 @@ namespace report_reader_screen_detail {
 
 std::string readPreview(const std::string& path) {
     return readPrintReportSourceFile(path, ReportReaderScreen::kPreviewLines);
+}
+
+constexpr int kPencilWidth = 24;
+
+// "<type> (<width>)", a Number with its decimals: "Number (12, 2 dec)".
+std::string fieldTypeLine(const PrintReportFieldDefinition& field) {
+    const std::string width = std::to_string(field.endCol - field.startCol);
+    if (field.fieldType == "Number")
+        return field.fieldType + " (" + width + ", " + std::to_string(clampPrintReportDecimals(field.decimals)) + " dec)";
+    return field.fieldType + " (" + width + ")";
+}
+
+// Wide enough for the name and the type line beside the pencil, within 120 to 250 px.
+int columnWidth(const std::string& name, const std::string& typeLine) {
+    const double wanted = std::max(7.9 * static_cast<double>(q(name).size()), 4.9 * static_cast<double>(typeLine.size())) + 50;
+    return static_cast<int>(std::clamp(wanted, 120.0, 250.0));
+}
+
+// A flow file picked here is read as a flow and said so, not loaded as a report. A name ending
+// in ".flow" is one; any other name holding "flow" (cashflow_march.txt) is one only when it
+// reads as a flow file, else it is the report it looks like.
+bool isFlowFileChoice(const std::string& path, QWidget* window) {
+    std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name.find("flow") == std::string::npos) return false;
+    const bool named = name.size() >= 5 && name.compare(name.size() - 5, 5, ".flow") == 0;
+    try {
+        std::ostringstream quiet;
+        const ParsedFlowFile parsed = FlowParser::parseFlowFile(path, named ? std::cout : quiet);
+        if (!named && !parsed.data.is_object()) return false;
+        MessageBar::show(window, "Flow file parsed successfully: " + q(parsed.flowName.value_or("Unknown")),
+                         MessageBar::Kind::success, 3000);
+        return true;
+    } catch (const std::exception& error) {
+        if (!named) return false;
+        std::cout << "\n\xE2\x9D\x8C Error parsing flow file:\nError: " << error.what() << "\n";
+        MessageBar::show(window, "Error parsing flow file: " + q(error.what()), MessageBar::Kind::error, 5000);
+        return true;
+    }
 }
 
 }  // namespace report_reader_screen_detail
@@ -62,9 +110,11 @@ QWidget* ReportReaderScreen::buildLeftPane() {
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 8, 8, 8);
     layout->addWidget(importWizardPaneTitle("Source data / file"));
-    loadedLines_ = new QLabel;
-    loadedLines_->setObjectName("reportLoadedLines");
-    layout->addWidget(loadedLines_);
+    fileBox_ = new ImportFileBox("report", "Select input report file",
+                                 inputs_.pdfPreferred ? QStringLiteral("Choose a PDF report file to begin.")
+                                                      : QStringLiteral("Choose a print report or PDF file to begin."));
+    connect(fileBox_->folder(), &QToolButton::clicked, this, [this] { pickFile(); });
+    layout->addWidget(fileBox_);
     error_ = new QLabel;
     error_->setObjectName("reportError");
     error_->setWordWrap(true);
@@ -79,15 +129,25 @@ QWidget* ReportReaderScreen::buildRightPane() {
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(8, 8, 0, 8);
+    auto* project = importWizardPaneTitle(inputs_.aclMode ? "ACL Analytics Project" : "Fernhollow Project");
+    project->setObjectName("reportProjectHeading");
+    layout->addWidget(project);
     tableName_ = addImportTableNameCard(layout, "reportTableName", "Table name");
     connect(tableName_, &QLineEdit::textEdited, this,
             [this](const QString& text) { controller_.setTableName(text.trimmed().toStdString()); });
     previewCounts_ = addImportPreviewHeading(layout, "Extracted Table", "reportPreviewCounts");
+    auto* help = importWizardFieldLabel(
+        "Line filters tag report lines as header, data, or footer. Use the edit button next to each section label "
+        "below, or Edit row type definitions on the left for all filters.");
+    help->setWordWrap(true);
+    layout->addWidget(help);
     preview_ = new QTableWidget;
     preview_->setObjectName("reportPreview");
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    preview_->horizontalHeader()->setStretchLastSection(true);
-    preview_->horizontalHeader()->setToolTip("Double-click a column heading to edit or delete its field");
+    preview_->setAlternatingRowColors(true);
+    preview_->setWordWrap(true);
+    preview_->horizontalHeader()->setStretchLastSection(false);
+    preview_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(preview_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int column) {
                 if (column >= 0 && column < static_cast<int>(columnFields_.size()))
@@ -97,7 +157,9 @@ QWidget* ReportReaderScreen::buildRightPane() {
     preview_->horizontalHeader()->viewport()->installEventFilter(this);
     banners_ = new ReportSectionBanners(controller_, preview_);
     layout->addWidget(banners_);
-    layout->addWidget(preview_, 3);
+    previewArea_ = new ImportPreviewArea(QStringLiteral("Define fields by selecting text on the left."), preview_);
+    previewArea_->setObjectName("reportPreviewArea");
+    layout->addWidget(previewArea_, 3);
     definition_ = new ReportDefinitionEditor(controller_, inputs_.aclMode);
     layout->addWidget(definition_, 2);
     return pane;
@@ -136,19 +198,40 @@ void ReportReaderScreen::pickFile() {
 }
 
 void ReportReaderScreen::loadPath(const std::string& path) {
+    if (report_reader_screen_detail::isFlowFileChoice(path, this)) return;
+    const bool pdf = isPdfReportPath(path);
     if (missingFile_ && !config_text::isBlank(savedPayload_)) {
         applySaved(path);
         refresh();
+        if (!missingFile_) showLoadedMessage(true, pdf);
         return;
     }
     try {
         const std::string text = report_reader_screen_detail::readPreview(path);
         controller_.loadReportFromText(text, path, kPreviewLines);
         errorText_.clear();
+        refresh();
+        showLoadedMessage(false, pdf);
+        return;
     } catch (const std::exception& error) {
         errorText_ = q(error.what());
     }
     refresh();
+}
+
+void ReportReaderScreen::showLoadedMessage(bool restored, bool pdf) {
+    const int n = static_cast<int>(controller_.lines().size());
+    const bool capped = n >= kPreviewLines;
+    QString text;
+    if (restored) {
+        text = capped ? QStringLiteral("Restored saved field settings · showing first %1 lines").arg(n)
+                      : QStringLiteral("Restored saved field settings · loaded %1 lines").arg(n);
+    } else {
+        const QString kind = pdf ? QStringLiteral("PDF") : QStringLiteral("file");
+        text = capped ? QStringLiteral("Showing first %1 lines from %2 (preview)").arg(n).arg(kind)
+                      : QStringLiteral("Loaded %1 lines from %2").arg(n).arg(kind);
+    }
+    MessageBar::show(this, text, MessageBar::Kind::success);
 }
 
 std::string ReportReaderScreen::definitionJson() const {
@@ -191,13 +274,7 @@ void ReportReaderScreen::refresh() {
     setShownPath(controller_.fromFile().value_or(""));
     error_->setText(errorText_);
     error_->setVisible(!errorText_.isEmpty());
-    const int count = static_cast<int>(controller_.lines().size());
-    const QString kind = controller_.fromFile() && isPdfReportPath(*controller_.fromFile()) ? "PDF" : "file";
-    loadedLines_->setText(count >= kPreviewLines
-                              ? QStringLiteral("Showing first %1 lines from %2 (preview)").arg(count).arg(kind)
-                              : (count ? QStringLiteral("Loaded %1 lines from %2").arg(count).arg(kind)
-                                       : (inputs_.pdfPreferred ? QStringLiteral("Choose a PDF report file to begin.")
-                                                               : QStringLiteral("Choose a print report or PDF file to begin."))));
+    fileBox_->setPath(controller_.fromFile().value_or(""));
     if (!tableName_->hasFocus()) tableName_->setText(q(controller_.tableName()));
     textPane_->rebuild();
     refreshPreview();
@@ -220,23 +297,57 @@ void ReportReaderScreen::refreshPreview() {
     });
     preview_->clear();
     preview_->setColumnCount(static_cast<int>(fields.size()));
-    QStringList headers;
-    for (int f : columnFields_) {
-        const PrintReportFieldDefinition& field = fields[static_cast<std::size_t>(f)];
-        headers << q(field.name + "\n" + field.fieldType);
+    // Each heading: the name, the type line, the pencil that edits the field, the section's tint.
+    const QIcon pencil = IconFont::icon("edit", palette().color(QPalette::ButtonText), 14);
+    for (std::size_t c = 0; c < columnFields_.size(); ++c) {
+        const PrintReportFieldDefinition& field = fields[static_cast<std::size_t>(columnFields_[c])];
+        const std::string typeLine = report_reader_screen_detail::fieldTypeLine(field);
+        auto* heading = new QTableWidgetItem(pencil, q(field.name + "\n" + typeLine));
+        const ReportLineColours colours = reportLineColours(field.rowType);
+        if (colours.background.isValid()) heading->setBackground(colours.background);
+        if (colours.text.isValid()) heading->setForeground(colours.text);
+        heading->setToolTip(QStringLiteral("Edit field"));
+        preview_->setHorizontalHeaderItem(static_cast<int>(c), heading);
+        preview_->horizontalHeader()->resizeSection(static_cast<int>(c),
+                                                    report_reader_screen_detail::columnWidth(field.name, typeLine));
     }
-    preview_->setHorizontalHeaderLabels(headers);
-    preview_->setRowCount(fields.empty() ? 0 : static_cast<int>(rows.size()));
-    for (std::size_t r = 0; !fields.empty() && r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < columnFields_.size(); ++c) {
-            const std::string& name = fields[static_cast<std::size_t>(columnFields_[c])].name;
-            const auto cell =
-                std::find_if(rows[r].begin(), rows[r].end(), [&](const auto& pair) { return pair.first == name; });
-            preview_->setItem(static_cast<int>(r), static_cast<int>(c),
-                              new QTableWidgetItem(cell == rows[r].end() ? QString() : q(cell->second)));
+    // Cells show what the table will hold: a Number as its DECIMAL, a date as a date, and a text
+    // that does not read as its type as the NULL it becomes, with the report's text beside it.
+    const PrintReportImportedRows imported = printReportRowsAsImported(controller_);
+    const auto columnOf = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(imported.names.begin(), imported.names.end(), name) - imported.names.begin());
+    };
+    const bool noDataLines = !fields.empty() && rows.empty();
+    preview_->setRowCount(fields.empty() ? 0 : (noDataLines ? 1 : static_cast<int>(rows.size())));
+    for (std::size_t c = 0; c < columnFields_.size(); ++c) {
+        const PrintReportFieldDefinition& field = fields[static_cast<std::size_t>(columnFields_[c])];
+        const std::size_t at = columnOf(field.name);
+        if (noDataLines) {
+            auto* item = new QTableWidgetItem(QStringLiteral("No data lines marked"));
+            item->setForeground(palette().color(QPalette::PlaceholderText));
+            preview_->setItem(0, static_cast<int>(c), item);
+            continue;
+        }
+        for (std::size_t r = 0; r < rows.size() && r < imported.rows.size(); ++r) {
+            if (at >= imported.rows[r].size()) continue;
+            const PrintReportImportedCell& cell = imported.rows[r][at];
+            auto* item = new QTableWidgetItem(q(cell.text));
+            const std::string raw = at < rows[r].size() ? rows[r][at].second : std::string();
+            if (cell.fate == ImportCellFate::lost) {
+                item->setText(QStringLiteral("NULL"));
+                item->setForeground(QColor(0xb3, 0x26, 0x1e));
+                item->setToolTip("\"" + q(raw) + "\" is no " + q(field.fieldType) + ": the table holds NULL");
+            } else if (cell.fate == ImportCellFate::rounded) {
+                item->setToolTip("\"" + q(raw) + "\" is rounded to " + q(cell.text));
+            }
+            if (field.fieldType == "Number") item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (field.rowType == LineType::header && cell.fate != ImportCellFate::lost)
+                item->setForeground(reportLineColours(LineType::header).text);
+            preview_->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
     }
-    previewCounts_->setText(QStringLiteral("%1 rows, %2 fields").arg(preview_->rowCount()).arg(fields.size()));
+    previewArea_->showState(false, !fields.empty());
+    previewCounts_->setText(QStringLiteral("Data lines: %1 | Fields: %2").arg(controller_.dataLineCount()).arg(fields.size()));
     banners_->rebuild(columnFields_);
     definition_->syncFromController();
 }
@@ -262,6 +373,16 @@ void ReportReaderScreen::hoverColumn(std::optional<int> column) {
 bool ReportReaderScreen::eventFilter(QObject* watched, QEvent* event) {
     QHeaderView* header = preview_ ? preview_->horizontalHeader() : nullptr;
     if (header && watched == header->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // The pencil at a heading's left edge opens its field.
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const int column = header->logicalIndexAt(at);
+            if (column >= 0 && column < static_cast<int>(columnFields_.size()) &&
+                at.x() - header->sectionViewportPosition(column) < report_reader_screen_detail::kPencilWidth) {
+                const int field = columnFields_[static_cast<std::size_t>(column)];
+                QTimer::singleShot(0, this, [this, field] { showEditFieldDialog(field); });
+            }
+        }
         if (event->type() == QEvent::MouseMove) {
             const int column = header->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             hoverColumn(column >= 0 ? std::optional<int>(column) : std::nullopt);

@@ -18,6 +18,8 @@ class QTableWidget;
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+class ImportFileBox;
+class ImportPreviewArea;
 class ReportDefinitionEditor;
 class ReportSectionBanners;
 class ReportTextPane;
@@ -76,6 +78,8 @@ private:
     void applySaved(const std::optional<std::string>& replacementPath);
     void refresh() override;
     void refreshPreview();
+    // The transient message after a load: the restored definition, or the lines read.
+    void showLoadedMessage(bool restored, bool pdf);
     void checkBeforeAclImport(const std::string& definition);
     // "Edit Field" for the field of a preview column, with its "Delete Field" confirmation.
     void showEditFieldDialog(int index);
@@ -92,10 +96,11 @@ private:
     std::string savedPayload_;  // the definition the screen was opened with, for a replacement file
     bool missingFile_ = false;
     ReportTextPane* textPane_ = nullptr;
-    QLabel* loadedLines_ = nullptr;
+    ImportFileBox* fileBox_ = nullptr;
     QLabel* error_ = nullptr;
     QLineEdit* tableName_ = nullptr;
     QTableWidget* preview_ = nullptr;
+    ImportPreviewArea* previewArea_ = nullptr;
     QLabel* previewCounts_ = nullptr;
     ReportSectionBanners* banners_ = nullptr;
     std::vector<int> columnFields_;  // the controller's field shown in each preview column

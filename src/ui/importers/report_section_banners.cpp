@@ -130,7 +130,8 @@ void ReportSectionBanners::rebuild(const std::vector<int>& columnFields) {
 void ReportSectionBanners::reposition() {
     const QHeaderView* header = table_->horizontalHeader();
     // The row starts where the headings do, past the table's vertical heading.
-    const int origin = header->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    // Global positions: while the screen is being built the two may not share a window yet.
+    const int origin = header->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
     for (const Run& run : runs_) {
         const int left = header->sectionViewportPosition(run.firstColumn);
         const int right = header->sectionViewportPosition(run.lastColumn) + header->sectionSize(run.lastColumn);

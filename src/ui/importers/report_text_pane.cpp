@@ -1,5 +1,7 @@
 #include "ui/importers/report_text_pane.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -16,17 +18,28 @@ namespace fernhollow::ui {
 
 namespace report_text_pane_detail {
 
-// Watches the text's viewport: a finished drag becomes the pane's selection.
+// Watches the text's viewport: a finished drag becomes the pane's selection, a press without a
+// drag selects the line (with Shift, the lines from the first selected one).
 class ReleaseFilter : public QObject {
 public:
-    ReleaseFilter(QObject* parent, std::function<void()> released) : QObject(parent), released_(std::move(released)) {}
+    using Released = std::function<void(QPoint at, bool dragged, bool shift)>;
+    ReleaseFilter(QObject* parent, Released released) : QObject(parent), released_(std::move(released)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) QTimer::singleShot(0, this, [this] { released_(); });
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            const bool dragged = (at - pressedAt_).manhattanLength() >= 3;
+            const bool shift = mouse->modifiers().testFlag(Qt::ShiftModifier);
+            QTimer::singleShot(0, this, [this, at, dragged, shift] { released_(at, dragged, shift); });
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> released_;
+    Released released_;
+    QPoint pressedAt_;
 };
 
 }  // namespace report_text_pane_detail
@@ -57,7 +70,15 @@ ReportTextPane::ReportTextPane(ReportReaderController& controller, QWidget* pare
     text_ = new ReportTextView(controller_);
     text_->setObjectName("reportText");
     layout->addWidget(text_, 1);
-    text_->viewport()->installEventFilter(new report_text_pane_detail::ReleaseFilter(this, [this] { selectionFinished(); }));
+    text_->viewport()->installEventFilter(
+        new report_text_pane_detail::ReleaseFilter(this, [this](QPoint at, bool dragged, bool shift) {
+            if (dragged) return selectionFinished();
+            // A press selects lines, not text: Shift would otherwise extend the text cursor too.
+            QTextCursor cursor = text_->textCursor();
+            cursor.clearSelection();
+            text_->setTextCursor(cursor);
+            if (const auto line = text_->lineAt(at)) controller_.toggleLineSelection(*line, shift);
+        }));
 
     connect(markHeader_, &QPushButton::clicked, this, [this] { showRowTypeDialog(LineType::header); });
     connect(markData_, &QPushButton::clicked, this, [this] { showRowTypeDialog(LineType::data); });
@@ -119,6 +140,9 @@ void ReportTextPane::rebuild() {
             all += text;
         }
         text_->setPlainText(all);
+        int longest = 0;
+        for (const ReportLine& line : lines) longest = std::max(longest, static_cast<int>(q(line.text).size()));
+        text_->setLongestLine(longest);
         shownLineCount_ = lines.size();
         shownFirstLine_ = first;
     }

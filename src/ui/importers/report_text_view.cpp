@@ -1,8 +1,10 @@
 #include "ui/importers/report_text_view.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -19,10 +21,46 @@ bool sameMark(const PrintReportFieldDefinition& a, const PrintReportFieldDefinit
     return a.name == b.name && a.startCol == b.startCol && a.endCol == b.endCol && a.rowType == b.rowType;
 }
 
+constexpr int kNumberColumnWidth = 50;
+constexpr int kNumberGap = 8;
+constexpr int kLabelGap = 8;
+
+const char* typeLabel(LineType type) {
+    switch (type) {
+        case LineType::header:
+            return "Header";
+        case LineType::data:
+            return "Data";
+        case LineType::footer:
+            return "Footer";
+        case LineType::unknown:
+            break;
+    }
+    return "";
+}
+
+// The gutter paints what the view tells it.
+class LineNumberGutter : public QWidget {
+public:
+    LineNumberGutter(QWidget* parent, std::function<void(QPaintEvent*)> paint) : QWidget(parent), paint_(std::move(paint)) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override { paint_(event); }
+
+private:
+    std::function<void(QPaintEvent*)> paint_;
+};
+
 }  // namespace report_text_view_detail
 
 ReportTextView::ReportTextView(const ReportReaderController& controller, QWidget* parent)
-    : QPlainTextEdit(parent), controller_(controller), pulse_(new ReportHoverPulse(this)) {
+    : QPlainTextEdit(parent),
+      controller_(controller),
+      pulse_(new ReportHoverPulse(this)),
+      numbers_(new report_text_view_detail::LineNumberGutter(this, [this](QPaintEvent* event) { paintLineNumbers(event); })) {
+    numbers_->setObjectName("reportLineNumbers");
+    setViewportMargins(report_text_view_detail::kNumberColumnWidth + report_text_view_detail::kNumberGap, 0, 0, 0);
+    connect(this, &QPlainTextEdit::updateRequest, numbers_, [this](const QRect&, int) { numbers_->update(); });
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -49,6 +87,44 @@ bool ReportTextView::isHovered(std::size_t index) const {
 void ReportTextView::refreshMarks() {
     pulse_->follow(hoveredField().has_value());
     viewport()->update();
+}
+
+void ReportTextView::setLongestLine(int characters) { longestLine_ = characters; }
+
+double ReportTextView::characterWidth() const { return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')); }
+
+std::optional<int> ReportTextView::lineAt(const QPoint& viewportPoint) const {
+    const QTextBlock block = cursorForPosition(viewportPoint).block();
+    if (!block.isValid()) return std::nullopt;
+    const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+    if (viewportPoint.y() < box.top() || viewportPoint.y() > box.bottom()) return std::nullopt;
+    if (block.blockNumber() >= static_cast<int>(controller_.lines().size())) return std::nullopt;
+    return block.blockNumber();
+}
+
+void ReportTextView::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    const QRect area = contentsRect();
+    numbers_->setGeometry(area.left(), area.top(), report_text_view_detail::kNumberColumnWidth, area.height());
+}
+
+// Line numbers (from 1), right-aligned at half the text's strength, level with their lines.
+void ReportTextView::paintLineNumbers(QPaintEvent* event) {
+    QPainter painter(numbers_);
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    QColor colour = palette().color(QPalette::Text);
+    colour.setAlphaF(0.5F);
+    painter.setPen(colour);
+    painter.setFont(font());
+    const QPointF offset = contentOffset();
+    const int bottom = numbers_->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingGeometry(block).translated(offset);
+        if (box.top() > bottom) break;
+        if (block.blockNumber() >= static_cast<int>(controller_.lines().size())) break;
+        painter.drawText(QRectF(0, box.top(), numbers_->width() - 4, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(block.blockNumber() + 1));
+    }
 }
 
 bool ReportTextView::isPulsing() const { return pulse_->isRunning(); }
@@ -91,13 +167,21 @@ void ReportTextView::paintEvent(QPaintEvent* event) {
     const auto& fields = controller_.fields();
     const ReportLineColours lineColours[] = {reportLineColours(LineType::unknown), reportLineColours(LineType::header),
                                              reportLineColours(LineType::data), reportLineColours(LineType::footer)};
+    const auto& selected = controller_.selectedLines();
+    const QColor selectedColour = Theme::instance().color(ColorRole::primaryContainer);
     {
-        // Beneath the letters: the line's colour and the fill of its fields' marks.
+        // Beneath the letters: the line's colour and the fill of its fields' marks; a selected
+        // line in the selection's colour.
         QPainter painter(viewport());
         forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& line) {
+            if (std::find(selected.begin(), selected.end(), line.index) != selected.end()) {
+                painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), selectedColour);
+                if (line.type == LineType::unknown) return;
+            }
             if (line.type == LineType::unknown) return;
             const ReportLineColours& colours = lineColours[static_cast<std::size_t>(line.type)];
-            painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), colours.background);
+            if (std::find(selected.begin(), selected.end(), line.index) == selected.end())
+                painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), colours.background);
             for (const PrintReportFieldDefinition& field : fields)
                 if (field.rowType == line.type) painter.fillRect(markBox(block, box, field), colours.markFill);
         });
@@ -110,8 +194,18 @@ void ReportTextView::paintEvent(QPaintEvent* event) {
     hoveredColour.setAlphaF(static_cast<float>(pulseOpacity()));
     const QPen border(theme.color(ColorRole::outline), 1);
     const QPen hovered(hoveredColour, 3);
+    // The type's name after the longest line, where no text runs under it.
+    QFont labelFont = font();
+    labelFont.setPixelSize(10);
+    labelFont.setWeight(QFont::Medium);
+    const double labelLeft = contentOffset().x() + document()->documentMargin() + longestLine_ * characterWidth() +
+                             report_text_view_detail::kLabelGap;
     forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& line) {
         if (line.type == LineType::unknown) return;
+        painter.setFont(labelFont);
+        painter.setPen(lineColours[static_cast<std::size_t>(line.type)].text);
+        painter.drawText(QRectF(labelLeft, box.top(), 60, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromLatin1(report_text_view_detail::typeLabel(line.type)));
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].rowType != line.type) continue;
             const QRectF mark = markBox(block, box, fields[i]);

@@ -27,9 +27,14 @@ public:
     // Where the mark of field `field` on line `line` is painted, in viewport coordinates; empty
     // when the line is not shown or is not of the field's type.
     QRect markRect(int line, int field) const;
+    // The longest line's length in characters: the type labels stand after it.
+    void setLongestLine(int characters);
+    // The line shown at a point of the viewport, or none past the last line.
+    std::optional<int> lineAt(const QPoint& viewportPoint) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     using LinePainter = std::function<void(const QTextBlock&, const QRectF&, const ReportLine&)>;
@@ -40,9 +45,13 @@ private:
     // Whether field `index` is the hovered one: a field stands for the first field equal to it.
     bool isHovered(std::size_t index) const;
     double pulseOpacity() const;
+    void paintLineNumbers(QPaintEvent* event);
+    double characterWidth() const;
 
     const ReportReaderController& controller_;
     ReportHoverPulse* pulse_;
+    QWidget* numbers_;  // the gutter of line numbers left of the text
+    int longestLine_ = 0;
 };
 
 }  // namespace fernhollow::ui

@@ -72,19 +72,25 @@ TEST(PdfReportLayout, FragmentsAnchoredTokensAndCollisions) {
         return PdfTextWord{text, left, left + static_cast<double>(text.size()) * kCharWidth};
     };
     PdfTextWord touching = at(10, "get");
-    touching.left -= 3 * kCharWidth - 0.5;  // starts 0.5 after "Wid" ends
+    touching.left += 0.5;  // starts 0.5 after "Wid" ends
     touching.right = touching.left + 3 * kCharWidth;
+    PdfTextWord spaced = at(14, "DANIEL");  // set closer than a space, but printed with one
+    spaced.left -= 0.7 * kCharWidth;
+    PdfTextWord comma = at(7, "KISHI,");
+    comma.spaceAfter = true;
     const std::vector<Case> cases = {
         {"touching words join", {at(7, "Wid"), touching}, "1001   Widget"},
+        {"a space the page prints stays", {comma, spaced}, "1001   KISHI, DANIEL"},
         {"an amount keeps its column in the left zone", {at(30, "1,234.50")}, "1001                          1,234.50"},
-        {"an amount under a long text keeps its column", {at(6, "Averyverylongtext"), at(20, "5.00")},
-         "1001  Averyverylongt5.00"},
-        {"a plain word there flows after the text", {at(6, "Averyverylongtext"), at(20, "Widget")},
-         "1001  AveryverylongtextWidget"},
+        // Words whose boxes overlap are two words: each keeps every character, the later one moves on.
+        {"an amount under a long text follows it", {at(6, "Averyverylongtext"), at(20, "5.00")},
+         "1001  Averyverylongtext 5.00"},
+        {"a plain word there follows the text", {at(6, "Averyverylongtext"), at(20, "Widget")},
+         "1001  Averyverylongtext Widget"},
         {"overlapping amounts are pushed apart", {at(50, "1,234.50"), at(55, "99.00")},
          "1001" + std::string(46, ' ') + "1,234.50 99.00"},
-        {"a long description never overwrites an amount", {at(6, "Averyverylongdescription"), at(20, "5.00")},
-         "1001  Averyverylongd5.00iption"},
+        {"a later word far right keeps its column", {at(6, "Averyverylongdescription"), at(40, "5.00")},
+         "1001  Averyverylongdescription" + std::string(10, ' ') + "5.00"},
     };
     for (const Case& c : cases) {
         PdfTextLine line = monospaceLine(40, "1001");

@@ -147,12 +147,13 @@ TEST(TaskSettingsSaver, PrintReportFieldsAreCharacterColumnsOfLengthFifty) {
     std::vector<AnalyticsTask> tasks{makeTask("Import Data", "i1", "Imp")};
     std::vector<TaskConnection> none;
     TaskSettingsSaver saver({tasks, none, AppMode::Fernhollow, std::nullopt, std::nullopt});
-    saver.savePrintReport(tasks[0], " Report ", {"Vendor", "Amount"}, "{\"r\":1}");
+    const FieldList fields = {AclField("Vendor", "Character", 7, 30), AclField("Amount", "Numeric", 40, 12)};
+    saver.savePrintReport(tasks[0], " Report ", fields, "{\"r\":1}");
     EXPECT_EQ(tasks[0].inputData, "PRINT_REPORT");
     EXPECT_EQ(tasks[0].outputTableName, "Report");
     ASSERT_EQ(tasks[0].outputFieldList.size(), 2u);
     EXPECT_EQ(tasks[0].outputFieldList[1].startPosition, 2);
-    EXPECT_EQ(tasks[0].outputFieldList[1].type, "Character");
+    EXPECT_EQ(tasks[0].outputFieldList[1].type, "Numeric");
     EXPECT_EQ(tasks[0].outputFieldList[1].length, 50);
 }
 

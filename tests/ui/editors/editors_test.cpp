@@ -354,15 +354,32 @@ TEST(ImportDataEditor, PrintReportSettingsOpenTheReaderOnTheSavedDefinition) {
     shoot(reader, kEditorsSuite, "import_data_print_report_reader");
     QTest::mouseClick(reader->primaryButton(), Qt::LeftButton);
     ASSERT_SOON(!reader->isVisible());
+    // The reader's save is in the task before the editor's own Save.
+    const AnalyticsTask& task = flow.task("t9");
+    ASSERT_TRUE(task.printReportJson);
+    EXPECT_NE(task.printReportJson->find("\"Amount\""), std::string::npos) << *task.printReportJson;
+    ASSERT_EQ(task.outputFieldList.size(), 2u);
     clickSave(dialog);
     ASSERT_SOON(!dialog->isVisible());
-    const AnalyticsTask& task = flow.task("t9");
     EXPECT_EQ(task.inputData, "PRINT_REPORT");
     ASSERT_TRUE(task.printReportJson);
     EXPECT_NE(task.printReportJson->find("\"Amount\""), std::string::npos) << *task.printReportJson;
     EXPECT_EQ(task.outputTableName, "payments");
     ASSERT_EQ(task.outputFieldList.size(), 2u);
     EXPECT_EQ(task.outputFieldList[1].name, "Amount");
+    EXPECT_EQ(task.outputFieldList[1].type, "Numeric");
+
+    // Reopened, a third field saved in the reader stays when the editor is then cancelled.
+    dialog = flow.open("t9");
+    QTest::mouseClick(child<QPushButton>(dialog, "importSettings"), Qt::LeftButton);
+    ASSERT_SOON((reader = findVisible<ReportReaderScreen>("reportImportScreen")) != nullptr);
+    reader->controller().createField("Kind", 0, 1, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    QTest::mouseClick(reader->primaryButton(), Qt::LeftButton);
+    ASSERT_SOON(!reader->isVisible());
+    dialog->reject();
+    ASSERT_SOON(!dialog->isVisible());
+    ASSERT_EQ(task.outputFieldList.size(), 3u);
+    EXPECT_NE(task.printReportJson->find("\"Kind\""), std::string::npos) << *task.printReportJson;
 }
 
 TEST(GenericTaskDialog, RenamesATaskOfAnOlderKindAndNothingElse) {

@@ -218,7 +218,8 @@ TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
     pickInChooser("reportFileChooser", textPath);
     // Twelve lines and the empty one after the last line feed.
     QTRY_COMPARE_WITH_TIMEOUT(screen->controller().lines().size(), std::size_t(13), 5000);
-    EXPECT_EQ(child<QLabel>(screen, "reportLoadedLines")->text(), "Loaded 13 lines from file");
+    EXPECT_EQ(MessageBar::current(screen)->text(), "Loaded 13 lines from file");
+    EXPECT_EQ(child<QLabel>(screen, "reportFileName")->text(), "aged receivables.txt");
     EXPECT_EQ(child<QLineEdit>(screen, "reportTableName")->text(), "aged_receivables");
     ReportTextPane* pane = screen->textPane();
 
@@ -244,7 +245,7 @@ TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
     EXPECT_EQ(screen->controller().fields()[2].decimals, std::optional<int>(2));  // guessed from 1,234.50
     QTableWidget* preview = screen->previewTable();
     ASSERT_EQ(preview->rowCount(), 6);
-    EXPECT_EQ(preview->item(0, 2)->text().trimmed(), "1,234.50");
+    EXPECT_EQ(preview->item(0, 2)->text(), "1234.50");  // the DECIMAL the table holds
     EXPECT_EQ(preview->item(3, 1)->text().trimmed(), "O'Brien & Sons");
     EXPECT_TRUE(child<QPlainTextEdit>(screen, "reportDefinition")->toPlainText().contains("\"Amount\""));
     shootReport(screen, "report_sliced");
@@ -378,6 +379,7 @@ TEST(ReportReader, AMovedReportIsReplacedAndKeepsTheSavedDefinition) {
     QTest::mouseClick(child<QPushButton>(panel, "importFileMissingChoose"), Qt::LeftButton);
     pickInChooser("reportFileChooser", moved);
     QTRY_VERIFY_WITH_TIMEOUT(screen.controller().dataLineCount() == 6, 5000);
+    EXPECT_EQ(MessageBar::current(&screen)->text(), QString::fromUtf8("Restored saved field settings · loaded 13 lines"));
     EXPECT_EQ(screen.controller().fromFile(), std::optional<std::string>(moved));
     EXPECT_EQ(screen.controller().fields().size(), 2u);
     EXPECT_TRUE(screen.primaryButton()->isEnabled());
@@ -395,8 +397,9 @@ TEST(ReportReader, AColumnHeadingEditsAndDeletesItsField) {
     reader.createField("Amt", 30, 38, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
     QHeaderView* header = screen.previewTable()->horizontalHeader();
     const auto openEditor = [&](int column) {
-        const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
-        QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        // The heading's pencil.
+        const QPoint at(header->sectionViewportPosition(column) + 8, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         return waitForDialog<QDialog>("reportEditFieldDialog");
     };
 
@@ -417,7 +420,7 @@ TEST(ReportReader, AColumnHeadingEditsAndDeletesItsField) {
     EXPECT_EQ(reader.fields()[1].name, "Amount");
     EXPECT_EQ(reader.fields()[1].startCol, 28);
     EXPECT_EQ(reader.fields()[1].fieldType, "Number");
-    EXPECT_EQ(screen.previewTable()->item(0, 1)->text().trimmed(), "1,234.50");
+    EXPECT_EQ(screen.previewTable()->item(0, 1)->text(), "1234.50");
 
     edit = openEditor(0);
     ASSERT_NE(edit, nullptr);
@@ -769,6 +772,8 @@ TEST(ReportReader, ABannerSumsUpTheFiltersOfItsSection) {
           {LineType::data, 1, "x", MatchType::text}},
          "3 filters · Position 5: \"Total\""},
         {{{LineType::data, 2, long24, MatchType::exact}}, "Filter: Position 2: \"ABCDEFGHIJKLMNOPQRSTUVWX\""},
+        // A test of a kind shows its kind: the literal only gives the width.
+        {{{LineType::data, 46, "027", MatchType::numeric}}, "Filter: Position 46: \"027\" (numeric)"},
         {{{LineType::data, 2, long24 + "Y", MatchType::exact}}, "Filter: Position 2: \"ABCDEFGHIJKLMNOPQRSTU…\""},
     };
     for (const Case& c : cases) {
@@ -794,9 +799,9 @@ TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
     // The columns go by section, then by where they start; the definition keeps its order.
     QTableWidget* preview = shown->previewTable();
     ASSERT_EQ(preview->columnCount(), 3);
-    EXPECT_EQ(preview->horizontalHeaderItem(0)->text(), "Page\nString");
-    EXPECT_EQ(preview->horizontalHeaderItem(1)->text(), "Code\nString");
-    EXPECT_EQ(preview->item(0, 2)->text(), "1,234.50");
+    EXPECT_EQ(preview->horizontalHeaderItem(0)->text(), "Page\nString (1)");
+    EXPECT_EQ(preview->horizontalHeaderItem(1)->text(), "Code\nString (6)");
+    EXPECT_EQ(preview->item(0, 2)->text(), "1234.50");
     EXPECT_EQ(reader.fields()[0].name, "Amount");
     auto* banners = child<QWidget>(shown.get(), "reportSectionBanners");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -807,7 +812,7 @@ TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
     EXPECT_EQ(banners->findChild<QFrame*>("reportBannerFOOTER"), nullptr);  // no footer fields
     EXPECT_EQ(child<QLabel>(data, "reportBannerCount")->text(), "2 fields");
     EXPECT_EQ(child<QLabel>(header, "reportBannerCount")->text(), "1 field");
-    EXPECT_EQ(child<QLabel>(data, "reportBannerSummary")->text(), "Filter: Position 0: \"1001\"");
+    EXPECT_EQ(child<QLabel>(data, "reportBannerSummary")->text(), "Filter: Position 0: \"1001\" (numeric)");
     // Each banner spans its section's columns.
     QHeaderView* headings = shown->previewTable()->horizontalHeader();
     EXPECT_EQ(data->width(), headings->sectionSize(1) + headings->sectionSize(2));
@@ -895,6 +900,122 @@ TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
     EXPECT_EQ(reader.filters().size(), 1u);
     EXPECT_EQ(reader.fields().size(), 1u);
     QTest::mouseClick(child<QPushButton>(section, "reportFilterClose"), Qt::LeftButton);
+}
+
+// The preview's cells as the table holds them, a row a line: "a|b|NULL".
+std::string previewRows(QTableWidget* preview) {
+    std::string out;
+    for (int r = 0; r < preview->rowCount(); ++r) {
+        for (int c = 0; c < preview->columnCount(); ++c)
+            out += (c ? "|" : "") + (preview->item(r, c) ? preview->item(r, c)->text().toStdString() : std::string());
+        out += "\n";
+    }
+    return out;
+}
+
+struct Payment {
+    const char* no;
+    const char* payee;
+    const char* amount;
+    const char* paid;
+};
+
+// Number at 0, payee at 5, the amount right-aligned in 24 to 34, paid at 36.
+std::string paymentsReport(const std::vector<Payment>& rows) {
+    std::string text = "PAYMENTS REGISTER\nNo   Payee                  Amount  Paid\n";
+    for (const Payment& row : rows)
+        text += padded(row.no, 5) + padded(row.payee, 19) + rightAligned(row.amount, 10) + "  " + row.paid + "\n";
+    return text;
+}
+
+// Number, Boolean and text cells preview as the import stores them.
+TEST(ReportReader, ThePreviewShowsWhatTheTableWillHold) {
+    WizardProject project;
+    const std::string path = (project.dir / "payments.txt").string();
+    writeFile(path, paymentsReport({{"027", "KISHI, DANIEL M", "$1,619.73", "yes"},
+                                    {"028", "BAIN, J MATTHEW", "$.00", "no"},
+                                    {"029", "NG, T", "27.5", "0"}}));
+    ReportReaderImportResult result;
+    auto* screen = openReportReader(nullptr, *project.worker, project.path(), false,
+                                    [&](const ReportReaderImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    EXPECT_TRUE(child<QLabel>(screen, "reportProjectHeading")->text() == "Fernhollow Project");
+    screen->loadPath(path);
+    ReportReaderController& reader = screen->controller();
+    // Fields but no data line yet: the columns say so.
+    reader.createField("No", 0, 3, LineType::data, std::nullopt, std::nullopt, 0, "Number");
+    QTableWidget* preview = screen->previewTable();
+    ASSERT_EQ(preview->rowCount(), 1);
+    EXPECT_EQ(preview->item(0, 0)->text(), "No data lines marked");
+    EXPECT_EQ(child<QLabel>(screen, "reportPreviewCounts")->text(), "Data lines: 0 | Fields: 1");
+    shootReport(screen, "report_no_data_lines");
+
+    reader.addFilter({LineType::data, 0, "027", MatchType::numeric});
+    reader.applyFilters();
+    reader.createField("Payee", 5, 24, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Amount", 24, 34, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    reader.createField("Paid", 36, 42, LineType::data, std::nullopt, std::nullopt, std::nullopt, "Boolean");
+    EXPECT_EQ(child<QLabel>(screen, "reportPreviewCounts")->text(), "Data lines: 3 | Fields: 4");
+    EXPECT_EQ(previewRows(preview), "27|KISHI, DANIEL M|1619.73|true\n28|BAIN, J MATTHEW|0.00|false\n29|NG, T|27.50|false\n");
+    EXPECT_EQ(preview->horizontalHeaderItem(2)->text(), "Amount\nNumber (10, 2 dec)");
+    EXPECT_EQ(preview->horizontalHeader()->sectionSize(1), 120);
+    shootReport(screen, "report_typed_preview");
+
+    screen->close();
+}
+
+// With no field the preview says where fields come from; pressing a line selects it, Shift the
+// lines up to it; the lines carry their numbers and their types.
+TEST(ReportReader, LinesAreNumberedAndPressedToSelect) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderScreen& screen = *shown;
+    auto* placeholder = child<QLabel>(&screen, "importWizardPlaceholder");
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(placeholder->text(), "Define fields by selecting text on the left.");
+    EXPECT_EQ(child<QLabel>(&screen, "reportPreviewCounts")->text(), "Data lines: 0 | Fields: 0");
+    screen.controller().addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    screen.controller().applyFilters();
+    QPlainTextEdit* text = screen.textPane()->text();
+    const auto lineCentre = [&](int line) {
+        QTextCursor cursor(text->document()->findBlockByNumber(line));
+        return text->cursorRect(cursor).center() + QPoint(20, 0);
+    };
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, lineCentre(1));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.controller().selectedLines(), std::vector<int>{1}, 5000);
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::ShiftModifier, lineCentre(4));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.controller().selectedLines(), (std::vector<int>{1, 2, 3, 4}), 5000);
+    EXPECT_FALSE(screen.textPane()->selection());  // a press is no text selection
+    shootReport(&screen, "report_lines_selected");
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, lineCentre(4));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.controller().selectedLines(), (std::vector<int>{1, 2, 3}), 5000);
+}
+
+// A flow file chosen as a report is read as a flow and said so; a report named like one loads.
+TEST(ReportReader, AFlowFileIsToldAndAReportNamedLikeOneLoads) {
+    WizardProject project;
+    const std::string flow = (project.dir / "month end.flow").string();
+    writeFile(flow, "^FLOW     Monthly close\n[PARENT_FOLDER_ID] 0\n{\"tasks\": []}\n");
+    const std::string cashflow = (project.dir / "cashflow_march.txt").string();
+    writeFile(cashflow, reportText());
+    const std::string broken = (project.dir / "broken.flow").string();
+    writeFile(broken, "no json here\n");
+    ReportReaderScreen screen({}, project.worker.get());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.activateWindow();
+    screen.loadPath(flow);
+    EXPECT_TRUE(screen.controller().lines().empty());
+    ASSERT_NE(MessageBar::current(&screen), nullptr);
+    EXPECT_EQ(MessageBar::current(&screen)->text(), "Flow file parsed successfully: Monthly close");
+    screen.loadPath(broken);
+    EXPECT_TRUE(screen.controller().lines().empty());
+    EXPECT_EQ(MessageBar::current(&screen)->text(), "Error parsing flow file: Could not find JSON start in flow file");
+    shootReport(&screen, "report_flow_file");
+    screen.loadPath(cashflow);
+    EXPECT_EQ(screen.controller().lines().size(), 13u);
+    EXPECT_EQ(MessageBar::current(&screen)->text(), "Loaded 13 lines from file");
 }
 
 TEST(ReportReader, AnImageOnlyPdfSaysWhyItCannotBeRead) {

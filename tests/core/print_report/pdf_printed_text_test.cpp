@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sstream>
+
+#include "core/print_report/pdf_report_text_extractor.h"
+#include "support/pdf_test_writer.h"
+#include "support/test_support.h"
+
+namespace fernhollow {
+namespace {
+
+using pdf_test::Page;
+using pdf_test::TextPiece;
+
+std::vector<std::string> nonBlankLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find_first_not_of(" \f\r") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word == "\f" ? "" : word);
+    return words;
+}
+
+// What poppler's own pdftotext prints for the file, page furniture and all.
+std::string pdftotextLayout(const std::string& path) {
+    std::string text;
+    FILE* pipe = popen(("pdftotext -layout -enc UTF-8 '" + path + "' - 2>&1").c_str(), "r");
+    if (!pipe) return "pdftotext did not start";
+    std::array<char, 4096> buffer{};
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) text.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return status == 0 ? text : "pdftotext failed: " + text;
+}
+
+// The reader's lines and pdftotext's lines hold the same words, line for line.
+void expectSameWordsAsPdftotext(const std::string& path, const std::vector<std::string>& readerLines) {
+    const std::vector<std::string> printed = nonBlankLines(pdftotextLayout(path));
+    ASSERT_EQ(readerLines.size(), printed.size()) << pdftotextLayout(path);
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        EXPECT_EQ(wordsOf(readerLines[i]), wordsOf(printed[i])) << "line " << i + 1 << "\nreader:    " << readerLines[i]
+                                                                << "\npdftotext: " << printed[i];
+    }
+}
+
+struct Payment {
+    const char* vendor;
+    const char* payee;
+    const char* amount;
+};
+
+const std::vector<Payment> kPayments = {
+    {"CITIBANK - TRAVEL CBA CARD", "BAIN, J MATTHEW", "$1,619.73"},
+    {"OFFICE DEPOT #1127", "O'NEIL, MARY-KATE", "$.00"},
+    {"A & B JANITORIAL, LLC", "DE LA CRUZ, ANA", "-$12.50"},
+    {"HOTEL DU LAC (GENEVA)", "LEFÈVRE, ÉLODIE", "€1.234,50"},
+    {"LONDON RAIL", "SMYTHE-JONES, P", "£980.00"},
+    {"CITIBANK - TRAVEL CBA CARD", "NG, T", "$27.00"},
+};
+
+// A state expenditure report in Helvetica: proportional text, names with commas, amounts with
+// currency signs right-aligned at one edge, and one payee set as two pieces closer than a space.
+std::vector<Page> expenditurePages() {
+    std::vector<Page> pages;
+    int number = 27;
+    for (int p = 1; p <= 2; ++p) {
+        Page page = {{40, 40, "STATE OF WESTMARCH - EXPENDITURE REPORT FY2023", 9},
+                     {500, 40, "Page " + std::to_string(p) + " of 2", 7},
+                     {40, 60, "No", 7},
+                     {62, 60, "Date", 7},
+                     {110, 60, "Vendor", 7},
+                     {230, 60, "Payee", 7},
+                     {470, 60, "Amount", 7, false, true}};
+        double top = 74;
+        TextPiece tight{230, 0, "KISHI,", 7};
+        tight.then = "DANIEL M";
+        tight.thenGap = 1.4;
+        const auto row = [&](const std::string& vendor, TextPiece payee, const std::string& amount) {
+            page.push_back({40, top, std::to_string(number++), 7});
+            page.push_back({62, top, "07/0" + std::to_string(p) + "/2023", 7});
+            page.push_back({110, top, vendor, 7});
+            payee.top = top;
+            page.push_back(payee);
+            page.push_back({470, top, amount, 7, false, true});
+            top += 11;
+        };
+        row("CITIBANK - TRAVEL CBA CARD", tight, "$3,000.00");
+        for (const Payment& payment : kPayments) row(payment.vendor, {230, 0, payment.payee, 7}, payment.amount);
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+TEST(PdfPrintedText, LinesHoldTheWordsSpacesAndPunctuationThePagePrints) {
+    testing::TempDir dir;
+    const std::string path = (dir / "expenditure.pdf").string();
+    pdf_test::writePdf(path, expenditurePages());
+    const std::vector<std::string> lines = nonBlankLines(extractTextFromPdfFile(path));
+    expectSameWordsAsPdftotext(path, lines);
+    ASSERT_EQ(lines.size(), 18u);
+    // Every character of a name and an amount stays, with the space the page prints.
+    for (const char* part : {"KISHI, DANIEL M", "BAIN, J MATTHEW", "CITIBANK - TRAVEL CBA CARD", "O'NEIL, MARY-KATE",
+                             "LEFÈVRE, ÉLODIE", "€1.234,50", "£980.00", "$.00", "-$12.50", "A & B JANITORIAL, LLC"}) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }))
+            << part;
+    }
+    // Columns printed at one x stay at one column: the payee starts where its heading does.
+    const std::size_t payeeColumn = lines[1].find("Payee");
+    EXPECT_EQ(lines[2].find("KISHI, DANIEL M"), payeeColumn) << lines[2];
+    EXPECT_EQ(lines[3].find("BAIN, J MATTHEW"), payeeColumn) << lines[3];
+    // A cap stops after the lines asked for, with the same text.
+    const std::vector<std::string> first = nonBlankLines(extractTextFromPdfFile(path, 5));
+    EXPECT_EQ(first, std::vector<std::string>(lines.begin(), lines.begin() + 5));
+}
+
+// A Courier inventory listing: one drawn line per report line, amounts right-aligned. Its lines
+// come back character for character, so fields cut by column hold the printed values.
+TEST(PdfPrintedText, AMonospacedReportComesBackCharacterForCharacter) {
+    const std::vector<std::string> report = {
+        "Product No  Description             Qty   Unit Cost       Value",
+        "100200300   BOLT, HEX 1/4\" ZINC       1200        0.05       60.00",
+        "100200301   NUT, WING M6 (BOX/100)      15       12.99      194.85",
+        "100200302   WASHER - FLAT, 3/8\"         0        0.02        0.00",
+        "100200303   SEALANT, CLEAR 300ML        48        6.45      309.60",
+        "100200304   GLOVES, NITRILE L          250        0.19       47.50",
+        "100200305   DRILL BIT SET, 19 PC         3       24.00       72.00",
+    };
+    std::vector<Page> pages(1);
+    double top = 60;
+    for (const std::string& line : report) {
+        pages[0].push_back({36, top, line, 10, true});
+        top += 14;
+    }
+    testing::TempDir dir;
+    const std::string path = (dir / "inventory.pdf").string();
+    pdf_test::writePdf(path, pages);
+    const std::vector<std::string> lines = nonBlankLines(extractTextFromPdfFile(path));
+    expectSameWordsAsPdftotext(path, lines);
+    EXPECT_EQ(lines, report);
+}
+
+}  // namespace
+}  // namespace fernhollow

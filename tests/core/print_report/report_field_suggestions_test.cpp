@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "core/print_report/report_field_suggestions.h"
+
+namespace fernhollow {
+namespace {
+
+TEST(ReportFieldSuggestions, TypesFollowTheSelectedText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2024-01-31 08:15", "DateTime"}, {"3/5/2024 14:07:09", "DateTime"}, {"2024-01-31", "Date"},
+        {"Jan 5, 2024", "Date"},          {"05 MAR 2024", "Date"},           {"05.03.2024", "Date"},
+        {"1", "Boolean"},                 {"N", "Boolean"},                  {" off ", "Boolean"},
+        {"12", "Number"},                 {"027", "Number"},                 {"-12.50", "Number"},
+        {"1,234.56", "Number"},           {"$1,619.73", "Number"},           {"€ 980.00", "Number"},
+        {"$ 1,234.5", "String"},          {"12.5 %", "Number"},              {"   ", "String"},
+        {"KISHI, DANIEL M", "String"},    {"99999999999999999999", "String"},
+    };
+    for (const auto& [text, type] : cases) EXPECT_EQ(suggestReportFieldType(text), type) << text;
+}
+
+TEST(ReportFieldSuggestions, DecimalsFollowTheDigitsAfterThePoint) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"1,234.567", 3}, {"$12", 0}, {"abc", 2}, {"0.1234567890", 8}, {"1.2.3", 2}, {"£ 980.00", 2}, {"12.5 %", 1},
+    };
+    for (const auto& [text, decimals] : cases) EXPECT_EQ(suggestReportDecimals(text), decimals) << text;
+}
+
+}  // namespace
+}  // namespace fernhollow
