@@ -280,6 +280,7 @@ TEST_F(X11Journey, TheFormulaListOpensOnNamesNotOnFinishedWordsAndClosesOnAClick
 
     // A field's first letters offer it.
     input.type(QStringLiteral("vendor_na"));
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("vendor_na"));
     QTRY_VERIFY(panel->isVisible());
     shot("formula_01_field_offered");
     // A finished test for nothing offers nothing.
@@ -290,6 +291,7 @@ TEST_F(X11Journey, TheFormulaListOpensOnNamesNotOnFinishedWordsAndClosesOnAClick
 
     // Open again, then a click on the editor's background (which takes no focus) closes it.
     input.type(QStringLiteral(" OR amou"));
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("vendor_name IS NULL OR amou"));
     QTRY_VERIFY(panel->isVisible());
     auto* title = editor->findChild<QWidget*>(QStringLiteral("editorTitle"));
     input.click(title ? centre(title) : editor->mapToGlobal(QPoint(editor->width() / 2, 12)));
