@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <utility>
 
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/deferred_command_log.h"
@@ -254,6 +256,16 @@ void CommandLogJournal::replayInto(DuckDbManager& gateway, const std::string& jo
     }
 }
 
+namespace {
+std::mutex interruptedMutex;
+CommandLogJournal::InterruptedAtOpen interruptedAtOpen;
+}  // namespace
+
+CommandLogJournal::InterruptedAtOpen CommandLogJournal::takeInterruptedAtOpen() {
+    std::lock_guard lock(interruptedMutex);
+    return std::exchange(interruptedAtOpen, {});
+}
+
 void CommandLogJournal::markInterruptedRows(DuckDbManager& gateway) {
     try {
         const auto known = gateway.query(
@@ -263,7 +275,11 @@ void CommandLogJournal::markInterruptedRows(DuckDbManager& gateway) {
             "command_log interrupted rows",
             "UPDATE qxj_meta.command_log SET status = 'error', error_message = $1 WHERE status = 'pending'",
             {DbValue(std::string(kInterruptedMessage))});
-        if (marked > 0) consolePrint("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
+        if (marked > 0) {
+            consolePrint("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
+            std::lock_guard lock(interruptedMutex);
+            interruptedAtOpen = {gateway.currentPath().value_or(""), static_cast<long long>(marked)};
+        }
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: interrupted command log rows could not be marked: ") + error.what());
     }

@@ -78,6 +78,13 @@ public:
     // pending belongs to a process that ended during it. It becomes an error row that says so, so the
     // command log shows that the run was cut off. Never throws (a project without a log is left alone).
     static void markInterruptedRows(DuckDbManager& gateway);
+    // How many rows the last open marked, and whose project it was; read once by the window, which
+    // tells the user that the last session was cut off.
+    struct InterruptedAtOpen {
+        std::string projectPath;
+        long long statements = 0;
+    };
+    static InterruptedAtOpen takeInterruptedAtOpen();
     static constexpr const char* kInterruptedMessage =
         "Interrupted: the application ended before this statement finished";
 

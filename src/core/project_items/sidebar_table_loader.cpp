@@ -56,7 +56,9 @@ SidebarTables SidebarTableLoader::loadSidebarTables(DuckDbManager& manager, cons
         std::vector<std::pair<std::string, std::string>> keyed;  // (sort key, name)
         for (const auto& row : manager.query("SHOW TABLES")) {
             std::string name = nameOfShowTablesRow(row);
-            if (name.empty() || isHiddenFlowTempTableName(name) || TableViewerRowSource::isSortOrderTableName(name)) continue;
+            if (name.empty() || isHiddenFlowTempTableName(name) || isInternalTableName(name) ||
+                TableViewerRowSource::isSortOrderTableName(name))
+                continue;
             keyed.emplace_back(config_text::toLower(config_text::trim(name)), std::move(name));
         }
         std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

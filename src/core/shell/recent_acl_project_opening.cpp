@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/page/unsaved_changes_guard.h"
 #include "core/shell/recent_acl_projects.h"
 #include "core/utils/config_text.h"
 
@@ -26,13 +27,18 @@ std::vector<RecentAclMenuRow> recentAclMenuRows(const std::vector<nlohmann::orde
 
 namespace {
 
-// False when the user stopped at the question about the canvas's tasks.
+// False when the user stopped at the question about the canvas's tasks. A question closed
+// without a button (Escape) stops as Cancel does: going on would clear the canvas unsaved.
 bool keepOrSaveTasks(const RecentAclProjectOpenServices& s) {
     if (!s.canvasHasTasks()) return true;
     const auto answer = s.askSaveBeforeLoad();
-    if (answer == LoadAclProjectAnswer::cancel) return false;
-    if (answer == LoadAclProjectAnswer::saveAndLoad) s.saveWorkflowAcl();
-    return true;
+    LoadProjectAnswer taken = LoadProjectAnswer::cancel;
+    if (answer == LoadAclProjectAnswer::discard) taken = LoadProjectAnswer::loadAndOverwrite;
+    if (answer == LoadAclProjectAnswer::saveAndLoad) taken = LoadProjectAnswer::saveAndLoad;
+    return proceedWithProjectSwitch(taken, [&s] {
+        s.saveWorkflowAcl();
+        return true;
+    });
 }
 
 void takeProject(const std::string& path, const std::string& name, const RecentAclProjectOpenServices& s,

@@ -42,7 +42,8 @@ inline constexpr const char* kSelectQuestion =
 inline constexpr const char* kSelectChooserTitle = "Select ACL Project File";
 }  // namespace recent_acl_texts
 
-// The answers of "Load ACL Project?"; none when the dialog was closed without a button.
+// The answers of "Load ACL Project?"; none when the dialog was closed without a button, which
+// stops as Cancel does.
 enum class LoadAclProjectAnswer { cancel, discard, saveAndLoad };
 
 struct RecentAclProjectOpenServices {
@@ -70,7 +71,7 @@ void openRecentAclProject(const std::string& path, const RecentAclProjectOpenSer
 // last extension; a name without a "." stays whole.
 std::string aclProjectNameOfFile(const std::string& fileName);
 
-// Asks about the canvas's tasks (cancel stops; closed without a button goes on without saving),
+// Asks about the canvas's tasks (cancel, and the question closed without a button, stop),
 // then for a project file (`chooseFile`; none stops), then sets, loads, repaints, shows and
 // records the picked project. A failure is shown as "Error selecting ACL project file: <error>";
 // steps already done stay done.

@@ -38,6 +38,10 @@ bool isFlowTaskTableName(const std::string& name) {
     return flow_task_table_names_detail::flowTaskTablePattern().matchWhole(config_text::trim(name)).has_value();
 }
 
+bool isInternalTableName(const std::string& name) {
+    return config_text::startsWith(config_text::toLower(config_text::trim(name)), "__qxj_");
+}
+
 std::string taskNameOfFlowTaskTable(const std::string& name) {
     const std::string trimmed = config_text::trim(name);
     if (const auto found = flow_task_table_names_detail::flowTaskTablePattern().matchWhole(trimmed)) return *found->group(1);

@@ -15,6 +15,10 @@ std::string flowTaskTableName(const std::string& tableName, const std::optional<
 // digit), ignoring case.
 bool isFlowTaskTableName(const std::string& name);
 
+// Whether the trimmed name is one of the system's own working tables (__qxj_..., any case): never
+// listed or offered as the user's.
+bool isInternalTableName(const std::string& name);
+
 // The task name inside a flow task table name (Task001 of Task001_F17); any other name trimmed.
 std::string taskNameOfFlowTaskTable(const std::string& name);
 

@@ -89,7 +89,9 @@ std::vector<std::string> tableNamesFromRows(const DbRows& rows) {
             }
         }
         std::string name = textOf(row.value(column));
-        if (name.empty() || isHiddenFlowTempTableName(name) || TableViewerRowSource::isSortOrderTableName(name)) continue;
+        if (name.empty() || isHiddenFlowTempTableName(name) || isInternalTableName(name) ||
+            TableViewerRowSource::isSortOrderTableName(name))
+            continue;
         names.push_back(std::move(name));
     }
     return names;

@@ -243,8 +243,7 @@ private:
         error_->setVisible(!state_.error.empty());
         if (autoNumber_) {
             tableRow_->setVisible(!state_.autoNumber);
-            autoNumber_->setSubtitle(state_.autoNumber ? "Output is named \"" + q(taskName_) +
-                                                             "\" and is hidden / cleared at session end."
+            autoNumber_->setSubtitle(state_.autoNumber ? autoNamedOutputNote(taskName_, opening_.request().flowId)
                                                        : "Output is saved with a custom name and persists across sessions.");
         }
     }

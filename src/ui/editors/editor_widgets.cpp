@@ -5,10 +5,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/sql_utils/flow_task_table_names.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
+
+QString autoNamedOutputNote(const std::string& taskName, const std::optional<std::string>& flowId) {
+    const std::string table = flowTaskTableName(taskName, flowId);
+    const QString quoted = QStringLiteral("\"") + QString::fromStdString(table) + QStringLiteral("\"");
+    if (table == taskName) return QStringLiteral("Output is named ") + quoted + QStringLiteral(" and is hidden / cleared at session end.");
+    return QStringLiteral("Output is named ") + quoted + QStringLiteral(" and is hidden; it stays in the project with the flow.");
+}
 
 QLabel* boldLabel(const QString& text) {
     auto* label = new QLabel(text);

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
+
 class QColor;
 class QLabel;
 class QToolButton;
@@ -10,6 +13,11 @@ class QVBoxLayout;
 namespace fernhollow::ui {
 
 // Small building blocks the editors share, so every editor reads the same.
+// The line under an automatic output name: the table the task writes, by its real name. A task of
+// a stored flow writes Task002_F<flow>, which stays in the project; only a flow not stored yet
+// writes Task002, which is cleared at session end.
+QString autoNamedOutputNote(const std::string& taskName, const std::optional<std::string>& flowId);
+
 QLabel* boldLabel(const QString& text);
 // Small grey italic text (the "Note: ..." lines).
 QLabel* noteLabel(const QString& text);

@@ -170,10 +170,9 @@ private:
         lists_->setVisible(!state_.allFields);
         allFields_->setSubtitle(state_.allFields ? "All columns from the input table are included." : QString());
         tableRow_->setVisible(!state_.autoNumber);
-        const QString quoted = "\"" + q(taskName_) + "\"";
         if (state_.autoNumber) {
-            autoNumber_->setSubtitle("Output is named " + quoted +
-                                     (sessionMode_ ? " and is hidden / cleared at session end." : " (ACL EXTRACT TO table)."));
+            autoNumber_->setSubtitle(sessionMode_ ? autoNamedOutputNote(taskName_, opening_.request().flowId)
+                                                  : "Output is named \"" + q(taskName_) + "\" (ACL EXTRACT TO table).");
         } else {
             autoNumber_->setSubtitle(sessionMode_ ? "Output is saved with a custom name and persists across sessions."
                                                   : "Output is extracted to the custom filename / table name below.");

@@ -181,11 +181,15 @@ BenfordAnalysisEditor::BenfordAnalysisEditor(const std::string& taskName, const 
 void BenfordAnalysisEditor::refresh() {
     note_->setText(QString::fromStdString(state_.rangeNote()));
     if (!native_) return;
-    autoNote_->setText(state_.autoNumber ? "Output is named \"" + QString::fromStdString(taskName_) +
-                                               "\" and is hidden / cleared at session end."
+    autoNote_->setText(state_.autoNumber ? autoNamedOutputNote(taskName_, flowId_)
                                          : "Output is saved with a custom name and persists across sessions.");
     outputLabel_->setVisible(!state_.autoNumber);
     outputName_->setVisible(!state_.autoNumber);
+}
+
+void BenfordAnalysisEditor::setFlowId(std::optional<std::string> flowId) {
+    flowId_ = std::move(flowId);
+    refresh();
 }
 
 std::map<std::string, std::string> BenfordAnalysisEditor::captureForViewTables() const {
@@ -225,6 +229,7 @@ QDialog* openBenfordAnalysisEditor(TaskOpening& opening) {
     const BenfordTaskConfig config = parseBenfordInputData(task.inputData);
     auto* view = new BenfordAnalysisEditor(task.name, config.benfordField, config.benfordLeadingDigitCount,
                                            task.outputTableName, opening.fieldVariables(), opening.ownMode());
+    view->setFlowId(opening.request().flowId);
     EditorFrame* frame = openAggregateFrame(opening, {TaskType::benfordAnalysis, 620, 0.88}, view,
                                             [view](EditorFrame& frame) -> AggregateSave {
         const BenfordEditorState& state = view->state();

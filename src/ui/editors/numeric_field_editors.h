@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
     bool nativeMode() const { return native_; }
     // {"fieldName": ..., "leadingDigitCount": ..., "outputTableName": ...}
     std::map<std::string, std::string> captureForViewTables() const;
+    // The stored flow the task is in: its automatic output carries the flow's tag.
+    void setFlowId(std::optional<std::string> flowId);
 
 signals:
     void canSaveChanged(bool canSave);
@@ -64,6 +67,7 @@ private:
 
     BenfordEditorState state_;
     std::string taskName_;
+    std::optional<std::string> flowId_;
     bool native_;
     QLabel* note_;
     QCheckBox* autoNumber_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -233,6 +234,12 @@ FormulaRichField::~FormulaRichField() {
 bool FormulaRichField::eventFilter(QObject* watched, QEvent* event) {
     // A click elsewhere takes the focus from the field and closes the card (its list takes no focus).
     if (watched == edit_ && event->type() == QEvent::FocusOut) closePanel();
+    // A click on what takes no focus (a label, the dialog's background) closes it too.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && panel_ && panel_->isVisible()) {
+        auto* target = static_cast<QWidget*>(watched);
+        const bool inside = target == panel_ || panel_->isAncestorOf(target) || target == edit_ || edit_->isAncestorOf(target);
+        if (!inside) closePanel();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -326,6 +333,16 @@ bool isNumberToken(const std::string& token) {
     return !token.empty() && token.front() >= '0' && token.front() <= '9';
 }
 
+// A finished operator word (`vendor_name IS NULL`) completes nothing: matched against the
+// functions' texts it only offers templates that mention it.
+bool isOperatorKeyword(const std::string& token) {
+    static const char* const kWords[] = {"AND", "OR", "NOT", "IS", "NULL", "TRUE", "FALSE", "IN", "LIKE", "ILIKE", "BETWEEN"};
+    for (const char* word : kWords) {
+        if (config_text::equalsIgnoreCase(token, word)) return true;
+    }
+    return false;
+}
+
 }  // namespace formula_rich_field_detail
 
 void FormulaRichField::applyFilter() {
@@ -350,8 +367,9 @@ void FormulaRichField::applyFilter() {
     } else {
         query = config_text::trim(formulaTokenBeforeCursor(text.toStdString(), byteOffset(text, cursor)).value_or(""));
     }
-    const bool number = !placeholder && formula_rich_field_detail::isNumberToken(query);
-    if (!query.empty() && !number && (placeholder || !tokenIsCompleteReference(query))) {
+    const bool namesNothing = !placeholder && (formula_rich_field_detail::isNumberToken(query) ||
+                                               formula_rich_field_detail::isOperatorKeyword(query));
+    if (!query.empty() && !namesNothing && (placeholder || !tokenIsCompleteReference(query))) {
         auto matches = FormulaAutocompleteSource::filterSuggestions(all_, query);
         if (!matches.empty()) {
             query_ = QString::fromStdString(query);
@@ -369,6 +387,7 @@ void FormulaRichField::closePanel() {
     filtered_.clear();
     highlight_ = 0;
     if (panel_) panel_->hide();
+    qApp->removeEventFilter(this);
 }
 
 void FormulaRichField::showPanel() {
@@ -408,6 +427,7 @@ void FormulaRichField::showPanel() {
     loadingLine_->setVisible(loading_);
     placePanel();
     panel_->show();
+    qApp->installEventFilter(this);
     moveHighlight(0);
 }
 

@@ -515,6 +515,9 @@ void FlowFileController::checkUnsavedChangesBeforeSwitch(std::function<void(Guar
             state_.mode() == AppMode::ACL_Analytics && aclSaver_) {
             return aclSaver_([done](bool saved) { done(UnsavedChangesGuard::afterSave(saved)); });
         }
+        if (UnsavedChangesGuard::saveTarget(guard) == GuardSaveTarget::script && scriptSaver_) {
+            return scriptSaver_([done](bool saved) { done(UnsavedChangesGuard::afterSave(saved)); });
+        }
         if (UnsavedChangesGuard::saveTarget(guard) != GuardSaveTarget::flow) {
             // Scripts and visualizations save in their own views; claiming a save here would lose them.
             notice(NoticeLevel::error, "Save the open script or visualization in its own view first.");

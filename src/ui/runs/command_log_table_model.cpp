@@ -5,6 +5,7 @@
 #include <QColor>
 
 #include "core/duckdb/command_log_entry_format.h"
+#include "core/duckdb/command_log_journal.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 
@@ -112,7 +113,10 @@ QVariant CommandLogTableModel::data(const QModelIndex& index, int role) const {
             case status: {
                 if (!error) return QString::fromUtf8("\u2713");
                 const DbValue message = CommandLogViewer::entryValue(row, 11);
-                return qs(isNull(message) ? std::string("Error") : CommandLogViewer::replaceEngineName(dbValueText(message)));
+                if (isNull(message)) return QString("Error");
+                // The narrow column shows the word; its tooltip says the whole of it.
+                if (dbValueText(message) == CommandLogJournal::kInterruptedMessage) return QString("Interrupted");
+                return qs(CommandLogViewer::replaceEngineName(dbValueText(message)));
             }
             default:
                 return {};

@@ -16,7 +16,9 @@ namespace fernhollow::ui {
 ExecutionProgressDialog::ExecutionProgressDialog(std::function<void()> onStop, QWidget* parent)
     : QDialog(parent), onStop_(std::move(onStop)) {
     setObjectName("executionProgressDialog");
-    setModal(true);
+    // Modeless: the toolbar's Stop stays within reach while it shows (the page's busy flag keeps
+    // the rest of the window from starting other work).
+    setModal(false);
     setWindowTitle(QString::fromUtf8(UnifiedRunPresentation::kExecutingText));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     auto* layout = new QVBoxLayout(this);

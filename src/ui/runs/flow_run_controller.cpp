@@ -209,11 +209,13 @@ void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
 
 void FlowRunController::stop() {
     auto tasks = host_.flowTasks();
-    if (!control_.requestStop(tasks, [this](AnalyticsTask& task, TaskStatus status) {
-            task.status = status;
-            host_.showTaskStatus(task.id, status);
-        }))
-        return;
+    const bool flowStopped = control_.requestStop(tasks, [this](AnalyticsTask& task, TaskStatus status) {
+        task.status = status;
+        host_.showTaskStatus(task.id, status);
+    });
+    // A script run from the sidebar or its editor is the page's, not this controller's: its
+    // statement is interrupted all the same, and the script stops there.
+    if (!flowStopped && !window_.pageState().isScriptRunning()) return;
     if (job_) job_->requestStop();
     window_.databaseWorker().stop();
     syncPageState();

@@ -22,7 +22,7 @@ void UnifiedSqlRun::start(DatabaseWorker& worker, QWidget* parent, Work work, Op
                 workerPtr->stop();
             },
             parent);
-        progress->open();
+        progress->show();
     }
     QPointer<QWidget> guard(parent);
     const bool stopTestGiven = options.stopTestGiven;

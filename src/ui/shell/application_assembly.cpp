@@ -134,6 +134,12 @@ void ApplicationAssembly::linkRunsToSidebar() {
         const auto& state = window->pageState();
         if (state.viewMode() == UiViewMode::ViewData && state.viewedTableName() == table) dataView->reloadViewer();
     });
+    // A script run from the sidebar may have rewritten the table on view.
+    QObject::connect(sidebar_, &SidebarController::scriptRunFinished, dataView_, [window, dataView](bool) {
+        if (window->pageState().viewMode() == UiViewMode::ViewData) dataView->reloadViewer();
+    });
+    // The page's unsaved-changes question saves an edited script on view when the user says Save.
+    page_->files().setScriptSaver([editor](std::function<void(bool)> done) { editor->save(std::move(done)); });
     // Closing or exiting with an edited script open saves it when the user says Save.
     shell_->setSaveHandler(SaveTarget::script, [editor](std::function<void(std::optional<std::string>)> done) {
         editor->save([done = std::move(done)](bool saved) {

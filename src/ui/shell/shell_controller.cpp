@@ -1,4 +1,6 @@
 #include "ui/shell/shell_controller.h"
+
+#include "core/duckdb/command_log_journal.h"
 #include "ui/shell/qt_text.h"
 
 #include <atomic>
@@ -379,19 +381,27 @@ void ShellController::openAclProjectOnPage(const std::string& path) {
 }
 
 void ShellController::openProjectOnPage(const std::string& path, bool announce) {
-    window_.databaseWorker().post<int>(
+    struct Opened {
+        int secretsToReenter = 0;
+        long long interrupted = 0;  // statements the last session left unfinished
+    };
+    window_.databaseWorker().post<Opened>(
         [path](DuckDbManager& db) {
+            Opened opened;
             db.ensureOpen(path);
+            const auto cut = CommandLogJournal::takeInterruptedAtOpen();
+            if (!cut.projectPath.empty() && DuckDbManager::samePath(cut.projectPath, path)) opened.interrupted = cut.statements;
             // Secrets this user can no longer read are marked now, not at their first use in a run.
             try {
-                return SecretsImportValidator::validateOnProjectOpen(db, path);
+                opened.secretsToReenter = SecretsImportValidator::validateOnProjectOpen(db, path);
             } catch (const std::exception& error) {
                 logSecretSafe(std::string("Secrets check on project open failed: ") + error.what());
-                return 0;
             }
+            return opened;
         },
         this,
-        [this, path, announce](int secretsToReenter) {
+        [this, path, announce](Opened opened) {
+            const int secretsToReenter = opened.secretsToReenter;
             window_.pageState().setProject(path);
             RecentFernhollowProjectsManager::addRecentProject(path, FernhollowProjectOpener::projectNameFor(path),
                                                               recentFolders_);
@@ -403,6 +413,13 @@ void ShellController::openProjectOnPage(const std::string& path, bool announce) 
             if (secretsToReenter > 0) {
                 MessageBar::show(&window_, q(SecretsImportValidator::reentryMessage(secretsToReenter)),
                                  MessageBar::Kind::warning, 8000);
+            }
+            if (opened.interrupted > 0) {
+                MessageBar::show(&window_,
+                                 QStringLiteral("The last session ended before %1 statement(s) finished; the command log "
+                                                "marks them as interrupted.")
+                                     .arg(opened.interrupted),
+                                 MessageBar::Kind::warning, 10000);
             }
             emit projectOpened(q(path));
         },

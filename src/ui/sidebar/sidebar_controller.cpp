@@ -269,6 +269,7 @@ void SidebarController::reload(std::function<void()> done) {
     if (!path) {
         contents_ = {};
         view_->setContents(contents_);
+        window_.pageState().setHasProjectTables(false);
         if (done) done();
         return;
     }
@@ -278,6 +279,8 @@ void SidebarController::reload(std::function<void()> done) {
         if (generation != reloadGeneration_) return;  // a later reload wins
         contents_ = std::move(loaded);
         view_->setContents(contents_);
+        // The start page offers a first table only to a project that has none.
+        window_.pageState().setHasProjectTables(!contents_.tables.empty());
         updateActive();
         emit reloaded();
         if (done) done();

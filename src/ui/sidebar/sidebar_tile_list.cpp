@@ -198,6 +198,31 @@ QSize SidebarTileList::sizeHint() const {
 
 QRect SidebarTileList::tileRect(int row) const { return visualRect(model_->index(row)); }
 
+void SidebarTileList::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint())) : QPersistentModelIndex();
+    pressedAt_ = event->position().toPoint();
+    QListView::mousePressEvent(event);
+}
+
+// The view's own drag carries the selected rows only, and tiles are never selected: the pressed
+// tile is dragged once the pointer has travelled the drag distance.
+void SidebarTileList::mouseMoveEvent(QMouseEvent* event) {
+    const bool far = (event->position().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance();
+    if ((event->buttons() & Qt::LeftButton) && pressed_.isValid() && far &&
+        (model_->flags(pressed_) & Qt::ItemIsDragEnabled)) {
+        selectionModel()->setCurrentIndex(pressed_, QItemSelectionModel::NoUpdate);
+        pressed_ = QPersistentModelIndex();
+        startDrag(Qt::CopyAction);
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void SidebarTileList::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = QPersistentModelIndex();
+    QListView::mouseReleaseEvent(event);
+}
+
 void SidebarTileList::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid()) emit itemActivated(model_->items()[static_cast<size_t>(index.row())]);
@@ -233,7 +258,7 @@ void SidebarTileList::startDrag(Qt::DropActions) {
         paintTileContent(painter, QRect(kPadding, 0, width - 2 * kPadding, SidebarTileDelegate::tileHeight()), item);
     }
     const QRect tile = visualRect(index);
-    const QPoint grab = viewport()->mapFromGlobal(QCursor::pos()) - tile.topLeft();
+    const QPoint grab = pressedAt_ - tile.topLeft();
     const QPoint hotSpot(std::clamp(grab.x(), 0, width - 1), std::clamp(grab.y(), 0, tile.height() - 1));
     auto* drag = new QDrag(this);
     // The canvas places the tile where the image is, so it needs the pointer's offset in it.

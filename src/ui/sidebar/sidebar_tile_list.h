@@ -65,6 +65,9 @@ signals:
     void itemMenuRequested(const fernhollow::SidebarItem& item, const QPoint& globalPosition);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -72,6 +75,9 @@ protected:
 
 private:
     SidebarTileModel* model_;
+    // The tile a left press went down on, and where; a drag starts from it.
+    QPersistentModelIndex pressed_;
+    QPoint pressedAt_;
 };
 
 QColor sidebarKindColor(SidebarItemKind kind);

@@ -88,10 +88,12 @@ TEST(TableOperationsNames, NextDuplicateName) {
 
 class SidebarTableLoaderTest : public ProjectFixture {};
 
-TEST_F(SidebarTableLoaderTest, HidesFlowTablesAndSortsIgnoringCaseAndBlanks) {
+TEST_F(SidebarTableLoaderTest, HidesFlowAndInternalTablesAndSortsIgnoringCaseAndBlanks) {
     manager.execute("CREATE TABLE Task001 (a INT); CREATE TABLE task002 (a INT); CREATE TABLE Task003_Task001 (a INT);"
                     "CREATE TABLE Task1a (a INT); CREATE TABLE MyTask001 (a INT); CREATE TABLE B2 (a INT);"
-                    "CREATE TABLE a1 (a INT); CREATE TABLE \" a2\" (a INT)");
+                    "CREATE TABLE a1 (a INT); CREATE TABLE \" a2\" (a INT);"
+                    // The system's own working tables.
+                    "CREATE TABLE __qxj_define_field_stage (a INT); CREATE TABLE __QXJ_Source_1 (a INT)");
     // The table viewer's quick sort keeps its order in a session table of its own.
     manager.execute(TableViewerRowSource("B2", "", TableViewerQuickSort{"a", true}).buildSortOrderSql());
     const auto loaded = SidebarTableLoader::loadSidebarTables(manager, path);

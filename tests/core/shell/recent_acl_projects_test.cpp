@@ -170,7 +170,12 @@ TEST_F(RecentAclOpeningTest, OpensInOrderAndAsksOnlyOverTasks) {
     openRecentAclProject(path, services());
     EXPECT_EQ(steps, (std::vector<std::string>{"ask", "repaint"}));
 
-    answer.reset();  // closed without a button: go on without saving
+    answer.reset();  // closed without a button (Escape): the canvas stays as it is
+    steps.clear();
+    openRecentAclProject(path, services());
+    EXPECT_EQ(steps, (std::vector<std::string>{"ask", "repaint"}));
+
+    answer = LoadAclProjectAnswer::discard;
     steps.clear();
     openRecentAclProject(path, services());
     EXPECT_EQ(steps[1], "set Books");
@@ -217,9 +222,14 @@ TEST_F(RecentAclOpeningTest, SelectingAProjectAsksFirstThenPicksTakesAndRecordsI
     selectAclProject(services(), choose);
     EXPECT_EQ(steps, (std::vector<std::string>{"ask", "save", "choose"}));
 
-    // Closed without a button goes on as "Load & Overwrite"; a failing load is reported after
-    // the canvas was cleared.
+    // Closed without a button (Escape) stops as Cancel: nothing is picked, the canvas stays.
     answer.reset();
+    steps.clear();
+    selectAclProject(services(), choose);
+    EXPECT_EQ(steps, (std::vector<std::string>{"ask"}));
+
+    // "Load & Overwrite"; a failing load is reported after the canvas was cleared.
+    answer = LoadAclProjectAnswer::discard;
     picked = (dir / "audit.acl").string();
     failLoad = true;
     steps.clear();

@@ -142,6 +142,17 @@ TEST(OpenTableFields, HiddenTablesAndQuotedDescribe) {
     EXPECT_EQ(open_table_fields::describeSql("my \"big\" table"), "DESCRIBE \"my \"\"big\"\" table\"");
 }
 
+// The editor's table list, preselecting its first entry, offers neither a flow's tables nor the
+// system's own working tables.
+TEST(OpenTableFields, TheTableListLeavesOutFlowAndInternalTables) {
+    DuckDbManager manager;
+    fernhollow::testing::TempDir dir;
+    manager.openProject((dir / "t.qxj").string());
+    manager.execute("CREATE TABLE __qxj_define_field_source_Vendors (a INT); CREATE TABLE __QXJ_define_field_stage (a INT);"
+                    "CREATE TABLE Task002_F17 (a INT); CREATE TABLE Vendors (a INT)");
+    EXPECT_EQ(open_table_fields::tableNamesFromRows(manager.query("SHOW TABLES")), std::vector<std::string>{"Vendors"});
+}
+
 TEST(OpenTableFields, AFailedDescribeFallsBackToInformationSchemaAndBothFailingGiveNone) {
     DuckDbManager manager;
     fernhollow::testing::TempDir dir;

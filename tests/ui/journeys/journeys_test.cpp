@@ -796,6 +796,9 @@ TEST(RestartJourney, AStatementCutOffByAKillShowsInTheCommandLogAfterARestart) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
     auto* logs = app.sidebar().view()->list(SidebarItemKind::log);
     QTRY_VERIFY(logs->tileModel()->rowCount() == 1);
+    // The window says that the last session was cut off.
+    QTRY_VERIFY(MessageBar::current(&app.window()) &&
+                MessageBar::current(&app.window())->text().contains(QStringLiteral("ended before 1 statement(s) finished")));
     // The project's tables are whole.
     const auto& tables = app.sidebar().view()->list(SidebarItemKind::table)->tileModel()->items();
     ASSERT_EQ(tables.size(), 1u);
@@ -806,6 +809,8 @@ TEST(RestartJourney, AStatementCutOffByAKillShowsInTheCommandLogAfterARestart) {
     QTRY_VERIFY((view = app.window().findChild<QWidget*>(QStringLiteral("commandLogInlineView"))) != nullptr &&
                 view->isVisible());
     QTRY_VERIFY(shownTexts(view).filter(QStringLiteral("CREATE TABLE slow")).size() >= 1);
+    // Its status column says so in a word that fits; the tooltip has the whole message.
+    EXPECT_TRUE(shownTexts(view).contains(QStringLiteral("Interrupted")));
     // Shown as a failed entry that says why.
     const DbRows newest = CommandLogQuery::fetchNewestWindow(path, 1);
     ASSERT_EQ(newest.size(), 1u);
