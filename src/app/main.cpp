@@ -14,7 +14,7 @@
 #include "core/scheduler/scheduler_service.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/duckdb_manager.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/application_fonts.h"
 
 namespace {

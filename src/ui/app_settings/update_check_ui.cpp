@@ -11,7 +11,7 @@
 #include "core/app_update/app_update_check.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/outside_click_closer.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"

@@ -14,7 +14,7 @@
 #include "ui/runs/run_dialogs.h"
 #include "ui/runs/run_tool_commands.h"
 #include "ui/runs/window_png_export_surface.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"

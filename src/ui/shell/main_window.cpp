@@ -8,7 +8,7 @@
 #include "core/shell/main_page_state.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/new_submenu.h"
 #include "ui/shell/shell_actions.h"

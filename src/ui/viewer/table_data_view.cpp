@@ -6,7 +6,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/shell/main_page_state.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/viewer/benford_results_viewer.h"
 #include "ui/viewer/unified_table_viewer.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/shell/qt_text.h"
 
 #include <atomic>
@@ -21,7 +21,7 @@
 #include "ui/dialogs/closing_cleanup_dialog.h"
 #include "ui/dialogs/project_creation_dialog.h"
 #include "ui/dialogs/wal_recovery_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
