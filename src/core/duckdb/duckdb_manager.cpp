@@ -11,7 +11,6 @@
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/duckdb/import_aside_tables.h"
-#include "core/duckdb/project_session.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/statement_description.h"
 #include "core/duckdb/sql_logger.h"

@@ -4,9 +4,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/console_print.h"
-#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_gateway.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/qxj/import_acl_qxj_command.h"
@@ -41,11 +40,6 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-int64_t utcNowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 int64_t nextEpochMillisId() {
     static std::atomic<int64_t> last{0};
