@@ -21,6 +21,8 @@ MainWindow::MainWindow(DuckDbManager& database, QWidget* parent)
       actions_(std::make_unique<ShellActions>()),
       worker_(std::make_unique<DatabaseWorker>(database)),
       pageState_(std::make_unique<MainPageState>(AppMode::Fernhollow)) {
+    // The page state names the project the user holds: reads posted from the window run against it.
+    worker_->setHeldProject([this] { return pageState_->projectDbPath(); });
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Fernhollow"));
     setMinimumSize(900, 600);

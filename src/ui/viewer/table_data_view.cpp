@@ -51,11 +51,8 @@ void TableDataView::offerBenfordResults(const std::string& table) {
     const auto& state = window_.pageState();
     if (state.mode() != AppMode::Fernhollow || !state.projectDbPath()) return;
     QPointer<UnifiedTableViewer> viewer(viewer_);
-    window_.databaseWorker().post<bool>(
-        [path = *state.projectDbPath(), table](DuckDbManager& db) {
-            const auto held = db.holdProject(path);
-            return TableMetadataRegistry::benfordInfoForTable(db, table).has_value();
-        },
+    window_.databaseWorker().postRead<bool>(
+        [table](DuckDbManager& db) { return TableMetadataRegistry::benfordInfoForTable(db, table).has_value(); },
         this,
         [this, viewer, table](bool benford) {
             if (!benford || !viewer) return;

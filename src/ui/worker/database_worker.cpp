@@ -7,6 +7,14 @@
 
 namespace fernhollow::ui {
 
+std::unique_lock<std::recursive_mutex> DatabaseWorker::hold(DuckDbManager& manager, const std::string& project) {
+    return manager.holdProject(project);
+}
+
+std::optional<std::string> DatabaseWorker::heldProject() const {
+    return heldProject_ ? heldProject_() : manager_.currentPath();
+}
+
 DatabaseWorker::DatabaseWorker(DuckDbManager& manager, QObject* parent)
     : QObject(parent), manager_(manager), runner_(new QObject) {
     thread_.setObjectName(QStringLiteral("DatabaseWorker"));
