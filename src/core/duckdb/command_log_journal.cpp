@@ -271,7 +271,7 @@ void CommandLogJournal::markInterruptedRows(SqlGateway& gateway) {
             "command_log interrupted rows",
             "UPDATE qxj_meta.command_log SET status = 'error', error_message = $1 WHERE status = 'pending'",
             {DbValue(std::string(kInterruptedMessage))});
-        if (marked > 0) consolePrint("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
+        if (marked > 0) logInfo("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: interrupted command log rows could not be marked: ") + error.what());
     }

@@ -298,7 +298,7 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     }
     connection.reset();
     database.reset();
-    if (path) consolePrint("DuckDB database closed: " + *path);
+    if (path) logInfo("DuckDB database closed: " + *path);
     deferred_.reset();
     journal_.reset();
     logger_.reset();
@@ -661,7 +661,7 @@ int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shoul
             TableMetadataRegistry::deleteTable(*this, name);
             ++dropped;
         }
-        if (dropped > 0) consolePrint("DuckDB cleanup: dropped " + std::to_string(dropped) + " temporary Task tables.");
+        if (dropped > 0) logInfo("DuckDB cleanup: dropped " + std::to_string(dropped) + " temporary Task tables.");
         return dropped;
     } catch (const std::exception& error) {
         consolePrint(std::string("DuckDB cleanupTemporaryTaskTables warning: ") + error.what());

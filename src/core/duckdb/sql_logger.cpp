@@ -114,7 +114,7 @@ int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>&
         sql, parameters);
     if (!skipExistingIds) {
         for (const auto& entry : entries)
-            consolePrint("Successfully updated log entry " + std::to_string(entry.logId) +
+            logInfo("Successfully updated log entry " + std::to_string(entry.logId) +
                          " with status=" + entry.outcome->row.status);
     }
     return written;
@@ -147,7 +147,7 @@ void SqlLogger::completeEntry(int64_t durationMs, int64_t logId, const std::opti
         "error_message = $5, hash_of_result = $6 WHERE log_id = $7",
         {status, textOrNull(resultSummary), rowsAffected ? DbValue(*rowsAffected) : DbValue(), durationMs,
          textOrNull(errorMessage), textOrNull(resultHash), logId});
-    consolePrint("Successfully updated log entry " + std::to_string(logId) + " with status=" + status);
+    logInfo("Successfully updated log entry " + std::to_string(logId) + " with status=" + status);
 }
 
 std::optional<std::string> SqlLogger::generateResultSummary(const DbRows* rows, std::optional<int64_t> rowsAffected) {

@@ -9,6 +9,7 @@
 #include "core/run_control/run_from_here.h"
 #include "core/run_control/unified_run_presentation.h"
 #include "core/shell/main_page_state.h"
+#include "core/utils/console_log.h"
 #include "ui/runs/flow_run_host.h"
 #include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
@@ -225,7 +226,7 @@ void FlowRunController::stopTaskMonitoring() {
         if (task.status == TaskStatus::inProgress) host_.showTaskStatus(task.id, TaskStatus::notProcessed);
     }
     window_.pageState().setMonitoring(false);
-    std::cout << "SQL task monitoring stopped; in-progress tasks cleared (completed tasks unchanged)." << std::endl;
+    logTrace("SQL task monitoring stopped; in-progress tasks cleared (completed tasks unchanged).");
     syncPageState();
 }
 
