@@ -96,7 +96,11 @@ int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>&
     for (size_t i = 0; i < entries.size(); ++i) {
         const CommandLogJournalEntry& entry = entries[i];
         const SqlLogger::Outcome& outcome = entry.outcome.value().row;
-        auto p = [&](int k) { return "$" + std::to_string(i * 12 + k); };
+        auto p = [&](int k) {
+            std::string parameter = "$";
+            parameter += std::to_string(i * 12 + k);
+            return parameter;
+        };
         sql += (i ? ", (" : "(") + p(1) + ", " + commandLogTimestampSql(p(2)) + ", NULL, NULL, " + p(3) + ", " + p(4) +
                ", 'duckdb', " + p(5) + ", " + p(6) + ", " + p(7) + ", " + p(8) + ", " + p(9) + ", " + p(10) + ", " +
                p(11) + ", " + p(12) + ")";
