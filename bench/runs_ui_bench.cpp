@@ -20,7 +20,7 @@
 #include "core/sql_executor/sql_executor.h"
 #include "ui/runs/command_log_dialog.h"
 #include "ui/runs/unified_sql_run.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -16,7 +17,8 @@
 #include "core/scheduler/scheduler_service.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/duckdb_manager.h"
-#include "ui/shell/application_assembly.h"
+#include "core/utils/console_log.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/application_fonts.h"
 
 namespace {
@@ -32,7 +34,7 @@ void reportLogFile(fernhollow::StartupLogger& log) {
     const auto path = log.logFilePath();
     if (!path) {
         log.log("WARNING: Log file path is null - logging may not be working");
-        std::cout << "WARNING: Startup logger file path is null\n";
+        fernhollow::logWarning("WARNING: Startup logger file path is null");
         return;
     }
     std::error_code ec;
@@ -41,10 +43,10 @@ void reportLogFile(fernhollow::StartupLogger& log) {
     log.log(std::string("Log file exists: ") + (exists ? "true" : "false"));
     const auto size = exists ? std::filesystem::file_size(*path, ec) : 0;
     if (exists) log.log("Log file size: " + std::to_string(size) + " bytes");
-    std::cout << "=== STARTUP LOG FILE LOCATION ===\nLog file: " << path->string()
-              << "\nFile exists: " << (exists ? "true" : "false") << "\n";
-    if (exists) std::cout << "File size: " << size << " bytes\n";
-    std::cout << std::string(34, '=') << std::endl;
+    fernhollow::logInfo("=== STARTUP LOG FILE LOCATION ===\nLog file: " + path->string() +
+                        "\nFile exists: " + (exists ? "true" : "false"));
+    if (exists) fernhollow::logInfo("File size: " + std::to_string(size) + " bytes");
+    fernhollow::logInfo(std::string(34, '='));
 }
 
 // Qt aborts the process when it finds no display; tell the user instead.
@@ -62,6 +64,9 @@ bool hasDisplay() {
 // (cron, CI) and end the process with the runner's exit code.
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The console shows warnings and errors; --verbose adds what each step did. The command line's
+    // reader passes over the option like any other it does not know.
+    if (std::find(arguments.begin(), arguments.end(), "--verbose") != arguments.end()) fernhollow::setVerboseConsole(true);
     // What cron and the log-on entry start: the wrapper decides, runs the batch job as a child, and records it.
     if (arguments.size() == 2 && arguments[0] == fernhollow::ScheduledRunWrapper::kOption) {
         fernhollow::SystemCrontabProcess crontab;
@@ -73,7 +78,10 @@ int main(int argc, char** argv) {
     fernhollow::registerApplicationHandlers();  // before any run, batch runs included
     auto& log = fernhollow::StartupLogger::instance();
     const auto exe = executablePath(argv[0]);
-    if (auto code = fernhollow::StartupSequence::runUntilWindow(arguments, exe, log, std::cerr)) return *code;
+    // What start-up tells of its log file is information: on the console with --verbose only.
+    std::ostream quiet(nullptr);
+    std::ostream& startupConsole = fernhollow::verboseConsole() ? std::cerr : quiet;
+    if (auto code = fernhollow::StartupSequence::runUntilWindow(arguments, exe, log, startupConsole)) return *code;
 
     const auto args = fernhollow::QxjCliArgs::parse(arguments);
     fernhollow::StartupSequence::logProjectPath(arguments, args.projectPath(), log);

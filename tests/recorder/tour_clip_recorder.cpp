@@ -41,7 +41,7 @@
 #include "ui/importers/csv_import_screen.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/application_fonts.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"

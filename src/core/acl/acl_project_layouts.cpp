@@ -11,6 +11,7 @@
 #include "core/acl/acl_project_parser.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 namespace {
@@ -121,10 +122,10 @@ void appendFieldLine(std::string_view line, std::vector<AclField>& fields) {
         if (auto field = fieldFromLine(line)) {
             fields.push_back(std::move(*field));
         } else {
-            std::cout << "Field line did not match pattern: " << line << '\n';
+            logTrace(logText("Field line did not match pattern: ", line));
         }
     } catch (const AclLayoutNumberError& error) {
-        std::cout << "Error parsing field: " << line << " - " << error.what() << '\n';
+        logTrace(logText("Error parsing field: ", line, " - ", error.what()));
     }
 }
 
@@ -139,7 +140,7 @@ void readPhysicalFields(const std::vector<std::string>& lines, std::size_t begin
             if (auto field = fieldFromLine(line)) fields.push_back(std::move(*field));
         }
     } catch (const AclLayoutNumberError& error) {
-        std::cout << "Error parsing fields for table " << tableName << ": " << error.what() << '\n';
+        logTrace(logText("Error parsing fields for table ", tableName, ": ", error.what()));
     }
 }
 
@@ -159,7 +160,7 @@ public:
                 fields_.push_back(std::move(*field));
                 state_ = State::formula;
             } else {
-                std::cout << "DEBUG: Metadata line did not match pattern: \"" << text << "\"" << '\n';
+                logTrace(logText("DEBUG: Metadata line did not match pattern: \"", text, "\""));
                 state_ = State::none;
             }
             return;
@@ -285,11 +286,10 @@ std::vector<std::string> AclProjectParser::getTableNames(const std::string& proj
             auto name = _parseLayoutLineForTableName(line);
             if (name && !hasAclPrefix(*name)) names.insert(std::move(*name));
         }
-        std::cout << "Found " << names.size()
-                  << " unique tables in ACL file (duplicates removed, keeping last occurrence)" << '\n';
+        logTrace(logText("Found ", names.size(), " unique tables in ACL file (duplicates removed, keeping last occurrence)"));
         return {names.begin(), names.end()};
     } catch (const std::exception& error) {
-        std::cout << "Error getting table names: " << error.what() << '\n';
+        logTrace(logText("Error getting table names: ", error.what()));
         return {};
     }
 }
@@ -303,7 +303,7 @@ std::vector<AclField> AclProjectParser::getTableFields(const std::string& projec
         }
         return forwardScan(active, tableName);
     } catch (const std::exception& error) {
-        std::cout << "Error getting fields for table " << tableName << ": " << error.what() << '\n';
+        logTrace(logText("Error getting fields for table ", tableName, ": ", error.what()));
         return {};
     }
 }
@@ -340,17 +340,15 @@ std::vector<AclTable> AclProjectParser::getAllTables(const std::string& projectP
                 if (workingCopy && recordedSecond) {
                     replace = second;
                     skip = !second;
-                    std::cout << (second ? "DEBUG: Found another ^^AYOUT for " + name +
+                    logTrace(logText((second ? "DEBUG: Found another ^^AYOUT for " + name +
                                                " - replacing with this one (LAST definition)"
                                          : "DEBUG: Skipping ^LAYOUT for " + name +
-                                               " in .AC file - already have ^^AYOUT version")
-                              << '\n';
+                                               " in .AC file - already have ^^AYOUT version")));
                 } else if (!workingCopy && !recordedSecond) {
                     replace = second;
                     skip = !second;
-                    std::cout << (second ? "DEBUG: Found ^^AYOUT for " + name + " in .ACL file - replacing ^LAYOUT"
-                                         : "DEBUG: Skipping duplicate ^LAYOUT for " + name + " in .ACL file")
-                              << '\n';
+                    logTrace(logText((second ? "DEBUG: Found ^^AYOUT for " + name + " in .ACL file - replacing ^LAYOUT"
+                                         : "DEBUG: Skipping duplicate ^LAYOUT for " + name + " in .ACL file")));
                 }
                 if (skip) {
                     i = acl_project_lines::nextHeaderLine(lines, i + 1);
@@ -369,7 +367,7 @@ std::vector<AclTable> AclProjectParser::getAllTables(const std::string& projectP
         }
         return tables;
     } catch (const std::exception& error) {
-        std::cout << "Error getting all tables: " << error.what() << '\n';
+        logTrace(logText("Error getting all tables: ", error.what()));
         return {};
     }
 }
@@ -379,10 +377,10 @@ std::optional<AclTable> AclProjectParser::getTable(const std::string& projectPat
         for (auto& table : getAllTables(projectPath)) {
             if (table.tableName == tableName) return std::move(table);
         }
-        std::cout << "Table " << tableName << " not found" << '\n';
+        logTrace(logText("Table ", tableName, " not found"));
         return std::nullopt;
     } catch (const std::exception& error) {
-        std::cout << "Error getting table " << tableName << ": " << error.what() << '\n';
+        logTrace(logText("Error getting table ", tableName, ": ", error.what()));
         return std::nullopt;
     }
 }
@@ -404,12 +402,11 @@ std::vector<AclTable> AclProjectParser::parseAclFile(const std::string& projectP
             ++layoutLines;
             const auto header = _parseLayoutLine(line);
             if (!header) {
-                std::cout << "Could not extract table name from line: " << line << '\n';
+                logTrace(logText("Could not extract table name from line: ", line));
                 ++i;
                 continue;
             }
-            std::cout << "Found table: " << header->tableName << " at line " << (i + 1)
-                      << ", record length: " << header->recordLength << '\n';
+            logTrace(logText("Found table: ", header->tableName, " at line ", (i + 1), ", record length: ", header->recordLength));
             AclTable table{header->tableName, {}, header->recordLength};
             std::optional<std::string> pendingName;
             std::size_t k = i + 1;
@@ -439,22 +436,22 @@ std::vector<AclTable> AclProjectParser::parseAclFile(const std::string& projectP
                     ++k;
                 }
             } catch (const AclLayoutNumberError& error) {
-                std::cout << "Error parsing fields for table " << table.tableName << ": " << error.what() << '\n';
+                logTrace(logText("Error parsing fields for table ", table.tableName, ": ", error.what()));
                 k = acl_project_lines::nextHeaderLine(lines, k + 1);
             }
             if (table.fields.empty()) {
-                std::cout << "No fields found for table: " << table.tableName << '\n';
+                logTrace(logText("No fields found for table: ", table.tableName));
             } else {
-                std::cout << "Found " << table.fields.size() << " fields for table: " << table.tableName << '\n';
+                logTrace(logText("Found ", table.fields.size(), " fields for table: ", table.tableName));
                 tables.push_back(std::move(table));
             }
             i = k;
         }
-        std::cout << "Found " << layoutLines << " table definitions in ACL file" << '\n';
-        std::cout << "Successfully parsed " << tables.size() << " tables with fields" << '\n';
+        logTrace(logText("Found ", layoutLines, " table definitions in ACL file"));
+        logTrace(logText("Successfully parsed ", tables.size(), " tables with fields"));
         return tables;
     } catch (const std::exception& error) {
-        std::cout << "Error parsing ACL file: " << error.what() << '\n';
+        logTrace(logText("Error parsing ACL file: ", error.what()));
         return {};
     }
 }

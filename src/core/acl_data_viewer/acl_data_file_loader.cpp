@@ -12,6 +12,7 @@
 #include "core/acl/acl_project_layout_source.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 #include "core/utils/local_time.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print(const std::string& line) { std::cout << line << '\n'; }
+void print(const std::string& line) { logTrace(line); }
 
 bool fileExists(const std::string& path) {
     std::error_code ec;

@@ -55,7 +55,7 @@ std::string generateJoinTableCode(const AnalyticsTaskModel& task, const Analytic
     const std::string secondaryId = hasIds ? parts[4] : "";
     const std::string primaryTable = tableOfTask(primaryId, allTasks);
     const std::string secondaryTable = tableOfTask(secondaryId, allTasks);
-    consolePrint("ACL Join Table " + task.name + " (input " + (input != nullptr ? input->name : "none") + ", " +
+    logInfo("ACL Join Table " + task.name + " (input " + (input != nullptr ? input->name : "none") + ", " +
                  std::to_string(allTasks.size()) + " tasks): primary " + primaryId + " -> " + primaryTable +
                  ", secondary " + secondaryId + " -> " + secondaryTable);
 

@@ -130,7 +130,7 @@ std::string generateRunningTotalsCode(const AnalyticsTaskModel& task, const Anal
     if (!config.breakFields.empty()) text.explain("Breaking on fields: " + commentList(config.breakFields));
     for (const std::string& field : config.fields) {
         const int decimals = decimalsOf(field, input);
-        consolePrint("ACL Running Totals " + task.name + ": field " + field + ", decimals " +
+        logInfo("ACL Running Totals " + task.name + ": field " + field + ", decimals " +
                      std::to_string(decimals));
         text.line("v_RunningTotal_" + field + " = " + zeroWithDecimals(decimals));
     }

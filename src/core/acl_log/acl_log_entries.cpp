@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/acl/acl_project_lines.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 namespace {
@@ -50,7 +51,7 @@ std::vector<AclLogEntry> AclLogReader::readLogFile(const std::string& projectPat
     try {
         return entriesOfLines(lines::readWholeLines(path));
     } catch (const std::exception& e) {
-        std::cout << "Error reading ACL log file " << path.string() << ": " << e.what() << '\n';
+        logTrace(logText("Error reading ACL log file ", path.string(), ": ", e.what()));
         return {};
     }
 }

@@ -10,6 +10,7 @@
 #include "core/chatbot/ai_secret_redaction.h"
 #include "core/models/app_settings.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -145,7 +146,7 @@ void AIService::_log(const std::string& message) {
         state.lines.push_back(timeOfDay() + ": " + safe);
         while (state.lines.size() > kMaxLogLines) state.lines.pop_front();
     }
-    std::cerr << "AI Service - " << safe << '\n';
+    logTrace(logText("AI Service - ", safe));
 }
 
 std::vector<std::string> AIService::debugLogs() {

@@ -4,6 +4,7 @@
 
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -99,7 +100,7 @@ ParsedMessage MessageParser::parseMessage(const std::string& reply) {
                 if (!value.is_object()) throw std::runtime_error("the flow is not a JSON object");
                 parsed.flow = std::move(value);
             } catch (const std::exception& error) {
-                std::cerr << "Error parsing JSON flow: " << error.what() << '\n';
+                logTrace(logText("Error parsing JSON flow: ", error.what()));
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -182,8 +183,7 @@ std::string PromptContextBuilder::build(const PromptContextInputs& inputs, const
     for (std::string& block : blocks)
         if (!config_text::isBlank(block)) kept.push_back(std::move(block));
     const std::string context = config_text::join(kept, "\n");
-    std::cerr << "AI baggage size: " << utf16Length(context) << " chars (~" << AIService::estimateTokens(context)
-              << " tokens est.); responseType=" << toString(type) << '\n';
+    logTrace(logText("AI baggage size: ", utf16Length(context), " chars (~", AIService::estimateTokens(context), " tokens est.); responseType=", toString(type)));
     return context;
 }
 

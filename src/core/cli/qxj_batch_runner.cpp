@@ -16,6 +16,7 @@
 #include "core/sql_executor/task_disable_state.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -189,7 +190,7 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
         if (line.starts_with("Importing ") || line.starts_with("WARNING: ") ||
             line.find(" import completed: ") != std::string::npos)
             log(sink, line);
-        else std::cerr << line << '\n';
+        else logTrace(line);
     };
     const auto result = VisualFlowSqlRunner::executeFlow(manager, request);
     return finishFromSqlResults(result, "Flow \"" + flow.name + "\" completed successfully.", sink);

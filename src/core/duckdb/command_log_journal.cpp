@@ -12,9 +12,8 @@
 #include <utility>
 
 #include "core/duckdb/console_print.h"
-#include "core/duckdb/deferred_command_log.h"
-#include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
+#include "core/duckdb/sql_gateway.h"
+#include "core/duckdb/sql_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
 
 namespace fernhollow {
@@ -219,7 +218,16 @@ std::vector<CommandLogJournalEntry> CommandLogJournal::read(const std::string& j
     return entries;
 }
 
-void CommandLogJournal::replayInto(DuckDbManager& gateway, const std::string& journalPath) {
+LoggedSqlProvenance CommandLogJournal::provenanceOf(const CommandLogJournalEntry& entry) {
+    LoggedSqlProvenance provenance{entry.flowId, std::nullopt, entry.source, entry.commandText, {}, entry.tsUtcMicros};
+    if (entry.outcome) {
+        provenance.scriptId = entry.outcome->scriptId;
+        for (const auto kind : entry.outcome->statementTypes) provenance.statements.push_back(makeStatementInfo(kind));
+    }
+    return provenance;
+}
+
+void CommandLogJournal::replayInto(SqlGateway& gateway, const std::string& journalPath) {
     std::error_code ec;
     if (journalPath.empty() || !std::filesystem::exists(journalPath, ec)) return;
     const auto entries = read(journalPath);
@@ -234,7 +242,7 @@ void CommandLogJournal::replayInto(DuckDbManager& gateway, const std::string& jo
                     // and its provenance committed with that row.
                     if (entry.outcome) {
                         if (logger.insertFinishedRows({entry}, true) == 1 && entry.outcome->row.status == "success")
-                            provenance.push_back(DeferredCommandLog::provenanceOf(entry));
+                            provenance.push_back(provenanceOf(entry));
                         continue;
                     }
                     gateway.executeParameterized(
@@ -266,7 +274,7 @@ CommandLogJournal::InterruptedAtOpen CommandLogJournal::takeInterruptedAtOpen() 
     return std::exchange(interruptedAtOpen, {});
 }
 
-void CommandLogJournal::markInterruptedRows(DuckDbManager& gateway) {
+void CommandLogJournal::markInterruptedRows(SqlGateway& gateway) {
     try {
         const auto known = gateway.query(
             "SELECT count(*) FROM duckdb_tables() WHERE schema_name = 'qxj_meta' AND table_name = 'command_log'");
@@ -276,7 +284,7 @@ void CommandLogJournal::markInterruptedRows(DuckDbManager& gateway) {
             "UPDATE qxj_meta.command_log SET status = 'error', error_message = $1 WHERE status = 'pending'",
             {DbValue(std::string(kInterruptedMessage))});
         if (marked > 0) {
-            consolePrint("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
+            logInfo("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
             std::lock_guard lock(interruptedMutex);
             interruptedAtOpen = {gateway.currentPath().value_or(""), static_cast<long long>(marked)};
         }

@@ -7,11 +7,12 @@
 
 #include <duckdb.h>
 
-#include "core/duckdb/sql_logger.h"
+#include "core/duckdb/command_log_journal_entry.h"
+#include "core/duckdb/table_metadata_registry.h"
 
 namespace fernhollow {
 
-class DuckDbManager;
+class SqlGateway;
 
 // The command-log entries of the open project's latest logged statements, in a small append-only
 // file beside it ("<project>.cmdlog"). A logged statement's entry is written before the statement
@@ -38,27 +39,6 @@ class DuckDbManager;
 //     statement kinds           uint32 count, then each duckdb_statement_type as an int64
 // Reading stops at the first record that is cut short or fails its checksum (a torn write): that
 // tail is ignored with one printed line.
-struct CommandLogJournalOutcome {
-    SqlLogger::Outcome row;
-    std::optional<std::string> scriptId;  // what provenance keeps of a script's statement
-    std::vector<duckdb_statement_type> statementTypes;
-
-    bool operator==(const CommandLogJournalOutcome&) const = default;
-};
-
-struct CommandLogJournalEntry {
-    int64_t logId = 0;
-    int64_t tsUtcMicros = 0;
-    std::string source{};
-    std::string commandText{};
-    std::optional<std::string> flowId{};
-    std::optional<std::string> stepId{};
-    // Known once the statement ended.
-    std::optional<CommandLogJournalOutcome> outcome{};
-
-    bool operator==(const CommandLogJournalEntry&) const = default;
-};
-
 class CommandLogJournal {
 public:
     // The journal of a project file; empty for an in-memory database.
@@ -69,15 +49,17 @@ public:
     // The whole entries of the file, in order, each with its outcome when the file holds one; a torn or
     // damaged tail is reported and dropped.
     static std::vector<CommandLogJournalEntry> read(const std::string& journalPath);
+    // The provenance an entry's successful statement calls for.
+    static LoggedSqlProvenance provenanceOf(const CommandLogJournalEntry& entry);
 
     // Entries with no command-log row become their rows (one transaction): finished rows with their
     // provenance where the outcome was written, pending rows where it was not. Then the journal is
     // emptied. Never throws: a journal that cannot be replayed is kept for the next open.
-    static void replayInto(DuckDbManager& gateway, const std::string& journalPath);
+    static void replayInto(SqlGateway& gateway, const std::string& journalPath);
     // On open, with the file's lock held, no statement of another process is under way: a row still
     // pending belongs to a process that ended during it. It becomes an error row that says so, so the
     // command log shows that the run was cut off. Never throws (a project without a log is left alone).
-    static void markInterruptedRows(DuckDbManager& gateway);
+    static void markInterruptedRows(SqlGateway& gateway);
     // How many rows the last open marked, and whose project it was; read once by the window, which
     // tells the user that the last session was cut off.
     struct InterruptedAtOpen {

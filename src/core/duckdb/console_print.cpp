@@ -1,9 +1,7 @@
 #include "core/duckdb/console_print.h"
 
-#include <iostream>
-
 namespace fernhollow {
 
-void consolePrint(const std::string& line) { std::clog << line << '\n'; }
+void consolePrint(const std::string& line) { logLine(LogLevel::warning, line); }
 
 }  // namespace fernhollow

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "core/utils/console_log.h"
+
 namespace fernhollow {
 
-// The gateway's diagnostic lines ("Warning: ...", "DuckDB cleanup: ..."): to standard error.
+// The gateway's warnings and errors ("Warning: ...", "Error ..."): to standard error. Lines that
+// only tell what happened go through logInfo.
 void consolePrint(const std::string& line);
 
 }  // namespace fernhollow

@@ -1,9 +1,9 @@
 #include "core/duckdb/deferred_command_log.h"
 
 #include "core/duckdb/console_print.h"
-#include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/project_session.h"
+#include "core/duckdb/sql_gateway.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/duckdb/table_metadata_registry.h"
 
 namespace fernhollow {
 namespace {
@@ -30,21 +30,12 @@ bool succeeded(const CommandLogJournalEntry& entry) { return entry.outcome && en
 
 }  // namespace
 
-LoggedSqlProvenance DeferredCommandLog::provenanceOf(const CommandLogJournalEntry& entry) {
-    LoggedSqlProvenance provenance{entry.flowId, std::nullopt, entry.source, entry.commandText, {}, entry.tsUtcMicros};
-    if (entry.outcome) {
-        provenance.scriptId = entry.outcome->scriptId;
-        for (const auto kind : entry.outcome->statementTypes) provenance.statements.push_back(makeStatementInfo(kind));
-    }
-    return provenance;
-}
-
-bool DeferredCommandLog::write(DuckDbManager& gateway) {
+bool DeferredCommandLog::write(SqlGateway& gateway) {
     if (entries_.empty()) return true;
     WriteScope scope(writing_, entries_);
     std::vector<LoggedSqlProvenance> provenance;
     for (const auto& entry : entries_) {
-        if (succeeded(entry)) provenance.push_back(provenanceOf(entry));
+        if (succeeded(entry)) provenance.push_back(CommandLogJournal::provenanceOf(entry));
     }
     try {
         runInTransaction(gateway, [&] {
@@ -59,7 +50,7 @@ bool DeferredCommandLog::write(DuckDbManager& gateway) {
     return writeOneByOne(gateway);
 }
 
-bool DeferredCommandLog::writeOneByOne(DuckDbManager& gateway) {
+bool DeferredCommandLog::writeOneByOne(SqlGateway& gateway) {
     SqlLogger logger(gateway);
     bool allWritten = true;
     for (const auto& held : entries_) {
@@ -82,7 +73,7 @@ bool DeferredCommandLog::writeOneByOne(DuckDbManager& gateway) {
         // Provenance follows the statement, logged or not.
         if (!succeeded(entry)) continue;
         try {
-            TableMetadataRegistry::syncAfterLoggedSqlBatch(gateway, {provenanceOf(entry)});
+            TableMetadataRegistry::syncAfterLoggedSqlBatch(gateway, {CommandLogJournal::provenanceOf(entry)});
         } catch (const std::exception& error) {
             consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
         }

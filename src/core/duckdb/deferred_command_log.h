@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "core/duckdb/command_log_journal.h"
-#include "core/duckdb/table_metadata_registry.h"
 
 namespace fernhollow {
 
-class DuckDbManager;
+class SqlGateway;
 
 // The finished command-log rows of logged statements that committed on their own, held until they
 // are written several at a time with the provenance their statements call for, in one commit. Each
@@ -17,9 +16,6 @@ class DeferredCommandLog {
 public:
     // How many rows are held before they are written.
     static constexpr size_t kBatchRows = 64;
-
-    // The provenance an entry's successful statement calls for.
-    static LoggedSqlProvenance provenanceOf(const CommandLogJournalEntry& entry);
 
     // The entry must hold its outcome.
     void add(CommandLogJournalEntry entry) { entries_.push_back(std::move(entry)); }
@@ -31,10 +27,10 @@ public:
     // Writes every held row and the provenance in one transaction. When that fails, each row is written
     // on its own (a row whose log id is taken under the next free id) and what still fails is printed.
     // Returns false when some row could not be written at all. Never throws; holds nothing after.
-    bool write(DuckDbManager& gateway);
+    bool write(SqlGateway& gateway);
 
 private:
-    bool writeOneByOne(DuckDbManager& gateway);
+    bool writeOneByOne(SqlGateway& gateway);
 
     std::vector<CommandLogJournalEntry> entries_;
     bool writing_ = false;

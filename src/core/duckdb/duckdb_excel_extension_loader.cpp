@@ -180,7 +180,7 @@ void DuckDbExcelExtensionLoader::ensureLoaded(DuckDbManager& gateway, const Exce
             attempts.push_back(assetPath + " (LOAD failed: " + lastError + ")");
             continue;
         }
-        consolePrint("[excel_ext] loaded DuckDB excel extension (version=" + version +
+        logInfo("[excel_ext] loaded DuckDB excel extension (version=" + version +
                      ", runtime=" + runtime.value_or("unknown") + ", path=" + file.string() + ")");
         gateway.markExcelExtensionLoaded();
         return;

@@ -11,7 +11,6 @@
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/duckdb/import_aside_tables.h"
-#include "core/duckdb/project_session.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/statement_description.h"
 #include "core/duckdb/sql_logger.h"
@@ -302,7 +301,7 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     }
     connection.reset();
     database.reset();
-    if (path) consolePrint("DuckDB database closed: " + *path);
+    if (path) logInfo("DuckDB database closed: " + *path);
     deferred_.reset();
     journal_.reset();
     logger_.reset();
@@ -665,7 +664,7 @@ int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shoul
             TableMetadataRegistry::deleteTable(*this, name);
             ++dropped;
         }
-        if (dropped > 0) consolePrint("DuckDB cleanup: dropped " + std::to_string(dropped) + " temporary Task tables.");
+        if (dropped > 0) logInfo("DuckDB cleanup: dropped " + std::to_string(dropped) + " temporary Task tables.");
         return dropped;
     } catch (const std::exception& error) {
         consolePrint(std::string("DuckDB cleanupTemporaryTaskTables warning: ") + error.what());

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/duckdb/db_row_block.h"
+#include "core/duckdb/db_row_sink.h"
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/query_result.h"
+#include "core/duckdb/sql_gateway.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/statement_info.h"
 #include "core/records/db_value.h"
@@ -27,19 +29,6 @@ class DeferredCommandLog;
 class DuckDbDatabaseHandle;
 class DuckDbConnectionHandle;
 class DuckDbPreparedStatement;
-
-// Receives the rows of a statement chunk by chunk while they stream (used for hashing and counting
-// without a second pass). Called with the gateway's lock held: do not call back into the gateway.
-class DbRowSink {
-public:
-    virtual ~DbRowSink() = default;
-    virtual void begin(const DbRow::Columns& columns) = 0;
-    virtual void row(DbRow&& row) = 0;
-    // One chunk as DuckDB delivered it; by default its rows one by one. Keeping a copy keeps the chunk.
-    virtual void block(const DbRowBlock& block) {
-        for (size_t r = 0; r < block.rowCount(); ++r) row(block.row(r));
-    }
-};
 
 struct LoggedCommandOptions {
     std::optional<std::string> flowId{};
@@ -56,13 +45,13 @@ struct LoggedCommandOptions {
 // The single gateway to the open project's DuckDB database: the only owner of the database and its one
 // connection. All statements are serialised by one (recursive) lock, so a worker thread can run them
 // while another thread calls cancelActiveOperation; closeProject waits for a running statement.
-class DuckDbManager {
+class DuckDbManager : public SqlGateway {
 public:
     // The process-wide instance. Separate instances are allowed for tests and benchmarks.
     static DuckDbManager& instance();
 
     DuckDbManager();
-    ~DuckDbManager();
+    ~DuckDbManager() override;
     DuckDbManager(const DuckDbManager&) = delete;
     DuckDbManager& operator=(const DuckDbManager&) = delete;
 
@@ -82,15 +71,15 @@ public:
     void openProject(const std::string& path);
     void closeProject(bool skipCheckpoint = false);
 
-    bool isOpen() const;
-    std::optional<std::string> currentPath() const;
+    bool isOpen() const override;
+    std::optional<std::string> currentPath() const override;
     // Command log writer of the open project; nullptr when closed.
     SqlLogger* logger() const;
 
     // Runs the statements of the text in order; returns 0.
-    int execute(const std::string& sql);
+    int execute(const std::string& sql) override;
     // Runs the statements of the text in order and returns the rows of the last one.
-    DbRows query(const std::string& sql);
+    DbRows query(const std::string& sql) override;
     // Runs the statements of the text in order and returns the rows of the last one in DuckDB's chunks,
     // none copied (for paging through large tables).
     DbBlockRows queryBlocks(const std::string& sql);
@@ -110,7 +99,7 @@ public:
 
     // One statement of the gateway's own with its parameters ($1, $2, ...: null, integer or text values),
     // prepared the first time the key is used in the open project. Returns DuckDB's changed-row count.
-    int64_t executeParameterized(const std::string& key, const std::string& sql, const std::vector<DbValue>& parameters);
+    int64_t executeParameterized(const std::string& key, const std::string& sql, const std::vector<DbValue>& parameters) override;
 
     // Statement kinds of every statement of the text (no execution). The kinds of the last text asked are
     // kept: the parser alone decides them, and a statement is usually asked about twice before it runs.
@@ -135,7 +124,7 @@ public:
 
     // Runs create (idempotent DDL of a helper's own tables) the first time the key is asked for in the
     // open project; a rolled back transaction of the caller's own forgets every key.
-    void ensureOncePerProject(const std::string& key, const std::function<void()>& create);
+    void ensureOncePerProject(const std::string& key, const std::function<void()>& create) override;
 
     void markExcelExtensionLoaded();
     bool excelExtensionLoaded() const;

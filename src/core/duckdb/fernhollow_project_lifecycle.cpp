@@ -119,7 +119,7 @@ void CommandLineFileLoader::loadFileFromCommandLine(const std::string& filePath,
         if (callbacks.errorDialog) callbacks.errorDialog(title, message);
     };
     try {
-        consolePrint("Loading file from command line: " + filePath);
+        logInfo("Loading file from command line: " + filePath);
         std::error_code ec;
         if (!fs::exists(filePath, ec)) {
             consolePrint("ERROR: File does not exist: " + filePath);
@@ -127,7 +127,7 @@ void CommandLineFileLoader::loadFileFromCommandLine(const std::string& filePath,
             return;
         }
         if (endsWithQxj(filePath)) {
-            consolePrint("Detected .qxj file - opening as Fernhollow project");
+            logInfo("Detected .qxj file - opening as Fernhollow project");
             try {
                 if (!QxjProjectOpenSupport::verifyProjectOpenable(filePath, callbacks.prompt)) return;
                 const std::string name = FernhollowProjectOpener::projectNameFor(filePath);
@@ -144,7 +144,7 @@ void CommandLineFileLoader::loadFileFromCommandLine(const std::string& filePath,
             }
             return;
         }
-        consolePrint("File is not a .qxj file - attempting to load as workflow JSON");
+        logInfo("File is not a .qxj file - attempting to load as workflow JSON");
         if (callbacks.flowFileLoader) callbacks.flowFileLoader(filePath);
     } catch (const std::exception& error) {
         consolePrint(std::string("ERROR loading file from command line: ") + error.what());

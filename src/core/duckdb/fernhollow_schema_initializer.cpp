@@ -56,7 +56,7 @@ void FernhollowSchemaInitializer::initializeFernhollowSchema(DuckDbManager& mana
         TableMetadataRegistry::ensureSchema(manager);
         for (const auto& statement : secretsSchemaStatements()) manager.execute(statement);
         manager.execute(visualizationsTableStatement());
-        consolePrint("Fernhollow schema initialized successfully");
+        logInfo("Fernhollow schema initialized successfully");
     } catch (const std::exception& error) {
         consolePrint(std::string("Error initializing Fernhollow schema: ") + error.what());
         throw DuckDbException(std::string("Error initializing Fernhollow schema: ") + error.what());

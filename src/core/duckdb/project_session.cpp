@@ -18,19 +18,4 @@ ProjectSession::~ProjectSession() {
     }
 }
 
-void runInTransaction(DuckDbManager& manager, const std::function<void()>& work) {
-    manager.execute("BEGIN TRANSACTION");
-    try {
-        work();
-        manager.execute("COMMIT");
-    } catch (...) {
-        try {
-            manager.execute("ROLLBACK");
-        } catch (const std::exception&) {
-            // The failed transaction may be gone already; the first error is the one to report.
-        }
-        throw;
-    }
-}
-
 }  // namespace fernhollow

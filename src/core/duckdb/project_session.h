@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "core/duckdb/sql_gateway.h"
+
 namespace fernhollow {
 
 class DuckDbManager;
@@ -22,8 +24,5 @@ private:
     DuckDbManager& manager_;
     bool opened_;
 };
-
-// Runs `work` between BEGIN TRANSACTION and COMMIT; any failure rolls back and is thrown again.
-void runInTransaction(DuckDbManager& manager, const std::function<void()>& work);
 
 }  // namespace fernhollow

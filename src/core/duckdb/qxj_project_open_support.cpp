@@ -39,7 +39,7 @@ std::string timeText(const std::optional<QxjProjectOpenDiagnostics::Time>& time)
 
 void logDiagnostics(const QxjProjectOpenDiagnostics& record) {
     const auto lines = record.describe();
-    for (const auto& line : lines) consolePrint("QXJ_OPEN: " + line);
+    for (const auto& line : lines) logInfo("QXJ_OPEN: " + line);
     auto& log = StartupLogger::instance();
     log.log("=== QXJ PROJECT OPEN (" + record.phase + ") ===");
     for (const auto& line : lines) log.log(line);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/db_row_sink.h"
 #include "core/records/db_value.h"
 
 namespace fernhollow {

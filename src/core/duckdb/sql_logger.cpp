@@ -4,9 +4,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/console_print.h"
-#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_gateway.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/qxj/import_acl_qxj_command.h"
@@ -41,11 +40,6 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-int64_t utcNowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 int64_t nextEpochMillisId() {
     static std::atomic<int64_t> last{0};
@@ -102,7 +96,11 @@ int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>&
     for (size_t i = 0; i < entries.size(); ++i) {
         const CommandLogJournalEntry& entry = entries[i];
         const SqlLogger::Outcome& outcome = entry.outcome.value().row;
-        auto p = [&](int k) { return "$" + std::to_string(i * 12 + k); };
+        auto p = [&](int k) {
+            std::string parameter = "$";
+            parameter += std::to_string(i * 12 + k);
+            return parameter;
+        };
         sql += (i ? ", (" : "(") + p(1) + ", " + commandLogTimestampSql(p(2)) + ", NULL, NULL, " + p(3) + ", " + p(4) +
                ", 'duckdb', " + p(5) + ", " + p(6) + ", " + p(7) + ", " + p(8) + ", " + p(9) + ", " + p(10) + ", " +
                p(11) + ", " + p(12) + ")";
@@ -120,7 +118,7 @@ int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>&
         sql, parameters);
     if (!skipExistingIds) {
         for (const auto& entry : entries)
-            consolePrint("Successfully updated log entry " + std::to_string(entry.logId) +
+            logInfo("Successfully updated log entry " + std::to_string(entry.logId) +
                          " with status=" + entry.outcome->row.status);
     }
     return written;
@@ -153,7 +151,7 @@ void SqlLogger::completeEntry(int64_t durationMs, int64_t logId, const std::opti
         "error_message = $5, hash_of_result = $6 WHERE log_id = $7",
         {status, textOrNull(resultSummary), rowsAffected ? DbValue(*rowsAffected) : DbValue(), durationMs,
          textOrNull(errorMessage), textOrNull(resultHash), logId});
-    consolePrint("Successfully updated log entry " + std::to_string(logId) + " with status=" + status);
+    logInfo("Successfully updated log entry " + std::to_string(logId) + " with status=" + status);
 }
 
 std::optional<std::string> SqlLogger::generateResultSummary(const DbRows* rows, std::optional<int64_t> rowsAffected) {

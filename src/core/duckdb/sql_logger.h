@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/duckdb/command_log_journal_entry.h"
+#include "core/duckdb/utc_now.h"
 #include "core/records/db_value.h"
 
 namespace fernhollow {
 
-class DuckDbManager;
-struct CommandLogJournalEntry;
-
-// Microseconds since 1970-01-01 UTC, now.
-int64_t utcNowMicros();
+class SqlGateway;
 
 // Unique ids in the stored forms: epoch milliseconds / microseconds, strictly increasing within the process
 // so that two inserts in one millisecond never share an id.
@@ -28,7 +26,7 @@ std::string commandLogTimestampSql(const std::string& microsParameter);
 // import. Logging never stops the work: failures only print a warning.
 class SqlLogger {
 public:
-    explicit SqlLogger(DuckDbManager& manager) : manager_(manager) {}
+    explicit SqlLogger(SqlGateway& manager) : manager_(manager) {}
 
     // The pending row's log id, or -1 when no row could be written. Throws DuckDbException
     // "Database must be open to log commands" when no project is open.
@@ -40,16 +38,7 @@ public:
     void insertPending(int64_t logId, const std::string& source, const std::string& commandText,
                        const std::optional<std::string>& flowId, const std::optional<std::string>& stepId);
     // What a finished row records of its statement.
-    struct Outcome {
-        int64_t durationMs = 0;
-        std::optional<std::string> resultSummary;
-        std::optional<int64_t> rowsAffected;
-        std::string status;
-        std::optional<std::string> errorMessage;
-        std::optional<std::string> resultHash;
-
-        bool operator==(const Outcome&) const = default;
-    };
+    using Outcome = CommandLogOutcome;
     // The finished rows of journal entries that hold their outcome, in one insert, as their pending rows
     // completed by completeEntry would read (ts_utc as now() would have given it when the entry was
     // made). With skipExistingIds a row whose log id is taken adds nothing. Returns the rows written;
@@ -115,7 +104,7 @@ private:
     void insertFinishedRow(const std::string& source, const std::string& commandText, int64_t rowsAffected,
                            const std::string& summary, const std::string& warning);
 
-    DuckDbManager& manager_;
+    SqlGateway& manager_;
 };
 
 }  // namespace fernhollow

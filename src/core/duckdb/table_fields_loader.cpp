@@ -7,6 +7,7 @@
 #include "core/sql_utils/duckdb_type_map.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 namespace {
@@ -55,15 +56,14 @@ std::vector<std::pair<std::string, std::string>> TableFieldsLoader::describedCol
 std::vector<AclField> TableFieldsLoader::loadTableFields(DuckDbManager& manager, const std::string& tableName) {
     try {
         if (!tableExists(manager, tableName)) {
-            std::cerr << "DuckDB table \"" << tableName
-                      << "\" not found — skipping field load (Open Table may be seeded or pending Import Data)\n";
+            logTrace(logText("DuckDB table \"", tableName, "\" not found — skipping field load (Open Table may be seeded or pending Import Data)"));
             return {};
         }
         auto fields = toFields(describedColumns(manager.query("DESCRIBE " + sqlQuoteIdentifier(tableName))));
-        std::cerr << "Loaded " << fields.size() << " fields from DuckDB table " << tableName << '\n';
+        logTrace(logText("Loaded ", fields.size(), " fields from DuckDB table ", tableName));
         return fields;
     } catch (const std::exception& error) {
-        std::cerr << "Error loading table fields from DuckDB: " << error.what() << '\n';
+        logTrace(logText("Error loading table fields from DuckDB: ", error.what()));
     }
     try {
         const auto rows = manager.query(
@@ -74,11 +74,10 @@ std::vector<AclField> TableFieldsLoader::loadTableFields(DuckDbManager& manager,
             if (row.size() >= 2) columns.emplace_back(dbValueText(row.value(0)), dbValueText(row.value(1)));
         }
         auto fields = toFields(columns);
-        std::cerr << "Loaded " << fields.size() << " fields from DuckDB table " << tableName
-                  << " (via information_schema)\n";
+        logTrace(logText("Loaded ", fields.size(), " fields from DuckDB table ", tableName, " (via information_schema)"));
         return fields;
     } catch (const std::exception& error) {
-        std::cerr << "Error loading table fields from DuckDB (information_schema): " << error.what() << '\n';
+        logTrace(logText("Error loading table fields from DuckDB (information_schema): ", error.what()));
         return {};
     }
 }
@@ -91,7 +90,7 @@ std::vector<AclField> TableFieldsLoader::loadTableFieldsFromDuckDb(DuckDbManager
     try {
         return loadTableFields(manager, tableName);
     } catch (const std::exception& error) {
-        std::cerr << "Error loading table fields from DuckDB: " << error.what() << '\n';
+        logTrace(logText("Error loading table fields from DuckDB: ", error.what()));
         return {};
     }
 }

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <map>
 
-#include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/sql_logger.h"
+#include "core/duckdb/sql_gateway.h"
+#include "core/duckdb/utc_now.h"
 #include "core/duckdb/sql_statement_scanner.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/sql_utils/flow_task_table_names.h"
@@ -165,7 +165,7 @@ bool TableMetadataRegistry::isFlowSource(const std::string& source) {
     return source == "Visual Flow" || source == "Flow";
 }
 
-void TableMetadataRegistry::ensureSchema(DuckDbManager& gateway) {
+void TableMetadataRegistry::ensureSchema(SqlGateway& gateway) {
     static const char* statements[] = {
         "CREATE SCHEMA IF NOT EXISTS qxj_meta;",
         ("CREATE TABLE IF NOT EXISTS qxj_meta.table_metadata (table_name TEXT PRIMARY KEY, "
@@ -298,13 +298,13 @@ std::vector<bool> supersededCreations(const std::vector<ProvenanceStep>& steps) 
 
 }  // namespace
 
-void TableMetadataRegistry::syncAfterLoggedSql(DuckDbManager& gateway, const std::optional<std::string>& flowId,
+void TableMetadataRegistry::syncAfterLoggedSql(SqlGateway& gateway, const std::optional<std::string>& flowId,
                                                const std::optional<std::string>& scriptId, const std::string& source,
                                                const std::string& sql, const std::vector<StatementInfo>& statements) {
     syncAfterLoggedSqlBatch(gateway, {{flowId, scriptId, source, sql, statements, std::nullopt}});
 }
 
-void TableMetadataRegistry::syncAfterLoggedSqlBatch(DuckDbManager& gateway,
+void TableMetadataRegistry::syncAfterLoggedSqlBatch(SqlGateway& gateway,
                                                     const std::vector<LoggedSqlProvenance>& statements) {
     std::vector<ProvenanceStep> steps;
     for (const auto& statement : statements) {
@@ -343,7 +343,7 @@ void TableMetadataRegistry::syncAfterLoggedSqlBatch(DuckDbManager& gateway,
 }
 
 void TableMetadataRegistry::recordCreation(const std::string& source, const std::string& creationSql,
-                                           DuckDbManager& gateway, const std::string& tableName,
+                                           SqlGateway& gateway, const std::string& tableName,
                                            const std::optional<std::string>& createdFlowId,
                                            const std::optional<std::string>& createdScriptId,
                                            const std::optional<int64_t>& createdAtUtcMicros) {
@@ -372,13 +372,13 @@ void TableMetadataRegistry::recordCreation(const std::string& source, const std:
         values);
 }
 
-void TableMetadataRegistry::deleteTable(DuckDbManager& gateway, const std::string& tableName) {
+void TableMetadataRegistry::deleteTable(SqlGateway& gateway, const std::string& tableName) {
     if (!gateway.isOpen()) return;
     ensureSchema(gateway);
     gateway.execute("DELETE FROM qxj_meta.table_metadata WHERE table_name = " + literal(tableName) + ";");
 }
 
-void TableMetadataRegistry::renameTable(DuckDbManager& gateway, const std::string& newName,
+void TableMetadataRegistry::renameTable(SqlGateway& gateway, const std::string& newName,
                                         const std::string& oldName) {
     if (!gateway.isOpen()) return;
     ensureSchema(gateway);
@@ -386,7 +386,7 @@ void TableMetadataRegistry::renameTable(DuckDbManager& gateway, const std::strin
                     " WHERE table_name = " + literal(oldName) + ";");
 }
 
-void TableMetadataRegistry::tagBenfordAnalysisTable(const std::string& analyzedField, DuckDbManager& gateway,
+void TableMetadataRegistry::tagBenfordAnalysisTable(const std::string& analyzedField, SqlGateway& gateway,
                                                     int leadingDigits, const std::string& sourceTable,
                                                     const std::string& tableName,
                                                     const std::optional<std::string>& createdSourceOverride) {
@@ -401,7 +401,7 @@ void TableMetadataRegistry::tagBenfordAnalysisTable(const std::string& analyzedF
     gateway.execute(sql + " WHERE table_name = " + literal(tableName) + ";");
 }
 
-std::optional<TableCreationMetadata> TableMetadataRegistry::load(DuckDbManager& gateway,
+std::optional<TableCreationMetadata> TableMetadataRegistry::load(SqlGateway& gateway,
                                                                  const std::string& tableName) {
     if (!gateway.isOpen() || trim(tableName).empty()) return std::nullopt;
     ensureSchema(gateway);
@@ -466,7 +466,7 @@ std::optional<TableCreationMetadata> TableMetadataRegistry::load(DuckDbManager& 
     return metadata;
 }
 
-std::optional<BenfordTableInfo> TableMetadataRegistry::benfordInfoForTable(DuckDbManager& gateway,
+std::optional<BenfordTableInfo> TableMetadataRegistry::benfordInfoForTable(SqlGateway& gateway,
                                                                            const std::string& tableName) {
     auto metadata = load(gateway, tableName);
     if (!metadata || !metadata->isBenfordResults()) return std::nullopt;
@@ -476,7 +476,7 @@ std::optional<BenfordTableInfo> TableMetadataRegistry::benfordInfoForTable(DuckD
                             metadata->benfordLeadingDigits.value_or(1)};
 }
 
-std::set<std::string> TableMetadataRegistry::loadBenfordTableNames(DuckDbManager& gateway) {
+std::set<std::string> TableMetadataRegistry::loadBenfordTableNames(SqlGateway& gateway) {
     std::set<std::string> names;
     if (!gateway.isOpen()) return names;
     ensureSchema(gateway);

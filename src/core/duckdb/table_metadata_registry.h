@@ -12,7 +12,7 @@
 
 namespace fernhollow {
 
-class DuckDbManager;
+class SqlGateway;
 
 using MetadataTime = std::chrono::sys_time<std::chrono::microseconds>;
 
@@ -68,28 +68,28 @@ class TableMetadataRegistry {
 public:
     static bool isFlowSource(const std::string& source);
 
-    static void ensureSchema(DuckDbManager& gateway);
+    static void ensureSchema(SqlGateway& gateway);
     // Brings provenance up to date after a successful logged statement. `statements` are DuckDB's kinds
     // of the statements of the text (empty: read them from the gateway).
-    static void syncAfterLoggedSql(DuckDbManager& gateway, const std::optional<std::string>& flowId,
+    static void syncAfterLoggedSql(SqlGateway& gateway, const std::optional<std::string>& flowId,
                                    const std::optional<std::string>& scriptId, const std::string& source,
                                    const std::string& sql, const std::vector<StatementInfo>& statements = {});
     // The same for several statements in the order they ran, leaving out the work a later one undoes:
     // a table created again before anything else touched it keeps only its last creation.
-    static void syncAfterLoggedSqlBatch(DuckDbManager& gateway, const std::vector<LoggedSqlProvenance>& statements);
-    static void recordCreation(const std::string& source, const std::string& creationSql, DuckDbManager& gateway,
+    static void syncAfterLoggedSqlBatch(SqlGateway& gateway, const std::vector<LoggedSqlProvenance>& statements);
+    static void recordCreation(const std::string& source, const std::string& creationSql, SqlGateway& gateway,
                                const std::string& tableName,
                                const std::optional<std::string>& createdFlowId = std::nullopt,
                                const std::optional<std::string>& createdScriptId = std::nullopt,
                                const std::optional<int64_t>& createdAtUtcMicros = std::nullopt);
-    static void deleteTable(DuckDbManager& gateway, const std::string& tableName);
-    static void renameTable(DuckDbManager& gateway, const std::string& newName, const std::string& oldName);
-    static void tagBenfordAnalysisTable(const std::string& analyzedField, DuckDbManager& gateway, int leadingDigits,
+    static void deleteTable(SqlGateway& gateway, const std::string& tableName);
+    static void renameTable(SqlGateway& gateway, const std::string& newName, const std::string& oldName);
+    static void tagBenfordAnalysisTable(const std::string& analyzedField, SqlGateway& gateway, int leadingDigits,
                                         const std::string& sourceTable, const std::string& tableName,
                                         const std::optional<std::string>& createdSourceOverride = std::nullopt);
-    static std::optional<TableCreationMetadata> load(DuckDbManager& gateway, const std::string& tableName);
-    static std::optional<BenfordTableInfo> benfordInfoForTable(DuckDbManager& gateway, const std::string& tableName);
-    static std::set<std::string> loadBenfordTableNames(DuckDbManager& gateway);
+    static std::optional<TableCreationMetadata> load(SqlGateway& gateway, const std::string& tableName);
+    static std::optional<BenfordTableInfo> benfordInfoForTable(SqlGateway& gateway, const std::string& tableName);
+    static std::set<std::string> loadBenfordTableNames(SqlGateway& gateway);
 
     // Effects of a statement text, in statement order: each statement of the text is read on its own, and
     // comments and literals never count.

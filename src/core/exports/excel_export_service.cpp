@@ -178,7 +178,7 @@ std::string ExcelExportService::execute(const ExportExcelOptions& options, DuckD
         fs::remove(partial, ignored);
         throw;
     }
-    consolePrint("[ExcelExportService] Wrote " + target.string() + " (" + std::to_string(dataRows) + " data rows, " +
+    logInfo("[ExcelExportService] Wrote " + target.string() + " (" + std::to_string(dataRows) + " data rows, " +
                  std::to_string(columns.size()) + " columns)");
     return target.string();
 }

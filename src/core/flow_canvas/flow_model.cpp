@@ -16,6 +16,7 @@
 #include "core/flow_canvas/new_task_rules.h"
 #include "core/sql_executor/task_disable_state.h"
 #include "core/sql_generators/append_inputs.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 namespace {
@@ -399,8 +400,7 @@ std::size_t FlowModel::deleteTasks(const std::vector<std::string>& ids) {
         try {
             connectUnrecorded(source, target, false);
         } catch (const std::exception& error) {
-            std::cerr << "Bridge after delete failed (" << task(source)->name << " -> " << task(target)->name
-                      << "): " << error.what() << "\n";
+            logTrace(logText("Bridge after delete failed (", task(source)->name, " -> ", task(target)->name, "): ", error.what()));
         }
     }
     try {
@@ -445,8 +445,7 @@ bool FlowModel::connectUnrecorded(const std::string& sourceId, const std::string
         FlowFieldSteps::afterConnectionMade(sourceId, targetId, state_.tasks, state_.connections);
     } catch (const std::exception& error) {
         if (reportFailures) throw;
-        std::cerr << "Field reconnect after connection failed (" << sourceId << " -> " << targetId
-                  << "): " << error.what() << "\n";
+        logTrace(logText("Field reconnect after connection failed (", sourceId, " -> ", targetId, "): ", error.what()));
     }
     refreshVariables();
     updateOutputTableNames();

@@ -184,7 +184,7 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
     if (interchange_sql::hasMetaTable(manager, kExportAlias, "secrets")) {
         (void)SecretsRepository(DpapiSecretEncryption::instance()).copyAllFromAttachedSource(manager);
     } else {
-        consolePrint("QxjProjectExporter: the source project stores no secrets");
+        logInfo("QxjProjectExporter: the source project stores no secrets");
     }
 }
 

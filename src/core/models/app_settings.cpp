@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/utils/console_log.h"
 #include "core/utils/data_protection.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/config_text.h"
@@ -149,8 +150,7 @@ SettingDescriptor secretSetting(const char* key, std::optional<std::string> AppS
                 try {
                     s.*member = context.encryption.decryptSecret((*value)[kProtectedMember].get<std::string>());
                 } catch (const FernhollowException& error) {
-                    std::cout << "Warning: could not read the protected " << key << " (" << error.what()
-                              << "); it must be entered again" << std::endl;
+                    logTrace(logText("Warning: could not read the protected ", key, " (", error.what(), "); it must be entered again"));
                 }
             }};
 }
@@ -251,7 +251,7 @@ const std::vector<SettingDescriptor>& settingDescriptors() {
 
 std::filesystem::path currentSettingsPath(const std::filesystem::path& folder) {
     const auto path = folder / AppSettings::kFileName;
-    std::cout << "Settings file location: " << path.string() << std::endl;
+    logTrace(logText("Settings file location: ", path.string()));
     return path;
 }
 
@@ -347,8 +347,7 @@ AppSettings AppSettings::fromJson(const Json& object, const SecretEncryption& en
         try {
             descriptor.read(settings, valueOf(object, descriptor.key), context);
         } catch (const JsonTypeError& error) {
-            std::cout << "Warning: settings value " << descriptor.key << " ignored, using its default: "
-                      << error.what() << std::endl;
+            logTrace(logText("Warning: settings value ", descriptor.key, " ignored, using its default: ", error.what()));
             descriptor.read(settings, nullptr, context);
         }
     }
@@ -370,15 +369,14 @@ std::optional<std::filesystem::path> AppSettings::_resolveSettingsFileForLoad(co
         std::filesystem::create_directories(current.parent_path());
         writeWholeFile(current, text);
     } catch (const std::exception& failure) {
-        std::cout << "Error migrating legacy settings file: " << failure.what() << std::endl;
+        logTrace(logText("Error migrating legacy settings file: ", failure.what()));
         return legacy;
     }
     std::error_code removeError;
     if (!std::filesystem::remove(legacy, removeError) || removeError) {
-        std::cout << "Settings migrated to fernhollow_settings.json; legacy file left in place: "
-                  << (removeError ? removeError.message() : std::string("not removed")) << std::endl;
+        logTrace(logText("Settings migrated to fernhollow_settings.json; legacy file left in place: ", (removeError ? removeError.message() : std::string("not removed"))));
     }
-    std::cout << "Migrated settings from quillmere_settings.json to fernhollow_settings.json" << std::endl;
+    logTrace("Migrated settings from quillmere_settings.json to fernhollow_settings.json");
     return current;
 }
 
@@ -398,7 +396,7 @@ AppSettings AppSettings::load(const std::filesystem::path& folder, const SecretE
         }
         return fromJson(document, encryption);
     } catch (const std::exception& error) {
-        std::cout << "Error loading settings: " << error.what() << std::endl;
+        logTrace(logText("Error loading settings: ", error.what()));
         return AppSettings();
     }
 }
@@ -414,7 +412,7 @@ bool AppSettings::save(const std::filesystem::path& folder, const SecretEncrypti
         writeWholeFile(path, toJson(encryption).dump(-1, ' ', false, Json::error_handler_t::replace));
         return true;
     } catch (const std::exception& error) {
-        std::cout << "Error saving settings: " << error.what() << std::endl;
+        logTrace(logText("Error saving settings: ", error.what()));
         return false;
     }
 }

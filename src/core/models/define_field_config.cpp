@@ -4,6 +4,7 @@
 
 #include "core/acl/acl_field_category.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -142,7 +143,7 @@ std::optional<FieldDefinition> FieldDefinition::fromString(const std::optional<s
         }
         return FieldDefinition(name, formula, false, false, std::nullopt, true, {}, stripped.confirmedType);
     } catch (const FieldDefinitionError& e) {
-        std::cerr << "Error creating field definition: " << e.what() << "\n";
+        logTrace(logText("Error creating field definition: ", e.what()));
         return std::nullopt;
     }
 }

@@ -423,7 +423,8 @@ void makeDuckDbColumnNamesDistinct(std::vector<AclField>& fields) {
         if (taken.insert(lower).second) continue;
         int& k = nextSuffix.try_emplace(lower, 1).first->second;
         for (;; ++k) {
-            const std::string suffix = "_" + std::to_string(k);
+            std::string suffix = "_";
+            suffix += std::to_string(k);
             if (taken.insert(lower + suffix).second) {
                 f.name += suffix;
                 ++k;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/models/output_field_list_json.h"
+#include "core/utils/console_log.h"
 #include "core/utils/json_reading.h"
 
 namespace fernhollow {
@@ -134,20 +135,17 @@ std::optional<TaskConnection> FlowConnectorEntry::fromJson(const Json& entry,
     const auto source = readEnd(entry, {"sourceTaskId", "fromTaskId", "from"});
     const auto target = readEnd(entry, {"targetTaskId", "toTaskId", "to"});
     if (!source || !target) {
-        std::cout << "Skipping connection with missing endpoints (expected sourceTaskId/targetTaskId or "
-                     "from/to): "
-                  << entry.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+        logWarning(logText("Skipping connection with missing endpoints (expected sourceTaskId/targetTaskId or "
+                     "from/to): ", entry.dump(-1, ' ', false, Json::error_handler_t::replace)));
         return std::nullopt;
     }
     const AnalyticsTask* sourceTask = findTask(tasks, *source);
     if (!sourceTask) {
-        std::cout << "Skipping connection " << *source << " -> " << *target << " (source task not found)"
-                  << std::endl;
+        logWarning(logText("Skipping connection ", *source, " -> ", *target, " (source task not found)"));
         return std::nullopt;
     }
     if (!findTask(tasks, *target)) {
-        std::cout << "Skipping connection " << *source << " -> " << *target << " (target task not found)"
-                  << std::endl;
+        logWarning(logText("Skipping connection ", *source, " -> ", *target, " (target task not found)"));
         return std::nullopt;
     }
     return TaskConnection(*source, *target, sourceTask->color);

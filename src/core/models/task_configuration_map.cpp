@@ -16,6 +16,7 @@
 #include "core/models/unique_config.h"
 #include "core/models/unpivot_config.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -24,7 +25,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Decoder = std::function<void(const std::string&, Json&)>;
 
-void log(const std::string& line) { std::clog << line << "\n"; }
+void log(const std::string& line) { logTrace(line); }
 
 std::string listText(const std::vector<std::string>& list) { return "[" + config_text::join(list, ", ") + "]"; }
 

@@ -8,6 +8,7 @@
 #include "core/duckdb/flow_document.h"
 #include "core/models/flow_task_entry.h"
 #include "core/models/join_table_config.h"
+#include "core/utils/console_log.h"
 #include "core/utils/json_reading.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/page/task_lookup.h"
@@ -122,10 +123,9 @@ LoadedFlow FlowDocumentLoader::loadFile(const std::string& path) {
     }
     LoadedFlow flow;
     flow.version = textAt(document, "version");
-    std::cout << "Loading QXJ file - File version: " << flow.version.value_or("null")
-              << ", Current version: " << FlowDocument::kVersion << std::endl;
+    logTrace(logText("Loading QXJ file - File version: ", flow.version.value_or("null"), ", Current version: ", FlowDocument::kVersion));
     if (flow.version && *flow.version != FlowDocument::kVersion) {
-        std::cout << "Version mismatch detected but continuing with command line load" << std::endl;
+        logTrace("Version mismatch detected but continuing with command line load");
     }
     const WorkflowImportValidationResult checked =
         WorkflowImportValidator::validateAndSanitize(document, ImportSource::flowFile);
@@ -155,7 +155,7 @@ LoadedFlow FlowDocumentLoader::loadFile(const std::string& path) {
     }
     flow.reviewItems = checked.reviewItems;
     flow.warnings = checked.warnings;
-    for (const auto& warning : flow.warnings) std::cout << "Flow file check: " << warning << std::endl;
+    for (const auto& warning : flow.warnings) logTrace(logText("Flow file check: ", warning));
     return flow;
 }
 
@@ -167,7 +167,7 @@ void FlowDocumentLoader::refreshFields(std::vector<AnalyticsTask>& tasks, const 
     try {
         VariablePropagation::refresh(tasks, connectors, false);
     } catch (const std::exception& error) {
-        std::cout << "⚠️ LOAD JSON WORKFLOW: Variable propagation failed: " << error.what() << std::endl;
+        logTrace(logText("⚠️ LOAD JSON WORKFLOW: Variable propagation failed: ", error.what()));
     }
 }
 

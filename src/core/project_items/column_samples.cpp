@@ -6,6 +6,7 @@
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -42,7 +43,7 @@ std::vector<std::string> ColumnSamples::loadCleanseFieldSamples(DuckDbManager& m
     try {
         return read(manager, quoteFieldName(fieldName), quoteTableName(tableName));
     } catch (const std::exception& error) {
-        std::cerr << "Could not read samples of " << fieldName << " in " << tableName << ": " << error.what() << '\n';
+        logTrace(logText("Could not read samples of ", fieldName, " in ", tableName, ": ", error.what()));
         return {};
     }
 }

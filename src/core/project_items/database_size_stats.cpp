@@ -10,6 +10,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 namespace {
@@ -97,8 +98,7 @@ DatabaseSizeStats DatabaseSizeStatsReader::placeholder(const std::string& projec
 
 DatabaseSizeStats DatabaseSizeStatsReader::load(DuckDbManager& manager, const std::string& projectPath) {
     const int64_t fallbackSize = fileSize(projectPath);
-    std::cout << "[ProjectProperties] Loading stats from projectPath=" << projectPath
-              << " (fallback file size=" << fallbackSize << ")\n";
+    logTrace(logText("[ProjectProperties] Loading stats from projectPath=", projectPath, " (fallback file size=", fallbackSize, ")"));
     const auto held = manager.holdProject(projectPath);
     const std::string databasePath = manager.currentPath().value_or(projectPath);
     const int64_t diskSize = fileSize(databasePath);
@@ -117,8 +117,7 @@ DatabaseSizeStats DatabaseSizeStatsReader::load(DuckDbManager& manager, const st
     const int64_t blockBytes = blockSize * usedBlocks + blockSize * freeBlocks;
     if (total < 1 || (blockBytes > 0 && total < blockBytes)) {
         total = std::max(blockBytes, onDisk);
-        std::cout << "[ProjectProperties] Overriding implausible pragma total (" << pragmaTotal.value_or(0) << ") with "
-                  << total << ".\n";
+        logTrace(logText("[ProjectProperties] Overriding implausible pragma total (", pragmaTotal.value_or(0), ") with ", total, "."));
     }
     return {databasePath, total, blockSize * usedBlocks, blockSize * freeBlocks};
 }

@@ -9,6 +9,7 @@
 #include "core/duckdb/project_session.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
@@ -86,7 +87,7 @@ void ProjectCompactor::rebuildDatabaseFileForCompaction(DuckDbManager& manager, 
     const std::string fresh = freshFilePath(projectPath);
     const std::string backup = backupFilePath(projectPath);
     manager.ensureOpen(projectPath);
-    std::cout << kLog << "Rebuild compact export path: " << fresh << '\n';
+    logTrace(logText(kLog, "Rebuild compact export path: ", fresh));
     if (exists(backup)) {
         // Either an earlier run could not finish or could not put the file back: that copy may be
         // the only good one, so it is left for the user to look at.
@@ -94,13 +95,13 @@ void ProjectCompactor::rebuildDatabaseFileForCompaction(DuckDbManager& manager, 
                                   ". Check the project, remove that file, then compact again.");
     }
     if (exists(fresh) || exists(fresh + ".wal")) {
-        std::cout << kLog << "Deleting stale compact export.\n";
+        logTrace(logText(kLog, "Deleting stale compact export."));
         removeIfPresent(fresh);
         removeIfPresent(fresh + ".wal");
     }
     const auto expected = tableCounts(manager);
     const std::string source = dbValueText(manager.query("SELECT current_database()").front().value(0));
-    std::cout << kLog << "Copying database contents into a fresh file...\n";
+    logTrace(logText(kLog, "Copying database contents into a fresh file..."));
     try {
         manager.execute("ATTACH " + duckDbSqlStringLiteral(fresh) + " AS " + kTargetAlias);
         manager.execute("COPY FROM DATABASE " + sqlQuoteIdentifier(source) + " TO " + kTargetAlias);
@@ -116,13 +117,13 @@ void ProjectCompactor::rebuildDatabaseFileForCompaction(DuckDbManager& manager, 
         removeIfPresent(fresh + ".wal");
         throw;
     }
-    std::cout << kLog << "Closing DB before compact file replacement.\n";
+    logTrace(logText(kLog, "Closing DB before compact file replacement."));
     manager.closeProject();
     if (exists(projectPath + ".wal")) {
         removeIfPresent(fresh);
         throw FernhollowException("The project's write-ahead log could not be checkpointed; nothing was replaced.");
     }
-    std::cout << kLog << "Replacing original DB file with the compact copy.\n";
+    logTrace(logText(kLog, "Replacing original DB file with the compact copy."));
     fs::rename(projectPath, backup);  // throws with the project file still in place
     try {
         fs::rename(fresh, projectPath);
@@ -134,13 +135,13 @@ void ProjectCompactor::rebuildDatabaseFileForCompaction(DuckDbManager& manager, 
         }
         manager.closeProject();
     } catch (const std::exception& error) {
-        std::cout << kLog << "Compaction failed. Attempting rollback: " << error.what() << '\n';
+        logTrace(logText(kLog, "Compaction failed. Attempting rollback: ", error.what()));
         rollBack(manager, projectPath, backup);
         removeIfPresent(fresh);
         throw;
     }
     removeIfPresent(backup);
-    std::cout << kLog << "Compaction completed successfully.\n";
+    logTrace(logText(kLog, "Compaction completed successfully."));
 }
 
 ProjectCompactor::Outcome ProjectCompactor::compact(DuckDbManager& manager, const std::string& projectPath,
@@ -151,11 +152,11 @@ ProjectCompactor::Outcome ProjectCompactor::compact(DuckDbManager& manager, cons
                          DuckDbManager::samePath(*manager.currentPath(), DuckDbManager::normalizePath(projectPath));
     {
         ProjectSession session(manager, projectPath);
-        std::cout << kLog << "Executing CHECKPOINT before VACUUM...\n";
+        logTrace(logText(kLog, "Executing CHECKPOINT before VACUUM..."));
         manager.execute("CHECKPOINT;");
-        std::cout << kLog << "Executing VACUUM...\n";
+        logTrace(logText(kLog, "Executing VACUUM..."));
         manager.execute("VACUUM;");
-        std::cout << kLog << "Executing CHECKPOINT after VACUUM...\n";
+        logTrace(logText(kLog, "Executing CHECKPOINT after VACUUM..."));
         manager.execute("CHECKPOINT;");
     }
     auto reclaimedSince = [&](const DatabaseSizeStats& after) {
@@ -169,15 +170,15 @@ ProjectCompactor::Outcome ProjectCompactor::compact(DuckDbManager& manager, cons
     outcome.after = statsNow();
     outcome.reclaimed = reclaimedSince(outcome.after);
     if (outcome.reclaimed == 0 && outcome.after.freeBytes > 0) {
-        std::cout << kLog << "VACUUM reclaimed 0 bytes with free space still present. Starting file rebuild compaction...\n";
+        logTrace(logText(kLog, "VACUUM reclaimed 0 bytes with free space still present. Starting file rebuild compaction..."));
         rebuildDatabaseFileForCompaction(manager, projectPath, hook);
         outcome.rebuilt = true;
         outcome.after = statsNow();
         outcome.reclaimed = reclaimedSince(outcome.after);
-        std::cout << kLog << "Rebuild compaction complete. Reclaimed bytes after rebuild: " << outcome.reclaimed << '\n';
+        logTrace(logText(kLog, "Rebuild compaction complete. Reclaimed bytes after rebuild: ", outcome.reclaimed));
     }
     if (wasOpen) {
-        std::cout << kLog << "Restoring open connection to compacted DB.\n";
+        logTrace(logText(kLog, "Restoring open connection to compacted DB."));
         manager.ensureOpen(projectPath);
     }
     return outcome;

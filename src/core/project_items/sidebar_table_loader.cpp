@@ -9,6 +9,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 namespace {
@@ -66,7 +67,7 @@ SidebarTables SidebarTableLoader::loadSidebarTables(DuckDbManager& manager, cons
         for (auto& entry : keyed) result.tables.push_back(std::move(entry.second));
         result.benfordTables = TableMetadataRegistry::loadBenfordTableNames(manager);
     } catch (const std::exception& error) {
-        std::cerr << "Error loading DuckDB tables: " << error.what() << '\n';
+        logTrace(logText("Error loading DuckDB tables: ", error.what()));
         return {};
     }
     return result;

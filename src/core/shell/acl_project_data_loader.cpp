@@ -5,6 +5,7 @@
 
 #include "core/acl/acl_project_parser.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -43,7 +44,7 @@ void AclProjectDataLoader::loadAclProjectData(const std::optional<std::string>& 
         callbacks.loaded(readLists(*projectPath));
         callbacks.loadingFlag(false);
     } catch (const std::exception& e) {
-        std::cout << "Error loading ACL project data: " << e.what() << std::endl;
+        logTrace(logText("Error loading ACL project data: ", e.what()));
         callbacks.clear();
         callbacks.loadingFlag(false);
     }

@@ -5,11 +5,12 @@
 #include <iostream>
 
 #include "core/utils/app_paths.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 namespace {
 
-void printLine(const std::string& line) { std::cerr << line << "\n"; }
+void printLine(const std::string& line) { logTrace(line); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "core/shell/recent_acl_projects.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
-void printRecentLine(const std::string& line) { std::cerr << line << "\n"; }
+void printRecentLine(const std::string& line) { logTrace(line); }
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");

@@ -16,6 +16,7 @@
 #include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/utils/config_regex.h"
+#include "core/utils/console_log.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
 
 namespace fernhollow {
@@ -25,7 +26,7 @@ using namespace sql_text;
 namespace {
 
 // Console lines never show a secret value that a statement of this process resolved.
-void trace(const std::string& line) { std::cerr << ResolvedSecretValues::mask(line) << '\n'; }
+void trace(const std::string& line) { logTrace(ResolvedSecretValues::mask(line)); }
 
 std::string statementPrefix(int n) { return "Statement " + std::to_string(n) + ": "; }
 std::string tracePrefix(int n) { return "  [Statement " + std::to_string(n) + "] "; }

@@ -4,6 +4,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/sql_executor/sql_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -19,7 +20,7 @@ void CommandLogMonitor::start() {
         auto rows = manager_.query("SELECT CAST(now() AS TIMESTAMP) AS started");
         if (!rows.empty()) startTime_ = dbValueText(rows.front().value(0));
     } catch (const std::exception& error) {
-        std::cerr << "Error checking command_log: " << error.what() << '\n';
+        logTrace(logText("Error checking command_log: ", error.what()));
     }
     monitoring_ = startTime_.has_value();
 }
@@ -74,7 +75,7 @@ void CommandLogMonitor::poll() {
             }
         }
     } catch (const std::exception& error) {
-        std::cerr << "Error checking command_log: " << error.what() << '\n';
+        logTrace(logText("Error checking command_log: ", error.what()));
     }
 }
 

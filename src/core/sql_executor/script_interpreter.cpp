@@ -9,6 +9,7 @@
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_executor/sql_text.h"
+#include "core/utils/console_log.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
 
 namespace fernhollow {
@@ -17,7 +18,7 @@ using namespace sql_text;
 
 namespace {
 
-void interpreterTrace(const std::string& line) { std::cerr << line << '\n'; }
+void interpreterTrace(const std::string& line) { logTrace(line); }
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 

@@ -13,6 +13,7 @@
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_sql_generator.h"
 #include "core/utils/config_regex.h"
+#include "core/utils/console_log.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
 
 namespace fernhollow {
@@ -21,7 +22,7 @@ using namespace sql_text;
 
 namespace {
 
-void traceTracker(const std::string& line) { std::cerr << line << '\n'; }
+void traceTracker(const std::string& line) { logTrace(line); }
 
 bool tableExists(DuckDbManager& manager, const std::string& name) {
     try {

@@ -22,6 +22,7 @@
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_generator.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -31,7 +32,7 @@ namespace {
 
 void trace(const FlowRunRequest& request, const std::string& line) {
     if (request.progress) request.progress(line);
-    else std::cerr << line << '\n';
+    else logTrace(line);
 }
 
 const std::optional<std::string>& savedImportText(const AnalyticsTask& task, const std::string& inputData) {

@@ -8,6 +8,7 @@
 
 #include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/sql_generators/file_path_literal.h"
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -32,9 +33,7 @@ bool isDigits(const std::string& text) {
 }
 
 // Always quoted, also a name that already starts with a quote: the file's header names are data.
-std::string sqlIdentifier(const std::string& name) {
-    return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\"";
-}
+std::string sqlIdentifier(const std::string& name) { return sqlQuoteIdentifier(name); }
 
 int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
 
@@ -83,7 +82,12 @@ std::optional<std::vector<CsvPositionColumn>> columnsByPosition(const std::vecto
     for (const std::string& name : names) taken.insert(gentext::toLower(name));
     for (std::size_t p = 0; p < byPosition.size(); ++p) {
         for (int n = 0; byPosition[p].name.empty(); ++n) {
-            const std::string candidate = "unnamed_" + std::to_string(p + 1) + (n ? "_" + std::to_string(n) : "");
+            std::string candidate = "unnamed_";
+            candidate += std::to_string(p + 1);
+            if (n) {
+                candidate += '_';
+                candidate += std::to_string(n);
+            }
             if (taken.insert(gentext::toLower(candidate)).second) byPosition[p].name = candidate;
         }
     }

@@ -5,6 +5,7 @@
 #include "core/sql_generators/file_path_literal.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/duckdb_type_map.h"
+#include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_utils/sql_quoting.h"
 
@@ -12,9 +13,7 @@ namespace fernhollow {
 
 namespace {
 
-std::string sqlIdentifier(const std::string& name) {
-    return "\"" + gentext::replaceAll(name, "\"", "\"\"") + "\"";
-}
+std::string sqlIdentifier(const std::string& name) { return sqlQuoteIdentifier(name); }
 
 std::string pathLiteral(const std::string& path) { return duckDbFileReaderPathLiteral(gentext::forwardSlashes(path)); }
 

@@ -30,7 +30,7 @@
 #include "ui/interchange/interchange_dialog_parts.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"

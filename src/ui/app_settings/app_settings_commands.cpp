@@ -12,10 +12,10 @@
 #include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/shell/start_screen.h"
 
 namespace fernhollow::ui {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/models/app_settings.h"
+#include "core/utils/console_log.h"
 #include "ui/app_settings/update_check_ui.h"
 #include "ui/editors/switch_row.h"
 #include "ui/shell/busy_spinner.h"
@@ -83,7 +84,7 @@ SettingsPage::SettingsPage(AppSettings& settings, Saver save, QWidget* parent)
     setWindowTitle(QStringLiteral("Settings"));
     setModal(true);
     if (!saver_) saver_ = [](const AppSettings& document) { return document.save(); };
-    std::cout << "Settings Page: showSplashOnStartup = " << (settings_.showSplashOnStartup ? "true" : "false") << std::endl;
+    logTrace(logText("Settings Page: showSplashOnStartup = ", (settings_.showSplashOnStartup ? "true" : "false")));
     resize(kBodyWidth + 80, 700);
 
     auto* outer = new QVBoxLayout(this);

@@ -13,7 +13,7 @@
 #include "core/utils/app_paths.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/outside_click_closer.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"

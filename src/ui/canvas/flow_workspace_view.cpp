@@ -13,7 +13,7 @@
 #include "core/visualization/visualization_repository.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/task_ribbon.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"

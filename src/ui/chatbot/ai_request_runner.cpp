@@ -1,7 +1,7 @@
 #include "ui/chatbot/ai_request_runner.h"
 
 #include "core/chatbot/ai_service.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 
 namespace fernhollow::ui {
 

@@ -19,7 +19,7 @@
 #include "ui/chatbot/chatbot_composer.h"
 #include "ui/chatbot/chatbot_thread.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
 #include "ui/shell/theme.h"

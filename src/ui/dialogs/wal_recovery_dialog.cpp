@@ -14,7 +14,7 @@
 #include "core/duckdb/qxj_project_open_support.h"
 #include "core/utils/app_paths.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {

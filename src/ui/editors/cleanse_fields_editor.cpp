@@ -24,7 +24,7 @@
 #include "ui/editors/task_opening.h"
 #include "ui/editors/view_editor.h"
 #include "ui/formula/date_format_picker_panel.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

@@ -30,7 +30,7 @@
 #include "ui/formula/layout_rows.h"
 #include "ui/formula/parse_to_date_dialog.h"
 #include "ui/formula/text_field_access.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 

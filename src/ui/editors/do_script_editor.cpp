@@ -13,7 +13,7 @@
 #include "ui/editors/editor_widgets.h"
 #include "ui/editors/stored_choice_box.h"
 #include "ui/editors/task_opening.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

@@ -27,7 +27,7 @@
 #include "ui/importers/odbc/odbc_import_screen.h"
 #include "ui/importers/parquet_import_screen.h"
 #include "ui/importers/report_reader_screen.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 
 namespace fernhollow::ui {

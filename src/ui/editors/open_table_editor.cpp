@@ -19,7 +19,7 @@
 #include "ui/editors/stored_choice_box.h"
 #include "ui/editors/task_opening.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

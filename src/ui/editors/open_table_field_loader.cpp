@@ -3,7 +3,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/shell/main_page_state.h"
 #include "core/task_editors/open_table_fields.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 
 namespace fernhollow::ui {

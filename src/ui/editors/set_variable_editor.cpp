@@ -16,7 +16,7 @@
 #include "ui/editors/editor_widgets.h"
 #include "ui/editors/task_opening.h"
 #include "ui/formula/field_variable_picker_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 #include "ui/formula/layout_rows.h"

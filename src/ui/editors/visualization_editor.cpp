@@ -7,7 +7,7 @@
 #include "core/visualization/visualization_flow_task_config.h"
 #include "ui/editors/editor_openers.h"
 #include "ui/editors/task_opening.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/visualization/create_visualization_dialog.h"
 #include "ui/visualization/visualization_editor_queries.h"
 

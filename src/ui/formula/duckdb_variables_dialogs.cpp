@@ -22,7 +22,7 @@
 #include "ui/shell/busy_spinner.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"

@@ -20,7 +20,7 @@
 #include "core/variables/flow_variable_names.h"
 #include "ui/formula/text_field_access.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

@@ -17,7 +17,7 @@
 #include "core/formula/formula_token_utils.h"
 #include "core/utils/config_text.h"
 #include "ui/formula/field_variable_picker_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {

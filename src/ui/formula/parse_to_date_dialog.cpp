@@ -12,7 +12,7 @@
 #include "core/formula/parse_date_helper.h"
 #include "core/utils/config_text.h"
 #include "ui/formula/date_format_picker_panel.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

@@ -9,7 +9,7 @@
 #include "ui/help/help_text_styles.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/shell/start_screen.h"
 
 namespace fernhollow::ui {

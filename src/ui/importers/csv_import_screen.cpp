@@ -28,7 +28,7 @@
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_parts.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 #include "ui/tour/ftx_csv_import_coach_panel.h"

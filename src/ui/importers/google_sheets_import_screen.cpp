@@ -19,7 +19,7 @@
 #include "core/importers/google_sheets/google_sheets_url.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_wizard_parts.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 

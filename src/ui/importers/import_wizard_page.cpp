@@ -12,7 +12,7 @@
 
 #include "core/importers/direct_import.h"
 #include "ui/importers/import_wizard_parts.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {

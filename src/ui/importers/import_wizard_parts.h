@@ -21,7 +21,7 @@
 #include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "ui/importers/import_preview_table.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 
 class QCheckBox;
 class QComboBox;

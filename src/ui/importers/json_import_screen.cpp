@@ -17,7 +17,7 @@
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_wizard_parts.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {

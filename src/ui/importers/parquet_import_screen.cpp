@@ -19,7 +19,7 @@
 #include "core/utils/config_text.h"
 #include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_parts.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

@@ -31,7 +31,7 @@
 #include "core/print_report/print_report_source.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_wizard_parts.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_field_type_inputs.h"
 #include "ui/importers/report_line_colours.h"

@@ -24,7 +24,7 @@
 #include "ui/secrets/import_secrets_manager_link.h"
 #include "ui/secrets/secret_aware_variable_f2_scope.h"
 #include "ui/secrets/secret_name_picker.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 

@@ -18,7 +18,7 @@
 #include "ui/interchange/interchange_dialog_parts.h"
 #include "ui/interchange/selection_sections.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"

@@ -20,7 +20,7 @@
 #include "ui/interchange/acl_import_progress_view.h"
 #include "ui/interchange/interchange_dialog_parts.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/elided_lines.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"

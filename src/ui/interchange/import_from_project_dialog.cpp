@@ -17,7 +17,7 @@
 #include "ui/interchange/interchange_dialog_parts.h"
 #include "ui/interchange/selection_sections.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/message_bar.h"
 
 namespace fernhollow::ui {

@@ -17,7 +17,7 @@
 #include "ui/interchange/import_from_project_dialog.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/interchange/interchange_dialog_parts.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"

@@ -22,7 +22,7 @@
 #include "ui/page/page_dialog_parts.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/page/page_undo_stack.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 namespace {

@@ -16,7 +16,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/shell/status_panel.h"
 #include "ui/sidebar/workspace_view_close_button.h"
 #include "ui/tour/ftx_integration.h"

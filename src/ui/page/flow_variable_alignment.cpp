@@ -8,7 +8,7 @@
 #include "core/flow_canvas/flow_model.h"
 #include "core/shell/main_page_state.h"
 #include "core/variables/variable_propagation.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 
 namespace fernhollow::ui {

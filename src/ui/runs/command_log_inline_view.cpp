@@ -19,7 +19,7 @@
 #include "ui/runs/command_log_panel.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/manual_sql_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/theme.h"

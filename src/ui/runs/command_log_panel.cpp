@@ -22,7 +22,7 @@
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/run_message.h"
 #include "ui/runs/save_script_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 #include "ui/tour/ftx_step_highlight.h"

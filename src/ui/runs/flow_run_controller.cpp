@@ -9,12 +9,13 @@
 #include "core/run_control/run_from_here.h"
 #include "core/run_control/unified_run_presentation.h"
 #include "core/shell/main_page_state.h"
+#include "core/utils/console_log.h"
 #include "ui/runs/flow_run_host.h"
 #include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
 #include "ui/runs/run_tool_commands.h"
 #include "ui/runs/window_png_export_surface.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
@@ -227,7 +228,7 @@ void FlowRunController::stopTaskMonitoring() {
         if (task.status == TaskStatus::inProgress) host_.showTaskStatus(task.id, TaskStatus::notProcessed);
     }
     window_.pageState().setMonitoring(false);
-    std::cout << "SQL task monitoring stopped; in-progress tasks cleared (completed tasks unchanged)." << std::endl;
+    logTrace("SQL task monitoring stopped; in-progress tasks cleared (completed tasks unchanged).");
     syncPageState();
 }
 

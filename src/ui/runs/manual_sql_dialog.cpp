@@ -14,7 +14,7 @@
 #include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
 #include "ui/runs/unified_sql_run.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {

@@ -9,7 +9,7 @@
 
 #include "ui/runs/run_message.h"
 #include "ui/runs/save_script_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 

@@ -6,7 +6,7 @@
 #include "ui/runs/execution_progress_dialog.h"
 #include "ui/runs/run_message.h"
 #include "ui/runs/run_dialogs.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

@@ -25,7 +25,7 @@
 #include "ui/scheduler/scheduler_display.h"
 #include "ui/scheduler/scheduler_services.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

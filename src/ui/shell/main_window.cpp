@@ -8,7 +8,7 @@
 #include "core/shell/main_page_state.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/new_submenu.h"
 #include "ui/shell/shell_actions.h"
@@ -21,6 +21,8 @@ MainWindow::MainWindow(DuckDbManager& database, QWidget* parent)
       actions_(std::make_unique<ShellActions>()),
       worker_(std::make_unique<DatabaseWorker>(database)),
       pageState_(std::make_unique<MainPageState>(AppMode::Fernhollow)) {
+    // The page state names the project the user holds: reads posted from the window run against it.
+    worker_->setHeldProject([this] { return pageState_->projectDbPath(); });
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Fernhollow"));
     setMinimumSize(900, 600);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/utils/build_info.h"
+#include "core/utils/console_log.h"
 #include "ui/shell/start_screen_parts.h"
 #include "ui/shell/theme.h"
 
@@ -20,7 +21,7 @@ namespace fernhollow::ui {
 SplashScreen::SplashScreen(QWidget* window, std::function<void()> onDismissed, int timeoutMs)
     : QWidget(window), onDismissed_(std::move(onDismissed)) {
     setObjectName(QStringLiteral("splashScreen"));
-    std::cout << "SplashScreen: created" << std::endl;
+    logTrace("SplashScreen: created");
     auto* outer = new QVBoxLayout(this);
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("splashCard"));
@@ -56,7 +57,7 @@ SplashScreen::SplashScreen(QWidget* window, std::function<void()> onDismissed, i
     connect(ok, &QPushButton::clicked, this, &SplashScreen::dismiss);
     QPointer<SplashScreen> self(this);
     QTimer::singleShot(timeoutMs, window, [self] {
-        std::cout << "SplashScreen: timeout" << std::endl;
+        logTrace("SplashScreen: timeout");
         if (self) self->dismiss();
     });
     setGeometry(window->rect());
@@ -67,13 +68,13 @@ SplashScreen::SplashScreen(QWidget* window, std::function<void()> onDismissed, i
 }
 
 void SplashScreen::dismiss() {
-    std::cout << "SplashScreen: dismiss (shown: " << (shown_ ? "true" : "false") << ")" << std::endl;
+    logTrace(logText("SplashScreen: dismiss (shown: ", (shown_ ? "true" : "false"), ")"));
     if (!shown_) return;
     shown_ = false;
     hide();
-    std::cout << "SplashScreen: calling onDismissed" << std::endl;
+    logTrace("SplashScreen: calling onDismissed");
     if (onDismissed_) onDismissed_();
-    std::cout << "SplashScreen: onDismissed done" << std::endl;
+    logTrace("SplashScreen: onDismissed done");
     deleteLater();
 }
 
@@ -83,7 +84,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
 }
 
 void SplashScreen::mousePressEvent(QMouseEvent*) {
-    std::cout << "SplashScreen: backdrop clicked" << std::endl;
+    logTrace("SplashScreen: backdrop clicked");
     dismiss();
 }
 

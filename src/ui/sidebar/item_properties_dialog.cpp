@@ -11,7 +11,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/qxj_meta_date_format.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 namespace {

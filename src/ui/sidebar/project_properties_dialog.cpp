@@ -13,7 +13,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/project_items/project_compactor.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/sidebar/sidebar_dialogs.h"
 

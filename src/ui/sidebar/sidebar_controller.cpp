@@ -33,7 +33,7 @@
 #include "ui/importers/parquet_import_screen.h"
 #include "ui/importers/rest_api_import_screen.h"
 #include "ui/importers/report_reader_screen.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"

@@ -12,7 +12,7 @@
 #include "core/project_items/meta_item_rows.h"
 #include "core/shell/main_page_state.h"
 #include "ui/scheduler/scheduler_entry_points.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_dialogs.h"

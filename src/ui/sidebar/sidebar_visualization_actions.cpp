@@ -8,7 +8,7 @@
 #include "core/utils/config_text.h"
 #include "core/visualization/visualization_item_operations.h"
 #include "core/visualization/visualization_repository.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_dialogs.h"

@@ -15,7 +15,7 @@
 #include "core/project_items/sql_script_store.h"
 #include "core/sql_executor/do_script_references.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_dialogs.h"

@@ -17,7 +17,7 @@
 #include "core/utils/config_text.h"
 #include "core/project_items/column_samples.h"
 #include "core/project_items/table_schema_applier.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/edit_column_dialog.h"

@@ -13,7 +13,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/tour/first_time_walkthrough.h"
 #include "ui/tour/ftx_dialogs.h"
 #include "ui/tour/ftx_hook_relay.h"

@@ -7,7 +7,7 @@
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/join_table_manual_pick.h"
 #include "ui/editors/task_details_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

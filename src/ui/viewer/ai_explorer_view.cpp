@@ -27,7 +27,7 @@
 #include "core/utils/config_text.h"
 #include "ui/chatbot/ai_request_runner.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"

@@ -25,7 +25,7 @@
 #include "core/models/benford_analysis_definitions.h"
 #include "core/shell/main_page_state.h"
 #include "core/table_viewer/task_data_table.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"

@@ -6,7 +6,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/shell/main_page_state.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/viewer/benford_results_viewer.h"
 #include "ui/viewer/unified_table_viewer.h"
@@ -51,11 +51,8 @@ void TableDataView::offerBenfordResults(const std::string& table) {
     const auto& state = window_.pageState();
     if (state.mode() != AppMode::Fernhollow || !state.projectDbPath()) return;
     QPointer<UnifiedTableViewer> viewer(viewer_);
-    window_.databaseWorker().post<bool>(
-        [path = *state.projectDbPath(), table](DuckDbManager& db) {
-            const auto held = db.holdProject(path);
-            return TableMetadataRegistry::benfordInfoForTable(db, table).has_value();
-        },
+    window_.databaseWorker().postRead<bool>(
+        [table](DuckDbManager& db) { return TableMetadataRegistry::benfordInfoForTable(db, table).has_value(); },
         this,
         [this, viewer, table](bool benford) {
             if (!benford || !viewer) return;

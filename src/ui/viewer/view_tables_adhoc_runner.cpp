@@ -14,7 +14,7 @@
 #include "core/utils/config_text.h"
 #include "ui/formula/duckdb_variables_dialogs.h"
 #include "ui/page/page_dialog_parts.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_controller.h"

@@ -16,7 +16,7 @@
 #include "core/utils/config_text.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"

@@ -5,7 +5,7 @@
 
 #include "core/utils/config_text.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/theme.h"
 #include "ui/visualization/visualization_chart_view.h"
 #include "ui/visualization/visualization_editor_queries.h"

@@ -6,7 +6,7 @@
 #include "core/exports/visualization_png_job.h"
 #include "core/utils/config_text.h"
 #include "core/visualization/png_metadata_document.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/visualization/visualization_png_exporter.h"
 
 namespace fernhollow::ui {

@@ -8,7 +8,7 @@
 #include "core/shell/main_page_state.h"
 #include "core/utils/config_text.h"
 #include "core/visualization/visualization_record.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_controller.h"

@@ -42,6 +42,7 @@ std::string shellQuote(const std::string& text) {
 struct BinaryRun {
     int exitCode = -1;
     std::string out;
+    std::string err;  // kept only when asked for
 };
 
 // A project on disk with scripts and flows, and runs of the real binary against it: no display,
@@ -97,12 +98,13 @@ public:
             sql_text::escapeSingleQuotes(json) + "')");
     }
 
-    BinaryRun run(const std::vector<std::string>& args) const {
+    BinaryRun run(const std::vector<std::string>& args, bool keepErrors = false) const {
         std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" +
                               shellQuote((dir_ / "home").string()) + " " +
                               shellQuote(std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow");
         for (const auto& arg : args) command += " " + shellQuote(arg);
-        command += " 2>/dev/null";
+        const std::filesystem::path errors = dir_ / "stderr.txt";
+        command += " 2>" + (keepErrors ? shellQuote(errors.string()) : std::string("/dev/null"));
         BinaryRun result;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return result;
@@ -111,6 +113,7 @@ public:
         while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
         const int status = pclose(pipe);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (keepErrors) result.err = testing::readFile(errors);
         return result;
     }
 
@@ -242,6 +245,45 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
         EXPECT_NE(run.out.find(c.expectedLine), std::string::npos) << c.flow << "\n" << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(project.path() + ".wal"));
+}
+
+// The console of a batch run holds the runner's own lines and nothing else; warnings and errors
+// would go to standard error, and --verbose adds there what each statement did. The log file keeps
+// the runner's lines.
+TEST(BatchRun, AFlowRunPrintsOnlyTheRunnersLinesAndVerboseAddsTheSteps) {
+    BatchProject project;
+    auto open = task("t1", "Open Table", "Task001", 100, "sales");
+    auto extract = task("t2", "Extract Data", "Task002", 200);
+    extract.filter = "amount > 900";
+    project.addFlow("f1", "Nightly", flowJson({open, extract}, {{"t1", "t2"}}));
+    const std::string log = project.file("quiet.log").string();
+
+    const auto quiet = project.run({project.path(), "--run-flow", "Nightly", "--batch", "--log", log}, true);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.out << quiet.err;
+    const auto linesOf = [](const std::string& text) {
+        auto lines = sql_text::splitLines(text);
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return lines;
+    };
+    const std::vector<std::string> printed = linesOf(quiet.out);
+    const std::vector<std::string> expected = {"=== QXJ BATCH RUN ===", "Project: " + project.path(),
+                                               "Running flow: Nightly", "Flow \"Nightly\" completed successfully."};
+    EXPECT_EQ(std::vector<std::string>(printed.begin(), printed.begin() + std::min(printed.size(), size_t{4})), expected)
+        << quiet.out;
+    EXPECT_EQ(printed.size(), 4u) << quiet.out;
+    EXPECT_EQ(quiet.err, "");
+    const auto records = linesOf(testing::readFile(log));
+    ASSERT_EQ(records.size(), expected.size()) << testing::readFile(log);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(records[i].ends_with("] " + expected[i])) << records[i];
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002_Ff1"), "10");
+
+    project.sql("INSERT INTO sales VALUES (101, 5000, 'r9')");
+    const auto verbose = project.run({project.path(), "--run-flow", "Nightly", "--batch", "--verbose"}, true);
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.out << verbose.err;
+    EXPECT_EQ(linesOf(verbose.out), expected);
+    EXPECT_NE(verbose.err.find("Successfully updated log entry"), std::string::npos) << verbose.err;
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM Task002_Ff1"), "11");
+    EXPECT_EQ(project.scalar("SELECT max(amount) FROM Task002_Ff1"), "5000");
 }
 
 // A Visualization task stores its record when the flow runs and runs its chart query; a second

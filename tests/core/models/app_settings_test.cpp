@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/models/app_settings.h"
+#include "core/utils/console_log.h"
 #include "core/utils/data_protection.h"
 #include "support/test_support.h"
 
@@ -37,9 +38,12 @@ public:
 class AppSettingsTest : public ::testing::Test {
 protected:
     AppSettings loadQuietly() {
-        ::testing::internal::CaptureStdout();
+        // Every line, information included (the console prints it with --verbose).
+        setVerboseConsole(true);
+        ::testing::internal::CaptureStderr();
         AppSettings settings = AppSettings::load(folder.path(), marker);
-        printed = ::testing::internal::GetCapturedStdout();
+        printed = ::testing::internal::GetCapturedStderr();
+        setVerboseConsole(false);
         return settings;
     }
     AppSettings loadText(const std::string& text) {
@@ -47,9 +51,9 @@ protected:
         return loadQuietly();
     }
     bool saveQuietly(const AppSettings& settings, const SecretEncryption& encryption) {
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         const bool saved = settings.save(folder.path(), encryption);
-        printed = ::testing::internal::GetCapturedStdout();
+        printed = ::testing::internal::GetCapturedStderr();
         return saved;
     }
 
@@ -149,10 +153,10 @@ TEST_F(AppSettingsTest, ApiKeysNeverReachTheFileInClear) {
     AppSettings settings;
     settings.aiApiKey = "sk-very-secret-openai";
     settings.geminiApiKey = "AIza-very-secret-gemini";
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(settings.save(folder.path(), real));
     const AppSettings back = AppSettings::load(folder.path(), real);
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
     const std::string text = readFile(folder / AppSettings::kFileName);
     EXPECT_EQ(text.find("very-secret"), std::string::npos);
     EXPECT_EQ(back.aiApiKey, "sk-very-secret-openai");
@@ -290,9 +294,9 @@ TEST_F(AppSettingsTest, SaveFailuresReturnFalseAndKeepTheOldFile) {
     EXPECT_EQ(readFile(folder / AppSettings::kFileName), R"({"aclExecutablePath":"/kept"})");
 
     writeFile(folder / "blocker", "x");
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(AppSettings().save(folder / "blocker" / "sub", marker));
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Error saving settings: "), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error saving settings: "), std::string::npos);
 }
 
 TEST_F(AppSettingsTest, ActiveProviderConfigurationAndChatSettings) {

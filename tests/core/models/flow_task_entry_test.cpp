@@ -167,20 +167,20 @@ TEST_F(FlowConnectorEntryTest, SkipsUnusableEntriesWithTheirMessage) {
         {R"({"from":"a","to":"y"})", "Skipping connection a -> y (target task not found)"},
     };
     for (const auto& [text, message] : cases) {
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         const auto connection = FlowConnectorEntry::fromJson(Json::parse(text), tasks);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(connection.has_value()) << text;
         EXPECT_NE(printed.find(message), std::string::npos) << printed;
     }
 }
 
 TEST_F(FlowConnectorEntryTest, ListKeepsTheReadableEntriesInOrder) {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     const auto connections = FlowConnectorEntry::listFromJson(
         Json::parse(R"([{"from":"b","to":"a"},{"from":"q","to":"a"},{"sourceTaskId":"a","targetTaskId":"b"}])"),
         tasks);
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(connections.size(), 2u);
     EXPECT_EQ(connections[0].sourceTaskId, "b");
     EXPECT_EQ(connections[1].sourceTaskId, "a");

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/sql_executor/app_command_registry.h"
+#include "core/utils/console_log.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/executor_project_fixture.h"
 
@@ -33,6 +34,8 @@ TEST(ScriptInterpreter, CountsStatementsAndKeepsQueryRows) {
 TEST(ScriptInterpreter, CreatedTablesAreCountedFromTheStatementOrReadWhenItGaveNoCount) {
     ExecutorProject project;
     project.manager().execute("CREATE TABLE kept AS SELECT 1 AS a");
+    // The checks of created tables are information: printed with --verbose only.
+    setVerboseConsole(true);
     ::testing::internal::CaptureStderr();
     auto result = run(project,
                       "CREATE TABLE three AS SELECT range AS a FROM range(3);\n"
@@ -42,6 +45,7 @@ TEST(ScriptInterpreter, CreatedTablesAreCountedFromTheStatementOrReadWhenItGaveN
                       // Counted from the statement: a query on the name as written would find no table.
                       "CREATE TABLE main.four AS SELECT range AS a FROM range(4)");
     const std::string console = ::testing::internal::GetCapturedStderr();
+    setVerboseConsole(false);
     EXPECT_EQ(result.successCount, 5);
     for (const char* line : {"Table three created with 3 rows", "Table main.four created with 4 rows", "Table TwoRows created with 2 rows",
                              "Table kept created with 1 rows", "Table empty created with 0 rows",

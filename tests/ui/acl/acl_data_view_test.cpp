@@ -33,7 +33,7 @@
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/viewer/live_data_view_host.h"
 #include "ui/viewer/live_data_view_pane.h"
 #include "ui/viewer/unified_table_viewer.h"

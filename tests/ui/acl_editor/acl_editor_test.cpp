@@ -41,7 +41,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_dialogs.h"
 #include "ui/sidebar/workspace_view_close_button.h"

@@ -19,7 +19,7 @@
 #include "support/test_support.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"

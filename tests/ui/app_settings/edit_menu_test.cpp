@@ -19,7 +19,7 @@
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/formula/duckdb_variables_dialogs.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"

@@ -28,7 +28,7 @@
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/tour/ftx_dialogs.h"

@@ -19,7 +19,7 @@
 #include "core/flow_canvas/flow_model.h"
 #include "core/shell/main_page_state.h"
 #include "ui/editors/task_editor_opener.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui::testing {
 

@@ -12,7 +12,7 @@
 #include "core/shell/main_page_state.h"
 #include "support/test_support.h"
 #include "ui/editors/open_table_field_loader.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 
 namespace fernhollow::ui {

@@ -27,7 +27,7 @@
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/canvas/task_ribbon.h"
 #include "ui/help/help_dialogs.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/menu_bar_view.h"

@@ -15,7 +15,7 @@
 #include "import_wizard_test_support.h"
 #include "support/fake_crontab.h"
 #include "ui/importers/odbc/odbc_import_screen.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "core/shell/main_page_state.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"

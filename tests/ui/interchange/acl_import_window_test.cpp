@@ -25,7 +25,7 @@
 #include "ui/interchange/project_interchange_commands.h"
 #include "ui/interchange/selection_sections.h"
 #include "ui/shell/busy_spinner.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"

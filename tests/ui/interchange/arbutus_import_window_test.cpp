@@ -18,7 +18,7 @@
 #include "ui/interchange/arbutus_import_command.h"
 #include "ui/interchange/acl_import_progress_view.h"
 #include "ui/interchange/import_from_arbutus_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/add_table_dialog.h"

@@ -29,7 +29,7 @@
 #include "support/ui_screenshots.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/scheduler/scheduler_page.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/theme.h"

@@ -18,7 +18,7 @@
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/page/page_undo_stack.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow {
 namespace {

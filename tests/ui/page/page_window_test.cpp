@@ -39,7 +39,7 @@
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/status_panel.h"

@@ -18,7 +18,7 @@
 #include "support/test_support.h"
 #include "support/visible_top_level.h"
 #include "ui/runs/manual_sql_dialog.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
 

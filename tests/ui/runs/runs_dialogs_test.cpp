@@ -28,7 +28,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/runs/runs_fixture.h"
 #include "ui/runs/sql_code_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/main_page_view.h"
 

@@ -22,7 +22,7 @@
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/scheduler/scheduler_services.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/message_bar.h"
 
 namespace fernhollow::ui {

@@ -18,7 +18,7 @@
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "support/gtest_qtry.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 

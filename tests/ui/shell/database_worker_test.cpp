@@ -1,10 +1,12 @@
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -120,6 +122,81 @@ TEST_F(DatabaseWorkerTest, AReadOfAProjectNoLongerHeldDeliversNothingAndTheQueue
     QTRY_VERIFY(!worker.isBusy());
     EXPECT_FALSE(delivered);
     EXPECT_FALSE(failed);
+}
+
+// A read posted from the window runs against the project the user holds as it is posted: a close
+// or a switch queued before it leaves it nothing to do, and the project the user now holds is
+// neither closed nor read.
+TEST_F(DatabaseWorkerTest, AReadQueuedBehindACloseOrASwitchFindsNothingToDo) {
+    const std::string first = *db.currentPath();
+    const std::string other = (dir / "switched.qxj").string();
+    std::optional<std::string> userHolds = first;
+    DatabaseWorker worker(db);
+    worker.setHeldProject([&] { return userHolds; });
+    QObject context;
+    const auto readTables = [](DuckDbManager& m) { return static_cast<int>(m.query("SHOW TABLES").size()); };
+
+    std::optional<int> seen;
+    worker.postRead<int>(readTables, &context, [&](int n) { seen = n; });
+    QTRY_VERIFY(seen.has_value());
+
+    struct Move {
+        const char* name;
+        std::function<void(DuckDbManager&)> queued;
+        std::optional<std::string> heldAfter;
+    };
+    const Move moves[] = {
+        {"close", [](DuckDbManager& m) { m.closeProject(); }, std::nullopt},
+        {"switch",
+         [other](DuckDbManager& m) {
+             m.closeProject();
+             m.openProject(other);
+             m.execute("CREATE TABLE kept AS SELECT 7 AS k");
+         },
+         other},
+    };
+    for (const auto& move : moves) {
+        if (!db.isOpen()) db.openProject(first);
+        else if (!DuckDbManager::samePath(*db.currentPath(), first)) {
+            db.closeProject();
+            db.openProject(first);
+        }
+        userHolds = first;
+        // The read is posted while the user still holds the first project, behind the queued move.
+        worker.post(move.queued, &context);
+        std::atomic<bool> ran{false};
+        bool answered = false;
+        worker.postRead<int>(
+            [&ran](DuckDbManager& m) {
+                ran = true;
+                return static_cast<int>(m.query("SHOW TABLES").size());
+            },
+            &context, [&](int) { answered = true; }, [&](const DatabaseError&) { answered = true; });
+        userHolds = move.heldAfter;
+        QTRY_VERIFY(!worker.isBusy());
+        EXPECT_FALSE(ran) << move.name;
+        EXPECT_FALSE(answered) << move.name;
+        ASSERT_EQ(db.isOpen(), move.heldAfter.has_value()) << move.name;
+        if (move.heldAfter) {
+            EXPECT_TRUE(DuckDbManager::samePath(*db.currentPath(), *move.heldAfter)) << move.name;
+        }
+    }
+    ASSERT_EQ(db.query("SELECT k FROM kept").size(), 1u);
+
+    // Holding nothing, a read is not even queued.
+    db.closeProject();
+    userHolds.reset();
+    std::atomic<bool> ran{false};
+    worker.postRead<int>(
+        [&ran](DuckDbManager&) {
+            ran = true;
+            return 1;
+        },
+        &context, [](int) {});
+    EXPECT_FALSE(worker.isBusy());
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(db.isOpen());
+    db.openProject(first);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_page_link.h"
 #include "ui/tour/first_time_walkthrough.h"

@@ -32,7 +32,7 @@
 #include "ui/runs/flow_model_run_host.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_tile_list.h"

@@ -35,7 +35,7 @@
 #include "ui/fit/fit_checks.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/runs/flow_run_controller.h"

@@ -18,6 +18,7 @@
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/generator_text.h"
+#include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
@@ -39,7 +40,7 @@ void recordProvenance(DuckDbManager& manager, const ExcelImportConfig& config, c
                                               flow ? flowId : std::nullopt,
                                               logSource == "SQL Script" ? scriptId : std::nullopt);
     } catch (const std::exception& error) {
-        std::cerr << "Warning: Failed to record Excel import table metadata: " << error.what() << '\n';
+        logTrace(logText("Warning: Failed to record Excel import table metadata: ", error.what()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel/xlsx_workbook_parts.h"
 #include "core/sql_utils/generator_text.h"
+#include "core/utils/console_log.h"
 
 namespace fernhollow {
 
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* kXlsMessage =
     "Excel 97–2003 (.xls) files are not supported for preview. Please save the file as .xlsx and try again.";
 
-void excelLog(const std::string& message) { std::cerr << "[ExcelImport] " << message << '\n'; }
+void excelLog(const std::string& message) { logTrace("[ExcelImport] " + message); }
 
 bool isLegacyXls(const std::string& path) {
     const std::string lower = gentext::toLower(path);

@@ -10,6 +10,7 @@
 #include "core/importers/google_sheets/google_sheets_loader.h"
 #include "core/importers/import_table_writer.h"
 #include "core/qxj/import_google_sheets_qxj_command.h"
+#include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
@@ -30,7 +31,7 @@ void recordGoogleSheetsImportMetadata(DuckDbManager& manager, const GoogleSheets
                                               config.tableName, flow ? flowId : std::nullopt,
                                               source == "SQL Script" ? scriptId : std::nullopt);
     } catch (const std::exception& error) {
-        std::cerr << "Warning: Failed to record Google Sheets import table metadata: " << error.what() << '\n';
+        logTrace(logText("Warning: Failed to record Google Sheets import table metadata: ", error.what()));
     }
 }
 

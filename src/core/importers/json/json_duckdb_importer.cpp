@@ -13,6 +13,7 @@
 #include "core/importers/json/json_document_reader.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/qxj/import_json_qxj_command.h"
+#include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
@@ -164,7 +165,7 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
             TableMetadataRegistry::recordCreation(logSource, command, manager, config.tableName,
                                                   flow ? originFlowId : std::nullopt);
         } catch (const std::exception& error) {
-            std::cerr << "Warning: Failed to record JSON import table metadata: " << error.what() << '\n';
+            logTrace(logText("Warning: Failed to record JSON import table metadata: ", error.what()));
         }
     };
     ConversionCheck ownCheck;

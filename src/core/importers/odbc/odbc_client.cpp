@@ -170,7 +170,10 @@ std::string odbcDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
                                               static_cast<SQLSMALLINT>(sizeof message / sizeof message[0]), &length);
         if (!sqlOk(rc)) break;
         if (!out.empty()) out += "\n";
-        out += "[" + utf8Of(state) + "] " + utf8Of(message);
+        out += '[';
+        out += utf8Of(state);
+        out += "] ";
+        out += utf8Of(message);
     }
     return out;
 }

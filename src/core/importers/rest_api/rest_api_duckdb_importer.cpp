@@ -11,6 +11,7 @@
 #include "core/importers/rest_api/rest_api_client.h"
 #include "core/qxj/import_rest_api_qxj_command.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
@@ -34,7 +35,7 @@ void recordRestApiImportMetadata(DuckDbManager& manager, const RestApiImportConf
         TableMetadataRegistry::recordCreation(source, buildImportRestApiSqlCommand(config), manager, config.tableName,
                                               flow ? flowId : std::nullopt);
     } catch (const std::exception& error) {
-        std::cerr << "Warning: Failed to record REST API import table metadata: " << error.what() << '\n';
+        logTrace(logText("Warning: Failed to record REST API import table metadata: ", error.what()));
     }
 }
 

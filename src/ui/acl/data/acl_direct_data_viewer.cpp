@@ -6,7 +6,7 @@
 
 #include "ui/acl/data/acl_data_states.h"
 #include "ui/acl/data/virtual_data_table.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"

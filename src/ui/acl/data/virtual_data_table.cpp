@@ -12,7 +12,7 @@
 #include "ui/acl/data/acl_data_file_model.h"
 #include "ui/acl/data/acl_data_grid.h"
 #include "ui/acl/data/acl_data_states.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"

@@ -16,7 +16,7 @@
 #include "core/acl_log/acl_log_hierarchy.h"
 #include "ui/acl/editor/acl_log_rows_model.h"
 #include "ui/acl/editor/acl_view_header.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/sidebar_dialogs.h"

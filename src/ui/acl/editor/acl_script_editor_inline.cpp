@@ -10,7 +10,7 @@
 #include "core/acl/acl_project_parser.h"
 #include "core/acl/acl_script_edit_text.h"
 #include "ui/acl/editor/acl_view_header.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/message_bar.h"
 
 namespace fernhollow::ui {

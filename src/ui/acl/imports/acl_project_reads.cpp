@@ -4,7 +4,7 @@
 
 #include "core/acl/acl_project_parser.h"
 #include "core/task_editors/open_table_fields.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 
 namespace fernhollow::ui::acl_project_reads {
 

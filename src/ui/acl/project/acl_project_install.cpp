@@ -19,7 +19,7 @@
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/shell/menu_bar_view.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/theme.h"

@@ -21,7 +21,7 @@
 #include "ui/acl/project/acl_project_selector_dialog.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/page/flow_file_controller.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"

@@ -10,6 +10,7 @@
 #include "core/acl/acl_project_parser.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
+#include "core/utils/console_log.h"
 #include "ui/acl/project/acl_messages.h"
 #include "ui/acl/project/acl_project_dialogs.h"
 #include "ui/acl/project/acl_project_operations.h"
@@ -211,16 +212,16 @@ void AclSidebarActions::setDataFileChooser(DataFileChooser chooser) { dataFileCh
 void AclSidebarActions::relinkDataFile(const std::string& table) {
     MainWindow* window = &page_.window();
     const auto path = window->pageState().aclProjectPath();
-    std::cout << "Link to new source data: table " << table << ", project " << path.value_or("(none)") << std::endl;
+    logTrace(logText("Link to new source data: table ", table, ", project ", path.value_or("(none)")));
     if (acl_messages::missing(path)) return acl_messages::warning(window, QStringLiteral("No ACL project loaded"));
     const QString chosen = dataFileChooser() ? dataFileChooser()(window)
                                              : QFileDialog::getOpenFileName(window, QStringLiteral("Select .FIL Data File"),
                                                                             QString(),
                                                                             QStringLiteral("ACL data files (*.fil *.FIL)"));
-    std::cout << "Link to new source data: picked " << (chosen.isEmpty() ? "nothing" : chosen.toStdString()) << std::endl;
+    logTrace(logText("Link to new source data: picked ", (chosen.isEmpty() ? "nothing" : chosen.toStdString())));
     if (chosen.isEmpty()) return;
     const bool updated = AclProjectParser::updateTableDataFile(*path, table, chosen.toStdString());
-    std::cout << "Link to new source data: " << (updated ? "updated" : "not updated") << std::endl;
+    logTrace(logText("Link to new source data: ", (updated ? "updated" : "not updated")));
     if (!updated) {
         return acl_messages::error(window, QStringLiteral("Failed to update data file. Please check the console for details."));
     }

@@ -9,7 +9,7 @@
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 
 namespace fernhollow::ui {
 namespace {

@@ -19,7 +19,7 @@
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/editors/switch_row.h"
-#include "ui/shell/background_task.h"
+#include "ui/worker/background_task.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"

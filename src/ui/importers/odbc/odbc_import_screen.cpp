@@ -25,7 +25,7 @@
 #include "core/utils/config_text.h"
 #include "ui/secrets/import_secrets_manager_link.h"
 #include "ui/secrets/secret_name_picker.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
 #include "ui/shell/theme.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/application_assembly.h"
+#include "ui/assembly/application_assembly.h"
 
 #include <functional>
 #include <utility>
@@ -33,7 +33,7 @@
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_flow_actions.h"
 #include "ui/sidebar/sidebar_page_link.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/shell_controller.h"
+#include "ui/session/shell_controller.h"
 
 #include "core/duckdb/command_log_journal.h"
 #include "ui/shell/qt_text.h"
@@ -19,11 +19,12 @@
 #include "core/secrets/secrets_repository.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/recent_acl_projects.h"
+#include "core/utils/console_log.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/dialogs/closing_cleanup_dialog.h"
 #include "ui/dialogs/project_creation_dialog.h"
 #include "ui/dialogs/wal_recovery_dialog.h"
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
@@ -195,8 +196,7 @@ void ShellController::onSplashDismissed() {
 
 void ShellController::reloadSettings() {
     root_.replaceSettings(AppSettings::load());
-    std::cout << "Main: Reloaded settings - showSplashOnStartup = "
-              << (root_.settings().showSplashOnStartup ? "true" : "false") << std::endl;
+    logTrace(logText("Main: Reloaded settings - showSplashOnStartup = ", (root_.settings().showSplashOnStartup ? "true" : "false")));
     applySettingsToViews();
 }
 
@@ -431,25 +431,25 @@ void ShellController::openProjectOnPage(const std::string& path, bool announce) 
 }
 
 void ShellController::loadCommandLineFile(const std::string& path) {
-    std::cout << "Loading file from command line: " << path << std::endl;
+    logTrace(logText("Loading file from command line: ", path));
     if (!fileExists(path)) {
-        std::cout << "ERROR: File does not exist: " << path << std::endl;
+        logTrace(logText("ERROR: File does not exist: ", path));
         showErrorDialog(QStringLiteral("File not found"), QStringLiteral("The specified file does not exist:\n") + q(path));
         return;
     }
     if (RootAppState::isQxjPath(path)) {
-        std::cout << "Detected .qxj file - opening as Fernhollow project" << std::endl;
+        logTrace("Detected .qxj file - opening as Fernhollow project");
         verifyOpenable(
             path, [this, path] { openProjectOnPage(path, true); }, [] {},
             [this](const std::string& error) {
-                std::cout << "ERROR opening Fernhollow project: " << error << std::endl;
+                logTrace(logText("ERROR opening Fernhollow project: ", error));
                 showErrorDialog(QStringLiteral("Error opening Fernhollow project"),
                                 QStringLiteral("Failed to open the Fernhollow project file:\n") + q(error) +
                                     QStringLiteral("\n\nPlease check that the file is a valid .qxj database file."));
             });
         return;
     }
-    std::cout << "File is not a .qxj file - attempting to load as workflow JSON" << std::endl;
+    logTrace("File is not a .qxj file - attempting to load as workflow JSON");
     if (flowFileLoader_) {
         flowFileLoader_(path);
     } else {
@@ -525,7 +525,7 @@ void ShellController::runCleanup(std::function<void(ProjectCleanupOutcome)> done
                 report(ProjectCleanupOutcome::completed);
             },
             [guard, report, abort](const DatabaseError& error) {
-                std::cerr << "Error during project cleanup: " << error.message << std::endl;
+                logTrace(logText("Error during project cleanup: ", error.message));
                 if (abort->load()) return;  // Force close already decided
                 if (guard) {
                     guard->cleanupFailed(q(error.message));
@@ -541,7 +541,7 @@ void ShellController::closeDatabase(bool skipCheckpoint, const char* warningPref
     window_.databaseWorker().post(
         [skipCheckpoint](DuckDbManager& db) { db.closeProject(skipCheckpoint); }, this, done,
         [prefix, done](const DatabaseError& error) {
-            std::cerr << prefix << error.message << std::endl;
+            logWarning(logText(prefix, error.message));
             done();
         });
 }

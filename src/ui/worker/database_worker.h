@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -59,6 +61,17 @@ public:
     void post(std::function<void(DuckDbManager&)> work, QObject* context, std::function<void()> done = {},
               std::function<void(const DatabaseError&)> failed = {});
 
+    // Which project the user holds (the window's page state knows); without it, the open one.
+    void setHeldProject(std::function<std::optional<std::string>()> heldProject) { heldProject_ = std::move(heldProject); }
+    std::optional<std::string> heldProject() const;
+    // A read of the project the user holds as it is posted: `work` runs with that project held, so
+    // it is neither closed nor switched under it. When the user holds none, or the project was
+    // closed or switched before the read ran, there is nothing to do: `work`, `done` and `failed`
+    // are not called, and no project is opened or closed for it.
+    template <class R>
+    void postRead(std::function<R(DuckDbManager&)> work, QObject* context, std::function<void(R)> done,
+                  std::function<void(const DatabaseError&)> failed = {});
+
     // Interrupts the running statement now. Safe from any thread; does nothing when idle.
     void stop();
 
@@ -71,6 +84,8 @@ signals:
     void busyChanged(bool busy);
 
 private:
+    // The project held for a read; throws ProjectNotHeldException when it was closed or switched.
+    static std::unique_lock<std::recursive_mutex> hold(DuckDbManager& manager, const std::string& project);
     // Runs `job` on the worker thread; `deliver` is then run on `context`'s thread.
     void enqueue(std::function<std::function<void()>()> job, QObject* context);
     void finished();
@@ -80,7 +95,21 @@ private:
     QObject* runner_;  // lives on thread_
     std::atomic<int> pending_{0};
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
+    std::function<std::optional<std::string>()> heldProject_;
 };
+
+template <class R>
+void DatabaseWorker::postRead(std::function<R(DuckDbManager&)> work, QObject* context, std::function<void(R)> done,
+                              std::function<void(const DatabaseError&)> failed) {
+    auto project = heldProject();
+    if (!project) return;
+    post<R>(
+        [project = std::move(*project), work = std::move(work)](DuckDbManager& manager) {
+            const auto held = hold(manager, project);
+            return work(manager);
+        },
+        context, std::move(done), std::move(failed));
+}
 
 template <class R>
 void DatabaseWorker::post(std::function<R(DuckDbManager&)> work, QObject* context, std::function<void(R)> done,

@@ -1,4 +1,4 @@
-#include "ui/shell/database_worker.h"
+#include "ui/worker/database_worker.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -6,6 +6,14 @@
 #include "core/duckdb/duckdb_manager.h"
 
 namespace fernhollow::ui {
+
+std::unique_lock<std::recursive_mutex> DatabaseWorker::hold(DuckDbManager& manager, const std::string& project) {
+    return manager.holdProject(project);
+}
+
+std::optional<std::string> DatabaseWorker::heldProject() const {
+    return heldProject_ ? heldProject_() : manager_.currentPath();
+}
 
 DatabaseWorker::DatabaseWorker(DuckDbManager& manager, QObject* parent)
     : QObject(parent), manager_(manager), runner_(new QObject) {
