@@ -271,6 +271,8 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     password_->setEchoMode(QLineEdit::Password);
     secretPicker_ = new SecretNamePicker(worker_, QString());
     secretPicker_->setObjectName(QStringLiteral("odbcSecretPicker"));
+    // Its own height even when the page is taller than the window (the page scrolls instead).
+    secretPicker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (!projectPath_.empty()) secretPicker_->setProjectPath(q(projectPath_));
     secretPicker_->setOnChanged([this](std::optional<QString> name) {
         secretName_ = name ? std::optional<std::string>(name->toStdString()) : std::nullopt;
