@@ -1,8 +1,13 @@
 // The ODBC import of N rows (FH_ODBC_BENCH_ROWS, default 1,000,000) of six columns (integer,
-// decimal, date, timestamp, two texts) from a PostgreSQL server the benchmark starts on a free
-// loopback port, against `psql \copy ... TO csv` plus DuckDB's read_csv of that file into a table.
-// The ratio counter is ours / theirs. As root, the server runs as the postgres user.
+// numeric(12,6), date, timestamptz, two texts) from a PostgreSQL server the benchmark starts on a
+// free loopback port, against the bare ODBC fetch loop over the same query with the same fetch
+// settings (the driver's streaming attributes, blocks of 1024 rows, every column bound as the
+// import binds it), which does nothing with the values. The ratio counter is import / fetch loop.
+// As root, the server runs as the postgres user.
 #include <benchmark/benchmark.h>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_files.h"
 #include "core/duckdb/duckdb_manager.h"
@@ -22,7 +29,6 @@
 #include "core/importers/odbc/odbc_client.h"
 #include "core/importers/odbc/odbc_duckdb_importer.h"
 #include "core/importers/odbc/odbc_import_config.h"
-#include "core/sql_utils/sql_quoting.h"
 
 namespace {
 
@@ -86,10 +92,10 @@ struct Server {
                           quotedArg((root / "server.log").string()) + " -o " + quotedArg(options) + " start")) != 0)
             return;
         running = true;
-        psql("CREATE TABLE bench_rows (id integer, amount numeric(12,2), posted date, stamped timestamp, "
-             "account varchar(20), memo text); INSERT INTO bench_rows SELECT g, (g % 100000) / 100.0, "
-             "date '2024-01-01' + (g % 365), timestamp '2024-01-01' + g * interval '1 second', 'A' || (g % 977), "
-             "'memo ' || (g % 13) FROM generate_series(1, " + std::to_string(rowsWanted()) + ") g;");
+        psql("CREATE TABLE bench_rows (id integer, amount numeric(12,6), posted date, stamped timestamptz, "
+             "account varchar(20), memo text); INSERT INTO bench_rows SELECT g, (g % 1000000) / 7000.0, "
+             "date '2024-01-01' + (g % 365), timestamptz '2024-01-01 00:00:00-05' + g * interval '1 second', "
+             "'A' || (g % 977), 'memo ' || (g % 13) FROM generate_series(1, " + std::to_string(rowsWanted()) + ") g;");
     }
     ~Server() {
         if (running) shell(asOwner(std::string(kBin) + "pg_ctl -D " + quotedArg((root / "data").string()) + " -m fast -w stop"));
@@ -125,6 +131,67 @@ struct Project {
     DuckDbManager manager;
 };
 
+// Fails the benchmark with the driver's words when a call did not succeed.
+void odbcCheck(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) return;
+    SQLCHAR state[6] = {0};
+    SQLCHAR message[512] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
+    throw std::runtime_error(std::string(what) + ": " + reinterpret_cast<const char*>(message));
+}
+
+// The bare fetch loop: connect, run the query, fetch every block; the rows it read.
+long bareFetchLoop(const std::string& connectionString, const std::string& sql) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    // The attributes the import's client adds for psqlodbc, so it hands the rows over in parts.
+    const std::string text = connectionString + "UseDeclareFetch=1;Fetch=16384;";
+    odbcCheck(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS,
+                               nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, dbc, "connect");
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    constexpr SQLULEN kBlockRows = 1024;
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0);
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    odbcCheck(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS), SQL_HANDLE_STMT,
+              stmt, "query");
+    // As the import binds them: the integer as a number, numbers, dates and instants as
+    // characters, the texts wide (the long one in 1024 characters).
+    struct Binding {
+        SQLSMALLINT cType;
+        std::size_t stride;
+    };
+    const Binding bindings[] = {{SQL_C_SBIGINT, sizeof(SQLBIGINT)}, {SQL_C_CHAR, 65},          {SQL_C_CHAR, 65},
+                                {SQL_C_CHAR, 65},                   {SQL_C_WCHAR, (20 * 2 + 1) * 2}, {SQL_C_WCHAR, (1024 * 2 + 1) * 2}};
+    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<std::vector<SQLLEN>> indicators;
+    for (std::size_t c = 0; c < std::size(bindings); ++c) {
+        buffers.emplace_back(bindings[c].stride * kBlockRows);
+        indicators.emplace_back(kBlockRows);
+        SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), bindings[c].cType, buffers[c].data(),
+                   static_cast<SQLLEN>(bindings[c].stride), indicators[c].data());
+    }
+    long rows = 0;
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) break;
+        odbcCheck(rc, SQL_HANDLE_STMT, stmt, "fetch");
+        rows += static_cast<long>(fetched);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rows;
+}
+
 void BM_OdbcImportFromPostgres(benchmark::State& state) {
     Server& s = server();
     if (!s.running) {
@@ -132,43 +199,42 @@ void BM_OdbcImportFromPostgres(benchmark::State& state) {
         return;
     }
     const std::string select = "SELECT id, amount, posted, stamped, account, memo FROM bench_rows ORDER BY id";
-    const std::string csv = (s.root / "bench_rows.csv").string();
     OdbcImportConfig config;
     config.tableName = "ours";
     config.sourceSql = select;
     OdbcImportRequest request;
-    request.columnTypes = {{"id", "INTEGER"},       {"amount", "DECIMAL(18, 2)"}, {"posted", "DATE"},
-                           {"stamped", "TIMESTAMP"}, {"account", "VARCHAR"},       {"memo", "VARCHAR"}};
+    request.columnTypes = {{"id", "INTEGER"},         {"amount", "DECIMAL(12, 6)"}, {"posted", "DATE"},
+                           {"stamped", "TIMESTAMPTZ"}, {"account", "VARCHAR"},       {"memo", "VARCHAR"}};
     request.sql = select;
     request.tableName = "ours";
     request.writeCommandLog = false;
     double oursTotal = 0;
-    double theirsTotal = 0;
+    double loopTotal = 0;
     long turn = 0;
+    long fetchedRows = 0;
+    int64_t importedRows = 0;
     for (auto _ : state) {
         Project project;
         bench_files::timeInTurn(
-            turn++,
-            [&] {
-                s.psql("\\copy (" + select + ") TO " + quotedArg(csv) + " CSV HEADER");
-                project.manager.execute("CREATE OR REPLACE TABLE main.theirs AS SELECT * FROM read_csv(" +
-                                        duckDbSqlStringLiteral(csv) + ")");
-            },
-            theirsTotal,
+            turn++, [&] { fetchedRows = bareFetchLoop(s.connectionString(), select); }, loopTotal,
             [&] {
                 OdbcConnection connection;
                 connection.connect(s.connectionString());
-                importOdbcQueryToDuckDb(project.manager, connection, config, request);
+                importedRows = importOdbcQueryToDuckDb(project.manager, connection, config, request).rowCount();
             },
             oursTotal);
     }
+    if (fetchedRows != rowsWanted() || importedRows != rowsWanted()) {
+        state.SkipWithError("a run did not read every row");
+        return;
+    }
     const double n = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = oursTotal / n;
-    state.counters["copy_read_csv_s"] = theirsTotal / n;
-    state.counters["ratio"] = oursTotal / theirsTotal;
+    state.counters["import_s"] = oursTotal / n;
+    state.counters["fetch_loop_s"] = loopTotal / n;
+    state.counters["ratio"] = oursTotal / loopTotal;
     state.counters["rows_per_s"] = static_cast<double>(rowsWanted()) / (oursTotal / n);
 }
 
-BENCHMARK(BM_OdbcImportFromPostgres)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_OdbcImportFromPostgres)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace

@@ -164,7 +164,13 @@ void SidebarController::registerImportWizards() {
     AddTableDialog::registerImporter("odbc", [this](QWidget* parent) {
         if (!requireProject()) return;
         openOdbcImportWizard(parent, window_.databaseWorker(), *window_.pageState().projectDbPath(),
-                             [this](const OdbcImportResult& result) { tableImported(result.tableName(), result.rowCount()); });
+                             [this](const OdbcImportResult& result) {
+                                 std::vector<std::pair<std::string, long long>> tables;
+                                 for (const OdbcImportedTable& table : result.tables) {
+                                     tables.emplace_back(table.tableName, table.rowCount);
+                                 }
+                                 tablesImported(tables);
+                             });
     });
 }
 
@@ -603,13 +609,26 @@ void SidebarController::showProjectProperties() {
 }
 
 // The new table is listed, shown and confirmed, so the user sees where the import went.
-void SidebarController::tableImported(const std::string& table, long long rows) {
-    reload([this, table, rows] {
+void SidebarController::tableImported(const std::string& table, long long rows) { tablesImported({{table, rows}}); }
+
+void SidebarController::tablesImported(const std::vector<std::pair<std::string, long long>>& tables) {
+    if (tables.empty()) return;
+    QString text;
+    if (tables.size() == 1) {
+        text = QStringLiteral("Table \"%1\" imported (%2 rows)").arg(q(tables.front().first)).arg(tables.front().second);
+    } else {
+        for (const auto& [table, rows] : tables) {
+            text += (text.isEmpty() ? QStringLiteral("Tables imported: ") : QStringLiteral(", ")) +
+                    QStringLiteral("\"%1\" (%2 rows)").arg(q(table)).arg(rows);
+        }
+    }
+    const std::string first = tables.front().first;
+    reload([this, first, text] {
         SidebarItem item;
         item.kind = SidebarItemKind::table;
-        item.name = table;
+        item.name = first;
         openItem(item);
-        message(QStringLiteral("Table \"%1\" imported (%2 rows)").arg(q(table)).arg(rows), 1);
+        message(text, 1);
     });
 }
 

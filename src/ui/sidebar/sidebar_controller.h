@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -111,6 +113,8 @@ public:
     // A message bar over the window: kind 0 error, 1 success, 2 warning, 3 info.
     void message(const QString& text, int kind);
     void tableImported(const std::string& table, long long rows);
+    // Each table with its own count; the first is opened.
+    void tablesImported(const std::vector<std::pair<std::string, long long>>& tables);
     // Warns "No database project loaded" without a project.
     bool requireProject();
 

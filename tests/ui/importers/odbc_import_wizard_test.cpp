@@ -11,7 +11,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QSpinBox>
+
 #include "core/importers/odbc/odbc_peers.h"
+#include "core/secrets/secrets_repository.h"
+#include "core/utils/data_protection.h"
+#include "ui/secrets/secret_name_picker.h"
 #include "import_wizard_test_support.h"
 #include "support/fake_crontab.h"
 #include "ui/importers/odbc/odbc_import_screen.h"
@@ -27,6 +32,7 @@ namespace fernhollow::ui {
 namespace {
 
 using fernhollow::testing::OdbcRegistry;
+using fernhollow::testing::PostgresPeer;
 using fernhollow::testing::SqlitePeer;
 
 const QString kOdbcSuite = QStringLiteral("odbc_wizard");
@@ -42,6 +48,9 @@ protected:
                          "(1, '12.50', 'O''Brien'), (2, '7', 'Müller'), (3, NULL, NULL); CREATE TABLE vendors (name TEXT);");
             // The driver waits this long for a file another connection holds.
             OdbcRegistry::shared().addDataSource("Ledger File", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
+                                                                    source().path());
+            // A second source of the driver, listed after the first: a saved task names it.
+            OdbcRegistry::shared().addDataSource("Zeta Ledger", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
                                                                     source().path());
             registered = true;
         }
@@ -268,10 +277,10 @@ TEST_F(OdbcWizardJourney, TablesAreListedOnTheWorkerWhileTheWindowKeepsWorking) 
     auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
     ASSERT_NE(mapping, nullptr);
     QTRY_COMPARE(mapping->rowCount(), 3);
-    EXPECT_EQ(mapping->horizontalHeaderItem(4)->text(), QStringLiteral("Sample value"));
-    EXPECT_EQ(mapping->item(0, 4)->text(), QStringLiteral("1"));
-    EXPECT_EQ(mapping->item(1, 4)->text(), QStringLiteral("12.50"));
-    EXPECT_EQ(mapping->item(2, 4)->text(), QStringLiteral("O'Brien"));
+    EXPECT_EQ(mapping->horizontalHeaderItem(5)->text(), QStringLiteral("Sample value"));
+    EXPECT_EQ(mapping->item(0, 5)->text(), QStringLiteral("1"));
+    EXPECT_EQ(mapping->item(1, 5)->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(mapping->item(2, 5)->text(), QStringLiteral("O'Brien"));
     shot(wizard, "11_mapping_samples");
 }
 
@@ -416,6 +425,236 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     QTRY_VERIFY(!imported.empty());
     EXPECT_EQ(imported, source().read("SELECT id, CASE WHEN amount IS NOT NULL THEN printf('%.2f', amount) END, note "
                                     "FROM orders ORDER BY id"));
+}
+
+// A task saved with a DSN that is not the driver's first, a column left out, one renamed and a row
+// limit: the wizard opened on it again shows every one of those choices, and saves them again.
+TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
+    OdbcImportConfig config;
+    config.connectionMode = "dsn";
+    config.driverName = "FH SQLite3";
+    config.dsnName = "Zeta Ledger";
+    config.sourceTable = "orders";
+    config.tableName = "orders_kept";
+    config.sourceSql = "SELECT \"id\", \"amount\", \"note\" AS \"memo\" FROM \"orders\"";
+    config.rowLimit = 2;
+    config.sourceColumns = {"id", "amount", "note"};
+    config.destinationColumns = {"id", "amount", "memo"};
+    config.columnTypes = {"BIGINT", "DECIMAL(20, 4)", "VARCHAR"};
+    config.sourceColumns.erase(config.sourceColumns.begin());  // id left out
+    config.destinationColumns.erase(config.destinationColumns.begin());
+    config.columnTypes.erase(config.columnTypes.begin());
+    auto* wizard = new OdbcImportScreen(app->window().databaseWorker(), path, &app->window(),
+                                        OdbcImportScreenMode::visualFlowTaskOnly, config.toJsonString());
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    std::optional<OdbcTaskSaveResult> saved;
+    QObject::connect(wizard, &OdbcImportScreen::saved, wizard, [&](const OdbcTaskSaveResult& result) { saved = result; });
+    wizard->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
+    ASSERT_NE(dsn, nullptr);
+    EXPECT_EQ(dsn->currentText(), QStringLiteral("Zeta Ledger"));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(), QStringLiteral("\u2714 Connected"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY(tableItem(tables, "orders") != nullptr);
+    EXPECT_EQ(tableItem(tables, "orders")->checkState(), Qt::Checked);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("1 table(s) selected"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
+    ASSERT_NE(mapping, nullptr);
+    QTRY_COMPARE(mapping->rowCount(), 3);
+    EXPECT_EQ(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName"))->text(), QStringLiteral("orders_kept"));
+    const auto typeOf = [&](int row) { return qobject_cast<QComboBox*>(mapping->cellWidget(row, 3))->currentData().toString(); };
+    EXPECT_EQ(typeOf(0), QStringLiteral("skipped"));
+    EXPECT_EQ(typeOf(1), QStringLiteral("decimal"));
+    EXPECT_EQ(qobject_cast<QSpinBox*>(mapping->cellWidget(1, 4))->value(), 4);
+    EXPECT_TRUE(mapping->cellWidget(1, 4)->isEnabled());
+    EXPECT_FALSE(mapping->cellWidget(2, 4)->isEnabled());
+    EXPECT_EQ(typeOf(2), QStringLiteral("varchar"));
+    EXPECT_EQ(mapping->item(2, 2)->text(), QStringLiteral("memo"));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(), QStringLiteral("2 of 3 columns mapped"));
+    shot(wizard, "19_task_reopened_mapping");
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* limit = waitFor<QLineEdit>(QStringLiteral("odbcRowLimit"));
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->text(), QStringLiteral("2"));
+    shot(wizard, "20_task_reopened_import");
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
+    QTRY_VERIFY(saved.has_value());
+    const OdbcImportConfig again = OdbcImportConfig::fromJsonString(saved->configJson);
+    EXPECT_EQ(again.dsnName.value_or(""), "Zeta Ledger");
+    EXPECT_EQ(again.tableName, "orders_kept");
+    EXPECT_EQ(again.rowLimit, 2);
+    EXPECT_EQ(again.sourceColumns, config.sourceColumns);
+    EXPECT_EQ(again.destinationColumns, config.destinationColumns);
+    EXPECT_EQ(again.columnTypes, config.columnTypes);
+}
+
+// The whole wizard against the PostgreSQL server: a failed test with a typed password, then the
+// saved secret and where it may go; tables of two schemas; the source's decimals and time zones
+// in the grid, one decimals choice changed before the import; a count per table.
+TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
+    PostgresPeer& peer = PostgresPeer::shared();
+    ASSERT_TRUE(peer.running()) << peer.failure();
+    peer.run("DROP SCHEMA IF EXISTS audit CASCADE; CREATE SCHEMA audit;"
+             "CREATE TABLE audit.budget (line int8, rate numeric(12,6), booked timestamptz);"
+             "INSERT INTO audit.budget VALUES (1, 0.912345, '2024-01-02 04:15:00-05'), "
+             "(2, 99.999999, '2024-07-02 04:15:00-04');"
+             "DROP TABLE IF EXISTS public.vendors_pg; CREATE TABLE public.vendors_pg (id int4, name text);"
+             "INSERT INTO public.vendors_pg VALUES (1, 'Ämter'), (2, 'B'), (3, NULL);");
+    bool added = false;
+    const std::string project = path;
+    app->window().databaseWorker().post(
+        [project](DuckDbManager& manager) {
+            auto held = manager.holdProject(project);
+            SecretsRepository(DpapiSecretEncryption::instance())
+                .addSecret(manager, "Ledger login", QxjSecretType::password, PostgresPeer::kPassword, std::nullopt, {});
+        },
+        &app->window(), [&] { added = true; });
+    QTRY_VERIFY(added);
+
+    // From the sidebar, as a user goes, so the window confirms what came in.
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* tile = waitFor<QToolButton>(QStringLiteral("addTableChoice_odbc"));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    auto* drivers = waitFor<QListWidget>(QStringLiteral("odbcDriverList"));
+    ASSERT_NE(drivers, nullptr);
+    QWidget* wizard = drivers->window();
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDriverSearch")), QStringLiteral("postgres"));
+    clickItem(wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList")), QStringLiteral("FH PostgreSQL Unicode"));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* manual = waitFor<QRadioButton>(QStringLiteral("odbcModeManual"));
+    ASSERT_NE(manual, nullptr);
+    QTest::mouseClick(manual, Qt::LeftButton);
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcHost")), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort")), QString::number(peer.port()));
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDatabase")), QString::fromLatin1(PostgresPeer::kDatabase));
+    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcUid")), QString::fromLatin1(PostgresPeer::kUser));
+    auto* password = wizard->findChild<QLineEdit*>(QStringLiteral("odbcPassword"));
+    QTest::keyClicks(password, QStringLiteral("not-the-password"));
+    auto* test = wizard->findChild<QPushButton*>(QStringLiteral("odbcTest"));
+    auto* error = wizard->findChild<QLabel*>(QStringLiteral("odbcTestError"));
+    QTest::mouseClick(test, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 20000);
+    EXPECT_TRUE(error->text().contains(QStringLiteral("password authentication failed"))) << error->text().toStdString();
+    shot(wizard, "13_pg_failed_test");
+
+    // The saved secret takes the password's place: no dots left, the caption, no old failure.
+    auto* picker = wizard->findChild<SecretNamePicker*>(QStringLiteral("odbcSecretPicker"));
+    QTRY_VERIFY_WITH_TIMEOUT(!picker->isLoading() && picker->comboBox()->findText(QStringLiteral("Ledger login")) > 0, 10000);
+    testing::choose(picker->comboBox(), picker->comboBox()->findText(QStringLiteral("Ledger login")));
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_FALSE(password->isEnabled());
+    EXPECT_TRUE(wizard->findChild<QLabel*>(QStringLiteral("odbcPasswordCaption"))->isVisible());
+    EXPECT_FALSE(error->isVisible());
+    auto* binding = wizard->findChild<QLabel*>(QStringLiteral("odbcSecretBinding"));
+    const QString target = QStringLiteral("FH PostgreSQL Unicode at 127.0.0.1:%1").arg(peer.port());
+    QTRY_COMPARE(binding->text(), QStringLiteral("Secret \"Ledger login\" will be sent only to %1 once a connection with it works.").arg(target));
+    shot(wizard, "14_pg_saved_secret");
+    QTest::mouseClick(test, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(), QStringLiteral("\u2714 Connected"), 20000);
+    QTRY_COMPARE(binding->text(), QStringLiteral("Secret \"Ledger login\" is sent only to %1.").arg(target));
+
+    // Aimed at another port, the secret is refused there, and the wizard offers to allow it.
+    auto* port = wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort"));
+    testing::retype(port, QString::number(peer.port() + 1));
+    QTest::keyClick(port, Qt::Key_Tab);
+    auto* allow = wizard->findChild<QPushButton*>(QStringLiteral("odbcSecretAllow"));
+    QTRY_VERIFY(allow->isVisible());
+    EXPECT_TRUE(binding->text().startsWith(QStringLiteral("Secret \"Ledger login\" was saved for %1; it is not sent to").arg(target)));
+    shot(wizard, "15_pg_secret_elsewhere");
+    // Allowed there, it is the first place that is refused from then on, until allowed again.
+    QTest::mouseClick(allow, Qt::LeftButton);
+    const QString elsewhere = QStringLiteral("FH PostgreSQL Unicode at 127.0.0.1:%1").arg(peer.port() + 1);
+    QTRY_COMPARE(binding->text(), QStringLiteral("Secret \"Ledger login\" is sent only to %1.").arg(elsewhere));
+    EXPECT_FALSE(allow->isVisible());
+    testing::retype(port, QString::number(peer.port()));
+    QTest::keyClick(port, Qt::Key_Tab);
+    QTRY_VERIFY(allow->isVisible());
+    QTest::mouseClick(test, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 20000);
+    EXPECT_TRUE(error->text().contains(QStringLiteral("it is not sent to %1").arg(target))) << error->text().toStdString();
+    QTest::mouseClick(allow, Qt::LeftButton);
+    QTRY_VERIFY(!allow->isVisible() && binding->text().startsWith(QStringLiteral("Secret \"Ledger login\" is sent only")));
+    QTest::mouseClick(test, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(), QStringLiteral("\u2714 Connected"), 20000);
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // Tables of both schemas, with their schema; all and none at once, then the two of them.
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY(tableItem(tables, "audit.budget") && tableItem(tables, "public.vendors_pg"));
+    QTRY_VERIFY(tableItem(tables, "audit.budget")->text() == QStringLiteral("audit.budget\n2 rows \u00b7 3 cols"));
+    auto* count = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);
+    EXPECT_EQ(count->text(), QStringLiteral("%1 table(s) selected").arg(tables->count()));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcDeselectAll")), Qt::LeftButton);
+    EXPECT_EQ(count->text(), QStringLiteral("0 table(s) selected"));
+    for (const char* name : {"audit.budget", "public.vendors_pg"}) {
+        tables->setFocus();
+        tables->setCurrentItem(tableItem(tables, name));
+        QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    }
+    EXPECT_EQ(count->text(), QStringLiteral("2 table(s) selected"));
+    shot(wizard, "16_pg_tables");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // The source's types: the decimal with its scale, the instant with its zone; one more
+    // decimal asked for before anything is imported.
+    auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
+    ASSERT_NE(mapping, nullptr);
+    QTRY_COMPARE(mapping->rowCount(), 3);
+    EXPECT_EQ(wizard->findChild<QComboBox*>(QStringLiteral("odbcMappingTable"))->currentText(), QStringLiteral("audit.budget"));
+    EXPECT_EQ(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName"))->text(), QStringLiteral("budget"));
+    const auto typeOf = [&](int row) { return qobject_cast<QComboBox*>(mapping->cellWidget(row, 3))->currentText(); };
+    EXPECT_EQ(typeOf(0), QStringLiteral("Big integer"));
+    EXPECT_EQ(typeOf(1), QStringLiteral("Decimal"));
+    EXPECT_EQ(typeOf(2), QStringLiteral("Timestamp with time zone"));
+    auto* decimals = qobject_cast<QSpinBox*>(mapping->cellWidget(1, 4));
+    ASSERT_NE(decimals, nullptr);
+    EXPECT_EQ(decimals->value(), 6);
+    decimals->setFocus();
+    QTest::keyClick(decimals, Qt::Key_Up);
+    QTest::keyClick(decimals, Qt::Key_Up);
+    EXPECT_EQ(decimals->value(), 8);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(), QStringLiteral("3 of 3 columns mapped"));
+    shot(wizard, "17_pg_mapping");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    auto* summary = waitFor<QLabel>(QStringLiteral("odbcSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("audit.budget \u2192 budget")));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("public.vendors_pg \u2192 vendors_pg")));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
+    auto* progress = wizard->findChild<QLabel*>(QStringLiteral("odbcProgress"));
+    QTRY_VERIFY_WITH_TIMEOUT(progress->text().contains(QStringLiteral("3 rows imported into \"vendors_pg\"")), 20000);
+    EXPECT_TRUE(progress->text().contains(QStringLiteral("2 rows imported into \"budget\""))) << progress->text().toStdString();
+    auto* done = wizard->findChild<QPushButton*>(QStringLiteral("odbcDone"));
+    QTRY_VERIFY(done->isVisible() && done->isEnabled());
+    shot(wizard, "18_pg_import");
+    QTest::mouseClick(done, Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() ==
+                    QStringLiteral("Tables imported: \"budget\" (2 rows), \"vendors_pg\" (3 rows)"));
+    shot(&app->window(), "18b_pg_imported");
+
+    std::string imported;
+    app->window().databaseWorker().post<std::string>(
+        [](DuckDbManager& manager) {
+            return fernhollow::testing::queryText(manager,
+                                                  "SELECT line, rate, epoch_us(booked), typeof(rate) FROM budget ORDER BY line");
+        },
+        &app->window(), [&](std::string text) { imported = std::move(text); });
+    QTRY_VERIFY(!imported.empty());
+    EXPECT_EQ(imported, peer.psql("SELECT line, rate::numeric(14,8), (extract(epoch FROM booked) * 1000000)::bigint, "
+                                  "'DECIMAL(14,8)' FROM audit.budget ORDER BY line"));
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ struct OdbcAsideTableWriter::Impl {
                 if (value) rows->put<int32_t>(c, *value);
                 return value.has_value();
             }
-            case Kind::timestamp: {
+            case Kind::timestamp:
+            case Kind::timestamptz: {
                 const auto value = odbcPlainTimestamp(text);
                 if (value) rows->put<int64_t>(c, *value);
                 return value.has_value();

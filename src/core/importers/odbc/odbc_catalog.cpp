@@ -33,7 +33,11 @@ OdbcSourceColumn::OdbcSourceColumn(std::string name, std::string type)
       sourceType(config_text::isBlank(type) ? "VARCHAR" : std::move(type)),
       destinationName(sourceName),
       importTypeKey(odbcSqlTypeToImportTypeKey(sourceType)),
-      decimals(odbcDecimalsFromSqlType(sourceType).value_or(2)) {}
+      decimals(odbcDecimalsFromSqlType(sourceType)
+                   .value_or(importTypeKey == "decimal" ? kOdbcUndeclaredDecimals : 2)),
+      wholeDigits(odbcWholeDigitsFromSqlType(sourceType)) {}
+
+std::string OdbcSourceColumn::duckType() const { return odbcImportTypeToDuckDb(importTypeKey, decimals, wholeDigits); }
 
 bool OdbcSourceColumn::isMapped() const {
     if (importTypeKey == "skipped") return false;
@@ -45,8 +49,31 @@ const std::vector<OdbcImportTypeChoice>& odbcImportTypeChoices() {
     static const std::vector<OdbcImportTypeChoice> choices = {
         {"varchar", "Text"},        {"integer", "Integer"}, {"bigint", "Big integer"}, {"decimal", "Decimal"},
         {"double", "Double"},       {"date", "Date"},       {"time", "Time"},          {"timestamp", "Timestamp"},
-        {"boolean", "Boolean"},     {"blob", "Binary"},     {"skipped", "Skip"}};
+        {"timestamptz", "Timestamp with time zone"},      {"boolean", "Boolean"},     {"blob", "Binary"},     {"skipped", "Skip"}};
     return choices;
+}
+
+std::string OdbcTableName::display() const { return schema.empty() ? name : schema + "." + name; }
+
+std::string OdbcTableName::quoted(const std::string& quoteChar) const {
+    const std::string table = quoteOdbcIdentifier(name, quoteChar);
+    return schema.empty() ? table : quoteOdbcIdentifier(schema, quoteChar) + "." + table;
+}
+
+std::vector<OdbcTableName> parseCatalogTables(const OdbcResultSet& result) {
+    using namespace odbc_catalog_detail;
+    std::vector<OdbcTableName> out;
+    std::vector<std::string> headers;
+    for (const std::string& column : result.columns) headers.push_back(config_text::toUpper(config_text::trim(column)));
+    auto name = headerIndex(headers, {"TABLE_NAME"});
+    auto schema = headerIndex(headers, {"TABLE_SCHEM", "TABLE_SCHEMA", "TABLE_OWNER"});
+    if (!name) name = headers.size() >= 3 ? 2 : 0;
+    if (!schema && headers.size() >= 3) schema = 1;
+    for (const auto& row : result.rows) {
+        OdbcTableName table{cellText(row, schema), cellText(row, name)};
+        if (!table.name.empty()) out.push_back(std::move(table));
+    }
+    return out;
 }
 
 std::string odbcDataTypeCodeToName(const std::optional<std::string>& code) {
@@ -87,6 +114,9 @@ std::vector<OdbcSourceColumn> parseCatalogColumns(const OdbcResultSet& result) {
     }
     if (!typeName && catalogShaped && headers.size() >= 6) typeName = 5;
     if (!typeCode && catalogShaped && headers.size() >= 5) typeCode = 4;
+    const auto size = headerIndex(headers, {"COLUMN_SIZE", "PRECISION"});
+    const auto digits = headerIndex(headers, {"DECIMAL_DIGITS", "SCALE"});
+    const auto typmod = headerIndex(headers, {"TYPMOD"});
     for (const auto& row : result.rows) {
         const std::string columnName = cellText(row, name);
         if (columnName.empty()) continue;
@@ -94,13 +124,19 @@ std::vector<OdbcSourceColumn> parseCatalogColumns(const OdbcResultSet& result) {
         if (config_text::equalsIgnoreCase(type, "dbo")) type.clear();
         if (type.empty() && typeCode && *typeCode < row.size()) type = odbcDataTypeCodeToName(row[*typeCode]);
         if (type.empty()) type = "VARCHAR";
+        const bool undeclared = cellText(row, typmod) == "-1";
+        if (odbcSqlTypeToImportTypeKey(type) == "decimal" && type.find('(') == std::string::npos && !undeclared &&
+            !cellText(row, size).empty()) {
+            const std::string scale = cellText(row, digits);
+            type += "(" + cellText(row, size) + "," + (scale.empty() ? "0" : scale) + ")";
+        }
         out.emplace_back(columnName, type);
     }
     return out;
 }
 
 std::string buildMappedSelectSql(const std::vector<OdbcSourceColumn>& columns, const std::string& table,
-                                 const std::string& quoteChar) {
+                                 const std::string& quotedTable, const std::string& quoteChar) {
     std::string items;
     for (const OdbcSourceColumn& column : columns) {
         if (!column.isMapped()) continue;
@@ -112,7 +148,7 @@ std::string buildMappedSelectSql(const std::vector<OdbcSourceColumn>& columns, c
         items += (items.empty() ? "" : ", ") + item;
     }
     if (items.empty()) throw FernhollowException("No columns to import for table \"" + table + "\" (all set to Ignore).");
-    return "SELECT " + items + " FROM " + quoteOdbcIdentifier(table, quoteChar);
+    return "SELECT " + items + " FROM " + quotedTable;
 }
 
 std::string formatRowCount(const std::optional<long long>& count) {

@@ -40,6 +40,7 @@ struct OdbcEntryPoints {
     decltype(&::SQLExecute) execute = nullptr;
     decltype(&::SQLNumResultCols) numResultCols = nullptr;
     decltype(&::SQLDescribeColW) describeCol = nullptr;
+    decltype(&::SQLColAttributeW) colAttribute = nullptr;
     decltype(&::SQLSetStmtAttr) setStmtAttr = nullptr;
     decltype(&::SQLBindCol) bindCol = nullptr;
     decltype(&::SQLFetch) fetch = nullptr;
@@ -78,6 +79,7 @@ bool resolveOdbcSymbols(void* library, OdbcEntryPoints& a) {
            resolveSymbol(library, "SQLTablesW", a.tables) && resolveSymbol(library, "SQLColumnsW", a.columns) &&
            resolveSymbol(library, "SQLPrepareW", a.prepare) && resolveSymbol(library, "SQLExecute", a.execute) &&
            resolveSymbol(library, "SQLNumResultCols", a.numResultCols) && resolveSymbol(library, "SQLDescribeColW", a.describeCol) &&
+           resolveSymbol(library, "SQLColAttributeW", a.colAttribute) &&
            resolveSymbol(library, "SQLSetStmtAttr", a.setStmtAttr) && resolveSymbol(library, "SQLBindCol", a.bindCol) &&
            resolveSymbol(library, "SQLFetch", a.fetch) && resolveSymbol(library, "SQLGetData", a.getData) &&
            resolveSymbol(library, "SQLCloseCursor", a.closeCursor) &&
@@ -299,16 +301,24 @@ constexpr std::size_t kOdbcLongBoundWidth = 1024;
 // What the cursor does for some drivers, by the start of the driver's file name
 // (SQL_DRIVER_NAME). psqlodbc parses the server's text of every date and timestamp into its own
 // form and prints it again, at a cost per value larger than that of the rest of a row, and loses
-// BC years, infinity and years past 9999 on the way; so the query asks the server for that text.
-// Its integers read as numbers are the values of their texts.
+// BC years, infinity and years past 9999 on the way; it drops the offset of a timestamptz and
+// upper-cases uuids. So the query asks the server for that text. Its integers read as numbers
+// are the values of their texts.
 struct OdbcDriverRule {
     const char* driverPrefix;
     bool integersAsNumbers;
     const char* dateText;       // SQL for the text of a date column, %s its reference
-    const char* timestampText;  // a timestamp with time zone as the session's wall time, as the driver gives it
+    const char* timestampText;  // a timestamp without time zone
+    const char* instantText;    // a timestamp with time zone as its UTC wall time
+    const char* zonedTypeName;  // the source's name of a timestamp with time zone
+    const char* sourceText;     // the server's own text of a column read as text ...
+    const char* const* sourceTextTypes;  // ... of these type names, up to a null
 };
+constexpr const char* kPsqlodbcServerTextTypes[] = {"timestamptz", "timetz", "timestamp", "date", "uuid", nullptr};
 constexpr OdbcDriverRule kOdbcDriverRules[] = {
-    {"psqlodbc", true, "CAST(%s AS text)", "CAST(CAST(%s AS timestamp) AS text)"},
+    {"psqlodbc", true, "CAST(%s AS text)", "CAST(CAST(%s AS timestamp) AS text)",
+     "CAST(CAST(%s AS timestamptz) AT TIME ZONE 'UTC' AS text)", "timestamptz", "CAST(%s AS text)",
+     kPsqlodbcServerTextTypes},
 };
 
 const OdbcDriverRule* odbcDriverRule(const std::string& driver) {
@@ -322,12 +332,24 @@ bool odbcIntegerType(SQLSMALLINT type) {
     return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_BIGINT || type == SQL_TINYINT;
 }
 
-// The SQL of the server's text of a column the caller reads as dates or timestamps; "" when the
-// driver's own reading is kept.
-std::string odbcServerTextOf(const OdbcDriverRule& rule, OdbcReadAs as, SQLSMALLINT type, const std::string& reference) {
-    const char* pattern = as == OdbcReadAs::date && type == SQL_TYPE_DATE              ? rule.dateText
-                          : as == OdbcReadAs::timestamp && type == SQL_TYPE_TIMESTAMP ? rule.timestampText
-                                                                                       : nullptr;
+// The SQL of the server's text of a column as the caller reads it; "" when the driver's own
+// reading is kept.
+std::string odbcServerTextOf(const OdbcDriverRule& rule, OdbcReadAs as, const OdbcResultColumn& column,
+                             const std::string& reference) {
+    const bool zoned = column.typeName == rule.zonedTypeName;
+    const char* pattern = nullptr;
+    if (as == OdbcReadAs::date && column.sqlType == SQL_TYPE_DATE) {
+        pattern = rule.dateText;
+    } else if ((as == OdbcReadAs::timestamp || as == OdbcReadAs::instant) && column.sqlType == SQL_TYPE_TIMESTAMP) {
+        // A timestamp with time zone read without one is read on the UTC clock, never the session's.
+        pattern = as == OdbcReadAs::instant || zoned ? rule.instantText : rule.timestampText;
+    } else if (as == OdbcReadAs::instant && column.sqlType == SQL_TYPE_DATE) {
+        pattern = rule.instantText;
+    } else if (as == OdbcReadAs::text) {
+        for (const char* const* name = rule.sourceTextTypes; *name; ++name) {
+            if (column.typeName == *name) pattern = rule.sourceText;
+        }
+    }
     if (!pattern) return "";
     std::string out = pattern;
     out.replace(out.find("%s"), 2, reference);
@@ -730,12 +752,14 @@ OdbcResultSet OdbcConnection::listTables() {
     return readWholeResult(statement.stmt, -1);
 }
 
-OdbcResultSet OdbcConnection::listColumns(const std::string& table) {
+OdbcResultSet OdbcConnection::listColumns(const std::string& schema, const std::string& table) {
     if (!isConnected()) throw OdbcException("Not connected to an ODBC data source.");
     OdbcStatementHandle statement(handles_->dbc);
     std::u16string name = utf16Of(table);
-    sqlCheck(odbcApi().columns(statement.stmt, nullptr, 0, nullptr, 0, wideBuffer(name), static_cast<SQLSMALLINT>(name.size()),
-                        nullptr, 0),
+    std::u16string owner = utf16Of(schema);
+    sqlCheck(odbcApi().columns(statement.stmt, nullptr, 0, schema.empty() ? nullptr : wideBuffer(owner),
+                               static_cast<SQLSMALLINT>(owner.size()), wideBuffer(name),
+                               static_cast<SQLSMALLINT>(name.size()), nullptr, 0),
           "Column listing failed", SQL_HANDLE_STMT, statement.stmt);
     return readWholeResult(statement.stmt, -1);
 }
@@ -767,7 +791,13 @@ OdbcDescribedColumn odbcDescribeColumn(SQLHSTMT stmt, SQLSMALLINT c) {
     SQLULEN size = 0;
     sqlCheck(odbcApi().describeCol(stmt, static_cast<SQLUSMALLINT>(c), name, 512, &nameLength, &type, &size, &digits, &nullable),
              "Reading the result's columns failed", SQL_HANDLE_STMT, stmt);
-    return {{utf8Of(name), type}, size};
+    SQLWCHAR typeName[128] = {0};
+    SQLSMALLINT typeNameLength = 0;
+    if (!sqlOk(odbcApi().colAttribute(stmt, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME, typeName, sizeof typeName,
+                                      &typeNameLength, nullptr))) {
+        typeName[0] = 0;
+    }
+    return {{utf8Of(name), type, utf8Of(typeName)}, size};
 }
 
 void odbcPrepare(SQLHSTMT stmt, const std::string& sql) {
@@ -793,7 +823,7 @@ std::string odbcServerTextQuery(SQLHSTMT stmt, SQLSMALLINT count, const std::str
         std::string quoted = "\"";
         for (char ch : column.name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
         quoted += "\"";
-        const std::string text = odbcServerTextOf(rule, readAs(column), column.sqlType, "q." + quoted);
+        const std::string text = odbcServerTextOf(rule, readAs(column), column, "q." + quoted);
         serverText.push_back(!text.empty());
         any = any || !text.empty();
         list += std::string(c > 1 ? ", " : "") + (text.empty() ? "q." + quoted : text + " AS " + quoted);

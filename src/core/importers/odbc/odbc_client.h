@@ -42,13 +42,16 @@ struct OdbcResultSet {
 
 struct OdbcResultColumn {
     std::string name;
-    int sqlType = 0;  // the ODBC type code the driver reports
+    int sqlType = 0;       // the ODBC type code the driver reports
+    std::string typeName;  // the source's own name of the type (SQL_DESC_TYPE_NAME), e.g. "timestamptz"
 };
 
 // How a caller reads the values of a column. Integers come as numbers where the driver's numbers
 // are known to be the values of its texts; the texts of dates and timestamps are the server's own
-// where the driver would otherwise reprint them in its form. Anything else comes as text.
-enum class OdbcReadAs { text, integer, date, timestamp };
+// where the driver would otherwise reprint them in its form. `instant` is a timestamp with time
+// zone as its UTC wall time. Anything else comes as text, the server's own where the driver's
+// would drop part of it (an offset, a BC era) or change it (upper-case uuids).
+enum class OdbcReadAs { text, integer, date, timestamp, instant };
 
 // One value of a row: NULL, a text, or the number of an integer read as a number.
 struct OdbcCell {
@@ -93,7 +96,8 @@ public:
     std::string identifierQuoteChar() const;  // SQL_IDENTIFIER_QUOTE_CHAR: "\"", "[", "`" or ""
 
     OdbcResultSet listTables();
-    OdbcResultSet listColumns(const std::string& table);
+    // The columns of one table; an empty schema is not given to the driver.
+    OdbcResultSet listColumns(const std::string& schema, const std::string& table);
     // Runs a statement and reads its whole result (small previews and catalog reads).
     OdbcResultSet query(const std::string& sql, int64_t maxRows = -1);
     // Prepares a read-only query: refused when the driver says it yields no result set. `readAs`

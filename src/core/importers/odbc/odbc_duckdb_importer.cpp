@@ -71,7 +71,7 @@ std::string odbcCastExpression(const std::string& text, const std::string& duckT
         return "CASE WHEN regexp_full_match(trim(" + text + "), '([0-9A-Fa-f]{2})*') THEN unhex(trim(" + text +
                ")) END";
     }
-    if (type == "DATE" || type == "TIMESTAMP") return "TRY_CAST(" + odbcEraText(text) + " AS " + type + ")";
+    if (type == "DATE" || type == "TIMESTAMP" || type == "TIMESTAMPTZ") return "TRY_CAST(" + odbcEraText(text) + " AS " + type + ")";
     if (type == "TIME") return "TRY_CAST(" + text + " AS TIME)";
     return text;
 }
@@ -92,7 +92,8 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
                                          const OdbcImportConfig& config, const OdbcImportRequest& request,
                                          ConversionCheck* check) {
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
-    // Integers, dates and timestamps come as numbers where their column is of that kind.
+    // Integers come as numbers where their column is of that kind, dates and timestamps as the
+    // source's own text where the driver would reprint them.
     const auto readAs = [&](const OdbcResultColumn& column) {
         using Kind = OdbcColumnType::Kind;
         switch (odbcRequestedType(request, column.name).kind) {
@@ -100,6 +101,7 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
             case Kind::bigint: return OdbcReadAs::integer;
             case Kind::date: return OdbcReadAs::date;
             case Kind::timestamp: return OdbcReadAs::timestamp;
+            case Kind::timestamptz: return OdbcReadAs::instant;
             default: return OdbcReadAs::text;
         }
     };

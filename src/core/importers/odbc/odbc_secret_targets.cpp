@@ -49,4 +49,10 @@ void OdbcSecretTargets::requireOrBind(DuckDbManager& manager, const std::string&
                     ", " + secretTargetLiteral(target) + ") ON CONFLICT DO NOTHING");
 }
 
+void OdbcSecretTargets::rebind(DuckDbManager& manager, const std::string& secretName, const std::string& target) {
+    ensureSecretTargetsTable(manager);
+    manager.execute("INSERT OR REPLACE INTO qxj_meta.odbc_secret_targets (secret_name, target) VALUES (" +
+                    secretTargetLiteral(secretName) + ", " + secretTargetLiteral(target) + ")");
+}
+
 }  // namespace fernhollow

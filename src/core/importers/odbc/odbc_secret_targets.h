@@ -15,6 +15,9 @@ public:
     // Throws when the secret is bound to another target; binds it when it is bound to none.
     static void requireOrBind(DuckDbManager& manager, const std::string& secretName, const std::string& target,
                               bool bind);
+    // Ties the secret to `target` in place of the one it had: the user allowed it there, and the
+    // old target is refused from now on.
+    static void rebind(DuckDbManager& manager, const std::string& secretName, const std::string& target);
 };
 
 }  // namespace fernhollow

@@ -1,5 +1,6 @@
 #include "core/importers/odbc/odbc_sql_rules.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "core/importers/odbc/odbc_client.h"
@@ -222,31 +223,14 @@ std::string quoteOdbcTableName(const std::string& name) {
     return "[" + config_text::replaceAll(trimmed, "]", "]]") + "]";
 }
 
-std::vector<std::string> parseCatalogTableNames(const OdbcResultSet& result) {
-    std::vector<std::string> names;
-    if (result.rows.empty()) return names;
-    std::size_t column = result.columns.size() >= 3 ? 2 : 0;
-    for (std::size_t i = 0; i < result.columns.size(); ++i) {
-        if (config_text::toUpper(result.columns[i]) == "TABLE_NAME") {
-            column = i;
-            break;
-        }
-    }
-    for (const auto& row : result.rows) {
-        if (column >= row.size() || !row[column]) continue;
-        const std::string name = config_text::trim(*row[column]);
-        if (!name.empty()) names.push_back(name);
-    }
-    return names;
-}
-
-std::string odbcImportTypeToDuckDb(const std::string& key, int decimals) {
+std::string odbcImportTypeToDuckDb(const std::string& key, int decimals, int wholeDigits) {
     static const std::pair<const char*, const char*> kTypes[] = {
-        {"integer", "INTEGER"}, {"bigint", "BIGINT"}, {"boolean", "BOOLEAN"}, {"double", "DOUBLE"},
-        {"date", "DATE"},       {"time", "TIME"},     {"timestamp", "TIMESTAMP"}, {"blob", "BLOB"}};
+        {"integer", "INTEGER"}, {"bigint", "BIGINT"}, {"boolean", "BOOLEAN"},     {"double", "DOUBLE"},
+        {"date", "DATE"},       {"time", "TIME"},     {"timestamp", "TIMESTAMP"}, {"timestamptz", "TIMESTAMPTZ"},
+        {"blob", "BLOB"}};
     if (key == "decimal") {
-        const int d = decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals);
-        return "DECIMAL(18, " + std::to_string(d) + ")";
+        const OdbcDecimalWidth width = odbcDecimalWidth(wholeDigits, decimals);
+        return "DECIMAL(" + std::to_string(width.precision) + ", " + std::to_string(width.scale) + ")";
     }
     for (const auto& [k, type] : kTypes) {
         if (key == k) return type;
@@ -254,43 +238,83 @@ std::string odbcImportTypeToDuckDb(const std::string& key, int decimals) {
     return "VARCHAR";
 }
 
+OdbcDecimalWidth odbcDecimalWidth(int wholeDigits, int decimals) {
+    const int scale = std::clamp(decimals, 0, kOdbcMaxDecimalDigits);
+    const int whole = std::clamp(wholeDigits, 1, kOdbcMaxDecimalDigits - scale > 0 ? kOdbcMaxDecimalDigits - scale : 1);
+    return {std::min(whole + scale, kOdbcMaxDecimalDigits), scale};
+}
+
 std::string odbcSqlTypeToImportTypeKey(const std::string& typeName) {
+    // The names drivers report: SQL Server's, PostgreSQL's (int4, timestamptz, ...), SQLite's
+    // declared types. Texts, uuids, json and intervals stay text, which keeps them as written.
     static const std::pair<const char*, const char*> kKeys[] = {
-        {"int", "integer"},       {"integer", "integer"},     {"smallint", "integer"},
-        {"tinyint", "integer"},   {"bigint", "bigint"},       {"bit", "boolean"},
-        {"boolean", "boolean"},   {"bool", "boolean"},        {"decimal", "decimal"},
-        {"numeric", "decimal"},   {"money", "decimal"},       {"smallmoney", "decimal"},
-        {"float", "double"},      {"real", "double"},         {"double", "double"},
-        {"double precision", "double"}, {"date", "date"},     {"time", "time"},
-        {"datetime", "timestamp"}, {"datetime2", "timestamp"}, {"smalldatetime", "timestamp"},
-        {"timestamp", "timestamp"}, {"datetimeoffset", "timestamp"}, {"binary", "blob"},
-        {"varbinary", "blob"},    {"image", "blob"},          {"blob", "blob"}};
+        {"int", "integer"},         {"integer", "integer"},       {"smallint", "integer"},
+        {"tinyint", "integer"},     {"int2", "integer"},          {"int4", "integer"},
+        {"serial", "integer"},      {"smallserial", "integer"},   {"mediumint", "integer"},
+        {"bigint", "bigint"},       {"int8", "bigint"},           {"bigserial", "bigint"},
+        {"bit", "boolean"},         {"boolean", "boolean"},       {"bool", "boolean"},
+        {"decimal", "decimal"},     {"numeric", "decimal"},       {"money", "decimal"},
+        {"smallmoney", "decimal"},  {"float", "double"},          {"real", "double"},
+        {"double", "double"},       {"double precision", "double"}, {"float4", "double"},
+        {"float8", "double"},       {"date", "date"},             {"time", "time"},
+        {"time without time zone", "time"}, {"datetime", "timestamp"}, {"datetime2", "timestamp"},
+        {"smalldatetime", "timestamp"}, {"timestamp", "timestamp"}, {"timestamp without time zone", "timestamp"},
+        {"timestamptz", "timestamptz"}, {"timestamp with time zone", "timestamptz"},
+        {"datetimeoffset", "timestamptz"}, {"binary", "blob"},     {"varbinary", "blob"},
+        {"image", "blob"},          {"blob", "blob"},             {"bytea", "blob"}};
     std::string name = config_text::toLower(config_text::trim(typeName));
     if (name.empty() || name == "dbo") return "varchar";
     const std::size_t paren = name.find('(');
-    if (paren != std::string::npos && paren > 0) name = name.substr(0, paren);
+    if (paren != std::string::npos && paren > 0) {
+        // "timestamp(3) with time zone" keeps what follows the width.
+        const std::size_t close = name.find(')', paren);
+        name = config_text::trim(name.substr(0, paren) + (close == std::string::npos ? "" : name.substr(close + 1)));
+    }
     for (const auto& [type, key] : kKeys) {
         if (name == type) return key;
     }
     return "varchar";
 }
 
-std::optional<int> odbcDecimalsFromSqlType(const std::string& typeName) {
-    static const std::regex scale(R"((?:decimal|numeric)\s*\(\s*\d+\s*,\s*(\d+)\s*\))", std::regex::icase);
-    const std::string name = config_text::trim(typeName);
+namespace odbc_sql_rules_detail {
+
+// The declared width of a decimal type name: "numeric(12,6)" gives 12 and 6, "decimal(10)" 10 and 0.
+std::optional<std::pair<int, int>> odbcDeclaredDecimal(const std::string& typeName) {
+    static const std::regex width(R"((?:decimal|numeric)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))", std::regex::icase);
     std::smatch match;
-    if (std::regex_search(name, match, scale)) {
-        int value = 2;
-        try {
-            value = std::stoi(match[1].str());
-        } catch (const std::exception&) {
-            value = 2;
-        }
-        return value < 0 ? 0 : (value > 8 ? 8 : value);
+    const std::string name = config_text::trim(typeName);
+    if (!std::regex_search(name, match, width)) return std::nullopt;
+    try {
+        const int precision = std::stoi(match[1].str());
+        const int scale = match[2].matched ? std::stoi(match[2].str()) : 0;
+        return std::make_pair(precision, scale);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    const std::string lower = config_text::toLower(name);
-    if (config_text::startsWith(lower, "money") || config_text::startsWith(lower, "smallmoney")) return 2;
+}
+
+bool odbcIsMoneyType(const std::string& typeName) {
+    const std::string lower = config_text::toLower(config_text::trim(typeName));
+    return config_text::startsWith(lower, "money") || config_text::startsWith(lower, "smallmoney");
+}
+
+}  // namespace odbc_sql_rules_detail
+
+std::optional<int> odbcDecimalsFromSqlType(const std::string& typeName) {
+    if (const auto declared = odbcDeclaredDecimal(typeName)) {
+        return std::clamp(declared->second, 0, kOdbcMaxDecimalDigits);
+    }
+    if (odbcIsMoneyType(typeName)) return 2;
     return std::nullopt;
+}
+
+int odbcWholeDigitsFromSqlType(const std::string& typeName) {
+    if (const auto declared = odbcDeclaredDecimal(typeName)) {
+        return std::clamp(declared->first - declared->second, 1, kOdbcMaxDecimalDigits);
+    }
+    if (odbcIsMoneyType(typeName)) return 16;
+    // A decimal without a declared width may hold any number: the widest DuckDB holds.
+    return kOdbcMaxDecimalDigits - kOdbcUndeclaredDecimals;
 }
 
 std::string sanitizeDestinationTableName(const std::string& name) {

@@ -7,7 +7,6 @@
 namespace fernhollow {
 
 struct OdbcImportConfig;
-struct OdbcResultSet;
 
 // How a source database limits the rows of a query.
 enum class OdbcRowLimitStyle { top, limit, fetchFirst, none };
@@ -34,14 +33,29 @@ std::string quoteOdbcIdentifier(const std::string& name, const std::string& quot
 // The bracket form; a name already in balanced brackets stays as it is.
 std::string quoteOdbcTableName(const std::string& name);
 
-// The table names of a catalog listing: the TABLE_NAME column, else the third (or first) column.
-std::vector<std::string> parseCatalogTableNames(const OdbcResultSet& result);
+// The widest decimal DuckDB holds, and the decimals proposed for a source decimal of no declared
+// width (PostgreSQL's plain numeric).
+constexpr int kOdbcMaxDecimalDigits = 38;
+constexpr int kOdbcUndeclaredDecimals = 12;
+
+struct OdbcDecimalWidth {
+    int precision = 18;
+    int scale = 2;
+};
+// The DuckDB width for `wholeDigits` before the point and `decimals` after it, within 38 digits:
+// the decimals are kept and the whole digits give way.
+OdbcDecimalWidth odbcDecimalWidth(int wholeDigits, int decimals);
 
 // DuckDB type of an import type key ("integer", "decimal", ...); VARCHAR for anything else.
-std::string odbcImportTypeToDuckDb(const std::string& key, int decimals);
-// Import type key of a source type name ("nvarchar(50)" -> "varchar", "DateTime2(7)" -> "timestamp").
+std::string odbcImportTypeToDuckDb(const std::string& key, int decimals, int wholeDigits = 16);
+// Import type key of a source type name ("nvarchar(50)" -> "varchar", "int4" -> "integer",
+// "timestamptz" -> "timestamptz").
 std::string odbcSqlTypeToImportTypeKey(const std::string& typeName);
+// The scale a source decimal declares ("numeric(12,6)" -> 6), 2 for money; none without one.
 std::optional<int> odbcDecimalsFromSqlType(const std::string& typeName);
+// The digits before the point a source decimal declares; the most DuckDB holds beside the
+// proposed decimals when it declares none.
+int odbcWholeDigitsFromSqlType(const std::string& typeName);
 
 std::string sanitizeDestinationTableName(const std::string& name);
 std::string sanitizeDestinationColumnName(const std::string& name);

@@ -51,6 +51,7 @@ std::string OdbcColumnType::sql() const {
         case Kind::date: return "DATE";
         case Kind::time: return "TIME";
         case Kind::timestamp: return "TIMESTAMP";
+        case Kind::timestamptz: return "TIMESTAMPTZ";
         case Kind::blob: return "BLOB";
         case Kind::text: break;
     }
@@ -61,7 +62,8 @@ OdbcColumnType odbcColumnTypeOf(const std::string& typeText, const std::string& 
     using Kind = OdbcColumnType::Kind;
     static const std::pair<const char*, Kind> kNamed[] = {
         {"INTEGER", Kind::integer}, {"BIGINT", Kind::bigint}, {"DOUBLE", Kind::real},  {"BOOLEAN", Kind::boolean},
-        {"DATE", Kind::date},       {"TIME", Kind::time},     {"TIMESTAMP", Kind::timestamp}, {"BLOB", Kind::blob}};
+        {"DATE", Kind::date},       {"TIME", Kind::time},     {"TIMESTAMP", Kind::timestamp}, {"BLOB", Kind::blob},
+        {"TIMESTAMPTZ", Kind::timestamptz}, {"TIMESTAMP WITH TIME ZONE", Kind::timestamptz}};
     const std::string type = config_text::toUpper(config_text::trim(typeText));
     OdbcColumnType out;
     for (const auto& [name, kind] : kNamed) {

@@ -9,7 +9,7 @@ namespace fernhollow {
 
 // The DuckDB column type an ODBC import writes, read from the type text of its column mapping.
 struct OdbcColumnType {
-    enum class Kind { text, integer, bigint, decimal, real, boolean, date, time, timestamp, blob };
+    enum class Kind { text, integer, bigint, decimal, real, boolean, date, time, timestamp, timestamptz, blob };
     Kind kind = Kind::text;
     int precision = 18;  // decimal only
     int scale = 3;
@@ -32,6 +32,7 @@ std::optional<__int128> odbcPlainDecimal(std::string_view text, int precision, i
 std::optional<double> odbcPlainReal(std::string_view text);
 std::optional<bool> odbcPlainBoolean(std::string_view text);
 std::optional<int32_t> odbcPlainDate(std::string_view text);        // days since 1970-01-01
-std::optional<int64_t> odbcPlainTimestamp(std::string_view text);   // microseconds since 1970-01-01
+// Microseconds since 1970-01-01; for a TIMESTAMPTZ column the text is the instant's UTC wall time.
+std::optional<int64_t> odbcPlainTimestamp(std::string_view text);
 
 }  // namespace fernhollow

@@ -1,13 +1,42 @@
 #include "core/importers/odbc/odbc_wizard_session.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/importers/odbc/odbc_duckdb_importer.h"
 #include "core/importers/odbc/odbc_login.h"
+#include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
+#include "core/importers/odbc/odbc_typed_cells.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
+
+namespace odbc_wizard_session_detail {
+
+// The rows of a column listing that belong to `table`: the driver reads the names as patterns,
+// where "_" stands for any character.
+OdbcResultSet onlyRowsOf(OdbcResultSet listing, const OdbcTableName& table) {
+    std::optional<std::size_t> schemaColumn;
+    std::optional<std::size_t> nameColumn;
+    for (std::size_t i = 0; i < listing.columns.size(); ++i) {
+        const std::string header = config_text::toUpper(listing.columns[i]);
+        if (header == "TABLE_SCHEM" || header == "TABLE_OWNER") schemaColumn = i;
+        if (header == "TABLE_NAME") nameColumn = i;
+    }
+    const auto differs = [](const std::vector<std::optional<std::string>>& row, std::optional<std::size_t> column,
+                            const std::string& wanted) {
+        return column && *column < row.size() && row[*column] && *row[*column] != wanted;
+    };
+    std::erase_if(listing.rows, [&](const auto& row) {
+        return differs(row, nameColumn, table.name) || (!table.schema.empty() && differs(row, schemaColumn, table.schema));
+    });
+    return listing;
+}
+
+}  // namespace odbc_wizard_session_detail
+
+using namespace odbc_wizard_session_detail;
 
 std::vector<OdbcDataSourceInfo> OdbcWizardSession::dataSourcesFor(const std::vector<OdbcDataSourceInfo>& all,
                                                                   const std::string& driverName) {
@@ -99,22 +128,54 @@ void OdbcWizardSession::connect(const OdbcConnectionInputs& inputs, DuckDbManage
     inputs_ = inputs;
 }
 
+std::optional<OdbcSecretBinding> OdbcWizardSession::secretBinding(DuckDbManager& project,
+                                                                  const OdbcConnectionInputs& inputs) {
+    if (!inputs.secretName || config_text::isBlank(*inputs.secretName)) return std::nullopt;
+    OdbcSecretBinding binding;
+    binding.secretName = config_text::trim(*inputs.secretName);
+    binding.target = odbcConnectionTarget(configOf(inputs));
+    binding.boundTo = OdbcSecretTargets::targetOf(project, binding.secretName);
+    return binding;
+}
+
+void OdbcWizardSession::allowSecretHere(DuckDbManager& project, const OdbcConnectionInputs& inputs) {
+    if (const auto binding = secretBinding(project, inputs)) {
+        OdbcSecretTargets::rebind(project, binding->secretName, binding->target);
+    }
+}
+
 void OdbcWizardSession::disconnect() { connection_.reset(); }
 
 std::vector<std::string> OdbcWizardSession::tables() {
     if (!connection_) return {};
-    return parseCatalogTableNames(connection_->listTables());
+    std::vector<std::string> out;
+    listed_.clear();
+    for (OdbcTableName& table : parseCatalogTables(connection_->listTables())) {
+        const std::string text = table.display();
+        if (listed_.emplace(text, std::move(table)).second) out.push_back(text);
+    }
+    return out;
+}
+
+OdbcTableName OdbcWizardSession::tableNamed(const std::string& listed) const {
+    const auto found = listed_.find(listed);
+    return found != listed_.end() ? found->second : OdbcTableName{"", listed};
+}
+
+std::string OdbcWizardSession::defaultDestination(const std::string& listed) const {
+    return sanitizeDestinationTableName(tableNamed(listed).name);
 }
 
 std::vector<OdbcSourceColumn> OdbcWizardSession::columns(const std::string& table) {
     if (!connection_) return {};
     std::vector<OdbcSourceColumn> columns;
+    const OdbcTableName name = tableNamed(table);
     try {
-        columns = parseCatalogColumns(connection_->listColumns(table));
+        columns = parseCatalogColumns(onlyRowsOf(connection_->listColumns(name.schema, name.name), name));
     } catch (const OdbcException&) {
     }
     if (!columns.empty()) return columns;
-    const OdbcResultSet preview = connection_->query("SELECT * FROM " + quoteOdbcIdentifier(table, quote_), 1);
+    const OdbcResultSet preview = connection_->query("SELECT * FROM " + name.quoted(quote_), 1);
     for (const std::string& name : preview.columns) columns.emplace_back(name, "VARCHAR");
     return columns;
 }
@@ -123,7 +184,7 @@ void OdbcWizardSession::attachSampleValues(const std::string& table, std::vector
     if (!connection_ || columns.empty()) return;
     OdbcResultSet preview;
     try {
-        preview = connection_->query("SELECT * FROM " + quoteOdbcIdentifier(table, quote_), 5);
+        preview = connection_->query("SELECT * FROM " + tableNamed(table).quoted(quote_), 5);
     } catch (const std::exception&) {
         return;
     }
@@ -145,7 +206,7 @@ std::optional<long long> OdbcWizardSession::rowCount(const std::string& table) {
     if (!connection_) return std::nullopt;
     try {
         const OdbcResultSet result =
-            connection_->query("SELECT COUNT(*) AS cnt FROM " + quoteOdbcIdentifier(table, quote_), 1);
+            connection_->query("SELECT COUNT(*) AS cnt FROM " + tableNamed(table).quoted(quote_), 1);
         if (result.rows.empty()) return 0;
         if (result.rows[0].empty() || !result.rows[0][0]) return std::nullopt;
         return std::stoll(*result.rows[0][0]);
@@ -160,16 +221,49 @@ OdbcImportConfig OdbcWizardSession::mappedConfig(const std::string& table, const
     OdbcImportConfig config = configOf(inputs_);
     config.sourceTable = table;
     config.tableName = destination;
-    config.sourceSql = buildMappedSelectSql(columns, table, quote_);
+    config.sourceSql = buildMappedSelectSql(columns, table, tableNamed(table).quoted(quote_), quote_);
     if (rowLimit && *rowLimit > 0) config.rowLimit = *rowLimit;
     for (const OdbcSourceColumn& column : columns) {
         if (!column.isMapped()) continue;
         config.sourceColumns.push_back(column.sourceName);
         config.destinationColumns.push_back(config_text::trim(column.destinationName));
         config.sourceColumnTypes.push_back(column.sourceType);
-        config.columnTypes.push_back(odbcImportTypeToDuckDb(column.importTypeKey, column.decimals));
+        config.columnTypes.push_back(column.duckType());
     }
     return config;
+}
+
+void OdbcWizardSession::restoreColumnChoices(const OdbcImportConfig& saved, std::vector<OdbcSourceColumn>& columns) {
+    using Kind = OdbcColumnType::Kind;
+    static const std::pair<Kind, const char*> kKeys[] = {
+        {Kind::text, "varchar"},     {Kind::integer, "integer"}, {Kind::bigint, "bigint"},
+        {Kind::decimal, "decimal"},  {Kind::real, "double"},     {Kind::boolean, "boolean"},
+        {Kind::date, "date"},        {Kind::time, "time"},       {Kind::timestamp, "timestamp"},
+        {Kind::timestamptz, "timestamptz"}, {Kind::blob, "blob"}};
+    for (OdbcSourceColumn& column : columns) {
+        const auto found = std::find_if(saved.sourceColumns.begin(), saved.sourceColumns.end(), [&](const std::string& name) {
+            return config_text::equalsIgnoreCase(name, column.sourceName);
+        });
+        if (found == saved.sourceColumns.end()) {
+            column.importTypeKey = "skipped";
+            continue;
+        }
+        const std::size_t i = static_cast<std::size_t>(found - saved.sourceColumns.begin());
+        if (i < saved.destinationColumns.size()) column.destinationName = saved.destinationColumns[i];
+        if (i >= saved.columnTypes.size()) continue;
+        try {
+            const OdbcColumnType type = odbcColumnTypeOf(saved.columnTypes[i], column.sourceName);
+            for (const auto& [kind, key] : kKeys) {
+                if (kind == type.kind) column.importTypeKey = key;
+            }
+            if (type.kind == Kind::decimal) {
+                column.decimals = type.scale;
+                column.wholeDigits = type.precision - type.scale;
+            }
+        } catch (const std::exception&) {
+            // A type that does not read keeps the one proposed from the source.
+        }
+    }
 }
 
 int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const std::string& table,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,14 @@ struct OdbcConnectionInputs {
     std::string typedPassword;
 };
 
+// Where the saved secret of the connection inputs may be sent, and where they would send it.
+struct OdbcSecretBinding {
+    std::string secretName;
+    std::optional<std::string> boundTo;  // none until a connection with it worked
+    std::string target;                  // the place the inputs connect to
+    bool refused() const { return boundTo && *boundTo != target; }
+};
+
 // The wizard's work without a window: discovery, one open connection, the source's tables and
 // columns, and the import of one mapped table.
 class OdbcWizardSession {
@@ -54,10 +63,20 @@ public:
     // null without one), a password typed in plain is used as it stands. Throws the failure,
     // redacted.
     void connect(const OdbcConnectionInputs& inputs, DuckDbManager* project);
+    // The binding of the inputs' saved secret in `project`; none without a saved secret.
+    static std::optional<OdbcSecretBinding> secretBinding(DuckDbManager& project, const OdbcConnectionInputs& inputs);
+    // Allows the inputs' saved secret for the place they connect to, in place of its old one.
+    static void allowSecretHere(DuckDbManager& project, const OdbcConnectionInputs& inputs);
     bool isConnected() const { return connection_ && connection_->isConnected(); }
     void disconnect();
 
+    // The tables of every schema the user can read, as listed ("schema.name", or the name alone
+    // where the source has no schemas). The other calls take a table as listed here.
     std::vector<std::string> tables();
+    // The listed table of that text; a name not listed stands for itself, without a schema.
+    OdbcTableName tableNamed(const std::string& listed) const;
+    // The destination proposed for a listed table: its name, without the schema.
+    std::string defaultDestination(const std::string& listed) const;
     // The catalog's columns; when it gives none, the names of a one-row reading, as text.
     std::vector<OdbcSourceColumn> columns(const std::string& table);
     // COUNT(*) of the table; none when the source refuses it.
@@ -73,6 +92,10 @@ public:
                         const std::vector<OdbcSourceColumn>& columns, std::optional<long long> rowLimit,
                         ConversionCheck* losses);
 
+    // The choices a saved config made for its columns, put back on the columns read again: each
+    // saved column its destination and type, each column it left out skipped.
+    static void restoreColumnChoices(const OdbcImportConfig& saved, std::vector<OdbcSourceColumn>& columns);
+
     const OdbcConnectionInputs& inputs() const { return inputs_; }
 
 private:
@@ -80,6 +103,7 @@ private:
     OdbcConnectionInputs inputs_;
     std::string quote_;
     std::string dbms_;
+    std::map<std::string, OdbcTableName> listed_;
 };
 
 }  // namespace fernhollow

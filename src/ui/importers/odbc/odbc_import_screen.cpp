@@ -1,9 +1,12 @@
 #include "ui/importers/odbc/odbc_import_screen.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -134,11 +138,11 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
         return;
     }
     if (!config.driverName.empty()) selectedDriver_ = config.driverName;
+    wantedDsn_ = config.dsnName;
     fillDrivers();
     fillDataSources();
     modeDsn_->setChecked(config.connectionMode == "dsn");
     modeManual_->setChecked(config.connectionMode != "dsn");
-    if (config.dsnName) dsnCombo_->setCurrentIndex(dsnCombo_->findText(q(*config.dsnName)));
     host_->setText(q(config.host.value_or("")));
     port_->setText(q(config.port.value_or("")));
     database_->setText(q(config.database.value_or("")));
@@ -148,12 +152,14 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
         secretName_ = config.secretName;
         secretPicker_->setSelectedName(q(*config.secretName));
         password_->setEnabled(false);
+        passwordCaption_->show();
     } else if (config.passwordTemplate) {
         password_->setText(q(*config.passwordTemplate));
     }
     if (!config.sourceTable.empty()) {
         selectedTables_ = {config.sourceTable};
         destinations_[config.sourceTable] = config.tableName;
+        savedConfig_ = config;
     }
     if (config.hasRowLimit()) rowLimit_->setText(QString::number(*config.rowLimit));
 }
@@ -223,7 +229,9 @@ QWidget* OdbcImportScreen::buildDriverStep() {
     layout->addWidget(driverVersion_);
     connect(driverSearch_, &QLineEdit::textChanged, this, [this] { fillDrivers(); });
     connect(driverList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        selectedDriver_ = item->text().toStdString();
+        const QString name = item->data(Qt::UserRole).toString();
+        if (name.isEmpty()) return;  // the line saying no driver is installed
+        selectedDriver_ = name.toStdString();
         tested_ = false;
         driverError_->hide();
         fillDrivers();
@@ -263,12 +271,21 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     password_->setEchoMode(QLineEdit::Password);
     secretPicker_ = new SecretNamePicker(worker_, QString());
     secretPicker_->setObjectName(QStringLiteral("odbcSecretPicker"));
+    // Its own height even when the page is taller than the window (the page scrolls instead).
+    secretPicker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (!projectPath_.empty()) secretPicker_->setProjectPath(q(projectPath_));
     secretPicker_->setOnChanged([this](std::optional<QString> name) {
         secretName_ = name ? std::optional<std::string>(name->toStdString()) : std::nullopt;
+        // The saved secret stands in for the password: nothing typed stays behind it, nor the
+        // failure of a test made with what was typed.
+        if (secretName_) password_->clear();
         password_->setEnabled(!secretName_);
+        passwordCaption_->setVisible(secretName_.has_value());
+        testError_->hide();
+        testResult_->clear();
         tested_ = false;
         refreshDisplayString();
+        refreshSecretBinding();
     });
     connectionForm_->addRow(QStringLiteral("Data source"), dsnCombo_);
     connectionForm_->addRow(QStringLiteral("Host"), host_);
@@ -278,6 +295,22 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     connectionForm_->addRow(QStringLiteral("Username"), uid_);
     connectionForm_->addRow(QStringLiteral("Saved secret"), secretPicker_);
     connectionForm_->addRow(QStringLiteral("Password"), password_);
+    passwordCaption_ = new QLabel(QStringLiteral("Using saved secret (masked)"));
+    passwordCaption_->setObjectName(QStringLiteral("odbcPasswordCaption"));
+    passwordCaption_->hide();
+    connectionForm_->addRow(QString(), passwordCaption_);
+    // The line above its button, so a long target never clips it.
+    auto* bindingRow = new QVBoxLayout;
+    secretBinding_ = new QLabel;
+    secretBinding_->setObjectName(QStringLiteral("odbcSecretBinding"));
+    secretBinding_->setWordWrap(true);
+    secretAllow_ = new QPushButton;
+    secretAllow_->setObjectName(QStringLiteral("odbcSecretAllow"));
+    secretAllow_->hide();
+    bindingRow->addWidget(secretBinding_);
+    bindingRow->addWidget(secretAllow_, 0, Qt::AlignLeft);
+    connectionForm_->addRow(QString(), bindingRow);
+    connect(secretAllow_, &QPushButton::clicked, this, [this] { allowSecretHere(); });
     layout->addLayout(connectionForm_);
 
     displayString_ = new QLabel;
@@ -303,9 +336,14 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
             refreshDisplayString();
         });
     }
+    for (QLineEdit* edit : {host_, port_, database_, dbqPath_}) {
+        connect(edit, &QLineEdit::editingFinished, this, [this] { refreshSecretBinding(); });
+    }
     connect(dsnCombo_, &QComboBox::currentIndexChanged, this, [this] {
+        wantedDsn_ = dsnCombo_->currentText().toStdString();
         tested_ = false;
         refreshDisplayString();
+        refreshSecretBinding();
     });
     connect(test_, &QPushButton::clicked, this, [this] { testConnection(); });
     return page;
@@ -321,6 +359,20 @@ QWidget* OdbcImportScreen::buildTablesStep() {
     layout->addWidget(tablesStatus_);
     tableList_ = searchableList(layout, QStringLiteral("Table"), tableFilter_, tablesError_);
     tableFilter_->setPlaceholderText(QStringLiteral("Filter tables"));
+    auto* selectionRow = new QHBoxLayout;
+    auto* selectAll = new QPushButton(QStringLiteral("Select all"));
+    selectAll->setObjectName(QStringLiteral("odbcSelectAll"));
+    auto* deselectAll = new QPushButton(QStringLiteral("Deselect all"));
+    deselectAll->setObjectName(QStringLiteral("odbcDeselectAll"));
+    tablesCount_ = new QLabel;
+    tablesCount_->setObjectName(QStringLiteral("odbcTablesCount"));
+    selectionRow->addWidget(selectAll);
+    selectionRow->addWidget(deselectAll);
+    selectionRow->addStretch(1);
+    selectionRow->addWidget(tablesCount_);
+    layout->addLayout(selectionRow);
+    connect(selectAll, &QPushButton::clicked, this, [this] { setAllTablesChecked(true); });
+    connect(deselectAll, &QPushButton::clicked, this, [this] { setAllTablesChecked(false); });
     connect(tableFilter_, &QLineEdit::textChanged, this, [this] { fillTables(); });
     connect(tableList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const std::string name = item->data(Qt::UserRole).toString().toStdString();
@@ -330,6 +382,7 @@ QWidget* OdbcImportScreen::buildTablesStep() {
             selectedTables_.erase(name);
         }
         tablesError_->hide();
+        refreshTableCount();
     });
     return page;
 }
@@ -350,11 +403,14 @@ QWidget* OdbcImportScreen::buildMappingStep() {
     mappingStatus_->setObjectName(QStringLiteral("odbcMappingStatus"));
     mappingStatus_->hide();
     layout->addWidget(mappingStatus_);
-    mappingGrid_ = new QTableWidget(0, 5);
+    mappedCount_ = new QLabel;
+    mappedCount_->setObjectName(QStringLiteral("odbcMappedCount"));
+    layout->addWidget(mappedCount_);
+    mappingGrid_ = new QTableWidget(0, 6);
     mappingGrid_->setObjectName(QStringLiteral("odbcMappingGrid"));
     mappingGrid_->setHorizontalHeaderLabels(
         {QStringLiteral("Source column"), QStringLiteral("Source type"), QStringLiteral("Destination column"),
-         QStringLiteral("Import as"), QStringLiteral("Sample value")});
+         QStringLiteral("Import as"), QStringLiteral("Decimals"), QStringLiteral("Sample value")});
     mappingGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     mappingGrid_->verticalHeader()->hide();
     layout->addWidget(mappingGrid_, 1);
@@ -432,22 +488,34 @@ void OdbcImportScreen::fillDrivers() {
     for (const OdbcDriverInfo& driver : drivers_) {
         if (!filter.isEmpty() && !q(driver.name).toLower().contains(filter)) continue;
         auto* item = new QListWidgetItem(q(driver.name), driverList_);
+        item->setData(Qt::UserRole, q(driver.name));
         if (selectedDriver_ && *selectedDriver_ == driver.name) {
             item->setSelected(true);
             item->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
         }
     }
-    if (drivers_.empty()) driverList_->addItem(QStringLiteral("No ODBC drivers found on this system."));
+    if (drivers_.empty()) {
+        auto* none = new QListWidgetItem(QStringLiteral("No ODBC drivers found on this system."), driverList_);
+        none->setFlags(Qt::NoItemFlags);
+    }
     driverVersion_->setText(selectedDriver_ ? QStringLiteral("Driver version: Not reported by driver manager")
                                             : QString());
 }
 
+// The DSN chosen before stays chosen when it is among the driver's.
 void OdbcImportScreen::fillDataSources() {
-    dsnCombo_->clear();
-    for (const OdbcDataSourceInfo& source :
-         OdbcWizardSession::dataSourcesFor(dataSources_, selectedDriver_.value_or(""))) {
-        dsnCombo_->addItem(q(source.name), q(source.driver));
+    const std::optional<std::string> wanted = wantedDsn_;
+    {
+        const QSignalBlocker blocker(dsnCombo_);
+        dsnCombo_->clear();
+        for (const OdbcDataSourceInfo& source :
+             OdbcWizardSession::dataSourcesFor(dataSources_, selectedDriver_.value_or(""))) {
+            dsnCombo_->addItem(q(source.name), q(source.driver));
+        }
+        const int found = wanted ? dsnCombo_->findText(q(*wanted)) : -1;
+        if (found >= 0) dsnCombo_->setCurrentIndex(found);
     }
+    wantedDsn_ = wanted;
 }
 
 // The name, and under it the counts: "Loading stats…", then "1.2 M rows · 6 cols".
@@ -475,6 +543,7 @@ void OdbcImportScreen::fillTables() {
         auto* item = new QListWidgetItem(QStringLiteral("No tables found."), tableList_);
         item->setFlags(Qt::NoItemFlags);
     }
+    refreshTableCount();
 }
 
 // The listing runs on the worker, as the connection does: a source that is slow to answer holds
@@ -626,7 +695,7 @@ void OdbcImportScreen::goNext() {
             }
             tablesError_->hide();
             for (const std::string& table : selectedTables_) {
-                if (!destinations_.count(table)) destinations_[table] = sanitizeDestinationTableName(table);
+                if (!destinations_.count(table)) destinations_[table] = session_->defaultDestination(table);
             }
             showStep(OdbcWizardStep::mapping);
             loadMapping();
@@ -716,10 +785,12 @@ void OdbcImportScreen::testConnection() {
             testResult_->setText(QStringLiteral("\u2714 Connected"));
             testResult_->setStyleSheet(
                 QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::success))));
+            refreshSecretBinding();
         },
         [this](const DatabaseError& error) {
             setBusy(false);
             showTestFailure(q(error.message));
+            refreshSecretBinding();
         });
 }
 
@@ -770,7 +841,12 @@ void OdbcImportScreen::loadMapping() {
         [this](Outcome outcome) {
             setBusy(false);
             mappingStatus_->hide();
-            for (auto& [table, columns] : outcome.columns) mappings_[table] = std::move(columns);
+            for (auto& [table, columns] : outcome.columns) {
+                if (savedConfig_ && savedConfig_->sourceTable == table) {
+                    OdbcWizardSession::restoreColumnChoices(*savedConfig_, columns);
+                }
+                mappings_[table] = std::move(columns);
+            }
             if (!outcome.problems.isEmpty()) {
                 mappingError_->setText(outcome.problems.trimmed());
                 mappingError_->show();
@@ -809,7 +885,7 @@ void OdbcImportScreen::showMappingOf(const std::string& table) {
         mappingGrid_->setItem(r, 0, source);
         mappingGrid_->setItem(r, 1, type);
         mappingGrid_->setItem(r, 2, new QTableWidgetItem(q(column.destinationName)));
-        mappingGrid_->setItem(r, 4, sample);
+        mappingGrid_->setItem(r, 5, sample);
         auto* choice = new QComboBox;
         choice->setObjectName(QStringLiteral("odbcImportAs_%1").arg(r));
         for (const OdbcImportTypeChoice& option : odbcImportTypeChoices()) {
@@ -817,7 +893,33 @@ void OdbcImportScreen::showMappingOf(const std::string& table) {
         }
         choice->setCurrentIndex(choice->findData(q(column.importTypeKey)));
         mappingGrid_->setCellWidget(r, 3, choice);
+        // The source's scale, up to DuckDB's 38 digits: chosen here, before anything rounds.
+        auto* decimals = new QSpinBox;
+        decimals->setObjectName(QStringLiteral("odbcDecimals_%1").arg(r));
+        decimals->setRange(0, kOdbcMaxDecimalDigits);
+        decimals->setValue(column.decimals);
+        decimals->setEnabled(column.importTypeKey == "decimal");
+        mappingGrid_->setCellWidget(r, 4, decimals);
+        connect(choice, &QComboBox::currentIndexChanged, decimals, [this, choice, decimals] {
+            decimals->setEnabled(choice->currentData().toString() == QStringLiteral("decimal"));
+            refreshMappedCount();
+        });
     }
+    refreshMappedCount();
+}
+
+// "<k> of <n> columns mapped", as the grid stands.
+void OdbcImportScreen::refreshMappedCount() {
+    int mapped = 0;
+    for (int r = 0; r < mappingGrid_->rowCount(); ++r) {
+        auto* choice = qobject_cast<QComboBox*>(mappingGrid_->cellWidget(r, 3));
+        const QTableWidgetItem* destination = mappingGrid_->item(r, 2);
+        if (choice && choice->currentData().toString() != QStringLiteral("skipped") && destination &&
+            !destination->text().trimmed().isEmpty()) {
+            ++mapped;
+        }
+    }
+    mappedCount_->setText(QStringLiteral("%1 of %2 columns mapped").arg(mapped).arg(mappingGrid_->rowCount()));
 }
 
 void OdbcImportScreen::keepMappingEdits() {
@@ -830,6 +932,7 @@ void OdbcImportScreen::keepMappingEdits() {
         if (auto* choice = qobject_cast<QComboBox*>(mappingGrid_->cellWidget(r, 3))) {
             column.importTypeKey = choice->currentData().toString().toStdString();
         }
+        if (auto* decimals = qobject_cast<QSpinBox*>(mappingGrid_->cellWidget(r, 4))) column.decimals = decimals->value();
     }
 }
 
@@ -846,6 +949,75 @@ QString OdbcImportScreen::destinationNamesProblem() const {
     return {};
 }
 
+// Where the saved secret may go, read in the project. One saved for another place is refused
+// there until the user allows it here; it is then refused at the old one.
+void OdbcImportScreen::refreshSecretBinding() {
+    const int token = ++bindingReads_;
+    secretAllow_->hide();
+    secretBinding_->clear();
+    if (!secretName_ || projectPath_.empty()) return;
+    const OdbcConnectionInputs inputs = connectionInputs();
+    const std::string path = projectPath_;
+    worker_.post<std::optional<OdbcSecretBinding>>(
+        [inputs, path](DuckDbManager& db) -> std::optional<OdbcSecretBinding> {
+            auto held = db.holdProject(path);
+            if (!db.isOpen()) return std::nullopt;
+            return OdbcWizardSession::secretBinding(db, inputs);
+        },
+        this,
+        [this, token](std::optional<OdbcSecretBinding> binding) {
+            if (token != bindingReads_ || !binding) return;
+            const QString name = q(binding->secretName);
+            const ColorRole role = binding->refused() ? ColorRole::warning : ColorRole::onSurfaceVariant;
+            secretBinding_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(role))));
+            if (!binding->boundTo) {
+                secretBinding_->setText(
+                    QStringLiteral("Secret \"%1\" will be sent only to %2 once a connection with it works.")
+                        .arg(name, q(binding->target)));
+            } else if (!binding->refused()) {
+                secretBinding_->setText(QStringLiteral("Secret \"%1\" is sent only to %2.").arg(name, q(*binding->boundTo)));
+            } else {
+                secretBinding_->setText(QStringLiteral("Secret \"%1\" was saved for %2; it is not sent to %3.")
+                                            .arg(name, q(*binding->boundTo), q(binding->target)));
+                secretAllow_->setText(QStringLiteral("Allow for %1").arg(q(binding->target)));
+                secretAllow_->show();
+            }
+        });
+}
+
+void OdbcImportScreen::allowSecretHere() {
+    if (projectPath_.empty()) return;
+    const OdbcConnectionInputs inputs = connectionInputs();
+    const std::string path = projectPath_;
+    worker_.post(
+        [inputs, path](DuckDbManager& db) {
+            auto held = db.holdProject(path);
+            OdbcWizardSession::allowSecretHere(db, inputs);
+        },
+        this,
+        [this] {
+            testError_->hide();
+            refreshSecretBinding();
+        },
+        [this](const DatabaseError& error) { MessageBar::show(this, q(error.message), MessageBar::Kind::error); });
+}
+
+// The tables the filter shows, ticked or unticked at once.
+void OdbcImportScreen::setAllTablesChecked(bool checked) {
+    for (int row = 0; row < tableList_->count(); ++row) {
+        QListWidgetItem* item = tableList_->item(row);
+        const std::string name = item->data(Qt::UserRole).toString().toStdString();
+        if (name.empty()) continue;
+        checked ? (void)selectedTables_.insert(name) : (void)selectedTables_.erase(name);
+    }
+    tablesError_->hide();
+    fillTables();
+}
+
+void OdbcImportScreen::refreshTableCount() {
+    tablesCount_->setText(QStringLiteral("%1 table(s) selected").arg(selectedTables_.size()));
+}
+
 void OdbcImportScreen::setBusy(bool busy) {
     busy_ = busy;
     back_->setEnabled(!busy);
@@ -854,6 +1026,7 @@ void OdbcImportScreen::setBusy(bool busy) {
     // Settings typed while a connection is being made would not be the ones it was made with.
     if (step_ == OdbcWizardStep::connection) pages_->currentWidget()->setEnabled(!busy);
     importButton_->setEnabled(!busy);
+    rowLimit_->setEnabled(!busy);
 }
 
 // The row limit typed, 0 for all rows; none (and the reason shown) when it is no whole number.
@@ -932,6 +1105,9 @@ void OdbcImportScreen::runImport() {
 }
 
 void OdbcImportScreen::startImport() {
+    const std::optional<long long> limit = rowLimitOrSay();
+    if (!limit) return;
+    importLimit_ = *limit > 0 ? limit : std::nullopt;
     result_ = OdbcImportResult{};
     importOrder_.assign(selectedTables_.begin(), selectedTables_.end());
     progress_->clear();
@@ -942,6 +1118,9 @@ void OdbcImportScreen::startImport() {
 void OdbcImportScreen::importNext(std::size_t index) {
     if (index >= importOrder_.size()) {
         setBusy(false);
+        progress_->setText(progress_->text() + QStringLiteral("Import complete: %1 of %2 tables imported.")
+                                                   .arg(result_.tables.size())
+                                                   .arg(importOrder_.size()));
         importButton_->setText(QStringLiteral("Import again"));
         done_->setVisible(!result_.tables.empty());
         return;
@@ -949,10 +1128,12 @@ void OdbcImportScreen::importNext(std::size_t index) {
     const std::string table = importOrder_[index];
     const std::string destination = destinations_[table];
     const std::vector<OdbcSourceColumn> columns = mappings_[table];
-    const long long limit = rowLimit_->text().trimmed().toLongLong();
+    const std::optional<long long> limit = importLimit_;
     const std::string path = projectPath_;
     auto session = session_;
     const QString pending = QStringLiteral("%1: importing\u2026\n").arg(q(table));
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
     progress_->setText(progress_->text() + pending);
     struct Outcome {
         int64_t rows = 0;
@@ -964,15 +1145,20 @@ void OdbcImportScreen::importNext(std::size_t index) {
             if (!path.empty()) held = db.holdProject(path);
             ConversionCheck losses;
             Outcome outcome;
-            outcome.rows = session->importTable(db, table, destination, columns,
-                                                limit > 0 ? std::optional<long long>(limit) : std::nullopt, &losses);
+            outcome.rows = session->importTable(db, table, destination, columns, limit, &losses);
             outcome.losses = conversionCheckSummary(losses);
             return outcome;
         },
         this,
-        [this, index, table, destination, pending](Outcome outcome) {
+        [this, index, table, destination, pending, clock](Outcome outcome) {
             result_.tables.push_back({destination, outcome.rows});
-            QString line = QStringLiteral("%1: %2 rows imported into \"%3\"").arg(q(table)).arg(outcome.rows).arg(q(destination));
+            const double seconds = std::max<qint64>(clock->elapsed(), 1) / 1000.0;
+            QString line = QStringLiteral("%1: %2 rows imported into \"%3\" in %4 s (%5 rows/sec)")
+                               .arg(q(table))
+                               .arg(outcome.rows)
+                               .arg(q(destination))
+                               .arg(seconds, 0, 'f', 1)
+                               .arg(static_cast<long long>(outcome.rows / seconds));
             if (!outcome.losses.empty()) line += QStringLiteral("\n") + q(outcome.losses);
             progress_->setText(progress_->text().replace(pending, line + "\n"));
             importNext(index + 1);

@@ -98,6 +98,11 @@ private:
     void keepMappingEdits();
     QString destinationNamesProblem() const;
     void applyInitialConfig(const std::string& json);
+    void refreshSecretBinding();
+    void allowSecretHere();
+    void setAllTablesChecked(bool checked);
+    void refreshTableCount();
+    void refreshMappedCount();
     void refreshImportStep();
     std::optional<long long> rowLimitOrSay();
     void saveTask();
@@ -122,11 +127,18 @@ private:
     bool busy_ = false;
     std::vector<std::string> tables_;
     std::map<std::string, TableStats> stats_;
-    int listing_ = 0;  // each listing's number: statistics of an older one are dropped
+    int listing_ = 0;
+    int bindingReads_ = 0;  // each reading of the secret's binding: an older answer is dropped  // each listing's number: statistics of an older one are dropped
     std::set<std::string> selectedTables_;
     std::map<std::string, std::string> destinations_;
     std::map<std::string, std::vector<OdbcSourceColumn>> mappings_;
     std::string mappingShown_;
+    // The DSN chosen (or saved with the task): kept when the list is filled again.
+    std::optional<std::string> wantedDsn_;
+    // The task's saved settings, whose column choices go back on its table once it is read.
+    std::optional<OdbcImportConfig> savedConfig_;
+    // Read once when an import starts, for every table of it.
+    std::optional<long long> importLimit_;
     OdbcImportResult result_;
     std::vector<std::string> importOrder_;
 
@@ -149,6 +161,9 @@ private:
     QLineEdit* dbqPath_ = nullptr;
     QLineEdit* uid_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QLabel* passwordCaption_ = nullptr;
+    QLabel* secretBinding_ = nullptr;
+    QPushButton* secretAllow_ = nullptr;
     SecretNamePicker* secretPicker_ = nullptr;
     QLabel* displayString_ = nullptr;
     QPushButton* test_ = nullptr;
@@ -158,11 +173,13 @@ private:
     QListWidget* tableList_ = nullptr;
     QLabel* tablesError_ = nullptr;
     QLabel* tablesStatus_ = nullptr;
+    QLabel* tablesCount_ = nullptr;
     QComboBox* mappingTable_ = nullptr;
     QLineEdit* destinationName_ = nullptr;
     QTableWidget* mappingGrid_ = nullptr;
     QLabel* mappingError_ = nullptr;
     QLabel* mappingStatus_ = nullptr;
+    QLabel* mappedCount_ = nullptr;
     QLineEdit* rowLimit_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* passwordWarning_ = nullptr;

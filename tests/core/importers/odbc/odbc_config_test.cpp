@@ -207,15 +207,31 @@ TEST(OdbcSqlRules, NamesAreQuotedForTheirSource) {
 
 TEST(OdbcSqlRules, SourceTypesAndNamesMapAsTheWizardShowsThem) {
     const std::pair<const char*, const char*> keys[] = {
-        {"nvarchar(50)", "varchar"}, {"DateTime2(7)", "timestamp"}, {"(x)", "varchar"}, {"decimal (18,2)", "varchar"},
-        {"int4", "varchar"},         {"BIGINT", "bigint"},          {"money", "decimal"}, {"bit", "boolean"},
+        {"nvarchar(50)", "varchar"},  {"DateTime2(7)", "timestamp"}, {"(x)", "varchar"},
+        {"decimal (18,2)", "decimal"}, {"int2", "integer"},           {"int4", "integer"},
+        {"int8", "bigint"},           {"BIGINT", "bigint"},          {"money", "decimal"},
+        {"bit", "boolean"},           {"bool", "boolean"},           {"float4", "double"},
+        {"float8", "double"},         {"timestamptz", "timestamptz"}, {"timestamp(3) with time zone", "timestamptz"},
+        {"timestamp without time zone", "timestamp"}, {"bytea", "blob"}, {"uuid", "varchar"},
+        {"json", "varchar"},          {"interval", "varchar"},       {"text", "varchar"},
     };
     for (const auto& [type, key] : keys) EXPECT_EQ(odbcSqlTypeToImportTypeKey(type), key) << type;
     EXPECT_EQ(odbcDecimalsFromSqlType("NUMERIC(10, 4)"), 4);
-    EXPECT_EQ(odbcDecimalsFromSqlType("decimal(38,12)"), 8);
+    EXPECT_EQ(odbcDecimalsFromSqlType("decimal(38,12)"), 12);
+    EXPECT_EQ(odbcDecimalsFromSqlType("numeric(60,40)"), 38);
     EXPECT_EQ(odbcDecimalsFromSqlType("money"), 2);
+    EXPECT_EQ(odbcDecimalsFromSqlType("numeric"), std::nullopt);
     EXPECT_EQ(odbcDecimalsFromSqlType("int"), std::nullopt);
-    EXPECT_EQ(odbcImportTypeToDuckDb("decimal", 12), "DECIMAL(18, 8)");
+    // The source's width where DuckDB holds it; past 38 digits the decimals are kept.
+    const std::tuple<const char*, int, const char*> widths[] = {
+        {"numeric(12,6)", 6, "DECIMAL(12, 6)"}, {"numeric(12,6)", 2, "DECIMAL(8, 2)"},
+        {"numeric", 12, "DECIMAL(38, 12)"},     {"numeric(50,4)", 4, "DECIMAL(38, 4)"},
+        {"money", 2, "DECIMAL(18, 2)"},         {"numeric(30,2)", 20, "DECIMAL(38, 20)"},
+    };
+    for (const auto& [type, decimals, duck] : widths) {
+        EXPECT_EQ(odbcImportTypeToDuckDb("decimal", decimals, odbcWholeDigitsFromSqlType(type)), duck) << type;
+    }
+    EXPECT_EQ(odbcImportTypeToDuckDb("timestamptz", 0), "TIMESTAMPTZ");
     EXPECT_EQ(odbcImportTypeToDuckDb("skipped", 2), "VARCHAR");
     EXPECT_EQ(sanitizeDestinationTableName("Sheet1$"), "Sheet1");
     EXPECT_EQ(sanitizeDestinationTableName("Order Details"), "Order_Details");
@@ -225,13 +241,21 @@ TEST(OdbcSqlRules, SourceTypesAndNamesMapAsTheWizardShowsThem) {
     EXPECT_EQ(sanitizeDestinationColumnName("1st"), "c_1st");
 }
 
-TEST(OdbcSqlRules, CatalogTableNamesComeFromTheirColumn) {
+TEST(OdbcSqlRules, CatalogTablesComeWithTheirSchema) {
     OdbcResultSet standard{{"TABLE_CAT", "TABLE_SCHEM", "name", "TABLE_TYPE", "REMARKS"},
                            {{std::nullopt, std::string("public"), std::string("orders"), std::string("TABLE"), std::nullopt},
+                            {std::nullopt, std::string("fin\"ance"), std::string("bud get"), std::nullopt, std::nullopt},
                             {std::nullopt, std::nullopt, std::string("  "), std::nullopt, std::nullopt}}};
-    EXPECT_EQ(parseCatalogTableNames(standard), std::vector<std::string>{"orders"});
+    const std::vector<OdbcTableName> tables = parseCatalogTables(standard);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].display(), "public.orders");
+    EXPECT_EQ(tables[1].display(), "fin\"ance.bud get");
+    // Each part in the source's quotes, so a quote in a name cannot end it.
+    EXPECT_EQ(tables[1].quoted("\""), "\"fin\"\"ance\".\"bud get\"");
+    EXPECT_EQ(tables[1].quoted("["), "[fin\"ance].[bud get]");
     OdbcResultSet two{{"a", "b"}, {{std::string("first"), std::string("second")}}};
-    EXPECT_EQ(parseCatalogTableNames(two), std::vector<std::string>{"first"});
+    ASSERT_EQ(parseCatalogTables(two).size(), 1u);
+    EXPECT_EQ(parseCatalogTables(two)[0].display(), "first");
 }
 
 
@@ -257,9 +281,10 @@ TEST(OdbcCatalog, ColumnsAreReadByHeaderOrByTheStandardPositions) {
 
     std::vector<OdbcSourceColumn> mapped = columns;
     mapped[1].destinationName = "Posted At";
-    EXPECT_EQ(buildMappedSelectSql(mapped, "Ledger", "\""), "SELECT \"Amount\", \"Stamp\" AS \"Posted At\" FROM \"Ledger\"");
+    EXPECT_EQ(buildMappedSelectSql(mapped, "Ledger", "\"Ledger\"", "\""),
+              "SELECT \"Amount\", \"Stamp\" AS \"Posted At\" FROM \"Ledger\"");
     for (auto& column : mapped) column.importTypeKey = "skipped";
-    EXPECT_THROW(buildMappedSelectSql(mapped, "Ledger", "\""), FernhollowException);
+    EXPECT_THROW(buildMappedSelectSql(mapped, "Ledger", "\"Ledger\"", "\""), FernhollowException);
     EXPECT_EQ(formatRowCount(std::nullopt), "\u2014");
     EXPECT_EQ(formatRowCount(1500), "2 K");
     EXPECT_EQ(formatRowCount(1000000), "1.0 M");

@@ -112,13 +112,13 @@ TEST_F(OdbcPostgres, DatesKeepTheServersTextAndIntegersTheirNumbers) {
               "6|0|0|0|4714-11-24 (BC)|4714-11-24 (BC) 00:00:00\n"
               "7|0|0|0|0001-12-31 (BC)|0001-12-31 (BC) 23:59:59.999999\n"
               "2147483647|1|-2147483648|-2147483648|NULL|NULL\n");
-    // Counted from the epoch, as no era is lost that way; a timestamp with time zone is the wall
-    // time of the session.
+    // Counted from the epoch, as no era is lost that way; a timestamp with time zone read as one
+    // without is read on the UTC clock, whatever the session's zone.
     EXPECT_EQ(rows("SELECT id, day - DATE '1970-01-01', epoch_us(stamp), epoch_us(zoned) FROM moments "
                    "WHERE id NOT IN (2, 3) ORDER BY id"),
               PostgresPeer::shared().psql(
                   "SELECT id, day - DATE '1970-01-01', (extract(epoch FROM stamp) * 1000000)::bigint, "
-                  "(extract(epoch FROM zoned::timestamp) * 1000000)::bigint FROM moments "
+                  "(extract(epoch FROM zoned AT TIME ZONE 'UTC') * 1000000)::bigint FROM moments "
                   "WHERE id NOT IN (2, 3) ORDER BY id"));
     EXPECT_EQ(rows("SELECT CAST(zoned AS VARCHAR) FROM moments WHERE id = 2"), "infinity\n");
     EXPECT_EQ(conversionCheckSummary(losses),

@@ -7,6 +7,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/odbc/odbc_import_config.h"
+#include "core/importers/odbc/odbc_wizard_session.h"
 #include "core/secrets/secret_redaction.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
@@ -55,6 +56,19 @@ protected:
         config.tableName = table;
         config.sourceSql = sql;
         return config;
+    }
+
+    // The wizard's inputs for the fixture's server, with no password.
+    static OdbcConnectionInputs postgresInputs() {
+        const OdbcImportConfig config = postgresConfig("", "");
+        OdbcConnectionInputs inputs;
+        inputs.mode = config.connectionMode;
+        inputs.driverName = config.driverName;
+        inputs.host = *config.host;
+        inputs.port = *config.port;
+        inputs.database = *config.database;
+        inputs.uid = *config.uid;
+        return inputs;
     }
 
     TempDir dir;

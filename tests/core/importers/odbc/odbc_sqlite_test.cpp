@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/importers/odbc/odbc_catalog.h"
 #include "core/importers/odbc/odbc_client.h"
 #include "core/importers/odbc/odbc_command_replay.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
@@ -143,7 +144,9 @@ TEST_F(OdbcSqlite, DriversDataSourcesAndTablesAreListed) {
     connection.connect(buildOdbcConnectionStringFromConfig(config, std::nullopt, std::nullopt, std::nullopt,
                                                            std::nullopt, std::nullopt));
     EXPECT_EQ(odbcRowLimitStyleFor(connection.dbmsName()), OdbcRowLimitStyle::limit);
-    EXPECT_EQ(parseCatalogTableNames(connection.listTables()), std::vector<std::string>{"orders"});
+    const std::vector<OdbcTableName> tables = parseCatalogTables(connection.listTables());
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].display(), "orders");
     const OdbcResultSet preview = connection.query("SELECT note FROM orders ORDER BY id", 2);
     ASSERT_EQ(preview.rows.size(), 2u);
     EXPECT_EQ(preview.rows[1][0].value_or(""), "Müller ß € 😀");

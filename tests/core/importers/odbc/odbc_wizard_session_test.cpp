@@ -16,15 +16,6 @@ using testing::SqlitePeer;
 
 class OdbcWizardSessionTest : public OdbcProject {
 protected:
-    // The wizard's inputs for the fixture's server, with no password.
-    static OdbcConnectionInputs postgresInputs() {
-        const OdbcImportConfig config = postgresConfig("", "");
-        OdbcConnectionInputs inputs;
-        std::tie(inputs.mode, inputs.driverName, inputs.host, inputs.port, inputs.database, inputs.uid) =
-            std::tie(config.connectionMode, config.driverName, *config.host, *config.port, *config.database,
-                     *config.uid);
-        return inputs;
-    }
     std::string connectFailure(OdbcWizardSession& session, const OdbcConnectionInputs& inputs, DuckDbManager* project) {
         try {
             session.connect(inputs, project);
