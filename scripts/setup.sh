@@ -13,6 +13,7 @@ packages=(
   libpng-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-openpyxl
 )
 
 missing=()
