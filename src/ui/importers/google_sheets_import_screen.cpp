@@ -281,7 +281,6 @@ void GoogleSheetsImportScreen::refresh() {
         contents.title = *workbook_->error;
         contents.chooseButtonLabel = "Try again";
         contents.details.emplace_back("Google Sheets link", workbook_->sourceUrl);
-        contents.hint = "Share the spreadsheet with \"Anyone with the link\" as viewer, then try again, or paste another link.";
         // Back to the link, kept for editing, to paste another one.
         contents.otherButtonLabel = "Use another link";
         contents.onOther = [this] {
