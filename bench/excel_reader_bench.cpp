@@ -20,6 +20,7 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
 #include "core/importers/excel/xlsx_archive.h"
+#include "core/importers/excel/xlsx_sheet_profile.h"
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel/xlsx_workbook_parts.h"
 
@@ -80,7 +81,7 @@ const fs::path& workbook() {
             {"xl/_rels/workbook.xml.rels",
              R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)"},
             {"xl/styles.xml",
-             R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><fonts count="1"><font/></fonts><fills count="1"><fill/></fills><borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14" applyNumberFormat="1"/></cellXfs></styleSheet>)"},
+             R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><fonts count="1"><font/></fonts><fills count="1"><fill><patternFill patternType="none"/></fill></fills><borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14" applyNumberFormat="1"/></cellXfs></styleSheet>)"},
             {"xl/sharedStrings.xml", sst},
         };
         int error = 0;
@@ -141,7 +142,49 @@ void BM_ImportIntoProject(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// read_xlsx in the project's SQL: every cell of the sheet typed into DuckDB's vectors.
+void BM_ReadXlsxInSql(benchmark::State& state) {
+    const fs::path& file = workbook();
+    const fs::path project = file.parent_path() / "bench_sql.qxj";
+    fs::remove(project);
+    fs::remove(project.string() + ".wal");
+    DuckDbManager manager;
+    manager.openProject(project.string());
+    for (auto _ : state) {
+        const DbRows rows = manager.query("SELECT count(*), sum(col0), count(col4) FROM read_xlsx('" + file.string() + "')");
+        if (rows.empty() || dbValueInteger(rows[0].value(0)).value_or(0) != rowsWanted()) state.SkipWithError("row count differs");
+    }
+    manager.closeProject();
+    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rowsWanted()) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+// The wizard's pass over the whole sheet: width, and what each column's cells read as.
+void BM_WholeSheetProfile(benchmark::State& state) {
+    const fs::path& file = workbook();
+    for (auto _ : state) {
+        const XlsxSheetProfile profile = XlsxSheetProfile::read(file.string(), "Data", 50);
+        if (profile.width != 10) state.SkipWithError("width differs");
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rowsWanted()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The same file through openpyxl's read-only mode (Debian's python3-openpyxl), every value read.
+void BM_OpenpyxlReadOnly(benchmark::State& state) {
+    const fs::path& file = workbook();
+    const std::string command = "/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1], read_only=True); "
+                                "n=sum(1 for r in b['Data'].iter_rows(values_only=True)); sys.exit(0 if n > 0 else 1)\" '" +
+                                file.string() + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("openpyxl is not installed or failed");
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rowsWanted()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_StreamEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportIntoProject)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadXlsxInSql)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeSheetProfile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

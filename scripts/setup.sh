@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb libxtst-dev
+  python3-openpyxl
 )
 
 missing=()

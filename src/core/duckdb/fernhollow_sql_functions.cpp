@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/duckdb/duckdb_exception.h"
+#include "core/importers/excel/read_xlsx_table_function.h"
 
 namespace fernhollow {
 
@@ -60,6 +61,7 @@ void registerFernhollowSqlFunctions(duckdb_connection connection) {
     const duckdb_state state = duckdb_register_scalar_function(connection, function);
     duckdb_destroy_scalar_function(&function);
     if (state != DuckDBSuccess) throw DuckDbException(std::string("Could not register ") + kMayRoundSqlFunction);
+    registerReadXlsxTableFunction(connection);
 }
 
 }  // namespace fernhollow

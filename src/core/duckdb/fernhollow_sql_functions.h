@@ -10,6 +10,7 @@ namespace fernhollow {
 // CSV import a tenth of its time.
 constexpr const char* kMayRoundSqlFunction = "fh_may_round";
 
+// Also read_xlsx (core/importers/excel/read_xlsx_table_function.h).
 // Registers this system's own SQL functions in the database of `connection`; throws DuckDbException
 // when DuckDB refuses them.
 void registerFernhollowSqlFunctions(duckdb_connection connection);

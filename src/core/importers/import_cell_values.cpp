@@ -141,15 +141,19 @@ bool decimalCellRounds(std::string_view raw, int decimals) {
 std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& dateFormatId) {
     const std::string text(config_text::trim(raw));
     if (text.empty()) return std::nullopt;
-    if (auto format = TextDateFormat::fromStorageId(dateFormatId)) {
+    const auto format = TextDateFormat::fromStorageId(dateFormatId);
+    if (format) {
         if (auto days = daysOfIsoText(parseTextToIsoDate(text, *format))) return days;
-    } else {
-        if (auto fields = readIso8601(text)) {
-            return static_cast<int32_t>(
-                daysFromCivil(fields->year, static_cast<unsigned>(fields->month), static_cast<unsigned>(fields->day)));
-        }
-        for (TextDateFormat format : automaticDateFormats()) {
-            if (auto days = daysOfIsoText(parseTextToIsoDate(text, format))) return days;
+    }
+    // ISO text is what a workbook's real date cells read as: a layout chosen for dates typed
+    // as text must not empty them.
+    if (auto fields = readIso8601(text); fields && (!format || text.size() == 10)) {
+        return static_cast<int32_t>(
+            daysFromCivil(fields->year, static_cast<unsigned>(fields->month), static_cast<unsigned>(fields->day)));
+    }
+    if (!format) {
+        for (TextDateFormat layout : automaticDateFormats()) {
+            if (auto days = daysOfIsoText(parseTextToIsoDate(text, layout))) return days;
         }
     }
     if (auto serial = serialNumber(text)) return static_cast<int32_t>(kSerialEpochDays + static_cast<int64_t>(std::floor(*serial)));
@@ -160,7 +164,12 @@ std::optional<int64_t> timestampCellValue(std::string_view raw, const std::strin
     const std::string text(config_text::trim(raw));
     if (text.empty()) return std::nullopt;
     if (auto format = TextDateTimeFormat::fromStorageId(dateTimeFormatId)) {
-        return microsOfIsoText(parseTextToIsoDateTime(text, *format));
+        if (auto micros = microsOfIsoText(parseTextToIsoDateTime(text, *format))) return micros;
+        // A workbook's real date-time cells read as ISO text, whatever layout typed ones use.
+        if (text.size() >= 19 && text[4] == '-' && text[10] == ' ') {
+            if (auto fields = readIso8601(text)) return microsOfFields(*fields);
+        }
+        return std::nullopt;
     }
     if (auto fields = readIso8601(text)) return microsOfFields(*fields);
     for (TextDateTimeFormat format : TextDateTimeFormat::values()) {

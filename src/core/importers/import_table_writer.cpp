@@ -222,7 +222,7 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
                     if (auto value = decimalCellValue(cell, column.decimals)) {
                         static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
                         if (decimalCellRounds(cell, column.decimals))
-                            s.tally.count(c, rows_ + 1, cell, ImportCellFate::rounded);
+                            s.tally.count(c, firstRowNumber_ + rows_, cell, ImportCellFate::rounded);
                     } else {
                         valid = false;
                     }
@@ -250,7 +250,7 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
                     break;
             }
         }
-        if (!valid && !config_text::isBlank(cell)) s.tally.count(c, rows_ + 1, cell, ImportCellFate::lost);
+        if (!valid && !config_text::isBlank(cell)) s.tally.count(c, firstRowNumber_ + rows_, cell, ImportCellFate::lost);
         if (!valid) {
             duckdb_vector_ensure_validity_writable(vector);
             duckdb_validity_set_row_invalid(duckdb_vector_get_validity(vector), row);

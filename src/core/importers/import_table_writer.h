@@ -61,6 +61,9 @@ public:
     // One cell per column, in column order; a blank cell (after trimming) is NULL.
     void appendRow(const std::vector<std::string_view>& cells);
     int64_t rowCount() const { return rows_; }
+    // The number the conversion report gives the first appended row (1 by default): a sheet's
+    // first data row keeps its own number.
+    void numberRowsFrom(int64_t firstRowNumber) { firstRowNumber_ = firstRowNumber; }
     // The non-blank cells that did not convert to their column's type (written as NULL) so far,
     // with the first rows (1-based, in append order) and their text.
     ConversionCheck conversionCheck() const;
@@ -71,6 +74,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int64_t rows_ = 0;
+    int64_t firstRowNumber_ = 1;
 };
 
 }  // namespace fernhollow

@@ -69,12 +69,17 @@ QWidget* ExcelImportScreen::buildLeftPane() {
         refresh();
     }, note);
     layout->addWidget(options_);
+    wholeSheet_ = new QLabel;
+    wholeSheet_->setObjectName("excelWholeSheet");
+    wholeSheet_->setWordWrap(true);
+    wholeSheet_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(wholeSheet_);
     rawRows_ = new ImportRawRowsCard("No rows in this sheet.", "excelRawData");
     layout->addWidget(rawRows_, 1);
 
     connect(fileBox_->folder(), &QToolButton::clicked, this, &ExcelImportScreen::pickFile);
     connect(sheets_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) chooseSheet(sheets_->itemText(index).toStdString());
+        if (index >= 0) chooseSheet(sheets_->itemData(index).toString().toStdString());
     });
     return pane;
 }
@@ -91,7 +96,7 @@ QWidget* ExcelImportScreen::buildRightPane() {
 
 void ExcelImportScreen::pickFile() {
     if (loading_) return;
-    openImportFileChooser(this, "Select Excel file", "Excel files (*.xls *.xlsx)", "excelFileChooser",
+    openImportFileChooser(this, "Select Excel file", "Excel files (*.xls *.xlsx *.xlsm)", "excelFileChooser",
                           [this](const std::string& path) { loadPath(path); });
 }
 
@@ -99,6 +104,8 @@ void ExcelImportScreen::loadPath(const std::string& path) {
     loading_ = true;
     workbook_.reset();
     selectedSheet_.reset();
+    profiles_.clear();
+    model_.profile.reset();
     const int generation = ++loadGeneration_;
     refresh();
     runInBackground<ExcelWorkbookData>(
@@ -120,7 +127,12 @@ void ExcelImportScreen::workbookLoaded(ExcelWorkbookData workbook) {
         const auto& names = workbook_->sheetNames;
         const bool configured =
             pendingConfig_ && std::find(names.begin(), names.end(), pendingConfig_->sheetName) != names.end();
-        initial = configured ? pendingConfig_->sheetName : names.front();
+        // A hidden sheet is offered, marked, but not opened first.
+        const auto& hidden = workbook_->hiddenSheets;
+        const auto visible = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+            return std::find(hidden.begin(), hidden.end(), name) == hidden.end();
+        });
+        initial = configured ? pendingConfig_->sheetName : visible != names.end() ? *visible : names.front();
     }
     selectedSheet_ = initial;
     if (!initial) {
@@ -151,6 +163,9 @@ void ExcelImportScreen::chooseSheet(const std::string& sheet) {
 void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows rows) {
     workbook_->sheets[sheet] = std::move(rows);
     loading_ = false;
+    const auto checked = profiles_.find(sheet);
+    model_.profile = checked != profiles_.end() ? std::optional(checked->second) : std::nullopt;
+    if (model_.profile) widenSheetRows(workbook_->sheets[sheet], model_.profile->width);
     if (pendingConfig_) {
         const ExcelImportConfig config = *pendingConfig_;
         pendingConfig_.reset();
@@ -162,7 +177,61 @@ void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows r
             tableName_->setText(q(ExcelImportColumnModel::suggestTableNameFromFileAndSheet(workbook_->filePath, sheet)));
         syncColumns();
     }
+    if (!model_.profile) checkWholeSheet(sheet);
     refresh();
+}
+
+// The preview reads the first rows only: the sheet's width and what its other rows hold come
+// from one more pass, off the UI thread, before Import may run.
+void ExcelImportScreen::checkWholeSheet(const std::string& sheet) {
+    checking_ = true;
+    checkError_.clear();
+    const std::string path = workbook_->filePath;
+    const int generation = loadGeneration_;
+    using Outcome = std::pair<std::optional<XlsxSheetProfile>, std::string>;
+    runInBackground<Outcome>(
+        this,
+        [path, sheet]() -> Outcome {
+            try {
+                return {XlsxSheetProfile::read(path, sheet, ExcelOoxmlPreviewLoader::kPreviewRows), ""};
+            } catch (const std::exception& error) {
+                return {std::nullopt, error.what()};
+            }
+        },
+        [this, sheet, generation](Outcome outcome) {
+            if (generation == loadGeneration_) wholeSheetChecked(sheet, std::move(outcome.first), std::move(outcome.second));
+        });
+}
+
+void ExcelImportScreen::wholeSheetChecked(const std::string& sheet, std::optional<XlsxSheetProfile> profile,
+                                          std::string error) {
+    if (!hasWorkbook()) return;
+    if (profile) profiles_[sheet] = *profile;
+    if (selectedSheet_ != sheet) return;  // the chosen sheet's own pass is under way
+    checking_ = false;
+    checkError_ = std::move(error);
+    if (profile) {
+        model_.profile = std::move(profile);
+        widenSheetRows(workbook_->sheets[sheet], model_.profile->width);
+        syncColumns();
+    }
+    refresh();
+}
+
+void ExcelImportScreen::showWholeSheetNotes() {
+    QString text;
+    if (checking_) {
+        text = "Checking the whole sheet…";
+    } else if (!checkError_.empty()) {
+        text = q("The whole sheet could not be read: " + checkError_);
+    } else if (model_.profile && selectedSheet_) {
+        const XlsxSheetProfile& profile = *model_.profile;
+        text = q("Whole sheet checked: " + std::to_string(profile.lastRow) + " rows, " + std::to_string(profile.width) +
+                 " columns.");
+        for (const std::string& note : model_.wholeSheetNotes()) text += "\n" + q(note);
+    }
+    wholeSheet_->setText(text);
+    wholeSheet_->setVisible(!text.isEmpty());
 }
 
 void ExcelImportScreen::syncColumns() {
@@ -193,9 +262,11 @@ void ExcelImportScreen::refresh() {
         contents.chooseButtonLabel = "Choose another file";
         const std::string configuredTable = pendingConfig_ ? config_text::trim(pendingConfig_->tableName) : std::string();
         contents.details.emplace_back("Expected sheet", pendingConfig_ ? config_text::trim(pendingConfig_->sheetName) : "");
-        contents.details.emplace_back("Output table", configuredTable.empty()
-                                                          ? config_text::trim(tableName_->text().toStdString())
-                                                          : configuredTable);
+        // Not the previous workbook's table: the one this file would make.
+        const std::string suggested =
+            workbook_->filePath.empty() ? config_text::trim(tableName_->text().toStdString())
+                                        : ExcelImportColumnModel::suggestTableNameFromFileAndSheet(workbook_->filePath, "");
+        contents.details.emplace_back("Output table", configuredTable.empty() ? suggested : configuredTable);
         if (pendingConfig_) {
             for (std::size_t i = 0; i < pendingConfig_->columnNames.size(); ++i) {
                 const auto& types = pendingConfig_->columnTypes;
@@ -210,17 +281,19 @@ void ExcelImportScreen::refresh() {
         showPanes();
     }
 
-    showImportSheetChoice(sheets_, hasWorkbook() ? workbook_->sheetNames : std::vector<std::string>{}, selectedSheet_);
+    showImportSheetChoice(sheets_, hasWorkbook() ? workbook_->sheetNames : std::vector<std::string>{}, selectedSheet_,
+                          hasWorkbook() ? workbook_->hiddenSheets : std::vector<std::string>{});
     options_->showModel();
     rawRows_->showRows(model_.rows, model_.ignoreFirstRows());
     columns_->showColumns(model_, model_.previewColumnHeaders(), model_.previewDataRows(), 160);
-    setPrimaryState(hasWorkbook() && selectedSheet_.has_value() && !loading_, importing_);
+    showWholeSheetNotes();
+    setPrimaryState(hasWorkbook() && selectedSheet_.has_value() && !loading_ && !checking_, importing_);
 }
 
 // ---- the primary action
 
 void ExcelImportScreen::runPrimary() {
-    if (importing_ || loading_) return;
+    if (importing_ || loading_ || checking_) return;
     const auto config = model_.tryBuildConfig(hasWorkbook() ? workbook_->filePath : std::string(), selectedSheet_,
                                               tableName_->text().toStdString());
     if (!hasWorkbook() || !config) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ public:
 
     const ExcelImportColumnModel& model() const { return model_; }
     bool isLoading() const { return loading_; }
+    // True while the pass over the whole sheet runs; Import waits for it.
+    bool isCheckingSheet() const { return checking_; }
     const std::optional<std::string>& selectedSheet() const { return selectedSheet_; }
 
     void loadPath(const std::string& path);
@@ -69,6 +72,9 @@ private:
     void workbookLoaded(ExcelWorkbookData workbook);
     void chooseSheet(const std::string& sheet);
     void sheetRowsLoaded(const std::string& sheet, RawSheetRows rows);
+    void checkWholeSheet(const std::string& sheet);
+    void wholeSheetChecked(const std::string& sheet, std::optional<XlsxSheetProfile> profile, std::string error);
+    void showWholeSheetNotes();
     void syncColumns();
     void refresh() override;
     bool forAclProject() const { return inputs_.mode == ExcelImportScreenMode::aclProjectTable; }
@@ -82,12 +88,16 @@ private:
     std::optional<std::string> selectedSheet_;
     std::optional<ExcelImportConfig> pendingConfig_;
     bool loading_ = false;
+    bool checking_ = false;
     int loadGeneration_ = 0;
+    std::map<std::string, XlsxSheetProfile> profiles_;  // per sheet of the workbook shown
+    std::string checkError_;
 
     ImportFileBox* fileBox_;
     QComboBox* sheets_;
     ImportSheetOptionsCard* options_;
     ImportRawRowsCard* rawRows_;
+    QLabel* wholeSheet_;
     ImportColumnsPane* columns_;
     QLineEdit* tableName_;
 };

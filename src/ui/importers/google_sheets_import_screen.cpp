@@ -281,6 +281,14 @@ void GoogleSheetsImportScreen::refresh() {
         contents.title = *workbook_->error;
         contents.chooseButtonLabel = "Try again";
         contents.details.emplace_back("Google Sheets link", workbook_->sourceUrl);
+        // Back to the link, kept for editing, to paste another one.
+        contents.otherButtonLabel = "Use another link";
+        contents.onOther = [this] {
+            workbook_.reset();
+            refresh();
+            link_->setFocus();
+            link_->selectAll();
+        };
         showMissingFile(contents);
         for (auto* again : findChildren<QPushButton*>("importFileMissingChoose"))
             again->setIcon(IconFont::icon("refresh", Theme::instance().color(ColorRole::onPrimary), 18));

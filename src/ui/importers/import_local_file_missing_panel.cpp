@@ -155,6 +155,14 @@ ImportLocalFileMissingPanel::ImportLocalFileMissingPanel(const Contents& content
     });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(choose);
+    if (!contents.otherButtonLabel.empty()) {
+        auto* other = new QPushButton(q(contents.otherButtonLabel));
+        other->setObjectName("importFileMissingOther");
+        connect(other, &QPushButton::clicked, this, [onOther = contents.onOther] {
+            if (onOther) onOther();
+        });
+        buttonRow->addWidget(other);
+    }
     buttonRow->addStretch(1);
     layout->addSpacing(6);
     layout->addLayout(buttonRow);

@@ -28,6 +28,9 @@ public:
         std::vector<std::pair<std::string, std::string>> details;  // label -> value, in order
         std::vector<ImportExpectedField> expectedFields;
         std::string hint;
+        // A second way out beside the first button, shown when it has a label.
+        std::string otherButtonLabel;
+        std::function<void()> onOther;
     };
     ImportLocalFileMissingPanel(const Contents& contents, std::function<void()> onChooseFile, QWidget* parent = nullptr);
 

@@ -293,11 +293,15 @@ const std::vector<ImportColumnKind>& importWizardColumnTypes() {
 }
 
 void showImportSheetChoice(QComboBox* sheets, const std::vector<std::string>& names,
-                           const std::optional<std::string>& selected) {
+                           const std::optional<std::string>& selected, const std::vector<std::string>& hidden) {
     const QSignalBlocker block(sheets);
     sheets->clear();
-    for (const auto& sheet : names) sheets->addItem(QString::fromStdString(sheet));
-    if (selected) sheets->setCurrentText(QString::fromStdString(*selected));
+    for (const auto& sheet : names) {
+        const bool isHidden = std::find(hidden.begin(), hidden.end(), sheet) != hidden.end();
+        const QString name = QString::fromStdString(sheet);
+        sheets->addItem(isHidden ? name + " (hidden)" : name, name);
+    }
+    if (selected) sheets->setCurrentIndex(sheets->findData(QString::fromStdString(*selected)));
     sheets->setEnabled(sheets->count() > 0);
 }
 

@@ -147,9 +147,10 @@ QTableView* newImportRawRowsView(ImportRawRowsModel* model, const QString& objec
 const std::vector<ImportColumnKind>& importWizardColumnTypes();
 
 // Fills a worksheet (tab) drop-down with `names` and shows `selected`, without reporting a choice;
-// the drop-down is enabled only with names in it.
+// the drop-down is enabled only with names in it. Each item's data is its sheet's name; a sheet
+// among `hidden` reads "<name> (hidden)".
 void showImportSheetChoice(QComboBox* sheets, const std::vector<std::string>& names,
-                           const std::optional<std::string>& selected);
+                           const std::optional<std::string>& selected, const std::vector<std::string>& hidden = {});
 
 // The options card of a worksheet source: "Use first line as header" beside "Ignore lines", with
 // an optional note after the label. Both write into the model and then call `changed`. Object

@@ -4,6 +4,10 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
 #include "core/importers/excel/excel_workbook_loader.h"
+#include "core/importers/excel/excel_import_column_model.h"
+#include "core/importers/excel/read_xlsx_table_function.h"
+#include "core/importers/excel/xlsx_sheet_profile.h"
+#include "core/utils/config_text.h"
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/import_cell_values.h"
 #include "core/utils/civil_date.h"
@@ -203,8 +207,8 @@ TEST_F(ExcelImport, ValuesThatDoNotConvertAreCountedWithTheirRows) {
     // "£7" is a text cell as people write an amount: it reads as 7.
     EXPECT_EQ(rows("SELECT * FROM odd"), "1|NULL|2024-01-15\nNULL|NULL|NULL\n2|7.25|NULL\n3|7.00|2024-02-29\n");
     EXPECT_EQ(conversionCheckSummary(check),
-              "2 values did not convert:\nAmount: 1 became empty (row 1 \"n/a\")\n"
-              "Booked: 1 became empty (row 3 \"someday\")");
+              "2 values did not convert:\nAmount: 1 became empty (row 2 \"n/a\")\n"
+              "Booked: 1 became empty (row 4 \"someday\")");
 }
 
 // Types are proposed from the first rows; a cell further down that does not fit is counted,
@@ -233,7 +237,7 @@ TEST_F(ExcelImport, CellsPastThePreviewThatDoNotFitTheirTypeAreCounted) {
               60);
     EXPECT_EQ(rows("SELECT * FROM long"), expected);
     EXPECT_EQ(conversionCheckSummary(check),
-              "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 54 \"7.55\", row 57 \"pending\")");
+              "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 55 \"7.55\", row 58 \"pending\")");
     EXPECT_NE(rows("SELECT result_summary FROM qxj_meta.command_log WHERE source = 'excel_import'")
                   .find("Amount: 1 became empty, 1 was rounded"),
               std::string::npos);
@@ -348,6 +352,247 @@ TEST_F(ExcelImport, OlderSheetFormNamesAndTypesColumnsFromTheSheet) {
     EXPECT_EQ(rows("SELECT column_name || ':' || data_type FROM information_schema.columns WHERE table_name = 'old_form' "
                    "ORDER BY ordinal_position"),
               "Id:DECIMAL(18,2)\nAmount:DECIMAL(18,2)\nBooked:VARCHAR\nNote:VARCHAR\n");
+}
+
+std::string num(const std::string& ref, const std::string& value, const std::string& attrs = "") {
+    return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
+}
+std::string str(const std::string& ref, const std::string& value) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+}
+std::string sheetRow(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+
+// A ledger as the test knows it: Id, Code, Amount, Booked (a real date cell); below the preview
+// the codes turn into "A-7" text, the amounts gain cents, and one row has a value in column E.
+struct Ledger {
+    struct Entry {
+        int id;
+        std::string code;    // as the table must hold it
+        std::string amount;  // as the table must hold it (two decimals)
+        int bookedSerial;
+    };
+    std::vector<Entry> entries;
+    int wideRow = 80;  // sheet row of the cell in column E
+    std::string wide = "late note";
+
+    static Ledger make(int rows, int offset = 0) {
+        Ledger ledger;
+        for (int i = 1; i <= rows; ++i) {
+            const int id = i + offset;
+            const bool below = i + 1 > 50;
+            std::string code = below && i % 4 == 0 ? "A-" + std::to_string(id) : std::to_string(100 + id);
+            std::string amount = below && i % 2 == 1 ? std::to_string(1000 + id) + ".75" : std::to_string(1000 + id) + ".00";
+            ledger.entries.push_back({id, code, amount, 45000 + id});
+        }
+        return ledger;
+    }
+
+    void write(const std::string& path) const {
+        std::string rows = sheetRow(1, str("A1", "Id") + str("B1", "Code") + str("C1", "Amount") + str("D1", "Booked"));
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const Entry& e = entries[k];
+            const std::string r = std::to_string(k + 2);
+            const bool text = e.code.find('-') != std::string::npos;
+            std::string amount = e.amount;
+            if (config_text::endsWith(amount, ".00")) amount.resize(amount.size() - 3);
+            std::string cells = num("A" + r, std::to_string(e.id)) + (text ? str("B" + r, e.code) : num("B" + r, e.code)) +
+                                num("C" + r, amount) + num("D" + r, std::to_string(e.bookedSerial), " s=\"1\"");
+            if (static_cast<int>(k) + 2 == wideRow) cells += str("E" + r, wide);
+            rows += sheetRow(static_cast<int>(k) + 2, cells);
+        }
+        XlsxTestWriter().sheet({"Ledger", rows}).write(path);
+    }
+
+    // The table the import must make, a line per row, with the date as DuckDB prints it.
+    std::string expected(bool withWideColumn) const {
+        std::string out;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const Entry& e = entries[k];
+            const int days = e.bookedSerial - 25569;
+            const CivilDate d = civilFromDays(days);
+            char date[16];
+            std::snprintf(date, sizeof date, "%04lld-%02u-%02u", static_cast<long long>(d.year), d.month, d.day);
+            out += std::to_string(e.id) + "|" + e.code + "|" + e.amount + "|" + date;
+            if (withWideColumn) out += "|" + std::string(static_cast<int>(k) + 2 == wideRow ? wide : "NULL");
+            out += "\n";
+        }
+        return out;
+    }
+};
+
+class ExcelWholeSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager_.openProject((dir_ / "p.qxj").string());
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager_);
+        path_ = (dir_ / "ledger.xlsx").string();
+    }
+    void TearDown() override { manager_.closeProject(); }
+    std::string rows(const std::string& query) { return testing::queryText(manager_, query); }
+
+    // The wizard's model as the wizard builds it: the preview, then the whole sheet's pass.
+    ExcelImportColumnModel modelOf(const std::string& path) {
+        ExcelImportColumnModel model;
+        model.rows = ExcelWorkbookLoader::loadSheetPreview(path, "Ledger").value();
+        model.profile = XlsxSheetProfile::read(path, "Ledger", ExcelOoxmlPreviewLoader::kPreviewRows);
+        widenSheetRows(model.rows, model.profile->width);
+        model.syncColumnTypes();
+        return model;
+    }
+
+    TempDir dir_;
+    DuckDbManager manager_;
+    std::string path_;
+};
+
+// The width, the types and the decimals come from the whole sheet, so the import keeps every
+// value; run again after the sheet gained and reordered rows, it still equals the sheet.
+TEST_F(ExcelWholeSheet, ProposalsKeepEveryValueOfTheWholeSheet) {
+    for (const auto& [rowsCount, offset] : std::vector<std::pair<int, int>>{{119, 0}, {140, 500}}) {
+        Ledger ledger = Ledger::make(rowsCount, offset);
+        if (offset) std::reverse(ledger.entries.begin() + 60, ledger.entries.end());
+        ledger.write(path_);
+        ExcelImportColumnModel model = modelOf(path_);
+        EXPECT_EQ(model.profile->width, 5);
+        EXPECT_EQ(model.profile->previewLastRow, 50);
+        EXPECT_EQ(model.previewColumnHeaders(), (std::vector<std::string>{"Id", "Code", "Amount", "Booked", "Column 5"}));
+        EXPECT_EQ(model.columnType(0), ImportColumnKind::numeric);
+        EXPECT_EQ(model.columnType(1), ImportColumnKind::stringType);  // the preview alone says numeric
+        EXPECT_EQ(model.columnType(2), ImportColumnKind::numeric);
+        EXPECT_EQ(model.resolvedDecimals(2), 2);  // the preview alone holds whole amounts
+        EXPECT_EQ(model.columnType(3), ImportColumnKind::date);
+        EXPECT_EQ(model.columnType(4), ImportColumnKind::stringType);
+        const auto notes = model.wholeSheetNotes();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].rfind("Code: ", 0), 0u) << notes[0];
+        EXPECT_NE(notes[0].find("below row 50 are not Numeric (row 53 \"A-"), std::string::npos) << notes[0];
+        EXPECT_NE(notes[0].find("String keeps every value"), std::string::npos) << notes[0];
+
+        // Choosing Numeric for the codes says what the whole sheet loses.
+        ExcelImportColumnModel numeric = model;
+        numeric.onColumnTypeChanged(1, ImportColumnKind::numeric);
+        ASSERT_TRUE(numeric.wholeSheetNote(1));
+        EXPECT_NE(numeric.wholeSheetNote(1)->find("will be empty as Numeric"), std::string::npos);
+
+        // A day-first layout chosen for the real date cells empties none of them.
+        model.onDateFormatChanged(3, TextDateFormat::fromStorageId("ddmmyyyySlash").value_or(TextDateFormat::usMdySlash));
+        auto config = model.tryBuildConfig(path_, std::string("Ledger"), "ledger");
+        ASSERT_TRUE(config);
+        ConversionCheck check;
+        const int64_t count = ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import",
+                                                                             std::nullopt, std::nullopt, true, &check);
+        EXPECT_EQ(count, rowsCount);
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        EXPECT_EQ(rows("SELECT * FROM ledger"), ledger.expected(true));
+    }
+}
+
+// Row numbers in the conversion report are the sheet's own (header and skipped rows counted).
+TEST_F(ExcelWholeSheet, LossesNameTheSheetsOwnRows) {
+    Ledger ledger = Ledger::make(70);
+    ledger.write(path_);
+    ExcelImportConfig config = ExcelImportConfig::make({"Id", "Code", "Amount", "Booked"},
+                                                       {"numeric", "numeric", "numeric", "date"}, path_, 0, "Ledger",
+                                                       "ledger", true);
+    config.columnDecimals = {0, 0, 2, 0};
+    ConversionCheck check;
+    ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt, std::nullopt, true,
+                                                   &check);
+    const std::string summary = conversionCheckSummary(check);
+    EXPECT_NE(summary.find("Code: 5 became empty (row 53 \"A-52\""), std::string::npos) << summary;
+}
+
+// Stored doubles read as the cell shows them; a duration as its hours.
+TEST_F(ExcelWholeSheet, StoredDoublesAndDurationsReadAsTheCellShowsThem) {
+    const std::string styles =
+        R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="46"/></cellXfs></styleSheet>)";
+    XlsxTestWriter()
+        .sheet({"Ledger", sheetRow(1, str("A1", "Ratio") + str("B1", "Took")) +
+                              sheetRow(2, num("A2", "3.1019999999999999") + num("B2", "10.632060185185185", " s=\"1\"")) +
+                              sheetRow(3, num("A3", "0.00370900364733045") + num("B3", "0.5", " s=\"1\""))})
+        .part("xl/styles.xml", styles)
+        .write(path_);
+    const auto grid = ExcelWorkbookLoader::loadSheetPreview(path_, "Ledger").value();
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"3.102", "255:10:10"}));
+    EXPECT_EQ(grid[2], (std::vector<std::string>{"0.00370900364733045", "12:00:00"}));
+}
+
+TEST_F(ExcelWholeSheet, ReadXlsxReadsTheSheetInSql) {
+    Ledger ledger = Ledger::make(119);
+    ledger.write(path_);
+    const std::string file = "'" + path_ + "'";
+    // The first thousand rows give the types: the codes are numbers and text, so VARCHAR.
+    EXPECT_EQ(rows("SELECT column_name || ':' || column_type FROM (DESCRIBE SELECT * FROM read_xlsx(" + file + "))"),
+              "Id:DOUBLE\nCode:VARCHAR\nAmount:DOUBLE\nBooked:DATE\nE:VARCHAR\n");
+    std::string expected;
+    for (std::size_t k = 0; k < ledger.entries.size(); ++k) {
+        const auto& e = ledger.entries[k];
+        std::string amount = e.amount;
+        if (config_text::endsWith(amount, ".00")) amount.resize(amount.size() - 3);
+        expected += std::to_string(e.id) + "|" + e.code + "|" + amount + "\n";
+    }
+    EXPECT_EQ(rows("SELECT Id, Code, Amount FROM read_xlsx(" + file + ", sheet := 'Ledger', all_varchar := true)"),
+              expected);
+    EXPECT_EQ(rows("SELECT * FROM read_xlsx(" + file + ", range := 'A2:B3', header := false, all_varchar := true)"),
+              "1|101\n2|102\n");
+    std::string typed;
+    for (const auto& e : ledger.entries) typed += std::to_string(e.id) + "|" + e.amount + "\n";
+    EXPECT_EQ(rows("SELECT CAST(Id AS INTEGER), CAST(Amount AS DECIMAL(18, 2)) FROM read_xlsx(" + file + ")"), typed);
+    EXPECT_EQ(rows("SELECT count(*), count(E) FROM read_xlsx(" + file + ", all_varchar := true)"), "119|1\n");
+    EXPECT_EQ(rows("SELECT min(Booked), max(Booked) FROM read_xlsx(" + file + ", range := 'A1:D50')"),
+              "2023-03-16|2023-05-03\n");
+    EXPECT_THROW(manager_.query("SELECT * FROM read_xlsx(" + file + ", sheet := 'Nope')"), std::exception);
+
+    // A cell below the rows that gave the types fails the query and names itself.
+    std::string long_rows;
+    for (int r = 1; r <= 1100; ++r)
+        long_rows += sheetRow(r, r == 1100 ? str("A1100", "pending") : num("A" + std::to_string(r), std::to_string(r)));
+    const std::string longPath = (dir_ / "long.xlsx").string();
+    XlsxTestWriter().sheet({"S", long_rows}).write(longPath);
+    try {
+        manager_.query("SELECT * FROM read_xlsx('" + longPath + "')");
+        ADD_FAILURE() << "a text below the sampled rows read as a number";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("cell A1100 of sheet \"S\" holds \"pending\""), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(rows("SELECT count(*), max(A) FROM read_xlsx('" + longPath + "', all_varchar := true)"), "1100|pending\n");
+    EXPECT_THROW(manager_.query("SELECT * FROM read_xlsx(" + file + ", range := 'nonsense')"), std::exception);
+}
+
+TEST_F(ExcelWholeSheet, HiddenSheetsAreNamed) {
+    XlsxTestWriter()
+        .sheet({"Visible", sheetRow(1, num("A1", "1"))})
+        .sheet({"Secret", sheetRow(1, num("A1", "2"))})
+        .part("xl/workbook.xml",
+              R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+              R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+              R"(<sheet name="Visible" sheetId="1" r:id="rId1"/><sheet name="Secret" sheetId="2" state="hidden" r:id="rId2"/>)"
+              R"(</sheets></workbook>)")
+        .write(path_);
+    const ExcelWorkbookData index = ExcelWorkbookLoader::loadSheetIndex(path_);
+    EXPECT_EQ(index.sheetNames, (std::vector<std::string>{"Visible", "Secret"}));
+    EXPECT_EQ(index.hiddenSheets, (std::vector<std::string>{"Secret"}));
+}
+
+TEST(XlsxCellRanges, ReadAsSheetCoordinates) {
+    const auto full = parseXlsxCellRange("B2:E100");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->firstColumn, 1);
+    EXPECT_EQ(full->firstRow, 1);
+    EXPECT_EQ(full->lastColumn, 4);
+    EXPECT_EQ(full->lastRow, 99);
+    const auto open = parseXlsxCellRange("A3");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->firstRow, 2);
+    EXPECT_FALSE(open->lastColumn);
+    const auto columns = parseXlsxCellRange("b:d");
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(columns->firstColumn, 1);
+    EXPECT_EQ(columns->lastColumn, 3);
+    EXPECT_FALSE(columns->lastRow);
+    for (const char* bad : {"", "1:2", "E1:A1", "A0", "AAAA1", "A1:"}) EXPECT_FALSE(parseXlsxCellRange(bad)) << bad;
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(ImportBatch, AnImportThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
     std::string out;
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM ledger"), "1|NULL\n2|4.50\n");
-    const std::string loss = "1 value did not convert:\namount: 1 became empty (row 1 \"n/a\")";
+    const std::string loss = "1 value did not convert:\namount: 1 became empty (row 2 \"n/a\")";
     EXPECT_NE(testing::readFile(log).find("WARNING: Excel import of task ledger: " + loss), std::string::npos)
         << testing::readFile(log);
     EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE result_summary LIKE 'Imported%'"),

@@ -45,7 +45,21 @@ void writeWorkbook(const std::string& path) {
         .write(path);
 }
 
-void waitLoaded(ExcelImportScreen* screen) { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000); }
+void waitLoaded(ExcelImportScreen* screen) {
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && !screen->isCheckingSheet(), 10000);
+}
+
+// The wizard opened as Add Table opens it, on `file` through its file chooser; the import's
+// result lands in `result`.
+ExcelImportScreen* openOnFile(WizardProject& project, const std::string& file, ExcelImportResult& result) {
+    auto* screen = openExcelImportWizard(nullptr, *project.worker, project.path(),
+                                         [&result](const ExcelImportResult& r) { result = r; });
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(screen));
+    QTest::mouseClick(child<QToolButton>(screen, "excelFileFolder"), Qt::LeftButton);
+    pickInChooser("excelFileChooser", file);
+    waitLoaded(screen);
+    return screen;
+}
 
 TEST(ExcelImportWizard, ImportsASheetThroughEveryPane) {
     WizardProject project;
@@ -117,25 +131,28 @@ TEST(ExcelImportWizard, ValuesPastThePreviewThatDidNotFitAreShownAndTheTypeCanBe
     }
     XlsxTestWriter().sheet({"Ledger", cells}).write(file);
     ExcelImportResult result;
-    auto* screen = openExcelImportWizard(nullptr, *project.worker, project.path(),
-                                         [&](const ExcelImportResult& r) { result = r; });
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
-    QTest::mouseClick(child<QToolButton>(screen, "excelFileFolder"), Qt::LeftButton);
-    pickInChooser("excelFileChooser", file);
-    waitLoaded(screen);
+    auto* screen = openOnFile(project, file, result);
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
     ASSERT_EQ(preview->columnCount(), 2);
-    EXPECT_EQ(preview->typePicker(1)->currentText(), "Numeric");
-    EXPECT_EQ(preview->cellText(0, 1), "1.5");
+    // The whole sheet holds a word among the amounts: String keeps it, and the wizard says why.
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
+    EXPECT_EQ(child<QLabel>(screen, "excelWholeSheet")->text(),
+              "Whole sheet checked: 61 rows, 2 columns.\n"
+              "Amount: 1 value below row 50 is not Numeric (row 58 \"pending\"); String keeps every value");
+    choose(preview->typePicker(1), 1);  // Numeric all the same
+    EXPECT_EQ(preview->cellText(0, 1), "1.50");  // the decimals the whole sheet holds (7.55)
+    EXPECT_EQ(child<QLabel>(screen, "excelWholeSheet")->text(),
+              "Whole sheet checked: 61 rows, 2 columns.\n"
+              "Amount: 1 value below row 50 will be empty as Numeric (row 58 \"pending\")");
     retype(child<QLineEdit>(screen, "excelTableName"), "long");
+    shoot(screen, "excel_whole_sheet_numeric");
 
     QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
     QMessageBox* lost = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((lost = screen->findChild<QMessageBox*>("excelConversionCheck")) && lost->isVisible(), 10000);
-    EXPECT_EQ(lost->informativeText(),
-              "2 values did not convert:\nAmount: 1 became empty, 1 was rounded (row 54 \"7.55\", row 57 \"pending\")");
+    EXPECT_EQ(lost->informativeText(), "1 value did not convert:\nAmount: 1 became empty (row 58 \"pending\")");
     shoot(lost, "excel_conversion_check");
-    EXPECT_EQ(project.rows("SELECT CAST(Amount AS VARCHAR) FROM long WHERE Id IN (54, 57) ORDER BY Id"), "7.6\nNULL\n");
+    EXPECT_EQ(project.rows("SELECT CAST(Amount AS VARCHAR) FROM long WHERE Id IN (54, 57) ORDER BY Id"), "7.55\nNULL\n");
     QTest::mouseClick(child<QPushButton>(lost, "excelConversionChange"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QMessageBox*>("excelConversionCheck") == nullptr, 5000);
     ASSERT_TRUE(screen->isVisible());
@@ -153,6 +170,61 @@ TEST(ExcelImportWizard, ValuesPastThePreviewThatDidNotFitAreShownAndTheTypeCanBe
     EXPECT_EQ(result.rowCount, 60);
     EXPECT_EQ(project.columns("long"), "Id VARCHAR\nAmount VARCHAR\n");
     EXPECT_EQ(project.rows("SELECT * FROM long ORDER BY rowid"), written);
+}
+
+// A sheet whose codes turn to text, whose amounts gain cents and which has a cell in column E,
+// all below the preview: the wizard shows the whole sheet's width and proposes what keeps every
+// value; the table equals the sheet, and again after the sheet grew and its rows were reordered.
+TEST(ExcelImportWizard, TheWholeSheetGivesTheWidthAndTheTypes) {
+    WizardProject project;
+    const std::string file = (project.dir / "ledger.xlsx").string();
+    auto write = [&](int count, bool reversed) {
+        std::string cells = row(1, c("A1", "Id", " t=\"str\"") + c("B1", "Code", " t=\"str\"") +
+                                       c("C1", "Amount", " t=\"str\"") + c("D1", "Booked", " t=\"str\""));
+        std::string expected;
+        for (int k = 0; k < count; ++k) {
+            const int id = reversed ? count - k : k + 1;
+            const std::string r = std::to_string(k + 2);
+            const bool below = k + 2 > 50;
+            const std::string code = below && id % 4 == 0 ? "A-" + std::to_string(id) : std::to_string(100 + id);
+            const std::string amount = std::to_string(1000 + id) + (below && id % 2 ? ".75" : "");
+            std::string line = c("A" + r, std::to_string(id)) +
+                               (code[0] == 'A' ? c("B" + r, code, " t=\"str\"") : c("B" + r, code)) +
+                               c("C" + r, amount) + c("D" + r, "45000", " s=\"1\"");
+            if (k + 2 == 80) line += c("E" + r, "late note", " t=\"str\"");
+            cells += row(k + 2, line);
+            expected += std::to_string(id) + "|" + code + "|" + amount + (amount.find('.') == std::string::npos ? ".00" : "") +
+                        "|2023-03-15|" + (k + 2 == 80 ? "late note" : "NULL") + "\n";
+        }
+        XlsxTestWriter().sheet({"Ledger", cells}).write(file);
+        return expected;
+    };
+    for (const auto& [count, reversed] : std::vector<std::pair<int, bool>>{{119, false}, {130, true}}) {
+        const std::string expected = write(count, reversed);
+        ExcelImportResult result;
+        auto* screen = openOnFile(project, file, result);
+        auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+        ASSERT_EQ(preview->columnCount(), 5);
+        EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
+        EXPECT_EQ(preview->typePicker(2)->currentText(), "Numeric");
+        EXPECT_EQ(preview->cellText(0, 2), reversed ? "1130.00" : "1001.00");
+        EXPECT_EQ(preview->typePicker(4)->currentText(), "String");
+        const QString notes = child<QLabel>(screen, "excelWholeSheet")->text();
+        EXPECT_TRUE(notes.startsWith(QString("Whole sheet checked: %1 rows, 5 columns.").arg(count + 1))) << notes.toStdString();
+        EXPECT_TRUE(notes.contains("Code: ")) << notes.toStdString();
+        if (!reversed) shoot(screen, "excel_whole_sheet");
+        retype(child<QLineEdit>(screen, "excelTableName"), "ledger");
+        QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+        if (reversed) {
+            QMessageBox* replace = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((replace = screen->findChild<QMessageBox*>("excelReplaceTable")) && replace->isVisible(),
+                                     10000);
+            QTest::mouseClick(child<QPushButton>(replace, "excelReplaceTableYes"), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "ledger", 10000);
+        EXPECT_EQ(result.rowCount, count);
+        EXPECT_EQ(project.rows("SELECT * FROM ledger ORDER BY rowid"), expected);
+    }
 }
 
 // The plus and minus of "Ignore lines" step the count within 0 to 999999 and report the new text

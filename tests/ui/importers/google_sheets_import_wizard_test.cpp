@@ -122,6 +122,28 @@ TEST_F(GoogleSheetsWizard, AnUnsharedSheetShowsTheErrorAndTryAgainLoadsIt) {
     EXPECT_EQ(child<QLineEdit>(&screen, "gsheetsTableName")->text(), "Shared_now_Sheet_0");
 }
 
+// The unshared sheet's screen also leads back to the link, kept, to paste another one.
+TEST_F(GoogleSheetsWizard, AnUnsharedSheetOffersAnotherLink) {
+    server.answer("/spreadsheets/d/B24/edit", 403, "", "text/html");
+    GoogleSheetsImportScreen screen({}, nullptr);
+    screen.resize(1000, 640);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto* link = child<QLineEdit>(&screen, "gsheetsLink");
+    const QString url = QString::fromStdString(server.url("/spreadsheets/d/B24/edit"));
+    QTest::keyClicks(link, url);
+    QTest::keyClick(link, Qt::Key_Return);
+    waitLoaded(&screen);
+    auto* panel = screen.findChild<ImportLocalFileMissingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    auto* other = child<QPushButton>(panel, "importFileMissingOther");
+    EXPECT_EQ(other->text(), "Use another link");
+    QTest::mouseClick(other, Qt::LeftButton);
+    QTRY_VERIFY(link->isVisible());
+    EXPECT_EQ(link->text(), url);
+    EXPECT_TRUE(link->hasSelectedText());
+}
+
 TEST_F(GoogleSheetsWizard, TaskModeRestoresTheSavedTabAndColumnsAndSavesWithoutAProject) {
     serveTabs();
     GoogleSheetsImportConfig saved;

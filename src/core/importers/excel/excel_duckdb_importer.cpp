@@ -77,6 +77,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     ImportTableWriter writer(manager, config.tableName, columns);
     const long long firstDataRow =
         static_cast<long long>(std::max(config.ignoreFirstRows, 0)) + (config.useFirstRowAsHeader ? 1 : 0);
+    writer.numberRowsFrom(firstDataRow + 1);  // the report names the sheet's own rows
     const int width = static_cast<int>(config.columnNames.size());
     long long nextRow = firstDataRow;
     std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));

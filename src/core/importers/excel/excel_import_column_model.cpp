@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/importers/import_cell_values.h"
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_utils/column_type_utils.h"
@@ -48,9 +49,87 @@ void ExcelImportColumnModel::syncColumnTypes() {
     const std::size_t n = previewColumnHeaders().size();
     if (n == 0) return lists_.clear();
     const RawSheetRows data = previewDataRows();
-    lists_.types.reconcile(n, ColumnType::stringType,
-                     [&](std::size_t i, ColumnType) { return inferImportColumnKind(importColumnSamples(data, i)); });
+    previewKinds_.assign(n, ColumnType::stringType);
+    lists_.types.reconcile(n, ColumnType::stringType, [&](std::size_t i, ColumnType) { return proposedKind(i, data); });
     rebuildFormatCaches();
+}
+
+namespace {
+
+// Whether the rows below the preview hold values that `kind` would empty, and the first.
+const std::optional<XlsxProfileExample>* wholeSheetMiss(const XlsxColumnProfile& column, ColumnType kind, int64_t& count) {
+    switch (kind) {
+        case ColumnType::numeric:
+            count = column.notNumbers;
+            return &column.firstNotNumber;
+        case ColumnType::date:
+            count = column.notDates;
+            return &column.firstNotDate;
+        case ColumnType::dateTime:
+            count = column.notDateTimes;
+            return &column.firstNotDateTime;
+        default:
+            count = 0;
+            return nullptr;
+    }
+}
+
+std::string exampleText(const std::optional<XlsxProfileExample>& example) {
+    return example ? " (row " + std::to_string(example->row) + " \"" + example->text + "\")" : "";
+}
+
+}  // namespace
+
+ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::size_t i, const RawSheetRows& data) {
+    const std::vector<std::string> samples = importColumnSamples(data, i);
+    ColumnType kind = inferImportColumnKind(samples);
+    const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
+    if (below && below->values > 0) {
+        // A column whose values all lie below the preview takes the first type that keeps them.
+        if (samples.empty()) {
+            kind = below->notNumbers == 0 ? ColumnType::numeric
+                   : below->notDates == 0 ? ColumnType::date
+                   : below->notDateTimes == 0 ? ColumnType::dateTime
+                                             : ColumnType::stringType;
+        }
+        previewKinds_[i] = kind;
+        int64_t misses = 0;
+        wholeSheetMiss(*below, kind, misses);
+        if (misses > 0) kind = ColumnType::stringType;
+        return kind;
+    }
+    previewKinds_[i] = kind;
+    return kind;
+}
+
+std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i) const {
+    const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
+    if (!below || below->values == 0) return std::nullopt;
+    const std::vector<std::string> names = resolvedColumnNames();
+    const std::string name = i < names.size() ? names[i] : "Column " + std::to_string(i + 1);
+    const std::string after = "below row " + std::to_string(profile->previewLastRow);
+    const ColumnType current = columnType(i);
+    int64_t misses = 0;
+    if (const auto* first = wholeSheetMiss(*below, current, misses); first && misses > 0) {
+        return name + ": " + std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + " " + after + " will be empty as " +
+               importColumnKindLabel(current) + exampleText(*first);
+    }
+    const ColumnType proposed = i < previewKinds_.size() ? previewKinds_[i] : current;
+    if (current == ColumnType::stringType && proposed != current && !columnTypeUserSet(i)) {
+        const auto* first = wholeSheetMiss(*below, proposed, misses);
+        return name + ": " + std::to_string(misses) + (misses == 1 ? " value " : " values ") + after +
+               (misses == 1 ? " is not " : " are not ") + importColumnKindLabel(proposed) +
+               exampleText(first ? *first : std::nullopt) + "; String keeps every value";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ExcelImportColumnModel::wholeSheetNotes() const {
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < lists_.types.size(); ++i) {
+        if (auto note = wholeSheetNote(i)) notes.push_back(std::move(*note));
+    }
+    return notes;
 }
 
 void ExcelImportColumnModel::rebuildFormatCaches() {
@@ -65,7 +144,19 @@ void ExcelImportColumnModel::rebuildFormatCaches() {
                    : current;
     });
     lists_.decimals.reconcile(n, 0, [&](std::size_t i, int) {
-        return lists_.types.values[i] == ColumnType::numeric ? guessNumericDecimalsFromSamples(importColumnSamples(data, i)) : 0;
+        if (lists_.types.values[i] != ColumnType::numeric) return 0;
+        // The decimals the values hold, as the importer reads them: "12.50" keeps 1, a double
+        // written 3.1019999999999999 keeps 3.
+        const std::vector<std::string> samples = importColumnSamples(data, i);
+        const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
+        int decimals = below ? below->maxDecimals : 0;
+        bool anyNumber = below && below->values > below->notNumbers;
+        for (const std::string& sample : samples) {
+            if (!decimalCellValue(sample, 8)) continue;
+            anyNumber = true;
+            decimals = decimalsKeepingNumber(sample, decimals);
+        }
+        return anyNumber ? decimals : 2;
     });
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/importers/excel_import_config.h"
+#include "core/importers/excel/xlsx_sheet_profile.h"
 #include "core/importers/import_column_choices.h"
 #include "core/records/acl_field.h"
 #include "core/sql_utils/duckdb_date_formats.h"
@@ -23,6 +24,9 @@ public:
     bool useFirstRowAsHeader = true;
     std::string ignoreRowsText = "0";
     bool aclProjectTable = false;     // leading blank rows are dropped first
+    // The whole sheet's pass, once it is done: its width widens the rows, and the rows below
+    // the preview confirm or overturn each proposal.
+    std::optional<XlsxSheetProfile> profile;
 
     int ignoreFirstRows() const;
     RawSheetRows rowsAfterSkip() const;
@@ -44,6 +48,11 @@ public:
     void onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format);
     void onDecimalsChanged(std::size_t i, int decimals);
 
+    // What the rows below the preview say against column i's type, when they do: either that
+    // the proposal was changed to keep their values, or how many the chosen type will empty.
+    std::optional<std::string> wholeSheetNote(std::size_t i) const;
+    std::vector<std::string> wholeSheetNotes() const;
+
     // The headers as table column names (sanitized, repeats numbered, never one name twice).
     std::vector<std::string> resolvedColumnNames() const;
     // None without rows, a sheet, a table name or columns.
@@ -55,7 +64,10 @@ public:
     static std::vector<AclField> aclFieldsForConfig(const ExcelImportConfig& config);
 
 private:
+    ColumnType proposedKind(std::size_t i, const RawSheetRows& data);
+
     ImportColumnSettingLists lists_;
+    std::vector<ColumnType> previewKinds_;  // what the preview alone proposes
 };
 
 }  // namespace fernhollow

@@ -99,10 +99,11 @@ RawSheetRows readGrid(const XlsxArchive& archive, const XlsxWorkbookIndex& index
 ExcelOoxmlSheetIndex ExcelOoxmlPreviewLoader::readSheetIndex(const std::string& path) {
     try {
         const XlsxArchive archive = XlsxArchive::openFile(path);
-        return {XlsxWorkbookIndex::read(archive).sheetNames, std::nullopt};
+        XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
+        return {std::move(index.sheetNames), std::move(index.hiddenSheets), std::nullopt};
     } catch (const std::exception& error) {
         excelLog(std::string("readSheetIndex failed: ") + error.what());
-        return {{}, std::string("Could not read workbook: ") + error.what()};
+        return {{}, {}, std::string("Could not read workbook: ") + error.what()};
     }
 }
 
@@ -127,6 +128,7 @@ ExcelWorkbookData ExcelWorkbookLoader::loadSheetIndex(const std::string& path) {
         return data;
     }
     data.sheetNames = index.sheetNames;
+    data.hiddenSheets = index.hiddenSheets;
     for (const std::string& name : data.sheetNames) data.sheets[name] = {};
     return data;
 }
@@ -159,6 +161,7 @@ ExcelWorkbookData ExcelWorkbookLoader::load(const std::string& path, std::option
             data.error = "No sheets found in this workbook.";
             return data;
         }
+        data.hiddenSheets = index.hiddenSheets;
         const long long limit =
             maxRowsPerSheet && *maxRowsPerSheet >= 0 ? *maxRowsPerSheet : std::numeric_limits<long long>::max();
         for (const std::string& name : index.sheetNames) {
@@ -176,7 +179,7 @@ ExcelWorkbookData ExcelWorkbookLoader::load(const std::string& path, std::option
         return data;
     } catch (const std::exception& error) {
         excelLog(std::string("load() failed: ") + error.what());
-        return ExcelWorkbookData{path, {}, {}, std::string("Could not read Excel file: ") + error.what()};
+        return ExcelWorkbookData{path, {}, {}, {}, std::string("Could not read Excel file: ") + error.what()};
     }
 }
 

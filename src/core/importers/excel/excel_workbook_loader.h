@@ -14,6 +14,7 @@ namespace fernhollow {
 struct ExcelWorkbookData {
     std::string filePath;
     std::vector<std::string> sheetNames;
+    std::vector<std::string> hiddenSheets;
     std::map<std::string, RawSheetRows> sheets;
     std::optional<std::string> error;
     bool hasError() const { return error && !error->empty(); }
@@ -21,6 +22,7 @@ struct ExcelWorkbookData {
 
 struct ExcelOoxmlSheetIndex {
     std::vector<std::string> sheetNames;
+    std::vector<std::string> hiddenSheets;
     std::optional<std::string> error;  // "Could not read workbook: <error>"
 };
 

@@ -1,8 +1,10 @@
 #include "core/importers/excel/xlsx_sheet_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "core/importers/excel/xml_event_reader.h"
@@ -15,6 +17,18 @@ namespace fernhollow {
 namespace {
 
 using Attribute = XmlEventReader::Attribute;
+
+// A stored double as the shortest text that reads back as it: workbooks write 17 significant
+// digits (3.1019999999999999) where the cell shows 3.102.
+void shortenStoredNumber(std::string& text) {
+    if (text.size() <= 15 || text.find_first_of("eE") != std::string::npos || text.find('.') == std::string::npos) return;
+    const auto number = parseFloatingPointText(text);
+    if (!number || !std::isfinite(*number)) return;
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, *number, std::chars_format::fixed);
+    if (written.ec == std::errc() && static_cast<std::size_t>(written.ptr - buffer) < text.size())
+        text.assign(buffer, written.ptr);
+}
 
 std::optional<long long> parseIndex(std::string_view raw) {
     // Held as a string: the trimmed text must outlive the loop below.
@@ -72,7 +86,14 @@ std::optional<std::string> XlsxSheetReader::serialToIsoText(double serial, XlsxC
     } else {
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     }
-    if (kind == XlsxCellStyles::Kind::time && serial < 1) return std::string(time);
+    if (kind == XlsxCellStyles::Kind::time) {
+        if (serial < 1) return std::string(time);
+        // A duration ([h]:mm:ss) of a day or more: its hours, not a date near day 0.
+        const long long hours = totalMs / 3600000;
+        std::snprintf(time, sizeof time, "%lld:%02d:%02d", hours, seconds / 60 % 60, seconds % 60);
+        if (ms) std::snprintf(time + std::strlen(time), sizeof time - std::strlen(time), ".%03d", ms);
+        return std::string(time);
+    }
     // Day 0 is 1899-12-30 (1904-01-01 in the 1904 system): days before 1970-01-01.
     const long long epochOffset = date1904 ? 24107 : 25569;
     const CivilDate civil = civilFromDays(days - epochOffset);
@@ -110,16 +131,27 @@ void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& shee
             cell.sharedIndex = *index;
         } else if (cellType == "b") {
             cell.text = config_text::trim(text) == "1" ? "TRUE" : "FALSE";
+            cell.kind = XlsxValueKind::boolean;
         } else if (cellType == "inlineStr" || cellType == "str" || cellType == "e" || cellType == "d") {
             if (text.empty()) return;
             cell.text = std::move(text);
         } else {
             if (text.empty()) return;
             const auto kind = styles.kindOf(cellStyle);
+            cell.kind = XlsxValueKind::number;
             if (kind != XlsxCellStyles::Kind::number) {
                 if (auto number = parseFloatingPointText(text)) {
-                    if (auto iso = serialToIsoText(*number, kind, date1904)) text = *iso;
+                    if (auto iso = serialToIsoText(*number, kind, date1904)) {
+                        text = *iso;
+                        cell.kind = kind == XlsxCellStyles::Kind::date       ? XlsxValueKind::date
+                                    : kind == XlsxCellStyles::Kind::dateTime ? XlsxValueKind::dateTime
+                                                                             : XlsxValueKind::time;
+                        // A date-time style on a whole day still reads as a date-time.
+                        if (cell.kind == XlsxValueKind::date && text.size() > 10) cell.kind = XlsxValueKind::dateTime;
+                    }
                 }
+            } else {
+                shortenStoredNumber(text);
             }
             cell.text = std::move(text);
         }

@@ -16,17 +16,23 @@ inline constexpr int kXlsxMaxColumns = 16384;
 // A cell's text: Excel holds 32,767 characters; far more is no workbook but a way to fill memory.
 inline constexpr std::size_t kXlsxMaxCellText = 1 << 20;
 
+// What a cell's value is, as the workbook stores it.
+enum class XlsxValueKind : unsigned char { text, number, boolean, date, dateTime, time };
+
 // One cell with a value. A shared-string cell carries its index; the caller resolves it.
 struct XlsxCell {
     int column = 0;           // 0-based
     std::string text;         // the value as text (empty for a shared string)
     long long sharedIndex = -1;
+    XlsxValueKind kind = XlsxValueKind::text;
 };
 
 // Streams one worksheet part: every row element that ends is handed over with the cells that
 // hold a value, in document order; nothing of the sheet is kept. Numbers keep the characters
-// of their stored value, except in cells whose style is a date or time format: those become ISO
-// text (yyyy-mm-dd, yyyy-mm-dd hh:mm:ss[.fff], hh:mm:ss), in the workbook's date system.
+// of their stored value, written as the shortest decimal that reads back as the same double
+// (3.1019999999999999 is 3.102), except in cells whose style is a date or time format: those
+// become ISO text (yyyy-mm-dd, yyyy-mm-dd hh:mm:ss[.fff], hh:mm:ss), in the workbook's date
+// system; a duration of a day or more reads as hours past 24 (36:30:00).
 // Booleans read TRUE / FALSE. The callback answers false to stop; a part cut off in the middle of
 // markup keeps what was read before. Throws for invalid deflate data, malformed XML or a cell
 // beyond row 1048576 or column XFD.

@@ -90,6 +90,8 @@ XlsxWorkbookIndex XlsxWorkbookIndex::read(const XlsxArchive& archive) {
                     if (sheetName.empty() || found == relationships.end()) return;
                     if (!endsWithType(found->second.type, "/worksheet")) return;
                     index.sheetNames.push_back(sheetName);
+                    const std::string state = attr(attrs, count, "state");
+                    if (state == "hidden" || state == "veryHidden") index.hiddenSheets.push_back(sheetName);
                     index.sheetPaths[sheetName] = resolveWorkbookTarget(found->second.target);
                 },
                 nullptr, nullptr});

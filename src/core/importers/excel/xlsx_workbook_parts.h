@@ -13,6 +13,7 @@ namespace fernhollow {
 struct XlsxWorkbookIndex {
     std::vector<std::string> sheetNames;
     std::map<std::string, std::string> sheetPaths;  // a repeated name keeps the last path
+    std::vector<std::string> hiddenSheets;          // state "hidden" or "veryHidden"
     std::string sharedStringsPath = "xl/sharedStrings.xml";
     std::string stylesPath = "xl/styles.xml";
     bool date1904 = false;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/importers/excel_import_config.h"
+
+namespace fernhollow {
+
+// A first example of cells that do not read as a type: the sheet's own row (1-based) and text.
+struct XlsxProfileExample {
+    int64_t row = 0;
+    std::string text;
+};
+
+// What one column holds in the rows below the preview.
+struct XlsxColumnProfile {
+    int64_t values = 0;  // non-blank cells
+    int64_t notNumbers = 0;
+    int64_t notDates = 0;
+    int64_t notDateTimes = 0;
+    std::optional<XlsxProfileExample> firstNotNumber;
+    std::optional<XlsxProfileExample> firstNotDate;
+    std::optional<XlsxProfileExample> firstNotDateTime;
+    int maxDecimals = 0;  // of the cells that are numbers, at most 8
+};
+
+// One pass over a whole worksheet, for what a preview of its first rows cannot tell: how wide
+// the sheet is and what the rows below the preview hold per column. Memory is bounded by a row
+// plus the columns' tallies.
+struct XlsxSheetProfile {
+    int width = 0;                 // the rightmost cell of any row, plus one
+    int64_t lastRow = 0;           // the sheet's last row with a value (1-based), 0 for none
+    int64_t previewLastRow = 0;    // the last sheet row the preview holds (1-based)
+    std::vector<XlsxColumnProfile> columns;  // rows after previewLastRow
+
+    // Streams `sheetName` of the workbook; the preview is the first `previewRowElements` rows
+    // with values (as ExcelOoxmlPreviewLoader reads them). Throws when the workbook or the
+    // sheet cannot be read.
+    static XlsxSheetProfile read(const std::string& path, const std::string& sheetName, int previewRowElements);
+
+    // Adds one cell below the preview to column `column`'s tally.
+    void count(int column, int64_t sheetRow, std::string_view text);
+    const XlsxColumnProfile* column(std::size_t i) const { return i < columns.size() ? &columns[i] : nullptr; }
+};
+
+// The fewest decimals, at least `atLeast` and at most 8, with which the importer keeps every digit
+// of the number `text` holds (digits past a double's precision are noise, not digits).
+int decimalsKeepingNumber(std::string_view text, int atLeast);
+
+// The grid widened with blank cells to `width` columns (the preview reads only its rows' width).
+void widenSheetRows(RawSheetRows& rows, int width);
+
+}  // namespace fernhollow
