@@ -6,7 +6,7 @@ namespace fernhollow::acl {
 
 std::string getTableNameForTask(const AnalyticsTaskModel& task, const AnalyticsTaskModel* input,
                                 const TaskModelList* allTasks) {
-    return fernhollow::getTableNameForTask(task, input, allTasks);
+    return fernhollow::getAclTableNameForTask(task, input, allTasks);
 }
 
 }  // namespace fernhollow::acl

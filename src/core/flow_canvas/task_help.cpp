@@ -129,7 +129,7 @@ const std::vector<TaskHelpEntry>& taskHelpEntries() {
      nullptr,
      R"t(Flatten a multi-line invoice extract so each detail line becomes its own row with header fields repeated.)t"},
     {R"t(Define Field)t",
-     R"t(Adds a computed field on the table in place (formulas, character/numeric/date conversions, etc.).)t",
+     R"t(Creates a new table with the input fields plus a computed field (formulas, character/numeric/date conversions, etc.); the input table is left as it is.)t",
      nullptr,
      nullptr,
      R"t(Define a computed field Profit as Revenue minus Cost, then use Profit in a subsequent Extract or Summarize.)t"},

@@ -13,7 +13,8 @@ const std::set<std::string>& ownTableKinds() {
     static const std::set<std::string> kinds{
         "Extract Data", "Append",     "Sort Data", "Join Table",      "Find and Replace", "Duplicates",
         "Summarize",    "Running Totals", "Sequence", "Sample",       "Flatten File",     "Crosstab",
-        "Unpivot",      "Unique",     "Text to Columns", "Benford Analysis", "Cleanse Fields", "Python"};
+        "Unpivot",      "Unique",     "Text to Columns", "Benford Analysis", "Cleanse Fields", "Python",
+        "Define Field"};
     return kinds;
 }
 
@@ -78,16 +79,17 @@ std::vector<std::size_t> upstreamFirstOrder(const std::vector<AnalyticsTask>& ta
 
 }  // namespace
 
-bool OutputTableNames::writesOwnTable(const std::string& type) {
+bool OutputTableNames::writesOwnTable(const std::string& type, bool aclScript) {
+    if (aclScript && type == "Define Field") return false;
     return ownTableKinds().count(type) > 0;
 }
 
-void OutputTableNames::updateAll(std::vector<AnalyticsTask>& tasks) {
+void OutputTableNames::updateAll(std::vector<AnalyticsTask>& tasks, bool aclScript) {
     std::map<std::string, std::size_t> indexById;
     for (std::size_t i = 0; i < tasks.size(); ++i) indexById.emplace(tasks[i].id, i);
     for (std::size_t index : upstreamFirstOrder(tasks)) {
         AnalyticsTask& task = tasks[index];
-        if (writesOwnTable(task.type)) {
+        if (writesOwnTable(task.type, aclScript)) {
             const bool custom = !task.outputTableName.empty() && task.outputTableName != task.name;
             if (!(keepsCustomName(task.type) && custom)) task.outputTableName = task.name;
         } else if (task.type == "Open Table") {

@@ -11,6 +11,16 @@ namespace fernhollow {
 
 // The mark (AclField::aclFieldType) of a task's numeric field read with a decimal comma.
 constexpr const char* kCsvDecimalCommaMark = "csv_decimal_comma";
+// The marks of a task's date and date-time fields: the prefix, then the storage id of the text
+// format the wizard showed, so that the task reads the dates as the wizard did.
+constexpr const char* kCsvDateFormatMark = "csv_date_format:";
+constexpr const char* kCsvDateTimeFormatMark = "csv_datetime_format:";
+
+// The storage id a mark of that prefix carries; none for another mark or none.
+inline std::optional<std::string> csvFormatIdOfMark(const std::optional<std::string>& mark, const std::string& prefix) {
+    if (!mark || mark->size() <= prefix.size() || mark->compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    return mark->substr(prefix.size());
+}
 
 // One column of a CSV file to import.
 struct CsvColumnImportSpec {

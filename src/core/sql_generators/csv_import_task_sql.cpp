@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/importers/csv/csv_source_shape.h"
 #include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_utils/generator_text.h"
 
@@ -17,20 +18,26 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
     for (const AclField& field : task.availableFields) {
         if (field.type == "Ignore") continue;
         const int decimals = std::clamp(field.decimals.value_or(2), 0, 8);
-        specs.push_back({field.name, csvTypeKeyFromAclType(field.type), std::nullopt, std::nullopt, decimals, std::nullopt,
+        // The formats the wizard showed; a task saved before they were kept tries the known ones.
+        specs.push_back({field.name, csvTypeKeyFromAclType(field.type),
+                         csvFormatIdOfMark(field.aclFieldType, kCsvDateFormatMark),
+                         csvFormatIdOfMark(field.aclFieldType, kCsvDateTimeFormatMark), decimals, std::nullopt,
                          field.aclFieldType == kCsvDecimalCommaMark});
     }
-    // Without a header the fields name the file's columns by their place.
-    if (!source.csv.header) {
-        for (std::size_t i = 0, spec = 0; i < task.availableFields.size(); ++i) {
-            if (task.availableFields[i].type != "Ignore") specs[spec++].position = static_cast<int>(i) + 1;
-        }
+    // Where the file's columns are still the fields, ignored ones too, in their places, the file is
+    // read by place, as the wizard read it: the table gets the names the wizard showed, also for a
+    // blank or repeated header. Otherwise the header names the columns.
+    const bool byPlace = !source.csv.header ||
+                         csvSourceShape(source.path, source.csv, task.availableFields, source.tableName).samePlaces;
+    for (std::size_t i = 0, spec = 0; byPlace && i < task.availableFields.size(); ++i) {
+        if (task.availableFields[i].type != "Ignore") specs[spec++].position = static_cast<int>(i) + 1;
     }
     // The import reads the file the way its preview did.
     return buildCsvStagedImportSql(specs, {}, source.csv.delimiter,
                                    gentext::forwardSlashes(csvFileForReader(source.path, source.csv.shape).path),
                                    source.csv.linesToSkip, source.tableName, std::nullopt,
-                                   csvImportTaskStageTable(source.tableName), false, source.csv.header, 0,
+                                   csvImportTaskStageTable(source.tableName), false, source.csv.header,
+                                   byPlace && source.csv.header ? task.availableFields.size() : 0,
                                    source.csv.shape.quote);
 }
 

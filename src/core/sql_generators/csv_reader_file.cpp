@@ -11,7 +11,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/sql_generators/csv_reader_file_scan.h"
+#include "core/sql_generators/file_path_literal.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 
@@ -249,6 +252,22 @@ CsvReaderFile csvFileForReader(const std::string& path, const CsvTextShape& shap
     const std::lock_guard lock(seenMutex);
     seen[key] = {version, file};
     return file;
+}
+
+std::string csvStatementNamingTheUsersFile(const std::string& sql, const std::string& userPath,
+                                          const CsvReaderFile& file, const CsvTextShape& shape) {
+    if (!file.copied) return sql;  // read as it is, by its own path; the statement runs in DuckDB alone
+    const std::string literal = duckDbFileReaderPathLiteral(file.path);
+    const std::string call = std::string(kCsvTextFileSqlFunction) + "(" + duckDbSqlStringLiteral(userPath) + ", " +
+                             duckDbSqlStringLiteral(shape.encoding ? textEncodingName(*shape.encoding) : "") + ", " +
+                             duckDbSqlStringLiteral(shape.quote ? std::string(1, shape.quote) : std::string()) + ")";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = sql.find(literal); at != std::string::npos; at = sql.find(literal, from)) {
+        out += sql.substr(from, at - from) + call;
+        from = at + literal.size();
+    }
+    return out + sql.substr(from);
 }
 
 namespace csv_reader_file_detail {

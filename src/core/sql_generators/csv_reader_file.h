@@ -97,4 +97,12 @@ struct CsvReaderFile {
 // be written.
 CsvReaderFile csvFileForReader(const std::string& path, const CsvTextShape& shape = {});
 
+// A statement that reads `file` (csvFileForReader of the user's file) with the reader's path
+// literal, as the builders write it, replaced by the fh_csv_text_file call that gives the file to
+// read, a UTF-8 copy made from the user's file when the statement runs: the statement names the
+// user's file, a replay reads it as it is then, and a missing one is named. Unchanged when the
+// file is read itself.
+std::string csvStatementNamingTheUsersFile(const std::string& sql, const std::string& userPath,
+                                          const CsvReaderFile& file, const CsvTextShape& shape);
+
 }  // namespace fernhollow

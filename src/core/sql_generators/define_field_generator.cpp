@@ -2,7 +2,6 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/config_regex.h"
-#include "core/sql_utils/generator_text.h"
 #include "core/sql_generators/qx_fetch_rewrite.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_table_names.h"
@@ -125,12 +124,6 @@ std::optional<std::string> fallbackType(const std::vector<AclField>& fields, con
     return std::nullopt;
 }
 
-std::string sqlNameText(const std::string& text) {
-    std::string out;
-    for (char c : text) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return out;
-}
-
 }  // namespace
 
 std::string convertDefineFieldValueToSql(const std::string& formula, const std::vector<std::string>& fieldNames) {
@@ -160,8 +153,8 @@ std::string DefineFieldGenerator::generate(const GenerationContext& context) con
         return sql + "-- Missing field name or formula\n-- Please configure the field name and formula in the task settings\n";
     }
     const FieldDefinition& definition = *parsed;
-    const std::string targetName = findOriginalTableBeforeInPlaceModifiers(task, context.predecessor, &context.allTasks);
-    const std::string target = quoteTableName(targetName);
+    const std::string sourceName = findOriginalTableBeforeInPlaceModifiers(task, context.predecessor, &context.allTasks);
+    const std::string source = quoteTableName(sourceName);
     const std::string fieldName = gentext::trim(definition.fieldName());
     const std::string field = quoteFieldName(definition.fieldName());
 
@@ -170,10 +163,7 @@ std::string DefineFieldGenerator::generate(const GenerationContext& context) con
     // the task's own list such a name is only this task's earlier output.
     const bool upstreamFields = context.predecessor != nullptr && !context.predecessor->availableFields.empty();
     std::vector<AclField> fields = upstreamFields ? context.predecessor->availableFields : task.availableFields;
-    bool redefinesSource = false;
-    if (upstreamFields) {
-        for (const AclField& f : fields) redefinesSource |= gentext::toLower(f.name) == gentext::toLower(fieldName);
-    } else if (!fieldName.empty()) {
+    if (!upstreamFields && !fieldName.empty()) {
         std::vector<AclField> kept;
         for (const AclField& f : fields) {
             if (gentext::toLower(f.name) != gentext::toLower(fieldName)) kept.push_back(f);
@@ -213,44 +203,27 @@ std::string DefineFieldGenerator::generate(const GenerationContext& context) con
         type = inferred.value_or("VARCHAR");
     }
 
-    // The table is rebuilt in one statement that computes the new column from the rows as they
-    // are, so a formula over a column of the same name reads its old values. A redefined source
-    // column keeps its original values in a side table, made on the first run only; every run
-    // computes from them, so running the flow again neither compounds nor loses source data.
+    // The new column goes to the task's own table, computed in one statement from the rows the
+    // upstream table holds now: the table read is never altered, so other branches do not carry
+    // the column, and a rerun after the source was imported again, filtered or reordered reads its
+    // current values. A redefined column is computed from the source column of the same rows.
     const std::string lowered = gentext::toLower(fieldName);
-    const std::string originals =
-        quoteTableName("__qxj_define_field_source_" + sqlNameText(targetName) + "_" + sqlNameText(fieldName));
-    if (redefinesSource) {
-        sql += "CREATE TABLE IF NOT EXISTS " + originals + " AS\n";
-        sql += "SELECT ROW_NUMBER() OVER (ORDER BY rowid) AS _qxj_pos, " + field + " AS _qxj_source_value\n";
-        sql += "FROM " + target + ";\n";
-    }
-    // The rows are computed into a temporary stage first and copied back: the interpreter refuses
-    // a table rebuilt from itself, and the stage vanishes with the connection.
+    const std::string written = writtenTableName(task).value_or(task.name);
+    const bool ownTable = written != sourceName;
+    std::string select = "SELECT\n";
+    select += "  COLUMNS(c -> lower(c) NOT IN (" + duckDbSqlStringLiteral(lowered) + ", 'rowid', '__row_num')),\n";
+    select += "  CAST((" + expression + ") AS " + type + ") AS " + field + "\n";
+    select += "FROM (\n";
+    select += "  SELECT s.rowid AS rowid, s.*, ROW_NUMBER() OVER (ORDER BY s.rowid) AS __row_num\n";
+    select += "  FROM " + source + " AS s\n";
+    select += ") AS __qxj_rows\n";
+    select += "ORDER BY rowid;\n";
+    if (ownTable) return sql + "CREATE OR REPLACE TABLE " + quoteTableName(written) + " AS\n" + select;
+    // Run on a table of its own (View Tables): the rows are staged first, as the interpreter
+    // refuses a table rebuilt from itself; the stage vanishes with the connection.
     const std::string stage = quoteTableName("__qxj_define_field_stage");
-    sql += "CREATE OR REPLACE TEMP TABLE " + stage + " AS\n";
-    sql += "SELECT\n";
-    sql += "  COLUMNS(c -> lower(c) NOT IN (" + duckDbSqlStringLiteral(lowered) +
-           ", 'rowid', '__row_num', '_qxj_pos')),\n";
-    sql += "  CAST((" + expression + ") AS " + type + ") AS " + field + "\n";
-    sql += "FROM (\n";
-    if (redefinesSource) {
-        sql += "  SELECT\n";
-        sql += "    numbered.* REPLACE (CASE WHEN o._qxj_pos IS NULL THEN numbered." + field +
-               " ELSE o._qxj_source_value END AS " + field + ")\n";
-        sql += "  FROM (\n";
-        sql += "    SELECT s.rowid AS rowid, s.*, ROW_NUMBER() OVER (ORDER BY s.rowid) AS __row_num,\n";
-        sql += "      ROW_NUMBER() OVER (ORDER BY s.rowid) AS _qxj_pos\n";
-        sql += "    FROM " + target + " AS s\n";
-        sql += "  ) AS numbered\n";
-        sql += "  LEFT JOIN " + originals + " AS o ON o._qxj_pos = numbered._qxj_pos\n";
-    } else {
-        sql += "  SELECT s.rowid AS rowid, s.*, ROW_NUMBER() OVER (ORDER BY s.rowid) AS __row_num\n";
-        sql += "  FROM " + target + " AS s\n";
-    }
-    sql += ") AS __qxj_rows\n";
-    sql += "ORDER BY rowid;\n";
-    sql += "CREATE OR REPLACE TABLE " + target + " AS SELECT * FROM " + stage + ";\n";
+    sql += "CREATE OR REPLACE TEMP TABLE " + stage + " AS\n" + select;
+    sql += "CREATE OR REPLACE TABLE " + source + " AS SELECT * FROM " + stage + ";\n";
     return sql;
 }
 

@@ -5,6 +5,10 @@
 namespace fernhollow {
 
 std::string duckDbFileReaderPathLiteral(const std::string& path) {
+    return duckDbSqlStringLiteral(duckDbFileReaderPathPattern(path));
+}
+
+std::string duckDbFileReaderPathPattern(const std::string& path) {
     std::string escaped;
     escaped.reserve(path.size());
     for (char c : path) {
@@ -16,7 +20,7 @@ std::string duckDbFileReaderPathLiteral(const std::string& path) {
             escaped += c;
         }
     }
-    return duckDbSqlStringLiteral(escaped);
+    return escaped;
 }
 
 }  // namespace fernhollow

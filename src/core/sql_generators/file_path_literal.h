@@ -9,5 +9,7 @@ namespace fernhollow {
 // ("[*]", "[?]", "[[]") so that the path only ever names the one file, and a missing file is an
 // error rather than a read of whatever else matches. Then quoted by duckDbSqlStringLiteral.
 std::string duckDbFileReaderPathLiteral(const std::string& path);
+// The same path with its glob characters so written, unquoted.
+std::string duckDbFileReaderPathPattern(const std::string& path);
 
 }  // namespace fernhollow

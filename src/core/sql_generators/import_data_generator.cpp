@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/importers/csv/csv_source_shape.h"
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_google_sheets_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"
@@ -93,6 +94,10 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     // Typed fields: the text the casts lost is set aside so that the flow runner can count it.
     std::optional<CsvStagedImportSql> staged;
     CsvReaderFile file;
+    // A file whose columns changed since the task was saved is not read by the old places.
+    if (auto changed = csvSourceShape(source.path, source.csv, task.availableFields, source.tableName).message) {
+        throw SqlGenerationException(*changed);
+    }
     try {
         file = csvFileForReader(source.path, source.csv.shape);
         staged = buildCsvImportTaskSql(task, source);
@@ -102,18 +107,20 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
         throw SqlGenerationException(source.path + ": " + error.what());
     }
     if (file.copied) {
-        out += sqlCommentLine(std::string("Read as ") + textEncodingName(file.encoding) + ", through its UTF-8 copy " +
-                              file.path);
+        out += sqlCommentLine(std::string("Read as ") + textEncodingName(file.encoding) +
+                              ", through a UTF-8 copy made from the file when the statement runs");
     }
+    std::string reading;
     if (staged) {
-        out += staged->read + ";\n" + (staged->finish.empty() ? "" : staged->finish + ";\n");
+        reading = staged->read + ";\n" + (staged->finish.empty() ? "" : staged->finish + ";\n");
     } else {
-        out += buildCreateOrReplaceTableFromCsvSql(
-                   std::nullopt, source.csv.delimiter, gentext::forwardSlashes(file.path),
-                   source.csv.linesToSkip, source.tableName, std::nullopt, source.csv.header, 0,
-                   source.csv.shape.quote) +
-               ";\n";
+        reading = buildCreateOrReplaceTableFromCsvSql(std::nullopt, source.csv.delimiter,
+                                                      gentext::forwardSlashes(file.path), source.csv.linesToSkip,
+                                                      source.tableName, std::nullopt, source.csv.header, 0,
+                                                      source.csv.shape.quote) +
+                  ";\n";
     }
+    out += csvStatementNamingTheUsersFile(reading, source.path, file, source.csv.shape);
     if (context.isHighDetail()) {
         out += "\n-- Field definitions from CSV:\n";
         for (const AclField& field : task.availableFields) {

@@ -56,7 +56,7 @@ constexpr std::array<TaskSqlGeneratorDescriptor, taskTypeCount> kDescriptors = {
     {TaskType::summarize, make<SummarizeGenerator>, W::taskName, H::writtenTable},
     {TaskType::exportToExcel, make<ExportToExcelGenerator>, W::none, H::inputTable},
     {TaskType::append, make<AppendGenerator>, W::taskName, H::writtenTable},
-    {TaskType::defineField, make<DefineFieldGenerator>, W::none, H::inputTable},
+    {TaskType::defineField, make<DefineFieldGenerator>, W::taskName, H::writtenTable},
     {TaskType::duplicates, make<DuplicatesGenerator>, W::taskName, H::writtenTable},
     {TaskType::doScript, make<DoScriptGenerator>, W::none, H::ownName},
     {TaskType::sample, make<SampleGenerator>, W::taskName, H::writtenTable},

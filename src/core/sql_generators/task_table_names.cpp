@@ -15,9 +15,10 @@ std::string outputNameOrTaskName(const AnalyticsTaskModel& task) {
 }
 
 std::string handedOn(const AnalyticsTaskModel& task, const TaskModelList* allTasks,
-                     std::set<std::string>& visited) {
+                     std::set<std::string>& visited, bool defineFieldInPlace) {
     const TaskSqlGeneratorDescriptor& row = sqlGeneratorDescriptor(task.type);
-    switch (row.handsOn) {
+    const bool inPlace = defineFieldInPlace && task.type == TaskType::defineField;
+    switch (inPlace ? HandedOnTableRule::inputTable : row.handsOn) {
         case HandedOnTableRule::openedTable:
             if (!task.inputData.empty()) return task.inputData;
             return outputNameOrTaskName(task);
@@ -31,7 +32,7 @@ std::string handedOn(const AnalyticsTaskModel& task, const TaskModelList* allTas
     }
     if (allTasks != nullptr && visited.insert(task.id).second) {
         if (const AnalyticsTaskModel* input = immediatePredecessorTask(task, *allTasks)) {
-            return handedOn(*input, allTasks, visited);
+            return handedOn(*input, allTasks, visited, defineFieldInPlace);
         }
     }
     return outputNameOrTaskName(task);
@@ -69,12 +70,18 @@ std::optional<std::string> writtenTableName(const AnalyticsTaskModel& task) {
 
 std::string handedOnTableName(const AnalyticsTaskModel& task, const TaskModelList* allTasks) {
     std::set<std::string> visited;
-    return handedOn(task, allTasks, visited);
+    return handedOn(task, allTasks, visited, false);
 }
 
 std::string getTableNameForTask(const AnalyticsTaskModel& task, const AnalyticsTaskModel* predecessor,
                                 const TaskModelList* allTasks) {
     return handedOnTableName(predecessor != nullptr ? *predecessor : task, allTasks);
+}
+
+std::string getAclTableNameForTask(const AnalyticsTaskModel& task, const AnalyticsTaskModel* predecessor,
+                                   const TaskModelList* allTasks) {
+    std::set<std::string> visited;
+    return handedOn(predecessor != nullptr ? *predecessor : task, allTasks, visited, true);
 }
 
 std::string findOriginalTableBeforeInPlaceModifiers(const AnalyticsTaskModel& task,

@@ -26,7 +26,12 @@ std::string handedOnTableName(const AnalyticsTaskModel& task, const TaskModelLis
 std::string getTableNameForTask(const AnalyticsTaskModel& task, const AnalyticsTaskModel* predecessor,
                                 const TaskModelList* allTasks);
 
-// The table below any chain of pass-through tasks (Define Field alters it in place). The same
+// The same for an ACL script, where DEFINE FIELD adds its field to the open table itself: there a
+// Define Field hands on the table it reads.
+std::string getAclTableNameForTask(const AnalyticsTaskModel& task, const AnalyticsTaskModel* predecessor,
+                                   const TaskModelList* allTasks);
+
+// The table below any chain of pass-through tasks. The same
 // answer as getTableNameForTask: kept under its own name for the generators that ask for it.
 std::string findOriginalTableBeforeInPlaceModifiers(const AnalyticsTaskModel& task,
                                                     const AnalyticsTaskModel* predecessor,

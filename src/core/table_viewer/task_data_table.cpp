@@ -15,7 +15,7 @@ namespace fernhollow {
 
 namespace {
 
-enum class OwnRule { openTable, importData, outputThenName, nameOnly, outputOnly, exportFile };
+enum class OwnRule { openTable, importData, outputThenName, nameOnly, exportFile };
 
 struct OwnRuleEntry {
     std::string_view type;
@@ -35,7 +35,7 @@ constexpr std::array<OwnRuleEntry, 28> kOwnRules = {{
     {"Sequence", OwnRule::outputThenName},    {"Cleanse Fields", OwnRule::outputThenName},
     {"Benford Analysis", OwnRule::outputThenName}, {"Count", OwnRule::nameOnly},
     {"Total", OwnRule::nameOnly},             {"Statistics", OwnRule::nameOnly},
-    {"Set Variable", OwnRule::nameOnly},      {"Define Field", OwnRule::outputOnly},
+    {"Set Variable", OwnRule::nameOnly},      {"Define Field", OwnRule::outputThenName},
     {"Export to Excel", OwnRule::exportFile}, {"Export to Delimited", OwnRule::exportFile},
 }};
 
@@ -57,7 +57,6 @@ std::optional<std::string> ownModeTable(OwnRule rule, const AnalyticsTask& task)
             return nonEmpty(getImportDataOutputTableName(AnalyticsTaskModel::fromCanvasTask(task, {})));
         case OwnRule::outputThenName: return firstOf({&task.outputTableName, &task.name});
         case OwnRule::nameOnly: return nonEmpty(task.name);
-        case OwnRule::outputOnly: return nonEmpty(task.outputTableName);
         case OwnRule::exportFile: {
             if (task.exportFilename.empty()) return firstOf({&task.outputTableName, &task.name});
             const auto dot = task.exportFilename.rfind('.');
@@ -126,7 +125,7 @@ std::optional<std::string> TaskDataViewerHandler::resolveOutputTableName(AppMode
     if (!table || mode != AppMode::Fernhollow) return table;
     for (const auto& entry : kOwnRules) {
         if (entry.type != task.type) continue;
-        const bool handedOn = entry.rule == OwnRule::outputThenName || entry.rule == OwnRule::outputOnly ||
+        const bool handedOn = entry.rule == OwnRule::outputThenName ||
                               (entry.rule == OwnRule::exportFile && task.exportFilename.empty());
         if (handedOn) return flowTaskTableName(*table, flowId);
     }

@@ -170,7 +170,15 @@ void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows r
         const ExcelImportConfig config = *pendingConfig_;
         pendingConfig_.reset();
         model_.rows = workbook_->sheets[sheet];
-        model_.applyColumnTypesFromConfig(config);
+        const std::vector<std::string> changes = model_.applyColumnTypesFromConfig(config);
+        if (!changes.empty()) {
+            std::string text;
+            for (const std::string& change : changes) text += (text.empty() ? "" : "; ") + change;
+            // Kept on screen until the user acts: the saved types went only to columns of the same name.
+            showImportWizardFailure(this, q("The columns of sheet \"" + sheet + "\" no longer match the saved import: " +
+                                            text + ". Saved types were applied by column name only: check the "
+                                                   "types before importing."));
+        }
     } else {
         // A task's stored name stays; otherwise the name follows the file and the sheet.
         if (config_text::isBlank(inputs_.initialConfigJson) && !workbook_->filePath.empty())

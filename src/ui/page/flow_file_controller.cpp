@@ -308,7 +308,7 @@ void FlowFileController::withOpenTableFields(const std::vector<AnalyticsTask>& t
 }
 
 void FlowFileController::applyLoadedFlow(LoadedFlow flow, std::function<void()> done) {
-    OutputTableNames::updateAll(flow.tasks);
+    OutputTableNames::updateAll(flow.tasks, model_.mode() == AppMode::ACL_Analytics);
     liveDataView_ = flow.liveDataView;
     auto loaded = std::make_shared<LoadedFlow>(std::move(flow));
     withOpenTableFields(loaded->tasks, [this, loaded, done](std::function<void(AnalyticsTask&)> loader) {

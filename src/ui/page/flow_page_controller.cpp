@@ -30,8 +30,8 @@ FlowPageController::FlowPageController(FlowModel& model, MainPageState& state, Q
     // Delete-all restarts the history; the flow keeps its id and its name, so the next save
     // updates the stored flow instead of erasing it.
     hooks.historyReset = [this] { history_->reset(); };
-    hooks.updateOutputTableNames = [](std::vector<AnalyticsTask>& tasks, const std::vector<TaskConnection>&) {
-        OutputTableNames::updateAll(tasks);
+    hooks.updateOutputTableNames = [this](std::vector<AnalyticsTask>& tasks, const std::vector<TaskConnection>&) {
+        OutputTableNames::updateAll(tasks, model_.mode() == AppMode::ACL_Analytics);
     };
     connect(history_, &PageUndoStack::stepRecorded, this, [this] { state_.setSaved(false); });
     connect(history_, &PageUndoStack::stateRestored, this, &FlowPageController::afterRestore);

@@ -205,8 +205,9 @@ TEST_F(AlteryxConvertedFlowRunTest, ExpressionsComputeWhatTheWorkflowComputes) {
         runLink("1", "2") + runLink("2", "3", "True") + runLink("3", "4") + runLink("4", "5") +
             runLink("5", "6", "True"));
     const auto result = importAndRun(xml);
-    // Define Field adds its field to the table it reads.
-    EXPECT_EQ(rowsOf("Task002"), (TableLines{"a|Ann|5|small|Ann!", "b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
+    // Each Define Field writes its own table: the rows it reads plus its field; the table read is left as it is.
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"a|Ann|5", "b|Bob|50", "a|Di|20"}));
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"a|Ann|5|small|Ann!", "b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
     EXPECT_EQ(rowsOf("Task006"), (TableLines{"b|Bob|50|mid|-", "a|Di|20|mid|Di!"}));
     for (const auto& row : result.rows) {
         EXPECT_NE(row.outcome, AlteryxImportOutcome::cannotMap) << row.toolId;

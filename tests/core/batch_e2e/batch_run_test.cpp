@@ -6,11 +6,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -445,23 +447,114 @@ TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {
 namespace fernhollow {
 namespace {
 
-// The analytic kinds run through the same interpreter policy as user SQL: a flow that redefines
-// a source column and derives a new one must pass it and compute from the old values.
-TEST(BatchRun, DefineFieldFlowsPassThePolicyAndComputeFromTheOldValues) {
+struct LedgerRow {
+    int id;
+    long long amount;
+    std::string region;
+};
+
+// The rows as an import writes them, in the given order.
+std::string ledgerTable(const std::vector<LedgerRow>& rows) {
+    std::string values;
+    for (const LedgerRow& row : rows) {
+        values += (values.empty() ? "" : ", ") + std::string("(") + std::to_string(row.id) + ", " +
+                  std::to_string(row.amount) + ", '" + row.region + "')";
+    }
+    return "CREATE OR REPLACE TABLE sales AS SELECT * FROM (VALUES " + values + ") v(id, amount, region)";
+}
+
+// What the flow below must give, computed here from the rows themselves.
+struct LedgerAnswers {
+    std::string redefined, extracted, sorted, summarized, duplicates, source;
+};
+
+LedgerAnswers ledgerAnswers(const std::vector<LedgerRow>& rows) {
+    std::vector<LedgerRow> byId = rows;
+    std::sort(byId.begin(), byId.end(), [](const LedgerRow& a, const LedgerRow& b) { return a.id < b.id; });
+    const auto list = [](const std::vector<std::string>& items) {
+        std::string out;
+        for (const std::string& item : items) out += (out.empty() ? "" : ",") + item;
+        return out;
+    };
+    std::vector<std::string> redefined, extracted, source, duplicates;
+    std::vector<LedgerRow> big;
+    std::map<long long, int> seen;
+    std::map<std::string, std::pair<long long, int>> regions;
+    for (const LedgerRow& row : byId) ++seen[row.amount * 2];
+    for (const LedgerRow& row : byId) {
+        const long long doubled = row.amount * 2;
+        redefined.push_back(std::to_string(row.id) + ":" + std::to_string(doubled));
+        source.push_back(std::to_string(row.id) + ":" + std::to_string(row.amount));
+        if (seen[doubled] > 1) duplicates.push_back(std::to_string(row.id));
+        if (doubled <= 1000) continue;
+        extracted.push_back(std::to_string(row.id));
+        big.push_back({row.id, doubled, row.region});
+        regions[row.region].first += doubled;
+        ++regions[row.region].second;
+    }
+    std::sort(big.begin(), big.end(), [](const LedgerRow& a, const LedgerRow& b) {
+        return a.amount != b.amount ? a.amount > b.amount : a.id < b.id;
+    });
+    std::vector<std::string> sorted, summarized;
+    for (const LedgerRow& row : big) sorted.push_back(std::to_string(row.id));
+    for (const auto& [region, totals] : regions) {
+        summarized.push_back(region + ":" + std::to_string(totals.first) + ":" + std::to_string(totals.second));
+    }
+    return {list(redefined), list(extracted), list(sorted), list(summarized), list(duplicates), list(source)};
+}
+
+// A flow over an imported table, run, the table imported again with rows gone, added and in
+// another order, and run again: each run computes from the rows the table holds then, and the
+// imported table itself keeps its own values and columns.
+TEST(BatchRun, DefineFieldFlowsRunAgainComputeFromTheTableAsItIsNow) {
     BatchProject project;
     auto open = task("t1", "Open Table", "Task001", 100, "sales");
     open.setOutputFields({AclField("id", "Numeric", 0, 8), AclField("amount", "Numeric", 0, 8), AclField("region", "Character", 0, 2)});
     auto redefine = task("t2", "Define Field", "Task002", 200, "amount|amount * 2");
-    auto derive = task("t3", "Define Field", "Task003", 300, "big|amount > 1000");
-    auto extract = task("t4", "Extract Data", "Task004", 400);
-    extract.filter = "big";
-    project.addFlow("f1", "Derive", flowJson({open, redefine, derive, extract}, {{"t1", "t2"}, {"t2", "t3"}, {"t3", "t4"}}));
+    auto extract = task("t3", "Extract Data", "Task003", 300);
+    extract.filter = "amount > 1000";
+    auto sort = task("t4", "Sort Data", "Task004", 400, "amount DESC, id");
+    auto summarize = task("t5", "Summarize", "Task005", 500, "region|amount||1");
+    auto duplicates = task("t6", "Duplicates", "Task006", 300, "amount|id");
+    project.addFlow("f1", "Ledger", flowJson({open, redefine, extract, sort, summarize, duplicates},
+                                             {{"t1", "t2"}, {"t2", "t3"}, {"t3", "t4"}, {"t4", "t5"}, {"t2", "t6"}}));
 
-    for (int run = 1; run <= 2; ++run) {
-        auto result = project.run({project.path(), "--run-flow", "Derive", "--batch"});
+    std::vector<LedgerRow> first;
+    for (int id = 1; id <= 60; ++id) first.push_back({id, (id * 37) % 900 + 50, "r" + std::to_string(id % 4)});
+    first[7].amount = first[3].amount;  // two rows of one amount
+    std::vector<LedgerRow> second;
+    for (int id = 80; id >= 11; --id) {
+        if (id % 5 != 0) second.push_back({id, (id * 53) % 1000 + 20, "r" + std::to_string(id % 3)});
+    }
+    second[20].amount = second[2].amount;
+    second[30].amount = second[2].amount;
+
+    int run = 0;
+    for (const auto& rows : {first, second}) {
+        ++run;
+        project.sql(ledgerTable(rows));
+        const auto result = project.run({project.path(), "--run-flow", "Ledger", "--batch"});
         ASSERT_EQ(result.exitCode, 0) << "run " << run << "\n" << result.out;
-        EXPECT_EQ(project.scalar("SELECT sum(amount) FROM sales"), "101000") << "run " << run;
-        EXPECT_EQ(project.scalar("SELECT count(*) FROM Task004_Ff1"), "50") << "run " << run;
+        const LedgerAnswers expected = ledgerAnswers(rows);
+        const auto got = project.scalars({
+            "SELECT string_agg(id || ':' || CAST(amount AS BIGINT), ',' ORDER BY id) FROM Task002_Ff1",
+            "SELECT string_agg(CAST(id AS VARCHAR), ',' ORDER BY id) FROM Task003_Ff1",
+            "SELECT string_agg(CAST(id AS VARCHAR), ',' ORDER BY rowid) FROM Task004_Ff1",
+            "SELECT string_agg(region || ':' || CAST(amount AS BIGINT) || ':' || \"COUNT\", ',' ORDER BY region) "
+            "FROM Task005_Ff1",
+            "SELECT string_agg(CAST(id AS VARCHAR), ',' ORDER BY id) FROM Task006_Ff1",
+            "SELECT string_agg(id || ':' || amount, ',' ORDER BY id) FROM sales",
+            "SELECT string_agg(column_name, ',') FROM (DESCRIBE sales)",
+            "SELECT count(*) FROM duckdb_tables() WHERE table_name LIKE '__qxj%'",
+        });
+        EXPECT_EQ(got[0], expected.redefined) << "run " << run;
+        EXPECT_EQ(got[1], expected.extracted) << "run " << run;
+        EXPECT_EQ(got[2], expected.sorted) << "run " << run;
+        EXPECT_EQ(got[3], expected.summarized) << "run " << run;
+        EXPECT_EQ(got[4], expected.duplicates) << "run " << run;
+        EXPECT_EQ(got[5], expected.source) << "run " << run;
+        EXPECT_EQ(got[6], "id,amount,region") << "run " << run;
+        EXPECT_EQ(got[7], "0") << "run " << run;
     }
 }
 

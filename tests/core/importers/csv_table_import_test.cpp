@@ -61,11 +61,7 @@ protected:
     void TearDown() override { manager_.closeProject(); }
 
     std::string rowsOf(const std::string& query) { return testing::queryText(manager_, query); }
-    std::string tableText(const std::string& table) {
-        return rowsOf("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = '" + table +
-                      "' ORDER BY ordinal_position") +
-               rowsOf("SELECT * FROM main.\"" + table + "\"");
-    }
+    std::string tableText(const std::string& table) { return testing::tableText(manager_, table); }
 
     // The import as the wizard makes it from the file's head, separator and lines to ignore.
     CsvTableImport wizardImport(const std::string& file, const std::string& content, CsvSeparator separator,

@@ -104,6 +104,27 @@ TEST(ExcelImportColumnModel, SkipsAclBlankRowsAndBuildsTheConfiguration) {
     EXPECT_EQ(Model::aclFieldsForConfig(*config).size(), 2u);
 }
 
+// A workbook that lost a column since the import was saved: the saved types go to the columns of
+// the same name, never by place, and what no longer matches is said.
+TEST(ExcelImportColumnModel, SavedTypesFollowTheColumnNamesOfAChangedSheet) {
+    const auto saved = ExcelImportConfig::fromJsonString(
+        R"({"filePath":"f","sheetName":"S","columnNames":["id","memo","amount"],)"
+        R"("columnTypes":["string","string","numeric"],"columnDecimals":[0,0,3]})");
+    Model model = excelModelOf({{"id", "amount", "region"}, {"1", "2.5", "north"}, {"2", "7", "south"}});
+    const std::vector<std::string> changes = model.applyColumnTypesFromConfig(saved);
+    EXPECT_EQ(changes, (std::vector<std::string>{"missing \"memo\"", "new \"region\""}));
+    EXPECT_EQ(model.columnType(0), ExcelType::stringType);  // saved, though the cells are numbers
+    EXPECT_EQ(model.columnType(1), ExcelType::numeric);
+    EXPECT_EQ(model.resolvedDecimals(1), 3);
+    EXPECT_TRUE(model.columnTypeUserSet(1));
+    EXPECT_EQ(model.columnType(2), ExcelType::stringType);
+    EXPECT_FALSE(model.columnTypeUserSet(2));  // a new column gets a proposal, not a saved type
+
+    Model same = excelModelOf({{"id", "memo", "amount"}, {"1", "x", "2.5"}});
+    EXPECT_TRUE(same.applyColumnTypesFromConfig(saved).empty());
+    EXPECT_EQ(same.columnType(2), ExcelType::numeric);
+}
+
 TEST(ExcelImportColumnModel, TableNameSuggestions) {
     EXPECT_EQ(Model::suggestTableNameFromFileAndSheet("/d/Q1 Sales.xlsx", "Sheet1"), "Q1_Sales");
     EXPECT_EQ(Model::suggestTableNameFromFileAndSheet("C:\\d\\2024.xlsx", "North Region"), "t_2024_North_Region");

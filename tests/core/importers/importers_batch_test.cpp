@@ -233,6 +233,30 @@ TEST_F(ImportBatch, ACsvImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommand
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
 }
 
+// A CSV Import Data task whose file lost a column since the task was saved: the batch run fails
+// with a message naming the file and the column, and the table of the last run stays.
+TEST_F(ImportBatch, ACsvFileWhoseColumnsChangedFailsTheRunByNameAndKeepsTheTable) {
+    const std::string path = (dir_ / "suppliers.csv").string();
+    writeFile(path, "Id,Vendor,Amount\n1,Acme,10.5\n2,Bolt,7\n");
+    AnalyticsTask csv("t1", "Import Data", "", 0, "suppliers", Point{100, 100});
+    csv.inputData = "CSV|" + path + "|,";
+    csv.outputTableName = "suppliers";
+    csv.setOutputFields({AclField("Id", "Numeric", 1, 4, 0), AclField("Vendor", "Character", 5, 10),
+                         AclField("Amount", "Numeric", 15, 12, 2)});
+    saveFlowOf(csv);
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM suppliers"), "1|Acme|10.50\n2|Bolt|7.00\n");
+
+    writeFile(path, "Id,Amount\n1,11\n");
+    EXPECT_NE(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_NE(out.find("The columns of " + path + " no longer match the import settings: missing \"Vendor\"."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Binder Error"), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT * FROM suppliers"), "1|Acme|10.50\n2|Bolt|7.00\n");
+}
+
 // A Parquet Import Data task whose text amounts are typed as numbers: the run succeeds, and its
 // log and the command log say which values did not convert.
 TEST_F(ImportBatch, AParquetImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {

@@ -17,4 +17,11 @@ inline std::string queryText(DuckDbManager& manager, const std::string& query) {
     return out;
 }
 
+// A table's columns with their types, then its rows in stored order.
+inline std::string tableText(DuckDbManager& manager, const std::string& table) {
+    return queryText(manager, "SELECT column_name, data_type FROM information_schema.columns WHERE table_name = '" +
+                                  table + "' ORDER BY ordinal_position") +
+           queryText(manager, "SELECT * FROM main.\"" + table + "\" ORDER BY rowid");
+}
+
 }  // namespace fernhollow::testing

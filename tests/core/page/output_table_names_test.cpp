@@ -39,6 +39,10 @@ TEST(OutputTableNamesTest, PassThroughTasksFollowTheirUpstreamWhateverTheCanvasO
     for (auto& task : tasks) task.outputTableName = "stale";
     OutputTableNames::updateAll(tasks);
     EXPECT_EQ(tasks[2].outputTableName, "Task002");
+    EXPECT_EQ(tasks[1].outputTableName, "Task003");  // Define Field writes a table of its own
+    EXPECT_EQ(tasks[0].outputTableName, "Task003");
+    // An ACL script's DEFINE FIELD adds its field to the open table.
+    OutputTableNames::updateAll(tasks, true);
     EXPECT_EQ(tasks[1].outputTableName, "Task002");
     EXPECT_EQ(tasks[0].outputTableName, "Task002");
 }
@@ -48,8 +52,8 @@ TEST(OutputTableNamesTest, CustomNamesMissingUpstreamsAndCycles) {
                                      placedTask("2", TaskType::sortData, "Task002"),
                                      placedTask("3", TaskType::count, "Task003"),
                                      placedTask("4", TaskType::total, "Task004"),
-                                     placedTask("5", TaskType::defineField, "Task005"),
-                                     placedTask("6", TaskType::defineField, "Task006")};
+                                     placedTask("5", TaskType::setVariable, "Task005"),
+                                     placedTask("6", TaskType::setVariable, "Task006")};
     tasks[0].outputTableName = "Vendors_Filtered";
     tasks[1].outputTableName = "Vendors_Filtered";
     tasks[3].inputConnections = {"gone"};  // names no task: no table, never the first task's

@@ -125,7 +125,7 @@ TEST(SimpleGenerators, Append) {
          "-- Appending tables: Z, C\nCREATE OR REPLACE TABLE \"A\" AS\nSELECT * FROM \"Z\"\nUNION ALL BY NAME\n"
          "SELECT * FROM \"C\";\n"},
         {"single input, read through a pass-through task",
-         {{"O", TaskType::openTable, "Sales", {"F"}}, {"F", TaskType::defineField, "x|1", {"A"}},
+         {{"O", TaskType::openTable, "Sales", {"F"}}, {"F", TaskType::setVariable, "x|1", {"A"}},
           {"A", TaskType::append, ""}},
          "A", "medium", "CREATE OR REPLACE TABLE \"A\" AS\nSELECT * FROM \"Sales\";\n"},
         {"no inputs", {{"A", TaskType::append, ""}}, "A", "medium", "-- No tables specified for append operation\n"},
@@ -167,7 +167,7 @@ TEST(SimpleGenerators, ExportToExcelWritesTheApplicationCommandForTheTableThatHo
     const std::string text = section(tasks, "X", "high", std::nullopt);
     EXPECT_EQ(text.rfind("-- Task: X - Export to Excel\n"
                          "-- QXJ application command (not database). Interpreter routes EXPORT TO EXCEL to "
-                         "ExcelExportService.\nEXPORT TO EXCEL\nFROM Sales\n",
+                         "ExcelExportService.\nEXPORT TO EXCEL\nFROM D\n",
                          0),
               0u)
         << text;

@@ -32,14 +32,14 @@ struct ReadCase {
 
 TEST(TaskTableNames, ReadersFindTheTableThatHoldsTheRows) {
     const std::vector<ReadCase> cases = {
-        {"through one Define Field",
+        {"a Define Field hands on its own table, not the table it reads",
          {{"O", TaskType::openTable, "Sales", {"D"}}, {"D", TaskType::defineField, "x|1", {"S"}},
           {"S", TaskType::sortData, "x"}},
-         "S", "Sales"},
-        {"through two Define Fields",
+         "S", "D"},
+        {"two Define Fields: the second's table",
          {{"O", TaskType::openTable, "Sales", {"D1"}}, {"D1", TaskType::defineField, "x|1", {"D2"}},
           {"D2", TaskType::defineField, "y|2", {"S"}}, {"S", TaskType::sortData, "x"}},
-         "S", "Sales"},
+         "S", "D2"},
         {"a Count hands on the table it reads, not its result table",
          {{"O", TaskType::openTable, "Sales", {"E"}}, {"E", TaskType::extractData, "", {"C"}, 0, 0, "", "Big"},
           {"C", TaskType::count, "", {"S"}}, {"S", TaskType::sortData, "x"}},
@@ -71,13 +71,22 @@ TEST(TaskTableNames, ReadersFindTheTableThatHoldsTheRows) {
           {"S", TaskType::sortData, "x"}},
          "S", "Sales"},
         {"a cycle of pass-through tasks ends instead of looping",
-         {{"A", TaskType::defineField, "x|1", {"B"}}, {"B", TaskType::defineField, "y|1", {"A", "S"}},
+         {{"A", TaskType::setVariable, "x|1", {"B"}}, {"B", TaskType::setVariable, "y|1", {"A", "S"}},
           {"S", TaskType::sortData, "x"}},
          "S", "B"},
     };
     for (const ReadCase& c : cases) {
         EXPECT_EQ(readTable(makeFlow(c.flow), c.readerId), c.expected) << c.label;
     }
+}
+
+// An ACL script's DEFINE FIELD adds its field to the open table, so there a reader behind a
+// Define Field reads the table below it.
+TEST(TaskTableNames, AclScriptsReadThroughDefineFields) {
+    const auto tasks = makeFlow({{"O", TaskType::openTable, "Sales", {"D1"}}, {"D1", TaskType::defineField, "x|1", {"D2"}},
+                                 {"D2", TaskType::defineField, "y|2", {"S"}}, {"S", TaskType::sortData, "x"}});
+    const AnalyticsTaskModel& reader = byId(tasks, "S");
+    EXPECT_EQ(getAclTableNameForTask(reader, immediatePredecessorTask(reader, tasks), &tasks), "Sales");
 }
 
 TEST(TaskTableNames, WizardAndPrintReportImports) {

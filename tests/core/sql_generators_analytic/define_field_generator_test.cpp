@@ -1,5 +1,6 @@
-// Define Field: the new column is computed from the rows as they are, a redefined source column
-// keeps its original values, and running the flow again gives the same table.
+// Define Field: the new column is computed into the task's own table from the rows the source
+// holds now; the source is left as it is, so running the flow again gives the same table, and a
+// source that changed between runs gives the new rows' values.
 #include "core/sql_generators/define_field_generator.h"
 
 #include "analytic_flow.h"
@@ -62,34 +63,42 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DefineFieldRows,
     ::testing::Values(
         DefineCase{"RedefinedSourceComputedFromOldValues", "Amount|Amount * 1.1",
-                   "SELECT Id, ROUND(Amount, 6), Fee FROM ledger ORDER BY Id",
+                   "SELECT Id, ROUND(Amount, 6), Fee FROM Task002 ORDER BY Id",
                    {{"1", "11.0", "1.5"}, {"2", "22.0", "NULL"}, {"3", "33.0", "0.5"}, {"4", "44.0", "2.0"}}},
-        DefineCase{"NewField", "Net|Amount - Fee", "SELECT Id, Net FROM ledger",
+        DefineCase{"NewField", "Net|Amount - Fee", "SELECT Id, Net FROM Task002",
                    {{"1", "8.5"}, {"2", "NULL"}, {"3", "29.5"}, {"4", "38.0"}}},
         DefineCase{"Conditional", "Band|'low'|1|Amount < 15 or Fee is null|'first'|amount >= 40 and not Fee > 5|'top'",
-                   "SELECT Id, Band FROM ledger", {{"1", "first"}, {"2", "first"}, {"3", "low"}, {"4", "top"}}},
-        DefineCase{"StaticCarriesLastNonBlank", "LastCode||STATIC|Code|1", "SELECT Id, LastCode FROM ledger",
+                   "SELECT Id, Band FROM Task002", {{"1", "first"}, {"2", "first"}, {"3", "low"}, {"4", "top"}}},
+        DefineCase{"StaticCarriesLastNonBlank", "LastCode||STATIC|Code|1", "SELECT Id, LastCode FROM Task002",
                    {{"1", "A"}, {"2", "A"}, {"3", "A"}, {"4", "B"}}},
         DefineCase{"StaticNumericSource", "LastFee||STATIC|Fee|1",
-                   "SELECT Id, LastFee, typeof(LastFee) FROM ledger",
+                   "SELECT Id, LastFee, typeof(LastFee) FROM Task002",
                    {{"1", "1.5", "DOUBLE"}, {"2", "1.5", "DOUBLE"}, {"3", "0.5", "DOUBLE"}, {"4", "2.0", "DOUBLE"}}},
-        DefineCase{"FetchReadsTheNextRow", "NextAmount|Fetch(Amount, 1, 0)", "SELECT Id, NextAmount FROM ledger",
+        DefineCase{"FetchReadsTheNextRow", "NextAmount|Fetch(Amount, 1, 0)", "SELECT Id, NextAmount FROM Task002",
                    {{"1", "20.0"}, {"2", "30.0"}, {"3", "40.0"}, {"4", "0.0"}}},
         DefineCase{"ColumnOrderKeepsOtherColumns", "Fee|COALESCE(Fee, 0)",
-                   "SELECT column_name FROM (DESCRIBE ledger)", {{"Id"}, {"Amount"}, {"Code"}, {"Fee"}}}));
+                   "SELECT column_name FROM (DESCRIBE Task002)", {{"Id"}, {"Amount"}, {"Code"}, {"Fee"}}}));
 
-TEST(DefineFieldGenerator, SourceValuesSurviveInTheSideTable) {
+TEST(DefineFieldGenerator, ARerunReadsTheSourceAsItIsNowAndLeavesItUnchanged) {
     AnalyticTestDb db;
     db.run(kLedger);
     TaskModelList tasks = defineFlow("Amount|Amount * 2");
-    db.run(generateFor(tasks, 1, &tasks[0]));
-    db.run(generateFor(tasks, 1, &tasks[0]));
-    EXPECT_EQ(db.rows("SELECT _qxj_pos, _qxj_source_value FROM __qxj_define_field_source_ledger_Amount ORDER BY 1"),
-              (TextRows{{"1", "10.0"}, {"2", "20.0"}, {"3", "30.0"}, {"4", "40.0"}}));
-    EXPECT_EQ(db.rows("SELECT Amount FROM ledger"), (TextRows{{"20.0"}, {"40.0"}, {"60.0"}, {"80.0"}}));
+    const std::string sql = generateFor(tasks, 1, &tasks[0]);
+    db.run(sql);
+    EXPECT_EQ(db.rows("SELECT Id, Amount FROM Task002"),
+              (TextRows{{"1", "20.0"}, {"2", "40.0"}, {"3", "60.0"}, {"4", "80.0"}}));
+    // The source imported again: a row gone, one added, the rest in another order.
+    db.run("CREATE OR REPLACE TABLE ledger AS SELECT * FROM (VALUES (4, 41.0, 2.0, 'B'), (9, 5.0, NULL, 'C'), "
+           "(1, 10.0, 1.5, 'A'), (3, 30.0, 0.5, ' ')) v(Id, Amount, Fee, Code);");
+    db.run(sql);
+    EXPECT_EQ(db.rows("SELECT Id, Amount FROM Task002"),
+              (TextRows{{"4", "82.0"}, {"9", "10.0"}, {"1", "20.0"}, {"3", "60.0"}}));
+    EXPECT_EQ(db.rows("SELECT Id, Amount FROM ledger"),
+              (TextRows{{"4", "41.0"}, {"9", "5.0"}, {"1", "10.0"}, {"3", "30.0"}}));
+    EXPECT_EQ(db.rows("SELECT count(*) FROM duckdb_tables() WHERE table_name LIKE '__qxj%'"), (TextRows{{"0"}}));
 }
 
-TEST(DefineFieldGenerator, TwoDefineFieldsInARowBothAlterTheOpenedTable) {
+TEST(DefineFieldGenerator, TwoDefineFieldsInARowEachWriteTheirOwnTable) {
     AnalyticTestDb db;
     db.run(kLedger);
     TaskModelList tasks = defineFlow("Net|Amount - COALESCE(Fee, 0)", "Gross|Net * 2");
@@ -97,8 +106,9 @@ TEST(DefineFieldGenerator, TwoDefineFieldsInARowBothAlterTheOpenedTable) {
     const std::string second = generateFor(tasks, 2, &tasks[1]);
     db.run(generateFor(tasks, 1, &tasks[0]));
     db.run(second);
-    EXPECT_EQ(db.rows("SELECT Id, Net, Gross FROM ledger"),
+    EXPECT_EQ(db.rows("SELECT Id, Net, Gross FROM Task003"),
               (TextRows{{"1", "8.5", "17.0"}, {"2", "20.0", "40.0"}, {"3", "29.5", "59.0"}, {"4", "38.0", "76.0"}}));
+    EXPECT_EQ(db.rows("SELECT column_name FROM (DESCRIBE ledger)"), (TextRows{{"Id"}, {"Amount"}, {"Fee"}, {"Code"}}));
 }
 
 TEST(DefineFieldGenerator, ConversionAndMissingConfiguration) {

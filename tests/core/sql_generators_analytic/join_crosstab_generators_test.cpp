@@ -18,13 +18,13 @@ const char* kJoinFixture =
     "CREATE TABLE payments AS SELECT * FROM (VALUES (1, 'ACME trading ', 100.0), (1, 'Other', 5.0), "
     "(2, 'Bolt Supplies', 20.0), (4, 'Nobody', 1.0)) v(Id, Payee, Amount);";
 
-// Open Table vendors (P) and payments (S), each through a pass-through Define Field task that
-// has no output table of its own, into the join.
+// Open Table vendors (P) and payments (S), each through a pass-through task (Set Variable,
+// Comments) that has no output table of its own, into the join.
 TaskModelList joinFlow(const std::string& config) {
     TaskModelList tasks;
     tasks.push_back(makeTask("ov", "Task001", TaskType::openTable, "vendors", {"dv"}));
     tasks.push_back(makeTask("op", "Task002", TaskType::openTable, "payments", {"cp"}));
-    tasks.push_back(makeTask("dv", "Task003", TaskType::defineField, "", {"j"}));
+    tasks.push_back(makeTask("dv", "Task003", TaskType::setVariable, "", {"j"}));
     tasks.push_back(makeTask("cp", "Task004", TaskType::comments, "", {"j"}));
     tasks.push_back(makeTask("j", "Joined", TaskType::joinTable, config));
     tasks[2].availableFields = {AclField("Id", "Numeric", 0, 4), AclField("Vendor", "Character", 0, 20),

@@ -91,7 +91,7 @@ TEST(TaskDataViewerHandlerTest, OwnModeNamesTheTableOfEachKind) {
         {task("Export to Excel", "Task005", "", ".xlsx"), std::nullopt},
         {task("Export to Delimited", "Task006", "out"), "out"},
         {task("Open Table", "Task001", "x", "", "Sales 2024"), "Sales 2024"},
-        {task("Define Field", "Task007"), std::nullopt},
+        {task("Define Field", "Task007"), "Task007"},  // its own table
         {task("Comments", "Task008"), std::nullopt},
     };
     for (const auto& c : cases)

@@ -457,6 +457,8 @@ void CsvImportPreviewModel::applySavedOutputFields(const std::vector<AclField>& 
 }
 
 void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclField>& fields) {
+    std::map<std::size_t, TextDateFormat> savedDateFormats;
+    std::map<std::size_t, TextDateTimeFormat> savedDateTimeFormats;
     std::map<std::string, const AclField*> byName;
     for (const auto& field : fields) byName[field.name] = &field;
     for (std::size_t i = 0; i < columnNames_.size() && i < columnTypes_.size(); ++i) {
@@ -465,12 +467,22 @@ void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclFi
         const AclField& field = *found->second;
         columnTypes_[i] = columnTypeFromAclField(field.type);
         if (field.aclFieldType == kCsvDecimalCommaMark) decimalCommaChoice_ = true;
+        if (auto format = TextDateFormat::fromStorageId(csvFormatIdOfMark(field.aclFieldType, kCsvDateFormatMark))) {
+            savedDateFormats.insert_or_assign(i, *format);
+        }
+        if (auto format =
+                TextDateTimeFormat::fromStorageId(csvFormatIdOfMark(field.aclFieldType, kCsvDateTimeFormatMark))) {
+            savedDateTimeFormats.insert_or_assign(i, *format);
+        }
         if (decimals_.has(i) && field.type == "Numeric") {
             decimals_.values[i] = std::clamp(field.decimals.value_or(2), 0, 8);
             if (field.decimals) decimals_.chosen[i] = true;
         }
     }
     rebuildResolvedTypes();
+    // The formats the task was saved with, as the user last saw them.
+    for (const auto& [i, format] : savedDateFormats) dateFormats_.choose(i, format);
+    for (const auto& [i, format] : savedDateTimeFormats) dateTimeFormats_.choose(i, format);
     syncNumericDecimals();
 }
 
@@ -520,9 +532,16 @@ std::vector<AclField> CsvImportPreviewModel::buildOutputFields() const {
 
 std::vector<AclField> CsvImportPreviewModel::buildTaskOutputFields() const {
     std::vector<AclField> fields = buildOutputFields();
-    if (!decimalComma()) return fields;
-    for (AclField& field : fields) {
-        if (field.type == "Numeric") field.aclFieldType = kCsvDecimalCommaMark;
+    const bool comma = decimalComma();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const CsvPreviewColumnType type = resolvedColumnType(i);
+        if (type == CsvPreviewColumnType::numeric && comma) fields[i].aclFieldType = kCsvDecimalCommaMark;
+        if (type == CsvPreviewColumnType::date) {
+            fields[i].aclFieldType = kCsvDateFormatMark + resolvedDateFormat(i).storageId();
+        }
+        if (type == CsvPreviewColumnType::dateTime) {
+            fields[i].aclFieldType = kCsvDateTimeFormatMark + resolvedDateTimeFormat(i).storageId();
+        }
     }
     return fields;
 }

@@ -119,6 +119,10 @@ std::string csvReaderFailureSentence(const std::string& message, const std::stri
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
     refuseCsvLinesTheReaderDrops(file);
+    // The logged statements name the user's file: a replay converts it as it is then.
+    const auto namingTheFile = [&](const std::string& sql) {
+        return csvStatementNamingTheUsersFile(sql, import.path, file, import.shape);
+    };
     struct StageDropper {
         DuckDbManager& manager;
         ~StageDropper() {
@@ -132,10 +136,10 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     // Most files lose nothing: one statement makes the table and raises where a value would be
     // lost. It makes no column beside the table's own, and a failure leaves the stored table as it was.
     try {
-        manager.runLoggedCommand(kLogSource, buildCsvStrictImportSql(import.columns, import.samples, import.delimiter,
-                                                                     file.path, import.ignoreRows, import.table,
-                                                                     std::nullopt, import.header, import.fileColumns,
-                                                                     import.shape.quote));
+        manager.runLoggedCommand(
+            kLogSource, namingTheFile(buildCsvStrictImportSql(import.columns, import.samples, import.delimiter,
+                                                              file.path, import.ignoreRows, import.table, std::nullopt,
+                                                              import.header, import.fileColumns, import.shape.quote)));
         return {};
     } catch (const std::exception& error) {
         if (isQueryCancelledError(error)) throw;
@@ -151,7 +155,8 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
                                 import.table, std::nullopt, kCsvImportStageTable, false, import.header,
                                 import.fileColumns, import.shape.quote);
     try {
-        manager.runLoggedCommand(kLogSource, staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish));
+        manager.runLoggedCommand(kLogSource,
+                                 namingTheFile(staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish)));
     } catch (const std::exception& error) {
         dropTableLeftBehind(manager, import.table, staged);
         if (isQueryCancelledError(error)) throw;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/importers/import_cell_values.h"
+#include "core/importers/csv/csv_source_shape.h"
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_utils/column_type_utils.h"
@@ -160,9 +161,27 @@ void ExcelImportColumnModel::rebuildFormatCaches() {
     });
 }
 
-void ExcelImportColumnModel::applyColumnTypesFromConfig(const ExcelImportConfig& config) {
-    applyStoredColumnSettings(config, lists_, TextDateFormat::usMdySlash);
+std::vector<std::string> ExcelImportColumnModel::applyColumnTypesFromConfig(const ExcelImportConfig& config) {
+    syncColumnTypes();
+    const std::vector<std::string> now = resolvedColumnNames();
+    ImportColumnSettingLists saved;
+    applyStoredColumnSettings(config, saved, TextDateFormat::usMdySlash);
+    for (std::size_t j = 0; j < now.size() && j < lists_.types.size(); ++j) {
+        const auto at = std::find(config.columnNames.begin(), config.columnNames.end(), now[j]);
+        if (at == config.columnNames.end()) continue;
+        const auto i = static_cast<std::size_t>(at - config.columnNames.begin());
+        const auto take = [i, j](auto& to, const auto& from) {
+            if (!from.has(i) || !to.has(j) || j >= to.chosen.size()) return;
+            to.values[j] = from.values[i];
+            to.chosen[j] = from.isChosen(i);
+        };
+        take(lists_.types, saved.types);
+        take(lists_.dateFormats, saved.dateFormats);
+        take(lists_.dateTimeFormats, saved.dateTimeFormats);
+        take(lists_.decimals, saved.decimals);
+    }
     rebuildFormatCaches();
+    return csvColumnChanges(config.columnNames, now);
 }
 
 ColumnType ExcelImportColumnModel::columnType(std::size_t i) const {

@@ -35,7 +35,10 @@ public:
 
     void syncColumnTypes();
     void rebuildFormatCaches();
-    void applyColumnTypesFromConfig(const ExcelImportConfig& config);
+    // The saved settings of each column applied to the sheet's column of the same name, never by
+    // place; the sheet's other columns keep their proposals. Returns what no longer matches
+    // (csvColumnChanges of the saved names and the sheet's), empty when the columns are the same.
+    std::vector<std::string> applyColumnTypesFromConfig(const ExcelImportConfig& config);
 
     ColumnType columnType(std::size_t i) const;
     TextDateFormat resolvedDateFormat(std::size_t i) const;

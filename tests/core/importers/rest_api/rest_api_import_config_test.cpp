@@ -6,7 +6,7 @@
 namespace fernhollow {
 namespace {
 
-RestApiImportConfig fullConfig() {
+RestApiImportConfig fullRestApiConfig() {
     auto config = RestApiImportConfig::make("https://api.example.test/v1/items?key={{SECRET.Vendor.API}}",
                                             RestApiAuthMode::apiKeyHeader, "items", {"id", "amount", "booked", "note"},
                                             {"numeric", "numeric", "date", "ignore"}, {"data", "items"},
@@ -19,7 +19,7 @@ RestApiImportConfig fullConfig() {
 }
 
 TEST(RestApiImportConfig, WritesEveryFieldInOrderAndReadsItBack) {
-    const auto config = fullConfig();
+    const auto config = fullRestApiConfig();
     const std::string text = config.toJsonString();
     EXPECT_EQ(text,
               R"({"version":1,"url":"https://api.example.test/v1/items?key={{SECRET.Vendor.API}}","authMode":"api_key_header",)"
@@ -95,7 +95,7 @@ TEST(RestApiImportConfig, AuthModeReadsStorageStringsAndMemberNames) {
 }
 
 TEST(RestApiImportConfig, AnEmptySecretNameIsNotWritten) {
-    auto config = fullConfig();
+    auto config = fullRestApiConfig();
     config.secretName = "";
     EXPECT_FALSE(config.toJson().contains("secretName"));
     EXPECT_FALSE(RestApiImportConfig::fromJsonString(config.toJsonString()).secretName.has_value());
@@ -117,7 +117,7 @@ TEST(RestApiImportConfig, UnreadableConfigurationsFail) {
 }
 
 TEST(RestApiImportConfig, TheCommandCarriesTheTableInIntoOnly) {
-    const auto config = fullConfig().copyWith("it's \"mine\"");
+    const auto config = fullRestApiConfig().copyWith("it's \"mine\"");
     const auto payload = config.toCommandPayloadJson();
     EXPECT_FALSE(payload.contains("tableName"));
     EXPECT_EQ(RestApiImportConfig::fromJson(payload).tableName, "");
@@ -130,7 +130,7 @@ TEST(RestApiImportConfig, TheCommandCarriesTheTableInIntoOnly) {
 }
 
 TEST(RestApiImportConfig, CopyWithKeepsEverythingButTheName) {
-    auto config = fullConfig();
+    auto config = fullRestApiConfig();
     config.columnDecimalsExplicit = true;
     const auto copy = config.copyWith("other");
     EXPECT_EQ(copy.tableName, "other");
@@ -139,7 +139,7 @@ TEST(RestApiImportConfig, CopyWithKeepsEverythingButTheName) {
 }
 
 TEST(RestApiImportConfig, TheRowImporterGetsTheColumnSettings) {
-    auto config = fullConfig();
+    auto config = fullRestApiConfig();
     config.columnDecimalsExplicit = true;
     const JsonImportConfig json = restApiConfigToJsonColumnConfig(config);
     EXPECT_EQ(json.filePath, "");

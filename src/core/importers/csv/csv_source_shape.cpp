@@ -1,0 +1,125 @@
+#include "core/importers/csv/csv_source_shape.h"
+
+#include <algorithm>
+
+#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_import_sql.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace csv_import_preview_model_detail {
+std::string trimmedHeaderName(const std::string& text);
+}
+
+namespace {
+
+std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + quotedName(name);
+    return out;
+}
+
+std::ptrdiff_t placeOf(const std::vector<std::string>& names, const std::string& name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    return at == names.end() ? -1 : at - names.begin();
+}
+
+}  // namespace
+
+std::vector<std::string> csvWizardColumnNames(const std::vector<std::string>& headerCells) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < headerCells.size(); ++i) {
+        const std::string name = csv_import_preview_model_detail::trimmedHeaderName(headerCells[i]);
+        names.push_back(name.empty() ? "Column " + std::to_string(i + 1) : name);
+    }
+    return names;
+}
+
+std::vector<std::string> csvColumnChanges(const std::vector<std::string>& saved, const std::vector<std::string>& now) {
+    if (saved == now) return {};
+    std::vector<std::string> gone, added, renamed;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (placeOf(now, saved[i]) >= 0) continue;
+        // A new name in the same place is the column renamed.
+        if (i < now.size() && placeOf(saved, now[i]) < 0) {
+            renamed.push_back(quotedName(saved[i]) + " is now " + quotedName(now[i]));
+        } else {
+            gone.push_back(saved[i]);
+        }
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const bool renamedHere = i < saved.size() && placeOf(now, saved[i]) < 0;
+        if (placeOf(saved, now[i]) < 0 && !renamedHere) added.push_back(now[i]);
+    }
+    // Columns both have, in another order than the saved one.
+    std::vector<std::string> keptSaved, keptNow;
+    for (const std::string& name : saved) {
+        if (placeOf(now, name) >= 0) keptSaved.push_back(name);
+    }
+    for (const std::string& name : now) {
+        if (placeOf(saved, name) >= 0) keptNow.push_back(name);
+    }
+    std::vector<std::string> moved;
+    if (keptSaved != keptNow) {
+        for (std::size_t i = 0; i < keptSaved.size(); ++i) {
+            if (keptSaved[i] != keptNow[i]) moved.push_back(keptSaved[i]);
+        }
+    }
+    std::vector<std::string> changes;
+    if (!gone.empty()) changes.push_back("missing " + joinedNames(gone));
+    if (!added.empty()) changes.push_back("new " + joinedNames(added));
+    for (const std::string& rename : renamed) changes.push_back(rename);
+    if (!moved.empty()) changes.push_back("moved " + joinedNames(moved));
+    return changes;
+}
+
+CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
+                              const std::string& tableName) {
+    CsvSourceShape shape;
+    if (saved.empty()) return shape;
+    const std::size_t skip = static_cast<std::size_t>(std::max(0, csv.linesToSkip));
+    CsvFileHead head;
+    try {
+        head = readCsvFileHead(path, skip + 1, csv.shape);
+    } catch (const CsvFileReadError&) {
+        return shape;
+    }
+    if (head.lines.size() <= skip) return shape;
+    const std::vector<std::string> cells =
+        parseDelimitedCsvLine(head.lines[skip], normalizeCsvDelimiterForSql(csv.delimiter), csv.shape.quote);
+    std::string details;
+    if (csv.header) {
+        std::vector<std::string> savedNames;
+        for (const AclField& field : saved) savedNames.push_back(config_text::trim(field.name));
+        const std::vector<std::string> now = csvWizardColumnNames(cells);
+        shape.samePlaces = savedNames == now;
+        // Read by name, a file whose columns only moved or grew still reads right; one that lost a
+        // column to import does not.
+        bool lost = false;
+        for (const AclField& field : saved) {
+            lost |= field.type != "Ignore" && placeOf(now, config_text::trim(field.name)) < 0;
+        }
+        if (lost) {
+            for (const std::string& change : csvColumnChanges(savedNames, now)) {
+                details += (details.empty() ? "" : "; ") + change;
+            }
+        }
+    } else {
+        shape.samePlaces = cells.size() == saved.size();
+        if (!shape.samePlaces) {
+            details = "it has " + std::to_string(cells.size()) + " columns where the task was saved with " +
+                      std::to_string(saved.size());
+        }
+    }
+    if (!details.empty()) {
+        shape.message = "The columns of " + path + " no longer match the import settings: " + details +
+                        ". The table " + quotedName(tableName) +
+                        " was kept as it was. Open the Import Data task to review its columns.";
+    }
+    return shape;
+}
+
+}  // namespace fernhollow

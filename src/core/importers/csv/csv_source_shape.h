@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/records/acl_field.h"
+#include "core/sql_generators/import_data_input.h"
+
+namespace fernhollow {
+
+// The column names the wizard gives a CSV header: each cell trimmed, a blank one "Column <n>".
+std::vector<std::string> csvWizardColumnNames(const std::vector<std::string>& headerCells);
+
+// How the columns of a file now stand against the columns a task was saved with, by name: gone,
+// new, renamed in place, or in another order. Empty when they match.
+std::vector<std::string> csvColumnChanges(const std::vector<std::string>& saved, const std::vector<std::string>& now);
+
+// How a CSV file's header stands against an Import Data task's saved fields (ignored ones included,
+// as they hold the file's places). `samePlaces`: the header names the saved fields in their order
+// (without a header: as many columns), so the file can be read by place as the wizard read it.
+// `message`: a file the task cannot read as saved, a saved field to import gone from the header
+// (without a header: another number of columns), naming the file and the columns; none otherwise,
+// also for a file that cannot be read (the reader reports it).
+struct CsvSourceShape {
+    bool samePlaces = false;
+    std::optional<std::string> message;
+};
+CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
+                              const std::string& tableName);
+
+}  // namespace fernhollow
