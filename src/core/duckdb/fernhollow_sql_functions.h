@@ -11,6 +11,7 @@ namespace fernhollow {
 constexpr const char* kMayRoundSqlFunction = "fh_may_round";
 
 // Also read_xlsx (core/importers/excel/read_xlsx_table_function.h).
+//
 // fh_csv_text_file(path, encoding, quote): the file DuckDB's CSV reader is to read for the user's
 // file `path` read in `encoding` ("" to detect it) with `quote` ("" for none): the file itself,
 // or its UTF-8 copy made now from the file as it is (csvFileForReader). A logged import names the
