@@ -10,7 +10,7 @@ namespace fernhollow {
 // CSV import a tenth of its time.
 constexpr const char* kMayRoundSqlFunction = "fh_may_round";
 
-// Also read_xlsx (core/importers/excel/read_xlsx_table_function.h).
+// Also read_xlsx (core/importers/excel/read_xlsx_table_function.h), through a registrar.
 //
 // fh_csv_text_file(path, encoding, quote): the file DuckDB's CSV reader is to read for the user's
 // file `path` read in `encoding` ("" to detect it) with `quote` ("" for none): the file itself,
@@ -19,8 +19,13 @@ constexpr const char* kMayRoundSqlFunction = "fh_may_round";
 // <path>" for a missing file.
 constexpr const char* kCsvTextFileSqlFunction = "fh_csv_text_file";
 
-// Registers this system's own SQL functions in the database of `connection`; throws DuckDbException
-// when DuckDB refuses them.
+// Registers this system's own SQL functions in the database of `connection`, then those of the
+// registrars; throws DuckDbException when DuckDB refuses them.
 void registerFernhollowSqlFunctions(duckdb_connection connection);
+
+// Functions that live above this floor (fh_csv_text_file, read_xlsx) register themselves once, at
+// load, through a registrar that each connection then calls. Returns true, for a static initialiser.
+using SqlFunctionRegistrar = void (*)(duckdb_connection connection);
+bool addSqlFunctionRegistrar(SqlFunctionRegistrar registrar);
 
 }  // namespace fernhollow

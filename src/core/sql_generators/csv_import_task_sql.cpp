@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/importers/csv/csv_source_shape.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_utils/generator_text.h"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/importers/csv/csv_source_shape.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_google_sheets_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"

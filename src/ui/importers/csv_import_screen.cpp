@@ -20,7 +20,7 @@
 
 #include "core/acl/acl_project_parser.h"
 #include "core/duckdb/duckdb_manager.h"
-#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_reader_file.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 
-#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/records/acl_field.h"
 #include "ui/importers/import_wizard_page.h"

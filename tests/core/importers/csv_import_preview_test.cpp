@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/duckdb/duckdb_manager.h"
-#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "query_text.h"
 #include "support/test_support.h"

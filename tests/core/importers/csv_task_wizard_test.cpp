@@ -8,9 +8,9 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
-#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
-#include "core/importers/csv/csv_source_shape.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/sql_generator.h"

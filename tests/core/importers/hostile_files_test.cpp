@@ -11,7 +11,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
-#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/importers/excel/excel_workbook_loader.h"

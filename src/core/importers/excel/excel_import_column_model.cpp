@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/importers/import_cell_values.h"
-#include "core/importers/csv/csv_source_shape.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_utils/column_type_utils.h"

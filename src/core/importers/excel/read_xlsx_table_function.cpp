@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/duckdb/duckdb_exception.h"
+#include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/importers/excel/xlsx_archive.h"
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel/xlsx_workbook_parts.h"
@@ -509,5 +510,10 @@ void registerReadXlsxTableFunction(duckdb_connection connection) {
     duckdb_destroy_table_function(&function);
     if (state != DuckDBSuccess) throw DuckDbException(std::string("Could not register ") + kReadXlsxSqlFunction);
 }
+
+namespace {
+// Every connection the application opens has read_xlsx beside the system's other functions.
+[[maybe_unused]] const bool readXlsxRegistered = addSqlFunctionRegistrar(&registerReadXlsxTableFunction);
+}  // namespace
 
 }  // namespace fernhollow

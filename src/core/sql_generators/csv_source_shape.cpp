@@ -1,8 +1,8 @@
-#include "core/importers/csv/csv_source_shape.h"
+#include "core/sql_generators/csv_source_shape.h"
 
 #include <algorithm>
 
-#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/utils/config_text.h"
 

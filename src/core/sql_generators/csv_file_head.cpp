@@ -1,4 +1,4 @@
-#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_file_head.h"
 
 #include <cerrno>
 #include <cstring>
