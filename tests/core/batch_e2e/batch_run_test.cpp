@@ -660,15 +660,19 @@ TEST(BatchRun, ASecretPlaceholderInAScriptIsRefusedAndItsValueLandsNowhere) {
     project.addScript("s1", "Leak", "CREATE TABLE leaked AS SELECT '{{SECRET.ERP_Prod.password}}' AS p");
     project.addScript("s2", "Credential", "CREATE SECRET erp_http (TYPE http, BEARER_TOKEN '{{SECRET.ERP_Prod.password}}')");
 
+    // A batch run refuses the placeholder in any SQL, a CREATE SECRET of the user's included: DuckDB
+    // would show the value again (duckdb_secrets()); importers use the credential themselves.
+    const std::string refused = "A secret placeholder ({{SECRET...}}) is resolved only in an importer's settings";
     const auto leak = project.run({project.path(), "--run-script", "Leak", "--batch"});
     EXPECT_EQ(leak.exitCode, 5) << leak.out;
-    EXPECT_NE(leak.out.find("is resolved only where a credential is used"), std::string::npos) << leak.out;
+    EXPECT_NE(leak.out.find(refused), std::string::npos) << leak.out;
     const auto credential = project.run({project.path(), "--run-script", "Credential", "--batch"});
-    EXPECT_EQ(credential.exitCode, 0) << credential.out;
+    EXPECT_EQ(credential.exitCode, 5) << credential.out;
+    EXPECT_NE(credential.out.find(refused), std::string::npos) << credential.out;
 
     EXPECT_EQ(project.scalar("SELECT count(*) FROM information_schema.tables WHERE table_name = 'leaked'"), "0");
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE 'CREATE SECRET erp_http%{{SECRET.ERP_Prod.password}}%' "
-                             "AND status = 'success'"), "1");
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE 'CREATE SECRET erp_http%' "
+                             "AND status = 'success'"), "0");
     for (const auto& output : {leak.out, credential.out}) EXPECT_EQ(output.find(value), std::string::npos) << output;
     std::ifstream in(project.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -123,7 +123,8 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     EXPECT_EQ(saved.sourceTable, "payments");
     EXPECT_EQ(saved.tableName, "payments_in");
     EXPECT_EQ(saved.destinationColumns, (std::vector<std::string>{"id", "amount", "paid"}));
-    EXPECT_EQ(saved.columnTypes, (std::vector<std::string>{"INTEGER", "DECIMAL(18, 2)", "DATE"}));
+    // A text column chosen as Decimal: the widest precision DuckDB holds exactly, the two decimals chosen.
+    EXPECT_EQ(saved.columnTypes, (std::vector<std::string>{"INTEGER", "DECIMAL(28, 2)", "DATE"}));
 }
 
 }  // namespace

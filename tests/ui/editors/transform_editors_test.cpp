@@ -195,11 +195,20 @@ TEST(DefineFieldEditor, ConditionsRoundTripAndTheFlowRunsInBatch) {
     BatchProjectFile project({"CREATE TABLE Sales AS SELECT * FROM (VALUES (50.0, 'a', DATE '2024-01-01'), "
                               "(500.0, 'b', DATE '2024-01-02'), (5000.0, 'c', DATE '2024-01-03')) v(Amount, Vendor, Posted)"});
     ASSERT_EQ(project.run(flow.model.tasks(), flow.model.connections()), 0);
-    const DbRows rows2 = project.rows("SELECT Band FROM Sales ORDER BY Amount");
-    ASSERT_EQ(rows2.size(), 3u);
-    EXPECT_EQ(dbValueText(rows2[0].value(0)), "low");
-    EXPECT_EQ(dbValueText(rows2[1].value(0)), "mid");
-    EXPECT_EQ(dbValueText(rows2[2].value(0)), "high");
+    // The field lands in the task's own table; the table it reads keeps its columns.
+    EXPECT_EQ(project.rows("SELECT * FROM information_schema.columns WHERE table_name = 'Sales' AND column_name = 'Band'").size(),
+              0u);
+    // The task's own table and whatever follows it carry the field.
+    const DbRows defined = project.rows("SELECT table_name FROM information_schema.columns WHERE column_name = 'Band'");
+    ASSERT_FALSE(defined.empty());
+    for (const auto& table : defined) {
+        const DbRows bands =
+            project.rows("SELECT Band FROM \"" + dbValueText(table.value(0)) + "\" ORDER BY Amount");
+        ASSERT_EQ(bands.size(), 3u) << dbValueText(table.value(0));
+        EXPECT_EQ(dbValueText(bands[0].value(0)), "low");
+        EXPECT_EQ(dbValueText(bands[1].value(0)), "mid");
+        EXPECT_EQ(dbValueText(bands[2].value(0)), "high");
+    }
 }
 
 TEST(DefineFieldEditor, AStaticFieldTakesItsSourcesTypeWithoutACheck) {

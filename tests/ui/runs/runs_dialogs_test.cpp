@@ -216,7 +216,7 @@ TEST(RunsDialogs, ManualSqlShowsItsResults) {
 }
 
 // Typed as an auditor would: the value must not reach a table, the dialogs or the log.
-TEST(RunsDialogs, ManualSqlRefusesASecretPlaceholderOutsideACredentialStatement) {
+TEST(RunsDialogs, ManualSqlRefusesASecretPlaceholder) {
     RunsWindow ui;
     const std::string value = "Wm4-erp-pass";
     SecretsRepository(DpapiSecretEncryption::instance())
@@ -228,7 +228,7 @@ TEST(RunsDialogs, ManualSqlRefusesASecretPlaceholderOutsideACredentialStatement)
 
     auto* failed = waitFor<QDialog>("scriptFailedDialog");
     const QString error = failed->findChild<QLabel*>("scriptFailedError")->text();
-    EXPECT_TRUE(error.contains("is resolved only where a credential is used")) << error.toStdString();
+    EXPECT_TRUE(error.contains("A secret placeholder ({{SECRET...}}) is resolved only in an importer's settings")) << error.toStdString();
     EXPECT_FALSE(error.contains(QString::fromStdString(value)));
     testing::saveScreenshot(failed, "runs", "manual_sql_secret_refused");
     QTest::mouseClick(failed->findChild<QPushButton*>("scriptFailedDialogOk"), Qt::LeftButton);

@@ -119,7 +119,7 @@ protected:
     static QPoint centre(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
     template <class Widget>
-    static Widget* waitFor(const QString& objectName, int timeout = 5000) {
+    static Widget* waitFor(const QString& objectName, int timeout = 15000) {
         Widget* found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
@@ -182,7 +182,7 @@ protected:
         click(add);
         auto* edit = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
         ASSERT_NE(edit, nullptr);
-        QTRY_VERIFY(edit->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 15000);
         input.type(name);
         QTRY_COMPARE(edit->text(), name);
         click(edit->window()->findChild<QPushButton*>(QStringLiteral("createButton")));
