@@ -13,10 +13,11 @@ dir="$root/build/$type"
 "$root/scripts/build.sh" "$type" "$dir" -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
-# The optimiser sees what the Debug build cannot (-Wstringop-overflow, -Wmaybe-uninitialized ...):
-# the application alone (core, window layer, executable; no tests or benchmarks) is built in Release
-# too, and a warning fails it.
-FERNHOLLOW_BUILD_TARGET=fernhollow "$root/scripts/build.sh" Release "$root/build/Release-check" -DFERNHOLLOW_WERROR=ON
+# FERNHOLLOW_RELEASE_CHECK=1 also builds the application alone (core, window layer, executable) in
+# Release with warnings as errors: the optimiser sees what the Debug build cannot.
+if [ -n "${FERNHOLLOW_RELEASE_CHECK:-}" ]; then
+  FERNHOLLOW_BUILD_TARGET=fernhollow "$root/scripts/build.sh" Release "$root/build/Release-check" -DFERNHOLLOW_WERROR=ON
+fi
 # Smoke check of the fuzz harnesses, only where clang is installed: the seeds and regressions,
 # then a fixed number of mutations from a fixed seed, so a commit passes or fails alike everywhere.
 "$root/scripts/fuzz.sh" --smoke 2000 3

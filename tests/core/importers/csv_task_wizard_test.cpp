@@ -3,6 +3,7 @@
 // message naming the file and the columns, and the old table stays.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -266,7 +267,18 @@ TEST_F(CsvTaskWizardTest, AReplayReadsTheUsersFileAsItIsNow) {
     EXPECT_EQ(logged.find("fernhollow-csv-text"), std::string::npos) << logged;
 
     writeFile(path, "Name,Amount\nCaf\xe9,12\nTh\xe9,3\n");
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / "fernhollow-csv-text");
+    // Only this file's UTF-8 copies go (named after a hash of its path): tests running beside this
+    // one read their own copies from the same folder.
+    {
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016zx",
+                      std::hash<std::string>{}(std::filesystem::absolute(path).lexically_normal().string()));
+        std::error_code ec;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::temp_directory_path() / "fernhollow-csv-text", ec)) {
+            if (entry.path().filename().string().rfind(hash, 0) == 0) std::filesystem::remove(entry.path(), ec);
+        }
+    }
     manager_.execute(logged);
     EXPECT_EQ(rowsOf("SELECT * FROM main.wizard ORDER BY rowid"), "Caf\xc3\xa9|12\nTh\xc3\xa9|3\n");
 
