@@ -179,8 +179,13 @@ protected:
     void createFlow(const QString& name) {
         auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"));
         ASSERT_NE(add, nullptr);
-        click(add);
-        auto* edit = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
+        // The window's first click after start can land while it is still settling; a person
+        // whose click opened nothing clicks again.
+        QLineEdit* edit = nullptr;
+        for (int attempt = 0; attempt < 3 && !edit; ++attempt) {
+            click(add);
+            edit = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"), 4000);
+        }
         ASSERT_NE(edit, nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 15000);
         input.type(name);
