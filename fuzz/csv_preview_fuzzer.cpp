@@ -7,7 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "core/importers/csv/csv_file_head.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "fuzz_support.h"
 
