@@ -207,6 +207,21 @@ TEST(ColumnChart, ThinsManyCategoryLabelsSoNoneOverlap) {
     expectApart(bottom, true);
 }
 
+// A short preview still labels its value axis at two round steps at least, apart, never one.
+TEST(ColumnChart, AShortValueAxisKeepsTwoLabels) {
+    const std::vector<ChartResultRow> rows{row("North", 2000), row("South", 900), row("East", 1500)};
+    for (const int height : {180, 220, 300, 460}) {
+        auto* renderer = new CategoryChartRenderer(chartConfig(VisualizationChartType::column), rows);
+        ChartHost host(renderer, 640, height);
+        if (height == 180) host.save(QStringLiteral("column_short_value_axis"));
+        auto* plot = qobject_cast<XyChartView*>(renderer->chart());
+        ASSERT_NE(plot, nullptr);
+        const auto left = plot->leftLabels();
+        EXPECT_GE(left.size(), 2u) << height;
+        expectApart(left, false);
+    }
+}
+
 TEST(ColumnChart, OneRowFillsSevenTenthsOfThePlot) {
     auto config = chartConfig(VisualizationChartType::column);
     config.showLegend = false;

@@ -19,6 +19,26 @@ constexpr double kDotReach = 4;         // pixels beyond a scatter dot's edge th
 
 bool near(double a, double b, double scale) { return std::fabs(a - b) <= std::max(1e-12, std::fabs(scale) * 1e-9); }
 
+constexpr double kMinTickGap = 22;  // pixels: a label's height and a little air
+
+// Steps land on round values, so a short axis may hold only one step strictly inside its range
+// (0 to 2,200 in steps of 2,000): a finer round step is taken while the labels still fit.
+double autoInterval(double min, double max, double pixels, double spacing) {
+    const double range = max - min;
+    double count = std::max(1.0, pixels / spacing);
+    double interval = niceInterval(range, count);
+    const auto inside = [&](double step) {
+        return std::ceil(max / step - 1e-9) - std::floor(min / step + 1e-9) - 1;
+    };
+    for (int finer = 0; finer < 3 && inside(interval) < 2; ++finer) {
+        count *= 2;
+        const double next = niceInterval(range, count);
+        if (!(next < interval) || pixels * next / range < kMinTickGap) break;
+        interval = next;
+    }
+    return interval;
+}
+
 QPainterPath linePath(const std::vector<QPointF>& points, LineShape shape) {
     QPainterPath path;
     if (points.empty()) return path;
@@ -133,7 +153,7 @@ std::vector<double> XyChartView::ticks(double min, double max, const AxisSide& s
         values.push_back(min);
         return values;
     }
-    const double interval = side.interval.value_or(niceInterval(max - min, std::max(1.0, pixels / spacing)));
+    const double interval = side.interval.value_or(autoInterval(min, max, pixels, spacing));
     if (!(interval > 0)) return values;
     const double first = std::ceil(min / interval - 1e-9) * interval;
     for (double v = first; v <= max + interval * 1e-9 && values.size() < 2000; v += interval) {
