@@ -27,10 +27,6 @@ std::string describe(std::string name) {
     return "a key or token (" + name + ")";
 }
 
-void addOnce(std::vector<std::string>& list, std::string item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
-}
-
 }  // namespace
 
 AlteryxScrubbedText AlteryxCredentialScrub::scrub(std::string_view configXml) {
@@ -61,7 +57,7 @@ AlteryxScrubbedText AlteryxCredentialScrub::scrub(std::string_view configXml) {
             if (pass.keepName) {
                 rewritten += name + (pass.pattern == &headerLine ? ": " : "=") + kLeftOut;
             }
-            addOnce(out.dropped, describe(name));
+            config_text::appendOnce(out.dropped, describe(name));
             copied = match->end;
             offset = std::max(match->end, match->start + 1);
         }

@@ -169,9 +169,7 @@ private:
             const std::string what = known ? std::string(name) + " with " + std::to_string(arguments.size()) +
                                                  (arguments.size() == 1 ? " argument" : " arguments")
                                            : std::string(name);
-            bool seen = false;
-            for (const auto& earlier : out_.unknown) seen |= earlier == what;
-            if (!seen) out_.unknown.push_back(what);
+            config_text::appendOnce(out_.unknown, what);
             return std::string(name) + "(" + config_text::join(arguments, ", ") + ")";
         }
         const std::string sql = fillTemplate(row->duckDb, arguments);

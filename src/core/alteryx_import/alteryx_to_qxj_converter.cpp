@@ -27,6 +27,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A review's sentence added to its note; a note that only said there was nothing to do gives way.
+void appendReviewSentence(std::string& note, const std::string& sentence) {
+    note = (note == "Nothing to do." ? std::string() : note + " ") + sentence;
+}
+
 constexpr const char* kNotPlaced = "— (not placed)";
 constexpr std::size_t kCommentConfigLimit = 1200;
 constexpr double kFalseTaskDrop = 40;
@@ -247,7 +252,7 @@ private:
             AlteryxClassification review = AlteryxToolDispatch::classifyMappedTool(tool, *task);
             if (!expressions.empty()) {
                 review.outcome = AlteryxImportOutcome::needsAttention;
-                review.note = (review.note == "Nothing to do." ? std::string() : review.note + " ") + expressions.note();
+                appendReviewSentence(review.note, expressions.note());
             }
             const std::string type = task->value("type", std::string());
             toolTask_[tool.toolId] = taskId;
@@ -271,9 +276,9 @@ private:
             if (kindName == "Join") noteUnjoinedOutputs(tool.toolId, outcome);
             if (const std::string missing = fieldsMadeByUnconvertedTools(tool); !missing.empty()) {
                 outcome.outcome = AlteryxImportOutcome::needsAttention;
-                outcome.note = (outcome.note == "Nothing to do." ? std::string() : outcome.note + " ") + "Reads " +
-                               missing + ", which no converted task makes: the task cannot compute what the tool "
-                                         "computed until that field is made.";
+                appendReviewSentence(outcome.note, "Reads " + missing +
+                                                       ", which no converted task makes: the task cannot compute what "
+                                                       "the tool computed until that field is made.");
             }
             addRow(tool, label, taskId, outcome.outcome, outcome.note);
             ++taskCount_;
@@ -466,11 +471,7 @@ private:
         if (tool.configXml && !config_text::isBlank(*tool.configXml)) {
             text += "Configuration:\n";
             AlteryxScrubbedText scrubbed = AlteryxCredentialScrub::scrub(*tool.configXml);
-            for (auto& item : scrubbed.dropped) {
-                if (std::find(droppedCredentials.begin(), droppedCredentials.end(), item) == droppedCredentials.end()) {
-                    droppedCredentials.push_back(std::move(item));
-                }
-            }
+            for (auto& item : scrubbed.dropped) config_text::appendOnce(droppedCredentials, std::move(item));
             text += utf8Prefix(scrubbed.text, kCommentConfigLimit) + "\n";
         }
         while (!text.empty() && config_text::isBlankChar(text.back())) text.pop_back();

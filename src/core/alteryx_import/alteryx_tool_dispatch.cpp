@@ -146,8 +146,7 @@ std::string AlteryxMappingContext::expression(std::string_view alteryxExpression
     if (expressionReview) {
         for (auto& plus : translated.undecidedPlus) expressionReview->undecidedPlus.push_back(std::move(plus));
         for (auto& name : translated.unknownFunctions) {
-            auto& known = expressionReview->unknownFunctions;
-            if (std::find(known.begin(), known.end(), name) == known.end()) known.push_back(std::move(name));
+            config_text::appendOnce(expressionReview->unknownFunctions, std::move(name));
         }
         if (translated.unreadable) {
             expressionReview->unreadable.push_back(config_text::trim(AlteryxFieldSanitize::decodeXmlEntities(

@@ -693,18 +693,6 @@ bool DuckDbManager::excelExtensionLoaded() const { return excelExtensionLoaded_;
 
 namespace {
 
-const std::string& loggedText(const std::string& sql, const LoggedCommandOptions& options) {
-    return options.loggedSql ? *options.loggedSql : sql;
-}
-
-std::string loggedError(const std::exception& error, const LoggedCommandOptions& options) {
-    return options.redactError ? options.redactError(error.what()) : std::string(error.what());
-}
-
-}  // namespace
-
-namespace {
-
 // Marks the log's own writes (and the transaction around a statement) as beyond a stop request.
 class LogWritesScope {
 public:
@@ -830,7 +818,7 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     if (logger_) {
         LogWritesScope scope(logWritesRunning_);
         try {
-            logId = logger_->logBefore(source, loggedText(sql, options), options.flowId, options.stepId);
+            logId = logger_->logBefore(source, sql, options.flowId, options.stepId);
         } catch (const std::exception& error) {
             consolePrint(std::string("Warning: Failed to log before command: ") + error.what());
         }
@@ -840,7 +828,7 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     if (!attempt) attempt = runLoggedStatement(sql, options, {logId, false});
     try {
         TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source,
-                                                  loggedText(sql, options), attempt->statements);
+                                                  sql, attempt->statements);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
     }
@@ -853,7 +841,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runDeferredLogCommand
     // Several statements run as one transaction, whose BEGIN and COMMIT find nothing held back.
     const bool severalStatements = statementTypes(sql).size() > 1;
     if (holdsDeferredLogRows() && (severalStatements || mayTouchDeferredLog(sql))) writeDeferredLogRows();
-    CommandLogJournalEntry entry{nextEpochMicrosId(), utcNowMicros(),  source, loggedText(sql, options),
+    CommandLogJournalEntry entry{nextEpochMicrosId(), utcNowMicros(),  source, sql,
                                  options.flowId,      options.stepId,  std::nullopt};
     {
         LogWritesScope scope(logWritesRunning_);
@@ -874,7 +862,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runDeferredLogCommand
     } catch (const std::exception& error) {
         if (severalStatements) rollbackOwnTransaction();
         entry.outcome = CommandLogJournalOutcome{
-            {millisecondsSince(started), std::nullopt, std::nullopt, "error", loggedError(error, options), std::nullopt}, {}, {}};
+            {millisecondsSince(started), std::nullopt, std::nullopt, "error", std::string(error.what()), std::nullopt}, {}, {}};
         holdFinishedRow(std::move(entry));
         throw;
     }
@@ -965,7 +953,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
         if (oneTransaction) rollbackOwnTransaction();
         if (logId >= 0 && logger_) {
             LogWritesScope scope(logWritesRunning_);
-            logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", loggedError(error, options));
+            logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", std::string(error.what()));
         }
         throw;
     }

@@ -34,10 +34,6 @@ struct LoggedCommandOptions {
     std::optional<std::string> flowId{};
     std::optional<std::string> scriptId{};
     std::optional<std::string> stepId{};
-    // The text the command log and provenance keep when the one run holds secret values.
-    std::optional<std::string> loggedSql{};
-    // Masks secret values in an error text before the command log keeps it.
-    std::function<std::string(const std::string&)> redactError{};
     // False: a query's rows are hashed and counted while they stream, and none is kept.
     bool keepRows = true;
 };

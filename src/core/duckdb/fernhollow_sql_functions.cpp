@@ -42,12 +42,6 @@ void mayRound(duckdb_function_info, duckdb_data_chunk input, duckdb_vector outpu
     }
 }
 
-struct LogicalType {
-    explicit LogicalType(duckdb_type type) : type(duckdb_create_logical_type(type)) {}
-    ~LogicalType() { duckdb_destroy_logical_type(&type); }
-    duckdb_logical_type type;
-};
-
 std::vector<SqlFunctionRegistrar>& registrars() {
     static std::vector<SqlFunctionRegistrar> list;
     return list;
@@ -63,9 +57,9 @@ bool addSqlFunctionRegistrar(SqlFunctionRegistrar registrar) {
 void registerFernhollowSqlFunctions(duckdb_connection connection) {
     duckdb_scalar_function function = duckdb_create_scalar_function();
     duckdb_scalar_function_set_name(function, kMayRoundSqlFunction);
-    const LogicalType text(DUCKDB_TYPE_VARCHAR);
-    const LogicalType places(DUCKDB_TYPE_INTEGER);
-    const LogicalType answer(DUCKDB_TYPE_BOOLEAN);
+    const DuckDbLogicalType text(DUCKDB_TYPE_VARCHAR);
+    const DuckDbLogicalType places(DUCKDB_TYPE_INTEGER);
+    const DuckDbLogicalType answer(DUCKDB_TYPE_BOOLEAN);
     duckdb_scalar_function_add_parameter(function, text.type);
     duckdb_scalar_function_add_parameter(function, places.type);
     duckdb_scalar_function_set_return_type(function, answer.type);

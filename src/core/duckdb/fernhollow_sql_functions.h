@@ -4,6 +4,15 @@
 
 namespace fernhollow {
 
+// A DuckDB logical type, destroyed with its scope; what a function registration borrows.
+struct DuckDbLogicalType {
+    explicit DuckDbLogicalType(duckdb_type type) : type(duckdb_create_logical_type(type)) {}
+    ~DuckDbLogicalType() { duckdb_destroy_logical_type(&type); }
+    DuckDbLogicalType(const DuckDbLogicalType&) = delete;
+    DuckDbLogicalType& operator=(const DuckDbLogicalType&) = delete;
+    duckdb_logical_type type;
+};
+
 // fh_may_round(text, decimals): the text of a number has more characters after its first point
 // than `decimals`, or an exponent mark (e or E), so that its cast to that many decimals may round
 // it. NULL for a NULL argument. A byte loop, where the same test in SQL's string functions costs a

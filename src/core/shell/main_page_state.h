@@ -46,6 +46,11 @@ public:
     const std::optional<std::string>& aclProjectName() const { return aclProjectName_; }
     void setAclProject(const std::optional<std::string>& path);
 
+    // The project the current mode works in: the ACL project in ACL mode, else the own one.
+    const std::optional<std::string>& openProjectPath() const {
+        return mode() == AppMode::ACL_Analytics ? aclProjectPath_ : projectDbPath_;
+    }
+
     // The ACL project's four sidebar lists, as the project file names them.
     struct AclProjectLists {
         std::vector<std::string> tables;

@@ -182,7 +182,7 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
         trace(tracePrefix(n) + "WARNING: Command does not match known SQL patterns, but attempting to execute anyway: " +
               oneLinePreview(resolved, 100) + "...");
     }
-    LoggedCommandOptions options{ids.flowId, ids.scriptId, ids.stepId, std::nullopt, nullptr};
+    LoggedCommandOptions options{ids.flowId, ids.scriptId, ids.stepId};
     try {
         QueryResult result = manager.runLoggedCommand(source, resolved, options);
         if (!result.rows.empty()) {

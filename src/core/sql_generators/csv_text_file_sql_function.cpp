@@ -55,10 +55,9 @@ void csvTextFile(duckdb_function_info info, duckdb_data_chunk input, duckdb_vect
 void registerCsvTextFile(duckdb_connection connection) {
     duckdb_scalar_function function = duckdb_create_scalar_function();
     duckdb_scalar_function_set_name(function, kCsvTextFileSqlFunction);
-    duckdb_logical_type text = duckdb_create_logical_type(DUCKDB_TYPE_VARCHAR);
-    for (int i = 0; i < 3; ++i) duckdb_scalar_function_add_parameter(function, text);
-    duckdb_scalar_function_set_return_type(function, text);
-    duckdb_destroy_logical_type(&text);
+    const DuckDbLogicalType text(DUCKDB_TYPE_VARCHAR);
+    for (int i = 0; i < 3; ++i) duckdb_scalar_function_add_parameter(function, text.type);
+    duckdb_scalar_function_set_return_type(function, text.type);
     duckdb_scalar_function_set_function(function, csvTextFile);
     const duckdb_state state = duckdb_register_scalar_function(connection, function);
     duckdb_destroy_scalar_function(&function);

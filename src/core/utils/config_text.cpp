@@ -1,5 +1,6 @@
 #include "core/utils/config_text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace fernhollow::config_text {
@@ -56,6 +57,10 @@ std::string join(const std::vector<std::string>& parts, std::string_view delimit
         out += parts[i];
     }
     return out;
+}
+
+void appendOnce(std::vector<std::string>& list, std::string item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
 std::vector<std::string> trimmedParts(std::string_view text, char delimiter) {

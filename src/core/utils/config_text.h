@@ -20,6 +20,8 @@ std::string toUpper(std::string_view text);
 // Splits at every occurrence of the delimiter; "" gives one empty part.
 std::vector<std::string> split(std::string_view text, char delimiter);
 std::string join(const std::vector<std::string>& parts, std::string_view delimiter);
+// Appends the item unless the list already holds it.
+void appendOnce(std::vector<std::string>& list, std::string item);
 
 // Field-list forms of a comma-separated text.
 // Trimmed parts: every part trimmed, empty ones dropped.

@@ -13,7 +13,8 @@ QPointF qt(Point p) {
     return QPointF(p.x, p.y);
 }
 
-QColor withAlpha(QColor color, double opacity) {
+// The color made more transparent: its own opacity times the given one.
+QColor scaledAlpha(QColor color, double opacity) {
     color.setAlphaF(std::clamp(opacity, 0.0, 1.0) * color.alphaF());
     return color;
 }
@@ -29,17 +30,17 @@ void softStroke(QPainter& painter, const QPainterPath& path, const QColor& color
     constexpr int kLayers = 4;
     for (int i = kLayers; i >= 1; --i) {
         const double spread = sigma * i / kLayers;
-        QPen pen(withAlpha(color, 1.0 / (kLayers + 1)), width + 2 * spread, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(scaledAlpha(color, 1.0 / (kLayers + 1)), width + 2 * spread, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.strokePath(path, pen);
     }
-    painter.strokePath(path, QPen(withAlpha(color, 0.5), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(path, QPen(scaledAlpha(color, 0.5), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 void softDisc(QPainter& painter, QPointF centre, double radius, const QColor& color, double sigma) {
     QRadialGradient gradient(centre, radius + sigma);
     gradient.setColorAt(0.0, color);
-    gradient.setColorAt(radius / (radius + sigma), withAlpha(color, 0.6));
-    gradient.setColorAt(1.0, withAlpha(color, 0.0));
+    gradient.setColorAt(radius / (radius + sigma), scaledAlpha(color, 0.6));
+    gradient.setColorAt(1.0, scaledAlpha(color, 0.0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(centre, radius + sigma, radius + sigma);
@@ -88,12 +89,12 @@ void ConnectorPainter::paintBadge(QPainter& painter, QPointF centre, const QStri
 
 void ConnectorPainter::paintDropGlow(QPainter& painter, const QPainterPath& path, const ConnectorCurve& curve,
                                      const QColor& color, double t) {
-    softStroke(painter, path, withAlpha(color, 0.25 + 0.45 * t), 14 + 12 * t, 10 + 8 * t);
-    softStroke(painter, path, withAlpha(towardsWhite(color, 0.35 + 0.4 * t), 0.55 + 0.4 * t), 5 + 4 * t, 4);
-    painter.strokePath(path, QPen(withAlpha(Qt::white, 0.35 + 0.55 * t), 2 + 1.5 * t, Qt::SolidLine, Qt::RoundCap));
+    softStroke(painter, path, scaledAlpha(color, 0.25 + 0.45 * t), 14 + 12 * t, 10 + 8 * t);
+    softStroke(painter, path, scaledAlpha(towardsWhite(color, 0.35 + 0.4 * t), 0.55 + 0.4 * t), 5 + 4 * t, 4);
+    painter.strokePath(path, QPen(scaledAlpha(Qt::white, 0.35 + 0.55 * t), 2 + 1.5 * t, Qt::SolidLine, Qt::RoundCap));
     if (curve.length() <= 0) return;
     const QPointF middle = qt(curve.midpoint());
-    softDisc(painter, middle, 10 + 5 * t, withAlpha(color, 0.35 + 0.45 * t), 8);
+    softDisc(painter, middle, 10 + 5 * t, scaledAlpha(color, 0.35 + 0.45 * t), 8);
     painter.setPen(Qt::NoPen);
     painter.setBrush(towardsWhite(color, 0.25));
     painter.drawEllipse(middle, 6 + 5 * t, 6 + 5 * t);
@@ -113,11 +114,11 @@ void ConnectorPainter::paintConnector(QPainter& painter, const ConnectorCurve& c
             paintDropGlow(painter, line, curve, targetColor, std::clamp(emphasis.pulse, 0.0, 1.0));
             break;
         case ConnectorEmphasis::Kind::halo:
-            softStroke(painter, line, withAlpha(targetColor, 0.35), 6, 6);
+            softStroke(painter, line, scaledAlpha(targetColor, 0.35), 6, 6);
             break;
         case ConnectorEmphasis::Kind::midpointHandle: {
             const QPointF middle = qt(curve.midpoint());
-            softDisc(painter, middle, 8, withAlpha(targetColor, 0.85), 12);
+            softDisc(painter, middle, 8, scaledAlpha(targetColor, 0.85), 12);
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(targetColor, 2));
             painter.drawEllipse(middle, 8, 8);
@@ -145,7 +146,7 @@ void ConnectorPainter::paintConnector(QPainter& painter, const ConnectorCurve& c
 
 void ConnectorPainter::paintDragLine(QPainter& painter, QPointF start, QPointF end, const QColor& sourceColor,
                                      const std::optional<Point>& target) {
-    const QColor color = withAlpha(sourceColor, 0.9);
+    const QColor color = scaledAlpha(sourceColor, 0.9);
     const ConnectorCurve curve(Point{start.x(), start.y()}, Point{end.x(), end.y()});
     QPainterPath dashes;
     const double length = curve.length();
@@ -168,7 +169,7 @@ void ConnectorPainter::paintDragLine(QPainter& painter, QPointF start, QPointF e
     }
     if (length > 0) paintArrowHead(painter, end + QPointF(16, 0), end - QPointF(20, 0), color);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(sourceColor, 0.5), 4));
+    painter.setPen(QPen(scaledAlpha(sourceColor, 0.5), 4));
     // Framed around the card itself (x + 18 .. x + 138, y + 5 .. y + 115), 4 outside it.
     painter.drawRoundedRect(QRectF(target->x + 14, target->y + 1, 128, 118), 10, 10);
 }

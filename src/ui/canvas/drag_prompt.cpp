@@ -22,11 +22,6 @@ QString glyphOf(const char* type) {
     return entry ? QString::fromStdString(entry->icon) : QString();
 }
 
-QColor alpha(QColor color, double opacity) {
-    color.setAlphaF(opacity);
-    return color;
-}
-
 }  // namespace
 
 DragPrompt::DragPrompt(QWidget* parent) : QWidget(parent) {
@@ -74,8 +69,8 @@ void DragPrompt::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 20));
     painter.drawRoundedRect(card.translated(0, 3).adjusted(-2, -2, 2, 2), 13, 13);
-    painter.setBrush(alpha(theme.color(ColorRole::surface), 0.96));
-    painter.setPen(QPen(alpha(theme.color(ColorRole::outlineVariant), 0.8), 1.5));
+    painter.setBrush(withAlpha(theme.color(ColorRole::surface), 0.96));
+    painter.setPen(QPen(withAlpha(theme.color(ColorRole::outlineVariant), 0.8), 1.5));
     painter.drawRoundedRect(card, 12, 12);
 
     double y = card.top() + 22;
@@ -96,7 +91,7 @@ void DragPrompt::paintEvent(QPaintEvent*) {
                                           card.width() - 56 - 26 - chipsWidth);
         double x = card.left() + (card.width() - (18 + 8 + chipsWidth + 4 + textWidth)) / 2;
         painter.setFont(IconFont::font(18));
-        painter.setPen(alpha(onSurface, 0.85));
+        painter.setPen(withAlpha(onSurface, 0.85));
         painter.drawText(QRectF(x, y + 5, 18, 24), Qt::AlignCenter, QString::fromLatin1(row.arrow));
         x += 26;
         for (const auto& [type, color] : row.chips) {
@@ -111,7 +106,7 @@ void DragPrompt::paintEvent(QPaintEvent*) {
         }
         x += 4;
         painter.setFont(text);
-        painter.setPen(alpha(onSurface, 0.65));
+        painter.setPen(withAlpha(onSurface, 0.65));
         painter.drawText(QRectF(x, y, textWidth, 34), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
                          QString::fromLatin1(row.text));
         y += 34 + (i + 1 < rows.size() ? 10 : 12);
@@ -120,7 +115,7 @@ void DragPrompt::paintEvent(QPaintEvent*) {
     footer.setPixelSize(13);
     footer.setItalic(true);
     painter.setFont(footer);
-    painter.setPen(alpha(onSurface, 0.5));
+    painter.setPen(withAlpha(onSurface, 0.5));
     painter.drawText(QRectF(card.left() + 12, y, card.width() - 24, 20), Qt::AlignCenter,
                      QStringLiteral("Connect tasks by dragging from one task to another"));
 }

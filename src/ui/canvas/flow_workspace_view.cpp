@@ -24,7 +24,7 @@ namespace flow_workspace_view_detail {
 
 // A project the flow's tasks read from: the own mode's database, or the ACL project file.
 bool projectOpenForFlow(const MainPageState& state) {
-    const auto& path = state.mode() == AppMode::ACL_Analytics ? state.aclProjectPath() : state.projectDbPath();
+    const auto& path = state.openProjectPath();
     return path && !path->empty();
 }
 

@@ -7,16 +7,12 @@
 #include <cmath>
 
 #include "ui/shell/icon_font.h"
+#include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
 namespace {
 
 constexpr QRectF kCard(18, 25, 120, 110);
-
-QColor tileWithAlpha(QColor color, double opacity) {
-    color.setAlphaF(std::clamp(opacity, 0.0, 1.0));
-    return color;
-}
 
 QFont textFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false) {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -52,7 +48,7 @@ void softRect(QPainter& painter, const QRectF& rect, double radius, const QColor
     painter.setPen(Qt::NoPen);
     for (int i = kLayers; i >= 1; --i) {
         const double grow = blur * i / kLayers;
-        painter.setBrush(tileWithAlpha(color, color.alphaF() / kLayers));
+        painter.setBrush(withAlpha(color, color.alphaF() / kLayers));
         painter.drawRoundedRect(rect.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
     }
 }
@@ -110,12 +106,12 @@ void TaskTilePainter::paintShadow(QPainter& painter, const QRectF& card, const T
     double blur, spread;
     QPointF offset;
     if (look.dark) {
-        color = look.glowing ? tileWithAlpha(Qt::white, 0.28) : look.hovered ? tileWithAlpha(look.primary, 0.5) : tileWithAlpha(Qt::white, 0.25);
+        color = look.glowing ? withAlpha(Qt::white, 0.28) : look.hovered ? withAlpha(look.primary, 0.5) : withAlpha(Qt::white, 0.25);
         blur = look.hovered ? 16 : 2;
         spread = look.hovered ? 4 : 0;
         offset = look.hovered ? QPointF(0, 0) : QPointF(6, 6);
     } else {
-        color = look.glowing ? tileWithAlpha(Qt::white, 0.42) : look.hovered ? tileWithAlpha(look.color, 0.45) : tileWithAlpha(Qt::black, 0.25);
+        color = look.glowing ? withAlpha(Qt::white, 0.42) : look.hovered ? withAlpha(look.color, 0.45) : withAlpha(Qt::black, 0.25);
         blur = look.hovered ? 14 : 4;
         spread = look.hovered ? 3 : 2;
         offset = look.hovered ? QPointF(0, 0) : QPointF(8, 8);
@@ -131,7 +127,7 @@ void TaskTilePainter::paintShadow(QPainter& painter, const QRectF& card, const T
 void TaskTilePainter::paintCard(QPainter& painter, const TileLook& look) {
     if (!look.transparent) paintShadow(painter, kCard, look);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(look.transparent ? tileWithAlpha(look.color, 0.5) : look.color);
+    painter.setBrush(look.transparent ? withAlpha(look.color, 0.5) : look.color);
     painter.drawRoundedRect(kCard, 8, 8);
 
     painter.save();
@@ -170,7 +166,7 @@ void TaskTilePainter::paintCard(QPainter& painter, const TileLook& look) {
 
     const QRectF frame = cardArea();
     if (look.selected) {
-        softRect(painter, frame, 10, tileWithAlpha(look.primary, 0.25), 6);
+        softRect(painter, frame, 10, withAlpha(look.primary, 0.25), 6);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(look.primary, 2.5));
         painter.drawRoundedRect(frame, 10, 10);
@@ -178,8 +174,8 @@ void TaskTilePainter::paintCard(QPainter& painter, const TileLook& look) {
 }
 
 void TaskTilePainter::paintConnectionPoint(QPainter& painter, QPointF centre, const QColor& color, bool hovered) {
-    softRect(painter, QRectF(centre.x() - 11, centre.y() - 11, 22, 22), 11, tileWithAlpha(Qt::black, hovered ? 0.4 : 0.2), 4);
-    painter.setBrush(tileWithAlpha(color, hovered ? 0.9 : 0.7));
+    softRect(painter, QRectF(centre.x() - 11, centre.y() - 11, 22, 22), 11, withAlpha(Qt::black, hovered ? 0.4 : 0.2), 4);
+    painter.setBrush(withAlpha(color, hovered ? 0.9 : 0.7));
     painter.setPen(QPen(Qt::white, 1));
     painter.drawEllipse(centre, 10, 10);
     painter.setFont(IconFont::font(12));
@@ -193,7 +189,7 @@ void TaskTilePainter::paintChip(QPainter& painter, const QString& text, QPointF 
     const QSizeF size(metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
     const QRectF rect(alignRight ? anchor.x() - size.width() : anchor.x(), anchor.y(), size.width(), size.height());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(tileWithAlpha(Qt::black, 0.72));
+    painter.setBrush(withAlpha(Qt::black, 0.72));
     painter.drawRoundedRect(rect, 4, 4);
     painter.setFont(font);
     painter.setPen(Qt::white);
@@ -202,7 +198,7 @@ void TaskTilePainter::paintChip(QPainter& painter, const QString& text, QPointF 
 
 void TaskTilePainter::paintAttentionBadge(QPainter& painter) {
     const QRectF box(116, 20, 20, 20);
-    softRect(painter, box.translated(0, 1), 10, tileWithAlpha(Qt::black, 0.3), 1);
+    softRect(painter, box.translated(0, 1), 10, withAlpha(Qt::black, 0.3), 1);
     painter.setBrush(Qt::white);
     painter.setPen(Qt::NoPen);
     painter.drawRoundedRect(box, 10, 10);
@@ -214,7 +210,7 @@ void TaskTilePainter::paintAttentionBadge(QPainter& painter) {
 // Below the attention badge's place, so both can show at once.
 void TaskTilePainter::paintConversionWarningBadge(QPainter& painter) {
     const QRectF box(116, 44, 20, 20);
-    softRect(painter, box.translated(0, 1), 10, tileWithAlpha(Qt::black, 0.3), 1);
+    softRect(painter, box.translated(0, 1), 10, withAlpha(Qt::black, 0.3), 1);
     painter.setBrush(QColor(0xFF, 0xC1, 0x07));
     painter.setPen(Qt::NoPen);
     painter.drawRoundedRect(box, 10, 10);
@@ -233,8 +229,8 @@ void TaskTilePainter::paintRunFrame(QPainter& painter, const QRectF& rect, TaskS
             return;
         case TaskStatus::failed: {
             const double a = 0.35 + 0.65 * phase;
-            painter.strokePath(outline, QPen(tileWithAlpha(QColor(0xF4, 0x43, 0x36), a), 3.5));
-            painter.strokePath(outline, QPen(tileWithAlpha(QColor(0xB7, 0x1C, 0x1C), 0.7 * a), 1.35));
+            painter.strokePath(outline, QPen(withAlpha(QColor(0xF4, 0x43, 0x36), a), 3.5));
+            painter.strokePath(outline, QPen(withAlpha(QColor(0xB7, 0x1C, 0x1C), 0.7 * a), 1.35));
             return;
         }
         case TaskStatus::inProgress: {

@@ -114,8 +114,7 @@ AiAssistant::~AiAssistant() {
 
 AiAssistant::CanvasOwner AiAssistant::openProject() const {
     const MainPageState& state = window_.pageState();
-    const AppMode mode = state.mode();
-    return {mode, mode == AppMode::ACL_Analytics ? state.aclProjectPath() : state.projectDbPath()};
+    return {state.mode(), state.openProjectPath()};
 }
 
 void AiAssistant::claimCanvas() {

@@ -174,13 +174,11 @@ void ReportTextView::paintEvent(QPaintEvent* event) {
         // line in the selection's colour.
         QPainter painter(viewport());
         forEachVisibleLine([&](const QTextBlock& block, const QRectF& box, const ReportLine& line) {
-            if (std::find(selected.begin(), selected.end(), line.index) != selected.end()) {
-                painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), selectedColour);
-                if (line.type == LineType::unknown) return;
-            }
+            const bool isSelected = std::find(selected.begin(), selected.end(), line.index) != selected.end();
+            if (isSelected) painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), selectedColour);
             if (line.type == LineType::unknown) return;
             const ReportLineColours& colours = lineColours[static_cast<std::size_t>(line.type)];
-            if (std::find(selected.begin(), selected.end(), line.index) == selected.end())
+            if (!isSelected)
                 painter.fillRect(QRectF(0, box.top(), viewport()->width(), box.height()), colours.background);
             for (const PrintReportFieldDefinition& field : fields)
                 if (field.rowType == line.type) painter.fillRect(markBox(block, box, field), colours.markFill);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "ui/shell/icon_font.h"
+#include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -21,11 +22,6 @@ QFont lookFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;
-}
-
-QColor withAlpha(QColor c, qreal alpha) {
-    c.setAlphaF(static_cast<float>(alpha));
-    return c;
 }
 
 }  // namespace

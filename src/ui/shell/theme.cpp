@@ -1,5 +1,7 @@
 #include "ui/shell/theme.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPalette>
 #include <QRegularExpression>
@@ -149,6 +151,11 @@ void Theme::applySetting(const std::string& themeMode) {
         systemChecked_ = true;
     }
     apply(themeChoiceFor(themeMode).effective(systemIsDark_));
+}
+
+QColor withAlpha(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    return color;
 }
 
 }  // namespace fernhollow::ui

@@ -53,4 +53,7 @@ private:
     bool systemChecked_ = false;
 };
 
+// The color at the given opacity (0 to 1), whatever opacity it had.
+QColor withAlpha(QColor color, double opacity);
+
 }  // namespace fernhollow::ui

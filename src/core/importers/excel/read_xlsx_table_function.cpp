@@ -30,14 +30,6 @@ constexpr std::size_t kSampleRows = 1000;
 constexpr std::size_t kBatchRows = 2048;
 constexpr std::size_t kQueuedBatches = 4;
 
-struct XlsxTypeHandle {
-    explicit XlsxTypeHandle(duckdb_type type) : type(duckdb_create_logical_type(type)) {}
-    ~XlsxTypeHandle() { duckdb_destroy_logical_type(&type); }
-    XlsxTypeHandle(const XlsxTypeHandle&) = delete;
-    XlsxTypeHandle& operator=(const XlsxTypeHandle&) = delete;
-    duckdb_logical_type type;
-};
-
 duckdb_type duckDbTypeOf(XlsxColumnType type) {
     switch (type) {
         case XlsxColumnType::number:
@@ -337,7 +329,7 @@ void bindReadXlsx(duckdb_bind_info info) {
             const XlsxColumnType type =
                 allVarchar ? XlsxColumnType::varchar : typeOfKinds(kinds[0], kinds[1], kinds[2], kinds[3], kinds[4]);
             bind->types.push_back(type);
-            const XlsxTypeHandle logical(duckDbTypeOf(type));
+            const DuckDbLogicalType logical(duckDbTypeOf(type));
             duckdb_bind_add_result_column(info, names[static_cast<std::size_t>(i)].c_str(), logical.type);
         }
         duckdb_bind_set_bind_data(info, bind.release(), [](void* data) { delete static_cast<ReadXlsxBind*>(data); });
@@ -495,8 +487,8 @@ std::optional<XlsxCellRange> parseXlsxCellRange(const std::string& text) {
 void registerReadXlsxTableFunction(duckdb_connection connection) {
     duckdb_table_function function = duckdb_create_table_function();
     duckdb_table_function_set_name(function, kReadXlsxSqlFunction);
-    const XlsxTypeHandle text(DUCKDB_TYPE_VARCHAR);
-    const XlsxTypeHandle flag(DUCKDB_TYPE_BOOLEAN);
+    const DuckDbLogicalType text(DUCKDB_TYPE_VARCHAR);
+    const DuckDbLogicalType flag(DUCKDB_TYPE_BOOLEAN);
     duckdb_table_function_add_parameter(function, text.type);
     duckdb_table_function_add_named_parameter(function, "sheet", text.type);
     duckdb_table_function_add_named_parameter(function, "range", text.type);
