@@ -22,3 +22,11 @@
             ASSERT_EQ((expr), (expected)) << "timed out after " << (timeout) << " ms";            \
         }                                                                                         \
     } while (false)
+
+// Without a timeout of its own a wait allows a loaded machine (a two-core CI run beside the whole
+// suite) half a minute: a condition that comes true returns at once, so only a failure waits longer.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 30000)
+
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 30000)

@@ -21,6 +21,7 @@
 #include "core/flow_canvas/task_palette.h"
 #include "core/importers/excel_import_config.h"
 #include "core/shell/main_page_state.h"
+#include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/acl/run/acl_code_dialog.h"

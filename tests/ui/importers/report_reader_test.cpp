@@ -574,6 +574,8 @@ TEST(ReportReader, HoveringAPreviewColumnPulsesItsFieldClauseInTheAclCode) {
     amount.setPosition(code->toPlainText().indexOf("\"Amount\"") + 2);
     EXPECT_NE(amount.charFormat().fontWeight(), QFont::Bold);  // the last clause is plain again
 
+    // What the last clause's unbolding left to paint is painted now, so the log holds the pulse only.
+    code->viewport()->repaint();
     QCoreApplication::processEvents();
     PaintLog paints(code->viewport());
     QTest::qWait(300);

@@ -17,6 +17,7 @@
 #include "core/shell/main_page_state.h"
 #include "core/shell/recent_acl_projects.h"
 #include "core/shell/shell_command.h"
+#include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/acl/acl_mode.h"
