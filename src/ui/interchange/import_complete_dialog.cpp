@@ -11,8 +11,9 @@
 
 namespace fernhollow::ui {
 
-QDialog* showImportCompleteDialog(QWidget* parent, int tables, int scripts, int flows) {
-    const ImportCompleteText text = importCompleteText(tables, scripts, flows);
+QDialog* showImportCompleteDialog(QWidget* parent, int tables, int scripts, int flows,
+                                  const std::vector<ImportRename>& renames) {
+    const ImportCompleteText text = importCompleteText(tables, scripts, flows, renames);
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QVBoxLayout* column =
