@@ -1,12 +1,14 @@
 #include "core/interchange/import_from_qxj_helper.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/interchange/imported_flow_tables.h"
 #include "core/interchange/interchange_sql.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -54,30 +56,62 @@ bool containsIgnoringCase(const std::vector<std::string>& names, const std::stri
     return false;
 }
 
-// Copies the selected rows that the source has under free names; returns how many.
-int copyRows(DuckDbManager& manager, const interchange_sql::MetaRowCopy& copy, const char* kind, const char* idPrefix,
-             const std::vector<std::string>& selected, const std::map<std::string, std::string>& sourceIds,
-             std::vector<std::string>& taken, std::string& item) {
-    int copied = 0;
+// One item that could not be copied: printed, and kept for the caller's report.
+void noteFailure(QxjImportCounts& counts, const std::string& what, const std::string& error) {
+    const std::string message = "Import " + what + " failed: " + error;
+    consolePrint(message);
+    counts.failures.push_back(message);
+}
+
+// The selected rows that the source has, each under a free name and a new id; the items copied
+// come back as (source name, new name), and each one that fails is noted and skipped.
+std::vector<std::pair<std::string, std::string>> copyRows(
+    DuckDbManager& manager, const interchange_sql::MetaRowCopy& copy, const char* kind, const char* idPrefix,
+    const std::vector<std::string>& selected, const std::map<std::string, std::string>& sourceIds,
+    std::vector<std::string>& taken, QxjImportCounts& counts,
+    const std::function<std::string(const std::string& id, const std::string& newName,
+                                    const std::string& sourceId)>& rewrite = {}) {
+    std::vector<std::pair<std::string, std::string>> copied;
     for (const std::string& name : selected) {
         const auto found = sourceIds.find(name);
         if (found == sourceIds.end()) continue;
-        item = std::string(kind) + " \"" + name + "\"";
         const std::string newName = interchange_sql::resolveNameConflict(name, taken);
         const std::string id =
             idPrefix + std::to_string(interchange_sql::epochMillis()) + "_" + std::to_string(taken.size());
-        interchange_sql::copyMetaRow(manager, copy, kAlias, id, newName, found->second);
+        try {
+            // The rewritten document is ready before the row is written: a flow comes over whole or not at all.
+            const std::string document = rewrite ? rewrite(id, newName, found->second) : std::string();
+            manager.execute("BEGIN TRANSACTION");
+            try {
+                interchange_sql::copyMetaRow(manager, copy, kAlias, id, newName, found->second);
+                if (!document.empty()) {
+                    manager.execute("UPDATE qxj_meta.flows SET flow_json = " + duckDbSqlStringLiteral(document) +
+                                    " WHERE flow_id = " + duckDbSqlStringLiteral(id));
+                }
+                manager.execute("COMMIT");
+            } catch (const std::exception&) {
+                try {
+                    manager.execute("ROLLBACK");
+                } catch (const std::exception&) {
+                }
+                throw;
+            }
+        } catch (const std::exception& error) {
+            noteFailure(counts, std::string(kind) + " " + name, error.what());
+            continue;
+        }
         taken.push_back(newName);
-        ++copied;
+        copied.emplace_back(name, newName);
     }
     return copied;
 }
 
-struct CopiedTable {
-    std::string target;
-    std::string source;
-    int64_t rows = 0;
-};
+void noteRenames(QxjImportCounts& counts, ImportRename::Kind kind,
+                 const std::vector<std::pair<std::string, std::string>>& copied) {
+    for (const auto& [from, to] : copied) {
+        if (from != to) counts.renames.push_back({kind, from, to, {}});
+    }
+}
 
 }  // namespace
 
@@ -113,12 +147,13 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
     if (samePath(request.sourcePath, request.targetPath))
         throw FernhollowException("Source and target QXJ project paths are the same.");
     QxjImportCounts counts;
-    // The copy's transaction spans many statements: no other thread's statement may join it.
+    // No other thread's statement may land between a flow's copy and its rewrite.
     std::lock_guard hold(manager.statementMutex());
     manager.ensureOpen(request.targetPath);
     AttachedProject source(manager, request.sourcePath, kAlias);
 
-    // Everything the copy needs is read before the target is touched.
+    // What the copy needs is read before the target is touched: a source that cannot be read
+    // leaves the target as it was.
     const std::vector<std::string> sourceTables = interchange_sql::mainTableNames(manager, kAlias);
     const auto scriptIds = request.selectedScripts.empty()
                                ? std::map<std::string, std::string>{}
@@ -127,66 +162,78 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
                              ? std::map<std::string, std::string>{}
                              : interchange_sql::idsByName(manager, kAlias, "flow_id", "flows");
     const bool sourceHasSecrets = interchange_sql::hasMetaTable(manager, kAlias, "secrets");
+    const std::vector<std::string> hostTables = request.existingTableNames;
 
-    std::vector<std::string> missingTables;
-    std::vector<CopiedTable> copied;
-    const QxjImportRequest before = request;
-    std::string item;         // what is being copied, for the failure message
-    std::string failedTable;  // the table being created, logged with the error
-    std::string failedSource;
-    manager.execute("BEGIN TRANSACTION");
-    try {
-        for (const std::string& name : request.selectedTables) {
-            if (!containsIgnoringCase(sourceTables, name)) {
-                missingTables.push_back(name);
-                continue;
-            }
-            const std::string target = interchange_sql::resolveNameConflict(name, request.existingTableNames, true);
-            item = "table \"" + name + "\"";
-            failedTable = target;
-            failedSource = name;
+    // Each table, script and flow succeeds or fails on its own.
+    std::vector<std::pair<std::string, std::string>> copiedTables;
+    for (const std::string& name : request.selectedTables) {
+        if (!containsIgnoringCase(sourceTables, name)) {
+            const std::string error = "Source table \"" + name + "\" not found in source QXJ project.";
+            noteFailure(counts, "table " + name, error);
+            if (manager.logger()) manager.logger()->logQxjTableImport(name, 0, name, request.sourcePath, "error", error);
+            continue;
+        }
+        const std::string target = interchange_sql::resolveNameConflict(name, request.existingTableNames, true);
+        int64_t rows = 0;
+        try {
             manager.execute("CREATE TABLE main." + safeSqlIdentifier(target) + " AS SELECT * FROM " + kAlias +
                             ".main." + safeSqlIdentifier(name));
-            const auto rows = manager.query("SELECT COUNT(*) AS c FROM main." + safeSqlIdentifier(target));
-            copied.push_back({target, name, rows.empty() ? 0 : interchange_sql::toInt(rows.front().get("c"))});
-            request.existingTableNames.push_back(target);
+        } catch (const std::exception& error) {
+            noteFailure(counts, "table " + name, error.what());
+            if (manager.logger())
+                manager.logger()->logQxjTableImport(target, 0, name, request.sourcePath, "error", error.what());
+            continue;
         }
-        failedTable.clear();
-        counts.scripts = copyRows(manager, interchange_sql::scriptRowCopy(), "script", "imp_script_",
-                                  request.selectedScripts, scriptIds, request.existingScriptNames, item);
-        counts.flows = copyRows(manager, interchange_sql::flowRowCopy(), "flow", "imp_flow_", request.selectedFlows,
-                                flowIds, request.existingFlowNames, item);
-        item = "the copied items";
-        manager.execute("COMMIT");
-    } catch (const std::exception& error) {
         try {
-            manager.execute("ROLLBACK");
+            const auto counted = manager.query("SELECT COUNT(*) AS c FROM main." + safeSqlIdentifier(target));
+            rows = counted.empty() ? 0 : interchange_sql::toInt(counted.front().get("c"));
         } catch (const std::exception&) {
         }
-        const std::string message = "Import " + item + " failed: " + error.what();
-        consolePrint(message);
-        if (!failedTable.empty() && manager.logger()) {
-            manager.logger()->logQxjTableImport(failedTable, 0, failedSource, request.sourcePath, "error",
-                                                std::string(error.what()));
+        if (manager.logger()) manager.logger()->logQxjTableImport(target, rows, name, request.sourcePath, "success");
+        ++counts.tables;
+        request.existingTableNames.push_back(target);
+        copiedTables.emplace_back(name, target);
+    }
+    noteRenames(counts, ImportRename::Kind::table, copiedTables);
+
+    const auto copiedScripts = copyRows(manager, interchange_sql::scriptRowCopy(), "script", "imp_script_",
+                                        request.selectedScripts, scriptIds, request.existingScriptNames, counts);
+    counts.scripts = static_cast<int>(copiedScripts.size());
+    noteRenames(counts, ImportRename::Kind::script, copiedScripts);
+
+    // The copied flows read the copies, and never write a table the project held before.
+    ImportedFlowTables flowTables(hostTables, copiedTables, {copiedScripts.begin(), copiedScripts.end()});
+    std::map<std::string, std::string> documents;  // source flow id -> its document
+    for (const std::string& name : request.selectedFlows) {
+        const auto found = flowIds.find(name);
+        if (found == flowIds.end() || documents.count(found->second)) continue;
+        const auto rows = manager.query("SELECT coalesce(flow_json, '{}') FROM " + std::string(kAlias) +
+                                        ".qxj_meta.flows WHERE flow_id = " + duckDbSqlStringLiteral(found->second));
+        documents[found->second] = rows.empty() ? "{}" : dbValueText(rows.front().value(0));
+    }
+    // Free names for what every flow writes first, so that a flow reading what another writes follows it.
+    std::vector<std::string> flowNames = request.existingFlowNames;
+    for (const std::string& name : request.selectedFlows) {
+        const auto found = flowIds.find(name);
+        if (found == flowIds.end()) continue;
+        const std::string newName = interchange_sql::resolveNameConflict(name, flowNames);
+        flowNames.push_back(newName);
+        flowTables.reserve(documents[found->second], newName);
+    }
+    const auto copiedFlows =
+        copyRows(manager, interchange_sql::flowRowCopy(), "flow", "imp_flow_", request.selectedFlows, flowIds,
+                 request.existingFlowNames, counts,
+                 [&](const std::string&, const std::string&, const std::string& sourceId) {
+                     return flowTables.retarget(documents[sourceId]);
+                 });
+    counts.flows = static_cast<int>(copiedFlows.size());
+    noteRenames(counts, ImportRename::Kind::flow, copiedFlows);
+    for (const ImportRename& redirect : flowTables.redirected()) {
+        for (const auto& [from, to] : copiedFlows) {
+            if (to == redirect.flow) counts.renames.push_back(redirect);
         }
-        request.existingTableNames = before.existingTableNames;
-        request.existingScriptNames = before.existingScriptNames;
-        request.existingFlowNames = before.existingFlowNames;
-        throw FernhollowException(message + " Nothing was imported.");
     }
 
-    // Command log and provenance of each table, once the copies are stored.
-    for (const CopiedTable& table : copied) {
-        if (manager.logger())
-            manager.logger()->logQxjTableImport(table.target, table.rows, table.source, request.sourcePath, "success");
-        ++counts.tables;
-    }
-    for (const std::string& name : missingTables) {
-        const std::string error = "Source table \"" + name + "\" not found in source QXJ project.";
-        consolePrint("Import table " + name + " failed: " + error);
-        counts.failures.push_back("Import table " + name + " failed: " + error);
-        if (manager.logger()) manager.logger()->logQxjTableImport(name, 0, name, request.sourcePath, "error", error);
-    }
     if (sourceHasSecrets) {
         counts.secrets = SecretsRepository(DpapiSecretEncryption::instance()).copyAllFromAttachedSource(manager);
     }

@@ -6,6 +6,7 @@
 #include "core/acl/acl_data_record.h"
 #include "core/acl/acl_import_cancel.h"
 #include "core/interchange/acl_to_qxj_import_progress.h"
+#include "core/interchange/imported_flow_tables.h"
 #include "core/records/acl_field.h"
 
 namespace fernhollow {
@@ -21,13 +22,15 @@ struct QxjProjectNames {
 };
 
 // What one import brought over. `secrets` is the target's secret count after the copy (0 when the
-// copy failed); `failures` names each item that could not be copied and why.
+// copy failed); `failures` names each item that could not be copied and why; `renames` every name
+// that differs from the source's.
 struct QxjImportCounts {
     int tables = 0;
     int scripts = 0;
     int flows = 0;
     int secrets = 0;
     std::vector<std::string> failures;
+    std::vector<ImportRename> renames;
 };
 
 struct QxjImportRequest {
@@ -65,9 +68,10 @@ struct AclImportRequest {
 };
 
 // Brings tables, SQL scripts, flows and every stored secret of another project into the open one.
-// The other project is attached read-only and never written. The copies run in one transaction:
-// a failure that stops the import leaves the target as it was and says which item failed; a
-// selected table the source no longer has is reported and logged, and the others still come over.
+// The other project is attached read-only and never written. Each table, script and flow is copied
+// on its own: one that fails is reported (a table also logged with the status "error") and the
+// others still come over. Copied flows are pointed at the copied tables and scripts, and never
+// write a table the project held before (ImportedFlowTables).
 class ImportFromQxjHelper {
 public:
     // Listing reads another project attached read-only (the open project stays open); the open
@@ -79,7 +83,7 @@ public:
     static QxjProjectNames loadNames(DuckDbManager& manager, const std::string& projectPath);
 
     // The request's name lists grow by the names created. Throws (target unchanged) when the
-    // source cannot be attached or read, or a copy fails.
+    // source cannot be attached or read.
     static QxjImportCounts importFromQxjToQxj(DuckDbManager& manager, QxjImportRequest& request);
 
     // Tables of an ACL project (one transaction each), then its scripts and stored flows, into the

@@ -15,6 +15,23 @@ std::string countLine(int n, const char* noun) {
     return "\n\u2022 " + std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string renameLine(const ImportRename& rename) {
+    switch (rename.kind) {
+        case ImportRename::Kind::table:
+            return "Table " + quoted(rename.from) + " is now " + quoted(rename.to);
+        case ImportRename::Kind::script:
+            return "Script " + quoted(rename.from) + " is now " + quoted(rename.to);
+        case ImportRename::Kind::flow:
+            return "Flow " + quoted(rename.from) + " is now " + quoted(rename.to);
+        case ImportRename::Kind::flowTable:
+            return "Flow " + quoted(rename.flow) + " writes " + quoted(rename.to) + " in place of " +
+                   quoted(rename.from);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string formatExportBytes(int64_t bytes) {
@@ -27,7 +44,7 @@ std::string formatExportBytes(int64_t bytes) {
     return withDecimals(value / kb / kb / kb, 2) + " GB";
 }
 
-ImportCompleteText importCompleteText(int tables, int scripts, int flows) {
+ImportCompleteText importCompleteText(int tables, int scripts, int flows, const std::vector<ImportRename>& renames) {
     if (tables + scripts + flows == 0) {
         return {"Import Failed",
                 "No items were successfully imported. Please check the console for error messages or ensure that items "
@@ -38,6 +55,10 @@ ImportCompleteText importCompleteText(int tables, int scripts, int flows) {
     if (tables > 0) message += countLine(tables, "table");
     if (scripts > 0) message += countLine(scripts, "script");
     if (flows > 0) message += countLine(flows, "flow");
+    if (!renames.empty()) {
+        message += "\n\nRenamed, because the project already had these names:";
+        for (const ImportRename& rename : renames) message += "\n\u2022 " + renameLine(rename);
+    }
     return {"Import Complete", message, true};
 }
 

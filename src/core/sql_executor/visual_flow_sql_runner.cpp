@@ -124,6 +124,21 @@ std::vector<AnalyticsTaskModel> VisualFlowSqlRunner::buildModelTasks(const std::
     return models;
 }
 
+std::optional<std::string> VisualFlowSqlRunner::appSideImportTable(const AnalyticsTask& task) {
+    if (task.type != "Import Data") return std::nullopt;
+    for (const auto& kind : appSideImportKinds()) {
+        if (task.inputData != kind.inputData) continue;
+        const auto& saved = savedImportText(task, kind.inputData);
+        if (!saved || trim(*saved).empty()) return std::nullopt;
+        try {
+            return importTargetTable(task, kind.inputData, *saved);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& manager,
                                                              const std::vector<AnalyticsTask*>& order,
                                                              const FlowRunRequest& request) {

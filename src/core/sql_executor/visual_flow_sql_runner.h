@@ -74,6 +74,9 @@ public:
     // importers; returns the ids of the tasks imported. The first failure is thrown.
     static std::set<std::string> runAppSideImports(DuckDbManager& manager, const std::vector<AnalyticsTask*>& order,
                                                    const FlowRunRequest& request);
+    // The table an app-side import of the task writes; none when the task is no such import or its
+    // saved settings cannot be read.
+    static std::optional<std::string> appSideImportTable(const AnalyticsTask& task);
 
     // The SQL a run of the flow would now give each runnable task (by task id), its leading comments
     // left out; the request's tasks are read only.

@@ -134,6 +134,9 @@ void ApplicationAssembly::linkRunsToSidebar() {
         const auto& state = window->pageState();
         if (state.viewMode() == UiViewMode::ViewData && state.viewedTableName() == table) dataView->reloadViewer();
     });
+    // Whatever reloads the sidebar (a run, an import, a replay) may have replaced or dropped the
+    // table on view.
+    QObject::connect(sidebar_, &SidebarController::reloaded, dataView_, [dataView] { dataView->followTableChanges(); });
     // A script run from the sidebar may have rewritten the table on view.
     QObject::connect(sidebar_, &SidebarController::scriptRunFinished, dataView_, [window, dataView](bool) {
         if (window->pageState().viewMode() == UiViewMode::ViewData) dataView->reloadViewer();

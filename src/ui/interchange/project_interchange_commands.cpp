@@ -171,7 +171,7 @@ void ProjectInterchangeCommands::afterImport(const QxjImportCounts& counts) {
                        q(SecretsImportValidator::reentryMessage(secretsToReenter));
         }
         if (!warning.isEmpty()) MessageBar::show(&window_, warning, MessageBar::Kind::warning, 10000);
-        showImportCompleteDialog(&window_, counts.tables, counts.scripts, counts.flows);
+        showImportCompleteDialog(&window_, counts.tables, counts.scripts, counts.flows, counts.renames);
     };
     const auto path = openProjectPath(window_.pageState());
     if (!path) {

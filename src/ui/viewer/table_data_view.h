@@ -32,9 +32,14 @@ public:
     void setTaskToolbar(QWidget* toolbar);
     // Shows the viewed table afresh (after ad-hoc SQL changed it).
     void reloadViewer();
+    // After anything that may have replaced, changed or dropped tables (a run, an import, a
+    // reload): the view shows the table as it is now, or closes and says so when it is gone.
+    void followTableChanges();
 
 private:
     void follow();
+    // Notes the viewed table's state, against which followTableChanges compares.
+    void noteVersion();
     void offerBenfordResults(const std::string& table);
 
     MainWindow& window_;
@@ -43,6 +48,7 @@ private:
     UnifiedTableViewer* viewer_ = nullptr;
     QWidget* toolbar_ = nullptr;
     std::optional<std::string> shownTable_;
+    std::optional<std::string> shownVersion_;
     std::optional<std::string> project_;
     std::map<std::string, std::string> whereByTable_;
 };

@@ -159,7 +159,9 @@ TEST_F(ImportFromProject, RepeatedAndVanishedTablesAndViews) {
               "true|0\n");
 }
 
-TEST_F(ImportFromProject, AFailurePartWayLeavesTheTargetAsItWas) {
+// A table that cannot be copied and a flow that could only write one of the target's own tables
+// fail on their own; everything else comes over, and the renames are reported.
+TEST_F(ImportFromProject, EachItemSucceedsOrFailsOnItsOwn) {
     manager.closeProject();
     {
         DuckDbManager writer;
@@ -167,33 +169,48 @@ TEST_F(ImportFromProject, AFailurePartWayLeavesTheTargetAsItWas) {
         writer.execute("CREATE TABLE scratch (a INTEGER)");
         writer.execute("CREATE VIEW Broken AS SELECT a FROM scratch");
         writer.execute("DROP TABLE scratch");
+        // A Summarize task named after a table writes that table, whatever its output name says.
+        writer.execute(
+            "INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f3', 'Totals flow', '{\"tasks\":["
+            "{\"id\":\"a\",\"type\":\"Open Table\",\"name\":\"Task001\",\"inputData\":\"Sales\","
+            "\"outputTableName\":\"Sales\",\"position\":{\"x\":0,\"y\":0}},"
+            "{\"id\":\"b\",\"type\":\"Summarize\",\"name\":\"Sales_2\",\"inputData\":\"id||1|\","
+            "\"outputTableName\":\"Sales_2\",\"position\":{\"x\":0,\"y\":100}}],"
+            "\"connections\":[{\"sourceTaskId\":\"a\",\"targetTaskId\":\"b\"}]}')");
         writer.closeProject();
     }
-    makeProject(dir / "NoMeta.qxj", {});
     sourceBytes = readFile(source);
     manager.openProject(target.string());
-    const std::string before = tableNames();
-    const std::string scriptsBefore = rowsText(manager, "SELECT script_id, name FROM qxj_meta.sql_scripts ORDER BY 1");
 
-    auto req = request({"Sales", "Broken", "order"}, {"Report"}, {"Ledger flow"});
-    try {
-        (void)ImportFromQxjHelper::importFromQxjToQxj(manager, req);
-        FAIL() << "the broken view should stop the import";
-    } catch (const std::exception& error) {
-        const std::string message = error.what();
-        EXPECT_EQ(message.rfind("Import table \"Broken\" failed: ", 0), 0u) << message;
-        EXPECT_NE(message.find("Nothing was imported."), std::string::npos) << message;
-    }
-    EXPECT_EQ(tableNames(), before);
-    EXPECT_EQ(rowsText(manager, "SELECT script_id, name FROM qxj_meta.sql_scripts ORDER BY 1"), scriptsBefore);
-    EXPECT_EQ(text(manager, "SELECT count(*) FROM qxj_meta.flows"), "0");
-    EXPECT_EQ(text(manager, "SELECT count(*) FROM qxj_meta.secrets"), "0");
-    EXPECT_EQ(req.existingTableNames, request({}, {}, {}).existingTableNames);
+    auto req = request({"Sales", "Broken", "order"}, {"Report"}, {"Ledger flow", "Totals flow"});
+    const QxjImportCounts counts = ImportFromQxjHelper::importFromQxjToQxj(manager, req);
+    EXPECT_EQ(counts.tables, 2);
+    EXPECT_EQ(counts.scripts, 1);
+    EXPECT_EQ(counts.flows, 1);
+    ASSERT_EQ(counts.failures.size(), 2u);
+    EXPECT_EQ(counts.failures[0].rfind("Import table Broken failed: ", 0), 0u) << counts.failures[0];
+    EXPECT_EQ(counts.failures[1],
+              "Import flow Totals flow failed: its task Sales_2 writes the project's own table \"Sales_2\", and "
+              "cannot be made to write another one.");
+    EXPECT_EQ(tableNames(), "Sales\nSales_2\nSales_3\norder\n");
+    EXPECT_EQ(rowsText(manager, "SELECT * FROM Sales"), "target row\n");
+    expectSameTable("Sales_3", "Sales");
+    EXPECT_EQ(rowsText(manager, "SELECT name FROM qxj_meta.sql_scripts ORDER BY name"), "Report\nReport_2\n");
+    EXPECT_EQ(rowsText(manager, "SELECT name FROM qxj_meta.flows"), "Ledger flow\n");
+    EXPECT_EQ(text(manager, "SELECT count(*) FROM qxj_meta.secrets"), "1");
+    std::string renames;
+    for (const ImportRename& rename : counts.renames) renames += rename.from + ">" + rename.to + "\n";
+    EXPECT_EQ(renames, "Sales>Sales_3\nReport>Report_2\n");
     EXPECT_EQ(text(manager,
                    "SELECT count(*) FROM qxj_meta.command_log WHERE status = 'error' AND command_text LIKE "
                    "'%SOURCE \"Broken\";'"),
               "1");
+    EXPECT_EQ(text(manager, "SELECT count(*) FROM qxj_meta.command_log WHERE status = 'success'"), "2");
+}
 
+// What stops the whole import leaves the target as it was.
+TEST_F(ImportFromProject, ASourceThatCannotBeReadLeavesTheTargetAsItWas) {
+    const std::string before = tableNames();
     // The same project as source, and a plain database file without the project's metadata.
     auto same = request({"Sales"}, {}, {});
     same.sourcePath = target.string();

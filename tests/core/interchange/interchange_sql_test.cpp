@@ -73,6 +73,20 @@ TEST(InterchangeTexts, SizesAndTheImportSummary) {
     EXPECT_EQ(failed.title, "Import Failed");
     EXPECT_FALSE(failed.succeeded);
     EXPECT_EQ(failed.message.rfind("No items were successfully imported.", 0), 0u);
+
+    // Every name that changed is listed under the counts.
+    const std::vector<ImportRename> renames = {{ImportRename::Kind::table, "ledger_nightly", "ledger_nightly_2", {}},
+                                               {ImportRename::Kind::script, "Report", "Report_2", {}},
+                                               {ImportRename::Kind::flow, "Nightly ODBC", "Nightly ODBC_2", {}},
+                                               {ImportRename::Kind::flowTable, "big_items", "big_items_2",
+                                                "Nightly ODBC_2"}};
+    EXPECT_EQ(importCompleteText(1, 1, 1, renames).message,
+              "Successfully imported:\n\u2022 1 table\n\u2022 1 script\n\u2022 1 flow\n\n"
+              "Renamed, because the project already had these names:\n"
+              "\u2022 Table \"ledger_nightly\" is now \"ledger_nightly_2\"\n"
+              "\u2022 Script \"Report\" is now \"Report_2\"\n"
+              "\u2022 Flow \"Nightly ODBC\" is now \"Nightly ODBC_2\"\n"
+              "\u2022 Flow \"Nightly ODBC_2\" writes \"big_items_2\" in place of \"big_items\"");
 }
 
 }  // namespace

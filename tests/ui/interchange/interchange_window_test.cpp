@@ -109,8 +109,10 @@ TEST_F(InterchangeWindow, ImportBringsTheChosenItemsOverAndReportsThem) {
     EXPECT_FALSE(window->findChild<ImportFromProjectDialog*>());
     EXPECT_EQ(complete->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Import Complete"));
     EXPECT_EQ(complete->findChild<QLabel*>(QStringLiteral("importCompleteMessage"))->text(),
-              QStringLiteral("Successfully imported:\n\u2022 3 tables\n\u2022 1 script\n\u2022 2 flows"));
-    saveScreenshot(complete, kInterchangeWindowSuite, QStringLiteral("import_complete"));
+              QStringLiteral("Successfully imported:\n\u2022 3 tables\n\u2022 1 script\n\u2022 2 flows\n\n"
+                             "Renamed, because the project already had these names:\n"
+                             "\u2022 Table \"Sales\" is now \"Sales_2\""));
+    saveScreenshot(complete, kInterchangeWindowSuite, QStringLiteral("import_complete_renames"));
     EXPECT_EQ(reloads, 1);
     // The secret that came over cannot be decrypted here: it is marked and the user is told.
     QTRY_VERIFY(barText().contains(QStringLiteral("One secret could not be decrypted")));

@@ -114,5 +114,38 @@ TEST(RunsConversionWarning, AnImportThatFailsFailsItsTile) {
     testing::saveScreenshot(ui.window.get(), "runs", "failed_import_on_tile");
 }
 
+// A CSV file that lost a column since its task was saved: the run stops with the message that
+// names the file and the column, and the table of the last run stays.
+TEST(RunsConversionWarning, AFileThatLostAColumnStopsTheRunNamingFileAndColumn) {
+    RunsWindow ui;
+    testing::TempDir files;
+    const auto csvPath = files / "suppliers.csv";
+    testing::writeFile(csvPath, "Id,Vendor,Amount\n1,Acme,10.5\n2,Bolt,7\n");
+    AnalyticsTask csv("Task001", "Import Data", "", 0, "suppliers", Point{60, 60});
+    csv.inputData = "CSV|" + csvPath.string() + "|,";
+    csv.outputTableName = "suppliers";
+    csv.setOutputFields({AclField("Id", "Numeric", 1, 4, 0), AclField("Vendor", "Character", 5, 10),
+                         AclField("Amount", "Numeric", 15, 12, 2)});
+    ui.setFlow({csv}, {});
+    std::string message;
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
+
+    testing::writeFile(csvPath, "Id,Amount\n1,11\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_NE(message.find("The columns of " + csvPath.string() +
+                           " no longer match the import settings: missing \"Vendor\"."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(message.find("Binder Error"), std::string::npos) << message;
+    auto* bar = ui::MessageBar::current(ui.window.get());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text().toStdString(), message);
+    const auto kept = DuckDbManager::instance().query("SELECT count(*) FROM suppliers");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(dbValueText(kept.front().value(0)), "2");
+    testing::saveScreenshot(ui.window.get(), "runs", "shape_change_message");
+}
+
 }  // namespace runs_conversion_warning_detail
 }  // namespace fernhollow

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "core/cli/qxj_batch_runner.h"
+#include "core/cli/qxj_cli_args.h"
+#include "core/duckdb/startup_logger.h"
+#include "core/interchange/import_from_qxj_helper.h"
+#include "core/models/flow_task_entry.h"
+#include "core/sql_executor/sql_text.h"
+#include "core/sql_utils/flow_task_table_names.h"
+#include "interchange_fixture.h"
+
+namespace fernhollow {
+namespace {
+
+using namespace fernhollow::testing;
+
+struct NightlyRow {
+    int id;
+    int amount;
+    std::string region;
+};
+
+AnalyticsTask flowTask(const std::string& id, const std::string& type, const std::string& name, double y,
+                       const std::string& inputData, const std::string& output) {
+    AnalyticsTask task(id, type, "", 0, name, Point{100, y});
+    task.inputData = inputData;
+    task.outputTableName = output;
+    task.setOutputFields(
+        {AclField("id", "Numeric", 1, 4, 0), AclField("amount", "Numeric", 5, 8, 0), AclField("region", "Character", 13, 4)});
+    return task;
+}
+
+std::string flowDocument(const std::vector<AnalyticsTask>& tasks, const std::vector<std::pair<std::string, std::string>>& links) {
+    nlohmann::ordered_json doc;
+    doc["tasks"] = nlohmann::ordered_json::array();
+    for (const auto& task : tasks) doc["tasks"].push_back(FlowTaskEntry::toJson(task));
+    doc["connections"] = nlohmann::ordered_json::array();
+    for (const auto& [from, to] : links) doc["connections"].push_back({{"sourceTaskId", from}, {"targetTaskId", to}});
+    return doc.dump();
+}
+
+std::string insertFlow(const std::string& id, const std::string& name, const std::string& json) {
+    return "INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('" + id + "', '" + name + "', '" +
+           sql_text::escapeSingleQuotes(json) + "')";
+}
+
+std::string csvOf(const std::vector<NightlyRow>& rows) {
+    std::string text = "id,amount,region\n";
+    for (const auto& row : rows) text += std::to_string(row.id) + "," + std::to_string(row.amount) + "," + row.region + "\n";
+    return text;
+}
+
+// "id|amount|region" lines of the rows kept by `keep`, in the order `before` gives.
+template <class Keep, class Before>
+std::string expectedRows(std::vector<NightlyRow> rows, Keep keep, Before before) {
+    std::stable_sort(rows.begin(), rows.end(), before);
+    std::string out;
+    for (const auto& row : rows) {
+        if (keep(row)) out += std::to_string(row.id) + "|" + std::to_string(row.amount) + "|" + row.region + "\n";
+    }
+    return out;
+}
+
+// A project whose flows import a ledger and write a result table, imported into a project that
+// already holds tables of the same names: the copied flows, run by the batch runner, write only
+// the copies, and the project's own tables keep every value.
+class ImportedFlowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(csv, csvOf({{1, 50, "n"}}));
+        const std::string import = "CSV|" + csv.string() + "|,";
+        // Nightly: the ledger imported from the file, its big items extracted into a table of their own.
+        auto load = flowTask("t1", "Import Data", "Task001", 100, import, "ledger_nightly");
+        auto extract = flowTask("t2", "Extract Data", "Task002", 200, "", "big_items");
+        extract.filter = "amount > 100";
+        const std::string nightly = flowDocument({load, extract}, {{"t1", "t2"}});
+        // Review: the ledger opened and sorted.
+        auto open = flowTask("r1", "Open Table", "Task001", 100, "ledger_nightly", "ledger_nightly");
+        auto sort = flowTask("r2", "Sort Data", "Task002", 200, "amount DESC, id", "Task002");
+        const std::string review = flowDocument({open, sort}, {{"r1", "r2"}});
+
+        makeProject(source, {"CREATE TABLE ledger_nightly AS SELECT 7 AS id, 700 AS amount, 's' AS region",
+                             insertFlow("src_nightly", "Nightly", nightly), insertFlow("src_review", "Review", review)});
+        makeProject(host, {"CREATE TABLE ledger_nightly AS SELECT i AS id, i * 30 AS amount, 'h' AS region "
+                           "FROM range(1, 11) r(i)",
+                           "CREATE TABLE big_items AS SELECT 'the host''s own' AS note",
+                           "CREATE TABLE Task002_Fhostreview AS SELECT 1 AS id",
+                           insertFlow("host_nightly", "Nightly", nightly)});
+    }
+
+    // Every table of the host, with a digest of its columns and rows.
+    std::map<std::string, std::string> hostDigests(DuckDbManager& manager, const std::vector<std::string>& tables) {
+        std::map<std::string, std::string> digests;
+        for (const auto& table : tables) {
+            digests[table] =
+                text(manager, "SELECT string_agg(column_name || ' ' || data_type, ',' ORDER BY column_index) FROM "
+                              "duckdb_columns() WHERE database_name = current_database() AND table_name = '" +
+                                  table + "'") +
+                text(manager, "SELECT count(*) || ':' || md5(coalesce(string_agg(CAST(t AS VARCHAR), chr(10) ORDER BY "
+                              "CAST(t AS VARCHAR)), '')) FROM \"" + table + "\" t");
+        }
+        return digests;
+    }
+
+    int runFlow(const std::string& name) {
+        DuckDbManager runner;
+        return QxjBatchRunner::run(QxjCliArgs::parse({host.string(), "--run-flow", name, "--batch"}),
+                                   StartupLogger::instance(), runner);
+    }
+
+    TempDir dir;
+    std::filesystem::path csv = dir / "ledger.csv";
+    std::filesystem::path source = dir / "Nightly.qxj";
+    std::filesystem::path host = dir / "Host.qxj";
+};
+
+TEST_F(ImportedFlowRun, TheCopiedFlowsWriteOnlyTheCopiesRunAfterRun) {
+    DuckDbManager manager;
+    manager.openProject(host.string());
+    const std::vector<std::string> hostTables = interchange_sql::mainTableNames(manager, interchange_sql::currentDatabase(manager));
+    const auto before = hostDigests(manager, hostTables);
+    const QxjProjectNames taken = ImportFromQxjHelper::loadNames(manager, host.string());
+    QxjImportRequest request{source.string(), host.string(), {"ledger_nightly"}, {}, {"Nightly", "Review"},
+                             hostTables,      taken.scripts, taken.flows};
+    const QxjImportCounts counts = ImportFromQxjHelper::importFromQxjToQxj(manager, request);
+    EXPECT_TRUE(counts.failures.empty());
+    EXPECT_EQ(counts.flows, 2);
+    std::string renames;
+    for (const ImportRename& rename : counts.renames) renames += rename.from + ">" + rename.to + " " + rename.flow + "\n";
+    EXPECT_EQ(renames, "ledger_nightly>ledger_nightly_2 \nNightly>Nightly_2 \nbig_items>big_items_2 Nightly_2\n");
+    const std::string reviewId = text(manager, "SELECT flow_id FROM qxj_meta.flows WHERE name = 'Review'");
+    const std::string sorted = flowTaskTableName("Task002", reviewId);
+    ASSERT_NE(sorted, "Task002");
+    manager.closeProject();
+
+    const std::vector<NightlyRow> first = {{1, 50, "n"}, {2, 150, "s"}, {3, 250, "n"}, {4, 90, "e"}, {5, 400, "w"}};
+    const std::vector<NightlyRow> second = {{6, 120, "e"}, {3, 260, "n"}, {8, 30, "s"}, {1, 500, "n"},
+                                            {9, 101, "w"}, {10, 100, "e"}};
+    int run = 0;
+    for (const auto& rows : {first, second}) {
+        ++run;
+        writeFile(csv, csvOf(rows));
+        ASSERT_EQ(runFlow("Nightly_2"), 0) << "run " << run;
+        ASSERT_EQ(runFlow("Review"), 0) << "run " << run;
+        manager.openProject(host.string());
+        EXPECT_EQ(hostDigests(manager, hostTables), before) << "run " << run;
+        const auto byId = [](const NightlyRow& a, const NightlyRow& b) { return a.id < b.id; };
+        const auto all = [](const NightlyRow&) { return true; };
+        EXPECT_EQ(rowsText(manager, "SELECT id, amount, region FROM ledger_nightly_2 ORDER BY id"),
+                  expectedRows(rows, all, byId))
+            << "run " << run;
+        EXPECT_EQ(rowsText(manager, "SELECT id, amount, region FROM big_items_2 ORDER BY id"),
+                  expectedRows(rows, [](const NightlyRow& row) { return row.amount > 100; }, byId))
+            << "run " << run;
+        EXPECT_EQ(rowsText(manager, "SELECT id, amount, region FROM \"" + sorted + "\" ORDER BY rowid"),
+                  expectedRows(rows, all,
+                               [](const NightlyRow& a, const NightlyRow& b) {
+                                   return a.amount != b.amount ? a.amount > b.amount : a.id < b.id;
+                               }))
+            << "run " << run;
+        manager.closeProject();
+    }
+}
+
+}  // namespace
+}  // namespace fernhollow
