@@ -16,6 +16,7 @@
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_table_writer.h"
 #include "core/qxj/import_excel_qxj_command.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/utils/console_log.h"
@@ -42,6 +43,29 @@ void recordProvenance(DuckDbManager& manager, const ExcelImportConfig& config, c
     } catch (const std::exception& error) {
         logTrace(logText("Warning: Failed to record Excel import table metadata: ", error.what()));
     }
+}
+
+// How the sheet's columns now stand against the saved ones: none when they are the same, else
+// the application's message naming the workbook, the sheet and the columns. The names are those
+// the wizard gives the header row (blank cells "Column <n>", sanitized, repeats numbered); saved
+// names are put through the same rule, so a configuration written elsewhere compares alike.
+std::optional<std::string> excelShapeChange(const ExcelImportConfig& config, const std::vector<std::string>& headerCells,
+                                            long long sheetWidth) {
+    const auto width = static_cast<long long>(config.columnNames.size());
+    std::string details;
+    if (config.useFirstRowAsHeader && sheetWidth > 0) {
+        std::vector<std::string> header = headerCells;
+        header.resize(static_cast<std::size_t>(sheetWidth));
+        const std::vector<std::string> now = sanitizeImportColumnNames(previewColumnHeadersForRaw({header}, true));
+        const std::vector<std::string> saved = sanitizeImportColumnNames(config.columnNames);
+        for (const std::string& change : csvColumnChanges(saved, now)) details += (details.empty() ? "" : "; ") + change;
+    } else if (sheetWidth != width) {
+        details = "it has " + std::to_string(sheetWidth) + " columns where the task was saved with " +
+                  std::to_string(width);
+    }
+    if (details.empty()) return std::nullopt;
+    return importColumnsChangedMessage("sheet \"" + config.sheetName + "\" of " + config.filePath, details,
+                                       config.tableName);
 }
 
 }  // namespace
@@ -86,12 +110,24 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     // The sheet's width as its preview reads it: the rightmost cell of any row.
     long long rightmost = -1;
     long long lastRow = -1;
+    const long long headerRow = config.useFirstRowAsHeader ? static_cast<long long>(std::max(config.ignoreFirstRows, 0)) : -1;
+    std::vector<std::string> headerCells;
     std::string missingText;
     try {
         XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
                                 [&](long long row, std::vector<XlsxCell>& sheetCells) {
                                     for (const XlsxCell& cell : sheetCells) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
                                     if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
+                                    if (row == headerRow) {
+                                        for (const XlsxCell& cell : sheetCells) {
+                                            const auto at = static_cast<std::size_t>(cell.column);
+                                            if (headerCells.size() <= at) headerCells.resize(at + 1);
+                                            headerCells[at] = cell.sharedIndex < 0 ? cell.text
+                                                              : cell.sharedIndex < static_cast<long long>(shared.size())
+                                                                  ? shared[static_cast<std::size_t>(cell.sharedIndex)]
+                                                                  : std::string();
+                                        }
+                                    }
                                     if (row < firstDataRow || sheetCells.empty()) return true;
                                     // Blank rows between rows with values are rows of the sheet too.
                                     for (; nextRow < row; ++nextRow) writer.appendRow(blank);
@@ -123,14 +159,10 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
         throw FernhollowException(config.filePath + ": " + error.what());  // the part's own message, under the file
     }
     if (!missingText.empty()) throw FernhollowException(missingText);
-    // A sheet that gained, lost or moved columns since the wizard ran would import its cells
-    // under the wrong names or drop them.
+    // A sheet that gained, lost, renamed or moved columns since the wizard ran would import its
+    // cells under the wrong names or drop them: nothing is written, the old table stays.
     const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;
-    if (sheetWidth != width) {
-        throw FernhollowException("Excel import column mismatch for \"" + config.tableName + "\": file has " +
-                                  std::to_string(sheetWidth) + " columns after skip/header options, task expects " +
-                                  std::to_string(width) + ".");
-    }
+    if (auto changed = excelShapeChange(config, headerCells, sheetWidth)) throw FernhollowException(*changed);
     const int64_t count = writer.commit();
     const ConversionCheck losses = writer.conversionCheck();
     if (conversionCheck) *conversionCheck = losses;
