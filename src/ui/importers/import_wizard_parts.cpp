@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTableView>
 #include <QMouseEvent>
@@ -177,6 +178,13 @@ void askAboutChangedImportColumns(QWidget* page, const std::string& source, cons
                                       keepSaved, page);
     question->setObjectName(QStringLiteral("importColumnsChanged"));
     question->setAttribute(Qt::WA_DeleteOnClose);
+    // A wrapped text of several lines: the height it needs at the width it gets, not one guessed.
+    question->setFixedWidth(560);
+    if (question->layout()) question->layout()->activate();
+    if (auto* body = question->findChild<QLabel*>(QStringLiteral("dialogText"))) {
+        body->setMinimumHeight(body->heightForWidth(body->width()));
+        question->adjustSize();
+    }
     QObject::connect(question, &QDialog::finished, page, [useProposals = std::move(useProposals)](int answer) {
         if (answer == useProposed && useProposals) useProposals();
     });
