@@ -16,7 +16,6 @@
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_table_writer.h"
 #include "core/qxj/import_excel_qxj_command.h"
-#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/utils/console_log.h"
@@ -43,29 +42,6 @@ void recordProvenance(DuckDbManager& manager, const ExcelImportConfig& config, c
     } catch (const std::exception& error) {
         logTrace(logText("Warning: Failed to record Excel import table metadata: ", error.what()));
     }
-}
-
-// How the sheet's columns now stand against the saved ones: none when they are the same, else
-// the application's message naming the workbook, the sheet and the columns. The names are those
-// the wizard gives the header row (blank cells "Column <n>", sanitized, repeats numbered); saved
-// names are put through the same rule, so a configuration written elsewhere compares alike.
-std::optional<std::string> excelShapeChange(const ExcelImportConfig& config, const std::vector<std::string>& headerCells,
-                                            long long sheetWidth) {
-    const auto width = static_cast<long long>(config.columnNames.size());
-    std::string details;
-    if (config.useFirstRowAsHeader && sheetWidth > 0) {
-        std::vector<std::string> header = headerCells;
-        header.resize(static_cast<std::size_t>(sheetWidth));
-        const std::vector<std::string> now = sanitizeImportColumnNames(previewColumnHeadersForRaw({header}, true));
-        const std::vector<std::string> saved = sanitizeImportColumnNames(config.columnNames);
-        for (const std::string& change : csvColumnChanges(saved, now)) details += (details.empty() ? "" : "; ") + change;
-    } else if (sheetWidth != width) {
-        details = "it has " + std::to_string(sheetWidth) + " columns where the task was saved with " +
-                  std::to_string(width);
-    }
-    if (details.empty()) return std::nullopt;
-    return importColumnsChangedMessage("sheet \"" + config.sheetName + "\" of " + config.filePath, details,
-                                       config.tableName);
 }
 
 }  // namespace
@@ -162,7 +138,10 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     // A sheet that gained, lost, renamed or moved columns since the wizard ran would import its
     // cells under the wrong names or drop them: nothing is written, the old table stays.
     const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;
-    if (auto changed = excelShapeChange(config, headerCells, sheetWidth)) throw FernhollowException(*changed);
+    if (auto changed = sheetColumnsChange("sheet \"" + config.sheetName + "\" of " + config.filePath, config.columnNames,
+                                          config.useFirstRowAsHeader, headerCells, sheetWidth, config.tableName)) {
+        throw FernhollowException(*changed);
+    }
     const int64_t count = writer.commit();
     const ConversionCheck losses = writer.conversionCheck();
     if (conversionCheck) *conversionCheck = losses;
