@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/importers/import_column_names.h"
 #include "core/importers/import_config_json.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/utils/json_reading.h"
 
@@ -100,6 +102,23 @@ std::vector<std::string> previewColumnHeadersForRaw(const RawSheetRows& rows, bo
 RawSheetRows previewDataRowsForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader) {
     if (rows.empty() || !useFirstRowAsHeader) return rows;
     return RawSheetRows(rows.begin() + 1, rows.end());
+}
+
+std::optional<std::string> sheetColumnsChange(const std::string& source, const std::vector<std::string>& savedNames,
+                                              bool useFirstRowAsHeader, std::vector<std::string> headerCells,
+                                              long long sheetWidth, const std::string& tableName) {
+    std::string details;
+    if (useFirstRowAsHeader && sheetWidth > 0) {
+        headerCells.resize(static_cast<std::size_t>(sheetWidth));
+        const std::vector<std::string> now = sanitizeImportColumnNames(previewColumnHeadersForRaw({headerCells}, true));
+        for (const std::string& change : csvColumnChanges(sanitizeImportColumnNames(savedNames), now))
+            details += (details.empty() ? "" : "; ") + change;
+    } else if (sheetWidth != static_cast<long long>(savedNames.size())) {
+        details = "it has " + std::to_string(sheetWidth) + " columns where the task was saved with " +
+                  std::to_string(savedNames.size());
+    }
+    if (details.empty()) return std::nullopt;
+    return importColumnsChangedMessage(source, details, tableName);
 }
 
 int excelColumnCountForOptions(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ using RawSheetRows = std::vector<std::vector<std::string>>;
 RawSheetRows rowsAfterSkip(const RawSheetRows& rows, int n);
 std::vector<std::string> previewColumnHeadersForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
 RawSheetRows previewDataRowsForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
+// How a sheet's columns now stand against the saved ones: none when they are the same, else the
+// application's message naming `source` and the columns. With a header the names are those the
+// wizard gives the header row (`headerCells`, widened to `sheetWidth`: blank cells "Column <n>",
+// sanitized, repeats numbered), and saved names go through the same rule; without one the columns
+// are told by their number.
+std::optional<std::string> sheetColumnsChange(const std::string& source, const std::vector<std::string>& savedNames,
+                                              bool useFirstRowAsHeader, std::vector<std::string> headerCells,
+                                              long long sheetWidth, const std::string& tableName);
 int excelColumnCountForOptions(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader);
 RawSheetRows excelDataRowsForImport(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader,
                                     int columnCount);

@@ -141,4 +141,29 @@ void applyStoredColumnSettings(const Config& config, ImportColumnSettingLists& l
     }
 }
 
+// The same saved settings carried onto `lists` (already proposed for the columns now shown) by
+// name: column j of `nowNames` takes the settings of the saved column of the same name in
+// `savedNames`, never those of the saved column in its place; the others keep their proposals.
+template <class Config>
+void applyStoredColumnSettingsByName(const Config& config, const std::vector<std::string>& savedNames,
+                                     const std::vector<std::string>& nowNames, ImportColumnSettingLists& lists,
+                                     TextDateFormat dateFallback) {
+    ImportColumnSettingLists saved;
+    applyStoredColumnSettings(config, saved, dateFallback);
+    for (std::size_t j = 0; j < nowNames.size() && j < lists.types.size(); ++j) {
+        const auto at = std::find(savedNames.begin(), savedNames.end(), nowNames[j]);
+        if (at == savedNames.end()) continue;
+        const auto i = static_cast<std::size_t>(at - savedNames.begin());
+        const auto take = [i, j](auto& to, const auto& from) {
+            if (!from.has(i) || !to.has(j) || j >= to.chosen.size()) return;
+            to.values[j] = from.values[i];
+            to.chosen[j] = from.isChosen(i);
+        };
+        take(lists.types, saved.types);
+        take(lists.dateFormats, saved.dateFormats);
+        take(lists.dateTimeFormats, saved.dateTimeFormats);
+        take(lists.decimals, saved.decimals);
+    }
+}
+
 }  // namespace fernhollow

@@ -76,6 +76,12 @@ std::vector<std::string> csvColumnChanges(const std::vector<std::string>& saved,
     return changes;
 }
 
+std::string importColumnsChangedMessage(const std::string& source, const std::string& details,
+                                        const std::string& tableName) {
+    return "The columns of " + source + " no longer match the import settings: " + details + ". The table " +
+           quotedName(tableName) + " was kept as it was. Open the Import Data task to review its columns.";
+}
+
 CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
                               const std::string& tableName) {
     CsvSourceShape shape;
@@ -115,9 +121,7 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
         }
     }
     if (!details.empty()) {
-        shape.message = "The columns of " + path + " no longer match the import settings: " + details +
-                        ". The table " + quotedName(tableName) +
-                        " was kept as it was. Open the Import Data task to review its columns.";
+        shape.message = importColumnsChangedMessage(path, details, tableName);
     }
     return shape;
 }

@@ -16,6 +16,12 @@ std::vector<std::string> csvWizardColumnNames(const std::vector<std::string>& he
 // new, renamed in place, or in another order. Empty when they match.
 std::vector<std::string> csvColumnChanges(const std::vector<std::string>& saved, const std::vector<std::string>& now);
 
+// The application's message for a source whose columns changed since its task was saved:
+// "The columns of <source> no longer match the import settings: <details>. The table "<table>"
+// was kept as it was. Open the Import Data task to review its columns."
+std::string importColumnsChangedMessage(const std::string& source, const std::string& details,
+                                        const std::string& tableName);
+
 // How a CSV file's header stands against an Import Data task's saved fields (ignored ones included,
 // as they hold the file's places). `samePlaces`: the header names the saved fields in their order
 // (without a header: as many columns), so the file can be read by place as the wizard read it.

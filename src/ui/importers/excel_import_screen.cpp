@@ -172,12 +172,10 @@ void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows r
         model_.rows = workbook_->sheets[sheet];
         const std::vector<std::string> changes = model_.applyColumnTypesFromConfig(config);
         if (!changes.empty()) {
-            std::string text;
-            for (const std::string& change : changes) text += (text.empty() ? "" : "; ") + change;
-            // Kept on screen until the user acts: the saved types went only to columns of the same name.
-            showImportWizardFailure(this, q("The columns of sheet \"" + sheet + "\" no longer match the saved import: " +
-                                            text + ". Saved types were applied by column name only: check the "
-                                                   "types before importing."));
+            askAboutChangedImportColumns(this, "sheet \"" + sheet + "\"", changes, [this] {
+                model_.clearColumnChoices();
+                refresh();
+            });
         }
     } else {
         // A task's stored name stays; otherwise the name follows the file and the sheet.

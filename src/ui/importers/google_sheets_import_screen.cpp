@@ -214,7 +214,13 @@ void GoogleSheetsImportScreen::sheetRowsLoaded(const std::string& sheet, GoogleS
         const GoogleSheetsImportConfig config = *pendingConfig_;
         pendingConfig_.reset();
         syncColumns();
-        model_.applyColumnTypesFromConfig(columnListsOf(config));
+        const std::vector<std::string> changes = model_.applyColumnTypesFromConfig(columnListsOf(config));
+        if (!changes.empty()) {
+            askAboutChangedImportColumns(this, "sheet \"" + sheet + "\"", changes, [this] {
+                model_.clearColumnChoices();
+                refresh();
+            });
+        }
     } else {
         suggestTableName(sheet);
         syncColumns();

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTableView>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "ui/dialogs/choice_dialog.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
@@ -157,6 +159,36 @@ void dismissImportWizardNotice(QWidget* page) {
 
 void showImportWizardFailure(QWidget* page, const QString& text) {
     MessageBar::show(page, text, MessageBar::Kind::error, 60000);
+}
+
+void askAboutChangedImportColumns(QWidget* page, const std::string& source, const std::vector<std::string>& changes,
+                                  std::function<void()> useProposals) {
+    enum Answer { keepSaved = 300, useProposed };
+    std::string listed;
+    for (const std::string& change : changes) listed += (listed.empty() ? "" : "; ") + change;
+    const QString text = QString::fromStdString("The columns of " + source + " no longer match the saved import: " +
+                                                listed + ".\n\nThe saved types were applied to the columns of the same "
+                                                         "name only. Keep them, or use the types proposed for the "
+                                                         "columns as they are now?");
+    auto* question = new ChoiceDialog(QStringLiteral("Columns changed"), text,
+                                      {{QStringLiteral("Use proposed types"), useProposed, false,
+                                        QStringLiteral("importColumnsUseProposed")},
+                                       {QStringLiteral("Keep saved types"), keepSaved, true,
+                                        QStringLiteral("importColumnsKeepSaved")}},
+                                      keepSaved, page);
+    question->setObjectName(QStringLiteral("importColumnsChanged"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    // A wrapped text of several lines: the height it needs at the width it gets, not one guessed.
+    question->setFixedWidth(560);
+    if (question->layout()) question->layout()->activate();
+    if (auto* body = question->findChild<QLabel*>(QStringLiteral("dialogText"))) {
+        body->setMinimumHeight(body->heightForWidth(body->width()));
+        question->adjustSize();
+    }
+    QObject::connect(question, &QDialog::finished, page, [useProposals = std::move(useProposals)](int answer) {
+        if (answer == useProposed && useProposals) useProposals();
+    });
+    question->open();
 }
 
 QSize ImportElidedLabel::minimumSizeHint() const {

@@ -63,6 +63,13 @@ void showImportWizardNotice(QWidget* page, const QString& text);
 // A notice the user has acted on goes at once (failures stay).
 void dismissImportWizardNotice(QWidget* page);
 void showImportWizardFailure(QWidget* page, const QString& text);
+// Asks, when a saved import is opened on a source whose columns changed, what to do with the
+// saved settings: they were put on the columns of the same name only ("Keep saved types", the
+// default), or the types proposed for the columns as they are now replace them ("Use proposed
+// types", which runs `useProposals`). Object names: importColumnsChanged, importColumnsKeepSaved,
+// importColumnsUseProposed.
+void askAboutChangedImportColumns(QWidget* page, const std::string& source, const std::vector<std::string>& changes,
+                                  std::function<void()> useProposals);
 
 // A one-line label that cuts its text with an ellipsis to the width it is given.
 class ImportElidedLabel : public QLabel {

@@ -135,7 +135,13 @@ void JsonImportScreen::loadPath(const std::string& path) {
             if (pendingConfig_) {
                 const JsonImportConfig config = *pendingConfig_;
                 pendingConfig_.reset();
-                settings_.applyColumnTypesFromConfig(config);
+                const std::vector<std::string> changes = settings_.applyColumnTypesFromConfig(config);
+                if (!changes.empty()) {
+                    askAboutChangedImportColumns(this, path_, changes, [this] {
+                        settings_.clearColumnChoices();
+                        refresh();
+                    });
+                }
                 refresh();
             }
         });

@@ -243,8 +243,9 @@ TEST_F(ExcelImport, CellsPastThePreviewThatDoNotFitTheirTypeAreCounted) {
               std::string::npos);
 }
 
-// A workbook edited after the import was set up: a lost or an added column stops the import
-// with the mismatch, and the table of the earlier run stays as it was.
+// A workbook edited after the import was set up: a column lost, added, renamed or moved stops
+// the import with the workbook, the sheet and the columns named, and the table of the earlier run
+// stays as it was.
 TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
     const std::string path = (dir_ / "edited.xlsx").string();
     const auto writeSheet = [&](const std::vector<std::string>& header, const std::vector<std::string>& values) {
@@ -252,36 +253,56 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
         std::string second;
         for (std::size_t i = 0; i < header.size(); ++i) {
             const std::string letter(1, static_cast<char>('A' + i));
-            first += c(letter + "1", header[i], " t=\"str\"");
+            if (!header[i].empty()) first += c(letter + "1", header[i], " t=\"str\"");
             second += c(letter + "2", values[i]);
         }
         XlsxTestWriter().sheet({"Ledger", row(1, first) + row(2, second)}).write(path);
     };
-    const ExcelImportConfig config = ExcelImportConfig::make({"Id", "Amount", "Tax"}, {"numeric", "numeric", "numeric"},
-                                                             path, 0, "Ledger", "edited", true);
+    ExcelImportConfig config = ExcelImportConfig::make({"Id", "Amount", "Tax"}, {"numeric", "numeric", "numeric"},
+                                                       path, 0, "Ledger", "edited", true);
     writeSheet({"Id", "Amount", "Tax"}, {"1", "10", "2"});
     EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 1);
     const std::string before = rows("SELECT * FROM edited");
     EXPECT_EQ(before, "1.00|10.00|2.00\n");
     struct Case {
+        const char* what;
         std::vector<std::string> header;
         std::vector<std::string> values;
-        int fileColumns;
+        std::string changes;
     };
-    const std::vector<Case> cases = {{{"Id", "Tax"}, {"2", "3"}, 2}, {{"Id", "Amount", "Tax", "Net"}, {"2", "20", "4", "16"}, 4}};
+    const std::vector<Case> cases = {
+        {"a column gone", {"Id", "Tax"}, {"2", "3"}, "missing \"Amount\""},
+        {"a column added", {"Id", "Amount", "Tax", "Net"}, {"2", "20", "4", "16"}, "new \"Net\""},
+        {"a column renamed", {"Id", "Net", "Tax"}, {"2", "20", "4"}, "\"Amount\" is now \"Net\""},
+        {"a header cell now blank", {"Id", "", "Tax"}, {"2", "20", "4"}, "\"Amount\" is now \"Column_2\""},
+        {"columns moved", {"Id", "Tax", "Amount"}, {"2", "4", "20"}, "moved \"Amount\", \"Tax\""},
+    };
     for (const Case& edit : cases) {
-        SCOPED_TRACE(edit.fileColumns);
+        SCOPED_TRACE(edit.what);
         writeSheet(edit.header, edit.values);
         try {
             ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import");
-            ADD_FAILURE() << "imported a sheet of " << edit.fileColumns << " columns";
+            ADD_FAILURE() << "imported";
         } catch (const std::exception& error) {
-            EXPECT_EQ(std::string(error.what()), "Excel import column mismatch for \"edited\": file has " +
-                                                     std::to_string(edit.fileColumns) +
-                                                     " columns after skip/header options, task expects 3.");
+            EXPECT_EQ(std::string(error.what()),
+                      "The columns of sheet \"Ledger\" of " + path + " no longer match the import settings: " +
+                          edit.changes +
+                          ". The table \"edited\" was kept as it was. Open the Import Data task to review its columns.");
         }
         EXPECT_EQ(rows("SELECT * FROM edited"), before);
     }
+    // Without a header the columns are told by their number.
+    config.useFirstRowAsHeader = false;
+    writeSheet({"1", "2"}, {"3", "4"});
+    try {
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import");
+        ADD_FAILURE() << "imported";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("import settings: it has 2 columns where the task was saved with 3."),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(rows("SELECT * FROM edited"), before);
 }
 
 TEST_F(ExcelImport, SkippedRowsIgnoredColumnsAndNoHeader) {

@@ -10,6 +10,8 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/excel/excel_import_column_model.h"
+#include "core/importers/excel/excel_workbook_loader.h"
 #include "core/importers/excel_import_config.h"
 #include "core/importers/json_import_config.h"
 #include "core/models/flow_task_entry.h"
@@ -177,13 +179,64 @@ TEST_F(ImportBatch, AWorkbookEditedBetweenTwoRunsOfAFlowFailsTheRunAndIsLogged) 
                           "<row r=\"2\"><c r=\"A2\"><v>99</v></c></row>"})
         .write((dir_ / "ledger.xlsx").string());
     EXPECT_NE(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
-    const std::string mismatch =
-        "Excel import column mismatch for \"ledger\": file has 1 columns after skip/header options, task expects 2.";
+    const std::string mismatch = "The columns of sheet \"Sheet1\" of " + (dir_ / "ledger.xlsx").string() +
+                                 " no longer match the import settings: missing \"id\". The table \"ledger\" was kept "
+                                 "as it was. Open the Import Data task to review its columns.";
     EXPECT_NE(testing::readFile(log).find(mismatch), std::string::npos) << testing::readFile(log);
     EXPECT_EQ(rows("SELECT * FROM ledger"), "1|10.50\nNULL|NULL\n3|30.00\n");
     EXPECT_EQ(rows("SELECT command_text, status, result_summary, error_message, flow_id FROM qxj_meta.command_log "
                    "WHERE status = 'error'"),
               "-- Excel import of table \"ledger\" (task \"ledger\")|error|Excel import failed|" + mismatch + "|f1\n");
+}
+
+// An Excel task saved from the wizard's choices (day-first text dates, three decimals, an ignored
+// column, lines above the header), run by the batch runner twice with the workbook changed in
+// between: each run gives the table the wizard showed for the workbook as it then was.
+TEST_F(ImportBatch, AnExcelTaskFromItsWizardRunsInBatchAsTheWizardShowedIt) {
+    const std::string path = (dir_ / "booked.xlsx").string();
+    const auto writeBook = [&](const std::string& second, const std::string& third) {
+        const auto line = [](int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; };
+        const auto text = [](const std::string& ref, const std::string& value) {
+            return "<c r=\"" + ref + "\" t=\"str\"><v>" + value + "</v></c>";
+        };
+        testing::XlsxTestWriter()
+            .sheet({"Sheet1", line(1, text("A1", "export")) +
+                                  line(2, text("A2", "Id") + text("B2", "Booked") + text("C2", "Amount") + text("D2", "Memo")) +
+                                  line(3, second) + line(4, third)})
+            .write(path);
+    };
+    writeBook("<c r=\"A3\"><v>1</v></c><c r=\"B3\" t=\"str\"><v>03/01/2017</v></c><c r=\"C3\"><v>1234.5678</v></c>"
+              "<c r=\"D3\" t=\"str\"><v>a</v></c>",
+              "<c r=\"A4\"><v>2</v></c><c r=\"B4\" t=\"str\"><v>04/02/2017</v></c><c r=\"C4\"><v>12.5</v></c>"
+              "<c r=\"D4\" t=\"str\"><v>b</v></c>");
+    ExcelImportColumnModel wizard;
+    wizard.rows = ExcelWorkbookLoader::loadSheetPreview(path, "Sheet1").value_or(RawSheetRows{});
+    wizard.ignoreRowsText = "1";
+    wizard.syncColumnTypes();
+    wizard.onColumnTypeChanged(1, ImportColumnKind::date);
+    wizard.onDateFormatChanged(1, TextDateFormat::euDmySlash);
+    wizard.onColumnTypeChanged(2, ImportColumnKind::numeric);
+    wizard.onDecimalsChanged(2, 3);
+    wizard.onColumnTypeChanged(3, ImportColumnKind::ignore);
+    const auto config = wizard.tryBuildConfig(path, std::string("Sheet1"), "booked");
+    ASSERT_TRUE(config.has_value());
+    AnalyticsTask excel("t1", "Import Data", "", 0, "booked", Point{100, 100});
+    excel.inputData = "EXCEL";
+    excel.outputTableName = "booked";
+    excel.excelImportJson = config->toJsonString();
+    excel.setOutputFields(ExcelImportColumnModel::aclFieldsForConfig(*config));
+    saveFlowOf(excel);
+    const std::string query =
+        "SELECT CAST(Id AS VARCHAR), CAST(Booked AS VARCHAR), CAST(Amount AS VARCHAR) FROM booked ORDER BY rowid";
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows(query), "1|2017-01-03|1234.568\n2|2017-02-04|12.500\n");
+
+    writeBook("<c r=\"A3\"><v>3</v></c><c r=\"B3\" t=\"str\"><v>12/11/2017</v></c><c r=\"C3\"><v>7.25</v></c>",
+              "<c r=\"A4\"><v>1</v></c><c r=\"B4\" t=\"str\"><v>03/01/2017</v></c><c r=\"C4\"><v>1234.5678</v></c>"
+              "<c r=\"D4\" t=\"str\"><v>a</v></c>");
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows(query), "3|2017-11-12|7.250\n1|2017-01-03|1234.568\n");
 }
 
 // A CSV wizard import replayed from its two logged statements by a batch run: the run's log

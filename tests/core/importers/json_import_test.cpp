@@ -113,6 +113,7 @@ TEST_F(JsonImport, NestedRecordsBecomeTypedRows) {
 TEST_F(JsonImport, Latin1FileImportsAsItPreviews) {
     writeFile(dir_ / "l.json", "{\"data\": [{\"id\": 1, \"customer\": {\"name\": \"Jos\xE9\"}}]}");
     JsonImportConfig c = config("l.json");
+    c.columnTypes = {"numeric", "string", "ignore", "ignore"};  // keys the file does not hold
     EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, c), 1);
     EXPECT_EQ(rows("SELECT \"customer_name\" FROM orders"), "Jos\xC3\xA9\n");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -58,6 +61,18 @@ ExcelImportScreen* openOnFile(WizardProject& project, const std::string& file, E
     QTest::mouseClick(child<QToolButton>(screen, "excelFileFolder"), Qt::LeftButton);
     pickInChooser("excelFileChooser", file);
     waitLoaded(screen);
+    return screen;
+}
+
+// The wizard opened from an Import Data task on its saved configuration, loaded.
+std::unique_ptr<ExcelImportScreen> openOnTask(WizardProject& project, const ExcelImportConfig& saved) {
+    ExcelImportScreenInputs inputs;
+    inputs.mode = ExcelImportScreenMode::visualFlowTaskOnly;
+    inputs.initialConfigJson = saved.toJsonString();
+    auto screen = std::make_unique<ExcelImportScreen>(inputs, project.worker.get());
+    screen->resize(1100, 700);
+    screen->show();
+    waitLoaded(screen.get());
     return screen;
 }
 
@@ -261,13 +276,8 @@ TEST(ExcelImportWizard, TaskModeShowsTheMissingWorkbookThenAppliesTheSavedSheet)
                                                       {"string", "date", "numeric", "ignore"},
                                                       (project.dir / "gone.xlsx").string(), 0, "Sheet1", "Ledger", true);
     saved.columnDateFormats = {"", "iso_ymd", "", ""};
-    ExcelImportScreenInputs inputs;
-    inputs.mode = ExcelImportScreenMode::visualFlowTaskOnly;
-    inputs.initialConfigJson = saved.toJsonString();
-    ExcelImportScreen screen(inputs, project.worker.get());
-    screen.resize(1100, 700);
-    screen.show();
-    waitLoaded(&screen);
+    const auto opened = openOnTask(project, saved);
+    ExcelImportScreen& screen = *opened;
     auto* panel = screen.findChild<ImportLocalFileMissingPanel*>();
     ASSERT_NE(panel, nullptr);
     const QStringList details = missingPanelDetails(panel);
@@ -299,6 +309,42 @@ TEST(ExcelImportWizard, TaskModeShowsTheMissingWorkbookThenAppliesTheSavedSheet)
     EXPECT_EQ(config.columnTypes, (std::vector<std::string>{"string", "date", "numeric", "ignore"}));
     ASSERT_EQ(result.outputFields.size(), 4u);
     EXPECT_EQ(result.outputFields[3].type, "Ignore");
+}
+
+// A saved import opened on a workbook that lost a column: the wizard names the change and asks;
+// the saved types sit on the columns of the same name, never on the column now in their place,
+// and "Use proposed types" puts the sheet's own proposals back.
+TEST(ExcelImportWizard, TaskModeOnAWorkbookWhoseColumnsChangedAsksAndAppliesByName) {
+    WizardProject project;
+    const std::string file = (project.dir / "ledger.xlsx").string();
+    XlsxTestWriter()
+        .sheet({"Sheet1",
+                row(1, c("A1", "Id", " t=\"str\"") + c("B1", "Amount", " t=\"str\"") + c("C1", "Name", " t=\"str\"")) +
+                    row(2, c("A2", "1") + c("B2", "1234.5") + c("C2", "Ann", " t=\"str\"")),
+                "", "A1:C2"})
+        .write(file);
+    ExcelImportConfig saved = ExcelImportConfig::make({"Id", "Posted", "Amount", "Name"},
+                                                      {"string", "date", "numeric", "ignore"}, file, 0, "Sheet1",
+                                                      "Ledger", true);
+    const auto opened = openOnTask(project, saved);
+    ExcelImportScreen& screen = *opened;
+    QDialog* question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = screen.findChild<QDialog*>("importColumnsChanged")) && question->isVisible(),
+                             10000);
+    QString text;
+    for (QLabel* label : question->findChildren<QLabel*>()) text += label->text();
+    EXPECT_TRUE(text.contains("The columns of sheet \"Sheet1\" no longer match the saved import: missing \"Posted\"."))
+        << text.toStdString();
+    shoot(question, "excel_columns_changed");
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+    EXPECT_EQ(preview->typePicker(0)->currentText(), "String");
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "Numeric");  // Amount's own, not Posted's Date
+    EXPECT_EQ(preview->typePicker(2)->currentText(), "Ignore");
+
+    QTest::mouseClick(child<QPushButton>(question, "importColumnsUseProposed"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QDialog*>("importColumnsChanged") == nullptr, 5000);
+    EXPECT_EQ(preview->typePicker(0)->currentText(), "Numeric");
+    EXPECT_EQ(preview->typePicker(2)->currentText(), "String");
 }
 
 TEST(ExcelImportWizard, RefusesWhatItCannotRead) {

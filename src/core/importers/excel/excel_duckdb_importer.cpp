@@ -86,12 +86,24 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     // The sheet's width as its preview reads it: the rightmost cell of any row.
     long long rightmost = -1;
     long long lastRow = -1;
+    const long long headerRow = config.useFirstRowAsHeader ? static_cast<long long>(std::max(config.ignoreFirstRows, 0)) : -1;
+    std::vector<std::string> headerCells;
     std::string missingText;
     try {
         XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
                                 [&](long long row, std::vector<XlsxCell>& sheetCells) {
                                     for (const XlsxCell& cell : sheetCells) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
                                     if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
+                                    if (row == headerRow) {
+                                        for (const XlsxCell& cell : sheetCells) {
+                                            const auto at = static_cast<std::size_t>(cell.column);
+                                            if (headerCells.size() <= at) headerCells.resize(at + 1);
+                                            headerCells[at] = cell.sharedIndex < 0 ? cell.text
+                                                              : cell.sharedIndex < static_cast<long long>(shared.size())
+                                                                  ? shared[static_cast<std::size_t>(cell.sharedIndex)]
+                                                                  : std::string();
+                                        }
+                                    }
                                     if (row < firstDataRow || sheetCells.empty()) return true;
                                     // Blank rows between rows with values are rows of the sheet too.
                                     for (; nextRow < row; ++nextRow) writer.appendRow(blank);
@@ -123,13 +135,12 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
         throw FernhollowException(config.filePath + ": " + error.what());  // the part's own message, under the file
     }
     if (!missingText.empty()) throw FernhollowException(missingText);
-    // A sheet that gained, lost or moved columns since the wizard ran would import its cells
-    // under the wrong names or drop them.
+    // A sheet that gained, lost, renamed or moved columns since the wizard ran would import its
+    // cells under the wrong names or drop them: nothing is written, the old table stays.
     const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;
-    if (sheetWidth != width) {
-        throw FernhollowException("Excel import column mismatch for \"" + config.tableName + "\": file has " +
-                                  std::to_string(sheetWidth) + " columns after skip/header options, task expects " +
-                                  std::to_string(width) + ".");
+    if (auto changed = sheetColumnsChange("sheet \"" + config.sheetName + "\" of " + config.filePath, config.columnNames,
+                                          config.useFirstRowAsHeader, headerCells, sheetWidth, config.tableName)) {
+        throw FernhollowException(*changed);
     }
     const int64_t count = writer.commit();
     const ConversionCheck losses = writer.conversionCheck();

@@ -164,24 +164,14 @@ void ExcelImportColumnModel::rebuildFormatCaches() {
 std::vector<std::string> ExcelImportColumnModel::applyColumnTypesFromConfig(const ExcelImportConfig& config) {
     syncColumnTypes();
     const std::vector<std::string> now = resolvedColumnNames();
-    ImportColumnSettingLists saved;
-    applyStoredColumnSettings(config, saved, TextDateFormat::usMdySlash);
-    for (std::size_t j = 0; j < now.size() && j < lists_.types.size(); ++j) {
-        const auto at = std::find(config.columnNames.begin(), config.columnNames.end(), now[j]);
-        if (at == config.columnNames.end()) continue;
-        const auto i = static_cast<std::size_t>(at - config.columnNames.begin());
-        const auto take = [i, j](auto& to, const auto& from) {
-            if (!from.has(i) || !to.has(j) || j >= to.chosen.size()) return;
-            to.values[j] = from.values[i];
-            to.chosen[j] = from.isChosen(i);
-        };
-        take(lists_.types, saved.types);
-        take(lists_.dateFormats, saved.dateFormats);
-        take(lists_.dateTimeFormats, saved.dateTimeFormats);
-        take(lists_.decimals, saved.decimals);
-    }
+    applyStoredColumnSettingsByName(config, config.columnNames, now, lists_, TextDateFormat::usMdySlash);
     rebuildFormatCaches();
     return csvColumnChanges(config.columnNames, now);
+}
+
+void ExcelImportColumnModel::clearColumnChoices() {
+    lists_.clear();
+    syncColumnTypes();
 }
 
 ColumnType ExcelImportColumnModel::columnType(std::size_t i) const {

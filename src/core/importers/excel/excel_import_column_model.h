@@ -39,6 +39,8 @@ public:
     // place; the sheet's other columns keep their proposals. Returns what no longer matches
     // (csvColumnChanges of the saved names and the sheet's), empty when the columns are the same.
     std::vector<std::string> applyColumnTypesFromConfig(const ExcelImportConfig& config);
+    // Every column back to what the sheet proposes, nothing chosen.
+    void clearColumnChoices();
 
     ColumnType columnType(std::size_t i) const;
     TextDateFormat resolvedDateFormat(std::size_t i) const;

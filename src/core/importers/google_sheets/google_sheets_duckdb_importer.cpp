@@ -46,12 +46,15 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     const GoogleSheetRows rows = GoogleSheetsLoader::loadSheetRows(config.spreadsheetId, config.sheetGid, config.sheetName);
     const int width = static_cast<int>(config.columnNames.size());
-    // A tab that gained or lost columns since the wizard ran would put cells under the wrong names.
+    // A tab that gained, lost, renamed or moved columns since the wizard ran would put cells under
+    // the wrong names: nothing is written, the old table stays.
     const int count = excelColumnCountForOptions(rows, config.ignoreFirstRows, config.useFirstRowAsHeader);
-    if (count != width) {
-        throw FernhollowException("Google Sheets import column mismatch for \"" + config.tableName + "\": sheet has " +
-                                  std::to_string(count) + " columns after skip/header options, wizard expects " +
-                                  std::to_string(width) + ".");
+    const RawSheetRows top = rowsAfterSkip(rows, config.ignoreFirstRows);
+    if (auto changed = sheetColumnsChange("sheet \"" + config.sheetName + "\" of " + config.spreadsheetUrl,
+                                          config.columnNames, config.useFirstRowAsHeader,
+                                          top.empty() ? std::vector<std::string>{} : top.front(), count,
+                                          config.tableName)) {
+        throw FernhollowException(*changed);
     }
     std::vector<ImportColumn> columns;
     std::vector<std::size_t> positions;

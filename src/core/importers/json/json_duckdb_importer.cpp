@@ -13,6 +13,7 @@
 #include "core/importers/json/json_document_reader.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/qxj/import_json_qxj_command.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 
@@ -51,7 +52,9 @@ public:
                                 at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
             positions_.push_back(i);
             keys_.emplace_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
+            keyTexts_.push_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
         }
+        seen_.assign(keys_.size(), false);
         texts_.resize(columns_.size());
         cells_.resize(columns_.size());
     }
@@ -61,8 +64,11 @@ public:
     // False for a single value where several columns are configured: it fills no row.
     bool read(const Json& record) {
         if (record.is_object()) {
+            anyObject_ = true;
             for (std::size_t k = 0; k < keys_.size(); ++k) {
-                JsonTabularParser::jsonValueToCellString(JsonTabularParser::valueAtSourceKey(record, keys_[k]), texts_[k]);
+                const Json* value = JsonTabularParser::valueAtSourceKey(record, keys_[k]);
+                seen_[k] = seen_[k] || value != nullptr;
+                JsonTabularParser::jsonValueToCellString(value, texts_[k]);
             }
         } else if (record.is_array()) {
             for (std::size_t k = 0; k < positions_.size(); ++k) {
@@ -83,11 +89,25 @@ public:
     }
     const std::vector<std::string_view>& cells() const { return cells_; }
 
+    // A key to import that no record holds any more: the records lost that column since the
+    // import was set up, and reading on would fill it with NULLs unsaid.
+    void requireEveryKey(const JsonImportConfig& config) const {
+        std::string missing;
+        for (std::size_t k = 0; anyObject_ && k < keys_.size(); ++k) {
+            if (!seen_[k]) missing += (missing.empty() ? "\"" : ", \"") + keyTexts_[k] + "\"";
+        }
+        if (!missing.empty())
+            throw FernhollowException(importColumnsChangedMessage(config.filePath, "missing " + missing, config.tableName));
+    }
+
 private:
     std::vector<std::string> names_;
     std::vector<ImportColumn> columns_;
     std::vector<std::size_t> positions_;
     std::vector<JsonSourceKey> keys_;
+    std::vector<std::string> keyTexts_;
+    std::vector<bool> seen_;
+    bool anyObject_ = false;
     std::vector<std::string> texts_;
     std::vector<std::string_view> cells_;
 };
@@ -112,6 +132,7 @@ std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manage
     if (!result.foundRecords) throw FernhollowException(kNoPath);
     if (result.records == 0) throw FernhollowException(kNoRows);
     requireColumns(cells);
+    cells.requireEveryKey(config);
     if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
     return writer;
 }
@@ -142,6 +163,7 @@ int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, cons
     for (const Json& record : records) {
         if (cells.read(record)) writer.appendRow(cells.cells());
     }
+    cells.requireEveryKey(config);
     const int64_t count = writer.commit();
     if (conversionCheck) *conversionCheck = writer.conversionCheck();
     if (provenanceStep) provenanceStep();

@@ -5,6 +5,7 @@
 
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_data_output_fields.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/utils/config_text.h"
 
@@ -42,8 +43,17 @@ void JsonImportColumnSettings::syncNumericDecimals() {
     });
 }
 
-void JsonImportColumnSettings::applyColumnTypesFromConfig(const JsonImportConfig& config) {
-    applyStoredColumnSettings(config, lists_, TextDateFormat::isoYmd);
+std::vector<std::string> JsonImportColumnSettings::applyColumnTypesFromConfig(const JsonImportConfig& config) {
+    // The records' keys, as the importer finds them; a configuration without them has its names.
+    const std::vector<std::string>& saved = config.sourceKeys.size() == config.columnNames.size() ? config.sourceKeys
+                                                                                                  : config.columnNames;
+    applyStoredColumnSettingsByName(config, saved, columnKeys_, lists_, TextDateFormat::isoYmd);
+    return csvColumnChanges(saved, columnKeys_);
+}
+
+void JsonImportColumnSettings::clearColumnChoices() {
+    lists_.clear();
+    setPreview(columnKeys_, rows_);
 }
 
 ColumnType JsonImportColumnSettings::columnType(std::size_t i) const {

@@ -25,7 +25,12 @@ public:
     const std::vector<std::string>& columnKeys() const { return columnKeys_; }
     const std::vector<std::vector<std::string>>& previewDataRows() const { return rows_; }
 
-    void applyColumnTypesFromConfig(const JsonImportConfig& config);
+    // The saved settings of each column applied to the column of the same key, never by place;
+    // the other columns keep their proposals. Returns what no longer matches (csvColumnChanges of
+    // the saved keys and the records'), empty when the columns are the same.
+    std::vector<std::string> applyColumnTypesFromConfig(const JsonImportConfig& config);
+    // Every column back to what its samples propose, nothing chosen.
+    void clearColumnChoices();
 
     ColumnType columnType(std::size_t i) const;  // stringType past the end
     TextDateFormat resolvedDateFormat(std::size_t i) const;

@@ -60,8 +60,10 @@ int64_t importRestApiConfigToDuckDb(DuckDbManager& manager, const RestApiImportC
                                                conversionCheckSummary(losses));
         }
     };
-    const int64_t rows = JsonDuckDbImporter::importJsonArrayToDuckDb(manager, restApiConfigToJsonColumnConfig(config),
-                                                                     *records, log, provenance, writeCommandLog, &losses);
+    JsonImportConfig columns = restApiConfigToJsonColumnConfig(config);
+    columns.filePath = config.url;  // what a message about the records' columns names
+    const int64_t rows =
+        JsonDuckDbImporter::importJsonArrayToDuckDb(manager, columns, *records, log, provenance, writeCommandLog, &losses);
     if (conversionCheck) *conversionCheck = losses;
     return rows;
 }

@@ -121,8 +121,9 @@ TEST_F(GoogleSheetsImport, FailuresKeepTheOldTable) {
     const Case cases[] = {
         // The tab gained a column since the wizard ran.
         {std::string(kLedgerCsv) + "a,b,c,d,e\n", 200, ledgerConfig("ledger"),
-         "Google Sheets import column mismatch for \"ledger\": sheet has 5 columns after skip/header options, wizard "
-         "expects 4."},
+         "The columns of sheet \"Ledger\" of https://docs.google.com/spreadsheets/d/L1/edit#gid=3 no longer match the "
+         "import settings: new \"Column_5\". The table \"ledger\" was kept as it was. Open the Import Data task to "
+         "review its columns."},
         {kLedgerCsv, 200, allIgnored, "Google Sheets import has no columns to import (all columns are Ignore)."},
         {"", 403, ledgerConfig("ledger"),
          "Could not access this Google Sheet. Share it as \"Anyone with the link\" (Viewer) and try again."},

@@ -1,0 +1,438 @@
+// An Import Data task saved from the Excel, JSON or Parquet wizard computes the table the wizard's
+// own import made, on its first run and on a run after the file changed, and so does a replay of
+// the wizard's logged import; a source whose columns changed stops the run with a message naming
+// the file and the columns, and the old table stays.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/excel/excel_duckdb_importer.h"
+#include "core/importers/excel/excel_import_column_model.h"
+#include "core/importers/excel/excel_workbook_loader.h"
+#include "core/importers/excel/xlsx_sheet_profile.h"
+#include "core/importers/file_importer_registration.h"
+#include "core/importers/json/json_document_reader.h"
+#include "core/importers/json/json_duckdb_importer.h"
+#include "core/importers/json/json_import_column_settings.h"
+#include "core/importers/json/json_tabular_parser.h"
+#include "core/importers/parquet/parquet_import_column_model.h"
+#include "core/print_report/print_report_definition.h"
+#include "core/print_report/print_report_import.h"
+#include "core/print_report/print_report_registration.h"
+#include "core/print_report/report_reader_controller.h"
+#include "core/sql_executor/app_command_registry.h"
+#include "core/sql_executor/visual_flow_sql_runner.h"
+#include "query_text.h"
+#include "support/test_support.h"
+#include "xlsx_test_writer.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+using Grid = std::vector<std::vector<std::string>>;
+
+// The query over the task's table "flowed" put to another table.
+std::string queryOn(std::string query, const std::string& table) {
+    const std::size_t at = query.find("main.flowed");
+    return at == std::string::npos ? query : query.replace(at, 11, "main." + table);
+}
+
+// A worksheet of the grid's rows: "=<n>" a number, "d:<serial>" a date-styled serial, "t:<serial>"
+// a date-time-styled one, "" no cell, anything else a text cell.
+void writeSheet(const std::string& path, const Grid& grid) {
+    std::string data;
+    for (std::size_t r = 0; r < grid.size(); ++r) {
+        const std::string number = std::to_string(r + 1);
+        data += "<row r=\"" + number + "\">";
+        for (std::size_t c = 0; c < grid[r].size(); ++c) {
+            const std::string& cell = grid[r][c];
+            if (cell.empty()) continue;
+            const std::string ref = std::string(1, static_cast<char>('A' + c)) + number;
+            if (cell[0] == '=') {
+                data += "<c r=\"" + ref + "\"><v>" + cell.substr(1) + "</v></c>";
+            } else if (cell.rfind("d:", 0) == 0 || cell.rfind("t:", 0) == 0) {
+                data += "<c r=\"" + ref + "\" s=\"" + (cell[0] == 'd' ? "1" : "2") + "\"><v>" + cell.substr(2) + "</v></c>";
+            } else {
+                data += "<c r=\"" + ref + "\" t=\"str\"><v>" + cell + "</v></c>";
+            }
+        }
+        data += "</row>";
+    }
+    testing::XlsxTestWriter().sheet({"Ledger", data}).write(path);
+}
+
+class WizardTaskTablesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        registerFileImporters();
+        registerPrintReportImporter();
+    }
+    void SetUp() override {
+        manager_.openProject(project_);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager_);
+    }
+    void TearDown() override { manager_.closeProject(); }
+
+    std::string rowsOf(const std::string& query) { return testing::queryText(manager_, query); }
+    std::string tableText(const std::string& table) { return testing::tableText(manager_, table); }
+
+    // The flow of the one task run as the window runs it; the message bar's text when it failed.
+    std::string runFlowOf(const AnalyticsTask& task) {
+        std::vector<AnalyticsTask> tasks = {task};
+        FlowRunRequest request;
+        request.tasks = &tasks;
+        request.projectDatabasePath = project_;
+        request.flowId = "F1";
+        const FlowRunReport report = VisualFlowSqlRunner::runSqlCode(manager_, request);
+        return report.outcome == RunOutcome::success ? std::string() : report.message;
+    }
+
+    // The wizard's logged import, run again as a script replays it.
+    void replayLogged(const std::string& source, AppCommand command) {
+        manager_.writeDeferredLogRows();
+        std::string text = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = '" + source +
+                                  "' AND status = 'success' ORDER BY log_id DESC LIMIT 1");
+        ASSERT_FALSE(text.empty());
+        text.pop_back();  // the line break of the query's text
+        const auto handler = AppCommandRegistry::handlerFor(command);
+        ASSERT_TRUE(handler.has_value());
+        const AppCommandContext context{manager_, "SQL Script", std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, text};
+        (*handler)(text, context);
+    }
+
+    static AnalyticsTask importTask(const std::string& inputData, const std::string& table) {
+        AnalyticsTask task("t1", "Import Data", "", 0, "Import ledger", Point{100, 100});
+        task.inputData = inputData;
+        task.outputTableName = table;
+        return task;
+    }
+
+    TempDir dir_;
+    std::string project_ = (dir_ / "p.qxj").string();
+    DuckDbManager manager_;
+};
+
+// ---- Excel
+
+using ExcelChoices = std::function<void(ExcelImportColumnModel&)>;
+
+// The wizard on the workbook as it is now: the preview, the whole sheet's pass, then the choices.
+ExcelImportColumnModel excelWizardOn(const std::string& path, const ExcelChoices& choose) {
+    ExcelImportColumnModel model;
+    model.rows = ExcelWorkbookLoader::loadSheetPreview(path, "Ledger").value_or(RawSheetRows{});
+    model.profile = XlsxSheetProfile::read(path, "Ledger", ExcelOoxmlPreviewLoader::kPreviewRows);
+    widenSheetRows(model.rows, model.profile->width);
+    choose(model);  // header and lines to ignore decide the columns
+    model.syncColumnTypes();
+    choose(model);
+    return model;
+}
+
+struct ExcelCase {
+    const char* what;
+    Grid sheet;
+    Grid changed;  // rows added, gone and reordered
+    ExcelChoices choose;
+    std::string query;
+    std::string expected;
+    std::string expectedChanged;
+};
+
+const std::vector<ExcelCase>& excelCases() {
+    using T = ImportColumnKind;
+    static const std::vector<ExcelCase> cases = {
+        {"day-first text dates, three decimals, an ignored column and two lines above the header",
+         {{"Ledger export"}, {"printed today"}, {"Id", "Booked", "Amount", "Memo"},
+          {"=1", "03/01/2017", "=1234.5678", "a"}, {"=2", "04/02/2017", "=12.5", "b"}},
+         {{"Ledger export"}, {"printed later"}, {"Id", "Booked", "Amount", "Memo"},
+          {"=3", "12/11/2017", "=7.25", "c"}, {"=1", "03/01/2017", "=1234.5678", "a"}},
+         [](ExcelImportColumnModel& m) {
+             m.ignoreRowsText = "2";
+             if (m.previewColumnHeaders().size() < 4) return;
+             m.onColumnTypeChanged(1, T::date);
+             m.onDateFormatChanged(1, TextDateFormat::euDmySlash);
+             m.onColumnTypeChanged(2, T::numeric);
+             m.onDecimalsChanged(2, 3);
+             m.onColumnTypeChanged(3, T::ignore);
+         },
+         "SELECT CAST(Id AS VARCHAR), CAST(Booked AS VARCHAR), CAST(Amount AS VARCHAR) FROM main.flowed ORDER BY rowid",
+         "1|2017-01-03|1234.568\n2|2017-02-04|12.500\n", "3|2017-11-12|7.250\n1|2017-01-03|1234.568\n"},
+        {"no header: serial dates and date-times",
+         {{"=1", "d:45322", "t:45322.5"}, {"=2", "d:45323", "t:45323.25"}},
+         {{"=5", "d:45324", "t:45324.75"}, {"=1", "d:45322", "t:45322.5"}},
+         [](ExcelImportColumnModel& m) { m.useFirstRowAsHeader = false; },
+         "SELECT CAST(Column_1 AS VARCHAR), CAST(Column_2 AS VARCHAR), CAST(Column_3 AS VARCHAR) FROM main.flowed "
+         "ORDER BY rowid",
+         "1|2024-01-31|2024-01-31 12:00:00\n2|2024-02-01|2024-02-01 06:00:00\n",
+         "5|2024-02-02|2024-02-02 18:00:00\n1|2024-01-31|2024-01-31 12:00:00\n"},
+        {"a blank and a repeated header name",
+         {{"Id", "", "Id"}, {"x", "y", "z"}},
+         {{"Id", "", "Id"}, {"u", "v", "w"}, {"x", "y", "z"}},
+         [](ExcelImportColumnModel&) {},
+         "SELECT * FROM main.flowed ORDER BY rowid", "x|y|z\n", "u|v|w\nx|y|z\n"},
+    };
+    return cases;
+}
+
+TEST_F(WizardTaskTablesTest, AnExcelTaskComputesTheWizardsTableOnEveryRunAndReplay) {
+    const std::string path = (dir_ / "ledger.xlsx").string();
+    for (const ExcelCase& c : excelCases()) {
+        SCOPED_TRACE(c.what);
+        writeSheet(path, c.sheet);
+        const auto config = excelWizardOn(path, c.choose).tryBuildConfig(path, std::string("Ledger"), "wizard");
+        ASSERT_TRUE(config.has_value());
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import");
+        // The task as the wizard saves it into the Import Data editor.
+        AnalyticsTask task = importTask("EXCEL", "flowed");
+        task.excelImportJson = config->copyWith("flowed").toJsonString();
+        task.setOutputFields(ExcelImportColumnModel::aclFieldsForConfig(*config));
+        EXPECT_EQ(runFlowOf(task), "");
+        EXPECT_EQ(rowsOf(c.query), c.expected);
+        EXPECT_EQ(rowsOf(queryOn(c.query, "wizard")), c.expected);
+        EXPECT_EQ(tableText("flowed"), tableText("wizard"));
+
+        // The workbook again with other rows: the task and the replay read it as saved.
+        writeSheet(path, c.changed);
+        EXPECT_EQ(runFlowOf(task), "");
+        EXPECT_EQ(rowsOf(c.query), c.expectedChanged);
+        replayLogged("excel_import", AppCommand::importExcel);
+        EXPECT_EQ(tableText("wizard"), tableText("flowed"));
+        EXPECT_EQ(rowsOf(queryOn(c.query, "wizard")), c.expectedChanged);
+    }
+}
+
+// A workbook that lost, renamed or moved a column: the task's run stops with the workbook, the
+// sheet and the columns named, as the window shows it, and the table of the last run stays.
+TEST_F(WizardTaskTablesTest, AnExcelTaskOnAWorkbookWhoseColumnsChangedKeepsItsTable) {
+    const std::string path = (dir_ / "vendors.xlsx").string();
+    const Grid original = {{"Id", "Vendor", "Amount"}, {"=1", "Acme", "=10"}};
+    writeSheet(path, original);
+    const auto config = excelWizardOn(path, [](ExcelImportColumnModel&) {}).tryBuildConfig(path, std::string("Ledger"),
+                                                                                            "vendors");
+    ASSERT_TRUE(config.has_value());
+    AnalyticsTask task = importTask("EXCEL", "vendors");
+    task.excelImportJson = config->toJsonString();
+    const std::string tail =
+        ". The table \"vendors\" was kept as it was. Open the Import Data task to review its columns.";
+    const struct {
+        const char* what;
+        Grid sheet;
+        std::string changes;
+    } cases[] = {
+        {"a column gone", {{"Id", "Amount"}, {"=2", "=20"}}, "missing \"Vendor\""},
+        {"a column renamed", {{"Id", "Supplier", "Amount"}, {"=2", "Bolt", "=20"}}, "\"Vendor\" is now \"Supplier\""},
+        {"columns moved", {{"Id", "Amount", "Vendor"}, {"=2", "=20", "Bolt"}}, "moved \"Vendor\", \"Amount\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSheet(path, original);
+        ASSERT_EQ(runFlowOf(task), "");
+        const std::string kept = tableText("vendors");
+        writeSheet(path, c.sheet);
+        const std::string message = runFlowOf(task);
+        EXPECT_NE(message.find("The columns of sheet \"Ledger\" of " + path +
+                               " no longer match the import settings: " + c.changes + tail),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(tableText("vendors"), kept);
+    }
+}
+
+// ---- JSON
+
+using JsonChoices = std::function<void(JsonImportColumnSettings&)>;
+
+struct JsonWizard {
+    JsonImportColumnSettings settings;
+    std::vector<std::string> recordsPath;
+};
+
+// The wizard on the file as it is now: the parse's records in the preview, then the choices.
+JsonWizard jsonWizardOn(const std::string& path, const JsonChoices& choose) {
+    const JsonTabularParseResult result = JsonTabularParser::parseDocument(readJsonFileText(path), {}, 100);
+    JsonWizard wizard;
+    Grid rows;
+    for (const auto& record : result.rows) {
+        std::vector<std::string> line;
+        for (const std::string& column : result.columns) {
+            std::string cell;
+            for (const auto& [key, text] : record) {
+                if (key == column) cell = text;
+            }
+            line.push_back(cell);
+        }
+        rows.push_back(std::move(line));
+    }
+    wizard.settings.setPreview(result.columns, std::move(rows));
+    for (const auto& option : result.dataPaths) {
+        if (option.label == result.selectedLabel) wizard.recordsPath = option.path;
+    }
+    choose(wizard.settings);
+    return wizard;
+}
+
+std::size_t columnOf(const JsonImportColumnSettings& settings, const std::string& key) {
+    const auto& keys = settings.columnKeys();
+    return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+}
+
+TEST_F(WizardTaskTablesTest, AJsonTaskComputesTheWizardsTableOnEveryRunAndReplay) {
+    using T = ImportColumnKind;
+    const std::string path = (dir_ / "orders.json").string();
+    writeFile(path, R"({"meta": {"n": 2}, "orders": [
+        {"id": 1, "booked": "03/01/2017", "total": 1234.5678, "memo": "a", "customer": {"name": "Ann"}},
+        {"id": 2, "booked": "04/02/2017", "total": 12.5, "memo": "b", "customer": {"name": "Bo"}}]})");
+    const JsonChoices choose = [](JsonImportColumnSettings& s) {
+        s.onColumnTypeChanged(columnOf(s, "booked"), T::date);
+        s.onDateFormatChanged(columnOf(s, "booked"), TextDateFormat::euDmySlash);
+        s.onColumnTypeChanged(columnOf(s, "total"), T::numeric);
+        s.onDecimalsChanged(columnOf(s, "total"), 3);
+        s.onColumnTypeChanged(columnOf(s, "memo"), T::ignore);
+    };
+    const JsonWizard wizard = jsonWizardOn(path, choose);
+    EXPECT_EQ(wizard.recordsPath, (std::vector<std::string>{"orders"}));
+    const auto config = wizard.settings.tryBuildConfig(path, wizard.recordsPath, "wizard");
+    ASSERT_TRUE(config.has_value());
+    JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *config, "json_import");
+    AnalyticsTask task = importTask("JSON", "flowed");
+    task.jsonImportJson = config->copyWith("flowed").toJsonString();
+    task.setOutputFields(JsonImportColumnSettings::aclFieldsForConfig(*config));
+    EXPECT_EQ(runFlowOf(task), "");
+    const std::string query = "SELECT CAST(id AS VARCHAR), CAST(booked AS VARCHAR), CAST(total AS VARCHAR), "
+                              "customer_name FROM main.flowed ORDER BY rowid";
+    EXPECT_EQ(rowsOf(query), "1|2017-01-03|1234.568|Ann\n2|2017-02-04|12.500|Bo\n");
+    EXPECT_EQ(tableText("flowed"), tableText("wizard"));
+
+    // The records again, reordered, one added, their keys in another order.
+    writeFile(path, R"({"orders": [
+        {"customer": {"name": "Cy"}, "memo": "c", "total": 7.25, "booked": "12/11/2017", "id": 3},
+        {"id": 1, "booked": "03/01/2017", "total": 1234.5678, "memo": "a", "customer": {"name": "Ann"}}]})");
+    EXPECT_EQ(runFlowOf(task), "");
+    EXPECT_EQ(rowsOf(query), "3|2017-11-12|7.250|Cy\n1|2017-01-03|1234.568|Ann\n");
+    replayLogged("json_import", AppCommand::importJson);
+    EXPECT_EQ(tableText("wizard"), tableText("flowed"));
+
+    // The wizard reopened on the file takes the saved settings by key, not by place, and says
+    // the columns moved.
+    JsonWizard reopened = jsonWizardOn(path, [](JsonImportColumnSettings&) {});
+    const std::vector<std::string> changes = reopened.settings.applyColumnTypesFromConfig(*config);
+    EXPECT_FALSE(changes.empty());
+    const JsonImportColumnSettings& s = reopened.settings;
+    EXPECT_EQ(s.columnType(columnOf(s, "memo")), T::ignore);
+    EXPECT_EQ(s.columnType(columnOf(s, "booked")), T::date);
+    EXPECT_EQ(s.resolvedDateFormat(columnOf(s, "booked")).storageId(),
+              TextDateFormat(TextDateFormat::euDmySlash).storageId());
+    EXPECT_EQ(s.resolvedDecimals(columnOf(s, "total")), 3);
+    EXPECT_EQ(s.columnType(columnOf(s, "customer.name")), T::stringType);
+
+    // A key no record holds any more: the run stops with the file and the key named.
+    writeFile(path, R"({"orders": [{"id": 4, "booked": "01/01/2018", "memo": "d", "customer": {"name": "Di"}}]})");
+    const std::string kept = tableText("flowed");
+    EXPECT_NE(runFlowOf(task).find("The columns of " + path +
+                                   " no longer match the import settings: missing \"total\". The table \"flowed\" "
+                                   "was kept as it was."),
+              std::string::npos);
+    EXPECT_EQ(tableText("flowed"), kept);
+}
+
+// ---- Parquet
+
+TEST_F(WizardTaskTablesTest, AParquetTaskComputesTheWizardsTableOnEveryRunAndReplay) {
+    const std::string path = (dir_ / "amounts.parquet").string();
+    const auto writeParquet = [&](const std::string& values) {
+        manager_.execute("COPY (SELECT * FROM (VALUES " + values + ") t(Doc, Booked, Amount, Note)) TO '" + path +
+                         "' (FORMAT parquet)");
+    };
+    writeParquet("('A1', '03/01/2017', 1234.5678::DOUBLE, 'x'), ('A2', '04/02/2017', 12.5::DOUBLE, 'y')");
+    ParquetImportColumnModel model;
+    model.load(readParquetFilePreview(manager_, path), {});
+    model.onColumnTypeChanged(1, ParquetColumnUiType::date);
+    model.onDateFormatChanged(1, TextDateFormat::euDmySlash);
+    model.onColumnTypeChanged(2, ParquetColumnUiType::numeric);
+    model.onDecimalsChanged(2, 3);
+    model.onColumnTypeChanged(3, ParquetColumnUiType::ignore);
+    // The wizard's own import, as its Import button runs it.
+    manager_.runLoggedCommand("parquet_import", buildCreateOrReplaceTableFromParquetSql(model.buildImportSpecs(), path,
+                                                                                       "wizard"));
+    AnalyticsTask task = importTask(encodeParquetImportTaskInputData(path), "flowed");
+    task.setOutputFields(model.buildOutputFields());
+    EXPECT_EQ(runFlowOf(task), "");
+    const std::string query = "SELECT Doc, CAST(Booked AS VARCHAR), CAST(Amount AS VARCHAR) FROM main.flowed ORDER BY rowid";
+    EXPECT_EQ(rowsOf(query), "A1|2017-01-03|1234.568\nA2|2017-02-04|12.500\n");
+    EXPECT_EQ(tableText("flowed"), tableText("wizard"));
+
+    writeParquet("('A3', '12/11/2017', 7.25::DOUBLE, 'z'), ('A1', '03/01/2017', 1234.5678::DOUBLE, 'x')");
+    EXPECT_EQ(runFlowOf(task), "");
+    EXPECT_EQ(rowsOf(query), "A3|2017-11-12|7.250\nA1|2017-01-03|1234.568\n");
+    manager_.writeDeferredLogRows();
+    manager_.execute(rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'parquet_import' "
+                            "AND status = 'success' ORDER BY log_id DESC LIMIT 1"));
+    EXPECT_EQ(tableText("wizard"), tableText("flowed"));
+}
+
+// ---- Print reports
+
+// What the report reader shows for its rows, as the table will hold them: a line per row.
+std::string readerRowsText(const ReportReaderController& reader) {
+    std::string out;
+    for (const auto& row : printReportRowsAsImported(reader).rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + (row[i].text.empty() ? "NULL" : row[i].text);
+        out += "\n";
+    }
+    return out;
+}
+
+TEST_F(WizardTaskTablesTest, APrintReportTaskComputesWhatTheReaderShowedOnEveryRun) {
+    const std::string path = (dir_ / "sales.txt").string();
+    const std::string first = "Customer: C001 North\n"
+                              "  1001 03/01/2017   1234.5678\n"
+                              "  1002 04/02/2017        12.5\n"
+                              "Customer: C002 South\n"
+                              "  1003 12/11/2017        7.25\n";
+    const std::string changed = "Customer: C002 South\n"
+                                "  1003 12/11/2017        7.25\n"
+                                "Customer: C001 North\n"
+                                "  1001 03/01/2017   1234.5678\n"
+                                "  1005 31/12/2017         0.5\n";
+    // The reader on the report as it is now, with the user's lines and fields.
+    const auto readerOn = [&](const std::string& text) {
+        auto reader = std::make_unique<ReportReaderController>();
+        reader->loadReportFromText(text, path);
+        reader->addFilter({LineType::header, 0, "Customer:", MatchType::exact});
+        reader->addFilter({LineType::data, 2, "    ", MatchType::numeric});
+        reader->createField("Customer", 10, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String");
+        reader->createField("Item", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+        reader->createField("Booked", 7, 17, LineType::data, TextDateFormat(TextDateFormat::euDmySlash).storageId(),
+                            std::nullopt, std::nullopt, "Date");
+        reader->createField("Amount", 17, 30, LineType::data, std::nullopt, std::nullopt, 3, "Number");
+        reader->setTableName("wizard");
+        return reader;
+    };
+    writeFile(path, first);
+    const auto reader = readerOn(first);
+    const std::string definition = generatePrintReportJsonForConfig(*reader);
+    importPrintReportToDuckDb(manager_, definition, "wizard", "print_report_import", std::nullopt);
+    AnalyticsTask task = importTask("PRINT_REPORT", "flowed");
+    task.printReportJson = definition;
+    EXPECT_EQ(runFlowOf(task), "");
+    const std::string query = "SELECT Customer, Item, CAST(Booked AS VARCHAR), CAST(Amount AS VARCHAR) FROM main.flowed "
+                              "ORDER BY rowid";
+    EXPECT_EQ(rowsOf(query), "C001|1001|2017-01-03|1234.568\nC001|1002|2017-02-04|12.500\nC002|1003|2017-11-12|7.250\n");
+    EXPECT_EQ(rowsOf(query), readerRowsText(*reader));
+    EXPECT_EQ(tableText("flowed"), tableText("wizard"));
+
+    // The report again with its sections reordered and a line added.
+    writeFile(path, changed);
+    EXPECT_EQ(runFlowOf(task), "");
+    EXPECT_EQ(rowsOf(query), "C002|1003|2017-11-12|7.250\nC001|1001|2017-01-03|1234.568\nC001|1005|2017-12-31|0.500\n");
+    EXPECT_EQ(rowsOf(query), readerRowsText(*readerOn(changed)));
+}
+
+}  // namespace
+}  // namespace fernhollow
