@@ -211,13 +211,13 @@ QWidget* OdbcImportScreen::buildFailurePage() {
     loadFailure_ = new QLabel;
     loadFailure_->setObjectName(QStringLiteral("odbcLoadFailure"));
     loadFailure_->setWordWrap(true);
-    loadFailure_->setAlignment(Qt::AlignCenter);
+    loadFailure_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     loadFailure_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    loadFailure_->setMaximumWidth(640);
-    layout->addWidget(loadFailure_, 0, Qt::AlignHCenter);
+    // The whole width, so the wrapped lines get the height they need.
+    layout->addWidget(loadFailure_);
     retryLoad_ = new QPushButton(QStringLiteral("Retry"));
     retryLoad_->setObjectName(QStringLiteral("odbcLoadRetry"));
-    retryLoad_->setIcon(IconFont::icon(QStringLiteral("refresh"), Theme::instance().color(ColorRole::primary), 18));
+    retryLoad_->setIcon(IconFont::icon(QStringLiteral("refresh"), Theme::instance().color(ColorRole::onPrimary), 18));
     layout->addWidget(retryLoad_, 0, Qt::AlignHCenter);
     layout->addStretch(2);
     connect(retryLoad_, &QPushButton::clicked, this, [this] { bootstrap(); });
@@ -404,7 +404,7 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     dbqLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     dbqButton_ = new QPushButton;
     dbqButton_->setObjectName(QStringLiteral("odbcDbqPick"));
-    dbqButton_->setIcon(IconFont::icon(QStringLiteral("folder_open"), Theme::instance().color(ColorRole::primary), 18));
+    dbqButton_->setIcon(IconFont::icon(QStringLiteral("folder_open"), Theme::instance().color(ColorRole::onPrimary), 18));
     dbqLine->addWidget(dbqLabel_, 1);
     dbqLine->addWidget(dbqButton_, 0, Qt::AlignTop);
     dbqLayout->addLayout(dbqLine);
@@ -519,7 +519,11 @@ QWidget* OdbcImportScreen::captioned(QLineEdit* edit, QLabel** error, QLabel* ex
     auto* caption = new QLabel(QStringLiteral("Press F2 to insert variables or secrets (e.g. {{SECRET.OnlineSAAS.API}})."));
     caption->setObjectName(QStringLiteral("odbcF2Caption"));
     QFont small = caption->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    if (small.pointSizeF() > 0) {
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    } else {
+        small.setPixelSize(std::max(9, small.pixelSize() * 85 / 100));
+    }
     caption->setFont(small);
     caption->setStyleSheet(
         QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant))));
@@ -631,7 +635,7 @@ QWidget* OdbcImportScreen::buildMappingStep() {
                           1);
     autoMap_ = new QPushButton(QStringLiteral("Auto-map"));
     autoMap_->setObjectName(QStringLiteral("odbcAutoMap"));
-    autoMap_->setIcon(IconFont::icon(QStringLiteral("auto_fix_high"), Theme::instance().color(ColorRole::primary), 18));
+    autoMap_->setIcon(IconFont::icon(QStringLiteral("auto_fix_high"), Theme::instance().color(ColorRole::onPrimary), 18));
     headingRow->addWidget(autoMap_, 0, Qt::AlignTop);
     layout->addLayout(headingRow);
     connect(autoMap_, &QPushButton::clicked, this, [this] { autoMapAll(); });
@@ -655,10 +659,10 @@ QWidget* OdbcImportScreen::buildMappingStep() {
     mappingGrid_->setHorizontalHeaderLabels(
         {QStringLiteral("Source column"), QStringLiteral("Source type"), QStringLiteral("Destination column"),
          QStringLiteral("Import as"), QStringLiteral("Decimals"), QStringLiteral("Sample value")});
-    // The type and decimals columns as wide as their longest choice; the others share the rest.
+    // The type and decimals columns are sized to their boxes (showMappingOf); the others share the rest.
     mappingGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    mappingGrid_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-    mappingGrid_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    mappingGrid_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
+    mappingGrid_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
     mappingGrid_->verticalHeader()->hide();
     layout->addWidget(mappingGrid_, 1);
     // A destination typed blank leaves the column out: the count and the dimming follow it.
@@ -693,7 +697,7 @@ QWidget* OdbcImportScreen::buildImportStep() {
     auto* buttons = new QHBoxLayout;
     importButton_ = new QPushButton(QStringLiteral("Start import"));
     importButton_->setObjectName(QStringLiteral("odbcImport"));
-    importButton_->setIcon(IconFont::icon(QStringLiteral("play_arrow"), Theme::instance().color(ColorRole::primary), 18));
+    importButton_->setIcon(IconFont::icon(QStringLiteral("play_arrow"), Theme::instance().color(ColorRole::onPrimary), 18));
     buttons->addWidget(importButton_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
@@ -718,7 +722,7 @@ QWidget* OdbcImportScreen::buildImportStep() {
     complete->addWidget(completeSummary_, 0, Qt::AlignHCenter);
     viewImported_ = new QPushButton(QStringLiteral("View imported data"));
     viewImported_->setObjectName(QStringLiteral("odbcViewImported"));
-    viewImported_->setIcon(IconFont::icon(QStringLiteral("table_chart"), Theme::instance().color(ColorRole::primary), 18));
+    viewImported_->setIcon(IconFont::icon(QStringLiteral("table_chart"), Theme::instance().color(ColorRole::onPrimary), 18));
     complete->addWidget(viewImported_, 0, Qt::AlignHCenter);
     complete->addStretch(2);
     completeView_->hide();
@@ -742,11 +746,15 @@ void OdbcImportScreen::fillDrivers() {
     const QString filter = driverSearch_->text().trimmed().toLower();
     driverList_->clear();
     const QColor iconColor = Theme::instance().color(ColorRole::primary);
+    const QColor selectedColor = Theme::instance().color(ColorRole::onPrimary);
     bool shown = false;
     for (const OdbcDriverInfo& driver : drivers_) {
         if (!filter.isEmpty() && !q(driver.name).toLower().contains(filter)) continue;
-        auto* item = new QListWidgetItem(IconFont::icon(q(odbcDriverKindGlyph(driver.kind())), iconColor, 20),
-                                         q(driver.name), driverList_);
+        const QString glyph = q(odbcDriverKindGlyph(driver.kind()));
+        QIcon icon = IconFont::icon(glyph, iconColor, 20);
+        // On the shaded row of the chosen driver, in the row's own text colour.
+        icon.addPixmap(IconFont::pixmap(glyph, selectedColor, 20, devicePixelRatioF()), QIcon::Selected);
+        auto* item = new QListWidgetItem(icon, q(driver.name), driverList_);
         item->setData(Qt::UserRole, q(driver.name));
         shown = true;
         if (selectedDriver_ && *selectedDriver_ == driver.name) {
@@ -1178,6 +1186,14 @@ void OdbcImportScreen::showMappingOf(const std::string& table) {
             decimals->setEnabled(choice->currentData().toString() == QStringLiteral("decimal"));
             refreshMappedCount();
         });
+    }
+    // Each box whole: its column as wide as the widest box or its heading, whichever is more.
+    for (int c : {3, 4}) {
+        int width = mappingGrid_->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < mappingGrid_->rowCount(); ++r) {
+            if (QWidget* box = mappingGrid_->cellWidget(r, c)) width = std::max(width, box->sizeHint().width());
+        }
+        mappingGrid_->horizontalHeader()->resizeSection(c, width + 2);  // the grid line
     }
     refreshMappedCount();
 }

@@ -46,7 +46,7 @@ OdbcTableProgressBlock::OdbcTableProgressBlock(int index, QWidget* parent) : QWi
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::error))));
     retry_ = new QPushButton(QStringLiteral("Retry"));
     retry_->setObjectName(QStringLiteral("odbcProgressRetry"));
-    retry_->setIcon(IconFont::icon(QStringLiteral("refresh"), Theme::instance().color(ColorRole::primary), 18));
+    retry_->setIcon(IconFont::icon(QStringLiteral("refresh"), Theme::instance().color(ColorRole::onPrimary), 18));
     errorRow->addWidget(error_, 1);
     errorRow->addWidget(retry_, 0, Qt::AlignTop);
     layout->addWidget(title_);

@@ -120,7 +120,7 @@ TEST(OdbcAutoMap, NamesEveryColumnAndMapsSkippedOnesAgain) {
     EXPECT_EQ(columns[0].destinationName, "Net_Amount");
     EXPECT_EQ(columns[0].importTypeKey, "decimal");
     EXPECT_EQ(columns[0].decimals, 3);
-    EXPECT_EQ(columns[0].duckType(), "DECIMAL(12,3)");
+    EXPECT_EQ(columns[0].duckType(), "DECIMAL(12, 3)");
     EXPECT_EQ(columns[1].destinationName, "id");
     EXPECT_EQ(columns[1].importTypeKey, "varchar");
     EXPECT_EQ(columns[2].importTypeKey, "varchar");
