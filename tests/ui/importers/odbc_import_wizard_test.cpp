@@ -884,6 +884,7 @@ TEST_F(OdbcWizardJourney, FileDriversPickAFileAndMissingFieldsAreNamed) {
 
     // Manual: a file driver needs no host or database, only its file.
     QTest::mouseClick(wizard->findChild<QRadioButton*>(QStringLiteral("odbcModeManual")), Qt::LeftButton);
+    EXPECT_FALSE(wizard->findChild<QComboBox*>(QStringLiteral("odbcDsnCombo"))->isVisible());
     QTest::mouseClick(test, Qt::LeftButton);
     EXPECT_TRUE(fileError->isVisible());
     EXPECT_FALSE(wizard->findChild<QLabel*>(QStringLiteral("odbcHostError"))->isVisible());

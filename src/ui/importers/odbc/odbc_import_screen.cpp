@@ -432,15 +432,15 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
         refreshDisplayString();
         refreshSecretBinding();
     });
-    auto* dsnBox = new QWidget;
-    auto* dsnLayout = new QVBoxLayout(dsnBox);
+    dsnBox_ = new QWidget;
+    auto* dsnLayout = new QVBoxLayout(dsnBox_);
     dsnLayout->setContentsMargins(0, 0, 0, 0);
     dsnLayout->addWidget(dsnCombo_);
     dsnError_ = inlineError(dsnLayout, QStringLiteral("odbcDsnError"));
     passwordCaption_ = new QLabel(QStringLiteral("Using saved secret (masked)"));
     passwordCaption_->setObjectName(QStringLiteral("odbcPasswordCaption"));
     passwordCaption_->hide();
-    connectionForm_->addRow(QStringLiteral("System / user DSN"), dsnBox);
+    connectionForm_->addRow(QStringLiteral("System / user DSN"), dsnBox_);
     hostBox_ = captioned(host_, &hostError_);
     portBox_ = captioned(port_, nullptr);
     databaseBox_ = captioned(database_, &databaseError_);
@@ -1005,7 +1005,7 @@ void OdbcImportScreen::goBack() {
 
 void OdbcImportScreen::refreshConnectionMode() {
     const bool dsn = modeDsn_->isChecked();
-    connectionForm_->setRowVisible(dsnCombo_, dsn);
+    connectionForm_->setRowVisible(dsnBox_, dsn);
     for (QWidget* manualOnly : {hostBox_, portBox_, databaseBox_}) connectionForm_->setRowVisible(manualOnly, !dsn);
     refreshFileRow();
     tested_ = false;

@@ -205,6 +205,7 @@ private:
     QLabel* dsnError_ = nullptr;
     QLabel* hostError_ = nullptr;
     QLabel* databaseError_ = nullptr;
+    QWidget* dsnBox_ = nullptr;
     QWidget* hostBox_ = nullptr;
     QWidget* portBox_ = nullptr;
     QWidget* databaseBox_ = nullptr;
