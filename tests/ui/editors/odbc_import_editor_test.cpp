@@ -49,6 +49,8 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     ASSERT_SOON((wizard = findVisible<OdbcImportScreen>("odbcImportScreen")) != nullptr);
     QPointer<OdbcImportScreen> first(wizard);  // it deletes itself once saved
     auto* next = child<QPushButton>(wizard, "odbcNext");
+    // The drivers show once the driver manager is loaded.
+    ASSERT_SOON(child<QListWidget>(wizard, "odbcDriverList")->isVisible());
 
     clickListItem(child<QListWidget>(wizard, "odbcDriverList"), "FH SQLite3");
     QTest::mouseClick(next, Qt::LeftButton);
@@ -96,6 +98,7 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     QTest::mouseClick(child<QPushButton>(dialog, "importSettings"), Qt::LeftButton);
     OdbcImportScreen* again = nullptr;
     ASSERT_SOON((again = findVisible<OdbcImportScreen>("odbcImportScreen")) != nullptr);
+    ASSERT_SOON(child<QListWidget>(again, "odbcDriverList")->isVisible());
     QTest::mouseClick(child<QPushButton>(again, "odbcNext"), Qt::LeftButton);
     ASSERT_SOON(child<QComboBox>(again, "odbcDsnCombo")->isVisible());
     EXPECT_EQ(child<QComboBox>(again, "odbcDsnCombo")->currentText(), "Payments File");

@@ -12,10 +12,17 @@
 #include <QToolButton>
 
 #include <QSpinBox>
+#include <QProgressBar>
+#include <QSignalSpy>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
 
 #include "core/importers/odbc/odbc_peers.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
+#include "ui/secrets/secret_aware_variable_f2_scope.h"
 #include "ui/secrets/secret_name_picker.h"
 #include "import_wizard_test_support.h"
 #include "support/fake_crontab.h"
@@ -35,7 +42,15 @@ using fernhollow::testing::OdbcRegistry;
 using fernhollow::testing::PostgresPeer;
 using fernhollow::testing::SqlitePeer;
 
-const QString kOdbcSuite = QStringLiteral("odbc_wizard");
+const QString kOdbcSuite = QStringLiteral("importers/odbc_wizard");
+
+// The wizard shows its steps once the driver manager is loaded and its drivers listed.
+bool engineStarted(QWidget* wizard) {
+    return QTest::qWaitFor([&] {
+        auto* list = wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList"));
+        return list && list->isVisible() && list->count() > 0;
+    }, 10000);
+}
 
 // The whole application over a fresh project, beside a SQLite file registered as a data source.
 class OdbcWizardJourney : public ::testing::Test {
@@ -52,6 +67,9 @@ protected:
             // A second source of the driver, listed after the first: a saved task names it.
             OdbcRegistry::shared().addDataSource("Zeta Ledger", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
                                                                     source().path());
+            // A file of its own for the run with a failed table and its retry.
+            OdbcRegistry::shared().addDataSource("Retry Ledger", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
+                                                                     retrySource().path());
             registered = true;
         }
         path = (dir / "Audit.qxj").string();
@@ -101,6 +119,23 @@ protected:
         static SqlitePeer peer;
         return peer;
     }
+    static SqlitePeer& retrySource() {
+        static SqlitePeer peer;
+        return peer;
+    }
+    // The project's reading of `sql`, one line per row.
+    std::string projectRows(const std::string& sql) {
+        std::string text;
+        bool read = false;
+        app->window().databaseWorker().post<std::string>(
+            [sql](DuckDbManager& manager) { return fernhollow::testing::queryText(manager, sql); }, &app->window(),
+            [&](std::string rows) {
+                text = std::move(rows);
+                read = true;
+            });
+        (void)QTest::qWaitFor([&] { return read; }, 20000);
+        return text;
+    }
     fernhollow::testing::TempDir dir;
     std::string path;
     DuckDbManager& db = DuckDbManager::instance();
@@ -110,6 +145,7 @@ protected:
 TEST_F(OdbcWizardJourney, ClosingWithSettingsMadeAsksFirst) {
     QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    ASSERT_TRUE(engineStarted(wizard));
     QPointer<QWidget> alive(wizard);
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcClose")), Qt::LeftButton);
     auto* stay = waitFor<QPushButton>(QStringLiteral("odbcDiscardStay"));
@@ -157,6 +193,7 @@ TEST_F(OdbcWizardJourney, AServerThatDoesNotAnswerLeavesTheWindowWorking) {
     SilentServer server;
     QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    ASSERT_TRUE(engineStarted(wizard));
     clickItem(wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList")), QStringLiteral("FH PostgreSQL Unicode"));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcNext")), Qt::LeftButton);
     auto* manual = waitFor<QRadioButton>(QStringLiteral("odbcModeManual"));
@@ -216,7 +253,7 @@ private:
 QWidget* connectToLedgerFile(DatabaseWorker& worker, QWidget* parent, const std::string& path,
                              const QString& password = {}) {
     QWidget* wizard = openOdbcImportWizard(parent, worker, path);
-    if (!QTest::qWaitForWindowExposed(wizard)) return nullptr;
+    if (!QTest::qWaitForWindowExposed(wizard) || !engineStarted(wizard)) return nullptr;
     auto* drivers = wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList"));
     const auto items = drivers->findItems(QStringLiteral("FH SQLite3"), Qt::MatchExactly);
     if (items.size() != 1) return nullptr;
@@ -309,9 +346,8 @@ TEST_F(OdbcWizardJourney, ATypedPasswordIsUsedOnceAndTheImportStepSaysSo) {
         QStringLiteral("The password you typed is used for this import only and is not saved.")));
     shot(wizard, "12_password_warning");
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
-    QTRY_VERIFY(wizard->findChild<QLabel*>(QStringLiteral("odbcProgress"))
-                    ->text()
-                    .contains(QStringLiteral("3 rows imported into \"orders\"")));
+    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcCompleteSummary"))->text(),
+                 QStringLiteral("1 table(s) imported, 3 total rows."));
 
     // The import's log row is there, and the password is in none of the log.
     std::string logged;
@@ -389,22 +425,25 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     // Import: the summary names the destination; the rows come in; Done hands the table over.
     auto* summary = waitFor<QLabel>(QStringLiteral("odbcSummary"));
     ASSERT_NE(summary, nullptr);
-    EXPECT_TRUE(summary->text().contains(QStringLiteral("orders \u2192 sqlite_orders")));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("orders \u2192 sqlite_orders \u00b7 3 rows est.")));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
-    auto* progress = wizard->findChild<QLabel*>(QStringLiteral("odbcProgress"));
-    QTRY_VERIFY(progress->text().contains(QStringLiteral("3 rows imported into \"sqlite_orders\"")));
-    auto* done = wizard->findChild<QPushButton*>(QStringLiteral("odbcDone"));
+    auto* complete = wizard->findChild<QLabel*>(QStringLiteral("odbcCompleteSummary"));
+    auto* done = wizard->findChild<QPushButton*>(QStringLiteral("odbcViewImported"));
     QTRY_VERIFY(done->isVisible());
+    EXPECT_EQ(complete->text(), QStringLiteral("1 table(s) imported, 3 total rows."));
     shot(wizard, "05_import");
 
-    // Importing again over the table asks first; Replace loads it anew.
-    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
+    // Back to the mapping and on again: a fresh run, and importing over the table asks first.
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* start = waitFor<QPushButton>(QStringLiteral("odbcImport"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_FALSE(done->isVisible());
+    QTest::mouseClick(start, Qt::LeftButton);
     auto* replace = waitFor<QPushButton>(QStringLiteral("odbcReplaceYes"));
     ASSERT_NE(replace, nullptr);
     shot(replace->window(), "05b_replace");
-    progress->clear();
     QTest::mouseClick(replace, Qt::LeftButton);
-    QTRY_VERIFY(progress->text().contains(QStringLiteral("3 rows imported into \"sqlite_orders\"")));
     QTRY_VERIFY(done->isVisible() && done->isEnabled());
     QTest::mouseClick(done, Qt::LeftButton);
     QTRY_VERIFY(MessageBar::current(&app->window()) &&
@@ -451,6 +490,7 @@ TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
     QObject::connect(wizard, &OdbcImportScreen::saved, wizard, [&](const OdbcTaskSaveResult& result) { saved = result; });
     wizard->open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    ASSERT_TRUE(engineStarted(wizard));
     auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
     QTest::mouseClick(next, Qt::LeftButton);
     auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
@@ -617,6 +657,11 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     EXPECT_EQ(typeOf(0), QStringLiteral("Big integer"));
     EXPECT_EQ(typeOf(1), QStringLiteral("Decimal"));
     EXPECT_EQ(typeOf(2), QStringLiteral("Timestamp with time zone"));
+    // Its choice shows whole: the box as wide as its longest label, the column as wide as the box.
+    auto* zoned = qobject_cast<QComboBox*>(mapping->cellWidget(2, 3));
+    EXPECT_GE(zoned->width(), zoned->sizeHint().width());
+    EXPECT_GE(mapping->columnWidth(3), zoned->sizeHint().width());
+    EXPECT_GT(zoned->sizeHint().width(), zoned->fontMetrics().horizontalAdvance(zoned->currentText()));
     auto* decimals = qobject_cast<QSpinBox*>(mapping->cellWidget(1, 4));
     ASSERT_NE(decimals, nullptr);
     EXPECT_EQ(decimals->value(), 6);
@@ -633,11 +678,10 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     EXPECT_TRUE(summary->text().contains(QStringLiteral("audit.budget \u2192 budget")));
     EXPECT_TRUE(summary->text().contains(QStringLiteral("public.vendors_pg \u2192 vendors_pg")));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
-    auto* progress = wizard->findChild<QLabel*>(QStringLiteral("odbcProgress"));
-    QTRY_VERIFY_WITH_TIMEOUT(progress->text().contains(QStringLiteral("3 rows imported into \"vendors_pg\"")), 20000);
-    EXPECT_TRUE(progress->text().contains(QStringLiteral("2 rows imported into \"budget\""))) << progress->text().toStdString();
-    auto* done = wizard->findChild<QPushButton*>(QStringLiteral("odbcDone"));
-    QTRY_VERIFY(done->isVisible() && done->isEnabled());
+    auto* done = wizard->findChild<QPushButton*>(QStringLiteral("odbcViewImported"));
+    QTRY_VERIFY_WITH_TIMEOUT(done->isVisible() && done->isEnabled(), 20000);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcCompleteSummary"))->text(),
+              QStringLiteral("2 table(s) imported, 5 total rows."));
     shot(wizard, "18_pg_import");
     QTest::mouseClick(done, Qt::LeftButton);
     QTRY_VERIFY(MessageBar::current(&app->window()) &&
@@ -655,6 +699,234 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     QTRY_VERIFY(!imported.empty());
     EXPECT_EQ(imported, peer.psql("SELECT line, rate::numeric(14,8), (extract(epoch FROM booked) * 1000000)::bigint, "
                                   "'DECIMAL(14,8)' FROM audit.budget ORDER BY line"));
+}
+
+
+// The driver manager is loaded on the worker: while it works the wizard says so; a library that is
+// not there is named, and Retry with it in place opens the steps.
+TEST_F(OdbcWizardJourney, TheEngineLoadsWithItsStatesAndRetry) {
+    fernhollow::testing::TempDir libraryDir;
+    const std::string library = (libraryDir / "libodbc.so.2").string();
+    // The worker busy with another request first: the loading screen stays until it is done.
+    std::promise<void> go;
+    std::shared_future<void> held = go.get_future().share();
+    app->window().databaseWorker().post([held](DuckDbManager&) { held.wait(); }, &app->window());
+    auto* wizard = new OdbcImportScreen(app->window().databaseWorker(), path, &app->window(),
+                                        OdbcImportScreenMode::addTable, {}, library);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<OdbcImportScreen> alive(wizard);
+    wizard->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    auto* loading = wizard->findChild<QLabel*>(QStringLiteral("odbcLoadingText"));
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(loading->text(), QStringLiteral("Loading ODBC engine\u2026"));
+    EXPECT_FALSE(wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList"))->isVisible());
+    shot(wizard, "21_loading_engine");
+    go.set_value();
+
+    auto* failure = wizard->findChild<QLabel*>(QStringLiteral("odbcLoadFailure"));
+    QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 10000);
+    EXPECT_TRUE(wizard->findChild<QLabel*>(QStringLiteral("odbcLoadFailedTitle"))->text().contains(
+        QStringLiteral("Could not load ODBC")));
+    EXPECT_EQ(failure->text().toStdString(), OdbcLibrary::missingMessage(library));
+    shot(wizard, "22_could_not_load");
+
+    std::filesystem::create_symlink("/usr/lib/x86_64-linux-gnu/libodbc.so.2", library);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcLoadRetry")), Qt::LeftButton);
+    ASSERT_TRUE(engineStarted(wizard));
+    EXPECT_FALSE(failure->isVisible());
+    auto* drivers = wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList"));
+    EXPECT_FALSE(drivers->findItems(QStringLiteral("FH SQLite3"), Qt::MatchExactly).isEmpty());
+    shot(wizard, "23_engine_loaded");
+    wizard->done(QDialog::Rejected);
+    QTRY_VERIFY(alive.isNull());
+}
+
+// Auto-map after the user left a column out; progress per table; a table gone from the source
+// fails alone, and its Retry, once it is back with other rows, completes the import.
+TEST_F(OdbcWizardJourney, AutoMapProgressAndARetryOfTheTableThatFailed) {
+    retrySource().run("DROP TABLE IF EXISTS accounts; DROP TABLE IF EXISTS entries;"
+                      "CREATE TABLE accounts (id INTEGER, \"Net Amount\" TEXT, memo TEXT);"
+                      "INSERT INTO accounts VALUES (1, '10.5', 'a'), (2, '-3', 'b'), (3, NULL, 'Zoë');"
+                      "CREATE TABLE entries (id INTEGER, posted TEXT);"
+                      "INSERT INTO entries VALUES (1, '2024-01-02'), (2, '2024-02-03');");
+    std::optional<OdbcImportResult> handed;
+    QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path,
+                                           [&](const OdbcImportResult& result) { handed = result; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    ASSERT_TRUE(engineStarted(wizard));
+    QPointer<QWidget> alive(wizard);
+    clickItem(wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList")), QStringLiteral("FH SQLite3"));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
+    ASSERT_NE(dsn, nullptr);
+    testing::choose(dsn, dsn->findText(QStringLiteral("Retry Ledger")));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(),
+                              QStringLiteral("\u2714 Connected"), 10000);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY(tableItem(tables, "accounts") &&
+                tableItem(tables, "accounts")->text() == QStringLiteral("accounts\n3 rows \u00b7 3 cols"));
+    QTRY_VERIFY(tableItem(tables, "entries") &&
+                tableItem(tables, "entries")->text() == QStringLiteral("entries\n2 rows \u00b7 2 cols"));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
+    ASSERT_NE(mapping, nullptr);
+    QTRY_COMPARE(mapping->rowCount(), 3);
+    auto* mapped = wizard->findChild<QLabel*>(QStringLiteral("odbcMappedCount"));
+    const auto typeOf = [&](int row) { return qobject_cast<QComboBox*>(mapping->cellWidget(row, 3)); };
+    testing::choose(typeOf(2), typeOf(2)->findData(QStringLiteral("skipped")));
+    EXPECT_EQ(mapped->text(), QStringLiteral("2 of 3 columns mapped"));
+    EXPECT_TRUE(mapping->item(2, 0)->font().strikeOut());
+    EXPECT_FALSE(mapping->item(1, 0)->font().strikeOut());
+    shot(wizard, "24_mapping_column_left_out");
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcAutoMap")), Qt::LeftButton);
+    EXPECT_EQ(mapping->item(1, 2)->text(), QStringLiteral("Net_Amount"));
+    EXPECT_EQ(typeOf(2)->currentData().toString(), QStringLiteral("varchar"));
+    EXPECT_EQ(mapped->text(), QStringLiteral("3 of 3 columns mapped"));
+    EXPECT_FALSE(mapping->item(2, 0)->font().strikeOut());
+    shot(wizard, "25_auto_mapped");
+    // memo left out again: the import step warns of it.
+    testing::choose(typeOf(2), typeOf(2)->findData(QStringLiteral("skipped")));
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    auto* summary = waitFor<QLabel>(QStringLiteral("odbcSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("accounts \u2192 accounts \u00b7 3 rows est.")));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("entries \u2192 entries \u00b7 2 rows est.")));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcSkippedWarning"))->text(),
+              QStringLiteral("\u26a0 accounts: 1 skipped column(s)"));
+
+    // The source changes under the wizard: entries is gone when the import reaches it.
+    retrySource().run("DROP TABLE entries;");
+    auto* start = wizard->findChild<QPushButton*>(QStringLiteral("odbcImport"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    QWidget* first = nullptr;
+    QWidget* second = nullptr;
+    QTRY_VERIFY((first = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_0"))) != nullptr &&
+                (second = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_1"))) != nullptr);
+    auto* retry = second->findChild<QPushButton*>(QStringLiteral("odbcProgressRetry"));
+    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisible() && retry->isEnabled(), 20000);
+    EXPECT_TRUE(first->findChild<QLabel*>(QStringLiteral("odbcProgressStatus"))->text().startsWith(
+        QStringLiteral("3 / 3 rows \u00b7 ")));
+    auto* firstBar = first->findChild<QProgressBar*>(QStringLiteral("odbcProgressBar"));
+    EXPECT_EQ(firstBar->value(), firstBar->maximum());
+    EXPECT_FALSE(first->findChild<QPushButton*>(QStringLiteral("odbcProgressRetry"))->isVisible());
+    EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("odbcProgressTitle"))->text(),
+              QStringLiteral("accounts \u2192 accounts"));
+    const QString failure = second->findChild<QLabel*>(QStringLiteral("odbcProgressError"))->text();
+    EXPECT_TRUE(failure.contains(QStringLiteral("entries"))) << failure.toStdString();
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_FALSE(wizard->findChild<QWidget*>(QStringLiteral("odbcCompleteView"))->isVisible());
+    shot(wizard, "26_table_failed");
+
+    // Back in the source with other rows: Retry imports it alone, and the import is complete.
+    retrySource().run("CREATE TABLE entries (id INTEGER, posted TEXT);"
+                      "INSERT INTO entries VALUES (3, '2024-03-04'), (4, '2024-04-05'), (5, NULL);");
+    QTest::mouseClick(retry, Qt::LeftButton);
+    auto* view = wizard->findChild<QPushButton*>(QStringLiteral("odbcViewImported"));
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 20000);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcCompleteSummary"))->text(),
+              QStringLiteral("2 table(s) imported, 6 total rows."));
+    shot(wizard, "27_import_complete");
+
+    EXPECT_EQ(projectRows("SELECT id, Net_Amount FROM accounts ORDER BY id"),
+              retrySource().read("SELECT id, \"Net Amount\" FROM accounts ORDER BY id"));
+    EXPECT_EQ(projectRows("SELECT count(*) FROM information_schema.columns WHERE table_name = 'accounts'"), "2\n");
+    EXPECT_EQ(projectRows("SELECT id, posted FROM entries ORDER BY id"),
+              retrySource().read("SELECT id, posted FROM entries ORDER BY id"));
+
+    QTest::mouseClick(view, Qt::LeftButton);
+    QTRY_VERIFY(handed.has_value());
+    ASSERT_EQ(handed->tables.size(), 2u);
+    EXPECT_EQ(handed->tables[0].tableName, "accounts");
+    EXPECT_EQ(handed->tables[1].tableName, "entries");
+    EXPECT_EQ(handed->tables[1].rowCount, 3);
+    QTRY_VERIFY(alive.isNull() || !alive->isVisible());
+}
+
+// A driver that reads a file shows the file row and asks for the file; a server driver asks for
+// its host and database instead; F2 in a connection field offers the variables and secrets.
+TEST_F(OdbcWizardJourney, FileDriversPickAFileAndMissingFieldsAreNamed) {
+    fernhollow::testing::TempDir files;
+    const std::string book = (files / "books.accdb").string();
+    std::ofstream(book) << "";
+    QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    ASSERT_TRUE(engineStarted(wizard));
+    auto* drivers = wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList"));
+    for (int row = 0; row < drivers->count(); ++row) EXPECT_FALSE(drivers->item(row)->icon().isNull());
+    clickItem(drivers, QStringLiteral("FH Access Files"));
+    shot(wizard, "28_driver_kinds");
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    auto* pick = waitFor<QPushButton>(QStringLiteral("odbcDbqPick"));
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->text(), QStringLiteral("Access file"));
+    auto* file = wizard->findChild<QLabel*>(QStringLiteral("odbcDbqPath"));
+    EXPECT_EQ(file->text(), QStringLiteral("No file selected"));
+    auto* test = wizard->findChild<QPushButton*>(QStringLiteral("odbcTest"));
+    auto* fileError = wizard->findChild<QLabel*>(QStringLiteral("odbcDbqError"));
+    auto* dsnError = wizard->findChild<QLabel*>(QStringLiteral("odbcDsnError"));
+    QTest::mouseClick(test, Qt::LeftButton);
+    EXPECT_TRUE(fileError->isVisible());
+    EXPECT_EQ(fileError->text(), QStringLiteral("Choose an Access database file."));
+    EXPECT_TRUE(dsnError->isVisible());
+    EXPECT_EQ(dsnError->text(), QStringLiteral("Select a DSN."));
+    EXPECT_TRUE(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text().isEmpty());
+    shot(wizard, "29_file_driver_checks");
+
+    // Manual: a file driver needs no host or database, only its file.
+    QTest::mouseClick(wizard->findChild<QRadioButton*>(QStringLiteral("odbcModeManual")), Qt::LeftButton);
+    EXPECT_FALSE(wizard->findChild<QComboBox*>(QStringLiteral("odbcDsnCombo"))->isVisible());
+    QTest::mouseClick(test, Qt::LeftButton);
+    EXPECT_TRUE(fileError->isVisible());
+    EXPECT_FALSE(wizard->findChild<QLabel*>(QStringLiteral("odbcHostError"))->isVisible());
+    QTest::mouseClick(pick, Qt::LeftButton);
+    testing::pickInChooser("odbcDatabaseFileChooser", book);
+    QTRY_COMPARE(file->text().toStdString(), book);
+    EXPECT_FALSE(fileError->isVisible());
+    auto* shown = wizard->findChild<QLabel*>(QStringLiteral("odbcConnectionString"));
+    EXPECT_TRUE(shown->text().contains(QString::fromStdString("DBQ=" + book))) << shown->text().toStdString();
+    shot(wizard, "30_file_chosen");
+
+    // A server driver: no file row, and Host and Database are asked for.
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
+    clickItem(drivers, QStringLiteral("FH PostgreSQL Unicode"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTRY_VERIFY(test->isVisible());
+    EXPECT_FALSE(pick->isVisible());
+    EXPECT_FALSE(shown->text().contains(QStringLiteral("DBQ="))) << shown->text().toStdString();
+    QTest::mouseClick(test, Qt::LeftButton);
+    auto* hostError = wizard->findChild<QLabel*>(QStringLiteral("odbcHostError"));
+    auto* databaseError = wizard->findChild<QLabel*>(QStringLiteral("odbcDatabaseError"));
+    EXPECT_TRUE(hostError->isVisible());
+    EXPECT_EQ(hostError->text(), QStringLiteral("Host is required."));
+    EXPECT_TRUE(databaseError->isVisible());
+    EXPECT_EQ(databaseError->text(), QStringLiteral("Database name is required."));
+    shot(wizard, "31_server_checks");
+
+    // F2 in Host: the picker of variables and saved secrets; cancelled, the field is as it was.
+    auto* host = wizard->findChild<QLineEdit*>(QStringLiteral("odbcHost"));
+    EXPECT_TRUE(host->parentWidget()->findChild<QLabel*>(QStringLiteral("odbcF2Caption"))->isVisible());
+    auto* scope = host->findChild<SecretAwareVariableF2Scope*>();
+    ASSERT_NE(scope, nullptr);
+    QSignalSpy opened(scope, &SecretAwareVariableF2Scope::pickerOpened);
+    host->setFocus();
+    QTest::keyClick(host, Qt::Key_F2);
+    QTRY_COMPARE(opened.count(), 1);
+    QWidget* picker = nullptr;
+    QTRY_VERIFY((picker = QApplication::activeModalWidget()) != nullptr && picker != wizard);
+    shot(picker, "32_f2_picker");
+    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(QApplication::activeModalWidget() != picker);
+    EXPECT_TRUE(host->text().isEmpty());
 }
 
 }  // namespace

@@ -45,6 +45,17 @@ bool OdbcSourceColumn::isMapped() const {
     return !name.empty() && name != "ignore" && name != "\u2014 unmapped \u2014";
 }
 
+void odbcAutoMap(std::vector<OdbcSourceColumn>& columns) {
+    for (OdbcSourceColumn& column : columns) {
+        column.destinationName = sanitizeDestinationColumnName(column.sourceName);
+        if (column.importTypeKey != "skipped") continue;
+        const OdbcSourceColumn proposed(column.sourceName, column.sourceType);
+        column.importTypeKey = proposed.importTypeKey;
+        column.decimals = proposed.decimals;
+        column.wholeDigits = proposed.wholeDigits;
+    }
+}
+
 const std::vector<OdbcImportTypeChoice>& odbcImportTypeChoices() {
     static const std::vector<OdbcImportTypeChoice> choices = {
         {"varchar", "Text"},        {"integer", "Integer"}, {"bigint", "Big integer"}, {"decimal", "Decimal"},

@@ -24,6 +24,11 @@ struct OdbcSourceColumn {
     bool isMapped() const;
 };
 
+// "Auto-map": every column named after its source column, as a destination name may be; a
+// skipped column is mapped again with the type its source proposes. Other types and decimals stay
+// as the user chose them.
+void odbcAutoMap(std::vector<OdbcSourceColumn>& columns);
+
 // The import type keys the mapping step offers, in order, with their labels.
 struct OdbcImportTypeChoice {
     const char* key;

@@ -64,6 +64,11 @@ bool& odbcLoadedFlag() {
     return loaded;
 }
 
+std::string& odbcLoadedFile() {
+    static std::string file;
+    return file;
+}
+
 template <class Fn>
 bool resolveSymbol(void* library, const char* name, Fn& slot) {
     slot = reinterpret_cast<Fn>(dlsym(library, name));
@@ -495,7 +500,14 @@ std::optional<std::string> OdbcLibrary::probe(const char* file) {
 
 void OdbcLibrary::ensureLoaded(const char* file) {
     std::lock_guard<std::mutex> guard(odbcLoadMutex());
-    if (odbcLoadedFlag()) return;
+    if (odbcLoadedFlag()) {
+        // One driver manager serves the process; another file asked for later is only checked,
+        // so its absence is reported as it would be on a first load.
+        if (file != odbcLoadedFile()) {
+            if (std::optional<std::string> missing = probe(file)) throw OdbcLibraryMissingException(*missing);
+        }
+        return;
+    }
     void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
     if (!library) throw OdbcLibraryMissingException(missingMessage(file));
     OdbcEntryPoints table;
@@ -504,6 +516,7 @@ void OdbcLibrary::ensureLoaded(const char* file) {
         throw OdbcLibraryMissingException(missingMessage(file));
     }
     odbcApi() = table;
+    odbcLoadedFile() = file;
     odbcLoadedFlag() = true;  // the library stays loaded for the life of the process
 }
 

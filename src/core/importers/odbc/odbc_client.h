@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/importers/odbc/odbc_driver_kind.h"
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
@@ -27,11 +28,20 @@ public:
 struct OdbcDriverInfo {
     std::string name;
     std::optional<std::string> version;  // not reported by unixODBC's listing
+    OdbcDriverKind kind() const;
+    bool isExcelDriver() const;   // the name holds "excel"
+    bool isAccessDriver() const;  // the name holds "access"
+    // Excel and Access drivers read a file the user picks, not a server.
+    bool requiresDatabaseFile() const;
 };
 
 struct OdbcDataSourceInfo {
     std::string name;
     std::string driver;  // the driver's description as the data source names it
+    // By its driver's name or its own.
+    bool isExcelDriver() const;
+    bool isAccessDriver() const;
+    bool requiresDatabaseFile() const;
 };
 
 // The rows of one catalog call or query: column names, then rows of cells (none for NULL).
@@ -66,7 +76,8 @@ struct OdbcCell {
 class OdbcLibrary {
 public:
     static constexpr const char* kDefaultFile = "libodbc.so.2";
-    // Throws OdbcLibraryMissingException with the user's text when the file cannot be loaded.
+    // Throws OdbcLibraryMissingException with the user's text when the file cannot be loaded. Once
+    // one is loaded it stays; another file asked for later is checked but not put in its place.
     static void ensureLoaded(const char* file = kDefaultFile);
     static std::string missingMessage(const std::string& file);
     // The missing message when `file` cannot be loaded as a driver manager; none when it can.

@@ -52,6 +52,31 @@ std::vector<OdbcDataSourceInfo> OdbcWizardSession::dataSourcesFor(const std::vec
     return out;
 }
 
+OdbcEngineListing OdbcWizardSession::startEngine(const std::string& libraryFile) {
+    OdbcLibrary::ensureLoaded(libraryFile.c_str());
+    return {drivers(), dataSources()};
+}
+
+std::map<std::string, std::string> OdbcWizardSession::connectionProblems(const OdbcConnectionInputs& inputs,
+                                                                         bool fileDriver, bool accessFile) {
+    std::map<std::string, std::string> problems;
+    if (config_text::isBlank(inputs.driverName)) {
+        problems["driver"] = "Select a driver.";
+        return problems;
+    }
+    if (fileDriver && config_text::isBlank(inputs.dbqPath)) {
+        problems["dbq"] = accessFile ? "Choose an Access database file." : "Choose an Excel workbook.";
+    }
+    if (inputs.mode == "manual") {
+        // A file driver reads its file: it has no server to name.
+        if (!fileDriver && config_text::isBlank(inputs.host)) problems["host"] = "Host is required.";
+        if (!fileDriver && config_text::isBlank(inputs.database)) problems["database"] = "Database name is required.";
+    } else if (config_text::isBlank(inputs.dsnName)) {
+        problems["dsn"] = "Select a DSN.";
+    }
+    return problems;
+}
+
 OdbcImportConfig OdbcWizardSession::configOf(const OdbcConnectionInputs& inputs) {
     const auto present = [](const std::string& text) {
         return config_text::isBlank(text) ? std::nullopt : std::optional<std::string>(config_text::trim(text));
@@ -268,7 +293,8 @@ void OdbcWizardSession::restoreColumnChoices(const OdbcImportConfig& saved, std:
 
 int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const std::string& table,
                                        const std::string& destination, const std::vector<OdbcSourceColumn>& columns,
-                                       std::optional<long long> rowLimit, ConversionCheck* losses) {
+                                       std::optional<long long> rowLimit, ConversionCheck* losses,
+                                       std::function<void(int64_t)> progress) {
     if (!connection_) throw OdbcException("Not connected to an ODBC data source.");
     const OdbcImportConfig config = mappedConfig(table, destination, columns, rowLimit);
     OdbcImportRequest request;
@@ -276,6 +302,7 @@ int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const std::string
     request.sql = odbcReplaySql(config, odbcRowLimitStyleFor(dbms_));
     request.tableName = destination;
     if (config.hasRowLimit()) request.maxRows = *config.rowLimit;
+    request.progress = std::move(progress);
     return importOdbcQueryToDuckDb(manager, *connection_, config, request, losses).rowCount();
 }
 

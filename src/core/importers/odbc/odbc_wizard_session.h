@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,12 +41,27 @@ struct OdbcSecretBinding {
     bool refused() const { return boundTo && *boundTo != target; }
 };
 
+// What the wizard opens on: the installed drivers and data sources.
+struct OdbcEngineListing {
+    std::vector<OdbcDriverInfo> drivers;
+    std::vector<OdbcDataSourceInfo> dataSources;
+};
+
 // The wizard's work without a window: discovery, one open connection, the source's tables and
 // columns, and the import of one mapped table.
 class OdbcWizardSession {
 public:
     static std::vector<OdbcDriverInfo> drivers() { return OdbcConnection::listDrivers(); }
     static std::vector<OdbcDataSourceInfo> dataSources() { return OdbcConnection::listDataSources(); }
+    // Loads the driver manager from `libraryFile` and lists what it knows; throws
+    // OdbcLibraryMissingException with the user's text when it cannot be loaded.
+    static OdbcEngineListing startEngine(const std::string& libraryFile = OdbcLibrary::kDefaultFile);
+
+    // What the connection settings lack, by the field it concerns ("driver", "dbq", "host",
+    // "database", "dsn"); empty when they are complete. `fileDriver` tells that the chosen driver
+    // (or data source) reads a file: `accessFile` for Access, else an Excel workbook.
+    static std::map<std::string, std::string> connectionProblems(const OdbcConnectionInputs& inputs, bool fileDriver,
+                                                                 bool accessFile);
     // The data sources of a driver: its name and the source's driver equal or hold one another.
     static std::vector<OdbcDataSourceInfo> dataSourcesFor(const std::vector<OdbcDataSourceInfo>& all,
                                                           const std::string& driverName);
@@ -88,9 +104,10 @@ public:
     OdbcImportConfig mappedConfig(const std::string& table, const std::string& destination,
                                   const std::vector<OdbcSourceColumn>& columns, std::optional<long long> rowLimit) const;
     // Imports the mapped columns of `table` into `destination` and returns the rows.
+    // `progress` is told the rows read so far after each block.
     int64_t importTable(DuckDbManager& manager, const std::string& table, const std::string& destination,
                         const std::vector<OdbcSourceColumn>& columns, std::optional<long long> rowLimit,
-                        ConversionCheck* losses);
+                        ConversionCheck* losses, std::function<void(int64_t)> progress = {});
 
     // The choices a saved config made for its columns, put back on the columns read again: each
     // saved column its destination and type, each column it left out skipped.

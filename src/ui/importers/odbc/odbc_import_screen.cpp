@@ -14,12 +14,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -27,11 +29,15 @@
 #include "core/importers/import_data_output_fields.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/utils/config_text.h"
+#include "ui/importers/import_wizard_parts.h"
+#include "ui/importers/odbc/odbc_table_progress_block.h"
 #include "ui/secrets/import_secrets_manager_link.h"
+#include "ui/secrets/secret_aware_variable_f2_scope.h"
 #include "ui/secrets/secret_name_picker.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/qt_text.h"
+#include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -39,6 +45,19 @@ namespace fernhollow::ui {
 namespace odbc_import_screen_detail {
 
 constexpr const char* kStepLabels[] = {"Driver", "Connection", "Select tables", "Mapping", "Import"};
+
+// The Material icon of each driver kind in the driver list.
+const char* odbcDriverKindGlyph(OdbcDriverKind kind) {
+    static const std::pair<OdbcDriverKind, const char*> kGlyphs[] = {
+        {OdbcDriverKind::sqlServer, "dns"},      {OdbcDriverKind::postgresql, "storage"},
+        {OdbcDriverKind::mysql, "storage"},      {OdbcDriverKind::oracle, "account_balance"},
+        {OdbcDriverKind::excel, "grid_on"},      {OdbcDriverKind::access, "table_view"},
+        {OdbcDriverKind::sqlite, "description"}, {OdbcDriverKind::generic, "settings_input_component"}};
+    for (const auto& [each, glyph] : kGlyphs) {
+        if (each == kind) return glyph;
+    }
+    return "settings_input_component";
+}
 
 QLabel* heading(const QString& text, const QString& line) {
     auto* label = new QLabel(QStringLiteral("<b style='font-size:16px'>%1</b><br>%2").arg(text.toHtmlEscaped(),
@@ -55,6 +74,17 @@ QLineEdit* field(const QString& objectName, const QString& text = {}) {
 
 int stepIndex(OdbcWizardStep step) { return static_cast<int>(step); }
 
+// A wrapped line in `role`'s colour, hidden until it has something to say.
+QLabel* hiddenWarning(QVBoxLayout* layout, const QString& objectName, ColorRole role) {
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(role))));
+    label->hide();
+    layout->addWidget(label);
+    return label;
+}
+
 std::string trimmed(const QLineEdit* edit) { return config_text::trim(edit->text().toStdString()); }
 
 }  // namespace odbc_import_screen_detail
@@ -62,12 +92,24 @@ std::string trimmed(const QLineEdit* edit) { return config_text::trim(edit->text
 using namespace odbc_import_screen_detail;
 
 OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPath, QWidget* parent,
-                                   OdbcImportScreenMode mode, const std::string& initialConfigJson)
-    : QDialog(parent), worker_(worker), projectPath_(std::move(projectPath)), mode_(mode) {
+                                   OdbcImportScreenMode mode, const std::string& initialConfigJson,
+                                   std::string engineLibrary)
+    : QDialog(parent),
+      worker_(worker),
+      projectPath_(std::move(projectPath)),
+      mode_(mode),
+      engineLibrary_(std::move(engineLibrary)),
+      initialConfigJson_(initialConfigJson) {
     setObjectName(QStringLiteral("odbcImportScreen"));
     setWindowTitle(QStringLiteral("ODBC data import"));
-    resize(860, 620);
-    auto* layout = new QVBoxLayout(this);
+    resize(900, 640);
+    auto* outer = new QVBoxLayout(this);
+    frame_ = new QStackedWidget(this);
+    frame_->setObjectName(QStringLiteral("odbcFrame"));
+    outer->addWidget(frame_);
+    auto* wizardPage = new QWidget;
+    auto* layout = new QVBoxLayout(wizardPage);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(heading(QStringLiteral("ODBC data import"),
@@ -80,6 +122,7 @@ OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPa
             if (secretPicker_) secretPicker_->setReloadToken(++reloads);
         },
         true, this);
+    secretsLink_ = secrets;
     titleRow->addWidget(secrets, 0, Qt::AlignTop);
     layout->addLayout(titleRow);
 
@@ -122,9 +165,91 @@ OdbcImportScreen::OdbcImportScreen(DatabaseWorker& worker, std::string projectPa
     connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
     connect(next_, &QPushButton::clicked, this, [this] { goNext(); });
 
-    loadDrivers();
-    if (!initialConfigJson.empty()) applyInitialConfig(initialConfigJson);
+    frame_->addWidget(buildLoadingPage());
+    frame_->addWidget(buildFailurePage());
+    frame_->addWidget(wizardPage);
+    progressTick_ = new QTimer(this);
+    progressTick_->setInterval(200);
+    connect(progressTick_, &QTimer::timeout, this, [this] {
+        if (!runningEntry_ || !liveRows_) return;
+        OdbcTableImportProgress& entry = progressList_[*runningEntry_];
+        entry.rowsImported = liveRows_->load();
+        entry.elapsedMs = clock_.elapsed();
+        refreshProgressBlock(*runningEntry_);
+    });
+    bootstrap();
+}
+
+QWidget* OdbcImportScreen::buildLoadingPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("odbcLoadingPage"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(heading(QStringLiteral("ODBC data import"), QString()));
+    layout->addStretch(1);
+    auto* spinner = new QProgressBar;
+    spinner->setObjectName(QStringLiteral("odbcLoadingSpinner"));
+    spinner->setRange(0, 0);  // busy, without an end to show
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(240);
+    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(QStringLiteral("Loading ODBC engine\u2026"));
+    text->setObjectName(QStringLiteral("odbcLoadingText"));
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    return page;
+}
+
+QWidget* OdbcImportScreen::buildFailurePage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("odbcLoadFailedPage"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(heading(QStringLiteral("ODBC data import"), QString()));
+    layout->addStretch(1);
+    auto* title = new QLabel(QStringLiteral("<b style='font-size:16px'>Could not load ODBC</b>"));
+    title->setObjectName(QStringLiteral("odbcLoadFailedTitle"));
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    loadFailure_ = new QLabel;
+    loadFailure_->setObjectName(QStringLiteral("odbcLoadFailure"));
+    loadFailure_->setWordWrap(true);
+    loadFailure_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    loadFailure_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The whole width, so the wrapped lines get the height they need.
+    layout->addWidget(loadFailure_);
+    retryLoad_ = new QPushButton(QStringLiteral("Retry"));
+    retryLoad_->setObjectName(QStringLiteral("odbcLoadRetry"));
+    retryLoad_->setIcon(IconFont::icon(QStringLiteral("refresh"), Theme::instance().color(ColorRole::onPrimary), 18));
+    layout->addWidget(retryLoad_, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    connect(retryLoad_, &QPushButton::clicked, this, [this] { bootstrap(); });
+    return page;
+}
+
+// The driver manager is loaded and asked for its drivers on the worker: a slow or missing
+// library holds the worker, never the window.
+void OdbcImportScreen::bootstrap() {
+    frame_->setCurrentIndex(0);
+    secretsLink_->hide();
+    const std::string library = engineLibrary_;
+    worker_.post<OdbcEngineListing>(
+        [library](DuckDbManager&) { return OdbcWizardSession::startEngine(library); }, this,
+        [this](OdbcEngineListing listing) { engineStarted(std::move(listing)); },
+        [this](const DatabaseError& error) {
+            loadFailure_->setText(q(error.message));
+            frame_->setCurrentIndex(1);
+        });
+}
+
+void OdbcImportScreen::engineStarted(OdbcEngineListing listing) {
+    drivers_ = std::move(listing.drivers);
+    dataSources_ = std::move(listing.dataSources);
+    if (!drivers_.empty()) selectedDriver_ = drivers_.front().name;
+    fillDrivers();
+    if (!initialConfigJson_.empty()) applyInitialConfig(initialConfigJson_);
+    initialConfigJson_.clear();
+    engineReady_ = true;
+    secretsLink_->show();
     showStep(OdbcWizardStep::driver);
+    frame_->setCurrentIndex(2);
 }
 
 // A task's saved settings fill the connection step; the password is never among them.
@@ -146,13 +271,14 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
     host_->setText(q(config.host.value_or("")));
     port_->setText(q(config.port.value_or("")));
     database_->setText(q(config.database.value_or("")));
-    dbqPath_->setText(q(config.dbqPath.value_or("")));
+    dbqFile_ = config.dbqPath;
     uid_->setText(q(config.uid.value_or("")));
     if (config.secretName) {
         secretName_ = config.secretName;
         secretPicker_->setSelectedName(q(*config.secretName));
         password_->setEnabled(false);
         passwordCaption_->show();
+        passwordF2Caption_->hide();
     } else if (config.passwordTemplate) {
         password_->setText(q(*config.passwordTemplate));
     }
@@ -168,7 +294,8 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
 OdbcImportScreen::~OdbcImportScreen() = default;
 
 void OdbcImportScreen::reject() {
-    if (!selectedDriver_ && !tested_ && selectedTables_.empty()) {
+    // Nothing to lose while the engine loads or after it could not.
+    if (!engineReady_ || (!selectedDriver_ && !tested_ && selectedTables_.empty())) {
         QDialog::reject();
         return;
     }
@@ -242,7 +369,8 @@ QWidget* OdbcImportScreen::buildDriverStep() {
 QWidget* OdbcImportScreen::buildConnectionStep() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(heading(QStringLiteral("Connection"), QStringLiteral("Use a data source name, or give the server yourself.")));
+    layout->addWidget(heading(QStringLiteral("Connection settings"),
+                              QStringLiteral("Use a data source name, or give the server yourself.")));
     auto* modes = new QHBoxLayout;
     modeDsn_ = new QRadioButton(QStringLiteral("Data source (DSN)"));
     modeDsn_->setObjectName(QStringLiteral("odbcModeDsn"));
@@ -264,8 +392,24 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     host_ = field(QStringLiteral("odbcHost"));
     port_ = field(QStringLiteral("odbcPort"));
     database_ = field(QStringLiteral("odbcDatabase"));
-    dbqPath_ = field(QStringLiteral("odbcDbqPath"));
-    dbqPath_->setPlaceholderText(QStringLiteral("Only for drivers that read a database file"));
+    // Excel and Access drivers read a file, picked here: "No file selected" until then.
+    dbqRow_ = new QWidget;
+    dbqRow_->setObjectName(QStringLiteral("odbcDbqRow"));
+    auto* dbqLayout = new QVBoxLayout(dbqRow_);
+    dbqLayout->setContentsMargins(0, 0, 0, 0);
+    auto* dbqLine = new QHBoxLayout;
+    dbqLabel_ = new QLabel;
+    dbqLabel_->setObjectName(QStringLiteral("odbcDbqPath"));
+    dbqLabel_->setWordWrap(true);
+    dbqLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dbqButton_ = new QPushButton;
+    dbqButton_->setObjectName(QStringLiteral("odbcDbqPick"));
+    dbqButton_->setIcon(IconFont::icon(QStringLiteral("folder_open"), Theme::instance().color(ColorRole::onPrimary), 18));
+    dbqLine->addWidget(dbqLabel_, 1);
+    dbqLine->addWidget(dbqButton_, 0, Qt::AlignTop);
+    dbqLayout->addLayout(dbqLine);
+    dbqError_ = inlineError(dbqLayout, QStringLiteral("odbcDbqError"));
+    connect(dbqButton_, &QPushButton::clicked, this, [this] { pickDatabaseFile(); });
     uid_ = field(QStringLiteral("odbcUid"));
     password_ = field(QStringLiteral("odbcPassword"));
     password_->setEchoMode(QLineEdit::Password);
@@ -281,24 +425,34 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
         if (secretName_) password_->clear();
         password_->setEnabled(!secretName_);
         passwordCaption_->setVisible(secretName_.has_value());
+        passwordF2Caption_->setVisible(!secretName_);
         testError_->hide();
         testResult_->clear();
         tested_ = false;
         refreshDisplayString();
         refreshSecretBinding();
     });
-    connectionForm_->addRow(QStringLiteral("Data source"), dsnCombo_);
-    connectionForm_->addRow(QStringLiteral("Host"), host_);
-    connectionForm_->addRow(QStringLiteral("Port"), port_);
-    connectionForm_->addRow(QStringLiteral("Database"), database_);
-    connectionForm_->addRow(QStringLiteral("Database file"), dbqPath_);
-    connectionForm_->addRow(QStringLiteral("Username"), uid_);
-    connectionForm_->addRow(QStringLiteral("Saved secret"), secretPicker_);
-    connectionForm_->addRow(QStringLiteral("Password"), password_);
+    dsnBox_ = new QWidget;
+    auto* dsnLayout = new QVBoxLayout(dsnBox_);
+    dsnLayout->setContentsMargins(0, 0, 0, 0);
+    dsnLayout->addWidget(dsnCombo_);
+    dsnError_ = inlineError(dsnLayout, QStringLiteral("odbcDsnError"));
     passwordCaption_ = new QLabel(QStringLiteral("Using saved secret (masked)"));
     passwordCaption_->setObjectName(QStringLiteral("odbcPasswordCaption"));
     passwordCaption_->hide();
-    connectionForm_->addRow(QString(), passwordCaption_);
+    connectionForm_->addRow(QStringLiteral("System / user DSN"), dsnBox_);
+    hostBox_ = captioned(host_, &hostError_);
+    portBox_ = captioned(port_, nullptr);
+    databaseBox_ = captioned(database_, &databaseError_);
+    connectionForm_->addRow(QStringLiteral("Host"), hostBox_);
+    connectionForm_->addRow(QStringLiteral("Port"), portBox_);
+    connectionForm_->addRow(QStringLiteral("Database"), databaseBox_);
+    connectionForm_->addRow(QStringLiteral("Database file"), dbqRow_);
+    connectionForm_->addRow(QStringLiteral("Saved secret (optional)"), secretPicker_);
+    connectionForm_->addRow(QStringLiteral("Username"), captioned(uid_, nullptr));
+    QWidget* passwordBox = captioned(password_, nullptr, passwordCaption_);
+    passwordF2Caption_ = passwordBox->findChild<QLabel*>(QStringLiteral("odbcF2Caption"));
+    connectionForm_->addRow(QStringLiteral("Password"), passwordBox);
     // The line above its button, so a long target never clips it.
     auto* bindingRow = new QVBoxLayout;
     secretBinding_ = new QLabel;
@@ -330,23 +484,108 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     layout->addStretch(1);
 
     connect(modeDsn_, &QRadioButton::toggled, this, [this] { refreshConnectionMode(); });
-    for (QLineEdit* edit : {host_, port_, database_, dbqPath_, uid_, password_}) {
+    for (QLineEdit* edit : {host_, port_, database_, uid_, password_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] {
             tested_ = false;
             refreshDisplayString();
         });
+        // F2 inserts a variable or saved secret placeholder at the cursor.
+        new SecretAwareVariableF2Scope(edit, worker_, q(projectPath_));
     }
-    for (QLineEdit* edit : {host_, port_, database_, dbqPath_}) {
+    for (QLineEdit* edit : {host_, port_, database_}) {
         connect(edit, &QLineEdit::editingFinished, this, [this] { refreshSecretBinding(); });
     }
     connect(dsnCombo_, &QComboBox::currentIndexChanged, this, [this] {
         wantedDsn_ = dsnCombo_->currentText().toStdString();
         tested_ = false;
+        dsnError_->hide();
+        refreshFileRow();
         refreshDisplayString();
         refreshSecretBinding();
     });
     connect(test_, &QPushButton::clicked, this, [this] { testConnection(); });
     return page;
+}
+
+// A connection field with its error line and, under it, the F2 caption (or `extra` in its place).
+QWidget* OdbcImportScreen::captioned(QLineEdit* edit, QLabel** error, QLabel* extra) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(edit);
+    QLabel* problem = inlineError(layout, edit->objectName() + QStringLiteral("Error"));
+    if (error) *error = problem;
+    auto* caption = new QLabel(QStringLiteral("Press F2 to insert variables or secrets (e.g. {{SECRET.OnlineSAAS.API}})."));
+    caption->setObjectName(QStringLiteral("odbcF2Caption"));
+    QFont small = caption->font();
+    if (small.pointSizeF() > 0) {
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    } else {
+        small.setPixelSize(std::max(9, small.pixelSize() * 85 / 100));
+    }
+    caption->setFont(small);
+    caption->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::onSurfaceVariant))));
+    layout->addWidget(caption);
+    if (extra) layout->addWidget(extra);
+    return box;
+}
+
+// The chosen driver, or in DSN mode the chosen data source, reads an Excel or Access file.
+bool OdbcImportScreen::fileDriver() const {
+    if (selectedDriver_ && OdbcDriverInfo{*selectedDriver_, std::nullopt}.requiresDatabaseFile()) return true;
+    return modeDsn_->isChecked() && dsnCombo_->currentIndex() >= 0 && chosenDataSource().requiresDatabaseFile();
+}
+
+// An Access file rather than an Excel workbook; a name that says both is Excel.
+bool OdbcImportScreen::accessFileDriver() const {
+    if (selectedDriver_) {
+        const OdbcDriverInfo driver{*selectedDriver_, std::nullopt};
+        if (driver.requiresDatabaseFile()) return driver.kind() == OdbcDriverKind::access;
+    }
+    const OdbcDataSourceInfo source = chosenDataSource();
+    return source.isAccessDriver() && !source.isExcelDriver();
+}
+
+OdbcDataSourceInfo OdbcImportScreen::chosenDataSource() const {
+    return {dsnCombo_->currentText().toStdString(), dsnCombo_->currentData().toString().toStdString()};
+}
+
+void OdbcImportScreen::refreshFileRow() {
+    const bool needed = fileDriver();
+    connectionForm_->setRowVisible(dbqRow_, needed);
+    dbqButton_->setText(accessFileDriver() ? QStringLiteral("Access file") : QStringLiteral("Excel file"));
+    dbqLabel_->setText(dbqFile_ ? q(*dbqFile_) : QStringLiteral("No file selected"));
+}
+
+void OdbcImportScreen::pickDatabaseFile() {
+    const bool access = accessFileDriver();
+    openImportFileChooser(this, access ? QStringLiteral("Choose an Access database file") : QStringLiteral("Choose an Excel workbook"),
+                          access ? QStringLiteral("Access databases (*.accdb *.mdb)")
+                                 : QStringLiteral("Excel workbooks (*.xlsx *.xls *.xlsm *.xlsb)"),
+                          QStringLiteral("odbcDatabaseFileChooser"), [this](const std::string& file) {
+                              dbqFile_ = file;
+                              dbqError_->hide();
+                              tested_ = false;
+                              testResult_->clear();
+                              refreshFileRow();
+                              refreshDisplayString();
+                          });
+}
+
+// The messages of what the settings lack, each under its own field; true when there are none.
+bool OdbcImportScreen::checkConnectionFields() {
+    const std::map<std::string, std::string> problems =
+        OdbcWizardSession::connectionProblems(connectionInputs(), fileDriver(), accessFileDriver());
+    const std::pair<const char*, QLabel*> places[] = {
+        {"dbq", dbqError_}, {"host", hostError_}, {"database", databaseError_}, {"dsn", dsnError_}, {"driver", testError_}};
+    for (const auto& [key, label] : places) {
+        const auto found = problems.find(key);
+        label->setVisible(found != problems.end());
+        if (found != problems.end()) label->setText(q(found->second));
+    }
+    return problems.empty();
 }
 
 QWidget* OdbcImportScreen::buildTablesStep() {
@@ -390,7 +629,16 @@ QWidget* OdbcImportScreen::buildTablesStep() {
 QWidget* OdbcImportScreen::buildMappingStep() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(heading(QStringLiteral("Mapping"), QStringLiteral("Name each table and choose how its columns come in.")));
+    auto* headingRow = new QHBoxLayout;
+    headingRow->addWidget(heading(QStringLiteral("Column mapping"),
+                                  QStringLiteral("Name each table and choose how its columns come in.")),
+                          1);
+    autoMap_ = new QPushButton(QStringLiteral("Auto-map"));
+    autoMap_->setObjectName(QStringLiteral("odbcAutoMap"));
+    autoMap_->setIcon(IconFont::icon(QStringLiteral("auto_fix_high"), Theme::instance().color(ColorRole::onPrimary), 18));
+    headingRow->addWidget(autoMap_, 0, Qt::AlignTop);
+    layout->addLayout(headingRow);
+    connect(autoMap_, &QPushButton::clicked, this, [this] { autoMapAll(); });
     auto* form = new QFormLayout;
     mappingTable_ = new QComboBox;
     mappingTable_->setObjectName(QStringLiteral("odbcMappingTable"));
@@ -411,9 +659,14 @@ QWidget* OdbcImportScreen::buildMappingStep() {
     mappingGrid_->setHorizontalHeaderLabels(
         {QStringLiteral("Source column"), QStringLiteral("Source type"), QStringLiteral("Destination column"),
          QStringLiteral("Import as"), QStringLiteral("Decimals"), QStringLiteral("Sample value")});
+    // The type and decimals columns are sized to their boxes (showMappingOf); the others share the rest.
     mappingGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    mappingGrid_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
+    mappingGrid_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
     mappingGrid_->verticalHeader()->hide();
     layout->addWidget(mappingGrid_, 1);
+    // A destination typed blank leaves the column out: the count and the dimming follow it.
+    connect(mappingGrid_, &QTableWidget::itemChanged, this, [this] { refreshMappedCount(); });
     connect(mappingTable_, &QComboBox::currentIndexChanged, this, [this] {
         keepMappingEdits();
         showMappingOf(mappingTable_->currentText().toStdString());
@@ -423,78 +676,95 @@ QWidget* OdbcImportScreen::buildMappingStep() {
 
 QWidget* OdbcImportScreen::buildImportStep() {
     auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(heading(QStringLiteral("Import"), QStringLiteral("Check the summary and start the import.")));
-    auto* form = new QFormLayout;
-    rowLimit_ = field(QStringLiteral("odbcRowLimit"), QStringLiteral("0"));
-    rowLimit_->setToolTip(QStringLiteral("0 imports every row"));
-    form->addRow(QStringLiteral("Row limit per table"), rowLimit_);
-    layout->addLayout(form);
+    auto* pageLayout = new QVBoxLayout(page);
+    runView_ = new QWidget;
+    runView_->setObjectName(QStringLiteral("odbcImportRunView"));
+    auto* layout = new QVBoxLayout(runView_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(heading(QStringLiteral("Import summary"), QStringLiteral("Check the summary and start the import.")));
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("odbcSummary"));
     summary_->setWordWrap(true);
     layout->addWidget(summary_);
-    passwordWarning_ = new QLabel;
-    passwordWarning_->setObjectName(QStringLiteral("odbcPasswordWarning"));
-    passwordWarning_->setWordWrap(true);
-    passwordWarning_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::warning))));
-    passwordWarning_->hide();
-    layout->addWidget(passwordWarning_);
+    skippedWarning_ = hiddenWarning(layout, QStringLiteral("odbcSkippedWarning"), ColorRole::error);
+    passwordWarning_ = hiddenWarning(layout, QStringLiteral("odbcPasswordWarning"), ColorRole::warning);
+    layout->addWidget(new QLabel(QStringLiteral("<b>Import options</b>")));
+    auto* form = new QFormLayout;
+    rowLimit_ = field(QStringLiteral("odbcRowLimit"), QStringLiteral("0"));
+    rowLimit_->setToolTip(QStringLiteral("0 imports every row"));
+    form->addRow(QStringLiteral("Row limit (0 = all)"), rowLimit_);
+    layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
-    importButton_ = new QPushButton(QStringLiteral("Import"));
+    importButton_ = new QPushButton(QStringLiteral("Start import"));
     importButton_->setObjectName(QStringLiteral("odbcImport"));
-    done_ = new QPushButton(QStringLiteral("Done"));
-    done_->setObjectName(QStringLiteral("odbcDone"));
-    done_->hide();
+    importButton_->setIcon(IconFont::icon(QStringLiteral("play_arrow"), Theme::instance().color(ColorRole::onPrimary), 18));
     buttons->addWidget(importButton_);
-    buttons->addWidget(done_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    progress_ = new QLabel;
-    progress_->setObjectName(QStringLiteral("odbcProgress"));
-    progress_->setWordWrap(true);
-    progress_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(progress_);
-    layout->addStretch(1);
+    blocksLayout_ = new QVBoxLayout;
+    layout->addLayout(blocksLayout_);
+    pageLayout->addWidget(runView_);
+
+    // Shown in the run's place once every table is in.
+    completeView_ = new QWidget;
+    completeView_->setObjectName(QStringLiteral("odbcCompleteView"));
+    auto* complete = new QVBoxLayout(completeView_);
+    auto* mark = new QLabel;
+    mark->setPixmap(IconFont::pixmap(QStringLiteral("check_circle"), Theme::instance().color(ColorRole::primary), 72,
+                                     devicePixelRatioF()));
+    complete->addStretch(1);
+    complete->addWidget(mark, 0, Qt::AlignHCenter);
+    auto* headline = new QLabel(QStringLiteral("<b style='font-size:22px'>Import complete</b>"));
+    headline->setObjectName(QStringLiteral("odbcCompleteTitle"));
+    complete->addWidget(headline, 0, Qt::AlignHCenter);
+    completeSummary_ = new QLabel;
+    completeSummary_->setObjectName(QStringLiteral("odbcCompleteSummary"));
+    complete->addWidget(completeSummary_, 0, Qt::AlignHCenter);
+    viewImported_ = new QPushButton(QStringLiteral("View imported data"));
+    viewImported_->setObjectName(QStringLiteral("odbcViewImported"));
+    viewImported_->setIcon(IconFont::icon(QStringLiteral("table_chart"), Theme::instance().color(ColorRole::onPrimary), 18));
+    complete->addWidget(viewImported_, 0, Qt::AlignHCenter);
+    complete->addStretch(2);
+    completeView_->hide();
+    pageLayout->addWidget(completeView_);
+    pageLayout->addStretch(1);
+
     if (mode_ == OdbcImportScreenMode::visualFlowTaskOnly) {
         importButton_->setText(QStringLiteral("Save"));
         connect(importButton_, &QPushButton::clicked, this, [this] { saveTask(); });
     } else {
         connect(importButton_, &QPushButton::clicked, this, [this] { runImport(); });
     }
-    connect(done_, &QPushButton::clicked, this, [this] {
+    connect(viewImported_, &QPushButton::clicked, this, [this] {
         emit imported(result_);
         accept();
     });
     return page;
 }
 
-void OdbcImportScreen::loadDrivers() {
-    try {
-        drivers_ = OdbcWizardSession::drivers();
-        dataSources_ = OdbcWizardSession::dataSources();
-    } catch (const std::exception& error) {
-        driverError_->setText(QStringLiteral("Could not load ODBC\n") + q(error.what()));
-        driverError_->show();
-    }
-    if (!drivers_.empty()) selectedDriver_ = drivers_.front().name;
-    fillDrivers();
-}
-
 void OdbcImportScreen::fillDrivers() {
     const QString filter = driverSearch_->text().trimmed().toLower();
     driverList_->clear();
+    const QColor iconColor = Theme::instance().color(ColorRole::primary);
+    const QColor selectedColor = Theme::instance().color(ColorRole::onPrimary);
+    bool shown = false;
     for (const OdbcDriverInfo& driver : drivers_) {
         if (!filter.isEmpty() && !q(driver.name).toLower().contains(filter)) continue;
-        auto* item = new QListWidgetItem(q(driver.name), driverList_);
+        const QString glyph = q(odbcDriverKindGlyph(driver.kind()));
+        QIcon icon = IconFont::icon(glyph, iconColor, 20);
+        // On the shaded row of the chosen driver, in the row's own text colour.
+        icon.addPixmap(IconFont::pixmap(glyph, selectedColor, 20, devicePixelRatioF()), QIcon::Selected);
+        auto* item = new QListWidgetItem(icon, q(driver.name), driverList_);
         item->setData(Qt::UserRole, q(driver.name));
+        shown = true;
         if (selectedDriver_ && *selectedDriver_ == driver.name) {
             item->setSelected(true);
-            item->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
         }
     }
-    if (drivers_.empty()) {
+    if (!shown) {
         auto* none = new QListWidgetItem(QStringLiteral("No ODBC drivers found on this system."), driverList_);
         none->setFlags(Qt::NoItemFlags);
     }
@@ -633,6 +903,7 @@ void OdbcImportScreen::showStep(OdbcWizardStep step) {
     next_->setText(step == OdbcWizardStep::mapping ? QStringLiteral("Continue") : QStringLiteral("Next"));
     refreshIndicator();
     if (step == OdbcWizardStep::connection) {
+        for (QLabel* problem : {dbqError_, hostError_, databaseError_, dsnError_}) problem->hide();
         refreshConnectionMode();
         refreshDisplayString();
     }
@@ -642,12 +913,20 @@ void OdbcImportScreen::showStep(OdbcWizardStep step) {
 void OdbcImportScreen::refreshImportStep() {
     const bool task = mode_ == OdbcImportScreenMode::visualFlowTaskOnly;
     QString lines;
+    QString skipped;
     for (const std::string& table : selectedTables_) {
-        lines += QStringLiteral("%1 \u2192 %2\n").arg(q(table), q(destinations_[table]));
+        lines += QStringLiteral("%1 \u2192 %2 \u00b7 %3 rows est.\n")
+                     .arg(q(table), q(destinations_[table]), q(formatRowCount(stats_[table].rows)));
+        const auto& columns = mappings_[table];
+        const auto left = std::count_if(columns.begin(), columns.end(),
+                                        [](const OdbcSourceColumn& column) { return !column.isMapped(); });
+        if (left > 0) skipped += QStringLiteral("\u26a0 %1: %2 skipped column(s)\n").arg(q(table)).arg(left);
     }
     summary_->setText((task ? QStringLiteral("The task imports, each time the flow runs:\n")
                             : QStringLiteral("Tables to import:\n")) +
-                      lines);
+                      lines.trimmed());
+    skippedWarning_->setText(skipped.trimmed());
+    skippedWarning_->setVisible(!skipped.isEmpty());
     // A typed password is used for this connection only: what is kept to run again has none.
     const bool notKept = OdbcWizardSession::typedPasswordIsNotKept(session_->inputs());
     passwordWarning_->setText(
@@ -709,6 +988,7 @@ void OdbcImportScreen::goNext() {
                 return;
             }
             mappingError_->hide();
+            if (!busy_) resetImportRun();
             showStep(OdbcWizardStep::import);
             return;
         }
@@ -725,11 +1005,9 @@ void OdbcImportScreen::goBack() {
 
 void OdbcImportScreen::refreshConnectionMode() {
     const bool dsn = modeDsn_->isChecked();
-    connectionForm_->setRowVisible(dsnCombo_, dsn);
-    for (QWidget* manualOnly : {static_cast<QWidget*>(host_), static_cast<QWidget*>(port_),
-                                static_cast<QWidget*>(database_)}) {
-        connectionForm_->setRowVisible(manualOnly, !dsn);
-    }
+    connectionForm_->setRowVisible(dsnBox_, dsn);
+    for (QWidget* manualOnly : {hostBox_, portBox_, databaseBox_}) connectionForm_->setRowVisible(manualOnly, !dsn);
+    refreshFileRow();
     tested_ = false;
     refreshDisplayString();
 }
@@ -743,7 +1021,8 @@ OdbcConnectionInputs OdbcImportScreen::connectionInputs() const {
     inputs.host = trimmed(host_);
     inputs.port = trimmed(port_);
     inputs.database = trimmed(database_);
-    inputs.dbqPath = trimmed(dbqPath_);
+    // Only a driver that reads a file is given one.
+    if (fileDriver()) inputs.dbqPath = config_text::trim(dbqFile_.value_or(""));
     inputs.uid = trimmed(uid_);
     inputs.secretName = secretName_;
     if (!secretName_) inputs.typedPassword = password_->text().toStdString();
@@ -763,6 +1042,8 @@ void OdbcImportScreen::refreshDisplayString() {
 void OdbcImportScreen::testConnection() {
     const OdbcConnectionInputs inputs = connectionInputs();
     testError_->hide();
+    testResult_->clear();
+    if (!checkConnectionFields()) return;
     testResult_->setStyleSheet(QString());
     testResult_->setText(QStringLiteral("Connecting\u2026"));
     tested_ = false;
@@ -888,6 +1169,7 @@ void OdbcImportScreen::showMappingOf(const std::string& table) {
         mappingGrid_->setItem(r, 5, sample);
         auto* choice = new QComboBox;
         choice->setObjectName(QStringLiteral("odbcImportAs_%1").arg(r));
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (const OdbcImportTypeChoice& option : odbcImportTypeChoices()) {
             choice->addItem(QString::fromLatin1(option.label), QString::fromLatin1(option.key));
         }
@@ -905,7 +1187,46 @@ void OdbcImportScreen::showMappingOf(const std::string& table) {
             refreshMappedCount();
         });
     }
+    // Each box whole: its column as wide as the widest box or its heading, whichever is more.
+    for (int c : {3, 4}) {
+        int width = mappingGrid_->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < mappingGrid_->rowCount(); ++r) {
+            if (QWidget* box = mappingGrid_->cellWidget(r, c)) width = std::max(width, box->sizeHint().width());
+        }
+        mappingGrid_->horizontalHeader()->resizeSection(c, width + 2);  // the grid line
+    }
     refreshMappedCount();
+}
+
+// A column left out is greyed, its name struck through, so the mapped ones stand out.
+void OdbcImportScreen::dimUnmappedRows() {
+    const QColor grey = Theme::instance().color(ColorRole::outline);
+    const QColor normal = Theme::instance().color(ColorRole::onSurface);
+    const QSignalBlocker blocker(mappingGrid_);
+    for (int r = 0; r < mappingGrid_->rowCount(); ++r) {
+        auto* choice = qobject_cast<QComboBox*>(mappingGrid_->cellWidget(r, 3));
+        const QTableWidgetItem* destination = mappingGrid_->item(r, 2);
+        const bool mapped = choice && choice->currentData().toString() != QStringLiteral("skipped") && destination &&
+                            !destination->text().trimmed().isEmpty();
+        for (int c : {0, 1, 5}) {
+            QTableWidgetItem* item = mappingGrid_->item(r, c);
+            if (!item) continue;
+            QFont font = item->font();
+            font.setStrikeOut(!mapped && c == 0);
+            item->setFont(font);
+            item->setForeground(mapped ? normal : grey);
+        }
+    }
+}
+
+// Every column of every chosen table named after its source; skipped ones mapped again.
+void OdbcImportScreen::autoMapAll() {
+    keepMappingEdits();
+    for (const std::string& table : selectedTables_) {
+        const auto found = mappings_.find(table);
+        if (found != mappings_.end()) odbcAutoMap(found->second);
+    }
+    showMappingOf(mappingShown_);
 }
 
 // "<k> of <n> columns mapped", as the grid stands.
@@ -920,6 +1241,7 @@ void OdbcImportScreen::refreshMappedCount() {
         }
     }
     mappedCount_->setText(QStringLiteral("%1 of %2 columns mapped").arg(mapped).arg(mappingGrid_->rowCount()));
+    dimUnmappedRows();
 }
 
 void OdbcImportScreen::keepMappingEdits() {
@@ -1027,6 +1349,8 @@ void OdbcImportScreen::setBusy(bool busy) {
     if (step_ == OdbcWizardStep::connection) pages_->currentWidget()->setEnabled(!busy);
     importButton_->setEnabled(!busy);
     rowLimit_->setEnabled(!busy);
+    autoMap_->setEnabled(!busy);
+    for (std::size_t i = 0; i < blocks_.size(); ++i) refreshProgressBlock(i);
 }
 
 // The row limit typed, 0 for all rows; none (and the reason shown) when it is no whole number.
@@ -1104,70 +1428,141 @@ void OdbcImportScreen::runImport() {
         });
 }
 
+// A run starts from a fresh list: one entry per chosen table, with the rows its counts gave.
 void OdbcImportScreen::startImport() {
     const std::optional<long long> limit = rowLimitOrSay();
     if (!limit) return;
     importLimit_ = *limit > 0 ? limit : std::nullopt;
     result_ = OdbcImportResult{};
-    importOrder_.assign(selectedTables_.begin(), selectedTables_.end());
-    progress_->clear();
+    resetImportRun();
+    for (const std::string& table : selectedTables_) {
+        OdbcTableImportProgress entry;
+        entry.sourceTable = table;
+        entry.destinationTable = destinations_[table];
+        const auto stats = stats_.find(table);
+        if (stats != stats_.end() && stats->second.rows) entry.estimatedRows = *stats->second.rows;
+        progressList_.push_back(entry);
+        auto* block = new OdbcTableProgressBlock(static_cast<int>(blocks_.size()), runView_);
+        const std::size_t index = blocks_.size();
+        connect(block, &OdbcTableProgressBlock::retryRequested, this, [this, index] { retryTable(index); });
+        blocksLayout_->addWidget(block);
+        blocks_.push_back(block);
+        refreshProgressBlock(index);
+    }
+    importButton_->hide();
+    runQueue_.clear();
+    for (std::size_t i = 0; i < progressList_.size(); ++i) runQueue_.push_back(i);
     setBusy(true);
     importNext(0);
 }
 
-void OdbcImportScreen::importNext(std::size_t index) {
-    if (index >= importOrder_.size()) {
-        setBusy(false);
-        progress_->setText(progress_->text() + QStringLiteral("Import complete: %1 of %2 tables imported.")
-                                                   .arg(result_.tables.size())
-                                                   .arg(importOrder_.size()));
-        importButton_->setText(QStringLiteral("Import again"));
-        done_->setVisible(!result_.tables.empty());
+// Back on the step from the mapping: what a run showed belongs to the settings before.
+void OdbcImportScreen::resetImportRun() {
+    for (OdbcTableProgressBlock* block : blocks_) block->deleteLater();
+    blocks_.clear();
+    progressList_.clear();
+    runQueue_.clear();
+    runningEntry_.reset();
+    importButton_->show();
+    completeView_->hide();
+    runView_->show();
+}
+
+void OdbcImportScreen::refreshProgressBlock(std::size_t entry) {
+    if (entry < blocks_.size()) blocks_[entry]->display(progressList_[entry], !busy_);
+}
+
+// The failed table alone, again from its first row; the others keep what they imported.
+void OdbcImportScreen::retryTable(std::size_t entry) {
+    if (busy_ || entry >= progressList_.size()) return;
+    runQueue_ = {entry};
+    setBusy(true);
+    importNext(0);
+}
+
+void OdbcImportScreen::importNext(std::size_t position) {
+    if (position >= runQueue_.size()) {
+        finishRun();
         return;
     }
-    const std::string table = importOrder_[index];
-    const std::string destination = destinations_[table];
+    const std::size_t entry = runQueue_[position];
+    OdbcTableImportProgress& progress = progressList_[entry];
+    progress.running = true;
+    progress.done = false;
+    progress.error.reset();
+    progress.rowsImported = 0;
+    progress.elapsedMs = 0;
+    progress.timed = true;
+    const std::string table = progress.sourceTable;
+    const std::string destination = progress.destinationTable;
     const std::vector<OdbcSourceColumn> columns = mappings_[table];
     const std::optional<long long> limit = importLimit_;
     const std::string path = projectPath_;
     auto session = session_;
-    const QString pending = QStringLiteral("%1: importing\u2026\n").arg(q(table));
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    progress_->setText(progress_->text() + pending);
+    auto rows = std::make_shared<std::atomic<int64_t>>(0);
+    liveRows_ = rows;
+    runningEntry_ = entry;
+    clock_.start();
+    progressTick_->start();
+    refreshProgressBlock(entry);
     struct Outcome {
         int64_t rows = 0;
         std::string losses;
     };
     worker_.post<Outcome>(
-        [session, path, table, destination, columns, limit](DuckDbManager& db) {
+        [session, path, table, destination, columns, limit, rows](DuckDbManager& db) {
             std::unique_lock<std::recursive_mutex> held;
             if (!path.empty()) held = db.holdProject(path);
             ConversionCheck losses;
             Outcome outcome;
-            outcome.rows = session->importTable(db, table, destination, columns, limit, &losses);
+            outcome.rows = session->importTable(db, table, destination, columns, limit, &losses,
+                                                [rows](int64_t read) { rows->store(read); });
             outcome.losses = conversionCheckSummary(losses);
             return outcome;
         },
         this,
-        [this, index, table, destination, pending, clock](Outcome outcome) {
+        [this, position, entry, destination](Outcome outcome) {
+            progressTick_->stop();
+            runningEntry_.reset();
+            OdbcTableImportProgress& progress = progressList_[entry];
+            progress.running = false;
+            progress.done = true;
+            progress.rowsImported = outcome.rows;
+            progress.elapsedMs = clock_.elapsed();
+            progress.notice = outcome.losses;
+            // The latest import of a table stands for it.
+            std::erase_if(result_.tables, [&](const OdbcImportedTable& done) { return done.tableName == destination; });
             result_.tables.push_back({destination, outcome.rows});
-            const double seconds = std::max<qint64>(clock->elapsed(), 1) / 1000.0;
-            QString line = QStringLiteral("%1: %2 rows imported into \"%3\" in %4 s (%5 rows/sec)")
-                               .arg(q(table))
-                               .arg(outcome.rows)
-                               .arg(q(destination))
-                               .arg(seconds, 0, 'f', 1)
-                               .arg(static_cast<long long>(outcome.rows / seconds));
-            if (!outcome.losses.empty()) line += QStringLiteral("\n") + q(outcome.losses);
-            progress_->setText(progress_->text().replace(pending, line + "\n"));
-            importNext(index + 1);
+            refreshProgressBlock(entry);
+            importNext(position + 1);
         },
-        [this, index, table, pending](const DatabaseError& error) {
-            progress_->setText(
-                progress_->text().replace(pending, QStringLiteral("%1: failed: %2\n").arg(q(table), q(error.message))));
-            importNext(index + 1);
+        [this, position, entry](const DatabaseError& error) {
+            progressTick_->stop();
+            runningEntry_.reset();
+            OdbcTableImportProgress& progress = progressList_[entry];
+            progress.running = false;
+            progress.elapsedMs = clock_.elapsed();
+            progress.error = error.message;
+            refreshProgressBlock(entry);
+            importNext(position + 1);
         });
+}
+
+void OdbcImportScreen::finishRun() {
+    runQueue_.clear();
+    setBusy(false);
+    for (std::size_t i = 0; i < progressList_.size(); ++i) refreshProgressBlock(i);
+    const bool allDone = std::all_of(progressList_.begin(), progressList_.end(),
+                                     [](const OdbcTableImportProgress& entry) { return entry.done; });
+    if (allDone && !result_.tables.empty()) showCompletion();
+}
+
+void OdbcImportScreen::showCompletion() {
+    completeSummary_->setText(QStringLiteral("%1 table(s) imported, %2 total rows.")
+                                  .arg(result_.tables.size())
+                                  .arg(static_cast<long long>(result_.rowCount())));
+    runView_->hide();
+    completeView_->show();
 }
 
 OdbcImportScreen* openOdbcImportWizard(QWidget* parent, DatabaseWorker& worker, const std::string& projectPath,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include "core/importers/odbc/odbc_duckdb_importer.h"
+#include "core/importers/odbc/odbc_import_progress.h"
 #include "core/importers/odbc/odbc_wizard_session.h"
 #include "core/records/acl_field.h"
 
@@ -23,12 +26,14 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QTimer;
 class QTableWidget;
 class QVBoxLayout;
 
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+class OdbcTableProgressBlock;
 class SecretNamePicker;
 
 enum class OdbcWizardStep { driver, connection, selectTables, mapping, import };
@@ -43,13 +48,15 @@ struct OdbcTaskSaveResult {
 };
 
 // The ODBC import wizard: driver, connection, tables, column mapping, import. It imports into
-// the project at `projectPath` through `worker` and reports the tables it wrote.
+// the project at `projectPath` through `worker` and reports the tables it wrote. It opens on
+// loading the driver manager from `engineLibrary`, and says so when that fails, with Retry.
 class OdbcImportScreen : public QDialog {
     Q_OBJECT
 public:
     OdbcImportScreen(DatabaseWorker& worker, std::string projectPath, QWidget* parent = nullptr,
                      OdbcImportScreenMode mode = OdbcImportScreenMode::addTable,
-                     const std::string& initialConfigJson = {});
+                     const std::string& initialConfigJson = {},
+                     std::string engineLibrary = OdbcLibrary::kDefaultFile);
     ~OdbcImportScreen() override;
 
     OdbcWizardStep step() const { return step_; }
@@ -71,7 +78,24 @@ private:
     QLabel* inlineError(QVBoxLayout* layout, const QString& objectName);
     QListWidget* searchableList(QVBoxLayout* layout, const QString& name, QLineEdit*& search, QLabel*& error);
 
-    void loadDrivers();
+    void bootstrap();
+    void engineStarted(OdbcEngineListing listing);
+    QWidget* buildLoadingPage();
+    QWidget* buildFailurePage();
+    QWidget* captioned(QLineEdit* edit, QLabel** error, QLabel* extra = nullptr);
+    bool fileDriver() const;
+    bool accessFileDriver() const;
+    OdbcDataSourceInfo chosenDataSource() const;
+    void refreshFileRow();
+    void pickDatabaseFile();
+    bool checkConnectionFields();
+    void autoMapAll();
+    void dimUnmappedRows();
+    void resetImportRun();
+    void refreshProgressBlock(std::size_t entry);
+    void retryTable(std::size_t entry);
+    void finishRun();
+    void showCompletion();
     void fillDrivers();
     void fillDataSources();
     struct TableStats {
@@ -108,12 +132,15 @@ private:
     void saveTask();
     void runImport();
     void startImport();
-    void importNext(std::size_t index);
+    void importNext(std::size_t position);
     void setBusy(bool busy);
 
     DatabaseWorker& worker_;
     std::string projectPath_;
     OdbcImportScreenMode mode_;
+    std::string engineLibrary_;
+    std::string initialConfigJson_;  // applied once, when the engine has started
+    bool engineReady_ = false;
     // Shared with the worker's requests, so a request still running when the wizard closes keeps
     // the connection it reads until it ends.
     std::shared_ptr<OdbcWizardSession> session_ = std::make_shared<OdbcWizardSession>();
@@ -139,9 +166,22 @@ private:
     std::optional<OdbcImportConfig> savedConfig_;
     // Read once when an import starts, for every table of it.
     std::optional<long long> importLimit_;
+    // Every table imported in this wizard, the latest import of each; the progress list is the
+    // last run's, and a retry runs only its entry again.
     OdbcImportResult result_;
-    std::vector<std::string> importOrder_;
+    std::vector<OdbcTableImportProgress> progressList_;
+    std::vector<OdbcTableProgressBlock*> blocks_;
+    std::vector<std::size_t> runQueue_;  // entries of the run in progress
+    QElapsedTimer clock_;
+    QTimer* progressTick_ = nullptr;
+    std::shared_ptr<std::atomic<int64_t>> liveRows_;  // written by the worker, read on the tick
+    std::optional<std::size_t> runningEntry_;
+    std::optional<std::string> dbqFile_;
 
+    QStackedWidget* frame_ = nullptr;  // loading, could not load, the wizard
+    QWidget* secretsLink_ = nullptr;
+    QLabel* loadFailure_ = nullptr;
+    QPushButton* retryLoad_ = nullptr;
     std::vector<QLabel*> stepNodes_;
     QStackedWidget* pages_ = nullptr;
     QPushButton* back_ = nullptr;
@@ -158,7 +198,18 @@ private:
     QLineEdit* host_ = nullptr;
     QLineEdit* port_ = nullptr;
     QLineEdit* database_ = nullptr;
-    QLineEdit* dbqPath_ = nullptr;
+    QWidget* dbqRow_ = nullptr;
+    QLabel* dbqLabel_ = nullptr;
+    QPushButton* dbqButton_ = nullptr;
+    QLabel* dbqError_ = nullptr;
+    QLabel* dsnError_ = nullptr;
+    QLabel* hostError_ = nullptr;
+    QLabel* databaseError_ = nullptr;
+    QWidget* dsnBox_ = nullptr;
+    QWidget* hostBox_ = nullptr;
+    QWidget* portBox_ = nullptr;
+    QWidget* databaseBox_ = nullptr;
+    QLabel* passwordF2Caption_ = nullptr;
     QLineEdit* uid_ = nullptr;
     QLineEdit* password_ = nullptr;
     QLabel* passwordCaption_ = nullptr;
@@ -180,12 +231,17 @@ private:
     QLabel* mappingError_ = nullptr;
     QLabel* mappingStatus_ = nullptr;
     QLabel* mappedCount_ = nullptr;
+    QPushButton* autoMap_ = nullptr;
     QLineEdit* rowLimit_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* passwordWarning_ = nullptr;
+    QLabel* skippedWarning_ = nullptr;
     QPushButton* importButton_ = nullptr;
-    QLabel* progress_ = nullptr;
-    QPushButton* done_ = nullptr;
+    QWidget* runView_ = nullptr;
+    QVBoxLayout* blocksLayout_ = nullptr;
+    QWidget* completeView_ = nullptr;
+    QLabel* completeSummary_ = nullptr;
+    QPushButton* viewImported_ = nullptr;
 };
 
 // Opens the wizard window-modal over `parent`; `imported` runs when the user closes it with tables

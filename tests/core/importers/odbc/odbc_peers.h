@@ -57,7 +57,10 @@ public:
 
 private:
     OdbcRegistry() {
+        // The Access-named entry stands for a driver that reads a file the user picks; no test
+        // connects through it.
         std::ofstream(dir_.path() / "odbcinst.ini")
+            << "[FH Access Files]\nDriver=" << kOdbcDriverFolder << "libsqlite3odbc.so\n\n"
             << "[FH SQLite3]\nDriver=" << kOdbcDriverFolder << "libsqlite3odbc.so\n\n"
             << "[FH PostgreSQL Unicode]\nDriver=" << kOdbcDriverFolder << "psqlodbcw.so\n";
         std::ofstream(dir_.path() / "odbc.ini") << "";

@@ -131,7 +131,7 @@ TEST_F(OdbcSqlite, DriversDataSourcesAndTablesAreListed) {
     OdbcRegistry::shared().addDataSource("Ledger File", "Driver=FH SQLite3\nDatabase=" + source.path());
     std::vector<std::string> drivers;
     for (const auto& driver : OdbcConnection::listDrivers()) drivers.push_back(driver.name);
-    EXPECT_EQ(drivers, (std::vector<std::string>{"FH PostgreSQL Unicode", "FH SQLite3"}));
+    EXPECT_EQ(drivers, (std::vector<std::string>{"FH Access Files", "FH PostgreSQL Unicode", "FH SQLite3"}));
     const auto sources = OdbcConnection::listDataSources();
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].name, "Ledger File");
