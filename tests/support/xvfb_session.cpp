@@ -20,11 +20,12 @@ namespace {
 pid_t serverPid = -1;
 std::string serverDisplay;
 
-// Reads the display number Xvfb writes on `fd` once it accepts clients.
+// Reads the display number Xvfb writes on `fd` once it accepts clients. A loaded machine can take
+// many seconds to start it.
 std::string readDisplayNumber(int fd) {
     std::string number;
     pollfd wait{fd, POLLIN, 0};
-    while (::poll(&wait, 1, 10000) > 0) {
+    while (::poll(&wait, 1, 60000) > 0) {
         char c = 0;
         if (::read(fd, &c, 1) != 1) break;
         if (c == '\n') return number;
@@ -85,6 +86,9 @@ XInput::XInput() {
         XCloseDisplay(display_);
         display_ = nullptr;
     }
+    // A starved server holds a key down past the repeat delay and types it twice: an Escape meant
+    // for a list then also closes the editor behind it. No key repeats.
+    if (display_) XAutoRepeatOff(display_);
 }
 
 XInput::~XInput() {
@@ -115,6 +119,10 @@ void XInput::click(QPoint global, int button) {
 void XInput::drag(QPoint from, QPoint to, int steps, int stepMs) {
     moveTo(from);
     press(1, 20);
+    travelAndRelease(from, to, steps, stepMs);
+}
+
+void XInput::travelAndRelease(QPoint from, QPoint to, int steps, int stepMs) {
     for (int i = 1; i <= steps; ++i) {
         const QPoint at = from + (to - from) * i / steps;
         XTestFakeMotionEvent(display_, -1, at.x(), at.y(), static_cast<unsigned long>(stepMs));

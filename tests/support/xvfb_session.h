@@ -40,6 +40,8 @@ public:
     void click(QPoint global, int button = 1);
     // Press at `from`, a person's travel in `steps` moves, release at `to`.
     void drag(QPoint from, QPoint to, int steps = 16, int stepMs = 12);
+    // The travel and release of a drag whose press at `from` was sent.
+    void travelAndRelease(QPoint from, QPoint to, int steps = 16, int stepMs = 12);
     // Printable ASCII, with Shift where the keymap needs it.
     void type(const QString& text);
     // One key by its X keysym name ("Escape", "Return", "Tab").

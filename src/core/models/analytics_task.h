@@ -56,6 +56,9 @@ public:
     std::string fieldPropagationStatus = kStatusNeedsAttention;
     std::string settingsStatus = kStatusIncorrect;
     TaskStatus status = TaskStatus::notProcessed;
+    // A loaded flow's task that is not run but whose table or file of an earlier run is still
+    // there, made before its settings or inputs last changed. Worked out on loading, never stored.
+    bool staleRun = false;
     // What the last run of an import could not convert (columns and counts); empty: nothing lost.
     // A warning, not a failure: the task still completes.
     std::string conversionWarning;

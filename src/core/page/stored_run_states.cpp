@@ -1,12 +1,19 @@
 #include "core/page/stored_run_states.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/exports/excel_export_rules.h"
+#include "core/models/analytics_task_model.h"
+#include "core/models/export_delimited_config.h"
+#include "core/qxj/export_excel_options.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
+#include "core/sql_generators/task_table_names.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/table_viewer/task_data_table.h"
+#include "core/utils/app_paths.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -16,10 +23,32 @@ using config_text::trim;
 
 bool isOpenTable(const AnalyticsTask& task) { return task.type == "Open Table"; }
 
-// The table a task's run leaves in the project: an Open Table reads one, the others write their own.
+bool isExport(const AnalyticsTask& task) { return task.type == "Export to Delimited" || task.type == "Export to Excel"; }
+
+// The table a task's run leaves in the project: an Open Table reads one, the others write their
+// own, named as their generator names it (Statistics and its kin keep the task's name).
 std::string storedTableOf(const AnalyticsTask& task, const std::optional<std::string>& flowId) {
     if (isOpenTable(task)) return trim(task.inputData);
-    return trim(flowTaskTableName(task.outputTableName, flowId));
+    if (isExport(task)) return {};
+    AnalyticsTaskModel model = AnalyticsTaskModel::fromCanvasTask(task, {});
+    model.flowId = flowId;
+    return trim(writtenTableName(model).value_or(std::string()));
+}
+
+// The file an export's run writes; none when its name carries the time of the run.
+std::optional<std::filesystem::path> exportFileOf(const AnalyticsTask& task) {
+    if (task.type == "Export to Delimited") {
+        const ExportDelimitedConfig config = ExportDelimitedConfig::parse(task.inputData);
+        if (config.includeDateTime || trim(config.path).empty()) return std::nullopt;
+        return std::filesystem::path(app_paths::normalizeSeparators(config.path) + ".csv");
+    }
+    if (task.type == "Export to Excel") {
+        const ExportExcelOptions options = ExportExcelOptions::fromExportExcelTask({}, task.inputData);
+        if (options.includeDateTime) return std::nullopt;
+        return std::filesystem::path(app_paths::join(options.outputFolder,
+                                                     excel_export::outputFileName(options, LocalDateTime{})));
+    }
+    return std::nullopt;
 }
 
 // The statement that made the table is one of the statements the task's settings give now.
@@ -35,9 +64,40 @@ bool ownRunStands(const AnalyticsTask& task, const std::map<std::string, std::st
     const auto table = tables.find(task.id);
     if (table == tables.end()) return false;
     if (isOpenTable(task)) return true;
+    if (isExport(task) || table->second.byLog) return flowId && table->second.createdFlowId == flowId;
     const auto sql = sqlById.find(task.id);
     return flowId && table->second.createdFlowId == flowId && sql != sqlById.end() &&
            madeByTheseSettings(table->second, sql->second);
+}
+
+// A table named after its task holds the task's variables and is cleared at session end.
+bool clearedAtSessionEnd(const AnalyticsTask& task, const std::string& table) {
+    return !isOpenTable(task) && !table.empty() && table == trim(task.name);
+}
+
+// What outlives no session, or is a file, stands by the flow's log: its last successful run of the
+// statement that writes the output, as the settings give it now; that run's time is its making.
+std::optional<StoredTaskTable> loggedRun(DuckDbManager& manager, const AnalyticsTask& task, const std::string& flowId,
+                                         const std::map<std::string, std::string>& sqlById) {
+    const auto sql = sqlById.find(task.id);
+    if (sql == sqlById.end()) return std::nullopt;
+    const DbRows runs = manager.query(
+        "SELECT command_text, CAST(ts_utc AS VARCHAR) FROM qxj_meta.command_log WHERE status = 'success' AND flow_id = " +
+        duckDbSqlStringLiteral(flowId) + " AND step_id = " + duckDbSqlStringLiteral(trim(task.name)) +
+        " ORDER BY ts_utc DESC, log_id DESC");
+    for (const auto& run : runs) {
+        StoredTaskTable made;
+        made.creationSql = dbValueText(run.value(0));
+        const std::string verb = config_text::toLower(trim(made.creationSql).substr(0, 6));
+        const bool writes = isExport(task) ? verb == "copy (" || verb.starts_with("copy ") || verb == "export"
+                                           : verb == "create";
+        if (!writes || !madeByTheseSettings(made, sql->second)) continue;
+        made.createdFlowId = flowId;
+        made.createdAt = TableMetadataRegistry::parseMetadataTimestamp(dbValueText(run.value(1)));
+        made.byLog = true;
+        return made;
+    }
+    return std::nullopt;
 }
 
 std::optional<long long> countRows(DuckDbManager& manager, const std::string& table) {
@@ -83,11 +143,17 @@ std::set<std::string> StoredRunStates::standing(const std::vector<AnalyticsTask>
 void StoredRunStates::restore(DuckDbManager& manager, std::vector<AnalyticsTask>& tasks,
                               const std::vector<TaskConnection>& connections, const std::optional<std::string>& flowId,
                               const std::string& projectPath) {
+    for (auto& task : tasks) task.staleRun = false;
     std::map<std::string, StoredTaskTable> tables;
+    std::set<std::string> byLog;
     for (const auto& task : tasks) {
         const std::string name = storedTableOf(task, flowId);
+        std::error_code missing;
+        const auto file = exportFileOf(task);
+        if (file && std::filesystem::is_regular_file(*file, missing)) byLog.insert(task.id);
         if (name.empty()) continue;
         const auto rows = countRows(manager, name);
+        if (!rows && clearedAtSessionEnd(task, name)) byLog.insert(task.id);
         if (!rows) continue;
         StoredTaskTable table;
         table.rows = *rows;
@@ -105,11 +171,21 @@ void StoredRunStates::restore(DuckDbManager& manager, std::vector<AnalyticsTask>
     request.projectDatabasePath = projectPath;
     request.flowId = flowId;
     const auto sqlById = VisualFlowSqlRunner::taskSqlById(request);
+    if (flowId) {
+        for (const auto& task : tasks) {
+            if (!byLog.count(task.id)) continue;
+            if (auto run = loggedRun(manager, task, *flowId, sqlById)) tables.emplace(task.id, std::move(*run));
+        }
+    }
     const std::set<std::string> done = standing(tasks, sqlById, tables, flowId);
     for (auto& task : tasks) {
-        if (!done.count(task.id)) continue;
+        if (!done.count(task.id)) {
+            // Output of an earlier run is there, from other settings or inputs than these.
+            task.staleRun = tables.count(task.id) > 0 && !task.isDisabled;
+            continue;
+        }
         task.status = TaskStatus::completed;
-        task.outputRecordCount = tables.at(task.id).rows;
+        if (!tables.at(task.id).byLog) task.outputRecordCount = tables.at(task.id).rows;
     }
     std::vector<const AnalyticsTask*> all;
     for (const auto& task : tasks) all.push_back(&task);

@@ -19,11 +19,16 @@ struct StoredTaskTable {
     std::optional<MetadataTime> createdAt;
     std::optional<std::string> createdFlowId;
     std::string creationSql;
+    // Known from the flow's log, not from a table there: an export's file, a table of the task's
+    // variables that session end cleared. It has no record count.
+    bool byLog = false;
 };
 
 // A loaded flow's tasks are not run, but their tables may still be there: a task whose table its
 // own flow made from the settings it has now, from inputs whose runs stand and came first, counts
-// as completed with its table's record count. Anything else stays not processed.
+// as completed with its table's record count. An export's file, and a table of a task's variables
+// that session end cleared, count so by the flow's logged run of the statement that writes them.
+// Anything else stays not processed, marked stale when an earlier run's output is there.
 class StoredRunStates {
 public:
     StoredRunStates() = delete;

@@ -23,6 +23,9 @@ namespace {
 
 namespace geo = flow_geometry;
 
+constexpr const char* kStaleRunTooltip =
+    "Not run since its settings or inputs changed: its output there is from an earlier run";
+
 Point toPoint(QPointF p) {
     return Point{p.x(), p.y()};
 }
@@ -213,6 +216,7 @@ void FlowCanvasScene::refreshAllLooks() {
         look.liveFollowed = settings_.liveFollowedTaskId == task.id;
         look.transparent = false;
         look.runStatus = inactive ? TaskStatus::notProcessed : task.status;
+        look.staleRun = !inactive && task.status == TaskStatus::notProcessed && task.staleRun;
         look.runPhase = tile->look().runPhase;
         look.dark = settings_.dark;
         look.primary = settings_.primary;
@@ -220,6 +224,7 @@ void FlowCanvasScene::refreshAllLooks() {
         const auto tooltip = disable.tooltipFor(task.id);
         if (inactive && tooltip) tile->setToolTip(QString::fromStdString(*tooltip));
         else if (look.conversionWarning) tile->setToolTip(QString::fromStdString(task.conversionWarning));
+        else if (look.staleRun) tile->setToolTip(QString::fromUtf8(kStaleRunTooltip));
         else tile->setToolTip(QString());
         tile->setLook(std::move(look));
     }

@@ -33,6 +33,7 @@ struct TileLook {
     bool conversionWarning = false;  // the last run's import left values that did not convert
     bool userDisabled = false;
     bool liveFollowed = false;
+    bool staleRun = false;  // not run, an earlier run's output from other settings or inputs is there
     bool transparent = false;
     TaskStatus runStatus = TaskStatus::notProcessed;  // notProcessed for inactive tasks
     double runPhase = 0.0;                            // 0..1 of the run frame's animation

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/page/stored_run_states.h"
@@ -75,31 +77,35 @@ TEST(StoredRunStatesTest, AnUnchangedFlowComesBackCompletedWithItsRecordCounts) 
     EXPECT_EQ(tasks[2].outputRecordCount, 5);
 }
 
-// Each case changes the loaded flow or the project after the run; only runs that still stand count.
+// Each case changes the loaded flow or the project after the run; only runs that still stand count,
+// and a task not run whose table of the earlier run is still there is marked stale.
 TEST(StoredRunStatesTest, ATaskWhoseSettingsInputsOrTableChangedIsNotRunAndNeitherIsAnythingBelowIt) {
     struct Case {
         const char* what;
         std::function<void(std::vector<AnalyticsTask>&, DuckDbManager&)> change;
         std::optional<std::string> flowId;
         std::vector<TaskStatus> expected;
+        std::vector<bool> stale;
     };
     const std::vector<Case> cases = {
         {"the sort's settings changed", [](auto& t, auto&) { t[2].inputData = "amount ASC"; }, "1001",
-         {kDone, kDone, kNot}},
+         {kDone, kDone, kNot}, {false, false, true}},
         {"the extract's filter changed", [](auto& t, auto&) { t[1].filter = "amount > 7"; }, "1001",
-         {kDone, kNot, kNot}},
-        {"the extract is disabled", [](auto& t, auto&) { t[1].isDisabled = true; }, "1001", {kDone, kNot, kNot}},
+         {kDone, kNot, kNot}, {false, true, true}},
+        {"the extract is disabled", [](auto& t, auto&) { t[1].isDisabled = true; }, "1001", {kDone, kNot, kNot},
+         {false, false, true}},
         {"the extract's table is gone", [](auto&, DuckDbManager& db) { db.execute("DROP TABLE Task002_F1001"); },
-         "1001", {kDone, kNot, kNot}},
+         "1001", {kDone, kNot, kNot}, {false, false, true}},
         {"the source table is gone", [](auto&, DuckDbManager& db) { db.execute("DROP TABLE sales"); }, "1001",
-         {kNot, kNot, kNot}},
+         {kNot, kNot, kNot}, {false, true, true}},
         {"the source table was made again after the run",
          [](auto&, DuckDbManager& db) {
              TableMetadataRegistry::recordCreation("SQL Script", "CREATE TABLE sales AS SELECT 1", db, "sales");
          },
-         "1001", {kDone, kNot, kNot}},
-        {"another flow's tables", [](auto&, auto&) {}, "1002", {kDone, kNot, kNot}},
-        {"a flow not stored in the project", [](auto&, auto&) {}, std::nullopt, {kDone, kNot, kNot}},
+         "1001", {kDone, kNot, kNot}, {false, true, true}},
+        {"another flow's tables", [](auto&, auto&) {}, "1002", {kDone, kNot, kNot}, {false, false, false}},
+        {"a flow not stored in the project", [](auto&, auto&) {}, std::nullopt, {kDone, kNot, kNot},
+         {false, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,12 +115,97 @@ TEST(StoredRunStatesTest, ATaskWhoseSettingsInputsOrTableChangedIsNotRunAndNeith
         c.change(tasks, ledger.project.manager());
         const auto restored = ledger.reloaded(tasks, c.flowId);
         EXPECT_EQ(statuses(restored), c.expected);
+        std::vector<bool> stale;
+        for (const auto& task : restored) stale.push_back(task.staleRun);
+        EXPECT_EQ(stale, c.stale);
         for (const auto& task : restored) {
             if (task.status != kDone) {
                 EXPECT_FALSE(task.outputRecordCount) << task.name;
             }
         }
     }
+}
+
+// Every kind a person puts after a table: a table of the task's name (Statistics), a pivot
+// (Crosstab), a file (Export to Delimited). Run, the session ended, reloaded; the source made
+// again with more rows (stale); run again and reloaded.
+TEST(StoredRunStatesTest, StatisticsCrosstabAndAnExportComeBackCompletedAndStaleAfterTheirSourceChanged) {
+    ExecutorProject project;
+    DuckDbManager& db = project.manager();
+    const auto makeSales = [&db](int rows) {
+        const std::string sql = "CREATE OR REPLACE TABLE sales AS SELECT range AS amount, 'R' || (range % 2) AS region, "
+                                "'Q' || (range % 3) AS quarter FROM range(" + std::to_string(rows) + ")";
+        db.execute(sql);
+        TableMetadataRegistry::recordCreation("SQL Script", sql, db, "sales");
+    };
+    makeSales(12);
+    const std::string file = (project.dir().path() / "ledger_out").string();
+    std::vector<AnalyticsTask> tasks = {flowTask("a", "Open Table", "Task001", 0), flowTask("b", "Statistics", "Task002", 100),
+                                        flowTask("c", "Crosstab", "Task003", 200),
+                                        flowTask("d", "Export to Delimited", "Task004", 300)};
+    tasks[0].inputData = "sales";
+    tasks[0].outputTableName = "sales";
+    tasks[1].inputData = "amount";
+    tasks[2].inputData = "region|quarter|amount";
+    tasks[3].inputData = file;
+    std::vector<TaskConnection> links;
+    for (size_t i = 1; i < tasks.size(); ++i) {
+        tasks[i].inputConnections = {"a"};
+        tasks[0].outputConnections.push_back(tasks[i].id);
+        links.emplace_back("a", tasks[i].id, 0);
+    }
+    const auto run = [&] {
+        std::vector<AnalyticsTask> running = tasks;
+        FlowRunRequest request;
+        request.tasks = &running;
+        request.connections = links;
+        request.projectDatabasePath = project.path();
+        request.flowId = "1001";
+        return VisualFlowSqlRunner::runSqlCode(db, request).outcome == RunOutcome::success;
+    };
+    const auto reloaded = [&] {
+        std::vector<AnalyticsTask> loaded = tasks;
+        StoredRunStates::restore(db, loaded, links, "1001", project.path());
+        return loaded;
+    };
+    const auto staleness = [](const std::vector<AnalyticsTask>& loaded) {
+        std::vector<bool> stale;
+        for (const auto& task : loaded) stale.push_back(task.staleRun);
+        return stale;
+    };
+    const auto csvLines = [&file] {
+        std::ifstream in(file + ".csv");
+        long long lines = 0;
+        for (std::string line; std::getline(in, line);) ++lines;
+        return lines;
+    };
+
+    ASSERT_TRUE(run());
+    ASSERT_EQ(csvLines(), 13);
+    // Session end clears the table of the statistics' variables.
+    db.cleanupTemporaryTaskTables({});
+    ASSERT_FALSE(project.tableExists("Task002"));
+    auto loaded = reloaded();
+    EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kDone, kDone, kDone}));
+    EXPECT_EQ(staleness(loaded), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(loaded[0].outputRecordCount, 12);
+    EXPECT_EQ(loaded[2].outputRecordCount, 2);
+
+    makeSales(30);
+    loaded = reloaded();
+    EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kNot, kNot, kNot}));
+    EXPECT_EQ(staleness(loaded), (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(loaded[0].outputRecordCount, 30);
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(csvLines(), 31);
+    loaded = reloaded();
+    EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kDone, kDone, kDone}));
+    EXPECT_EQ(staleness(loaded), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(loaded[2].outputRecordCount,
+              std::stoll(project.scalar("SELECT count(DISTINCT region) FROM sales")));
+    EXPECT_EQ(loaded[2].inputRecordCount, 30);
+    EXPECT_EQ(loaded[3].inputRecordCount, 30);
 }
 
 }  // namespace

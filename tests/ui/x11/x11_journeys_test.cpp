@@ -12,14 +12,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -27,6 +31,7 @@
 #include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
+#include "core/tour/ftx_controller.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
@@ -51,6 +56,15 @@
 namespace fernhollow::ui {
 namespace {
 
+// On a loaded two-core machine a step that takes a second alone can take many times that, so
+// every wait on the window allows a minute; the conditions end the waits as soon as they hold.
+constexpr int kPatienceMs = 60000;
+
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kPatienceMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kPatienceMs)
+
 // A project with a small ledger and two scripts, open in the assembled window on the X server.
 class X11Journey : public ::testing::Test {
 protected:
@@ -61,7 +75,7 @@ protected:
         db.openProject(path);
         FernhollowSchemaInitializer::initializeFernhollowSchema(db);
         db.execute("CREATE TABLE Ledger AS SELECT range AS id, 'V' || (range % 4) AS vendor_name, "
-                   "CAST(range * 10.5 AS DOUBLE) AS amount FROM range(40)");
+                   "CAST(range * 10.5 AS DOUBLE) AS amount, 'Q' || (range % 3 + 1) AS quarter FROM range(40)");
         // Enough tables that the table list scrolls.
         for (const char* other : {"Invoices", "Payments", "Refunds", "Staff", "Vendors", "Write_offs"})
             db.execute(std::string("CREATE TABLE ") + other + " AS SELECT 1 AS n");
@@ -87,20 +101,24 @@ protected:
             ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<fernhollow::testing::FakeCrontab>()});
         app->window().setGeometry(0, 0, 1280, 820);
         app->start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window(), kPatienceMs));
         app->window().activateWindow();
         QTRY_VERIFY(app->window().isActiveWindow());
         QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0);
         shot(QStringLiteral("00_project_open"));
-        skipWelcome();
+        ASSERT_NO_FATAL_FAILURE(skipWelcome());
     }
     // The first start of a process offers the guided tour (once: the answer is kept); the user
-    // says Skip, as the window waits for an answer.
+    // says Skip. The offer comes after the page is drawn, which on a loaded machine can be long
+    // after the window is up: the stored answer says whether it is still to come.
     void skipWelcome() {
-        auto* skip = waitFor<QAbstractButton>(QStringLiteral("ftxWelcomeSkip"), 3000);
-        if (!skip) return;
-        click(skip);
-        QTRY_VERIFY(!skip->isVisible());
+        const AppSettings* settings = FtxController::instance().settings();
+        ASSERT_NE(settings, nullptr);
+        if (settings->ftxCompleted || settings->ftxSkippedPermanently) return;
+        auto* skip = waitFor<QAbstractButton>(QStringLiteral("ftxWelcomeSkip"));
+        ASSERT_NE(skip, nullptr) << "the tour's welcome never opened";
+        ASSERT_TRUE(click(skip));
+        QTRY_VERIFY(settings->ftxSkippedPermanently && QApplication::activeModalWidget() == nullptr);
     }
 
     SidebarTileList* list(SidebarItemKind kind) const { return app->sidebar().view()->list(kind); }
@@ -111,15 +129,22 @@ protected:
         }
         return -1;
     }
+    // The tile's middle on the screen, once its list shows it whole.
     QPoint tileOnScreen(SidebarItemKind kind, const std::string& name) const {
         auto* tiles = list(kind);
+        (void)QTest::qWaitFor(
+            [&] {
+                const int at = row(kind, name);
+                return at >= 0 && tiles->isVisible() && tiles->viewport()->rect().contains(tiles->tileRect(at));
+            },
+            kPatienceMs);
         return tiles->viewport()->mapToGlobal(tiles->tileRect(row(kind, name)).center());
     }
     QPoint canvasOnScreen(QPoint at) const { return app->workspace().canvas()->viewport()->mapToGlobal(at); }
     static QPoint centre(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
     template <class Widget>
-    static Widget* waitFor(const QString& objectName, int timeout = 15000) {
+    static Widget* waitFor(const QString& objectName, int timeout = kPatienceMs) {
         Widget* found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
@@ -133,8 +158,76 @@ protected:
             timeout);
         return found;
     }
-    // Clicks the widget where a person would, and lets the window take the events.
-    void click(const QWidget* widget) { input.click(centre(widget)); }
+    // Clicks the widget in its middle, as a person would: once it shows, takes input and is under
+    // the pointer.
+    [[nodiscard]] bool click(QWidget* widget) { return widget && clickAt(widget, std::nullopt); }
+    // Clicks at `global` on `over`. The press goes to whatever the X server has under the pointer
+    // when it takes the press: a window not yet mapped, or one a dialog blocks, misses it. So the
+    // pointer goes there first and the click follows once the window has seen it arrive.
+    [[nodiscard]] bool clickAt(QWidget* over, std::optional<QPoint> global) {
+        if (!pointAt(over, global)) return false;
+        input.press(1, 10);
+        input.release(1, 30);
+        return released();
+    }
+    [[nodiscard]] bool doubleClickAt(QWidget* over, QPoint global) {
+        if (!pointAt(over, global)) return false;
+        input.press(1, 10);
+        input.release(1, 30);
+        input.press(1, 60);
+        input.release(1, 30);
+        return released();
+    }
+    // The window has taken the whole click: what the test looks at next is what the click did,
+    // not the state between its press and its release.
+    [[nodiscard]] static bool released() {
+        const bool up = QTest::qWaitFor(
+            [] { return QGuiApplication::mouseButtons() == Qt::NoButton; },
+            kPatienceMs);
+        if (!up) ADD_FAILURE() << "the window never took the release of the click";
+        return up;
+    }
+    // A drag from `from` on `source` to `to`: the travel starts once the window has taken the
+    // press, so the drag does not begin before its press is known.
+    [[nodiscard]] bool dragTo(QWidget* source, QPoint from, QPoint to) {
+        if (!pointAt(source, from)) return false;
+        input.press(1, 20);
+        if (!QTest::qWaitFor([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }, kPatienceMs)) {
+            ADD_FAILURE() << "the press that starts the drag never arrived";
+            return false;
+        }
+        input.travelAndRelease(from, to);
+        return true;
+    }
+    // Brings the pointer to `global` on `over` (none: its middle, once it shows).
+    [[nodiscard]] bool pointAt(QWidget* target, std::optional<QPoint> at) {
+        // The window may replace the widget meanwhile; then the click has nothing to land on.
+        const QPointer<QWidget> over(target);
+        const QString what = QString::fromLatin1(target->metaObject()->className()) + QLatin1Char(' ') + target->objectName();
+        const auto ready = [over] {
+            if (!over) return false;
+            const QWindow* window = over->window()->windowHandle();
+            return over->isVisible() && over->isEnabled() && window && window->isExposed();
+        };
+        if (!QTest::qWaitFor(ready, kPatienceMs)) {
+            ADD_FAILURE() << what.toStdString() << (over ? " never showed, enabled, on an exposed window" : " went away");
+            return false;
+        }
+        const QPoint global = at.value_or(centre(over));
+        input.moveTo(global);
+        // Where the pointer already rests and no crossing was seen, a small move makes one, as a
+        // hand on a mouse never keeps still.
+        for (int waited = 0; !QTest::qWaitFor([over] { return !over || over->underMouse(); }, 1000); waited += 1000) {
+            if (waited >= kPatienceMs) {
+                ADD_FAILURE() << "the pointer never reached " << what.toStdString() << " (a dialog in the way?)";
+                return false;
+            }
+            input.moveTo(global + QPoint(1, 1));
+            input.moveTo(global);
+        }
+        if (!over) ADD_FAILURE() << what.toStdString() << " went away before the click";
+        return !over.isNull();
+    }
 
     // The whole X screen, as a person sees it.
     void shot(const QString& name) {
@@ -151,7 +244,7 @@ protected:
     }
     // A click on the task's tile; the editor it opens.
     QWidget* openEditor(const std::string& taskId) {
-        input.click(tileOnCanvas(taskId));
+        if (!clickAt(app->workspace().canvas()->viewport(), tileOnCanvas(taskId))) return nullptr;
         auto* save = waitFor<QPushButton>(QStringLiteral("saveButton"));
         return save ? save->window() : nullptr;
     }
@@ -160,14 +253,14 @@ protected:
     QWidget* extractEditorWithFilterFocused(std::string& extract) {
         const std::string open = flowWithLedger();
         // The ledger's fields are read before a person could connect and click.
-        if (!QTest::qWaitFor([this, &open] { return !app->flow().task(open)->outputFieldList.empty(); }, 5000)) return nullptr;
+        if (!QTest::qWaitFor([this, &open] { return !app->flow().task(open)->outputFieldList.empty(); }, kPatienceMs))
+            return nullptr;
         extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
         if (!app->flow().connectTasks(open, extract)) return nullptr;
         QWidget* editor = openEditor(extract);
         auto* text = editor ? waitFor<QPlainTextEdit>(QStringLiteral("formulaText")) : nullptr;
-        if (!text) return nullptr;
-        click(text);
-        return QTest::qWaitFor([text] { return text->hasFocus(); }) ? editor : nullptr;
+        if (!text || !click(text)) return nullptr;
+        return QTest::qWaitFor([text] { return text->hasFocus(); }, kPatienceMs) ? editor : nullptr;
     }
     // A flow holding an Open Table of the ledger, and the id of its task.
     std::string flowWithLedger() {
@@ -179,19 +272,33 @@ protected:
     void createFlow(const QString& name) {
         auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"));
         ASSERT_NE(add, nullptr);
-        // The window's first click after start can land while it is still settling; a person
-        // whose click opened nothing clicks again.
-        QLineEdit* edit = nullptr;
-        for (int attempt = 0; attempt < 3 && !edit; ++attempt) {
-            click(add);
-            edit = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"), 4000);
-        }
-        ASSERT_NE(edit, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 15000);
+        ASSERT_TRUE(click(add));
+        auto* edit = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
+        ASSERT_NE(edit, nullptr) << "the click on the flow \"+\" opened nothing";
+        QTRY_VERIFY(edit->hasFocus());
         input.type(name);
         QTRY_COMPARE(edit->text(), name);
-        click(edit->window()->findChild<QPushButton*>(QStringLiteral("createButton")));
+        ASSERT_TRUE(click(edit->window()->findChild<QPushButton*>(QStringLiteral("createButton"))));
         QTRY_VERIFY(app->workspace().canvas()->isVisible() && row(SidebarItemKind::flow, name.toStdString()) >= 0);
+    }
+
+    // The project closed from the menu and opened again from the start page's recent list, and
+    // the flow "Review" opened from the sidebar.
+    void reopen() {
+        app->window().actions().action(ShellCommand::closeProject)->trigger();
+        StartScreen* start = app->window().startScreen();
+        QTRY_VERIFY(start->isVisible());
+        QTRY_VERIFY(!start->isLoadingRecents() && !start->recents().empty());
+        WelcomeRecentProjectRow* recent = nullptr;
+        for (auto* candidate : start->findChildren<WelcomeRecentProjectRow*>()) {
+            if (candidate->isVisible() && DuckDbManager::samePath(candidate->entry().path, path)) recent = candidate;
+        }
+        ASSERT_NE(recent, nullptr);
+        ASSERT_TRUE(click(recent));
+        QTRY_VERIFY(app->window().mainPage()->isVisible() && row(SidebarItemKind::flow, "Review") >= 0);
+        QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+        ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::flow)->viewport(), tileOnScreen(SidebarItemKind::flow, "Review")));
+        QTRY_VERIFY(loaded.count() >= 1);
     }
 
     fernhollow::testing::TempDir dir;
@@ -206,13 +313,16 @@ TEST_F(X11Journey, ATableAndAScriptDraggedFromTheSidebarArePlacedOnTheCanvas) {
     shot("drag_01_new_flow");
     FlowModel& flow = app->flow();
 
-    input.drag(tileOnScreen(SidebarItemKind::table, "Ledger"), canvasOnScreen(QPoint(260, 180)));
+    ASSERT_TRUE(dragTo(list(SidebarItemKind::table)->viewport(), tileOnScreen(SidebarItemKind::table, "Ledger"),
+                       canvasOnScreen(QPoint(260, 180))));
     QTRY_VERIFY(flow.tasks().size() == 1u);
     EXPECT_EQ(flow.tasks().front().type, "Open Table");
     EXPECT_EQ(flow.tasks().front().inputData, "Ledger");
     shot("drag_02_table_dropped");
 
-    input.drag(tileOnScreen(SidebarItemKind::script, "Big amounts"), canvasOnScreen(QPoint(560, 180)));
+    ASSERT_TRUE(dragTo(list(SidebarItemKind::script)->viewport(), tileOnScreen(SidebarItemKind::script, "Big amounts"),
+                       canvasOnScreen(QPoint(560, 180))));
+
     QTRY_VERIFY(flow.tasks().size() == 2u);
     EXPECT_EQ(flow.tasks().back().type, "Do SCRIPT");
     shot("drag_03_script_dropped");
@@ -222,22 +332,20 @@ TEST_F(X11Journey, ATableAndAScriptDraggedFromTheSidebarArePlacedOnTheCanvas) {
 TEST_F(X11Journey, TheToolbarStopInterruptsARunningScriptAndItsLaterStatementsDoNotRun) {
     auto* scripts = list(SidebarItemKind::script);
     ASSERT_GE(row(SidebarItemKind::script, "Long check"), 0);
-    const QPoint at = tileOnScreen(SidebarItemKind::script, "Long check");
-    input.click(at);
-    input.click(at);  // a double click opens the script
+    // A double click opens the script.
+    ASSERT_TRUE(doubleClickAt(scripts->viewport(), tileOnScreen(SidebarItemKind::script, "Long check")));
     auto* text = waitFor<QPlainTextEdit>(QStringLiteral("sqlText"));
     ASSERT_NE(text, nullptr);
     QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("CREATE OR REPLACE TABLE Slow")));
-    (void)scripts;
 
-    click(waitFor<QPushButton>(QStringLiteral("scriptSaveRunButton")));
+    ASSERT_TRUE(click(waitFor<QPushButton>(QStringLiteral("scriptSaveRunButton"))));
     QTRY_VERIFY(app->window().pageState().isScriptRunning());
     QAbstractButton* stop = nullptr;
     QTRY_VERIFY((stop = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_stopRun"))) != nullptr &&
                 stop->isVisible() && stop->isEnabled());
     shot("stop_01_script_running");
-    click(stop);
-    const bool ended = QTest::qWaitFor([&] { return !app->window().pageState().isScriptRunning(); }, 10000);
+    ASSERT_TRUE(click(stop));
+    const bool ended = QTest::qWaitFor([&] { return !app->window().pageState().isScriptRunning(); }, kPatienceMs);
     shot("stop_02_script_stopped");
     ASSERT_TRUE(ended) << "the run did not end after the Stop";
     QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0);
@@ -249,18 +357,26 @@ TEST_F(X11Journey, TheToolbarStopInterruptsARunningScriptAndItsLaterStatementsDo
 TEST_F(X11Journey, ADropDownOpensToItsRowsEveryTime) {
     const std::string open = flowWithLedger();
     ASSERT_FALSE(open.empty());
-    QWidget* editor = openEditor(open);
+    // The editor draws itself again when the table's fields arrive; they come before a person clicks.
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const QPointer<QWidget> editor = openEditor(open);
     ASSERT_NE(editor, nullptr);
-    auto* tables = editor->findChild<QComboBox*>(QStringLiteral("tableChoice"));
+    const QPointer<QComboBox> tables = editor->findChild<QComboBox*>(QStringLiteral("tableChoice"));
     ASSERT_NE(tables, nullptr);
     QTRY_VERIFY(tables->count() >= 7);
     for (int opening = 1; opening <= 3; ++opening) {
-        click(tables);
-        QTRY_VERIFY(tables->view()->isVisible());
+        ASSERT_TRUE(click(tables));
+        QTRY_VERIFY(!tables || (tables->view()->isVisible() && QApplication::activePopupWidget() != nullptr));
+        ASSERT_TRUE(tables) << "the editor closed";
         QTRY_VERIFY(ui::testing::wholeRowsShowing(tables) >= 5);
         shot(QStringLiteral("dropdown_%1_open").arg(opening));
-        input.key("Escape");
-        QTRY_VERIFY(!tables->view()->isVisible());
+        // The table chosen again closes the list. (An Escape would be as good, but a starved
+        // server can deliver it to the editor once the list has closed, and close the editor.)
+        QAbstractItemView* rows = tables->view();
+        ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(rows->currentIndex()).center())));
+        QTRY_VERIFY(!tables || (!tables->view()->isVisible() && QApplication::activePopupWidget() == nullptr));
+        ASSERT_TRUE(editor && editor->isVisible() && tables) << "the editor closed with the list";
+        EXPECT_EQ(tables->currentText(), QStringLiteral("Ledger"));
     }
 }
 
@@ -299,7 +415,7 @@ TEST_F(X11Journey, TheFormulaListOpensOnNamesNotOnFinishedWordsAndClosesOnAClick
     QTRY_COMPARE(text->toPlainText(), QStringLiteral("vendor_name IS NULL OR amou"));
     QTRY_VERIFY(panel->isVisible());
     auto* title = editor->findChild<QWidget*>(QStringLiteral("editorTitle"));
-    input.click(title ? centre(title) : editor->mapToGlobal(QPoint(editor->width() / 2, 12)));
+    ASSERT_TRUE(title ? click(title) : clickAt(editor, editor->mapToGlobal(QPoint(editor->width() / 2, 12))));
     QTRY_VERIFY(!panel->isVisible());
     shot("formula_03_closed_by_click");
 }
@@ -313,41 +429,58 @@ TEST_F(X11Journey, RunStatesSurviveClosingAndReopeningTheProject) {
     auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
     input.type(QStringLiteral("amount > 30"));
     QTRY_COMPARE(text->toPlainText(), QStringLiteral("amount > 30"));
-    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    ASSERT_TRUE(click(editor->findChild<QPushButton*>(QStringLiteral("saveButton"))));
     QTRY_COMPARE(flow.task(extract)->filter, std::string("amount > 30"));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    // Beside it, the kinds whose output is a table of the task's name, a pivot, and a file.
+    const std::string open = flow.tasks().front().id;
+    const std::string export_ = (dir / "ledger_export").string();
+    const auto added = [&](const char* type, const std::string& after, double y, const std::string& settings) {
+        const std::string id = flow.addTask(*TaskPalette::find(type), Point{720, y});
+        EXPECT_TRUE(flow.connectTasks(after, id)) << type;
+        flow.editTask(id, [&](AnalyticsTask& task) { task.inputData = settings; });
+        return id;
+    };
+    const std::string statistics = added("Statistics", extract, 60, "amount");
+    const std::string crosstab = added("Crosstab", open, 260, "vendor_name|quarter|amount");
+    const std::string exported = added("Export to Delimited", open, 460, export_);
 
     QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
     QAbstractButton* run = nullptr;
     QTRY_VERIFY((run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runFlow"))) != nullptr && run->isEnabled());
-    click(run);
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-    QTRY_COMPARE(flow.task(extract)->status, TaskStatus::completed);
+    ASSERT_TRUE(click(run));
+    QTRY_VERIFY(finished.count() == 1);
+    for (const AnalyticsTask& task : flow.tasks()) {
+        QTRY_COMPARE(flow.task(task.id)->status, TaskStatus::completed);
+    }
+    EXPECT_TRUE(std::filesystem::exists(export_ + ".csv"));
     shot("reopen_00_run");
     app->window().actions().action(ShellCommand::saveFlow)->trigger();
     QTRY_VERIFY(app->window().pageState().isSaved());
     shot("reopen_01_run_and_saved");
 
-    app->window().actions().action(ShellCommand::closeProject)->trigger();
-    StartScreen* start = app->window().startScreen();
-    QTRY_VERIFY_WITH_TIMEOUT(start->isVisible(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!start->isLoadingRecents() && !start->recents().empty(), 10000);
-    WelcomeRecentProjectRow* recent = nullptr;
-    for (auto* candidate : start->findChildren<WelcomeRecentProjectRow*>()) {
-        if (candidate->isVisible() && DuckDbManager::samePath(candidate->entry().path, path)) recent = candidate;
-    }
-    ASSERT_NE(recent, nullptr);
-    click(recent);
-    QTRY_VERIFY_WITH_TIMEOUT(app->window().mainPage()->isVisible() && row(SidebarItemKind::flow, "Review") >= 0, 10000);
-    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
-    const QPoint tile = tileOnScreen(SidebarItemKind::flow, "Review");
-    input.click(tile);
-    input.click(tile);
-    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 10000);
-    ASSERT_EQ(app->flow().tasks().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    ASSERT_EQ(app->flow().tasks().size(), 5u);
     for (const AnalyticsTask& task : app->flow().tasks()) {
         EXPECT_EQ(task.status, TaskStatus::completed) << task.name;
+        EXPECT_FALSE(task.staleRun) << task.name;
     }
+    EXPECT_EQ(app->flow().task(crosstab)->outputRecordCount, 4);
     shot("reopen_02_states_kept");
+
+    // The filter changed and saved, not run: the extract and the statistics below it are stale,
+    // the others stand.
+    app->flow().editTask(extract, [](AnalyticsTask& task) { task.filter = "amount > 100"; });
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    for (const AnalyticsTask& task : app->flow().tasks()) {
+        const bool changed = task.id == extract || task.id == statistics;
+        EXPECT_EQ(task.status, changed ? TaskStatus::notProcessed : TaskStatus::completed) << task.name;
+        EXPECT_EQ(task.staleRun, changed) << task.name;
+    }
+    EXPECT_FALSE(app->flow().task(exported)->staleRun);
+    shot("reopen_03_changed_filter_stale");
 }
 
 }  // namespace
