@@ -387,7 +387,7 @@ void CsvImportScreen::refreshPreview() {
                 column.resolvedNote = "\u2192 " + q(csvPreviewColumnTypeLabel(resolved));
             column.width = resolved == CsvPreviewColumnType::dateTime ? 200 : 124;
             if (resolved == CsvPreviewColumnType::numeric) {
-                column.markLabels = {"Point 1,234.56", "Comma 1.234,56"};
+                column.markLabels = {"Point (.)", "Comma (,)"};
                 column.markIndex = model_.columnDecimalComma(i) ? 1 : 0;
             }
         },

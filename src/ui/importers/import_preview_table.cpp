@@ -113,6 +113,7 @@ public:
         mark_ = new QComboBox;
         mark_->setObjectName("importPreviewMark");
         mark_->setFont(Theme::font(TextStyle::bodySmall));
+        mark_->setToolTip("The decimal mark this column's numbers are written with.");
         mark_->setVisible(false);
         layout->addWidget(mark_);
         layout->addStretch(1);

@@ -278,10 +278,17 @@ const std::vector<CsvGuessCase>& csvGuessCases() {
          [](CsvImportScreen* screen, ImportPreviewTable* preview) {
              EXPECT_FALSE(child<QCheckBox>(screen, "csvDecimalComma")->isChecked());  // not every column
              ASSERT_NE(preview->markPicker(1), nullptr);
-             EXPECT_EQ(preview->markPicker(1)->currentText(), "Comma 1.234,56");
-             EXPECT_EQ(preview->markPicker(2)->currentText(), "Point 1,234.56");
+             EXPECT_EQ(preview->markPicker(1)->currentText(), "Comma (,)");
+             EXPECT_EQ(preview->markPicker(2)->currentText(), "Point (.)");
              EXPECT_EQ(preview->settingPicker(1)->currentText(), "2 decimals");
              EXPECT_EQ(preview->cellText(0, 1), "1234.56");
+             EXPECT_EQ(preview->cellText(0, 2), "0.50");
+             // The rate read with a comma is no number, and its decimals are read again.
+             choose(preview->markPicker(2), 1);
+             EXPECT_EQ(preview->cellText(0, 2), "");
+             EXPECT_EQ(preview->lostText(0, 2), "0.5");
+             EXPECT_EQ(preview->cellText(2, 2), "3");
+             choose(preview->markPicker(2), 0);
              EXPECT_EQ(preview->cellText(0, 2), "0.50");
          },
          "SELECT Konto, CAST(Betrag AS VARCHAR), CAST(Rate AS VARCHAR) FROM main.konten ORDER BY rowid",
