@@ -61,11 +61,12 @@ struct ColumnChoices {
     }
 };
 
-// The six date-time layouts the wizards offer; any other (the seconds-only one) reads as `other`.
+// The date-time layouts the wizards offer; any other (the seconds-only one) reads as `other`.
 inline const std::vector<TextDateTimeFormat>& offeredDateTimeFormats() {
     static const std::vector<TextDateTimeFormat> formats = {
         TextDateTimeFormat::isoDateTimeMs,  TextDateTimeFormat::isoDateTime,     TextDateTimeFormat::isoDateTimeTMs,
-        TextDateTimeFormat::isoDateTimeT,   TextDateTimeFormat::usMdyDateTimeMs, TextDateTimeFormat::usMdyDateTime};
+        TextDateTimeFormat::isoDateTimeT,   TextDateTimeFormat::usMdyDateTimeMs, TextDateTimeFormat::usMdyDateTime,
+        TextDateTimeFormat::euDmyDateTimeMinutes};
     return formats;
 }
 

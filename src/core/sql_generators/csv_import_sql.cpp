@@ -292,6 +292,10 @@ std::string csvReaderHead(const std::string& delimiter, const std::string& path,
 
 }  // namespace
 
+std::string csvColumnCastExpr(const std::string& column, const CsvColumnImportSpec& spec) {
+    return castExprForCsvColumn(column, spec);
+}
+
 std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<CsvColumnImportSpec>>& columns,
                                                 const std::string& delimiter, const std::string& path,
                                                 int ignoreRows, const std::string& tableName,

@@ -33,6 +33,9 @@ struct CsvColumnImportSpec {
     bool decimalComma = false;      // numeric: "1.234,56" (a comma before the decimals)
 };
 
+// The expression that types a column's text (`column`, an SQL expression) as the import does.
+std::string csvColumnCastExpr(const std::string& column, const CsvColumnImportSpec& spec);
+
 // The CREATE OR REPLACE TABLE statement that imports a CSV file, without the final ";".
 // No columns (none or empty): read_csv_auto lets DuckDB detect the columns. Otherwise one typed
 // expression per column not of key "ignore", read with all_varchar. When every column carries its

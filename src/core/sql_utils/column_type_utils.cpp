@@ -194,7 +194,7 @@ InferredTextColumnKind inferTextColumnKind(const std::vector<std::string>& sampl
         const bool isDateTime = sampleLooksLikeDateTime(t);
         if (isDateTime) {
             ++dateTime;
-        } else if (readIso8601(t) || shortDate.matches(t)) {
+        } else if (readIso8601(t) || shortDate.matches(t) || textSampleMatchesDateFormat(t, TextDateFormat::dMonYy)) {
             ++date;
         }
     }

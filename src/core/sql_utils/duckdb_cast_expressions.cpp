@@ -37,6 +37,8 @@ std::vector<std::string> familyPatterns(TextDateTimeFormat format) {
         case TextDateTimeFormat::usMdyDateTimeMs:
         case TextDateTimeFormat::usMdyDateTime:
             return {"%m/%d/%Y %H:%M:%S.%g", "%m/%d/%Y %H:%M:%S.%f", "%m/%d/%Y %H:%M:%S"};
+        case TextDateTimeFormat::euDmyDateTimeMinutes:
+            return {};
     }
     return {};
 }

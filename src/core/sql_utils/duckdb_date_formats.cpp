@@ -1,6 +1,8 @@
 #include "core/sql_utils/duckdb_date_formats.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,7 @@ const std::vector<FormatRow>& dateRows() {
         {"dmyCompact", "dmy_compact", "DDMMYYYY", "%d%m%Y"},
         {"mdyCompact", "mdy_compact", "MMDDYYYY", "%m%d%Y"},
         {"excelSerial", "excel_serial", "Excel serial number", ""},
+        {"dMonYy", "d_mon_yy", "D-Mon-YY", "%d-%b-%y"},
     };
     return rows;
 }
@@ -46,6 +49,7 @@ const std::vector<FormatRow>& dateTimeRows() {
         {"isoDateTimeSeconds", "iso_datetime_seconds", "YYYY-MM-DD HH:mm:ss", "%Y-%m-%d %H:%M:%S"},
         {"usMdyDateTimeMs", "us_mdy_datetime_ms", "MM/DD/YYYY HH:mm:ss.SSS", "%m/%d/%Y %H:%M:%S.%g"},
         {"usMdyDateTime", "us_mdy_datetime", "MM/DD/YYYY HH:mm:ss", "%m/%d/%Y %H:%M:%S"},
+        {"euDmyDateTimeMinutes", "eu_dmy_datetime_minutes", "DD-MM-YYYY HH:mm", "%d-%m-%Y %H:%M"},
     };
     return rows;
 }
@@ -195,6 +199,31 @@ struct Ymd {
     int day;
 };
 
+// "3-Nov-23": the day, the English month's first three letters (any case) and a two-digit year
+// (1970 to 2069), as DuckDB's %d-%b-%y reads them.
+std::optional<Ymd> readDayMonthNameYear(const std::string& text) {
+    static const ConfigRegex re(R"(^(\d{1,2})-([A-Za-z]{3})-(\d{2})$)");
+    static const std::array<std::string_view, 12> months = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+    const auto match = re.search(text);
+    if (!match) return std::nullopt;
+    std::string name = match->group(2).value_or("");
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto found = std::find(months.begin(), months.end(), name);
+    if (found == months.end()) return std::nullopt;
+    const long long year = pivotYear(toNumber(match->group(3)));
+    const int month = static_cast<int>(found - months.begin()) + 1;
+    const int day = static_cast<int>(toNumber(match->group(1)));
+    if (!isValidYmd(year, month, day)) return std::nullopt;
+    return Ymd{year, month, day};
+}
+
+// "31-01-2024 10:15": day, month, year, hours and minutes, no seconds.
+const ConfigRegex& euDmyMinutesRegex() {
+    static const ConfigRegex re(R"(^(\d{1,2})-(\d{1,2})-(\d{4})\s+(\d{1,2}):(\d{2})$)");
+    return re;
+}
+
 std::optional<Ymd> readSeparated(const std::string& text, const SlashLayout& layout) {
     const auto match = layout.regex->search(text);
     if (!match) return std::nullopt;
@@ -265,6 +294,8 @@ bool sampleMatchesDateTimeFormat(const std::string& trimmed, TextDateTimeFormat 
             return fraction && usMs.matches(trimmed);
         case TextDateTimeFormat::usMdyDateTime:
             return !fraction && us.matches(trimmed);
+        case TextDateTimeFormat::euDmyDateTimeMinutes:
+            return euDmyMinutesRegex().matches(trimmed);
     }
     return false;
 }
@@ -282,7 +313,7 @@ std::string TextDateFormat::toString() const { return "TextDateFormat." + name()
 const std::vector<TextDateFormat>& TextDateFormat::values() {
     static const std::vector<TextDateFormat> all = [] {
         std::vector<TextDateFormat> v;
-        for (int i = 0; i <= excelSerial; ++i) v.emplace_back(static_cast<Value>(i));
+        for (int i = 0; i <= dMonYy; ++i) v.emplace_back(static_cast<Value>(i));
         return v;
     }();
     return all;
@@ -305,7 +336,7 @@ std::string TextDateTimeFormat::toString() const { return "TextDateTimeFormat." 
 const std::vector<TextDateTimeFormat>& TextDateTimeFormat::values() {
     static const std::vector<TextDateTimeFormat> all = [] {
         std::vector<TextDateTimeFormat> v;
-        for (int i = 0; i <= usMdyDateTime; ++i) v.emplace_back(static_cast<Value>(i));
+        for (int i = 0; i <= euDmyDateTimeMinutes; ++i) v.emplace_back(static_cast<Value>(i));
         return v;
     }();
     return all;
@@ -380,7 +411,9 @@ std::optional<std::string> parseTextToIsoDate(std::string_view raw, TextDateForm
         return excelSerialToIsoDate(*v);
     }
     std::optional<Ymd> ymd;
-    if (const auto layout = separatedLayout(format)) {
+    if (format == TextDateFormat::dMonYy) {
+        ymd = readDayMonthNameYear(text);
+    } else if (const auto layout = separatedLayout(format)) {
         ymd = readSeparated(text, *layout);
     } else {
         ymd = cutCompact(text, compactOrder(format));
@@ -415,6 +448,15 @@ std::optional<std::string> parseTextToIsoDateTime(std::string_view raw, TextDate
                                  fractionMicros(m->group(7)), 0);
             break;
         }
+        case TextDateTimeFormat::euDmyDateTimeMinutes: {
+            const auto m = euDmyMinutesRegex().search(text);
+            if (!m) return std::nullopt;
+            const int month = static_cast<int>(toNumber(m->group(2)));
+            const int day = static_cast<int>(toNumber(m->group(1)));
+            if (!isValidYmd(toNumber(m->group(3)), month, day)) return std::nullopt;
+            fields = carryFields(toNumber(m->group(3)), month, day, toNumber(m->group(4)), toNumber(m->group(5)), 0, 0, 0);
+            break;
+        }
     }
     if (!fields) return std::nullopt;
     return formatDateTime(*fields);
@@ -439,6 +481,8 @@ bool textSampleMatchesDateFormat(std::string_view sample, TextDateFormat format)
         case TextDateFormat::dmyCompact:
         case TextDateFormat::mdyCompact:
             return matchCompactYmd(text, compactOrder(format));
+        case TextDateFormat::dMonYy:
+            return readDayMonthNameYear(text).has_value();
         default:
             return readSeparated(text, *separatedLayout(format)).has_value();
     }
@@ -465,6 +509,7 @@ DateFormatReading bestDateFormatReading(const std::vector<std::string>& samples)
         TextDateFormat::ydmCompact, TextDateFormat::dmyCompact,  TextDateFormat::mdyCompact,
         TextDateFormat::usMdySlash, TextDateFormat::usMdySlash2, TextDateFormat::usMdyDash,
         TextDateFormat::euDmySlash, TextDateFormat::euDmyDash,   TextDateFormat::excelSerial,
+        TextDateFormat::dMonYy,
     };
     for (const auto f : order) {
         std::size_t count = 0;
@@ -502,6 +547,7 @@ TextDateTimeFormat inferTextDateTimeFormat(const std::vector<std::string>& sampl
         TextDateTimeFormat::isoDateTimeTMs,  TextDateTimeFormat::isoDateTimeMs,
         TextDateTimeFormat::isoDateTimeT,    TextDateTimeFormat::isoDateTime,
         TextDateTimeFormat::usMdyDateTimeMs, TextDateTimeFormat::usMdyDateTime,
+        TextDateTimeFormat::euDmyDateTimeMinutes,
     };
     std::vector<std::size_t> counts(candidates.size(), 0);
     for (const auto& s : samples) {

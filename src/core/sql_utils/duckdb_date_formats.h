@@ -24,6 +24,7 @@ public:
         dmyCompact,
         mdyCompact,
         excelSerial,
+        dMonYy,  // "3-Nov-23"
     };
 
     constexpr TextDateFormat(Value value) : value_(value) {}  // NOLINT: used like an enum
@@ -54,6 +55,7 @@ public:
         isoDateTimeSeconds,
         usMdyDateTimeMs,
         usMdyDateTime,
+        euDmyDateTimeMinutes,  // "31-01-2024 10:15"
     };
 
     constexpr TextDateTimeFormat(Value value) : value_(value) {}  // NOLINT

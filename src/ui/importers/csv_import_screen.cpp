@@ -1,8 +1,6 @@
 #include "ui/importers/csv_import_screen.h"
 #include "ui/shell/qt_text.h"
 
-#include "core/sql_utils/written_number.h"
-
 #include <memory>
 
 #include <filesystem>
@@ -21,6 +19,8 @@
 #include "core/acl/acl_project_parser.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/sql_generators/csv_file_head.h"
+#include "core/importers/csv/csv_layout_guess.h"
+#include "core/importers/csv/csv_preview_cells.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
@@ -115,7 +115,8 @@ QWidget* CsvImportScreen::buildLeftPane() {
     sepLayout->addWidget(invalidText_);
     decimalComma_ = new QCheckBox("Decimal comma (1.234,56)");
     decimalComma_->setObjectName("csvDecimalComma");
-    decimalComma_->setToolTip("Numbers write their decimals after a comma; proposed when the preview shows it.");
+    decimalComma_->setToolTip("Every numeric column writes its decimals after a comma; each column's own mark is "
+                              "under its decimals.");
     sepLayout->addWidget(decimalComma_);
     firstLineIsData_ = new QCheckBox("First line is data");
     firstLineIsData_->setObjectName("csvFirstLineIsData");
@@ -191,6 +192,10 @@ QWidget* CsvImportScreen::buildRightPane() {
     layout->addWidget(previewArea_, 1);
 
     bindImportPreview(preview_, this, model_, csvPreviewColumnTypes(), [this] { refresh(); });
+    connect(preview_, &ImportPreviewTable::markChosen, this, [this](int column, int index) {
+        model_.setColumnDecimalComma(static_cast<std::size_t>(column), index == 1);
+        refresh();
+    });
     return pane;
 }
 
@@ -255,11 +260,15 @@ void CsvImportScreen::finishLoad(int generation, const std::string& path, const 
         model_.setRawLines({});
     } else {
         // A task's saved separator holds for its own file; any other file gets the one its lines show.
-        const bool savedSeparator = !inputs_.initialDelimiter.empty() && path == inputs_.initialPath;
-        if (!savedSeparator && !sameFile) {
-            if (const auto proposed = detectCsvSeparator(head.lines, static_cast<std::size_t>(model_.ignoreFirstRows()),
-                                                         model_.quote()))
-                model_.setSeparator(*proposed);
+        // A task's saved layout holds for its own file; any other file gets the one its lines show:
+        // the separator, a title line to ignore, a first record that is data.
+        const bool savedLayout = !inputs_.initialDelimiter.empty() && path == inputs_.initialPath;
+        if (!savedLayout && !sameFile) {
+            const CsvLayoutGuess guess =
+                guessCsvLayout(head.lines, static_cast<std::size_t>(model_.ignoreFirstRows()), model_.quote());
+            if (guess.separator) model_.setSeparator(*guess.separator);
+            model_.setIgnoreRowsText(std::to_string(guess.ignoreLines));
+            model_.setFirstLineIsHeader(guess.header);
         }
         model_.setRawLines(head.lines);
         // The detected encoding is proposed, and read from then on as chosen.
@@ -349,13 +358,15 @@ void CsvImportScreen::refreshShapeChoices() {
 
 void CsvImportScreen::refreshPreview() {
     const auto& headers = model_.headers();
-    auto rows = model_.previewDataRows();
-    // Numbers as the import reads them, so the preview shows what the table will hold.
-    const bool comma = model_.decimalComma();
-    for (auto& row : rows) {
-        for (std::size_t i = 0; i < row.size() && i < headers.size(); ++i) {
-            if (model_.resolvedColumnType(i) == CsvPreviewColumnType::numeric)
-                row[i] = readWrittenNumber(row[i], comma).value_or("");
+    // The cells as the import types them, so the preview shows what the table will hold.
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<QString>> lost;
+    for (const auto& line : csvPreviewCells(model_, model_.previewDataRows())) {
+        rows.emplace_back();
+        lost.emplace_back();
+        for (const CsvPreviewCell& cell : line) {
+            rows.back().push_back(cell.text);
+            lost.back().push_back(cell.lost ? q(config_text::trim(cell.fileText)) : QString());
         }
     }
     previewCounts_->setText(importPreviewCounts(rows.size(), headers.size()));
@@ -375,7 +386,12 @@ void CsvImportScreen::refreshPreview() {
             if (chosen == CsvPreviewColumnType::automatic)
                 column.resolvedNote = "\u2192 " + q(csvPreviewColumnTypeLabel(resolved));
             column.width = resolved == CsvPreviewColumnType::dateTime ? 200 : 124;
-        });
+            if (resolved == CsvPreviewColumnType::numeric) {
+                column.markLabels = {"Point (.)", "Comma (,)"};
+                column.markIndex = model_.columnDecimalComma(i) ? 1 : 0;
+            }
+        },
+        std::move(lost));
 }
 
 ImportLocalFileMissingPanel::Contents CsvImportScreen::missingFileContents() const {

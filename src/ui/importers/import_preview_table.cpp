@@ -25,11 +25,19 @@ class ImportPreviewCells : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void reset(std::vector<std::vector<QString>> cells, std::vector<bool> ignored) {
+    void reset(std::vector<std::vector<QString>> cells, std::vector<bool> ignored,
+               std::vector<std::vector<QString>> lost) {
         beginResetModel();
         cells_ = std::move(cells);
         ignored_ = std::move(ignored);
+        lost_ = std::move(lost);
         endResetModel();
+    }
+    // The file's text of a cell the import will leave empty; empty for any other.
+    QString lostText(int row, int column) const {
+        if (row < 0 || row >= static_cast<int>(lost_.size())) return {};
+        const auto& line = lost_[static_cast<std::size_t>(row)];
+        return column >= 0 && column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)] : QString();
     }
     QString text(int row, int column) const {
         if (row < 0 || row >= static_cast<int>(cells_.size())) return {};
@@ -44,6 +52,13 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const bool ignored = index.column() < static_cast<int>(ignored_.size()) && ignored_[index.column()];
+        const QString lost = lostText(index.row(), index.column());
+        if (role == Qt::ToolTipRole && !lost.isEmpty()) return "Will be empty: \"" + lost + "\" does not convert";
+        if (role == Qt::BackgroundRole && !lost.isEmpty()) {
+            QColor tint = Theme::instance().color(ColorRole::error);
+            tint.setAlphaF(0.18);
+            return tint;
+        }
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return text(index.row(), index.column());
         if (role == Qt::FontRole && ignored) {
             QFont font;
@@ -61,6 +76,7 @@ public:
 private:
     std::vector<std::vector<QString>> cells_;
     std::vector<bool> ignored_;
+    std::vector<std::vector<QString>> lost_;
 };
 
 // ---- one column header
@@ -94,7 +110,14 @@ public:
         setting_->setObjectName("importPreviewSetting");
         setting_->setFont(Theme::font(TextStyle::bodySmall));
         layout->addWidget(setting_);
+        mark_ = new QComboBox;
+        mark_->setObjectName("importPreviewMark");
+        mark_->setFont(Theme::font(TextStyle::bodySmall));
+        mark_->setToolTip("The decimal mark this column's numbers are written with.");
+        mark_->setVisible(false);
+        layout->addWidget(mark_);
         layout->addStretch(1);
+        connect(mark_, &QComboBox::activated, owner, [owner, column](int index) { emit owner->markChosen(column, index); });
         connect(type_, &QComboBox::activated, owner, [owner, column](int index) { emit owner->typeChosen(column, index); });
         connect(setting_, &QComboBox::activated, owner, [this, owner, column](int index) {
             switch (kind_) {
@@ -140,6 +163,15 @@ public:
         }
         setting_->setVisible(column.setting != ImportPreviewColumn::Setting::none);
         setting_->setCurrentIndex(column.settingIndex);
+        const QSignalBlocker markBlock(mark_);
+        const bool marked = column.setting == ImportPreviewColumn::Setting::decimals && !column.markLabels.isEmpty();
+        if (marked && markLabels_ != column.markLabels) {
+            mark_->clear();
+            mark_->addItems(column.markLabels);
+            markLabels_ = column.markLabels;
+        }
+        mark_->setVisible(marked);
+        if (marked) mark_->setCurrentIndex(column.markIndex);
         setFixedWidth(column.width);
         // An ignored column's header is dimmed as a whole.
         if (column.ignored && !graphicsEffect()) {
@@ -153,6 +185,7 @@ public:
 
     QComboBox* type() const { return type_; }
     QComboBox* setting() const { return kind_ == ImportPreviewColumn::Setting::none ? nullptr : setting_; }
+    QComboBox* mark() const { return mark_->isVisibleTo(this) ? mark_ : nullptr; }
     QString note() const { return note_->isVisibleTo(this) ? note_->text() : QString(); }
 
 private:
@@ -173,7 +206,9 @@ private:
     QComboBox* type_;
     QLabel* note_;
     QComboBox* setting_;
+    QComboBox* mark_;
     QStringList typeLabels_;
+    QStringList markLabels_;
     ImportPreviewColumn::Setting kind_ = ImportPreviewColumn::Setting::none;
 };
 
@@ -216,7 +251,8 @@ QString ImportPreviewTable::decimalsLabel(int decimals) {
     return QString::number(decimals) + QStringLiteral(" decimals");
 }
 
-void ImportPreviewTable::setContents(std::vector<ImportPreviewColumn> columns, std::vector<std::vector<QString>> cells) {
+void ImportPreviewTable::setContents(std::vector<ImportPreviewColumn> columns, std::vector<std::vector<QString>> cells,
+                                     std::vector<std::vector<QString>> lost) {
     if (headers_.size() != columns.size()) {
         for (auto* header : headers_) {
             header->hide();  // gone from the screen now, deleted once the event loop is back
@@ -235,7 +271,7 @@ void ImportPreviewTable::setContents(std::vector<ImportPreviewColumn> columns, s
         headers_[i]->show();
         ignored.push_back(columns[i].ignored);
     }
-    cells_->reset(std::move(cells), std::move(ignored));
+    cells_->reset(std::move(cells), std::move(ignored), std::move(lost));
     for (std::size_t i = 0; i < columns.size(); ++i) view_->setColumnWidth(static_cast<int>(i), columns[i].width);
     placeHeaders();
 }
@@ -266,6 +302,12 @@ QComboBox* ImportPreviewTable::typePicker(int column) const {
 
 QComboBox* ImportPreviewTable::settingPicker(int column) const {
     return column >= 0 && column < columnCount() ? headers_[static_cast<std::size_t>(column)]->setting() : nullptr;
+}
+
+QString ImportPreviewTable::lostText(int row, int column) const { return cells_->lostText(row, column); }
+
+QComboBox* ImportPreviewTable::markPicker(int column) const {
+    return column >= 0 && column < columnCount() ? headers_[static_cast<std::size_t>(column)]->mark() : nullptr;
 }
 
 QString ImportPreviewTable::headerNote(int column) const {

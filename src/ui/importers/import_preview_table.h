@@ -31,6 +31,8 @@ struct ImportPreviewColumn {
     QString resolvedNote;    // a line under the picker ("→ Numeric"), when not empty
     Setting setting = Setting::none;
     int settingIndex = 0;    // decimals; or the index into the date / offered date-time formats
+    QStringList markLabels;  // a numeric column's decimal-mark picker, when not empty
+    int markIndex = 0;
     bool ignored = false;    // drawn faded and struck through
     int width = 124;
 };
@@ -44,7 +46,10 @@ class ImportPreviewTable : public QWidget {
 public:
     explicit ImportPreviewTable(QWidget* parent = nullptr);
 
-    void setContents(std::vector<ImportPreviewColumn> columns, std::vector<std::vector<QString>> cells);
+    // `lost`: per cell, the file's text where the import will leave it empty (the cell is tinted
+    // and says so); empty for a cell that converts.
+    void setContents(std::vector<ImportPreviewColumn> columns, std::vector<std::vector<QString>> cells,
+                     std::vector<std::vector<QString>> lost = {});
     // A heading row of this fixed height (0: as tall as the headings need). It still grows when the
     // headings would not fit (a larger font), so nothing is ever cut off.
     void setHeaderRowHeight(int height);
@@ -54,8 +59,10 @@ public:
     int columnCount() const { return static_cast<int>(headers_.size()); }
     QComboBox* typePicker(int column) const;
     QComboBox* settingPicker(int column) const;  // the visible decimals / format picker, or null
+    QComboBox* markPicker(int column) const;     // the visible decimal-mark picker, or null
     QString headerNote(int column) const;
     QString cellText(int row, int column) const;
+    QString lostText(int row, int column) const;
 
     // "0 decimals", "1 decimal", "<n> decimals".
     static QString decimalsLabel(int decimals);
@@ -65,6 +72,7 @@ signals:
     void decimalsChosen(int column, int decimals);
     void dateFormatChosen(int column, int index);
     void dateTimeFormatChosen(int column, int index);
+    void markChosen(int column, int index);
 
 private:
     void placeHeaders();
@@ -90,12 +98,13 @@ QString importPreviewCounts(std::size_t rows, std::size_t columns);
 
 // Fills `table` from a wizard's column model (resolvedDecimals, resolvedDateFormat and
 // resolvedDateTimeFormat per column): `describe` gives each header its name and type picker,
-// `kind` how the column is imported.
+// `kind` how the column is imported; `lost` the cells the import will leave empty (setContents).
 template <class Model>
 void showImportPreview(ImportPreviewTable* table, const Model& model, std::size_t columnCount,
                        const std::vector<std::vector<std::string>>& rows,
                        const std::function<std::optional<ImportColumnKind>(std::size_t)>& kind,
-                       const std::function<void(std::size_t, ImportPreviewColumn&)>& describe) {
+                       const std::function<void(std::size_t, ImportPreviewColumn&)>& describe,
+                       std::vector<std::vector<QString>> lost = {}) {
     std::vector<ImportPreviewColumn> columns(columnCount);
     std::vector<std::optional<ImportColumnKind>> kinds;
     std::vector<int> decimals;
@@ -118,7 +127,7 @@ void showImportPreview(ImportPreviewTable* table, const Model& model, std::size_
                                                  dateTimes[i]));
         cells.push_back(std::move(line));
     }
-    table->setContents(std::move(columns), std::move(cells));
+    table->setContents(std::move(columns), std::move(cells), std::move(lost));
 }
 
 // Sends the table's choices to the model (onColumnTypeChanged with types[picked index],

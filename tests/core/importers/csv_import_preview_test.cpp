@@ -307,3 +307,76 @@ TEST(CsvImportPreview, SpecsImportUnderTheNamesShown) {
 
 }  // namespace
 }  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+// Each numeric column reads with its own decimal mark, proposed from its cells; the switch for
+// all columns and a column's own choice both guess the decimals again, and the task keeps each.
+TEST(CsvImportPreview, EachNumericColumnHasItsOwnDecimalMark) {
+    CsvImportPreviewModel model;
+    model.setSeparator(CsvSeparator::semicolon);
+    model.setRawLines({"Betrag;Rate;Menge", "1.234,56;0.5;1.234", "12,00;1.25;5"});
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(model.resolvedColumnType(i), Type::numeric) << i;
+    EXPECT_TRUE(model.columnDecimalComma(0));
+    EXPECT_FALSE(model.columnDecimalComma(1));
+    EXPECT_FALSE(model.columnDecimalComma(2));  // reads either way: the other columns show a point
+    EXPECT_EQ(model.resolvedDecimals(0), 2);     // 1234.56, not 1.23456
+    EXPECT_EQ(model.resolvedDecimals(2), 3);
+    EXPECT_FALSE(model.decimalComma());
+
+    model.setDecimalComma(true);
+    EXPECT_TRUE(model.decimalComma());
+    EXPECT_EQ(model.resolvedDecimals(2), 0);  // 1234
+    model.setColumnDecimalComma(2, false);
+    model.setColumnDecimalComma(1, false);
+    EXPECT_EQ(model.resolvedDecimals(2), 3);
+    const auto fields = model.buildTaskOutputFields();
+    EXPECT_EQ(fields[0].aclFieldType, std::optional<std::string>(kCsvDecimalCommaMark));
+    EXPECT_EQ(fields[1].aclFieldType, std::nullopt);
+    EXPECT_EQ(fields[2].aclFieldType, std::nullopt);
+    const auto specs = model.buildColumnImportSpecs();
+    EXPECT_TRUE(specs[0].decimalComma);
+    EXPECT_FALSE(specs[2].decimalComma);
+
+    // Reopened on the task's fields, each column reads as saved.
+    CsvImportPreviewModel reopened;
+    reopened.setSeparator(CsvSeparator::semicolon);
+    reopened.setRawLines({"Betrag;Rate;Menge", "1.234,56;0.5;1.234", "12,00;1.25;5"});
+    reopened.setDecimalComma(true);
+    reopened.applySavedOutputFieldsByName(fields);
+    EXPECT_TRUE(reopened.columnDecimalComma(0));
+    EXPECT_FALSE(reopened.columnDecimalComma(2));
+}
+
+// Amounts with a currency sign are numbers, their decimals read with the column's mark.
+TEST(CsvImportPreview, CurrencyAmountsAreNumbers) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> values;
+        Type type;
+        int decimals;
+    };
+    const std::vector<Case> cases = {
+        {"pounds with thousands", {"\u00a3" "23,705", "\u00a3" "1.25"}, Type::numeric, 2},
+        {"euros with a decimal comma", {"\u20ac 4,50", "\u20ac 1.000,25"}, Type::numeric, 2},
+        {"negative in brackets", {"(250.00)", "$12.5"}, Type::numeric, 1},
+        {"codes keep their zeros", {"0012", "0034"}, Type::stringType, 0},
+        {"spaces that group thousands", {"1 234,56", "12 500,00"}, Type::numeric, 2},
+        {"phone numbers are no amounts", {"+44 20 7946 0958", "+49 30 1234567"}, Type::stringType, 0},
+        {"a note among amounts", {"\u00a3" "5", "n/a"}, Type::stringType, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CsvImportPreviewModel model;
+        model.setSeparator(CsvSeparator::semicolon);
+        model.setRawLines(column("V", c.values));
+        EXPECT_EQ(model.resolvedColumnType(0), c.type);
+        if (c.type == Type::numeric) {
+            EXPECT_EQ(model.resolvedDecimals(0), c.decimals);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fernhollow

@@ -8,6 +8,7 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
+#include "core/importers/csv/csv_layout_guess.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
@@ -336,17 +337,25 @@ TEST_F(CsvTextImportTest, DayFirstDatesAreReadPastTheFirstScreenOrAsked) {
 // check, never the reader's option dump; the table is not made.
 TEST_F(CsvTextImportTest, ReaderFailuresAreSaidInTheApplicationsWords) {
     const std::string path = (dir_ / "ragged.csv").string();
-    writeFile(path, "a,b\n1,2\n3,4\n5,6\n7,8,9\n");
     const std::vector<CsvColumnImportSpec> columns = {{"a", "string", std::nullopt, std::nullopt, 0, 1, false},
                                                       {"b", "string", std::nullopt, std::nullopt, 0, 2, false}};
-    try {
-        runCsvTableImport(manager_, {columns, {}, ",", path, 0, "R", true, 2});
-        ADD_FAILURE() << "a ragged file imported";
-    } catch (const std::exception& error) {
-        EXPECT_STREQ(error.what(), "Line 5 of the file has 3 fields where the header has 2 (\"7,8,9\"): check the "
-                                   "separator (\",\") and the lines to ignore, or correct that line of the file.");
-    }
+    const auto failureOf = [&](const std::string& content, int ignoreRows) -> std::string {
+        writeFile(path, content);
+        try {
+            runCsvTableImport(manager_, {columns, {}, ",", path, ignoreRows, "R", true, 2});
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "a ragged file imported";
+    };
+    EXPECT_EQ(failureOf("a,b\n1,2\n3,4\n5,6\n7,8,9\n", 0),
+              "Line 5 of the file has 3 fields where the header has 2 (\"7,8,9\"): check the separator (\",\") and the "
+              "lines to ignore, or correct that line of the file.");
     EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'R'"), "0\n");
+    // Below lines to ignore, the line named is still the file's own (the reader counts from them).
+    EXPECT_EQ(failureOf("Ledger\nprinted today\n\nby\nsomeone\nat noon\nfor\nyou\na,b\n1,2\n3,4\n7,8,9\n5,6\n", 8),
+              "Line 12 of the file has 3 fields where the header has 2 (\"7,8,9\"): check the separator (\",\") and "
+              "the lines to ignore, or correct that line of the file.");
     EXPECT_EQ(csvReaderFailureSentence("Invalid Input Error: Error when sniffing file \"x.csv\".\nIt was not possible", "\t"),
               "The file could not be read with the separator Tab: its lines do not all have the same number of fields (a "
               "quote that never closes, or lines of another shape). Check the separator and the lines to ignore.");
@@ -475,11 +484,48 @@ TEST(CsvSeparatorProposal, TheSeparatorThatSplitsTheLinesEvenly) {
         {"semicolons with decimal commas", {"a;b;c", "1,5;2,5;x", "3;4,25;y"}, 0, CsvSeparator::semicolon},
         {"a comma inside quotes does not split", {"a|b", "\"x,y,z\"|1", "\"p,q\"|2"}, 0, CsvSeparator::pipe},
         {"a title line above is skipped", {"Report, 2024, all", "a\tb", "1\t2"}, 1, CsvSeparator::tab},
-        {"one column", {"a", "b"}, 0, std::nullopt},
+        {"one column: the first separator no line holds", {"a", "b"}, 0, CsvSeparator::comma},
+        {"one column whose few lines hold a semicolon", {"Code", "A-1", ";", "B;2", "C,3"}, 0, CsvSeparator::tab},
+        {"no lines", {}, 0, std::nullopt},
         {"a tie goes to the comma", {"a,b;c"}, 0, CsvSeparator::comma},
         {"unquoted decimal commas in a semicolon file", {"1;\u00a3" "23,705;x", "2;4,50;y"}, 0, CsvSeparator::semicolon},
     };
     for (const Case& c : cases) EXPECT_EQ(detectCsvSeparator(c.lines, c.skip), c.expected) << c.what;
+}
+
+TEST(CsvLayoutGuess, TitleLinesAndAFirstRecordThatIsData) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::size_t skip;
+        CsvSeparator separator;
+        int ignoreLines;
+        bool header;
+    };
+    const std::vector<Case> cases = {
+        {"a header over numbers", {"Id,Name,Amount", "1,Ann,5", "2,Bo,6.5"}, 0, CsvSeparator::comma, 0, true},
+        {"numbers and names from the first line", {"1001,Alice,250.25", "1002,Bob,13.5"}, 0, CsvSeparator::comma, 0,
+         false},
+        {"dates from the first line", {"2024-01-31;x", "2024-02-01;y"}, 0, CsvSeparator::semicolon, 0, false},
+        {"a header of numbers over text is kept", {"2023,2024", "north,south", "east,west"}, 0, CsvSeparator::comma, 0,
+         true},
+        {"text only: the first line names the columns", {"north,Ann", "south,Bo"}, 0, CsvSeparator::comma, 0, true},
+        {"a title line", {"Ledger export", "Id;Amount", "1;2,5", "2;3"}, 0, CsvSeparator::semicolon, 1, true},
+        {"a title padded with separators and a blank line",
+         {"Ledger export;;", "", "Id;Amount;Memo", "1;2;x", "2;3;y"}, 0, CsvSeparator::semicolon, 2, true},
+        {"a title above data without a header", {"Payments", "1;4,50;x", "2;3;y"}, 0, CsvSeparator::semicolon, 1,
+         false},
+        {"lines the user ignores stay ignored", {"junk", "more, junk, here", "Id,Amount", "1,2"}, 2,
+         CsvSeparator::comma, 2, true},
+        {"one column", {"Amount", "12", "13"}, 0, CsvSeparator::comma, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CsvLayoutGuess guess = guessCsvLayout(c.lines, c.skip);
+        EXPECT_EQ(guess.separator, c.separator);
+        EXPECT_EQ(guess.ignoreLines, c.ignoreLines);
+        EXPECT_EQ(guess.header, c.header);
+    }
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ TEST(ImportDataEditor, CsvSettingsComeFromTheWizardAndTheSaveNamesTheTable) {
     separator->setFocus();
     QTest::keyClick(separator, Qt::Key_Home);  // Comma (,)
     QTest::keyClick(separator, Qt::Key_Down);  // back to Semicolon (;)
-    QTest::mouseClick(child<QToolButton>(wizard, "csvIgnoreMore"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(wizard, "csvIgnoreRows")->text(), "1");  // the title line, proposed
     ASSERT_EQ(wizard->model().headers().size(), 4u);
     shoot(wizard, kEditorsSuite, "import_data_csv_wizard");
     QTest::mouseClick(child<QPushButton>(wizard, "csvPrimary"), Qt::LeftButton);

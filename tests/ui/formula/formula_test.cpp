@@ -310,8 +310,8 @@ TEST(DateFormatPickerPanel, CustomStartsFromTheDefaultPatternAndSuggestedIsMarke
     shoot(&host.window, kFormulaSuite, "date_format_picker");
     panel->setSpec(FlexibleDateParseSpec::preset("iso_ymd"));
     EXPECT_TRUE(panel->customField()->text().isEmpty());
-    EXPECT_EQ(DateFormatPickerPanel::optionsFor(false).size(), 13u);
-    EXPECT_EQ(DateFormatPickerPanel::optionsFor(true).size(), 8u);
+    EXPECT_EQ(DateFormatPickerPanel::optionsFor(false).size(), 14u);  // D-Mon-YY among them
+    EXPECT_EQ(DateFormatPickerPanel::optionsFor(true).size(), 9u);
 }
 
 TEST(FormulaHelpDialog, FiltersByTextAndCategoryAndReturnsTheSpacedTemplate) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QEnterEvent>
 #include <QToolTip>
 
@@ -46,6 +49,14 @@ CsvImportScreen* openWizardOn(WizardProject& project, const std::string& csv, Cs
     return screen;
 }
 
+// The wizard on a file `name` in the project's folder holding `content`.
+CsvImportScreen* openWizardOnFile(WizardProject& project, const std::string& name, const std::string& content,
+                                  CsvImportResult& result) {
+    const std::string csv = (project.dir / name).string();
+    writeFile(csv, content);
+    return openWizardOn(project, csv, result);
+}
+
 // A ledger export with a title line, a blank header, a quoted thousands amount, day-first dates
 // and a blank line in the middle, read through every pane and imported into the project.
 TEST(CsvImportWizard, ImportsTheFileThroughEveryPane) {
@@ -73,10 +84,14 @@ TEST(CsvImportWizard, ImportsTheFileThroughEveryPane) {
     EXPECT_EQ(child<QLabel>(screen, "csvTitle")->text(), "Ledger 2024.csv");
     EXPECT_EQ(child<QLineEdit>(screen, "csvTableName")->text(), "Ledger_2024");  // suggested from the file
     EXPECT_EQ(child<QTableView>(screen, "csvRawData")->model()->rowCount(), 6);
-    shoot(screen, "csv_loaded_comma");
+    // The separator and the title line above the header are proposed.
+    EXPECT_EQ(child<QComboBox>(screen, "csvSeparator")->currentText(), "Semicolon (;)");
+    EXPECT_EQ(child<QLineEdit>(screen, "csvIgnoreRows")->text(), "1");
+    shoot(screen, "csv_loaded_proposed");
 
-    choose(child<QComboBox>(screen, "csvSeparator"), 1);  // Semicolon (;)
     QTest::mouseClick(child<QToolButton>(screen, "csvIgnoreMore"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(screen, "csvIgnoreRows")->text(), "2");
+    QTest::mouseClick(child<QToolButton>(screen, "csvIgnoreFewer"), Qt::LeftButton);
     EXPECT_EQ(child<QLineEdit>(screen, "csvIgnoreRows")->text(), "1");
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
     ASSERT_EQ(preview->columnCount(), 5);
@@ -113,11 +128,11 @@ TEST(CsvImportWizard, ImportsTheFileThroughEveryPane) {
 // lets the user go back, change the type and import again over the same table.
 TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     WizardProject project;
-    const std::string csv = (project.dir / "payments.csv").string();
-    writeFile(csv, "Doc,Amount,Payee\n3000340416,n/a,Acme\n3000340417,\"\u00a3" "2,512.50\",Beta\n"
-                   "3000340418,\"12,5\",Cole\n");
     CsvImportResult result;
-    auto* screen = openWizardOn(project, csv, result);
+    auto* screen = openWizardOnFile(project, "payments.csv",
+                                    "Doc,Amount,Payee\n3000340416,n/a,Acme\n3000340417,\"\u00a3" "2,512.50\",Beta\n"
+                                    "3000340418,\"12,5\",Cole\n",
+                                    result);
     ASSERT_NE(screen, nullptr);
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
     ASSERT_EQ(preview->columnCount(), 3);
@@ -127,9 +142,9 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
 
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvConversionCheck")) && box->isVisible(), 10000);
-    // The decimals proposed for the column are 0: the cents are counted as rounded.
-    EXPECT_EQ(box->informativeText(), "3 values did not convert:\nAmount: 2 became empty, 1 was rounded (row 1 \"n/a\", "
-                                      "row 2 \"\u00a3" "2,512.50\", row 3 \"12,5\")");
+    // The decimals proposed are those of the amount that reads as a number: only the others are lost.
+    EXPECT_EQ(box->informativeText().toStdString(),
+              "2 values did not convert:\nAmount: 2 became empty (row 1 \"n/a\", row 3 \"12,5\")");
     EXPECT_EQ(result.tableName, "payments");
     shoot(box, "csv_conversion_check");
     QTest::mouseClick(child<QPushButton>(box, "csvConversionChange"), Qt::LeftButton);
@@ -194,12 +209,15 @@ TEST(CsvImportWizard, ReadsAWindows1252FileWithoutAHeaderAsWritten) {
     EXPECT_EQ(child<QComboBox>(screen, "csvSeparator")->currentText(), "Semicolon (;)");
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
     ASSERT_EQ(preview->columnCount(), 3);
-    EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "1 preview rows \u00b7 3 columns");
+    // The first record holds an amount where the second has one: it is data, proposed so.
     auto* firstLineIsData = child<QCheckBox>(screen, "csvFirstLineIsData");
-    EXPECT_FALSE(firstLineIsData->isChecked());
-    QTest::mouseClick(firstLineIsData, Qt::LeftButton, {}, QPoint(8, firstLineIsData->height() / 2));
     EXPECT_TRUE(firstLineIsData->isChecked());
     EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "2 preview rows \u00b7 3 columns");
+    QTest::mouseClick(firstLineIsData, Qt::LeftButton, {}, QPoint(8, firstLineIsData->height() / 2));
+    EXPECT_FALSE(firstLineIsData->isChecked());
+    EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "1 preview rows \u00b7 3 columns");
+    QTest::mouseClick(firstLineIsData, Qt::LeftButton, {}, QPoint(8, firstLineIsData->height() / 2));
+    EXPECT_TRUE(firstLineIsData->isChecked());
     EXPECT_EQ(preview->cellText(0, 1), "Caf\u00e9 \u201cnoir\u201d");
     for (int i = 0; i < 3; ++i) choose(preview->typePicker(i), 1);  // String: identifiers and amounts as written
     EXPECT_EQ(preview->cellText(1, 0), "0012");
@@ -210,6 +228,165 @@ TEST(CsvImportWizard, ReadsAWindows1252FileWithoutAHeaderAsWritten) {
     EXPECT_EQ(project.rows("SELECT * FROM payments ORDER BY rowid"),
               "3000340416|Caf\u00e9 \u201cnoir\u201d|\u00a3" "23,705\n0012|M\u00fcller \u2013 Sohn|\u20ac 4,50\n");
     EXPECT_EQ(project.columns("payments"), "Column 1 VARCHAR\nColumn 2 VARCHAR\nColumn 3 VARCHAR\n");
+}
+
+// What the wizard guesses from a file on its own, one file per guess: the preview shows it, the
+// import keeps every value (compared with the file read by hand), and the logged import replayed
+// on the changed file reads it the same way.
+struct CsvGuessCase {
+    const char* what;
+    const char* file;
+    std::string content;
+    std::string changed;
+    std::function<void(CsvImportScreen*, ImportPreviewTable*)> proposed;  // what the wizard shows
+    std::string query;                                                  // over main."<table>"
+    std::string expected;
+    std::string expectedChanged;
+};
+
+const std::vector<CsvGuessCase>& csvGuessCases() {
+    static const std::vector<CsvGuessCase> cases = {
+        {"a one-column file keeps a line that is only a semicolon",
+         "codes", "Code\nA-1\n;\nB;2\nC,3\nD|4\n", "Code\nZ;9\n;\n",
+         [](CsvImportScreen* screen, ImportPreviewTable* preview) {
+             EXPECT_EQ(preview->columnCount(), 1);
+             EXPECT_EQ(child<QComboBox>(screen, "csvSeparator")->currentText(), "Tab (\\t)");
+             EXPECT_EQ(preview->cellText(1, 0), ";");
+             EXPECT_FALSE(child<QCheckBox>(screen, "csvFirstLineIsData")->isChecked());
+         },
+         "SELECT Code FROM main.codes ORDER BY rowid", "A-1\n;\nB;2\nC,3\nD|4\n", "Z;9\n;\n"},
+        {"a first record of numbers and names is data",
+         "accounts", "1001,Alice,250.25\n1002,Bob,13.5\n1003,Cy,7\n", "1004,Dee,1.5\n1001,Alice,250.25\n",
+         [](CsvImportScreen* screen, ImportPreviewTable* preview) {
+             EXPECT_TRUE(child<QCheckBox>(screen, "csvFirstLineIsData")->isChecked());
+             EXPECT_EQ(child<QLabel>(screen, "csvPreviewCounts")->text(), "3 preview rows \u00b7 3 columns");
+             EXPECT_EQ(preview->cellText(0, 0), "1001");
+         },
+         "SELECT \"Column 1\", \"Column 2\", CAST(\"Column 3\" AS VARCHAR) FROM main.accounts ORDER BY rowid",
+         "1001|Alice|250.25\n1002|Bob|13.50\n1003|Cy|7.00\n", "1004|Dee|1.50\n1001|Alice|250.25\n"},
+        {"a title line above the header is ignored",
+         "sales", "Sales report 2024\nId,Amount\n1,5.25\n2,6.5\n", "Sales report 2025\nId,Amount\n3,1\n1,5.25\n",
+         [](CsvImportScreen* screen, ImportPreviewTable* preview) {
+             EXPECT_EQ(child<QLineEdit>(screen, "csvIgnoreRows")->text(), "1");
+             EXPECT_EQ(preview->columnCount(), 2);
+             EXPECT_EQ(preview->headerNote(1), "\u2192 Numeric");
+         },
+         "SELECT Id, CAST(Amount AS VARCHAR) FROM main.sales ORDER BY rowid", "1|5.25\n2|6.50\n", "3|1.00\n1|5.25\n"},
+        {"a decimal comma in one column and a point in another",
+         "konten", "Konto;Betrag;Rate\nA;1.234,56;0.5\nB;12,00;1.25\nC;-0,01;3\n",
+         "Konto;Betrag;Rate\nD;7,5;0.25\nA;1.234,56;0.5\n",
+         [](CsvImportScreen* screen, ImportPreviewTable* preview) {
+             EXPECT_FALSE(child<QCheckBox>(screen, "csvDecimalComma")->isChecked());  // not every column
+             ASSERT_NE(preview->markPicker(1), nullptr);
+             EXPECT_EQ(preview->markPicker(1)->currentText(), "Comma (,)");
+             EXPECT_EQ(preview->markPicker(2)->currentText(), "Point (.)");
+             EXPECT_EQ(preview->settingPicker(1)->currentText(), "2 decimals");
+             EXPECT_EQ(preview->cellText(0, 1), "1234.56");
+             EXPECT_EQ(preview->cellText(0, 2), "0.50");
+             // The rate read with a comma is no number, and its decimals are read again.
+             choose(preview->markPicker(2), 1);
+             EXPECT_EQ(preview->cellText(0, 2), "");
+             EXPECT_EQ(preview->lostText(0, 2), "0.5");
+             EXPECT_EQ(preview->cellText(2, 2), "3");
+             choose(preview->markPicker(2), 0);
+             EXPECT_EQ(preview->cellText(0, 2), "0.50");
+         },
+         "SELECT Konto, CAST(Betrag AS VARCHAR), CAST(Rate AS VARCHAR) FROM main.konten ORDER BY rowid",
+         "A|1234.56|0.50\nB|12.00|1.25\nC|-0.01|3.00\n", "D|7.50|0.25\nA|1234.56|0.50\n"},
+        {"amounts with a pound sign and thousands are numbers",
+         "prices", "Item;Price\nTea;\u00a3" "23,705\nCake;\u00a3" "1.25\nJam;\u00a3" "0.5\n",
+         "Item;Price\nJam;\u00a3" "2\nTea;\u00a3" "23,705\n",
+         [](CsvImportScreen*, ImportPreviewTable* preview) {
+             EXPECT_EQ(preview->headerNote(1), "\u2192 Numeric");
+             EXPECT_EQ(preview->settingPicker(1)->currentText(), "2 decimals");
+             EXPECT_EQ(preview->cellText(0, 1), "23705.00");
+         },
+         "SELECT Item, CAST(Price AS VARCHAR) FROM main.prices ORDER BY rowid",
+         "Tea|23705.00\nCake|1.25\nJam|0.50\n", "Jam|2.00\nTea|23705.00\n"},
+        {"D-Mon-YY dates and DD-MM-YYYY HH:mm date-times",
+         "bookings", "Id,Booked,At\n1,3-Nov-23,31-01-2024 10:15\n2,15-feb-24,01-02-2024 08:05\n3,28-Dec-99,29-02-2024 23:59\n",
+         "Id,Booked,At\n4,1-Jan-70,05-03-2024 00:00\n1,3-Nov-23,31-01-2024 10:15\n",
+         [](CsvImportScreen*, ImportPreviewTable* preview) {
+             EXPECT_EQ(preview->headerNote(1), "\u2192 Date");
+             EXPECT_EQ(preview->settingPicker(1)->currentText(), "D-Mon-YY");
+             EXPECT_EQ(preview->headerNote(2), "\u2192 DateTime");
+             EXPECT_EQ(preview->settingPicker(2)->currentText(), "DD-MM-YYYY HH:mm");
+             EXPECT_EQ(preview->cellText(0, 1), "2023-11-03");
+         },
+         "SELECT Id, CAST(Booked AS VARCHAR), CAST(\"At\" AS VARCHAR) FROM main.bookings ORDER BY rowid",
+         "1|2023-11-03|2024-01-31 10:15:00\n2|2024-02-15|2024-02-01 08:05:00\n3|1999-12-28|2024-02-29 23:59:00\n",
+         "4|1970-01-01|2024-03-05 00:00:00\n1|2023-11-03|2024-01-31 10:15:00\n"},
+    };
+    return cases;
+}
+
+std::string lastLoggedImport(const WizardProject& project) {
+    std::string text = project.rows(
+        "SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = 'success' "
+        "ORDER BY log_id DESC LIMIT 1");
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+TEST(CsvImportWizard, GuessesFromTheFileKeepEveryValueAndReplayOnTheChangedFile) {
+    for (const CsvGuessCase& c : csvGuessCases()) {
+        SCOPED_TRACE(c.what);
+        WizardProject project;
+        const std::string csv = (project.dir / (std::string(c.file) + ".csv")).string();
+        CsvImportResult result;
+        auto* screen = openWizardOnFile(project, std::string(c.file) + ".csv", c.content, result);
+        ASSERT_NE(screen, nullptr);
+        auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+        c.proposed(screen, preview);
+        shoot(screen, (std::string("csv_guess_") + c.file).c_str());
+        QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(result.tableName == c.file, 10000);
+        EXPECT_EQ(project.rows(c.query), c.expected);
+        EXPECT_EQ(project.rows("SELECT status FROM qxj_meta.command_log WHERE source = 'csv_import' ORDER BY log_id DESC "
+                               "LIMIT 1"),
+                  "success\n");
+
+        const std::string logged = lastLoggedImport(project);
+        writeFile(csv, c.changed);
+        DuckDbManager::instance().execute(logged);
+        EXPECT_EQ(project.rows(c.query), c.expectedChanged);
+    }
+}
+
+// A value that will not convert shows blank in the preview, marked, as the table will hold it.
+TEST(CsvImportWizard, ThePreviewShowsBlankAndMarksWhatWillNotConvert) {
+    WizardProject project;
+    CsvImportResult result;
+    auto* screen = openWizardOnFile(project, "mixed.csv",
+                                    "Id,Booked,At,Amount\n1,3-Nov-23,31-01-2024 10:15,5\n2,soon,later,n/a\n"
+                                    "3,15-Feb-24,01-02-2024 08:05,7.5\n4,1-Mar-24,02-02-2024 09:00,8\n",
+                                    result);
+    ASSERT_NE(screen, nullptr);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 4);
+    EXPECT_EQ(preview->headerNote(1), "\u2192 Date");
+    EXPECT_EQ(preview->headerNote(2), "\u2192 DateTime");
+    EXPECT_EQ(preview->headerNote(3), "\u2192 Numeric");
+    for (int column = 1; column <= 3; ++column) {
+        EXPECT_EQ(preview->cellText(1, column), "") << column;
+        EXPECT_EQ(preview->cellText(0, column).isEmpty(), false) << column;
+        EXPECT_EQ(preview->lostText(0, column), "") << column;
+    }
+    EXPECT_EQ(preview->lostText(1, 1), "soon");
+    EXPECT_EQ(preview->lostText(1, 2), "later");
+    EXPECT_EQ(preview->lostText(1, 3), "n/a");
+    shoot(screen, "csv_preview_blank_where_lost");
+
+    // Imported anyway, the table holds what the preview showed: the same cells are empty.
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvConversionCheck")) && box->isVisible(), 10000);
+    QTest::mouseClick(child<QPushButton>(box, "csvConversionKeep"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "mixed", 10000);
+    EXPECT_EQ(project.rows("SELECT Id, CAST(Booked AS VARCHAR), CAST(\"At\" AS VARCHAR), CAST(Amount AS VARCHAR) "
+                           "FROM main.mixed ORDER BY rowid"),
+              "1|2023-11-03|2024-01-31 10:15:00|5.0\n2|NULL|NULL|NULL\n3|2024-02-15|2024-02-01 08:05:00|7.5\n"
+              "4|2024-03-01|2024-02-02 09:00:00|8.0\n");
 }
 
 // Picks entry `index` of a combo box with the mouse: a click opens its list, a click on the entry

@@ -22,6 +22,35 @@ bool allDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// "007", "0012": a code whose zeros a number would drop.
+bool zeroPaddedCsvCode(const std::string& text) { return text.size() > 1 && text[0] == '0' && allDigits(text); }
+
+// A space between digits groups thousands ("1 234,56"): three digits follow it. A phone number
+// ("+44 20 7946 0958") is no amount.
+bool digitSpacesGroupThousands(const std::string& text) {
+    auto digit = [&text](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] != ' ' || !digit(i - 1) || !digit(i + 1)) continue;
+        if (!digit(i + 2) || !digit(i + 3) || digit(i + 4)) return false;
+    }
+    return true;
+}
+
+bool readsAsCsvNumber(const std::string& text, bool decimalComma) {
+    return !zeroPaddedCsvCode(text) && digitSpacesGroupThousands(text) &&
+           readWrittenNumber(text, decimalComma).has_value();
+}
+
+// The decimals of the column's numbers read with its decimal mark ("4.000,00" is 4000, not
+// 4.00000); 2 when none is a number.
+int csvNumberDecimals(const std::vector<std::string>& samples, bool decimalComma) {
+    std::vector<std::string> numbers;
+    for (const std::string& sample : samples) {
+        if (auto number = readWrittenNumber(sample, decimalComma)) numbers.push_back(std::move(*number));
+    }
+    return guessNumericDecimalsFromSamples(numbers);
+}
+
 std::string keyOf(CsvPreviewColumnType type) { return importColumnKindKey(csvColumnKind(type)); }
 
 CsvPreviewColumnType fromKind(ImportColumnKind kind) {
@@ -134,13 +163,25 @@ std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& l
     std::optional<CsvSeparator> best;
     std::size_t bestLines = 0;
     std::size_t bestWidth = 0;
+    std::optional<CsvSeparator> leastSplitting;
+    std::size_t leastSplit = 0;
     for (const auto& choice : csvSeparatorChoices()) {
         if (choice.separator == CsvSeparator::custom) continue;
         std::map<std::size_t, std::size_t> linesByWidth;
+        std::size_t looked = 0;
+        std::size_t split = 0;
         for (std::size_t i = skip; i < lines.size() && i < skip + kLinesLooked; ++i) {
             if (lines[i].empty()) continue;
+            ++looked;
             const std::size_t width = parseDelimitedCsvLine(lines[i], choice.delimiter, quote).size();
-            if (width > 1) ++linesByWidth[width];
+            if (width > 1) {
+                ++linesByWidth[width];
+                ++split;
+            }
+        }
+        if (looked > 0 && (!leastSplitting || split < leastSplit)) {
+            leastSplitting = choice.separator;
+            leastSplit = split;
         }
         // The width most lines share; of two, the wider (an amount "1,5" in a semicolon file).
         std::size_t most = 0;
@@ -151,13 +192,15 @@ std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& l
                 mostWidth = width;
             }
         }
+        // A separator found in a few lines of a one-column file splits no column.
+        if (2 * most <= looked) continue;
         if (most > bestLines || (most == bestLines && most > 0 && mostWidth > bestWidth)) {
             bestLines = most;
             bestWidth = mostWidth;
             best = choice.separator;
         }
     }
-    return best;
+    return best ? best : leastSplitting;
 }
 
 // ---- file, separator, lines to ignore
@@ -326,6 +369,7 @@ void CsvImportPreviewModel::syncColumnTypes() {
         dateFormats_.clear();
         dateTimeFormats_.clear();
         decimals_.clear();
+        decimalCommas_.clear();
         return;
     }
     if (columnTypes_.size() != n) {
@@ -333,14 +377,43 @@ void CsvImportPreviewModel::syncColumnTypes() {
         for (std::size_t i = 0; i < std::min(n, columnTypes_.size()); ++i) fresh[i] = columnTypes_[i];
         columnTypes_ = std::move(fresh);
     }
+    syncDecimalMarks();
+    resyncColumns();
+}
+
+void CsvImportPreviewModel::resyncColumns() {
     rebuildResolvedTypes();
     syncDateFormats();
     syncDateTimeFormats();
     syncNumericDecimals();
 }
 
+// Amounts with a currency sign or grouped thousands ("£23,705") are numbers too, where every
+// one reads with the column's decimal mark.
 CsvPreviewColumnType CsvImportPreviewModel::inferredType(std::size_t i) const {
-    return fromKind(inferImportColumnKind(columnSamples(i)));
+    const std::vector<std::string> samples = columnSamples(i);
+    const CsvPreviewColumnType kind = fromKind(inferImportColumnKind(samples));
+    if (kind != CsvPreviewColumnType::stringType || samples.empty()) return kind;
+    const bool comma = columnDecimalComma(i);
+    const bool numbers = std::all_of(samples.begin(), samples.end(),
+                                     [comma](const std::string& s) { return readsAsCsvNumber(s, comma); });
+    return numbers ? CsvPreviewColumnType::numeric : kind;
+}
+
+// A column's numbers that read only with a decimal comma propose it, only with a point the point;
+// where every one reads either way ("1.234", "17") the file's other columns decide.
+void CsvImportPreviewModel::syncDecimalMarks() {
+    const bool fileComma = cellsShowDecimalComma(sampleDataRows());
+    decimalCommas_.reconcile(columnNames_.size(), false, [this, fileComma](std::size_t i, bool) {
+        bool commaOnly = false;
+        for (const std::string& sample : columnSamples(i)) {
+            const bool byPoint = readWrittenNumber(sample, false).has_value();
+            const bool byComma = readWrittenNumber(sample, true).has_value();
+            if (byPoint && !byComma) return false;
+            if (byComma && !byPoint) commaOnly = true;
+        }
+        return commaOnly || fileComma;
+    });
 }
 
 void CsvImportPreviewModel::rebuildResolvedTypes() {
@@ -370,8 +443,9 @@ void CsvImportPreviewModel::syncDateTimeFormats() {
 
 void CsvImportPreviewModel::syncNumericDecimals() {
     decimals_.reconcile(columnNames_.size(), 0, [this](std::size_t i, int) {
-        return resolvedColumnType(i) == CsvPreviewColumnType::numeric ? guessNumericDecimalsFromSamples(columnSamples(i))
-                                                                      : 0;
+        return resolvedColumnType(i) == CsvPreviewColumnType::numeric
+                   ? csvNumberDecimals(columnSamples(i), columnDecimalComma(i))
+                   : 0;
     });
 }
 
@@ -445,12 +519,15 @@ void CsvImportPreviewModel::applySavedOutputFields(const std::vector<AclField>& 
     columnNames_.clear();
     columnTypes_.clear();
     decimals_.clear();
+    decimalCommas_.clear();
     for (const auto& field : fields) {
         columnNames_.push_back(field.name);
         columnTypes_.push_back(columnTypeFromAclField(field.type));
         decimals_.values.push_back(std::clamp(field.decimals.value_or(2), 0, 8));
         decimals_.chosen.push_back(field.type == "Numeric" && field.decimals.has_value());
-        if (field.aclFieldType == kCsvDecimalCommaMark) decimalCommaChoice_ = true;
+        // A saved numeric field reads its numbers as the task does: with a comma where marked.
+        decimalCommas_.values.push_back(field.aclFieldType == kCsvDecimalCommaMark);
+        decimalCommas_.chosen.push_back(field.type == "Numeric");
     }
     rebuildResolvedTypes();
     syncNumericDecimals();
@@ -466,7 +543,7 @@ void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclFi
         if (found == byName.end()) continue;
         const AclField& field = *found->second;
         columnTypes_[i] = columnTypeFromAclField(field.type);
-        if (field.aclFieldType == kCsvDecimalCommaMark) decimalCommaChoice_ = true;
+        if (field.type == "Numeric") decimalCommas_.choose(i, field.aclFieldType == kCsvDecimalCommaMark);
         if (auto format = TextDateFormat::fromStorageId(csvFormatIdOfMark(field.aclFieldType, kCsvDateFormatMark))) {
             savedDateFormats.insert_or_assign(i, *format);
         }
@@ -488,13 +565,31 @@ void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclFi
 
 // ---- results
 
+bool CsvImportPreviewModel::columnDecimalComma(std::size_t i) const {
+    return decimalCommas_.has(i) && decimalCommas_.values[i];
+}
+
+void CsvImportPreviewModel::setColumnDecimalComma(std::size_t i, bool on) {
+    if (decimalCommas_.choose(i, on)) resyncColumns();  // the decimals not chosen are read again
+}
+
 bool CsvImportPreviewModel::decimalComma() const {
-    return decimalCommaChoice_.value_or(cellsShowDecimalComma(sampleDataRows()));
+    bool numeric = false;
+    for (std::size_t i = 0; i < columnNames_.size(); ++i) {
+        if (resolvedColumnType(i) != CsvPreviewColumnType::numeric) continue;
+        if (!columnDecimalComma(i)) return false;
+        numeric = true;
+    }
+    return numeric || cellsShowDecimalComma(sampleDataRows());
+}
+
+void CsvImportPreviewModel::setDecimalComma(bool on) {
+    for (std::size_t i = 0; i < decimalCommas_.size(); ++i) decimalCommas_.choose(i, on);
+    resyncColumns();
 }
 
 std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs() const {
     std::vector<CsvColumnImportSpec> specs;
-    const bool comma = decimalComma();
     for (std::size_t i = 0; i < columnNames_.size(); ++i) {
         const CsvPreviewColumnType type = resolvedColumnType(i);
         if (type == CsvPreviewColumnType::ignore) continue;
@@ -505,7 +600,7 @@ std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs()
         if (type == CsvPreviewColumnType::dateTime) spec.dateTimeFormatId = resolvedDateTimeFormat(i).storageId();
         spec.decimals = type == CsvPreviewColumnType::numeric ? resolvedDecimals(i) : 0;
         spec.position = static_cast<int>(i) + 1;
-        spec.decimalComma = type == CsvPreviewColumnType::numeric && comma;
+        spec.decimalComma = type == CsvPreviewColumnType::numeric && columnDecimalComma(i);
         specs.push_back(std::move(spec));
     }
     return specs;
@@ -532,10 +627,9 @@ std::vector<AclField> CsvImportPreviewModel::buildOutputFields() const {
 
 std::vector<AclField> CsvImportPreviewModel::buildTaskOutputFields() const {
     std::vector<AclField> fields = buildOutputFields();
-    const bool comma = decimalComma();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const CsvPreviewColumnType type = resolvedColumnType(i);
-        if (type == CsvPreviewColumnType::numeric && comma) fields[i].aclFieldType = kCsvDecimalCommaMark;
+        if (type == CsvPreviewColumnType::numeric && columnDecimalComma(i)) fields[i].aclFieldType = kCsvDecimalCommaMark;
         if (type == CsvPreviewColumnType::date) {
             fields[i].aclFieldType = kCsvDateFormatMark + resolvedDateFormat(i).storageId();
         }

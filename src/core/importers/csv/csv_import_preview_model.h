@@ -24,9 +24,10 @@ const std::vector<CsvSeparatorChoice>& csvSeparatorChoices();
 const CsvSeparatorChoice& csvSeparatorChoice(CsvSeparator separator);
 
 // The separator among the presets that splits the lines (those after `skip`) into the same number
-// of fields, more than one, most often; none when no preset does. Of two that split as many lines
-// evenly, the one giving more fields wins (an unquoted "1,5" in a semicolon file), then the one
-// listed first.
+// of fields, more than one, most often, where that width is the one of most of the lines. Of two
+// that split as many lines evenly, the one giving more fields wins (an unquoted "1,5" in a
+// semicolon file), then the one listed first. A file no preset splits so is one column: then the
+// preset found in the fewest lines, so that no value is cut. None without lines.
 std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& lines, std::size_t skip,
                                               char quote = '"');
 
@@ -120,10 +121,15 @@ public:
     void onDecimalsChanged(std::size_t i, int decimals);
 
     // ---- numbers
-    // A decimal comma ("1.234,56") in the numeric columns: the user's choice, else proposed when
-    // the preview's cells show one.
+    // Column i's numbers write their decimals after a comma ("1.234,56"): the user's choice, else
+    // proposed when its cells show one, and where they read either way as the file's other cells
+    // show.
+    bool columnDecimalComma(std::size_t i) const;
+    void setColumnDecimalComma(std::size_t i, bool on);
+    // Every numeric column has the decimal comma (with none numeric: the cells show one).
     bool decimalComma() const;
-    void setDecimalComma(bool on) { decimalCommaChoice_ = on; }
+    // The choice for every column. Decimals not chosen are guessed again with the new mark.
+    void setDecimalComma(bool on);
 
     // ---- saved fields of an Import Data task
     // Without a file: the saved columns, their types and decimals, no rows.
@@ -139,7 +145,7 @@ public:
     // The samples of each of those columns, in the same order.
     std::vector<std::vector<std::string>> columnImportSamples() const;
     std::vector<AclField> buildOutputFields() const;          // every column, ignored ones too
-    // The same for an Import Data task: numeric fields carry kCsvDecimalCommaMark when the
+    // The same for an Import Data task: each numeric field carries kCsvDecimalCommaMark when its
     // numbers have a decimal comma.
     std::vector<AclField> buildTaskOutputFields() const;
     std::vector<AclField> buildImportedOutputFields() const;  // without the ignored ones
@@ -154,6 +160,8 @@ private:
     void syncDateFormats();
     void syncDateTimeFormats();
     void syncNumericDecimals();
+    void syncDecimalMarks();
+    void resyncColumns();
     CsvPreviewColumnType inferredType(std::size_t i) const;
     void rememberValidDelimiter(const std::string& delimiter);
 
@@ -172,7 +180,7 @@ private:
     ColumnChoices<TextDateFormat> dateFormats_;
     ColumnChoices<TextDateTimeFormat> dateTimeFormats_;
     ColumnChoices<int> decimals_;
-    std::optional<bool> decimalCommaChoice_;
+    ColumnChoices<bool> decimalCommas_;
 };
 
 }  // namespace fernhollow

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string_view>
@@ -88,13 +89,31 @@ void dropTableLeftBehind(DuckDbManager& manager, const std::string& table, const
     }
 }
 
+// The file's own number of the line the reader names by its text: the first line after those
+// ignored that reads so. The reader counts its lines from the ones it skipped.
+std::optional<long long> fileLineReading(const std::string& path, const std::string& text, int ignoreRows) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    for (long long number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (number > ignoreRows && line == text) return number;
+    }
+    return std::nullopt;
+}
+
 std::string shownDelimiter(const std::string& delimiter) { return delimiter == "\t" ? "Tab" : "\"" + delimiter + "\""; }
 
 }  // namespace
 
-std::string csvReaderFailureSentence(const std::string& message, const std::string& delimiter) {
+std::string csvReaderFailureSentence(const std::string& message, const std::string& delimiter, const std::string& path,
+                                     int ignoreRows) {
     static const std::regex counts(R"(Expected Number of Columns: (\d+) Found: (\d+))");
-    const std::string line = lineAfter(message, "CSV Error on Line: ");
+    std::string line = lineAfter(message, "CSV Error on Line: ");
+    if (!line.empty() && !path.empty()) {
+        const std::string original = lineAfter(message, "Original Line: ");
+        if (const auto number = original.empty() ? std::nullopt : fileLineReading(path, original, ignoreRows))
+            line = std::to_string(*number);
+    }
     std::smatch found;
     if (!line.empty() && std::regex_search(message, found, counts)) {
         std::string original = lineAfter(message, "Original Line: ");
@@ -144,7 +163,8 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     } catch (const std::exception& error) {
         if (isQueryCancelledError(error)) throw;
         if (!isReaderConversionError(error) && !isCsvValueLostError(error.what())) {
-            throw std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter));
+            throw std::runtime_error(
+                csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows));
         }
         if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
     }
@@ -160,7 +180,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     } catch (const std::exception& error) {
         dropTableLeftBehind(manager, import.table, staged);
         if (isQueryCancelledError(error)) throw;
-        throw std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter));
+        throw std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows));
     }
     if (staged.finish.empty()) return {};
     return runConversionLossStage(manager, kCsvImportStageTable);

@@ -39,7 +39,10 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
 
 // DuckDB's reader failure said in the application's words: the line, what is wrong with it and
 // what to check (a row with more or fewer fields than the header, a layout the reader could not
-// read with the separator); any other failure as it is.
-std::string csvReaderFailureSentence(const std::string& engineMessage, const std::string& delimiter);
+// read with the separator); any other failure as it is. With the file read (`path`, the lines
+// `ignoreRows` skipped), the line is the file's own: found by its text, as the reader counts from
+// the lines it skipped.
+std::string csvReaderFailureSentence(const std::string& engineMessage, const std::string& delimiter,
+                                     const std::string& path = "", int ignoreRows = 0);
 
 }  // namespace fernhollow

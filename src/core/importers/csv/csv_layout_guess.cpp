@@ -1,0 +1,66 @@
+#include "core/importers/csv/csv_layout_guess.h"
+
+#include "core/importers/import_column_choices.h"
+#include "core/sql_utils/written_number.h"
+#include "core/utils/config_text.h"
+
+namespace fernhollow {
+
+namespace {
+
+constexpr std::size_t kMostTitleLines = 5;
+
+// The lines above the header with at most one value ("Ledger export", "Ledger export;;;", a blank
+// line), where the lines below are split into columns.
+std::size_t titleLinesOf(const std::vector<std::string>& lines, std::size_t skip, const std::string& delimiter,
+                         char quote) {
+    std::size_t titles = 0;
+    for (std::size_t i = skip; i < lines.size() && titles <= kMostTitleLines; ++i, ++titles) {
+        std::size_t values = 0;
+        for (const std::string& field : parseDelimitedCsvLine(lines[i], delimiter, quote)) {
+            if (!config_text::trim(field).empty()) ++values;
+        }
+        if (values > 1) return titles;
+    }
+    return 0;
+}
+
+// Whether `cell` reads as a value of the kind its column holds below it.
+bool cellReadsAs(const std::string& cell, CsvPreviewColumnType type, bool decimalComma) {
+    if (type == CsvPreviewColumnType::numeric && readWrittenNumber(cell, decimalComma)) return true;
+    const ImportColumnKind kind = inferImportColumnKind({cell});
+    return kind == csvColumnKind(type);
+}
+
+bool firstRecordIsData(const CsvImportPreviewModel& model) {
+    if (model.parsedRows().size() < 2) return false;
+    const std::vector<std::string>& first = model.parsedRows().front();
+    std::size_t data = 0;
+    for (std::size_t i = 0; i < first.size() && i < model.headers().size(); ++i) {
+        const CsvPreviewColumnType type = model.resolvedColumnType(i);
+        const std::string cell = config_text::trim(first[i]);
+        if (type == CsvPreviewColumnType::stringType || cell.empty() || model.columnSamples(i).empty()) continue;
+        if (!cellReadsAs(cell, type, model.columnDecimalComma(i))) return false;  // a name over numbers or dates
+        ++data;
+    }
+    return data > 0;
+}
+
+}  // namespace
+
+CsvLayoutGuess guessCsvLayout(const std::vector<std::string>& lines, std::size_t skip, char quote) {
+    CsvLayoutGuess guess;
+    guess.separator = detectCsvSeparator(lines, skip, quote);
+    if (!guess.separator) return guess;
+    const std::string delimiter = csvSeparatorChoice(*guess.separator).delimiter;
+    guess.ignoreLines = static_cast<int>(skip + titleLinesOf(lines, skip, delimiter, quote));
+    CsvImportPreviewModel model;
+    model.setQuote(quote);
+    model.setSeparator(*guess.separator);
+    model.setIgnoreRowsText(std::to_string(guess.ignoreLines));
+    model.setRawLines(lines);
+    guess.header = !firstRecordIsData(model);
+    return guess;
+}
+
+}  // namespace fernhollow
