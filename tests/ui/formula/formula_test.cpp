@@ -566,8 +566,9 @@ TEST(FormulaProjectReads, AReadQueuedBehindACloseOrASwitchReadsNothingAndMovesNo
          [](EditorProject& project, Host& host) -> std::function<bool()> {
              auto* field = new QLineEdit;
              host.layout->addWidget(field);
-             auto* scope = new DuckDbVariableF2Scope(field, project.worker.get(), project.path);
-             scope->open();
+             new DuckDbVariableF2Scope(field, project.worker.get(), project.path);
+             field->setFocus();
+             QTest::keyClick(field, Qt::Key_F2);
              QPointer<DuckDbVariableInsertPicker> picker = findVisible<DuckDbVariableInsertPicker>();
              EXPECT_NE(picker, nullptr);
              return [picker] { return !picker || picker->list()->count() > 0; };
