@@ -68,7 +68,10 @@ std::string AclProjectSummaries::formatFileSize(std::uint64_t bytes) {
 std::string AclProjectSummaries::groupThousands(std::int64_t value) {
     std::string digits = std::to_string(value < 0 ? -value : value);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return value < 0 ? "-" + digits : digits;
+    if (value >= 0) return digits;
+    std::string negative = "-";
+    negative += digits;
+    return negative;
 }
 
 std::string AclProjectSummaries::flowPropertiesText(const std::string& flowName, const nlohmann::ordered_json& document) {

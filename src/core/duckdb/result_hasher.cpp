@@ -236,6 +236,12 @@ struct ResultHasher::State {
         if (fresh.capacity() < kFlushBytes) fresh.reserve(kFlushBytes + 4096);
         return fresh;
     }
+    // The buffer handed over and a fresh one in its place. Swapped, not move-assigned from the
+    // returned text: GCC's optimiser takes that move for a copy out of bounds.
+    void handOver(std::string& buffer) {
+        std::string fresh = hand(std::move(buffer));
+        buffer.swap(fresh);
+    }
     // Waits until everything handed over is digested.
     void drain() {
         if (!worker.joinable()) return;
@@ -359,9 +365,7 @@ void ResultHasher::startRow() {
 void ResultHasher::endRow() {
     buffer_ += '}';
     ++rows_;
-    if (buffer_.size() >= kFlushBytes) {
-        buffer_ = state_->hand(std::move(buffer_));
-    }
+    if (buffer_.size() >= kFlushBytes) state_->handOver(buffer_);
 }
 
 void ResultHasher::add(const DbRow& row) {
@@ -387,14 +391,14 @@ void ResultHasher::block(const DbRowBlock& block) {
     }
     // Large results: later chunks are written out on other threads while DuckDB delivers the next.
     if (rows_ >= kRowsBeforeParallelText) {
-        if (!buffer_.empty()) buffer_ = state_->hand(std::move(buffer_));
+        if (!buffer_.empty()) state_->handOver(buffer_);
         state_->submit(block, rows_ == 0);
         rows_ += static_cast<int64_t>(block.rowCount());
         return;
     }
     writeBlockText(state_->layout(block), state_->memberKeys, block, rows_ == 0, buffer_);
     rows_ += static_cast<int64_t>(block.rowCount());
-    if (buffer_.size() >= kFlushBytes) buffer_ = state_->hand(std::move(buffer_));
+    if (buffer_.size() >= kFlushBytes) state_->handOver(buffer_);
 }
 
 std::optional<std::string> ResultHasher::finish() {
