@@ -16,7 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string twoDigits(int value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    std::string text = value < 10 ? "0" : "";
+    text += std::to_string(value);
+    return text;
 }
 
 void tell(const AclBackupMessageSink& messages, AclBackupMessage::Kind kind, const std::string& text,

@@ -16,7 +16,7 @@ std::string AclDateTime::toString() const {
     std::string text = std::string(yearText) + "-" + twoDigits(month) + "-" + twoDigits(day) + " " + twoDigits(hour) +
                        ":" + twoDigits(minute) + ":" + twoDigits(second);
     if (microsecond != 0) {
-        char fraction[8];
+        char fraction[16];  // room for any unsigned, as the compiler counts
         std::snprintf(fraction, sizeof fraction, ".%06u", microsecond);
         text += fraction;
     }

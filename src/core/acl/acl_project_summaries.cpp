@@ -66,9 +66,14 @@ std::string AclProjectSummaries::formatFileSize(std::uint64_t bytes) {
 }
 
 std::string AclProjectSummaries::groupThousands(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return value < 0 ? "-" + digits : digits;
+    // Front to back: GCC's optimiser takes inserts into the middle for copies out of bounds.
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string text = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 std::string AclProjectSummaries::flowPropertiesText(const std::string& flowName, const nlohmann::ordered_json& document) {

@@ -35,7 +35,10 @@ std::string aclQuotedPath(std::string_view path) {
 
 std::string aclQuotedToken(std::string_view text) {
     // A quoted token stands on one command line.
-    return "\"" + config_text::replaceAll(withoutLineBreaks(text), "\"", "\"\"") + "\"";
+    std::string token = "\"";
+    token += config_text::replaceAll(withoutLineBreaks(text), "\"", "\"\"");
+    token += '"';
+    return token;
 }
 
 }  // namespace fernhollow::acl

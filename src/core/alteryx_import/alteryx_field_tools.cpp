@@ -77,7 +77,8 @@ SelectFields parseSelectFields(const std::optional<std::string>& configXml) {
     if (!configXml) return out;
     static const ConfigRegex entry(R"(<SelectField\s+([^>]*?)\s*/>)", true);
     static const ConfigRegex selected(R"re(selected="True")re", true);
-    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset);) {
+        offset = match->end;  // set first: GCC's optimiser misreads it in the loop's step
         const std::string attributes = *match->group(1);
         const auto field = AlteryxConfigReader::attributeValue(attributes, "field");
         if (!field || *field == "*Unknown") continue;

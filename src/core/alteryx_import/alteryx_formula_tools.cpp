@@ -40,7 +40,8 @@ std::vector<FormulaFieldEntry> parseFormulaFields(const std::optional<std::strin
     std::vector<FormulaFieldEntry> entries;
     if (!configXml) return entries;
     static const ConfigRegex entry(R"(<FormulaField\b([^>]*?)/?>)", true);
-    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset); offset = match->end) {
+    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset);) {
+        offset = match->end;  // set first: GCC's optimiser misreads it in the loop's step
         const std::string attributes = match->group(1).value_or(std::string());
         const auto name = AlteryxConfigReader::attributeValue(attributes, "field");
         if (!name || config_text::isBlank(*name)) continue;

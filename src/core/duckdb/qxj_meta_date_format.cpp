@@ -11,7 +11,7 @@ namespace {
 using config_text::trim;
 
 std::string formatLocal(const std::tm& local) {
-    char buffer[48];
+    char buffer[64];  // room for any int in each field, as the compiler counts
     std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min);
     return buffer;

@@ -203,8 +203,9 @@ struct ResultHasher::State {
     void digest(const std::string& bytes) {
         if (!bytes.empty()) EVP_DigestUpdate(sha, bytes.data(), bytes.size());
     }
-    // Hands a full buffer to the worker and returns an empty one with its capacity kept.
-    std::string hand(std::string bytes) {
+    // Hands a full buffer to the worker and leaves an empty one in its place, its capacity kept.
+    // Swapped, never moved or returned: GCC's optimiser takes those moves for copies out of bounds.
+    void hand(std::string& buffer) {
         std::unique_lock start(mutex);  // the writer threads hand over texts too
         if (!worker.joinable()) {
             worker = std::thread([this] {
@@ -223,18 +224,17 @@ struct ResultHasher::State {
             });
         }
         start.unlock();
-        std::string fresh;
         {
             std::lock_guard lock(mutex);
-            pending.push_back(std::move(bytes));
+            pending.emplace_back();
+            pending.back().swap(buffer);
             if (!spare.empty()) {
-                fresh = std::move(spare.back());
+                buffer.swap(spare.back());
                 spare.pop_back();
             }
         }
         ready.notify_one();
-        if (fresh.capacity() < kFlushBytes) fresh.reserve(kFlushBytes + 4096);
-        return fresh;
+        if (buffer.capacity() < kFlushBytes) buffer.reserve(kFlushBytes + 4096);
     }
     // Waits until everything handed over is digested.
     void drain() {
@@ -292,7 +292,8 @@ struct ResultHasher::State {
                 std::string ready = std::move(next->second);
                 written.erase(next);
                 ++handed;
-                text = hand(std::move(ready));
+                hand(ready);
+                text.swap(ready);
             }
             writeDone.notify_all();
         }
@@ -359,9 +360,7 @@ void ResultHasher::startRow() {
 void ResultHasher::endRow() {
     buffer_ += '}';
     ++rows_;
-    if (buffer_.size() >= kFlushBytes) {
-        buffer_ = state_->hand(std::move(buffer_));
-    }
+    if (buffer_.size() >= kFlushBytes) state_->hand(buffer_);
 }
 
 void ResultHasher::add(const DbRow& row) {
@@ -387,14 +386,14 @@ void ResultHasher::block(const DbRowBlock& block) {
     }
     // Large results: later chunks are written out on other threads while DuckDB delivers the next.
     if (rows_ >= kRowsBeforeParallelText) {
-        if (!buffer_.empty()) buffer_ = state_->hand(std::move(buffer_));
+        if (!buffer_.empty()) state_->hand(buffer_);
         state_->submit(block, rows_ == 0);
         rows_ += static_cast<int64_t>(block.rowCount());
         return;
     }
     writeBlockText(state_->layout(block), state_->memberKeys, block, rows_ == 0, buffer_);
     rows_ += static_cast<int64_t>(block.rowCount());
-    if (buffer_.size() >= kFlushBytes) buffer_ = state_->hand(std::move(buffer_));
+    if (buffer_.size() >= kFlushBytes) state_->hand(buffer_);
 }
 
 std::optional<std::string> ResultHasher::finish() {

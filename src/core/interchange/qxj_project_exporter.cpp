@@ -191,8 +191,13 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
 // A free name for the file being written, beside the chosen one.
 fs::path workingPathFor(const fs::path& target) {
     for (int n = 0;; ++n) {
-        fs::path candidate = target.parent_path() / ("." + target.filename().string() + ".export-" +
-                                                     std::to_string(::getpid()) + "-" + std::to_string(n));
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".export-";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(n);
+        fs::path candidate = target.parent_path() / name;
         std::error_code ec;
         if (!fs::exists(candidate, ec) && !fs::exists(candidate.string() + ".wal", ec)) return candidate;
     }

@@ -14,7 +14,11 @@ std::string sanitizeForDuckDbSqlLiteral(const std::string& text) {
 }
 
 std::string duckDbSqlStringLiteral(const std::string& text) {
-    return "'" + sanitizeForDuckDbSqlLiteral(text) + "'";
+    // Appended, not "'" + ...: GCC's optimiser takes that insert at the front for an impossible copy.
+    std::string literal = "'";
+    literal += sanitizeForDuckDbSqlLiteral(text);
+    literal += '\'';
+    return literal;
 }
 
 bool isWellFormedDoubleQuotedIdentifier(const std::string& text) {

@@ -54,7 +54,10 @@ std::string quoteFlowVariableName(const std::string& variableName, const std::st
 }
 
 std::string duckDbSingleQuotedPath(const std::string& path) {
-    return "'" + gentext::replaceAll(gentext::forwardSlashes(path), "'", "''") + "'";
+    std::string quoted = "'";
+    quoted += gentext::replaceAll(gentext::forwardSlashes(path), "'", "''");
+    quoted += '\'';
+    return quoted;
 }
 
 std::string duckDbPathPartFromVariable(const std::string& placeholder) {

@@ -101,12 +101,8 @@ FlowWorkspaceView* FlowWorkspaceView::install(MainWindow& window, FlowModel& mod
     // A visualization dropped from the sidebar is read on the database worker before it is placed.
     canvas->setVisualizationLoader([&window, canvas](const std::string& id,
                                                      std::function<void(std::optional<VisualizationRecord>)> done) {
-        const std::string path = window.pageState().projectDbPath().value_or("");
-        window.databaseWorker().post<std::optional<VisualizationRecord>>(
-            [path, id](DuckDbManager& db) {
-                const auto held = db.holdProject(path);
-                return VisualizationRepository::loadById(db, id);
-            },
+        window.databaseWorker().postRead<std::optional<VisualizationRecord>>(
+            [id](DuckDbManager& db) { return VisualizationRepository::loadById(db, id); },
             canvas, done,
             [done](const DatabaseError& error) {
                 std::cerr << "Could not preload visualization for flow drop: " << error.message << "\n";

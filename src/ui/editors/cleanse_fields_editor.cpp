@@ -498,13 +498,11 @@ private:
         const CleanseFieldConfig* entry = state_.current();
         const std::string field = entry->sourceFieldName;
         const bool timestamp = CleanseFieldType::baseType(entry->outputFieldType) == "TIMESTAMP";
-        const std::string path = *samplePath_;
         const std::string table = *sampleTable_;
         suggesting_ = true;
         updateDatePanel();
-        opening_.database()->post<std::vector<std::string>>(
-            [path, table, field](DuckDbManager& manager) {
-                const auto held = manager.holdProject(path);
+        opening_.database()->postRead<std::vector<std::string>>(
+            [table, field](DuckDbManager& manager) {
                 std::vector<std::string> samples;
                 for (const DbRow& row : manager.query(parse_date_helper::sampleSql(table, field))) {
                     samples.push_back(dbValueText(row.value(0)));

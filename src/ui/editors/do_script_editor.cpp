@@ -53,7 +53,7 @@ QDialog* openDoScriptEditor(TaskOpening& opening) {
             error->setText("No Fernhollow project open. Open a .qxj project first.");
             error->show();
         } else if (DatabaseWorker* worker = opening.database()) {
-            worker->post<std::vector<std::string>>(
+            worker->postRead<std::vector<std::string>>(
                 [](DuckDbManager& db) { return MetaItemRows::names(db, kSqlScriptItems); }, box,
                 [offer](std::vector<std::string> names) {
                     std::vector<std::string> trimmed;

@@ -133,12 +133,8 @@ private:
             return;
         }
         startLoadingTables();
-        const std::string project = *path;
-        opening_.database()->post<std::vector<std::string>>(
-            [project](DuckDbManager& manager) {
-                const auto held = manager.holdProject(project);
-                return open_table_fields::tableNamesFromRows(manager.query("SHOW TABLES"));
-            },
+        opening_.database()->postRead<std::vector<std::string>>(
+            [](DuckDbManager& manager) { return open_table_fields::tableNamesFromRows(manager.query("SHOW TABLES")); },
             this, [this](std::vector<std::string> names) { tablesLoaded(std::move(names)); },
             [this](const DatabaseError& error) { fail("Error loading tables: " + QString::fromStdString(error.message)); });
     }
@@ -174,10 +170,8 @@ private:
             });
             return;
         }
-        const std::string project = *opening_.request().projectDatabasePath;
-        opening_.database()->post<FieldList>(
-            [project, table](DuckDbManager& manager) {
-                const auto held = manager.holdProject(project);
+        opening_.database()->postRead<FieldList>(
+            [table](DuckDbManager& manager) {
                 // A table that is gone has no fields.
                 return open_table_fields::loadTableFields([&manager](const std::string& sql) { return manager.query(sql); },
                                                           table);

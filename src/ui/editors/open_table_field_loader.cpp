@@ -28,11 +28,9 @@ void OpenTableFieldLoader::load(const std::string& taskId) {
         return;
     }
     const std::string table = task->inputData;
-    const std::string path = *project;
-    window_.databaseWorker().post<FieldList>(
-        [path, table](DuckDbManager& manager) {
-            // Runs after what was queued before it, a closing or switch of the project too.
-            const auto held = manager.holdProject(path);
+    // Runs after what was queued before it, a closing or switch of the project too.
+    window_.databaseWorker().postRead<FieldList>(
+        [table](DuckDbManager& manager) {
             return open_table_fields::fieldsFromDescribeRows(manager.query(open_table_fields::describeSql(table)));
         },
         this, [this, taskId, table](FieldList fields) { apply(taskId, table, std::move(fields)); },

@@ -66,7 +66,7 @@ QDialog* openVisualizationEditor(TaskOpening& opening) {
     if (upstreamIncomplete && !source.empty() && !args.dbPath.empty()) {
         auto* editor = dialog->findChild<CreateVisualizationDialog*>();
         const std::string path = args.dbPath;
-        opening.database()->post<bool>(
+        opening.database()->postRead<bool>(
             [path, source](DuckDbManager& db) { return viz_queries::tableExists(db, path, source); }, editor,
             [editor](bool exists) { editor->setDataOutdated(exists); });
     }

@@ -35,15 +35,11 @@ namespace fernhollow::ui {
 namespace {
 
 
-DbRows readVariables(DuckDbManager& manager, const std::string& path) {
-    const auto held = manager.holdProject(path);
-    return manager.query("SELECT * FROM duckdb_variables()");
-}
+DbRows readVariables(DuckDbManager& manager) { return manager.query("SELECT * FROM duckdb_variables()"); }
 
 }  // namespace
 
-DuckDbVariableInsertPicker::DuckDbVariableInsertPicker(DatabaseWorker& database, const std::string& projectPath,
-                                                       QWidget* parent)
+DuckDbVariableInsertPicker::DuckDbVariableInsertPicker(DatabaseWorker& database, QWidget* parent)
     : QDialog(parent) {
     setObjectName("duckDbVariableInsertPicker");
     setWindowTitle("Insert variable");
@@ -71,8 +67,7 @@ DuckDbVariableInsertPicker::DuckDbVariableInsertPicker(DatabaseWorker& database,
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { pickRow(list_->row(item)); });
     search_->setFocus();
     rebuild();
-    database.post<DbRows>(
-        [projectPath](DuckDbManager& manager) { return readVariables(manager, projectPath); }, this,
+    database.postRead<DbRows>(readVariables, this,
         [this](DbRows rows) {
             entries_ = session_variables::pickerEntries(rows);
             loading_ = false;
@@ -128,7 +123,7 @@ DuckDbVariableF2Scope::DuckDbVariableF2Scope(QWidget* field, DatabaseWorker* dat
 
 void DuckDbVariableF2Scope::open() {
     if (projectPath_.empty() || !database_) return;
-    auto* picker = new DuckDbVariableInsertPicker(*database_, projectPath_, field_->window());
+    auto* picker = new DuckDbVariableInsertPicker(*database_, field_->window());
     QPointer<QWidget> field = field_;
     connect(picker, &DuckDbVariableInsertPicker::picked, this, [field](const QString& text) {
         if (field && !text.isEmpty()) insertAtCursor(TextFieldAccess(field), text);
@@ -230,12 +225,11 @@ void DuckDbVariablesDialog::setBusy(bool busy) {
 void DuckDbVariablesDialog::resetAll() {
     if (rows_.empty()) return;
     setBusy(true);
-    const std::string path = projectPath_;
-    database_.post<std::pair<std::vector<std::string>, DbRows>>(
-        [path](DuckDbManager& manager) {
+    database_.postRead<std::pair<std::vector<std::string>, DbRows>>(
+        [](DuckDbManager& manager) {
             std::vector<std::string> failures;
             std::set<std::string> done;
-            for (const auto& row : session_variables::plainRows(readVariables(manager, path))) {
+            for (const auto& row : session_variables::plainRows(readVariables(manager))) {
                 if (!done.insert(config_text::toLower(row.name)).second) continue;
                 try {
                     manager.execute(session_variables::resetVariableSql(row.name));
@@ -243,7 +237,7 @@ void DuckDbVariablesDialog::resetAll() {
                     failures.push_back(row.name + ": " + error.what());
                 }
             }
-            return std::make_pair(failures, readVariables(manager, path));
+            return std::make_pair(failures, readVariables(manager));
         },
         this,
         [this](std::pair<std::vector<std::string>, DbRows> result) {
@@ -393,8 +387,7 @@ void showDuckDbVariablesDialog(QWidget* parent, DatabaseWorker& database, const 
                                DuckDbVariablesDialog::Options options, std::function<void(const QString&)> onError) {
     if (projectPath.empty()) return;
     QPointer<QWidget> owner = parent;
-    database.post<DbRows>(
-        [projectPath](DuckDbManager& manager) { return readVariables(manager, projectPath); }, parent,
+    database.postRead<DbRows>(readVariables, parent,
         [owner, &database, projectPath, options](DbRows rows) {
             if (!owner) return;
             auto* dialog = new DuckDbVariablesDialog(database, projectPath, session_variables::plainRows(rows), options, owner);

@@ -24,7 +24,7 @@ class OutsideClickCloser;
 class DuckDbVariableInsertPicker : public QDialog {
     Q_OBJECT
 public:
-    DuckDbVariableInsertPicker(DatabaseWorker& database, const std::string& projectPath, QWidget* parent = nullptr);
+    explicit DuckDbVariableInsertPicker(DatabaseWorker& database, QWidget* parent = nullptr);
     QLineEdit* searchField() const { return search_; }
     QListWidget* list() const { return list_; }
     void pickRow(int row);

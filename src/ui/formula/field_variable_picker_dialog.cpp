@@ -84,12 +84,8 @@ FieldVariablePickerDialog::FieldVariablePickerDialog(FieldVariableContext contex
 void FieldVariablePickerDialog::loadSession() {
     loading_ = true;
     rebuild();
-    const std::string path = *context_.sessionPath();
-    context_.database->post<DbRows>(
-        [path](DuckDbManager& manager) {
-            const auto held = manager.holdProject(path);
-            return manager.query("SELECT * FROM duckdb_variables()");
-        },
+    context_.database->postRead<DbRows>(
+        [](DuckDbManager& manager) { return manager.query("SELECT * FROM duckdb_variables()"); },
         this,
         [this](DbRows rows) {
             session_ = FormulaAutocompleteSource::splitSessionVariableRows(rows);

@@ -291,12 +291,8 @@ void FormulaRichField::loadSessionVariables() {
     const auto path = context_.sessionPath();
     if (!path) return;
     loading_ = true;
-    context_.database->post<DbRows>(
-        [path = *path](DuckDbManager& manager) {
-            // The project may have been closed or switched since this was queued.
-            const auto held = manager.holdProject(path);
-            return manager.query("SELECT * FROM duckdb_variables()");
-        },
+    context_.database->postRead<DbRows>(
+        [](DuckDbManager& manager) { return manager.query("SELECT * FROM duckdb_variables()"); },
         this,
         [this](DbRows rows) {
             loading_ = false;

@@ -107,12 +107,10 @@ void ParseToDateDialog::runSuggest() {
     }
     suggesting_ = true;
     refresh();
-    const std::string path = config_text::trim(*dbPath_);
     const std::string sql = parse_date_helper::sampleSql(config_text::trim(*table_), *fieldName_);
-    database_->post<std::vector<std::string>>(
-        [path, sql](DuckDbManager& manager) {
+    database_->postRead<std::vector<std::string>>(
+        [sql](DuckDbManager& manager) {
             std::vector<std::string> samples;
-            const auto held = manager.holdProject(path);
             try {
                 for (const DbRow& row : manager.query(sql)) samples.push_back(dbValueText(row.value(0)));
             } catch (const std::exception&) {

@@ -297,12 +297,8 @@ void FlowFileController::withOpenTableFields(const std::vector<AnalyticsTask>& t
                                              std::function<void(std::function<void(AnalyticsTask&)>)> ready) {
     const std::vector<std::string> tables = openTableNames(tasks);
     if (!worker_ || !state_.projectDbPath() || tables.empty()) return ready(loaderFrom(TableFields{}));
-    const std::string path = *state_.projectDbPath();
-    worker_->post<TableFields>(
-        [path, tables](DuckDbManager& manager) {
-            const auto held = manager.holdProject(path);
-            return readTableFields(manager, tables);
-        },
+    worker_->postRead<TableFields>(
+        [tables](DuckDbManager& manager) { return readTableFields(manager, tables); },
         this, [ready](TableFields fields) { ready(loaderFrom(fields)); },
         [ready](const DatabaseError&) { ready(loaderFrom(TableFields{})); });
 }
@@ -335,9 +331,8 @@ void FlowFileController::withStoredRuns(std::vector<AnalyticsTask> tasks, const 
     }
     const std::string path = *state_.projectDbPath();
     auto unchanged = std::make_shared<std::vector<AnalyticsTask>>(tasks);
-    worker_->post<std::vector<AnalyticsTask>>(
+    worker_->postRead<std::vector<AnalyticsTask>>(
         [path, tasks = std::move(tasks), connectors, flowId](DuckDbManager& manager) mutable {
-            const auto held = manager.holdProject(path);
             StoredRunStates::restore(manager, tasks, connectors, flowId, path);
             return std::move(tasks);
         },
@@ -364,14 +359,10 @@ void FlowFileController::loadFlowFromProject(const std::string& flowId, std::fun
         std::string name;
         std::string json;
     };
-    const std::string path = *state_.projectDbPath();
-    worker_->post<Stored>(
-        [path, flowId](DuckDbManager& manager) {
-            const auto rows = [&] {
-                const auto held = manager.holdProject(path);
-                return manager.query("SELECT name, flow_json FROM qxj_meta.flows WHERE flow_id = " +
-                                     duckDbSqlStringLiteral(flowId));
-            }();
+    worker_->postRead<Stored>(
+        [flowId](DuckDbManager& manager) {
+            const auto rows = manager.query("SELECT name, flow_json FROM qxj_meta.flows WHERE flow_id = " +
+                                            duckDbSqlStringLiteral(flowId));
             Stored stored;
             if (rows.empty()) return stored;
             stored.found = true;

@@ -32,7 +32,7 @@ void alignFlowVariablesWithProject(MainWindow& window, FlowModel& flow) {
     std::vector<AnalyticsTask> tasks = flow.tasks();
     std::vector<TaskConnection> connections = flow.connections();
     const std::string path = *state.projectDbPath();
-    window.databaseWorker().post<AlignedLists>(
+    window.databaseWorker().postRead<AlignedLists>(
         [tasks = std::move(tasks), connections = std::move(connections), path](DuckDbManager& db) mutable {
             FieldPropagationManager::refreshTaskScalarVariablesAligned(
                 tasks, connections, path,

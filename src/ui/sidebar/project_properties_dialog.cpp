@@ -211,7 +211,7 @@ void ProjectPropertiesDialog::refreshStats() {
     loading_ = true;
     error_->clear();
     showStats();
-    worker_.post<DatabaseSizeStats>(
+    worker_.postRead<DatabaseSizeStats>(
         [path = projectPath_](DuckDbManager& db) { return DatabaseSizeStatsReader::load(db, path); }, this,
         [this](DatabaseSizeStats stats) {
             stats_ = std::move(stats);

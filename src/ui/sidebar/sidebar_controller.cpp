@@ -291,7 +291,7 @@ void SidebarController::reload(std::function<void()> done) {
         emit reloaded();
         if (done) done();
     };
-    window_.databaseWorker().post<SidebarContents>(
+    window_.databaseWorker().postRead<SidebarContents>(
         [path](DuckDbManager& db) {
             SidebarContents loaded;
             const SidebarTables tables = SidebarTableLoader::loadSidebarTables(db, *path);
@@ -505,11 +505,8 @@ void SidebarController::runProjectOperation(ProjectOperation operation) {
 void SidebarController::showTableProperties(const std::string& table) {
     if (!requireProject()) return;
     const auto path = *window_.pageState().projectDbPath();
-    window_.databaseWorker().post<TablePropertiesData>(
-        [path, table](DuckDbManager& db) {
-            const auto held = db.holdProject(path);
-            return TablePropertiesDialog::load(db, table);
-        },
+    window_.databaseWorker().postRead<TablePropertiesData>(
+        [table](DuckDbManager& db) { return TablePropertiesDialog::load(db, table); },
         this,
         [this, path, table](TablePropertiesData data) {
             auto* dialog = new TablePropertiesDialog(std::move(data), path, window_.databaseWorker(), view_->window());
@@ -569,11 +566,8 @@ void SidebarController::showItemProperties(const MetaItemKind& kind, const Sideb
                                            const QString& notFound, const QString& loadErrorPrefix) {
     if (item.id.empty() || !requireProject()) return;
     const auto path = *window_.pageState().projectDbPath();
-    window_.databaseWorker().post<std::optional<MetaItemProperties>>(
-        [path, kind, id = item.id](DuckDbManager& db) {
-            const auto held = db.holdProject(path);
-            return MetaItemRows::loadProperties(db, kind, id);
-        },
+    window_.databaseWorker().postRead<std::optional<MetaItemProperties>>(
+        [kind, id = item.id](DuckDbManager& db) { return MetaItemRows::loadProperties(db, kind, id); },
         this,
         [this, path, kind, title, notFound](std::optional<MetaItemProperties> properties) {
             if (!properties) {

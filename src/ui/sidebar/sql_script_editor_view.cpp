@@ -133,13 +133,9 @@ void SqlScriptEditorView::load() {
         loading_ = false;
         pages_->setCurrentIndex(1);
     };
-    const std::string path = *dbPath_;
     const std::string id = scriptId_;
-    worker_.post<std::optional<StoredSqlScript>>(
-        [path, id](DuckDbManager& db) {
-            const auto held = db.holdProject(path);
-            return SqlScriptStore::loadScript(db, id);
-        },
+    worker_.postRead<std::optional<StoredSqlScript>>(
+        [id](DuckDbManager& db) { return SqlScriptStore::loadScript(db, id); },
         this, finish, [finish](const DatabaseError&) { finish(std::nullopt); });
 }
 

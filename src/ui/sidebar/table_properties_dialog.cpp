@@ -261,14 +261,10 @@ void TablePropertiesDialog::editColumn(int row) {
         if (i != row) others.push_back(columns_[static_cast<size_t>(i)].newName);
     }
     const std::string table = data_.tableName;
-    const std::string path = dbPath_;
-    auto loader = [this, table, path](const std::string& column,
-                                      std::function<void(std::optional<std::vector<std::string>>)> done) {
-        worker_.post<std::vector<std::string>>(
-            [table, path, column](DuckDbManager& db) {
-                const auto held = db.holdProject(path);
-                return ColumnSamples::forTableColumn(db, column, table);
-            },
+    auto loader = [this, table](const std::string& column,
+                                std::function<void(std::optional<std::vector<std::string>>)> done) {
+        worker_.postRead<std::vector<std::string>>(
+            [table, column](DuckDbManager& db) { return ColumnSamples::forTableColumn(db, column, table); },
             this, [done](std::vector<std::string> samples) { done(std::move(samples)); },
             [done](const DatabaseError&) { done(std::nullopt); });
     };

@@ -24,7 +24,7 @@ AdhocJoinEditor* AdhocJoinEditor::create(const std::vector<std::string>& tables,
     // The editor guards its own lifetime; the worker's answer is dropped once the frame is gone.
     pick->loadFields = [editor, &worker, dbPath](const std::string& table, std::function<void(FieldList)> loaded,
                                                  std::function<void(const std::string&)> failed) {
-        worker.post<FieldList>(
+        worker.postRead<FieldList>(
             [dbPath, table](DuckDbManager& db) { return ViewTablesAdhoc::describeTableFields(db, dbPath, table); },
             editor, std::move(loaded), [failed](const DatabaseError& error) { failed(error.message); });
     };

@@ -338,11 +338,8 @@ void AiExplorerView::submitQuery() {
     }
     const ChatSettings chat = settings.toChatSettings();
     QPointer<AiExplorerView> self(this);
-    window_.databaseWorker().post<std::string>(
-        [db = *path, tables, scripts](DuckDbManager& manager) {
-            const auto held = manager.holdProject(db);
-            return AiExplorerSql::contextBlock(manager, tables, scripts);
-        },
+    window_.databaseWorker().postRead<std::string>(
+        [tables, scripts](DuckDbManager& manager) { return AiExplorerSql::contextBlock(manager, tables, scripts); },
         this,
         [self, request, prompt, chat](std::string context) {
             if (!self || request != self->request_) return;
@@ -401,9 +398,8 @@ void AiExplorerView::runPreview(const std::string& text, bool fromUserRerun) {
     const std::string normalized = AiExplorerSql::normalizeSqlForExecution(text);
     const std::string preview = AiExplorerSql::previewSql(normalized);
     refresh();
-    window_.databaseWorker().post<DbRows>(
-        [db = *path, normalized, preview](DuckDbManager& manager) {
-            const auto held = manager.holdProject(db);
+    window_.databaseWorker().postRead<DbRows>(
+        [normalized, preview](DuckDbManager& manager) {
             requireSingleSelect(manager, normalized);
             if (const auto denied = InterpreterPolicy::interpreterCommandPolicyError(preview, statementTypeProbe(manager)))
                 throw std::runtime_error(*denied);

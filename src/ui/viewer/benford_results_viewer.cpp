@@ -259,11 +259,8 @@ void BenfordResultsViewer::showForTable(MainWindow& window, const std::string& t
         return;
     }
     QPointer<MainWindow> guard(&window);
-    window.databaseWorker().post<std::optional<BenfordTableInfo>>(
-        [path = *window.pageState().projectDbPath(), table](DuckDbManager& db) {
-            const auto held = db.holdProject(path);
-            return TableMetadataRegistry::benfordInfoForTable(db, table);
-        },
+    window.databaseWorker().postRead<std::optional<BenfordTableInfo>>(
+        [table](DuckDbManager& db) { return TableMetadataRegistry::benfordInfoForTable(db, table); },
         &window,
         [guard](std::optional<BenfordTableInfo> info) {
             if (!guard) return;
@@ -286,7 +283,7 @@ void BenfordResultsViewer::show(MainWindow& window, int leadingDigits, const std
     const auto path = window.pageState().projectDbPath();
     if (!path) return;
     QPointer<MainWindow> guard(&window);
-    window.databaseWorker().post<BenfordResults>(
+    window.databaseWorker().postRead<BenfordResults>(
         [path = *path, leadingDigits, resultsTable, analyzedField, sourceTable, fromTask](DuckDbManager& db) {
             BenfordResults results = BenfordResults::load(db, path, leadingDigits, resultsTable, analyzedField, sourceTable);
             results.fromTask = fromTask;

@@ -24,9 +24,18 @@ std::string fixed(double magnitude, int decimals, bool grouped) {
         while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
     }
     if (grouped) {
-        for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3) text.insert(static_cast<size_t>(at), ",");
+        // Front to back: GCC's optimiser takes inserts into the middle for copies out of bounds.
+        std::string digits;
+        digits.swap(text);
+        for (size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+            text += digits[i];
+        }
     }
-    return fraction.empty() ? text : text + "." + fraction;
+    if (fraction.empty()) return text;
+    text += '.';
+    text += fraction;
+    return text;
 }
 
 std::string compact(double magnitude) {

@@ -414,7 +414,7 @@ void CreateVisualizationDialog::loadAvailableTables() {
         refreshSource();
     };
     if (path.empty()) return fallback();
-    worker_.post<std::vector<std::string>>(
+    worker_.postRead<std::vector<std::string>>(
         [path](DuckDbManager& db) { return viz_queries::sidebarTables(db, path); }, this,
         [this](std::vector<std::string> tables) {
             state_.setAvailableTables(std::move(tables));
@@ -433,7 +433,7 @@ void CreateVisualizationDialog::loadFields(std::function<void()> done) {
     refresh(true);
     const std::string path = trim(state_.params().dbPath);
     const std::string table = state_.sourceTable();
-    worker_.post<std::optional<FieldList>>(
+    worker_.postRead<std::optional<FieldList>>(
         [path, table](DuckDbManager& db) { return viz_queries::fieldsIfTableExists(db, path, table); }, this,
         [this, done](std::optional<FieldList> fields) {
             const bool preview = fields ? state_.fieldsLoaded(std::move(*fields)) : state_.fieldsTableMissing();
@@ -497,7 +497,7 @@ void CreateVisualizationDialog::runPreview() {
     refresh();
     const VisualizationConfig config = state_.config();
     const bool scatter = config.chartType == VisualizationChartType::scatter;
-    worker_.post<viz_queries::PreviewData>(
+    worker_.postRead<viz_queries::PreviewData>(
         [path, config](DuckDbManager& db) { return viz_queries::runChartQuery(db, path, config); }, this,
         [this, generation, scatter](viz_queries::PreviewData data) {
             const bool applied = scatter ? state_.scatterPointsLoaded(generation, std::move(data.points))
@@ -550,7 +550,7 @@ void CreateVisualizationDialog::selectSourceTable(const std::string& table) {
         self->refreshSource();
     };
     const std::string path = trim(state_.params().dbPath);
-    worker_.post<std::optional<FieldList>>(
+    worker_.postRead<std::optional<FieldList>>(
         [path, table](DuckDbManager& db) { return viz_queries::fieldsIfTableExists(db, path, table); }, this,
         [this, table, end](std::optional<FieldList> fields) {
             if (!fields) {

@@ -78,7 +78,7 @@ void VisualizationLivePreview::load() {
     ++queries_;
     const std::string path = config_text::trim(dbPath_);
     const bool scatter = config.chartType == VisualizationChartType::scatter;
-    worker_.post<viz_queries::PreviewData>(
+    worker_.postRead<viz_queries::PreviewData>(
         [path, config](DuckDbManager& db) { return viz_queries::runChartQuery(db, path, config); }, this,
         [this, generation, scatter](viz_queries::PreviewData data) {
             if (generation != generation_) return;

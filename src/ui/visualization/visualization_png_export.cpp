@@ -41,7 +41,7 @@ void exportVisualizationPng(QWidget* parent, DatabaseWorker& worker, const Visua
             if (job.config.chartType != VisualizationChartType::scatter) {
                 return done(VisualizationPngExporter::saveToPath(job, *path, context));
             }
-            worker.post<VisualizationPngJob>(
+            worker.postRead<VisualizationPngJob>(
                 [job, dbPath](DuckDbManager& db) {
                     VisualizationPngJob fresh = job;
                     try {

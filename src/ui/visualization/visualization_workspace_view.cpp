@@ -92,7 +92,7 @@ void VisualizationWorkspaceView::openStored(const std::string& visualizationId) 
         return;
     }
     afterGuard("opening a visualization", [this, path = *path, visualizationId] {
-        window_.databaseWorker().post<std::optional<VisualizationRecord>>(
+        window_.databaseWorker().postRead<std::optional<VisualizationRecord>>(
             [path, visualizationId](DuckDbManager& db) { return viz_queries::loadRecord(db, path, visualizationId); }, this,
             [this](std::optional<VisualizationRecord> record) {
                 if (!record) {

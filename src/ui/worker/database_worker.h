@@ -67,7 +67,8 @@ public:
     // A read of the project the user holds as it is posted: `work` runs with that project held, so
     // it is neither closed nor switched under it. When the user holds none, or the project was
     // closed or switched before the read ran, there is nothing to do: `work`, `done` and `failed`
-    // are not called, and no project is opened or closed for it.
+    // are not called, and no project is opened or closed for it. The window's background reads of
+    // the user's project go through here rather than naming a project of their own.
     template <class R>
     void postRead(std::function<R(DuckDbManager&)> work, QObject* context, std::function<void(R)> done,
                   std::function<void(const DatabaseError&)> failed = {});

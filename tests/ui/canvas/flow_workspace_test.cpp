@@ -1,6 +1,9 @@
 #include "ui/canvas/flow_workspace_view.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -9,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "support/ui_screenshots.h"
 #include "support/gtest_qtry.h"
+#include "support/queued_project_moves.h"
+#include "support/test_support.h"
+#include "ui/canvas/flow_payload.h"
 #include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/task_ribbon.h"
@@ -99,6 +106,55 @@ TEST(FlowWorkspaceTest, TheFlowViewShowsTheRibbonAndCanvasAndTakesAutoLayout) {
     window.setWorkspaceView(UiViewMode::ViewFlow, nullptr);
     EXPECT_FALSE(layout->isEnabled());
     EXPECT_FALSE(window.actions().action(ShellCommand::deleteAll)->isEnabled());
+}
+
+
+// A visualization dropped from the sidebar is read on the database worker before it is placed. A
+// read that finds the project closed or switched before it ran reads nothing, places nothing,
+// and opens or closes no project.
+TEST(FlowWorkspaceTest, AVisualizationReadQueuedBehindACloseOrASwitchPlacesNothingAndMovesNoProject) {
+    for (const auto& move : fernhollow::testing::kQueuedMoves) {
+        SCOPED_TRACE(move.name);
+        fernhollow::testing::TempDir dir;
+        const std::string path = (dir / "charts.qxj").string();
+        DuckDbManager db;
+        db.openProject(path);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(db);
+        FlowModel model;
+        MainWindow window(db);
+        window.resize(1280, 820);
+        FlowWorkspaceView* flow = FlowWorkspaceView::install(window, model);
+        window.pageState().resetForMode(AppMode::Fernhollow);
+        window.pageState().setProject(path);
+        window.pageState().setCurrentFlow(std::string("1"), std::string("Charts"));
+        window.pageState().setViewMode(UiViewMode::ViewFlow);
+        window.showMainPage();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        fernhollow::testing::QueuedProjectMove queued(window.databaseWorker(), move, (dir / "other.qxj").string());
+        const nlohmann::ordered_json payload = {
+            {"type", "Visualization"}, {"visualizationId", "1"}, {"visualizationName", "Stored chart"}};
+        std::unique_ptr<QMimeData> mime(FlowPayload::toMime(payload, QPoint(0, 0)));
+        QWidget* viewport = flow->canvas()->viewport();
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent over(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &over);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        queued.expectProjectAsMoved();
+        QApplication::processEvents();
+        EXPECT_TRUE(model.tasks().empty());
+        // With the project held again the same drop is read and placed.
+        fernhollow::testing::QueuedProjectMove::reopen(db, path);
+        QApplication::sendEvent(viewport, &enter);
+        QApplication::sendEvent(viewport, &over);
+        QApplication::sendEvent(viewport, &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(model.tasks().size(), size_t{1}, 10000);
+        db.closeProject();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "../editors/editor_test_flow.h"
+#include "support/queued_project_moves.h"
 #include "ui/formula/field_variable_picker_dialog.h"
 #include "ui/formula/formula_expression_field.h"
 #include "ui/formula/formula_rich_field.h"
@@ -510,6 +512,81 @@ TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {
     EXPECT_EQ(total->config(), "fields:AMOUNT;break:;presort:1");
     EXPECT_TRUE(label->isElided());
     EXPECT_EQ(label->toolTip(), label->fullText());
+}
+
+// The formula screens read the user's project on the database worker: the session variables of
+// the picker, the suggestions and the variables dialogs, and the samples of parse-to-date. A read
+// that finds the project closed or switched before it ran reads nothing, opens nothing and closes
+// nothing.
+using fernhollow::testing::kQueuedMoves;
+using fernhollow::testing::QueuedProjectMove;
+
+FieldVariableContext sessionScope(EditorProject& project) {
+    return {{AclField("moved", "Numeric", 1, 10)}, {}, project.path, false, project.worker.get()};
+}
+
+// Starts the read; the probe then tells whether anything of a project came back.
+struct FormulaRead {
+    const char* name;
+    std::function<std::function<bool()>(EditorProject&, Host&)> start;
+};
+
+TEST(FormulaProjectReads, AReadQueuedBehindACloseOrASwitchReadsNothingAndMovesNoProject) {
+    const FormulaRead reads[] = {
+        {"field and variable picker",
+         [](EditorProject& project, Host& host) -> std::function<bool()> {
+             auto* field = new QLineEdit;
+             host.layout->addWidget(field);
+             auto* scope = new FieldVariableF2Scope(field, sessionScope(project), true, false);
+             QPointer<FieldVariablePickerDialog> picker = scope->openPicker(true);
+             return [picker] { return !picker || picker->shownInsertTexts().contains("{{moved}}"); };
+         }},
+        {"formula suggestions",
+         [](EditorProject& project, Host& host) -> std::function<bool()> {
+             auto* rich = new FormulaRichField(sessionScope(project), {});
+             host.layout->addWidget(rich);
+             return [] { return false; };  // nothing of its own to show; the project's state tells
+         }},
+        {"parse to date",
+         [](EditorProject& project, Host& host) -> std::function<bool()> {
+             auto* dialog = new ParseToDateDialog({AclField("moved", "Character", 1, 10)}, project.worker.get(),
+                                                  project.path, std::string("moved"), &host.window);
+             dialog->open();
+             const QString sampling = dialog->statusText();
+             return [dialog = QPointer<ParseToDateDialog>(dialog), sampling] {
+                 return !dialog || dialog->statusText() != sampling;
+             };
+         }},
+        {"DuckDB variables dialog",
+         [](EditorProject& project, Host& host) -> std::function<bool()> {
+             showDuckDbVariablesDialog(&host.window, *project.worker, project.path);
+             return [] { return findVisible<DuckDbVariablesDialog>() != nullptr; };
+         }},
+        {"DuckDB variable insert picker",
+         [](EditorProject& project, Host& host) -> std::function<bool()> {
+             auto* field = new QLineEdit;
+             host.layout->addWidget(field);
+             new DuckDbVariableF2Scope(field, project.worker.get(), project.path);
+             field->setFocus();
+             QTest::keyClick(field, Qt::Key_F2);
+             QPointer<DuckDbVariableInsertPicker> picker = findVisible<DuckDbVariableInsertPicker>();
+             EXPECT_NE(picker, nullptr);
+             return [picker] { return !picker || picker->list()->count() > 0; };
+         }},
+    };
+    for (const auto& read : reads) {
+        for (const auto& move : kQueuedMoves) {
+            SCOPED_TRACE(std::string(read.name) + " behind a " + move.name);
+            EditorProject project;
+            // The page still holds the first project when the read is posted.
+            project.worker->setHeldProject([path = project.path] { return std::optional<std::string>(path); });
+            Host host;
+            QueuedProjectMove queued(*project.worker, move, (project.dir / "other.qxj").string());
+            const auto delivered = read.start(project, host);
+            queued.expectProjectAsMoved();
+            EXPECT_FALSE(delivered());
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/models/flow_task_entry.h"
 #include "core/page/every_kind_flow.h"
 #include "core/shell/main_page_state.h"
+#include "support/queued_project_moves.h"
 #include "support/test_support.h"
 #include "support/gtest_qtry.h"
 #include "ui/page/flow_file_controller.h"
@@ -223,6 +224,33 @@ TEST_F(PageFlowFilesTest, RefusedFlowFilesLeaveTheOpenFlowAndTheProjectAlone) {
     ASSERT_TRUE(save());
     EXPECT_EQ(scalar(path, "SELECT count(*) FROM qxj_meta.flows"), "2");
     EXPECT_NE(state.currentFlowId(), flowId);
+}
+
+
+// A stored flow is read on the database worker, with the fields of its tables and its stored runs.
+// A load that finds the project closed or switched before it ran reads nothing, changes nothing on
+// the canvas, and opens or closes no project.
+TEST_F(PageFlowFilesTest, ALoadQueuedBehindACloseOrASwitchReadsNothingAndMovesNoProject) {
+    worker.setHeldProject([this] { return state.projectDbPath(); });
+    const std::string table = add("Open Table", {100, 100});
+    model.editTask(table, [](AnalyticsTask& task) { task.inputData = "sales"; });
+    ASSERT_TRUE(save());
+    const std::string flowId = *state.currentFlowId();
+    for (const auto& move : testing::kQueuedMoves) {
+        SCOPED_TRACE(move.name);
+        testing::QueuedProjectMove::reopen(DuckDbManager::instance(), path);
+        model.restore(FlowState{});
+        std::optional<bool> result;
+        testing::QueuedProjectMove queued(worker, move, (dir / "other.qxj").string());
+        controller.loadFlowFromProject(flowId, [&](bool loaded) { result = loaded; });
+        queued.expectProjectAsMoved();
+        EXPECT_FALSE(result.has_value());
+        EXPECT_TRUE(model.tasks().empty());
+    }
+    // Held again, the same load reads the flow.
+    testing::QueuedProjectMove::reopen(DuckDbManager::instance(), path);
+    ASSERT_TRUE(load(flowId));
+    EXPECT_EQ(model.tasks().size(), 1u);
 }
 
 }  // namespace

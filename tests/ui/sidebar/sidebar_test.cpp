@@ -27,6 +27,7 @@
 #include "core/shell/main_page_state.h"
 #include "core/visualization/visualization_repository.h"
 #include "support/gtest_qtry.h"
+#include "support/queued_project_moves.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
 #include "ui/canvas/flow_payload.h"
@@ -679,6 +680,72 @@ TEST_F(SidebarOnPageTest, RenamingAScriptCarriesEveryReferenceAlong) {
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_TRUE(finished.front().front().toBool());
     EXPECT_EQ(scalar("SELECT n FROM prepared"), QStringLiteral("42"));
+}
+
+
+// The sidebar's reads of the project (its lists, a table's or a script's properties, a column's
+// samples) run on the database worker. One that finds the project closed or switched before it
+// ran reads nothing, opens nothing and closes nothing: no list reloads, no dialog opens.
+TEST_F(SidebarTest, AReadQueuedBehindACloseOrASwitchReadsNothingAndMovesNoProject) {
+    struct Read {
+        const char* name;
+        // Starts the read; the returned probe tells whether an answer came back.
+        std::function<std::function<bool()>()> start;
+    };
+    const Read reads[] = {
+        {"lists",
+         [this]() -> std::function<bool()> {
+             auto spy = std::make_shared<QSignalSpy>(controller, &SidebarController::reloaded);
+             controller->reload();
+             return [spy] { return spy->count() > 0; };
+         }},
+        {"table properties",
+         [this]() -> std::function<bool()> {
+             controller->showTableProperties("Ledger");
+             return [this] { return window->findChild<TablePropertiesDialog*>(QStringLiteral("tablePropertiesDialog")) != nullptr; };
+         }},
+        {"script properties",
+         [this]() -> std::function<bool()> {
+             SidebarItem script;
+             script.kind = SidebarItemKind::script;
+             script.id = "100";
+             script.name = "Monthly totals";
+             controller->showItemProperties(kSqlScriptItems, script, QStringLiteral("Script Properties"),
+                                            QStringLiteral("Script not found"), QStringLiteral("Error: "));
+             return [this] { return window->findChild<ItemPropertiesDialog*>(QStringLiteral("itemPropertiesDialog")) != nullptr; };
+         }},
+    };
+    const std::string other = (dir / "other.qxj").string();
+    for (const auto& read : reads) {
+        for (const auto& move : fernhollow::testing::kQueuedMoves) {
+            SCOPED_TRACE(std::string(read.name) + " behind a " + move.name);
+            fernhollow::testing::QueuedProjectMove queued(window->databaseWorker(), move, other);
+            const auto answered = read.start();
+            queued.expectProjectAsMoved();
+            EXPECT_FALSE(answered());
+            fernhollow::testing::QueuedProjectMove::reopen(db, path);
+        }
+    }
+
+    // A column's samples, asked from a properties dialog opened before the move.
+    for (const auto& move : fernhollow::testing::kQueuedMoves) {
+        SCOPED_TRACE(std::string("column samples behind a ") + move.name);
+        controller->showTableProperties("Ledger");
+        auto* dialog = waitForDialog<TablePropertiesDialog>(QStringLiteral("tablePropertiesDialog"));
+        ASSERT_NE(dialog, nullptr);
+        fernhollow::testing::QueuedProjectMove queued(window->databaseWorker(), move, other);
+        dialog->editColumn(3);
+        auto* edit = waitForDialog<EditColumnDialog>(QStringLiteral("editColumnDialog"));
+        ASSERT_NE(edit, nullptr);
+        edit->typeBox()->setCurrentIndex(2);
+        emit edit->typeBox()->activated(2);  // Date: the samples suggest the format
+        queued.expectProjectAsMoved();
+        EXPECT_TRUE(edit->isInferring());
+        edit->reject();
+        dialog->reject();
+        delete dialog;
+        fernhollow::testing::QueuedProjectMove::reopen(db, path);
+    }
 }
 
 }  // namespace
