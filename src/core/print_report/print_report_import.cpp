@@ -123,8 +123,10 @@ struct PrintReportImportRows {
     std::vector<PrintReportRow> rows;
 };
 
-// The rows the controller extracts, typed as the table writer takes them.
-PrintReportImportRows importRowsOf(const ReportReaderController& controller) {
+// The rows the controller extracts (or those a caller extracted already), typed as the table
+// writer takes them.
+PrintReportImportRows importRowsOf(const ReportReaderController& controller,
+                                   std::optional<std::vector<PrintReportRow>> extracted = std::nullopt) {
     // A repeated name is one column: the row holds the later field's value at the first's place.
     PrintReportImportRows read;
     std::vector<ImportColumn>& columns = read.columns;
@@ -136,7 +138,7 @@ PrintReportImportRows importRowsOf(const ReportReaderController& controller) {
         if (same != columns.end()) *same = std::move(column);
         else columns.push_back(std::move(column));
     }
-    read.rows = controller.extractedTableRows();
+    read.rows = extracted ? std::move(*extracted) : controller.extractedTableRows();
     // Dates and date-times go to the writer as text it reads without a format, so that a value
     // the field's format does not read still gets the fallback readings.
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -166,8 +168,9 @@ PrintReportImportRows readPrintReportImportRows(const std::string& definition, c
 
 }  // namespace
 
-PrintReportImportedRows printReportRowsAsImported(const ReportReaderController& controller) {
-    const PrintReportImportRows read = importRowsOf(controller);
+PrintReportImportedRows printReportRowsAsImported(const ReportReaderController& controller,
+                                                  std::vector<PrintReportRow> extracted) {
+    const PrintReportImportRows read = importRowsOf(controller, std::move(extracted));
     PrintReportImportedRows imported;
     for (const ImportColumn& column : read.columns) imported.names.push_back(column.name);
     imported.rows.reserve(read.rows.size());

@@ -7,11 +7,11 @@
 
 #include "core/duckdb/import_conversion_check.h"
 #include "core/importers/import_table_writer.h"
+#include "core/print_report/report_reader_controller.h"
 
 namespace fernhollow {
 
 class DuckDbManager;
-class ReportReaderController;
 
 // One output column of a stored definition, read without the report.
 struct PrintReportDataFieldDef {
@@ -40,7 +40,9 @@ struct PrintReportImportedRows {
     std::vector<std::string> names;
     std::vector<std::vector<PrintReportImportedCell>> rows;
 };
-PrintReportImportedRows printReportRowsAsImported(const ReportReaderController& controller);
+// `extracted` is what controller.extractedTableRows() gave, so the report is not read again.
+PrintReportImportedRows printReportRowsAsImported(const ReportReaderController& controller,
+                                                  std::vector<PrintReportRow> extracted);
 
 // Reads the whole report the definition names and loads one row per detail line into
 // main.<tableName>. The rows go through DuckDB's appender into a table built aside, which takes

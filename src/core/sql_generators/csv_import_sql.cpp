@@ -32,9 +32,6 @@ bool isDigits(const std::string& text) {
     return true;
 }
 
-// Always quoted, also a name that already starts with a quote: the file's header names are data.
-std::string sqlIdentifier(const std::string& name) { return sqlQuoteIdentifier(name); }
-
 int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
 
 // Wide enough for every DECIMAL(18, d) the import makes, and its twelve decimals show a rounded cast.
@@ -188,7 +185,7 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         const CsvColumnImportSpec& spec = columns[i];
         const std::string key = gentext::toLower(spec.typeKey);
         if (key == "ignore") continue;
-        const std::string column = sqlIdentifier(names[i]);
+        const std::string column = sqlQuoteIdentifier(names[i]);
         const bool typed = i < readerTyped.size() && readerTyped[i];
         const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
         const bool date = i < readerDates.size() && readerDates[i];
@@ -247,7 +244,7 @@ std::set<std::string> csvNamesTaken(const std::vector<std::string>& columns) {
 
 // `name`, or it with "_" added until it is free among `taken` in any case; it is taken then.
 std::string takeFreeCsvName(std::set<std::string>& taken, std::string name) {
-    while (!taken.insert(gentext::toLower(sqlIdentifier(name))).second) name += "_";
+    while (!taken.insert(gentext::toLower(sqlQuoteIdentifier(name))).second) name += "_";
     return name;
 }
 
@@ -301,7 +298,7 @@ std::string buildCreateOrReplaceTableFromCsvSql(const std::optional<std::vector<
                                                 int ignoreRows, const std::string& tableName,
                                                 const std::optional<std::string>& encoding, bool header,
                                                 std::size_t fileColumns, char quote) {
-    const std::string table = sqlIdentifier(tableName);
+    const std::string table = sqlQuoteIdentifier(tableName);
     if (!columns || columns->empty()) {
         return "CREATE OR REPLACE TABLE main." + table + " AS SELECT * FROM read_csv_auto(" +
                csvReaderHead(delimiter, path, ignoreRows, encoding, false, header, quote) + ")";
@@ -318,7 +315,7 @@ std::optional<std::string> buildCsvImportSqlTypedByReader(const std::vector<CsvC
     const std::vector<bool> readerTyped = readerTypedColumns(columns, samples);
     if (std::find(readerTyped.begin(), readerTyped.end(), true) == readerTyped.end()) return std::nullopt;
     return explicitCsvImportSql(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true),
-                                sqlIdentifier(tableName), readerTyped);
+                                sqlQuoteIdentifier(tableName), readerTyped);
 }
 
 CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec>& columns,
@@ -332,12 +329,12 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
     const ExplicitCsvImport parts = explicitCsvImportParts(
         columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote), readerTyped, fileColumns);
     CsvStagedImportSql out;
-    const std::string table = "main." + sqlIdentifier(tableName);
+    const std::string table = "main." + sqlQuoteIdentifier(tableName);
     // The side columns' names are free among the table's own.
     std::set<std::string> taken = csvNamesTaken(parts.columns);
     const auto freeName = [&taken, &out](const std::string& name) {
         out.madeColumns.push_back(takeFreeCsvName(taken, name));
-        return sqlIdentifier(out.madeColumns.back());
+        return sqlQuoteIdentifier(out.madeColumns.back());
     };
     // The cast runs once, in the inner select; the outer one keeps the text only where it was lost.
     std::string outer;
@@ -412,7 +409,7 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
     std::string lost;
     std::string rounded;
     const auto textOf = [&](const CsvCheckedColumn& checked) {
-        const std::string name = sqlIdentifier(
+        const std::string name = sqlQuoteIdentifier(
             takeFreeCsvName(taken, "fh_text_" + std::to_string(inner.size() - parts.items.size() + 1)));
         inner.push_back(checked.column + " AS " + name);
         return name;
@@ -435,7 +432,7 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
                    ") AND TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " + checked.column +
                    raise(checked);
     }
-    const std::string create = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n";
+    const std::string create = "CREATE OR REPLACE TABLE main." + sqlQuoteIdentifier(tableName) + " AS\nSELECT\n";
     if (lost.empty()) return create + parts.selectList + "FROM " + parts.reader;
     return create + csvSelectListOf(parts.columns) + "FROM (SELECT\n" + csvSelectListOf(inner) + "FROM " + parts.reader +
            ")\nWHERE CASE\n" + lost + rounded + "  ELSE true END";
@@ -551,7 +548,7 @@ std::optional<CsvStagedCreate> readCsvStagedCreateSql(const std::string& stateme
         std::size_t end = as + 4;
         const auto name = readQuotedName(item, end);
         if (!name || end != item.size()) return std::nullopt;
-        const std::string column = sqlIdentifier(*name);
+        const std::string column = sqlQuoteIdentifier(*name);
         if (auto check = checkedColumnOf(*name, column, item.substr(2, as - 2))) out.checked.push_back(std::move(*check));
     }
     return out;

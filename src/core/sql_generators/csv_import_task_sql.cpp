@@ -12,7 +12,9 @@ std::string csvImportTaskStageTable(const std::string& tableName) {
     return "temp.\"" + gentext::replaceAll("fh_csv_stage_" + tableName, "\"", "\"\"") + "\"";
 }
 
-std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel& task, const ImportDataSource& source) {
+std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel& task, const ImportDataSource& source,
+                                                        std::optional<bool> samePlaces,
+                                                        const std::optional<std::string>& readerPath) {
     if (task.availableFields.empty()) return std::nullopt;
     std::vector<CsvColumnImportSpec> specs;
     for (const AclField& field : task.availableFields) {
@@ -28,13 +30,16 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
     // read by place, as the wizard read it: the table gets the names the wizard showed, also for a
     // blank or repeated header. Otherwise the header names the columns.
     const bool byPlace = !source.csv.header ||
-                         csvSourceShape(source.path, source.csv, task.availableFields, source.tableName).samePlaces;
+                         (samePlaces ? *samePlaces
+                                     : csvSourceShape(source.path, source.csv, task.availableFields, source.tableName)
+                                           .samePlaces);
     for (std::size_t i = 0, spec = 0; byPlace && i < task.availableFields.size(); ++i) {
         if (task.availableFields[i].type != "Ignore") specs[spec++].position = static_cast<int>(i) + 1;
     }
     // The import reads the file the way its preview did.
     return buildCsvStagedImportSql(specs, {}, source.csv.delimiter,
-                                   gentext::forwardSlashes(csvFileForReader(source.path, source.csv.shape).path),
+                                   gentext::forwardSlashes(readerPath ? *readerPath
+                                                                      : csvFileForReader(source.path, source.csv.shape).path),
                                    source.csv.linesToSkip, source.tableName, std::nullopt,
                                    csvImportTaskStageTable(source.tableName), false, source.csv.header,
                                    byPlace && source.csv.header ? task.availableFields.size() : 0,

@@ -1,16 +1,13 @@
 #include "core/sql_generators/csv_source_shape.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
-
-namespace csv_import_preview_model_detail {
-std::string trimmedHeaderName(const std::string& text);
-}
 
 namespace {
 
@@ -29,10 +26,39 @@ std::ptrdiff_t placeOf(const std::vector<std::string>& names, const std::string&
 
 }  // namespace
 
+// A header name without the spaces around it, also no-break ones (a spreadsheet's padding).
+std::string trimmedHeaderName(const std::string& text) {
+    static const std::string noBreakSpace = "\xC2\xA0";
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    for (bool moved = true; moved && begin < end;) {
+        moved = false;
+        if (std::isspace(static_cast<unsigned char>(text[begin]))) {
+            ++begin;
+            moved = true;
+        } else if (text.compare(begin, noBreakSpace.size(), noBreakSpace) == 0) {
+            begin += noBreakSpace.size();
+            moved = true;
+        }
+    }
+    for (bool moved = true; moved && end > begin;) {
+        moved = false;
+        if (std::isspace(static_cast<unsigned char>(text[end - 1]))) {
+            --end;
+            moved = true;
+        } else if (end - begin >= noBreakSpace.size() &&
+                   text.compare(end - noBreakSpace.size(), noBreakSpace.size(), noBreakSpace) == 0) {
+            end -= noBreakSpace.size();
+            moved = true;
+        }
+    }
+    return text.substr(begin, end - begin);
+}
+
 std::vector<std::string> csvWizardColumnNames(const std::vector<std::string>& headerCells) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < headerCells.size(); ++i) {
-        const std::string name = csv_import_preview_model_detail::trimmedHeaderName(headerCells[i]);
+        const std::string name = trimmedHeaderName(headerCells[i]);
         names.push_back(name.empty() ? "Column " + std::to_string(i + 1) : name);
     }
     return names;
@@ -108,11 +134,7 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
         for (const AclField& field : saved) {
             lost |= field.type != "Ignore" && placeOf(now, config_text::trim(field.name)) < 0;
         }
-        if (lost) {
-            for (const std::string& change : csvColumnChanges(savedNames, now)) {
-                details += (details.empty() ? "" : "; ") + change;
-            }
-        }
+        if (lost) details = config_text::join(csvColumnChanges(savedNames, now), "; ");
     } else {
         shape.samePlaces = cells.size() == saved.size();
         if (!shape.samePlaces) {

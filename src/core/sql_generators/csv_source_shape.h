@@ -9,6 +9,8 @@
 
 namespace fernhollow {
 
+// A header name without the spaces around it, also no-break ones (a spreadsheet's padding).
+std::string trimmedHeaderName(const std::string& text);
 // The column names the wizard gives a CSV header: each cell trimmed, a blank one "Column <n>".
 std::vector<std::string> csvWizardColumnNames(const std::vector<std::string>& headerCells);
 

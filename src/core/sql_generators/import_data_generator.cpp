@@ -95,12 +95,11 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     std::optional<CsvStagedImportSql> staged;
     CsvReaderFile file;
     // A file whose columns changed since the task was saved is not read by the old places.
-    if (auto changed = csvSourceShape(source.path, source.csv, task.availableFields, source.tableName).message) {
-        throw SqlGenerationException(*changed);
-    }
+    const CsvSourceShape shape = csvSourceShape(source.path, source.csv, task.availableFields, source.tableName);
+    if (shape.message) throw SqlGenerationException(*shape.message);
     try {
         file = csvFileForReader(source.path, source.csv.shape);
-        staged = buildCsvImportTaskSql(task, source);
+        staged = buildCsvImportTaskSql(task, source, shape.samePlaces, file.path);
     } catch (const std::invalid_argument& error) {
         throw SqlGenerationException(error.what());
     } catch (const TextDecodingError& error) {

@@ -13,14 +13,13 @@ namespace fernhollow {
 
 namespace {
 
-std::string sqlIdentifier(const std::string& name) { return sqlQuoteIdentifier(name); }
 
 std::string pathLiteral(const std::string& path) { return duckDbFileReaderPathLiteral(gentext::forwardSlashes(path)); }
 
 int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
 
 std::string castExprForParquetColumn(const ParquetColumnImportSpec& spec) {
-    const std::string column = sqlIdentifier(spec.name);
+    const std::string column = sqlQuoteIdentifier(spec.name);
     const std::string key = gentext::toLower(spec.typeKey);
     if (key == "numeric") {
         return "TRY_CAST(TRY_CAST(" + column + " AS DOUBLE) AS DECIMAL(18, " +
@@ -45,7 +44,7 @@ std::string castExprForParquetColumn(const ParquetColumnImportSpec& spec) {
 std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vector<ParquetColumnImportSpec>>& specs,
                                                     const std::string& path, const std::string& tableName) {
     const std::string simple =
-        "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS SELECT * FROM read_parquet(" + pathLiteral(path) + ")";
+        "CREATE OR REPLACE TABLE main." + sqlQuoteIdentifier(tableName) + " AS SELECT * FROM read_parquet(" + pathLiteral(path) + ")";
     if (!specs || specs->empty()) return simple;
     std::vector<const ParquetColumnImportSpec*> kept;
     bool allKeep = true;
@@ -57,9 +56,9 @@ std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vec
     }
     if (kept.empty()) throw std::invalid_argument("Parquet import has no columns to import (all columns are Ignore).");
     if (allKeep && kept.size() == specs->size()) return simple;
-    std::string sql = "CREATE OR REPLACE TABLE main." + sqlIdentifier(tableName) + " AS\nSELECT\n";
+    std::string sql = "CREATE OR REPLACE TABLE main." + sqlQuoteIdentifier(tableName) + " AS\nSELECT\n";
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        sql += "  " + castExprForParquetColumn(*kept[i]) + " AS " + sqlIdentifier(kept[i]->name) +
+        sql += "  " + castExprForParquetColumn(*kept[i]) + " AS " + sqlQuoteIdentifier(kept[i]->name) +
                (i + 1 < kept.size() ? ",\n" : "\n");
     }
     return sql + "FROM read_parquet(" + pathLiteral(path) + ")";
@@ -72,7 +71,7 @@ ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<Parque
     for (const ParquetColumnImportSpec& spec : specs) {
         const std::string key = gentext::toLower(spec.typeKey);
         if (key != "numeric" && key != "date" && key != "datetime") continue;
-        const std::string text = "CAST(" + sqlIdentifier(spec.name) + " AS VARCHAR)";
+        const std::string text = "CAST(" + sqlQuoteIdentifier(spec.name) + " AS VARCHAR)";
         ConversionCheckColumn column{spec.name, text, castExprForParquetColumn(spec), std::nullopt};
         if (key == "numeric") column.exactExpr = "TRY_CAST(" + text + " AS DECIMAL(38, 12))";
         parts.columns.push_back(std::move(column));

@@ -313,7 +313,7 @@ void ReportReaderScreen::refreshPreview() {
     }
     // Cells show what the table will hold: a Number as its DECIMAL, a date as a date, and a text
     // that does not read as its type as the NULL it becomes, with the report's text beside it.
-    const PrintReportImportedRows imported = printReportRowsAsImported(controller_);
+    const PrintReportImportedRows imported = printReportRowsAsImported(controller_, rows);
     const auto columnOf = [&](const std::string& name) {
         return static_cast<std::size_t>(std::find(imported.names.begin(), imported.names.end(), name) - imported.names.begin());
     };

@@ -381,7 +381,7 @@ TEST_F(WizardTaskTablesTest, AParquetTaskComputesTheWizardsTableOnEveryRunAndRep
 // What the report reader shows for its rows, as the table will hold them: a line per row.
 std::string readerRowsText(const ReportReaderController& reader) {
     std::string out;
-    for (const auto& row : printReportRowsAsImported(reader).rows) {
+    for (const auto& row : printReportRowsAsImported(reader, reader.extractedTableRows()).rows) {
         for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + (row[i].text.empty() ? "NULL" : row[i].text);
         out += "\n";
     }

@@ -8,6 +8,7 @@
 
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_data_output_fields.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/written_number.h"
 #include "core/utils/config_text.h"
@@ -67,39 +68,6 @@ CsvPreviewColumnType fromKind(ImportColumnKind kind) {
 }
 
 }  // namespace
-
-namespace csv_import_preview_model_detail {
-
-// A header name without the spaces around it, also no-break ones (a spreadsheet's padding).
-std::string trimmedHeaderName(const std::string& text) {
-    static const std::string noBreakSpace = "\xC2\xA0";
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    for (bool moved = true; moved && begin < end;) {
-        moved = false;
-        if (std::isspace(static_cast<unsigned char>(text[begin]))) {
-            ++begin;
-            moved = true;
-        } else if (text.compare(begin, noBreakSpace.size(), noBreakSpace) == 0) {
-            begin += noBreakSpace.size();
-            moved = true;
-        }
-    }
-    for (bool moved = true; moved && end > begin;) {
-        moved = false;
-        if (std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-            --end;
-            moved = true;
-        } else if (end - begin >= noBreakSpace.size() &&
-                   text.compare(end - noBreakSpace.size(), noBreakSpace.size(), noBreakSpace) == 0) {
-            end -= noBreakSpace.size();
-            moved = true;
-        }
-    }
-    return text.substr(begin, end - begin);
-}
-
-}  // namespace csv_import_preview_model_detail
 
 const std::vector<CsvSeparatorChoice>& csvSeparatorChoices() {
     static const std::vector<CsvSeparatorChoice> choices = {
@@ -357,10 +325,7 @@ void CsvImportPreviewModel::syncColumnTypes() {
     columnNames_.clear();
     if (!parsedRows_.empty()) {
         const auto& first = parsedRows_.front();
-        for (std::size_t i = 0; i < first.size(); ++i) {
-            const std::string name = header_ ? csv_import_preview_model_detail::trimmedHeaderName(first[i]) : "";
-            columnNames_.push_back(name.empty() ? "Column " + std::to_string(i + 1) : name);
-        }
+        columnNames_ = csvWizardColumnNames(header_ ? first : std::vector<std::string>(first.size()));
     }
     const std::size_t n = columnNames_.size();
     if (n == 0) {
