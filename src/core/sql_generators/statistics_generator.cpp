@@ -12,8 +12,7 @@ namespace fernhollow {
 namespace {
 
 // The field's non-NULL values with their frequency and running count in value order, the count
-// and top frequency, the values at the middle positions (0-based (n - 1) / 2 and, for an even n,
-// n / 2) and the values of the top frequency.
+// and the top frequency.
 std::string histogramSteps(const std::string& column) {
     return "histogram AS MATERIALIZED (\n"
            "  SELECT " + column + " AS value, COUNT(*) AS frequency,\n"
@@ -22,29 +21,23 @@ std::string histogramSteps(const std::string& column) {
            "),\n"
            "histogram_totals AS (\n"
            "  SELECT COALESCE(MAX(running_count), 0) AS value_count, MAX(frequency) AS top_frequency FROM histogram\n"
-           "),\n"
-           "middle_values AS (\n"
-           "  SELECT MIN(h.value) AS value FROM histogram h, histogram_totals t\n"
-           "  WHERE h.running_count > (t.value_count - 1) // 2\n"
-           "  UNION ALL\n"
-           "  SELECT MIN(h.value) FROM histogram h, histogram_totals t\n"
-           "  WHERE t.value_count % 2 = 0 AND h.running_count > t.value_count // 2\n"
-           "),\n"
-           "most_frequent_values AS (\n"
-           "  SELECT h.value FROM histogram h, histogram_totals t WHERE h.frequency = t.top_frequency\n"
            ")";
 }
 
-// The median is the mean of the two middle values, halved before they are added: a DECIMAL keeps
-// the half of its last digit (MEDIAN truncates 388.365 to 388.36) and two large integers cannot
-// overflow. MODE over the picked rows breaks a tie by first occurrence, as over every row.
+// The median is the mean of the values at the middle positions (0-based (n - 1) / 2 and n / 2, one
+// value for an odd n), read in one pass over the histogram and halved before they are added: a
+// DECIMAL keeps the half of its last digit (MEDIAN truncates 388.365 to 388.36) and two large
+// integers cannot overflow. MODE reads, in the main scan, only the rows of the top frequency, so it
+// breaks a tie by first occurrence, as over every row.
 std::string statisticExpression(const StatisticComputationSpec& spec, const std::string& column) {
     switch (spec.rows) {
         case StatisticRows::middleValues:
-            return "(SELECT MIN(value) * 0.5 + MAX(value) * 0.5 FROM middle_values)";
+            return "(SELECT MIN(h.value) FILTER (WHERE h.running_count > (t.value_count - 1) // 2) * 0.5 +\n"
+                   "     MIN(h.value) FILTER (WHERE h.running_count > t.value_count // 2) * 0.5\n"
+                   "   FROM histogram h, histogram_totals t)";
         case StatisticRows::mostFrequentValues:
-            return "(SELECT " + spec.sqlForColumn(column) + " FROM src WHERE " + column +
-                   " IN (SELECT value FROM most_frequent_values))";
+            return spec.sqlForColumn(column) + " FILTER (WHERE " + column +
+                   " IN (SELECT h.value FROM histogram h, histogram_totals t WHERE h.frequency = t.top_frequency))";
         case StatisticRows::all:
             break;
     }
