@@ -29,9 +29,12 @@ constexpr std::array<const char*, 4> kKeepClear{"commandLogSave", "scriptSaveBut
 // them the guide waits as its pill, out of the content's way, until the user opens it there.
 constexpr std::array<const char*, 2> kKeepUncovered{"viewerBody", "flowCanvas"};
 
+// The icon is drawn again in the colours of every theme switched to.
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
     auto* b = new QToolButton(parent);
-    b->setIcon(IconFont::icon(icon, Theme::instance().color(ColorRole::onSurface), 18));
+    const auto paint = [b, icon] { b->setIcon(IconFont::icon(icon, Theme::instance().color(ColorRole::onSurface), 18)); };
+    paint();
+    QObject::connect(&Theme::instance(), &Theme::changed, b, paint);
     b->setToolTip(tip);
     b->setAutoRaise(true);
     return b;
@@ -109,6 +112,7 @@ SetupGuidePanel::SetupGuidePanel(QWidget* host, int bottomOffset, ShellActions& 
         }
     });
     connect(&actions_, &ShellActions::availabilityChanged, this, &SetupGuidePanel::rebuild);
+    connect(&Theme::instance(), &Theme::changed, this, &SetupGuidePanel::rebuild);
     host_->installEventFilter(this);
 }
 
@@ -165,14 +169,16 @@ void SetupGuidePanel::rebuild() {
         button->setObjectName(QStringLiteral("setupRow_") + QString::fromLatin1(shellCommandInfo(command).key));
         button->setProperty("flat", true);
         const QString label = QString::fromStdString(row.label);
+        // A row not needed is struck out and paler than the others, yet still readable in every theme.
+        const QColor paler = withAlpha(theme.color(ColorRole::onSurface), 0.6);
         QString icon = QStringLiteral("radio_button_unchecked");
-        QColor color = theme.color(ColorRole::outlineVariant);
+        QColor color = theme.color(ColorRole::onSurfaceVariant);
         if (row.done) {
             icon = QStringLiteral("check_circle");
             color = theme.color(ColorRole::success);
         } else if (row.notNeeded) {
             icon = QStringLiteral("block");
-            color = theme.color(ColorRole::outline);
+            color = paler;
         }
         button->setIcon(IconFont::icon(icon, color, 18));
         button->setText(label);
@@ -180,7 +186,7 @@ void SetupGuidePanel::rebuild() {
         f.setStrikeOut(row.notNeeded && !row.done);
         button->setFont(f);
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; color: %1; }")
-                                  .arg(Theme::css(row.notNeeded ? theme.disabledTextColor() : theme.color(ColorRole::onSurface))));
+                                  .arg(Theme::css(row.notNeeded ? paler : theme.color(ColorRole::onSurface))));
         button->setEnabled(action->isEnabled());
         button->setToolTip(action->isEnabled() ? QString() : action->toolTip());
         connect(button, &QPushButton::clicked, action, &QAction::trigger);

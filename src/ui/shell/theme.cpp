@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QRegularExpression>
 
+#include "ui/shell/themed_indicator_style.h"
+
 namespace fernhollow::ui {
 namespace {
 
@@ -135,6 +137,9 @@ void Theme::apply(ThemeKind theme) {
         palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledTextColor());
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledTextColor());
         app->setPalette(palette);
+        // Once: the check boxes read the theme's colours when they are painted.
+        if (!indicatorStyleSet_) QApplication::setStyle(new ThemedIndicatorStyle);
+        indicatorStyleSet_ = true;
         // Qt 6.4 repolishes a replaced application sheet through its cache of styled objects,
         // which can still hold objects deleted before they were ever polished: clearing the sheet
         // first restyles only the widgets that exist.

@@ -51,6 +51,7 @@ private:
     ThemeKind kind_ = ThemeKind::light;
     bool systemIsDark_ = false;
     bool systemChecked_ = false;
+    bool indicatorStyleSet_ = false;
 };
 
 // The color at the given opacity (0 to 1), whatever opacity it had.

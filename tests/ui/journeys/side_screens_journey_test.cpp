@@ -1,5 +1,6 @@
 // The side screens of the assembled application at 1280x800, in the light and the dark theme: the
-// scheduler page with a failed run, the chart editor closed with changes, the project export.
+// scheduler page with a failed run, the chart editor closed with changes, the project export, the
+// setup guide and the command log after a switch of theme.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -57,6 +60,29 @@ T* shownTopLevel(const QString& name) {
     return nullptr;
 }
 
+// WCAG's contrast ratio of two colours (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixel of `image` that differs most from `background`: what an icon or an indicator shows.
+QColor mostDistinctPixel(const QImage& image, const QColor& background) {
+    QColor best = background;
+    double bestRatio = 1.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const double ratio = contrastRatio(pixel, background);
+            if (ratio > bestRatio) bestRatio = ratio, best = pixel;
+        }
+    return best;
+}
+
 class SideScreensJourney : public ::testing::TestWithParam<ThemeKind> {
 protected:
     void SetUp() override {
@@ -68,6 +94,8 @@ protected:
         FernhollowSchemaInitializer::initializeFernhollowSchema(db);
         db.execute("CREATE TABLE Ledger AS SELECT range AS id, 'V' || (range % 3) AS vendor, "
                    "CAST(range * 10.5 AS DOUBLE) AS amount FROM range(9)");
+        db.runLoggedCommand("Manual SQL", "CREATE TABLE Vendors AS SELECT DISTINCT vendor FROM Ledger");
+        db.writeDeferredLogRows();
         db.closeProject();
         app = std::make_unique<ApplicationAssembly>(ApplicationAssembly::Inputs{db, path, "/bin/false", crontab});
         app->window().resize(1280, 800);
@@ -227,6 +255,57 @@ TEST_P(SideScreensJourney, ExportProjectSaysTheSecretsGoAlongEncrypted) {
     EXPECT_EQ(note->text(), QStringLiteral("Every stored secret is copied too, still encrypted with your key on this machine."));
     EXPECT_FALSE(shot(dialog, QStringLiteral("export_project")).isEmpty());
     dialog->close();
+}
+
+// The theme is switched while the window is up, as the settings do: the setup guide's minimize and
+// close icons, its rows and the command log's check boxes stand out from what they are drawn on.
+TEST_P(SideScreensJourney, TheSetupGuideAndCommandLogCheckBoxesReadInTheThemeSwitchedTo) {
+    const ThemeKind other = GetParam() == ThemeKind::dark ? ThemeKind::light : ThemeKind::dark;
+    Theme::instance().apply(other);
+    QApplication::processEvents();
+    const QString suffix = other == ThemeKind::dark ? QStringLiteral("_switched_to_dark") : QStringLiteral("_switched_to_light");
+    const auto save = [&](QWidget* widget, const QString& name) {
+        return testing::saveScreenshot(widget, kSideSuite, name + suffix);
+    };
+    auto* card = shownChild<QWidget>(&app->window(), QStringLiteral("setupGuideCard"));
+    ASSERT_NE(card, nullptr);
+    const QImage cardImage = card->grab().toImage();
+    const QColor cardColor = cardImage.pixelColor(4, cardImage.height() / 2);
+    for (const char* name : {"setupGuideMinimize", "setupGuideClose"}) {
+        auto* button = card->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QImage icon = button->grab().toImage();
+        EXPECT_GE(contrastRatio(mostDistinctPixel(icon, cardColor), cardColor), 4.5) << name;
+    }
+    const auto rows = card->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^setupRow_")));
+    ASSERT_FALSE(rows.empty());
+    for (QPushButton* row : rows) {
+        const QImage image = row->grab().toImage();
+        EXPECT_GE(contrastRatio(mostDistinctPixel(image, cardColor), cardColor), 4.5) << row->objectName().toStdString();
+    }
+    EXPECT_FALSE(save(&app->window(), QStringLiteral("setup_guide")).isEmpty());
+
+    command(ShellCommand::viewCommandLog);
+    QWidget* log = nullptr;
+    QTRY_VERIFY((log = shownTopLevel<QWidget>(QStringLiteral("commandLogDialog"))) != nullptr);
+    auto* table = log->findChild<QTableView*>(QStringLiteral("commandLogTable"));
+    ASSERT_NE(table, nullptr);
+    QTRY_VERIFY(table->model()->rowCount() >= 1);
+    QApplication::processEvents();
+    auto* tickAll = log->findChild<QWidget*>(QStringLiteral("commandLogTickAll"));
+    ASSERT_NE(tickAll, nullptr);
+    const QImage tickImage = tickAll->grab().toImage();
+    const QColor behindTick = tickImage.pixelColor(tickImage.width() - 2, 1);
+    // The indicator sits at the check box's left, before its words.
+    const QImage indicator = tickImage.copy(0, 0, tickImage.height(), tickImage.height());
+    EXPECT_GE(contrastRatio(mostDistinctPixel(indicator, behindTick), behindTick), 3.0);
+    const QModelIndex firstTick = table->model()->index(0, 0);
+    const QRect cell = table->visualRect(firstTick);
+    const QImage rowImage = table->viewport()->grab(cell).toImage();
+    const QColor behindRow = rowImage.pixelColor(1, 1);
+    EXPECT_GE(contrastRatio(mostDistinctPixel(rowImage, behindRow), behindRow), 3.0);
+    EXPECT_FALSE(save(log, QStringLiteral("command_log")).isEmpty());
+    log->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SideScreensJourney, ::testing::Values(ThemeKind::light, ThemeKind::dark),
