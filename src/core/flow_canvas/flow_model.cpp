@@ -304,6 +304,16 @@ void FlowModel::editTask(const std::string& id, const std::function<void(Analyti
     if (!(target->position == before)) notifyObservers([&](FlowModelObserver& o) { o.taskMoved(id); });
 }
 
+void FlowModel::editTaskFields(const std::string& id, const std::function<void(AnalyticsTask&)>& edit) {
+    AnalyticsTask* target = mutableTask(id);
+    if (!target) return;
+    Scope scope(*this, "Edit task");
+    edit(*target);
+    FieldPropagationManager::propagateFieldsToConnectedTasksRespectingModifiers(*target, state_.tasks,
+                                                                               state_.connections);
+    markChanged();
+}
+
 void FlowModel::setTaskStatus(const std::string& id, TaskStatus status) {
     AnalyticsTask* target = mutableTask(id);
     if (!target || target->status == status) return;

@@ -147,6 +147,9 @@ public:
     void setTaskPosition(const std::string& id, Point position);
     // Changes a task in place through `edit` (editors, dialogs); the views follow.
     void editTask(const std::string& id, const std::function<void(AnalyticsTask&)>& edit);
+    // Changes a task's fields through `edit` and carries them down the connectors, as a save of
+    // the task's settings does (fields read late from the task's table).
+    void editTaskFields(const std::string& id, const std::function<void(AnalyticsTask&)>& edit);
     // A run reports a task's status: the tile repaints, but no undo step is recorded and the flow
     // does not count as edited.
     void setTaskStatus(const std::string& id, TaskStatus status);

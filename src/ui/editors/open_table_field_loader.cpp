@@ -3,6 +3,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/shell/main_page_state.h"
 #include "core/task_editors/open_table_fields.h"
+#include "ui/acl/imports/acl_project_reads.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 
@@ -21,33 +22,39 @@ OpenTableFieldLoader::~OpenTableFieldLoader() { model_.hooks().openTableConfigur
 
 void OpenTableFieldLoader::load(const std::string& taskId) {
     const AnalyticsTask* task = model_.task(taskId);
-    const auto& project = window_.pageState().projectDbPath();
-    // The ACL mode's editor reads its fields from the project file itself.
-    if (!task || task->inputData.empty() || !project || project->empty() ||
-        window_.pageState().mode() != AppMode::Fernhollow) {
+    const MainPageState& page = window_.pageState();
+    const auto& project = page.openProjectPath();
+    if (!task || task->inputData.empty() || !project || project->empty()) return;
+    const std::string table = task->inputData;
+    if (page.mode() == AppMode::ACL_Analytics) {
+        // The table's layout in the ACL project file.
+        acl_project_reads::tableFields(this, *project, table, [this, taskId, table](AclProjectRead<FieldList> read) {
+            if (!read.error.empty()) return warn(table, read.error);
+            apply(taskId, table, std::move(read.values));
+        });
         return;
     }
-    const std::string table = task->inputData;
     // Runs after what was queued before it, a closing or switch of the project too.
     window_.databaseWorker().postRead<FieldList>(
         [table](DuckDbManager& manager) {
             return open_table_fields::fieldsFromDescribeRows(manager.query(open_table_fields::describeSql(table)));
         },
         this, [this, taskId, table](FieldList fields) { apply(taskId, table, std::move(fields)); },
-        [this, taskId, table](const DatabaseError& error) {
-            if (model_.hooks().notice) {
-                model_.hooks().notice(
-                    {NoticeLevel::warning, "The fields of table \"" + table + "\" could not be read: " + error.message,
-                     6000});
-            }
-        });
+        [this, table](const DatabaseError& error) { warn(table, error.message); });
+}
+
+void OpenTableFieldLoader::warn(const std::string& table, const std::string& error) {
+    if (model_.hooks().notice) {
+        model_.hooks().notice({NoticeLevel::warning, "The fields of table \"" + table + "\" could not be read: " + error, 6000});
+    }
 }
 
 void OpenTableFieldLoader::apply(const std::string& taskId, const std::string& table, FieldList fields) {
     const AnalyticsTask* task = model_.task(taskId);
     // The task was deleted or pointed at another table while the layout was read.
     if (!task || task->inputData != table || fields.empty()) return;
-    model_.editTask(taskId, [&](AnalyticsTask& edited) {
+    // The tasks below take the fields too, as after a save of the task's settings.
+    model_.editTaskFields(taskId, [&](AnalyticsTask& edited) {
         edited.outputFieldList = std::move(fields);
         edited.status = TaskStatus::completed;
         edited.updateFieldPropagationStatus();

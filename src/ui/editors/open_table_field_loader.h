@@ -11,8 +11,9 @@ namespace fernhollow::ui {
 class MainWindow;
 
 // An Open Table task given a known table (dropped from the sidebar, inserted on a connector, or
-// saved in its editor before its fields had loaded) reads the table's layout on the database
-// worker and takes its fields and the completed status, so the tasks below it can be configured.
+// saved in its editor before its fields had loaded) reads the table's layout (on the database
+// worker, or from the ACL project file in ACL mode) and takes its fields and the completed status;
+// the tasks below it take the fields too, so they can be configured.
 class OpenTableFieldLoader : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
 private:
     OpenTableFieldLoader(MainWindow& window, FlowModel& model);
     void apply(const std::string& taskId, const std::string& table, FieldList fields);
+    void warn(const std::string& table, const std::string& error);
 
     MainWindow& window_;
     FlowModel& model_;

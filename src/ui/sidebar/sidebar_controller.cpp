@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "core/run_control/page_run_control.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_project_lifecycle.h"
 #include "core/project_items/sidebar_table_loader.h"
@@ -585,9 +586,13 @@ void SidebarController::showItemProperties(const MetaItemKind& kind, const Sideb
 
 void SidebarController::showProjectProperties() {
     const auto& state = window_.pageState();
-    if (state.mode() != AppMode::Fernhollow || state.isRunning()) return;
+    if (state.mode() != AppMode::Fernhollow) return;
+    if (state.isRunning()) {
+        message(QString::fromStdString(PageRunControl::busyMessage("opening project properties")), 2);
+        return;
+    }
     if (!state.projectDbPath()) {
-        message(QStringLiteral("Please open a Fernhollow project first"), 2);
+        message(QStringLiteral("Open a Fernhollow project first."), 2);
         return;
     }
     const std::string path = *state.projectDbPath();

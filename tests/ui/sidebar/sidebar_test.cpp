@@ -551,6 +551,18 @@ TEST_F(SidebarTest, SwitchesAskThePageFirstAndAnUnsavedScriptAsksItself) {
     EXPECT_EQ(scalar("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '100'"), QStringLiteral("SELECT 1"));
 }
 
+// While a flow or script runs, the entry says why it opens nothing instead of a dead click.
+TEST_F(SidebarTest, ProjectPropertiesDuringARunSayWhy) {
+    window->pageState().setFlowRunning(true);
+    ASSERT_TRUE(window->actions().action(ShellCommand::projectProperties)->isEnabled());
+    window->actions().action(ShellCommand::projectProperties)->trigger();
+    QTRY_VERIFY(MessageBar::current(window.get()) != nullptr);
+    EXPECT_EQ(MessageBar::current(window.get())->text(),
+              QStringLiteral("A flow or SQL script is still running. Stop it before opening project properties."));
+    EXPECT_EQ(window->findChild<ProjectPropertiesDialog*>(QStringLiteral("projectPropertiesDialog")), nullptr);
+    window->pageState().setFlowRunning(false);
+}
+
 TEST_F(SidebarTest, ProjectPropertiesShowTheSizesAndCompact) {
     db.execute("CREATE TABLE scratch AS SELECT range AS n, repeat('x', 200) AS pad FROM range(200000)");
     db.execute("DROP TABLE scratch");
