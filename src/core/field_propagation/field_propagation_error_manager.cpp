@@ -26,7 +26,47 @@ std::string joinNames(const std::vector<std::string>& names, std::size_t limit) 
     return text;
 }
 
+bool sameFieldNames(const FieldList& a, const FieldList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name) return false;
+    }
+    return true;
+}
+
+const AnalyticsTask* taskWithId(const std::vector<AnalyticsTask>& tasks, const std::string& id) {
+    for (const auto& task : tasks) {
+        if (task.id == id) return &task;
+    }
+    return nullptr;
+}
+
+// The first thing found wrong with a task's fields, upstream first.
+std::string attentionReason(const AnalyticsTask& task, const std::vector<AnalyticsTask>& tasks) {
+    if (!task.pendingIncomingFields.empty()) return "changed fields from upstream wait to be applied in its settings";
+    for (std::size_t i = 0; i < task.inputConnections.size(); ++i) {
+        const AnalyticsTask* upstream = taskWithId(tasks, task.inputConnections[i]);
+        if (!upstream) return "its input " + task.inputConnections[i] + " is not on the canvas";
+        const FieldList given = upstream->getOutputFields();
+        if (given.empty()) return "no fields reach it from " + upstream->name + " (" + upstream->type + ")";
+        const FieldList held = i < task.inputFieldLists.size() ? task.inputFieldLists[i] : FieldList{};
+        if (!sameFieldNames(given, held)) return "the fields from " + upstream->name + " changed since it was set up";
+    }
+    if (task.inputConnections.empty() && !task.hasOutputFields()) return "it has no input: connect a table to it";
+    if (!task.hasOutputFields()) return "its output fields could not be worked out: check its settings";
+    return "its fields are out of step with its inputs";
+}
+
 }  // namespace
+
+std::vector<FieldErrorItem> FieldPropagationErrorManager::fieldErrors(const std::vector<AnalyticsTask>& tasks) {
+    std::vector<FieldErrorItem> items;
+    for (const auto& task : tasks) {
+        if (task.fieldPropagationStatus != kStatusNeedsAttention) continue;
+        items.push_back({task.id, task.name, attentionReason(task, tasks)});
+    }
+    return items;
+}
 
 int FieldPropagationErrorManager::getFieldPropagationErrorCount(const std::vector<AnalyticsTask>& tasks) {
     int count = 0;
@@ -59,6 +99,13 @@ ClearFieldErrorsPrompt FieldPropagationErrorManager::clearFieldErrorsPrompt(int 
     prompt.note = "This is the same process that runs when you load a workflow from disk.";
     prompt.cancelLabel = "Cancel";
     prompt.confirmLabel = "Clear All Errors";
+    return prompt;
+}
+
+ClearFieldErrorsPrompt FieldPropagationErrorManager::clearFieldErrorsPrompt(const std::vector<AnalyticsTask>& tasks) {
+    ClearFieldErrorsPrompt prompt = clearFieldErrorsPrompt(getFieldPropagationErrorCount(tasks));
+    prompt.errorsHeading = "Tasks that need attention:";
+    for (const auto& item : fieldErrors(tasks)) prompt.errors.push_back(item.taskName + ": " + item.reason);
     return prompt;
 }
 

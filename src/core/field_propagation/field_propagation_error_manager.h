@@ -19,6 +19,16 @@ struct ClearFieldErrorsPrompt {
     std::string note;  // shown in italics
     std::string cancelLabel;
     std::string confirmLabel;
+    // Each task that needs attention and why, "<task>: <reason>", in task-list order.
+    std::string errorsHeading;
+    std::vector<std::string> errors;
+};
+
+// One task that needs attention, with what its fields lack.
+struct FieldErrorItem {
+    std::string taskId;
+    std::string taskName;
+    std::string reason;
 };
 
 enum class MessageBarKind { info, success, warning, error };
@@ -57,7 +67,12 @@ public:
     static bool hasFieldPropagationErrors(const std::vector<AnalyticsTask>& tasks);
     static std::vector<std::string> tasksNeedingAttention(const std::vector<AnalyticsTask>& tasks);
 
+    // Every task that needs attention, in task-list order, with the first thing found wrong.
+    static std::vector<FieldErrorItem> fieldErrors(const std::vector<AnalyticsTask>& tasks);
+
     static ClearFieldErrorsPrompt clearFieldErrorsPrompt(int errorCount);
+    // The same, listing the tasks' errors.
+    static ClearFieldErrorsPrompt clearFieldErrorsPrompt(const std::vector<AnalyticsTask>& tasks);
     // False at once for a count of 0; otherwise what the user chose.
     static bool showClearFieldErrorsDialog(const ConfirmDialog& confirm, int errorCount);
 

@@ -1,7 +1,10 @@
 #include "core/flow_canvas/flow_dag_layout_engine.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/flow_canvas/connector_curve.h"
+#include "core/flow_canvas/flow_geometry.h"
 #include "core/sql_executor/execution_order.h"
 
 namespace fernhollow {
@@ -39,6 +42,24 @@ int sign(double value) {
     return (value > 0) - (value < 0);
 }
 
+constexpr double kPathSampleStep = 4.0;
+// How far inside a tile's edge a connector counts as running under it.
+constexpr double kPathInset = 2.0;
+
+bool runsUnder(const ConnectorCurve& curve, const FlowRect& tile) {
+    const FlowRect inner{tile.left + kPathInset, tile.top + kPathInset, tile.width - 2 * kPathInset,
+                         tile.height - 2 * kPathInset};
+    const FlowRect bounds = curve.bounds();
+    if (inner.right() < bounds.left || inner.left > bounds.right() || inner.bottom() < bounds.top ||
+        inner.top > bounds.bottom()) {
+        return false;
+    }
+    for (double at = 0.0;; at += kPathSampleStep) {
+        if (inner.contains(curve.pointAtLength(at))) return true;
+        if (at >= curve.length()) return false;
+    }
+}
+
 }  // namespace
 
 void FlowDagLayoutEngine::Lane::expandToInclude(int row, int column) {
@@ -64,6 +85,7 @@ FlowDagLayoutEngine::FlowDagLayoutEngine(const std::vector<TaskConnection>& conn
             throw FlowLayoutError("The connector " + connection.sourceTaskId + " -> " + connection.targetTaskId +
                                   " names a task that is not on the canvas");
         }
+        connections_.push_back(connection);
         appendOnce(parents_[connection.targetTaskId], connection.sourceTaskId);
         appendOnce(children_[connection.sourceTaskId], connection.targetTaskId);
     }
@@ -108,7 +130,53 @@ std::map<std::string, Point> FlowDagLayoutEngine::compute() {
         const int row = lookup(row_, id).value_or(0);
         positions[id] = Point{column * kCellWidth + kOriginX, row * kCellHeight + kOriginY};
     }
+    clearConnectorPaths(positions);
     return positions;
+}
+
+std::map<std::size_t, std::string> FlowDagLayoutEngine::connectorsUnderTiles(
+    const std::vector<TaskConnection>& connections, const std::map<std::string, Point>& positions) {
+    std::map<std::size_t, std::string> found;
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        const auto source = positions.find(connections[i].sourceTaskId);
+        const auto target = positions.find(connections[i].targetTaskId);
+        if (source == positions.end() || target == positions.end()) continue;
+        const ConnectorCurve curve(flow_geometry::outputAnchor(source->second),
+                                   flow_geometry::inputAnchor(target->second));
+        double nearest = 0.0;
+        for (const auto& [id, position] : positions) {
+            if (id == source->first || id == target->first) continue;
+            if (!runsUnder(curve, flow_geometry::tileRect(position))) continue;
+            const double along = std::abs(position.x - source->second.x);
+            if (!found.count(i) || along < nearest) {
+                found[i] = id;
+                nearest = along;
+            }
+        }
+    }
+    return found;
+}
+
+// Connectors run rightwards here, so a tile moved down (with the tiles below it in its column)
+// leaves their way in the end; the moves are capped all the same.
+void FlowDagLayoutEngine::clearConnectorPaths(std::map<std::string, Point>& positions) const {
+    const std::size_t cap = 4 * (positions.size() + 1) * (connections_.size() + 1);
+    for (std::size_t move = 0; move < cap; ++move) {
+        // Tiles stacked by a cycle have no rightward connector to make way for.
+        std::optional<std::string> blockerId;
+        for (const auto& [index, id] : connectorsUnderTiles(connections_, positions)) {
+            const TaskConnection& connection = connections_[index];
+            if (positions.at(connection.targetTaskId).x > positions.at(connection.sourceTaskId).x + 1.0) {
+                blockerId = id;
+                break;
+            }
+        }
+        if (!blockerId) return;
+        const Point blocker = positions.at(*blockerId);
+        for (auto& [id, position] : positions) {
+            if (std::abs(position.x - blocker.x) < 1.0 && position.y >= blocker.y - 1.0) position.y += kCellHeight;
+        }
+    }
 }
 
 void FlowDagLayoutEngine::assignColumns(const std::vector<std::string>& order) {

@@ -13,8 +13,9 @@ namespace fernhollow {
 
 // Lays a flow out as a left-to-right grid that follows the connectors: each task one column right
 // of its furthest input, branches stacked below each other, merge tasks lined up with their
-// inputs, then four sweeps that reorder each column against crossings. A pure computation, one
-// instance per run; it changes nothing outside itself.
+// inputs, then four sweeps that reorder each column against crossings. Last, a tile that a
+// connector would run under moves down out of its way. A pure computation, one instance per run;
+// it changes nothing outside itself.
 class FlowDagLayoutEngine {
 public:
     static constexpr double kOriginX = 18.0;
@@ -30,6 +31,11 @@ public:
 
     // The row a merge task prefers, from its parents' rows and its kind.
     static int preferredMergeRowFor(const std::vector<int>& parentRows, const std::string& type);
+
+    // The first tile (by id) along each connector that it runs under, other than its own ends,
+    // keyed by the connector's index; connectors with an end not placed are skipped.
+    static std::map<std::size_t, std::string> connectorsUnderTiles(const std::vector<TaskConnection>& connections,
+                                                                   const std::map<std::string, Point>& positions);
 
 private:
     struct Cell {
@@ -59,6 +65,7 @@ private:
     int compareInSweep(const std::string& a, const std::string& b, const std::map<std::string, int>& before) const;
     double barycenter(const std::string& id) const;
     void compactEmptyRows();
+    void clearConnectorPaths(std::map<std::string, Point>& positions) const;
 
     std::vector<std::string> taskIds_;  // canvas order
     std::map<std::string, std::string> typeById_;
@@ -72,6 +79,7 @@ private:
     std::set<Cell> taskCells_;
     std::set<Cell> corridorCells_;
     std::vector<Lane> lanes_;
+    std::vector<TaskConnection> connections_;
 };
 
 // A layout that cannot be computed (a connector to a missing task).

@@ -7,6 +7,7 @@
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_generator_registry.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/sql_quoting.h"
 
 namespace fernhollow {
 
@@ -29,6 +30,31 @@ std::string cycleMessage(const TaskModelList& tasks, const std::vector<bool>& pl
         names += withoutLineBreaks(tasks[i].name);
     }
     return "Cannot generate SQL: the flow contains a cycle. Tasks on or below it: " + names + ".";
+}
+
+// Kinds whose code reads nothing of their inputs' tables.
+bool readsNoInputTable(TaskType type) {
+    return type == TaskType::comments || type == TaskType::openTable || type == TaskType::importData ||
+           type == TaskType::doScript;
+}
+
+// A task fed by a chain that starts nowhere fails with a statement that says so. Reading the name
+// the chain would hand on could meet a table of another flow or of the user's.
+std::optional<std::string> tablelessInputStatement(const AnalyticsTaskModel& task, const TaskModelList& allTasks) {
+    if (readsNoInputTable(task.type)) return std::nullopt;
+    for (const AnalyticsTaskModel& source : allTasks) {
+        const bool feeds = std::any_of(source.connections.begin(), source.connections.end(),
+                                       [&](const TaskConnectionModel& c) { return c.targetId == task.id; });
+        if (!feeds) continue;
+        if (const AnalyticsTaskModel* head = tablelessChainHead(source, allTasks)) {
+            const std::string message = "Task " + withoutLineBreaks(task.name) + " has no table to read: " +
+                                        withoutLineBreaks(head->name) + " (" + TaskTypeInfo::displayName(head->type) +
+                                        ") has no input, so no rows reach it. Connect a table upstream of " +
+                                        withoutLineBreaks(head->name) + ".";
+            return sqlCommentLine(message) + "SELECT error(" + duckDbSqlStringLiteral(message) + ");\n";
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -84,6 +110,7 @@ std::string SqlGenerator::_generateTaskCode(const AnalyticsTaskModel& task, cons
     if (index < 0 || index >= taskTypeCount) {
         return "-- Unsupported task type: " + TaskTypeInfo::toString(task.type);
     }
+    if (auto failing = tablelessInputStatement(task, allTasks)) return *failing;
     const GenerationContext context{task, predecessor, allTasks, commentDetailLevel, databasePath, viewTablesAdhoc};
     return sqlGeneratorFor(task.type).generate(context);
 }

@@ -110,6 +110,19 @@ const AnalyticsTaskModel* immediatePredecessorTask(const AnalyticsTaskModel& tas
     return found;
 }
 
+const AnalyticsTaskModel* tablelessChainHead(const AnalyticsTaskModel& source, const TaskModelList& allTasks) {
+    std::set<std::string> visited;
+    const AnalyticsTaskModel* current = &source;
+    while (visited.insert(current->id).second) {
+        const TaskSqlGeneratorDescriptor& row = sqlGeneratorDescriptor(current->type);
+        if (row.handsOn != HandedOnTableRule::inputTable) return nullptr;
+        const AnalyticsTaskModel* input = immediatePredecessorTask(*current, allTasks);
+        if (input == nullptr) return row.writes == WrittenTableRule::none ? current : nullptr;
+        current = input;
+    }
+    return nullptr;
+}
+
 bool passesThroughUpstreamTableContext(TaskType type) {
     return sqlGeneratorDescriptor(type).handsOn == HandedOnTableRule::inputTable;
 }

@@ -23,6 +23,7 @@ public:
     void setGeometry(Point start, Point end);
     void setColors(const QColor& source, const QColor& target);
     void setBadge(std::optional<ConnectorBadge> badge);
+    const std::optional<ConnectorBadge>& badge() const { return badge_; }
     void setEmphasis(ConnectorEmphasis emphasis);
     const ConnectorEmphasis& emphasis() const { return emphasis_; }
 

@@ -17,6 +17,7 @@
 #include "ui/canvas/canvas_overlay_item.h"
 #include "ui/canvas/connector_item.h"
 #include "ui/canvas/task_tile_item.h"
+#include "ui/canvas/task_tile_painter.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -47,6 +48,9 @@ QColor displayColor(const AnalyticsTask& task, bool inactive) {
                             color.greenF() + (grey.greenF() - color.greenF()) * t,
                             color.blueF() + (grey.blueF() - color.blueF()) * t);
 }
+
+// How far a badge's centre keeps from a card: its radius.
+constexpr double kBadgeClearance = 11.0;
 
 double distance(Point a, Point b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -269,7 +273,7 @@ void FlowCanvasScene::layoutBadges(const std::string& targetId) {
     if (!target) return;
     const bool multi = target->type == "Join Table" || target->type == "Find and Replace" || target->type == "Append";
     const bool ownMode = model_.mode() != AppMode::ACL_Analytics;
-    std::vector<Point> placed;
+    std::vector<std::pair<ConnectorItem*, std::pair<QString, QColor>>> pending;
     for (const auto& c : model_.connections()) {
         if (c.targetTaskId != targetId) continue;
         ConnectorItem* item = connectorFor({c.sourceTaskId, c.targetTaskId});
@@ -282,17 +286,41 @@ void FlowCanvasScene::layoutBadges(const std::string& targetId) {
             item->setBadge(std::nullopt);
             continue;
         }
-        // Step back along the curve until 26 clear of the badges already placed for this target.
+        pending.emplace_back(item, *badge);
+    }
+    // The shortest connector has the least room to step back along: it is placed first.
+    std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+        return a.first->curve().length() < b.first->curve().length();
+    });
+    std::vector<QRectF> cards;
+    for (const auto& [id, tile] : tiles_) cards.push_back(tile->mapRectToScene(TaskTilePainter::cardArea()));
+    const auto onACard = [&cards](Point p) {
+        return std::any_of(cards.begin(), cards.end(), [p](const QRectF& card) {
+            return card.adjusted(-kBadgeClearance, -kBadgeClearance, kBadgeClearance, kBadgeClearance).contains(toQt(p));
+        });
+    };
+    std::vector<Point> placed;
+    for (const auto& [item, badge] : pending) {
+        // Step back along the curve until 26 clear of the badges already placed for this target and
+        // off every card (a badge under a tile is hidden); failing that, the point farthest from them.
         const ConnectorCurve& curve = item->curve();
         Point point = curve.end();
+        std::optional<std::pair<double, Point>> best;
         for (double back = 40;; back += 8) {
             const double at = std::clamp(curve.length() - back, 0.0, curve.length());
             point = curve.pointAtLength(at);
-            const bool clear = std::all_of(placed.begin(), placed.end(), [&](Point p) { return distance(p, point) >= 26; });
-            if (clear || at <= 0) break;
+            double nearest = 1e9;
+            for (Point p : placed) nearest = std::min(nearest, distance(p, point));
+            const bool free = !onACard(point);
+            if (nearest >= 26 && free) break;
+            if (free && (!best || nearest > best->first)) best = std::make_pair(nearest, point);
+            if (at <= 0) {
+                if (best) point = best->second;
+                break;
+            }
         }
         placed.push_back(point);
-        item->setBadge(ConnectorBadge{badge->first, badge->second, toQt(point)});
+        item->setBadge(ConnectorBadge{badge.first, badge.second, toQt(point)});
     }
 }
 

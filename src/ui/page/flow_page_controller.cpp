@@ -258,7 +258,7 @@ void FlowPageController::showUpdateFieldFlow(const std::string& taskId, std::fun
 void FlowPageController::showClearFieldErrors() {
     const int count = FieldPropagationErrorManager::getFieldPropagationErrorCount(model_.tasks());
     if (count == 0) return;
-    auto* dialog = new ClearFieldErrorsDialog(FieldPropagationErrorManager::clearFieldErrorsPrompt(count), dialogParent_);
+    auto* dialog = new ClearFieldErrorsDialog(FieldPropagationErrorManager::clearFieldErrorsPrompt(model_.tasks()), dialogParent_);
     connect(dialog, &QDialog::accepted, this, [this] {
         if (fetchFields_) {
             fetchFields_(model_.tasks(), [this](FieldLoader loader) { clearFieldErrors(loader); });

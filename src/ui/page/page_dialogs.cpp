@@ -1,5 +1,7 @@
 #include "ui/page/page_dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -68,6 +70,19 @@ ClearFieldErrorsDialog::ClearFieldErrorsDialog(const ClearFieldErrorsPrompt& pro
     QVBoxLayout* layout = dialogLayout(this);
     layout->addWidget(textLabel(QString::fromStdString(prompt.title), TextStyle::titleLarge, true, this));
     layout->addWidget(textLabel(QString::fromStdString(prompt.countLine), TextStyle::bodyMedium, false, this));
+    if (!prompt.errors.empty()) {
+        layout->addWidget(textLabel(QString::fromStdString(prompt.errorsHeading), TextStyle::bodyMedium, true, this));
+        auto* list = new QListWidget(this);
+        list->setObjectName(QStringLiteral("fieldErrorList"));
+        list->setWordWrap(true);
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setFocusPolicy(Qt::NoFocus);
+        for (const auto& error : prompt.errors) list->addItem(QString::fromStdString(error));
+        // A handful of rows on view; a long list scrolls.
+        const int rowHeight = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : 20;
+        list->setFixedHeight(std::min<int>(static_cast<int>(prompt.errors.size()), 8) * rowHeight + 2 * list->frameWidth() + 4);
+        layout->addWidget(list);
+    }
     layout->addWidget(textLabel(QString::fromStdString(prompt.heading), TextStyle::bodyMedium, true, this));
     for (const auto& action : prompt.actions) {
         QLabel* line = textLabel(QString::fromStdString(action), TextStyle::bodyMedium, false, this);

@@ -15,7 +15,8 @@ class QPushButton;
 
 namespace fernhollow::ui {
 
-// "Clear Field Propagation Errors": what clearing does, then "Cancel" / "Clear All Errors".
+// "Clear Field Propagation Errors": the tasks that need attention and why, what clearing does,
+// then "Cancel" / "Clear All Errors".
 class ClearFieldErrorsDialog : public QDialog {
     Q_OBJECT
 public:

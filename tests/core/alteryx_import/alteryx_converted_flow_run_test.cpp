@@ -10,6 +10,8 @@
 #include "core/alteryx_import/alteryx_function_table.h"
 #include "core/alteryx_import/alteryx_text_input_table.h"
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
+#include "core/cli/batch_workflow_loader.h"
+#include "core/field_propagation/field_propagation_error_manager.h"
 #include "core/page/flow_document_loader.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/run_control/flow_run_job.h"
@@ -77,14 +79,20 @@ protected:
 
     // The imported flow run once more, over its tables as they are now.
     void runAgain() {
+        const FlowRunReport report = runOnce();
+        EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+    }
+
+    FlowRunReport runOnce() {
         PageRunControl control;
         const auto request = control.beginRun();
-        ASSERT_TRUE(request);
+        EXPECT_TRUE(request);
+        if (!request) return {};
         FlowRunJob job(snapshot_, *request);
-        const FlowRunReport report = job.run(project.manager(), [](const std::string&, TaskStatus) {},
-                                             [](const std::string&) {});
+        FlowRunReport report = job.run(project.manager(), [](const std::string&, TaskStatus) {},
+                                       [](const std::string&) {});
         control.endRun();
-        EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+        return report;
     }
 
     // Every row of the table as "a|b|c", NULL as "∅", in the table's order; a task's table by the
@@ -179,6 +187,52 @@ TEST_F(AlteryxConvertedFlowRunTest, ByteOrderMarkAndRepeatedToolIdsImportEveryTo
     EXPECT_EQ(result.rows[1].toolId, "3");
     EXPECT_EQ(result.rows[1].outcome, AlteryxImportOutcome::needsAttention);
     EXPECT_THAT(result.rows[1].note, HasSubstr("ToolID 1 is used by more than one tool"));
+}
+
+// A tool with no counterpart becomes a Comments stub that keeps its connections. When nothing feeds
+// it, the tasks after it have no table to read: their run stops there and says so, and never reads
+// a table of the same name from another flow or of the user's; the field errors name why.
+TEST_F(AlteryxConvertedFlowRunTest, TasksAfterAnUnmappedSourceToolReadNoTableOfAnotherFlow) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Vendor"}, "<r><c>b</c></r><r><c>a</c></r>") + sortBy("2", "Vendor") +
+            runTool("3", "AlteryxConnectorGui.Warehouse.Warehouse", "<Query>SELECT 1</Query>") + sortBy("4", "Vendor"),
+        runLink("1", "2") + runLink("3", "4"));
+    AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+    ASSERT_EQ(result.rows.size(), 4u);
+    ASSERT_EQ(result.rows[2].taskLabel, "Task003 · Comments");
+    // Tables by the names a reader of the stub could meet: its bare name, and its task in another flow.
+    project.manager().execute("CREATE TABLE \"Task003\" AS SELECT 'user' AS \"Vendor\"");
+    project.manager().execute("CREATE TABLE \"" + flowTaskTableName("Task003", "F2") + "\" AS SELECT 'other' AS \"Vendor\"");
+    Json flow = result.flow;
+    applyFlowScopedTextInputTableNames(flow, "Run");
+    const auto checked = WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant);
+    ASSERT_TRUE(checked.isValid());
+    for (const auto& statement : textInputCreateStatements(checked.document)) project.manager().execute(statement.sql);
+    LoadedFlow loaded = FlowDocumentLoader::loadDocument(checked.document);
+    FlowDocumentLoader::refreshFields(loaded.tasks, loaded.connectors, [this](AnalyticsTask& task) {
+        task.setOutputFields(BatchWorkflowLoader::loadTableFields(project.manager(), task.inputData));
+    });
+    std::vector<std::string> errors;
+    for (const auto& item : FieldPropagationErrorManager::fieldErrors(loaded.tasks)) {
+        errors.push_back(item.taskId + ": " + item.reason);
+    }
+    EXPECT_THAT(errors, ::testing::Contains("Task004: no fields reach it from Task003 (Comments)"));
+    EXPECT_THAT(errors, ::testing::Not(::testing::Contains(::testing::StartsWith("Task002"))));
+
+    snapshot_.tasks = loaded.tasks;
+    snapshot_.connections = loaded.connectors;
+    snapshot_.projectDatabasePath = project.path();
+    snapshot_.flowId = "F1";
+    const FlowRunReport report = runOnce();
+    EXPECT_EQ(report.outcome, RunOutcome::error);
+    EXPECT_EQ(report.result.failedTaskName, std::optional<std::string>("Task004"));
+    ASSERT_TRUE(report.result.firstError);
+    EXPECT_THAT(*report.result.firstError,
+                HasSubstr("Task Task004 has no table to read: Task003 (Comments) has no input, so no rows reach it."));
+    EXPECT_THAT(*report.result.firstError, ::testing::Not(HasSubstr("_F2")));
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM duckdb_tables() WHERE table_name = '" +
+                             flowTaskTableName("Task004", "F1") + "'"),
+              "0");
 }
 
 std::string formula(const std::string& id, const std::string& field, const std::string& expression) {

@@ -38,6 +38,47 @@ TEST(FieldPropagationErrorManager, ConfirmationIsSkippedWithoutErrorsAndCountsIn
     EXPECT_FALSE(FieldPropagationErrorManager::showClearFieldErrorsDialog([](const auto&) { return false; }, 3));
 }
 
+// Each task that needs attention is listed with the first thing found wrong with its fields;
+// complete tasks are not listed.
+TEST(FieldPropagationErrorManager, FieldErrorsNameWhatEachTaskLacks) {
+    Flow flow;
+    flow.source("S", {"A", "B"}).fieldPropagationStatus = kStatusComplete;
+    flow.add("Stub", "Comments").fieldPropagationStatus = kStatusNeedsAttention;
+    const auto sortAfter = [&](const std::string& id, const std::string& from, FieldList held) -> AnalyticsTask& {
+        AnalyticsTask& task = flow.add(id, "Sort Data");
+        flow.connect(from, id);
+        flow.get(id).inputFieldLists = {std::move(held)};
+        flow.get(id).outputFieldList = fernhollow::testing::fields({"A"});
+        flow.get(id).fieldPropagationStatus = kStatusNeedsAttention;
+        return task;
+    };
+    sortAfter("Fed", "S", fernhollow::testing::fields({"A", "B"})).fieldPropagationStatus = kStatusComplete;
+    sortAfter("Stale", "S", fernhollow::testing::fields({"A"}));
+    sortAfter("AfterStub", "Stub", {});
+    sortAfter("Held", "S", fernhollow::testing::fields({"A", "B"}));
+    flow.get("Held").pendingIncomingFields["S"] = fernhollow::testing::fields({"A", "B", "C"});
+    AnalyticsTask& orphan = flow.add("Orphan", "Sort Data");
+    orphan.inputConnections = {"Gone"};
+    orphan.fieldPropagationStatus = kStatusNeedsAttention;
+    flow.add("Alone", "Sort Data").fieldPropagationStatus = kStatusNeedsAttention;
+
+    std::vector<std::string> listed;
+    for (const auto& item : FieldPropagationErrorManager::fieldErrors(flow.tasks)) {
+        listed.push_back(item.taskId + " | " + item.taskName + ": " + item.reason);
+    }
+    EXPECT_THAT(listed, ElementsAre("Stub | Stub: it has no input: connect a table to it",
+                                    "Stale | Stale: the fields from S changed since it was set up",
+                                    "AfterStub | AfterStub: no fields reach it from Stub (Comments)",
+                                    "Held | Held: changed fields from upstream wait to be applied in its settings",
+                                    "Orphan | Orphan: its input Gone is not on the canvas",
+                                    "Alone | Alone: it has no input: connect a table to it"));
+    const ClearFieldErrorsPrompt prompt = FieldPropagationErrorManager::clearFieldErrorsPrompt(flow.tasks);
+    EXPECT_EQ(prompt.countLine, "This will clear field propagation errors for 6 tasks.");
+    EXPECT_EQ(prompt.errorsHeading, "Tasks that need attention:");
+    ASSERT_EQ(prompt.errors.size(), 6u);
+    EXPECT_EQ(prompt.errors[2], "AfterStub: no fields reach it from Stub (Comments)");
+}
+
 struct Shown {
     std::vector<MessageBar> bars;
     FieldPropagationErrorManager::ClearingContext context() {

@@ -57,8 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"B", kSort, {0, 300}, {18, 234}},
                     {"J", "Join Table", {300, 0}, {218, 234}}},
                    {{"A", "J"}, {"B", "J"}}},
+        // J goes below the row of its inputs; A's connector down to J would clip B, which moves
+        // below that connector.
         LayoutCase{"joinOfOneRowGoesBelow",
-                   {{"A", kSort, {0, 0}, {18, 34}}, {"B", kSort, {300, 0}, {218, 34}}, {"J", "Join Table", {600, 0}, {418, 234}}},
+                   {{"A", kSort, {0, 0}, {18, 34}}, {"B", kSort, {300, 0}, {218, 434}}, {"J", "Join Table", {600, 0}, {418, 234}}},
                    {{"A", "B"}, {"B", "J"}, {"A", "J"}}},
         LayoutCase{"appendOfThreeRoots",
                    {{"A", kSort, {0, 0}, {18, 34}},
@@ -73,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"D", kSort, {300, 600}, {218, 634}},
                     {"J", "Append", {600, 0}, {418, 434}}},
                    {{"A", "B"}, {"A", "C"}, {"A", "D"}, {"B", "J"}, {"D", "J"}}},
-        LayoutCase{"skipConnectorKeepsItsRow",
-                   {{"A", kSort, {0, 0}, {18, 34}}, {"B", kSort, {300, 0}, {218, 34}}, {"C", kSort, {600, 0}, {418, 34}}},
+        // The connector from A to C would run under B: B moves down out of its way.
+        LayoutCase{"skipConnectorRunsUnderNoTile",
+                   {{"A", kSort, {0, 0}, {18, 34}}, {"B", kSort, {300, 0}, {218, 234}}, {"C", kSort, {600, 0}, {418, 34}}},
                    {{"A", "B"}, {"B", "C"}, {"A", "C"}}},
         LayoutCase{"joinAlone", {{"J", "Join Table", {500, 500}, {18, 34}}}, {}},
         LayoutCase{"joinBesideATask",

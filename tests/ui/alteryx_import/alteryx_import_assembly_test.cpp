@@ -1,12 +1,18 @@
 // The Alteryx import in the application as assembled: what it stores is listed in the sidebar.
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,12 +20,14 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "support/fake_crontab.h"
 #include "support/test_support.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
 #include "ui/assembly/application_assembly.h"
+#include "ui/page/page_dialogs.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
@@ -55,6 +63,67 @@ protected:
         return false;
     }
 
+    // The flows stored in the project file, by name, with the tasks each one's document holds.
+    std::map<std::string, std::vector<std::string>> storedFlows() const {
+        std::map<std::string, std::vector<std::string>> flows;
+        const auto held = db.holdProject(path);
+        for (const auto& row : db.query("SELECT name, flow_json FROM qxj_meta.flows ORDER BY flow_id")) {
+            auto& tasks = flows[dbValueText(row.value(0))];
+            tasks.push_back("flow");  // one entry per row, so a second row of a name shows
+            const std::string json = isNull(row.value(1)) ? std::string() : dbValueText(row.value(1));
+            if (json.empty()) continue;
+            for (const auto& task : nlohmann::json::parse(json).value("tasks", nlohmann::json::array())) {
+                tasks.push_back(task.value("type", std::string()));
+            }
+        }
+        return flows;
+    }
+    void writeVendorWorkflow() {
+        std::ofstream(dir / "Vendor list.yxmd", std::ios::binary)
+            << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
+               R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings><Properties>)"
+               R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
+               R"(</Properties></Node></Nodes><Connections/></AlteryxDocument>)";
+    }
+    // File > "Import from Alteryx project" clicked in the menu bar, the written workflow picked in
+    // the chooser.
+    void pickWorkflow() {
+        auto* bar = app->window().findChild<QMenuBar*>(QStringLiteral("menuBar"));
+        ASSERT_NE(bar, nullptr);
+        QMenu* file = nullptr;
+        QTRY_VERIFY((file = bar->findChild<QMenu*>(QStringLiteral("menu_file"))) != nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        QAction* import = app->window().actions().action(ShellCommand::importAlteryx);
+        ASSERT_TRUE(file->actions().contains(import));
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(import).center());
+        QTRY_VERIFY(!file->isVisible());
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY((chooser = app->window().findChild<QFileDialog*>(QStringLiteral("alteryxWorkflowChooser"))) != nullptr);
+        emit chooser->fileSelected(QString::fromStdString((dir / "Vendor list.yxmd").string()));
+        chooser->close();
+    }
+    template <typename Dialog>
+    Dialog* shownDialog(const QString& name) const {
+        for (auto* dialog : app->window().findChildren<Dialog*>(name)) {
+            if (dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    }
+    // A flow made from the sidebar's "+", then changed on the canvas and not saved.
+    void openChangedFlow(const QString& name) {
+        QTest::mouseClick(app->window().findChild<QAbstractButton*>(QStringLiteral("sidebarAdd_VisualFlows")),
+                          Qt::LeftButton);
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = shownDialog<QLineEdit>(QStringLiteral("flowNameEdit"))) != nullptr);
+        QTest::keyClicks(field, name);
+        QTest::mouseClick(field->window()->findChild<QPushButton*>(QStringLiteral("createButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(SidebarItemKind::flow, name.toStdString()), 10000);
+        QTRY_VERIFY(app->window().pageState().currentFlowName() == name.toStdString());
+        app->flow().addTask(*TaskPalette::find("Sort Data"), Point{200, 200});
+        QTRY_VERIFY(!app->window().pageState().isSaved());
+    }
+
     testing::TempDir dir;
     std::string path;
     DuckDbManager& db = DuckDbManager::instance();
@@ -84,6 +153,65 @@ TEST_F(AlteryxImportAssemblyTest, TheNewFlowAndItsTextInputTableAreListed) {
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(listed(SidebarItemKind::flow, "Vendor list"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(listed(SidebarItemKind::table, "Task001_Vendor_list"), 10000);
+}
+
+// Importing over a changed flow asks about that flow only: Save keeps it under its own name and the
+// import goes on, Don't Save goes on without it, Cancel stops before anything is made. Whatever
+// the answer, no second flow of the open flow's name appears.
+TEST_F(AlteryxImportAssemblyTest, AChangedFlowIsSavedUnderItsOwnNameOrLeftOrTheImportStops) {
+    writeVendorWorkflow();
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    const auto answer = [&](const char* flowName, const char* button) {
+        UnsavedChangesDialog* question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = shownDialog<UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog"))) != nullptr,
+                                 15000);
+        const QString asked = question->findChild<QLabel*>(QStringLiteral("questionLabel"))->text();
+        EXPECT_TRUE(asked.contains(QStringLiteral("flow \"%1\"").arg(QString::fromLatin1(flowName)))) << asked.toStdString();
+        QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    };
+    const auto acceptName = [&] {
+        AlteryxImportNameDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))) != nullptr,
+                                 15000);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    };
+    using Flows = std::map<std::string, std::vector<std::string>>;
+
+    openChangedFlow(QStringLiteral("Draft"));
+    pickWorkflow();
+    answer("Draft", "cancelButton");
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    EXPECT_EQ(shownDialog<QDialog>(QStringLiteral("flowNameDialog")), nullptr);
+    EXPECT_EQ(shownDialog<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog")), nullptr);
+    EXPECT_EQ(app->window().pageState().currentFlowName(), std::optional<std::string>("Draft"));
+    EXPECT_EQ(app->flow().tasks().size(), 1u);
+    EXPECT_FALSE(app->window().pageState().isSaved());
+    EXPECT_EQ(storedFlows(), (Flows{{"Draft", {"flow"}}}));
+
+    pickWorkflow();
+    answer("Draft", "saveButton");
+    acceptName();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 15000);
+    EXPECT_EQ(shownDialog<QDialog>(QStringLiteral("flowNameDialog")), nullptr);
+    EXPECT_EQ(app->window().pageState().currentFlowName(), std::optional<std::string>("Vendor list"));
+    EXPECT_EQ(storedFlows(), (Flows{{"Draft", {"flow", "Sort Data"}}, {"Vendor list", {"flow", "Open Table"}}}));
+    QTRY_VERIFY_WITH_TIMEOUT(listed(SidebarItemKind::flow, "Vendor list"), 10000);
+
+    openChangedFlow(QStringLiteral("Scratch"));
+    pickWorkflow();
+    answer("Scratch", "discardButton");
+    acceptName();
+    // The second import meets its own flow and table: replaced on the user's word.
+    QMessageBox* replace = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((replace = shownDialog<QMessageBox>(QStringLiteral("alteryxReplaceExisting"))) != nullptr, 15000);
+    QTest::mouseClick(replace->findChild<QPushButton*>(QStringLiteral("alteryxReplaceExistingYes")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 3, 15000);
+    EXPECT_EQ(app->window().pageState().currentFlowName(), std::optional<std::string>("Vendor list"));
+    EXPECT_EQ(storedFlows(), (Flows{{"Draft", {"flow", "Sort Data"}},
+                                    {"Scratch", {"flow"}},
+                                    {"Vendor list", {"flow", "Open Table"}}}));
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // panel over the canvas with its locate strobe, and how the review ends.
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineF>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -30,6 +32,10 @@
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
 #include "ui/alteryx_import/alteryx_import_review_panel.h"
 #include "ui/canvas/canvas_task_strobe.h"
+#include "ui/canvas/connector_item.h"
+#include "ui/canvas/flow_canvas_scene.h"
+#include "ui/canvas/task_tile_item.h"
+#include "ui/canvas/task_tile_painter.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_file_controller.h"
@@ -389,6 +395,72 @@ TEST_F(AlteryxImportWindowTest, TheReviewNamesWhatTheConversionLeavesOut) {
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows WHERE flow_json LIKE '%Download.Download%'"), "1");
     EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows WHERE flow_json LIKE '%dXNlcjpwYXNz%'"), "0");
     testing::saveScreenshot(window.get(), QStringLiteral("alteryx"), QStringLiteral("review_of_what_is_left_out"));
+}
+
+// A converted canvas reads at a glance: no connector runs under a tile other than its own two,
+// and the order badges of an Append's three inputs stand apart, clear of every card.
+TEST_F(AlteryxImportWindowTest, ConvertedConnectorsRunUnderNoTileAndTheAppendsBadgesStandApart) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    const auto textInput = [](const char* field, const char* value) {
+        return std::string(R"(<Configuration><Fields><Field name=")") + field + R"(" /></Fields><Data><r><c>)" + value +
+               "</c></r></Data></Configuration>";
+    };
+    const std::string sort =
+        R"(<Configuration><SortInfo><Field field="Vendor" order="Ascending" /></SortInfo></Configuration>)";
+    // T1 feeds a chain of two sorts and, past them, the Union itself; T2 feeds the Union too.
+    importUnderItsOwnName(write(
+        "Three inputs.yxmd",
+        R"(<?xml version="1.0"?><AlteryxDocument yxmdVer="2020.1"><Nodes>)" +
+            node("1", "AlteryxBasePluginsGui.TextInput.TextInput", 60, 100, textInput("Vendor", "Acme")) +
+            node("2", "AlteryxBasePluginsGui.Sort.Sort", 180, 100, sort) +
+            node("3", "AlteryxBasePluginsGui.Sort.Sort", 300, 100, sort) +
+            node("4", "AlteryxBasePluginsGui.TextInput.TextInput", 60, 220, textInput("Vendor", "Zed")) +
+            node("5", "AlteryxBasePluginsGui.Union.Union", 420, 160) + "</Nodes><Connections>" + connection("1", "2") +
+            connection("2", "3") + connection("3", "5") + connection("4", "5") + connection("1", "5") +
+            "</Connections></AlteryxDocument>"));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    command->dismissReview();
+    const AnalyticsTask* append = model.task("Task005");
+    ASSERT_NE(append, nullptr);
+    ASSERT_EQ(append->type, "Append");
+    ASSERT_EQ(append->inputConnections.size(), 3u);
+    ui::FlowCanvasScene* scene = canvas()->canvasScene();
+    ASSERT_NE(scene, nullptr);
+    QCoreApplication::processEvents();
+
+    std::map<std::string, QRectF> cards;
+    for (const auto& task : model.tasks()) {
+        ui::TaskTileItem* tile = scene->tileFor(task.id);
+        ASSERT_NE(tile, nullptr) << task.id;
+        cards[task.id] = tile->mapRectToScene(ui::TaskTilePainter::cardArea());
+    }
+    std::vector<std::pair<std::string, QPointF>> badges;
+    for (const auto& c : model.connections()) {
+        ui::ConnectorItem* item = scene->connectorFor({c.sourceTaskId, c.targetTaskId});
+        ASSERT_NE(item, nullptr);
+        const ConnectorCurve& curve = item->curve();
+        for (const auto& [id, card] : cards) {
+            if (id == c.sourceTaskId || id == c.targetTaskId) continue;
+            for (double at = 0; at <= curve.length(); at += 3) {
+                const Point p = curve.pointAtLength(at);
+                ASSERT_FALSE(card.contains(QPointF(p.x, p.y)))
+                    << c.sourceTaskId << " -> " << c.targetTaskId << " runs under " << id << " at " << p.x << "," << p.y;
+            }
+        }
+        if (item->badge()) badges.emplace_back(item->badge()->text.toStdString(), item->badge()->centre);
+    }
+    ASSERT_EQ(badges.size(), 3u);
+    // A badge is a disc of radius 11.
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        for (std::size_t j = i + 1; j < badges.size(); ++j) {
+            EXPECT_GE(QLineF(badges[i].second, badges[j].second).length(), 22.0)
+                << "badges " << badges[i].first << " and " << badges[j].first;
+        }
+        for (const auto& [id, card] : cards) {
+            EXPECT_FALSE(card.adjusted(-11, -11, 11, 11).contains(badges[i].second)) << "badge " << badges[i].first << " on " << id;
+        }
+    }
+    testing::saveScreenshot(window.get(), QStringLiteral("alteryx"), QStringLiteral("append_of_three_inputs"));
 }
 
 // What the window shows, as painted into its backing store: a panel painted once and not

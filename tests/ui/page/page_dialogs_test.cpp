@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -150,9 +151,18 @@ TEST(PageDialogsTest, JoinFieldUpdateShowsBothInputs) {
 }
 
 TEST(PageDialogsTest, SmallDialogs) {
-    ui::ClearFieldErrorsDialog clear(FieldPropagationErrorManager::clearFieldErrorsPrompt(2));
+    ClearFieldErrorsPrompt prompt = FieldPropagationErrorManager::clearFieldErrorsPrompt(2);
+    prompt.errorsHeading = "Tasks that need attention:";
+    prompt.errors = {"Task004: no fields reach it from Task003 (Comments)", "Task007: it has no input: connect a table to it"};
+    ui::ClearFieldErrorsDialog clear(prompt);
     clear.show();
     EXPECT_TRUE(anyLabelContains(&clear, QStringLiteral("for 2 tasks.")));
+    EXPECT_TRUE(anyLabelContains(&clear, QStringLiteral("Tasks that need attention:")));
+    auto* errors = clear.findChild<QListWidget*>(QStringLiteral("fieldErrorList"));
+    ASSERT_NE(errors, nullptr);
+    ASSERT_EQ(errors->count(), 2);
+    EXPECT_EQ(errors->item(0)->text(), QStringLiteral("Task004: no fields reach it from Task003 (Comments)"));
+    EXPECT_TRUE(errors->isVisible());
     saveScreenshot(&clear, kPageDialogsSuite, QStringLiteral("clear_field_errors"));
 
     auto open = placedTask("o", TaskType::openTable, "Task001");
