@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/importers/excel/excel_import_column_model.h"
 #include "core/sql_executor/app_command_registry.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
 #include "query_text.h"
@@ -47,6 +48,18 @@ inline AnalyticsTask wizardImportTask(const std::string& inputData, const std::s
     task.inputData = inputData;
     task.outputTableName = table;
     return task;
+}
+
+// A sheet wizard's choices on the columns Id, Booked, Amount, Memo: lines above the header
+// ignored, day-first text dates, three decimals, the memo ignored.
+inline void chooseDayFirstDatesAndThreeDecimals(ExcelImportColumnModel& m, const std::string& linesToIgnore) {
+    m.ignoreRowsText = linesToIgnore;
+    if (m.previewColumnHeaders().size() < 4) return;
+    m.onColumnTypeChanged(1, ImportColumnKind::date);
+    m.onDateFormatChanged(1, TextDateFormat::euDmySlash);
+    m.onColumnTypeChanged(2, ImportColumnKind::numeric);
+    m.onDecimalsChanged(2, 3);
+    m.onColumnTypeChanged(3, ImportColumnKind::ignore);
 }
 
 }  // namespace fernhollow::testing

@@ -125,22 +125,13 @@ struct ExcelCase {
 };
 
 const std::vector<ExcelCase>& excelCases() {
-    using T = ImportColumnKind;
     static const std::vector<ExcelCase> cases = {
         {"day-first text dates, three decimals, an ignored column and two lines above the header",
          {{"Ledger export"}, {"printed today"}, {"Id", "Booked", "Amount", "Memo"},
           {"=1", "03/01/2017", "=1234.5678", "a"}, {"=2", "04/02/2017", "=12.5", "b"}},
          {{"Ledger export"}, {"printed later"}, {"Id", "Booked", "Amount", "Memo"},
           {"=3", "12/11/2017", "=7.25", "c"}, {"=1", "03/01/2017", "=1234.5678", "a"}},
-         [](ExcelImportColumnModel& m) {
-             m.ignoreRowsText = "2";
-             if (m.previewColumnHeaders().size() < 4) return;
-             m.onColumnTypeChanged(1, T::date);
-             m.onDateFormatChanged(1, TextDateFormat::euDmySlash);
-             m.onColumnTypeChanged(2, T::numeric);
-             m.onDecimalsChanged(2, 3);
-             m.onColumnTypeChanged(3, T::ignore);
-         },
+         [](ExcelImportColumnModel& m) { testing::chooseDayFirstDatesAndThreeDecimals(m, "2"); },
          "SELECT CAST(Id AS VARCHAR), CAST(Booked AS VARCHAR), CAST(Amount AS VARCHAR) FROM main.flowed ORDER BY rowid",
          "1|2017-01-03|1234.568\n2|2017-02-04|12.500\n", "3|2017-11-12|7.250\n1|2017-01-03|1234.568\n"},
         {"no header: serial dates and date-times",
