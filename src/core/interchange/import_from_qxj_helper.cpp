@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
@@ -79,14 +80,16 @@ std::vector<std::pair<std::string, std::string>> copyRows(
         const std::string id =
             idPrefix + std::to_string(interchange_sql::epochMillis()) + "_" + std::to_string(taken.size());
         try {
-            // The rewritten document is ready before the row is written: a flow comes over whole or not at all.
-            const std::string document = rewrite ? rewrite(id, newName, found->second) : std::string();
+            // The rewritten document is ready before the row is written: an item comes over whole or not at all.
+            const std::optional<std::string> document =
+                rewrite ? std::optional<std::string>(rewrite(id, newName, found->second)) : std::nullopt;
             manager.execute("BEGIN TRANSACTION");
             try {
                 interchange_sql::copyMetaRow(manager, copy, kAlias, id, newName, found->second);
-                if (!document.empty()) {
-                    manager.execute("UPDATE qxj_meta.flows SET flow_json = " + duckDbSqlStringLiteral(document) +
-                                    " WHERE flow_id = " + duckDbSqlStringLiteral(id));
+                if (document) {
+                    manager.execute(std::string("UPDATE qxj_meta.") + copy.table + " SET " + copy.documentColumn +
+                                    " = " + duckDbSqlStringLiteral(*document) + " WHERE " + copy.idColumn + " = " +
+                                    duckDbSqlStringLiteral(id));
                 }
                 manager.execute("COMMIT");
             } catch (const std::exception&) {
@@ -196,13 +199,19 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
     }
     noteRenames(counts, ImportRename::Kind::table, copiedTables);
 
-    const auto copiedScripts = copyRows(manager, interchange_sql::scriptRowCopy(), "script", "imp_script_",
-                                        request.selectedScripts, scriptIds, request.existingScriptNames, counts);
+    // The copied scripts and flows read the copies, and the flows never write a table the project
+    // held before.
+    ImportedFlowTables flowTables(hostTables, copiedTables);
+    const auto copiedScripts = copyRows(
+        manager, interchange_sql::scriptRowCopy(), "script", "imp_script_", request.selectedScripts, scriptIds,
+        request.existingScriptNames, counts, [&](const std::string&, const std::string&, const std::string& sourceId) {
+            const auto rows = manager.query("SELECT coalesce(body, '') FROM " + std::string(kAlias) +
+                                            ".qxj_meta.sql_scripts WHERE script_id = " + duckDbSqlStringLiteral(sourceId));
+            return flowTables.retargetSql(rows.empty() ? std::string() : dbValueText(rows.front().value(0)));
+        });
     counts.scripts = static_cast<int>(copiedScripts.size());
     noteRenames(counts, ImportRename::Kind::script, copiedScripts);
-
-    // The copied flows read the copies, and never write a table the project held before.
-    ImportedFlowTables flowTables(hostTables, copiedTables, {copiedScripts.begin(), copiedScripts.end()});
+    flowTables.scriptsCopied({copiedScripts.begin(), copiedScripts.end()});
     std::map<std::string, std::string> documents;  // source flow id -> its document
     for (const std::string& name : request.selectedFlows) {
         const auto found = flowIds.find(name);
@@ -223,8 +232,8 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
     const auto copiedFlows =
         copyRows(manager, interchange_sql::flowRowCopy(), "flow", "imp_flow_", request.selectedFlows, flowIds,
                  request.existingFlowNames, counts,
-                 [&](const std::string&, const std::string&, const std::string& sourceId) {
-                     return flowTables.retarget(documents[sourceId]);
+                 [&](const std::string&, const std::string& newName, const std::string& sourceId) {
+                     return flowTables.retarget(documents[sourceId], newName);
                  });
     counts.flows = static_cast<int>(copiedFlows.size());
     noteRenames(counts, ImportRename::Kind::flow, copiedFlows);

@@ -155,14 +155,16 @@ const MetaRowCopy& scriptRowCopy() {
         "sql_scripts", "script_id",
         "script_id, name, description, engine, body, created_at, updated_at, is_favorite, tags",
         "description, coalesce(engine, 'duckdb'), coalesce(body, ''), now(), now(), coalesce(is_favorite, false), "
-        "tags"};
+        "tags",
+        "body"};
     return copy;
 }
 
 const MetaRowCopy& flowRowCopy() {
     static const MetaRowCopy copy{
         "flows", "flow_id", "flow_id, name, description, version, is_active, flow_json, created_at, updated_at",
-        "description, coalesce(version, 1), coalesce(is_active, true), coalesce(flow_json, '{}'), now(), now()"};
+        "description, coalesce(version, 1), coalesce(is_active, true), coalesce(flow_json, '{}'), now(), now()",
+        "flow_json"};
     return copy;
 }
 

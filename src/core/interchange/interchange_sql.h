@@ -56,6 +56,7 @@ struct MetaRowCopy {
     const char* idColumn;
     const char* columns;      // of the insert, id and name first
     const char* otherValues;  // the select's values after the id and name
+    const char* documentColumn;  // what an import may rewrite: a script's SQL, a flow's document
 };
 const MetaRowCopy& scriptRowCopy();
 const MetaRowCopy& flowRowCopy();

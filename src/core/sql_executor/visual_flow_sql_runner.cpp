@@ -55,6 +55,11 @@ std::string importTargetTable(const AnalyticsTask& task, const std::string& inpu
     return name != json.end() && name->is_string() ? name->get<std::string>() : std::string();
 }
 
+void markRunTaskFailed(const FlowRunRequest& request, AnalyticsTask& task) {
+    if (request.setStatus) request.setStatus(task, TaskStatus::failed);
+    else task.status = TaskStatus::failed;
+}
+
 // The script of the runnable tasks, as a run of the request generates it.
 std::string flowScript(const std::vector<AnalyticsTask*>& runnable, const FlowRunRequest& request,
                        const std::string& databasePath) {
@@ -176,8 +181,7 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                 trace(request, std::string(kind.kindCapital) + " import failed: " + error.what());
                 // The import runs before the script: its failure is the task's, shown on its tile and
                 // kept in the command log as the script's statements are.
-                if (request.setStatus) request.setStatus(*task, TaskStatus::failed);
-                else task->status = TaskStatus::failed;
+                markRunTaskFailed(request, *task);
                 if (manager.logger() && manager.isOpen()) {
                     const int64_t id = manager.logger()->logBefore(
                         "Visual Flow",
@@ -209,7 +213,18 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
     const std::string databasePath =
         runDatabasePath(request.ownProjectMode, request.projectDatabasePath, request.flowFilePath);
     if (databasePathOut) *databasePathOut = databasePath;
-    const std::string script = flowScript(runnable, request, databasePath);
+    std::string script;
+    try {
+        script = flowScript(runnable, request, databasePath);
+    } catch (const SqlGenerationException& error) {
+        // A task whose statement cannot be made (its source changed shape, say) is the run's failed
+        // task: its tile shows the failure, not the state of its last run.
+        for (AnalyticsTask* task : runnable) {
+            if (!error.taskId() || task->id != *error.taskId()) continue;
+            markRunTaskFailed(request, *task);
+        }
+        throw;
+    }
     try {
         manager.ensureOpen(databasePath);
         auto order = determineExecutionOrder(runnable, request.connections);

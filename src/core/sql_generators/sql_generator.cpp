@@ -126,8 +126,13 @@ std::string SqlGenerator::generateSqlCode(const TaskModelList& tasks, const std:
     for (const AnalyticsTaskModel* task : ordered) {
         script += stepMarkerLine(step++, *task);
         script += "\n";
-        script += _generateTaskCode(*task, immediatePredecessorTask(*task, tasks), tasks, settings.commentDetailLevel,
-                                    databasePath);
+        try {
+            script += _generateTaskCode(*task, immediatePredecessorTask(*task, tasks), tasks,
+                                        settings.commentDetailLevel, databasePath);
+        } catch (const SqlGenerationException& error) {
+            if (error.taskId()) throw;
+            throw SqlGenerationException(error.what(), task->id);
+        }
         script += "\n\n";
     }
     return script;

@@ -27,6 +27,7 @@
 // statement is expected, "SELECT 1 WHERE 1 = 0;". Throw SqlGenerationException only where the
 // kind's rules say generation fails.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,16 @@ namespace fernhollow {
 
 using TaskModelList = std::vector<AnalyticsTaskModel>;
 
-// A failure that stops the generation of the whole script (no partial script is returned).
+// A failure that stops the generation of the whole script (no partial script is returned). The
+// script generator names the task whose section failed, so that a run can fail that task.
 class SqlGenerationException : public FernhollowException {
 public:
-    explicit SqlGenerationException(const std::string& message) : FernhollowException(message) {}
+    explicit SqlGenerationException(const std::string& message, std::optional<std::string> taskId = std::nullopt)
+        : FernhollowException(message), taskId_(std::move(taskId)) {}
+    const std::optional<std::string>& taskId() const { return taskId_; }
+
+private:
+    std::optional<std::string> taskId_;
 };
 
 // Everything a generator may read while it builds one task's section.

@@ -44,6 +44,7 @@
 #include "ui/viewer/table_data_view.h"
 #include "ui/viewer/view_tables_adhoc_runner.h"
 #include "ui/visualization/visualization_workspace_view.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 
@@ -134,9 +135,10 @@ void ApplicationAssembly::linkRunsToSidebar() {
         const auto& state = window->pageState();
         if (state.viewMode() == UiViewMode::ViewData && state.viewedTableName() == table) dataView->reloadViewer();
     });
-    // Whatever reloads the sidebar (a run, an import, a replay) may have replaced or dropped the
-    // table on view.
-    QObject::connect(sidebar_, &SidebarController::reloaded, dataView_, [dataView] { dataView->followTableChanges(); });
+    // Whatever reloads the sidebar (a run, an import, a replay) may have replaced or dropped a table
+    // on view: in the data view, a View Data dialog or the live data pane.
+    QObject::connect(sidebar_, &SidebarController::reloaded, sidebar_,
+                     [window] { window->databaseWorker().announceTableChanges(); });
     // A script run from the sidebar may have rewritten the table on view.
     QObject::connect(sidebar_, &SidebarController::scriptRunFinished, dataView_, [window, dataView](bool) {
         if (window->pageState().viewMode() == UiViewMode::ViewData) dataView->reloadViewer();

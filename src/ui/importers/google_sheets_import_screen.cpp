@@ -249,21 +249,7 @@ std::optional<GoogleSheetsImportConfig> GoogleSheetsImportScreen::tryBuildConfig
     if (!gid) return std::nullopt;
     const auto lists = model_.tryBuildConfig("", selectedSheet_, tableName_->text().toStdString());
     if (!lists) return std::nullopt;
-    GoogleSheetsImportConfig config;
-    config.spreadsheetUrl = workbook_->sourceUrl;
-    config.spreadsheetId = workbook_->spreadsheetId;
-    config.sheetGid = *gid;
-    config.sheetName = *selectedSheet_;
-    config.tableName = lists->tableName;
-    config.useFirstRowAsHeader = lists->useFirstRowAsHeader;
-    config.ignoreFirstRows = lists->ignoreFirstRows;
-    config.columnNames = lists->columnNames;
-    config.columnTypes = lists->columnTypes;
-    config.columnDateFormats = lists->columnDateFormats;
-    config.columnDateTimeFormats = lists->columnDateTimeFormats;
-    config.columnDecimals = lists->columnDecimals;
-    config.columnDecimalsExplicit = true;
-    return config;
+    return googleSheetsConfigFromColumns(*lists, workbook_->sourceUrl, workbook_->spreadsheetId, *gid, *selectedSheet_);
 }
 
 // ---- drawing

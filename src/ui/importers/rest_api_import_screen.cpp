@@ -284,22 +284,8 @@ std::optional<RestApiImportConfig> RestApiImportScreen::tryBuildConfig() const {
     if (url.empty()) return std::nullopt;
     const auto columns = settings_.tryBuildConfig("rest", recordsPath_, tableName_->text().toStdString());
     if (!columns) return std::nullopt;
-    RestApiImportConfig config;
-    config.url = url;
-    config.authMode = authMode_;
     const std::string header = config_text::trim(headerName_->text().toStdString());
-    config.apiKeyHeaderName = header.empty() ? "X-API-Key" : header;
-    config.secretName = authMode_ == RestApiAuthMode::none ? std::nullopt : secretName_;
-    config.recordsPath = recordsPath_;
-    config.tableName = columns->tableName;
-    config.columnNames = columns->columnNames;
-    config.sourceKeys = columns->sourceKeys;
-    config.columnTypes = columns->columnTypes;
-    config.columnDateFormats = columns->columnDateFormats;
-    config.columnDateTimeFormats = columns->columnDateTimeFormats;
-    config.columnDecimals = columns->columnDecimals;
-    config.columnDecimalsExplicit = true;
-    return config;
+    return restApiConfigFromJsonColumns(*columns, url, authMode_, header.empty() ? "X-API-Key" : header, secretName_);
 }
 
 bool RestApiImportScreen::canSubmit() const {

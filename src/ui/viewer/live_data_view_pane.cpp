@@ -15,6 +15,7 @@
 #include "core/table_viewer/live_data_view_content.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
+#include "ui/viewer/table_version_watch.h"
 #include "ui/viewer/unified_table_viewer.h"
 #include "ui/visualization/visualization_live_preview.h"
 
@@ -99,6 +100,23 @@ LiveDataViewPane::LiveDataViewPane(DatabaseWorker& worker, Callbacks callbacks, 
     box->setContentsMargins(0, 0, 0, 0);
     body_->addWidget(viewerBox_);
     layout->addWidget(body_, 1);
+    // The task's table replaced by a run or an import shows its new rows; dropped, the pane says so
+    // until it is back.
+    watch_ = new TableVersionWatch(worker_,
+                                   {[this] {
+                                        if (!viewer_) return;
+                                        tableGone_ = false;
+                                        viewer_->reload();
+                                        body_->setCurrentWidget(viewerBox_);
+                                    },
+                                    [this] {
+                                        if (!viewer_ || !watch_->table()) return;
+                                        tableGone_ = true;
+                                        count_->clear();
+                                        message_->setText(TableVersionWatch::goneMessage(*watch_->table()));
+                                        body_->setCurrentWidget(message_);
+                                    }},
+                                   this);
 }
 
 void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const std::optional<std::string>& dbPath,
@@ -125,6 +143,10 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
         }
         viewer_ = nullptr;
         chart_ = nullptr;
+        tableGone_ = false;
+        // An ACL table lives in the ACL project's data file, not in the database the watch reads.
+        const bool watched = content.table && !content.aclProjectPath;
+        watch_->watch(watched ? dbPath : std::nullopt, watched ? content.table : std::nullopt);
         // The viewer and the chart report their counts; a late report of a replaced one is dropped.
         if (content.table) {
             TableViewerOptions options;
@@ -153,7 +175,7 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
         chart_->setParameters(*dbPath, *content.chart);
     }
     if (content.message) message_->setText(qs(*content.message));
-    const bool shown = content.table || content.chart;
+    const bool shown = (content.table && !tableGone_) || content.chart;
     body_->setCurrentWidget(shown ? viewerBox_ : static_cast<QWidget*>(message_));
 }
 

@@ -16,6 +16,7 @@ class QToolButton;
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+class TableVersionWatch;
 class UnifiedTableViewer;
 class VisualizationLivePreview;
 
@@ -61,6 +62,8 @@ private:
     UnifiedTableViewer* viewer_ = nullptr;
     VisualizationLivePreview* chart_ = nullptr;
     std::string viewerKey_;
+    TableVersionWatch* watch_;
+    bool tableGone_ = false;  // the viewer's table was dropped: the message shows instead
 };
 
 // Canvas above, pane below, a 6-high handle between them. The canvas takes the split ratio's share

@@ -6,16 +6,23 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/shell/main_page_state.h"
-#include "core/table_viewer/table_version.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/viewer/benford_results_viewer.h"
+#include "ui/viewer/table_version_watch.h"
 #include "ui/viewer/unified_table_viewer.h"
 
 namespace fernhollow::ui {
 
 TableDataView::TableDataView(MainWindow& window) : window_(window), layout_(new QVBoxLayout(this)) {
+    watch_ = new TableVersionWatch(
+        window.databaseWorker(),
+        {[this] {
+             if (viewer_) viewer_->reload();
+         },
+         [this] { closeDroppedTable(); }},
+        this);
     setObjectName(QStringLiteral("tableDataView"));
     setProperty("panel", QStringLiteral("surface"));
     setAttribute(Qt::WA_StyledBackground);
@@ -47,60 +54,19 @@ void TableDataView::setTaskToolbar(QWidget* toolbar) {
 void TableDataView::reloadViewer() {
     if (!viewer_) return;
     viewer_->reload();
-    noteVersion();
+    watch_->noteShown();
 }
 
-void TableDataView::noteVersion() {
-    if (!shownTable_ || !project_) return;
+// The table on view was dropped: nothing of it is left to show.
+void TableDataView::closeDroppedTable() {
+    if (!shownTable_) return;
     const std::string table = *shownTable_;
-    window_.databaseWorker().post<std::optional<std::string>>(
-        [table, project = *project_](DuckDbManager& db) -> std::optional<std::string> {
-            if (!db.currentPath() || !DuckDbManager::samePath(*db.currentPath(), project)) return std::nullopt;
-            return tableVersion(db, table);
-        },
-        this,
-        [this, table](std::optional<std::string> version) {
-            if (shownTable_ == table) shownVersion_ = std::move(version);
-        },
-        [](const DatabaseError&) {});
-}
-
-void TableDataView::followTableChanges() {
-    if (!viewer_ || !shownTable_ || !project_) return;
-    const std::string table = *shownTable_;
-    const std::string project = *project_;
-    struct Found {
-        bool projectOpen = false;
-        std::optional<std::string> version;
-    };
-    window_.databaseWorker().post<Found>(
-        [table, project](DuckDbManager& db) {
-            Found found;
-            found.projectOpen = db.currentPath() && DuckDbManager::samePath(*db.currentPath(), project);
-            if (found.projectOpen) found.version = tableVersion(db, table);
-            return found;
-        },
-        this,
-        [this, table, project](Found found) {
-            if (!found.projectOpen || shownTable_ != table || project_ != project || !viewer_) return;
-            if (!found.version) {
-                // The table was dropped: nothing of it is left to show.
-                auto& page = window_.pageState();
-                const bool onView = page.viewMode() == UiViewMode::ViewData;
-                page.setViewedTableName(std::nullopt);
-                if (!onView) return;
-                page.setViewMode(page.currentFlowId() ? UiViewMode::ViewFlow : UiViewMode::Blank);
-                MessageBar::show(&window_,
-                                 QStringLiteral("The table \"%1\" is no longer in the project, so its view was closed.")
-                                     .arg(QString::fromStdString(table)),
-                                 MessageBar::Kind::warning, 6000);
-                return;
-            }
-            if (found.version == shownVersion_) return;
-            shownVersion_ = found.version;
-            viewer_->reload();
-        },
-        [](const DatabaseError&) {});
+    auto& page = window_.pageState();
+    const bool onView = page.viewMode() == UiViewMode::ViewData;
+    page.setViewedTableName(std::nullopt);
+    if (!onView) return;
+    page.setViewMode(page.currentFlowId() ? UiViewMode::ViewFlow : UiViewMode::Blank);
+    MessageBar::show(&window_, TableVersionWatch::droppedMessage(table), MessageBar::Kind::warning, 6000);
 }
 
 // A table recorded as Benford results gets the header's button to its results view.
@@ -120,15 +86,16 @@ void TableDataView::offerBenfordResults(const std::string& table) {
 
 void TableDataView::follow() {
     auto& state = window_.pageState();
-    if (state.projectDbPath() != project_) {
+    const bool otherProject = state.projectDbPath() != project_;
+    if (otherProject) {
         project_ = state.projectDbPath();
         whereByTable_.clear();
     }
     const auto table = state.projectDbPath() ? state.viewedTableName() : std::nullopt;
+    if (otherProject || table != shownTable_) watch_->watch(project_, table);
     if (toolbar_) toolbar_->setVisible(table && state.mode() == AppMode::Fernhollow);
     if (table == shownTable_ && (viewer_ != nullptr) == table.has_value()) return;
     shownTable_ = table;
-    shownVersion_.reset();
     if (viewer_) {
         viewer_->deleteLater();
         viewer_ = nullptr;
@@ -150,7 +117,6 @@ void TableDataView::follow() {
     };
     viewer_ = new UnifiedTableViewer(window_.databaseWorker(), std::move(options), this);
     layout_->addWidget(viewer_);
-    noteVersion();
     offerBenfordResults(*table);
 }
 

@@ -11,6 +11,7 @@ class QVBoxLayout;
 namespace fernhollow::ui {
 
 class MainWindow;
+class TableVersionWatch;
 class UnifiedTableViewer;
 
 // The page's data view: the embedded table viewer on the table the page views (the sidebar's open
@@ -32,14 +33,10 @@ public:
     void setTaskToolbar(QWidget* toolbar);
     // Shows the viewed table afresh (after ad-hoc SQL changed it).
     void reloadViewer();
-    // After anything that may have replaced, changed or dropped tables (a run, an import, a
-    // reload): the view shows the table as it is now, or closes and says so when it is gone.
-    void followTableChanges();
 
 private:
     void follow();
-    // Notes the viewed table's state, against which followTableChanges compares.
-    void noteVersion();
+    void closeDroppedTable();
     void offerBenfordResults(const std::string& table);
 
     MainWindow& window_;
@@ -47,8 +44,9 @@ private:
     QVBoxLayout* layout_;
     UnifiedTableViewer* viewer_ = nullptr;
     QWidget* toolbar_ = nullptr;
+    // Follows the table on view when it is replaced, changed or dropped.
+    TableVersionWatch* watch_;
     std::optional<std::string> shownTable_;
-    std::optional<std::string> shownVersion_;
     std::optional<std::string> project_;
     std::map<std::string, std::string> whereByTable_;
 };

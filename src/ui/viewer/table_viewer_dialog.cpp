@@ -7,6 +7,7 @@
 #include "core/table_viewer/task_data_table.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
+#include "ui/viewer/table_version_watch.h"
 #include "ui/viewer/unified_table_viewer.h"
 
 namespace fernhollow::ui {
@@ -27,6 +28,17 @@ TableViewerDialog::TableViewerDialog(MainWindow& window, const std::string& tabl
     layout->setContentsMargins(16, 16, 16, 16);
     viewer_ = new UnifiedTableViewer(window.databaseWorker(), std::move(options), this);
     layout->addWidget(viewer_);
+    // A run or an import that replaces the table while the dialog is open shows in it; a table
+    // dropped closes the dialog and says so.
+    auto* watch = new TableVersionWatch(window.databaseWorker(),
+                                        {[this] { viewer_->reload(); },
+                                         [this, tableName] {
+                                             close();
+                                             MessageBar::show(&window_, TableVersionWatch::droppedMessage(tableName),
+                                                              MessageBar::Kind::warning, 6000);
+                                         }},
+                                        this);
+    watch->watch(window.pageState().projectDbPath(), tableName);
 }
 
 QRect TableViewerDialog::boxFor(const QSize& window) {

@@ -76,6 +76,10 @@ public:
     // Interrupts the running statement now. Safe from any thread; does nothing when idle.
     void stop();
 
+    // Whatever may have replaced, changed or dropped tables of the open project (a run, an import, a
+    // replay) says so here once it has finished; views on a table follow it (TableVersionWatch).
+    void announceTableChanges() { emit tablesMayHaveChanged(); }
+
     bool isBusy() const { return pending_.load() > 0; }
     int pendingCount() const { return pending_.load(); }
     // True when called on the worker thread (for assertions in code that must run there).
@@ -83,6 +87,7 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    void tablesMayHaveChanged();
 
 private:
     // The project held for a read; throws ProjectNotHeldException when it was closed or switched.

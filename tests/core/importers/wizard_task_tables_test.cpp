@@ -19,6 +19,8 @@
 #include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/importers/parquet/parquet_import_column_model.h"
+#include "core/importers/rest_api/rest_api_duckdb_importer.h"
+#include "core/importers/rest_api/rest_api_import_config.h"
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_import.h"
 #include "core/print_report/print_report_registration.h"
@@ -26,6 +28,8 @@
 #include "core/sql_executor/app_command_registry.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
 #include "query_text.h"
+#include "rest_api/loopback_server.h"
+#include "wizard_task_runs.h"
 #include "support/test_support.h"
 #include "xlsx_test_writer.h"
 
@@ -81,36 +85,12 @@ protected:
     std::string rowsOf(const std::string& query) { return testing::queryText(manager_, query); }
     std::string tableText(const std::string& table) { return testing::tableText(manager_, table); }
 
-    // The flow of the one task run as the window runs it; the message bar's text when it failed.
-    std::string runFlowOf(const AnalyticsTask& task) {
-        std::vector<AnalyticsTask> tasks = {task};
-        FlowRunRequest request;
-        request.tasks = &tasks;
-        request.projectDatabasePath = project_;
-        request.flowId = "F1";
-        const FlowRunReport report = VisualFlowSqlRunner::runSqlCode(manager_, request);
-        return report.outcome == RunOutcome::success ? std::string() : report.message;
-    }
-
-    // The wizard's logged import, run again as a script replays it.
+    std::string runFlowOf(const AnalyticsTask& task) { return testing::runImportTaskFlow(manager_, project_, task); }
     void replayLogged(const std::string& source, AppCommand command) {
-        manager_.writeDeferredLogRows();
-        std::string text = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = '" + source +
-                                  "' AND status = 'success' ORDER BY log_id DESC LIMIT 1");
-        ASSERT_FALSE(text.empty());
-        text.pop_back();  // the line break of the query's text
-        const auto handler = AppCommandRegistry::handlerFor(command);
-        ASSERT_TRUE(handler.has_value());
-        const AppCommandContext context{manager_, "SQL Script", std::nullopt, std::nullopt, std::nullopt,
-                                        std::nullopt, std::nullopt, text};
-        (*handler)(text, context);
+        testing::replayLoggedImport(manager_, source, command);
     }
-
     static AnalyticsTask importTask(const std::string& inputData, const std::string& table) {
-        AnalyticsTask task("t1", "Import Data", "", 0, "Import ledger", Point{100, 100});
-        task.inputData = inputData;
-        task.outputTableName = table;
-        return task;
+        return testing::wizardImportTask(inputData, table);
     }
 
     TempDir dir_;
@@ -145,22 +125,13 @@ struct ExcelCase {
 };
 
 const std::vector<ExcelCase>& excelCases() {
-    using T = ImportColumnKind;
     static const std::vector<ExcelCase> cases = {
         {"day-first text dates, three decimals, an ignored column and two lines above the header",
          {{"Ledger export"}, {"printed today"}, {"Id", "Booked", "Amount", "Memo"},
           {"=1", "03/01/2017", "=1234.5678", "a"}, {"=2", "04/02/2017", "=12.5", "b"}},
          {{"Ledger export"}, {"printed later"}, {"Id", "Booked", "Amount", "Memo"},
           {"=3", "12/11/2017", "=7.25", "c"}, {"=1", "03/01/2017", "=1234.5678", "a"}},
-         [](ExcelImportColumnModel& m) {
-             m.ignoreRowsText = "2";
-             if (m.previewColumnHeaders().size() < 4) return;
-             m.onColumnTypeChanged(1, T::date);
-             m.onDateFormatChanged(1, TextDateFormat::euDmySlash);
-             m.onColumnTypeChanged(2, T::numeric);
-             m.onDecimalsChanged(2, 3);
-             m.onColumnTypeChanged(3, T::ignore);
-         },
+         [](ExcelImportColumnModel& m) { testing::chooseDayFirstDatesAndThreeDecimals(m, "2"); },
          "SELECT CAST(Id AS VARCHAR), CAST(Booked AS VARCHAR), CAST(Amount AS VARCHAR) FROM main.flowed ORDER BY rowid",
          "1|2017-01-03|1234.568\n2|2017-02-04|12.500\n", "3|2017-11-12|7.250\n1|2017-01-03|1234.568\n"},
         {"no header: serial dates and date-times",
@@ -253,9 +224,10 @@ struct JsonWizard {
     std::vector<std::string> recordsPath;
 };
 
-// The wizard on the file as it is now: the parse's records in the preview, then the choices.
-JsonWizard jsonWizardOn(const std::string& path, const JsonChoices& choose) {
-    const JsonTabularParseResult result = JsonTabularParser::parseDocument(readJsonFileText(path), {}, 100);
+// The wizard on a document as it is now (a file, or a REST reply): the parse's records in the
+// preview, then the choices.
+JsonWizard jsonWizardOnText(const std::string& text, const JsonChoices& choose) {
+    const JsonTabularParseResult result = JsonTabularParser::parseDocument(text, {}, 100);
     JsonWizard wizard;
     Grid rows;
     for (const auto& record : result.rows) {
@@ -275,6 +247,10 @@ JsonWizard jsonWizardOn(const std::string& path, const JsonChoices& choose) {
     }
     choose(wizard.settings);
     return wizard;
+}
+
+JsonWizard jsonWizardOn(const std::string& path, const JsonChoices& choose) {
+    return jsonWizardOnText(readJsonFileText(path), choose);
 }
 
 std::size_t columnOf(const JsonImportColumnSettings& settings, const std::string& key) {
@@ -339,6 +315,55 @@ TEST_F(WizardTaskTablesTest, AJsonTaskComputesTheWizardsTableOnEveryRunAndReplay
                                    "was kept as it was."),
               std::string::npos);
     EXPECT_EQ(tableText("flowed"), kept);
+}
+
+// ---- REST API
+
+// The wizard fetches the reply and maps its records as the JSON wizard does; its import, the task
+// saved from it and the logged replay each fetch the service again.
+TEST_F(WizardTaskTablesTest, ARestApiTaskComputesTheWizardsTableOnEveryRunAndReplay) {
+    using T = ImportColumnKind;
+    testing::LoopbackServer server;
+    const std::string reply = R"({"meta": {"n": 2}, "data": {"items": [
+        {"id": 1, "booked": "03/01/2017", "total": 1234.5678, "memo": "a", "who": {"name": "Ann"}},
+        {"id": 2, "booked": "04/02/2017", "total": 12.5, "memo": "b", "who": {"name": "Bo"}}]}})";
+    server.answer("/v1/orders", 200, reply);
+    const JsonWizard wizard = jsonWizardOnText(reply, [](JsonImportColumnSettings& s) {
+        s.onColumnTypeChanged(columnOf(s, "booked"), T::date);
+        s.onDateFormatChanged(columnOf(s, "booked"), TextDateFormat::euDmySlash);
+        s.onColumnTypeChanged(columnOf(s, "total"), T::numeric);
+        s.onDecimalsChanged(columnOf(s, "total"), 3);
+        s.onColumnTypeChanged(columnOf(s, "memo"), T::ignore);
+    });
+    EXPECT_EQ(wizard.recordsPath, (std::vector<std::string>{"data", "items"}));
+    const auto columns = wizard.settings.tryBuildConfig("rest", wizard.recordsPath, "wizard");
+    ASSERT_TRUE(columns.has_value());
+    const RestApiImportConfig config = restApiConfigFromJsonColumns(*columns, server.url("/v1/orders"),
+                                                                    RestApiAuthMode::none, "X-API-Key", std::nullopt);
+    EXPECT_EQ(importRestApiConfigToDuckDb(manager_, config, "rest_api_import", true, std::nullopt,
+                                          SecretHostPolicy::saveOnUse),
+              2);
+    AnalyticsTask task = importTask("REST_API", "flowed");
+    task.restApiImportJson = config.copyWith("flowed").toJsonString();
+    task.setOutputFields(JsonImportColumnSettings::aclFieldsForConfig(restApiConfigToJsonColumnConfig(config)));
+    EXPECT_EQ(runFlowOf(task), "");
+    const std::string query = "SELECT CAST(id AS VARCHAR), CAST(booked AS VARCHAR), CAST(total AS VARCHAR), "
+                              "who_name FROM main.flowed ORDER BY rowid";
+    EXPECT_EQ(rowsOf(query), "1|2017-01-03|1234.568|Ann\n2|2017-02-04|12.500|Bo\n");
+    EXPECT_EQ(rowsOf(queryOn(query, "wizard")), "1|2017-01-03|1234.568|Ann\n2|2017-02-04|12.500|Bo\n");
+    EXPECT_EQ(tableText("flowed"), tableText("wizard"));
+
+    // The service answers with other records, reordered, one gone, their keys in another order.
+    server.answer("/v1/orders", 200, R"({"data": {"items": [
+        {"who": {"name": "Cy"}, "memo": "c", "total": 7.25, "booked": "12/11/2017", "id": 3},
+        {"id": 5, "booked": "31/12/2019", "total": 0.0005, "memo": "e", "who": {"name": "Ed"}},
+        {"id": 1, "booked": "03/01/2017", "total": 1234.5678, "memo": "a", "who": {"name": "Ann"}}]}})");
+    EXPECT_EQ(runFlowOf(task), "");
+    const std::string changed = "3|2017-11-12|7.250|Cy\n5|2019-12-31|0.001|Ed\n1|2017-01-03|1234.568|Ann\n";
+    EXPECT_EQ(rowsOf(query), changed);
+    replayLogged("rest_api_import", AppCommand::importRestApi);
+    EXPECT_EQ(rowsOf(queryOn(query, "wizard")), changed);
+    EXPECT_EQ(tableText("wizard"), tableText("flowed"));
 }
 
 // ---- Parquet

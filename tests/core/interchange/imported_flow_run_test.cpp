@@ -165,5 +165,93 @@ TEST_F(ImportedFlowRun, TheCopiedFlowsWriteOnlyTheCopiesRunAfterRun) {
     }
 }
 
+// SQL the copies hold names the renamed table: a script the flow runs and an Extract filter with a
+// subquery read "ledger_nightly_2", while a string literal and a longer name keep their text. Run by
+// the batch runner twice, with the file changed between, the results follow the file and the
+// project's own tables keep every value.
+TEST_F(ImportedFlowRun, SqlInCopiedScriptsAndTaskSettingsReadsTheRenamedTable) {
+    const std::string script = "-- totals of ledger_nightly by region\n"
+                               "CREATE OR REPLACE TABLE region_totals AS\n"
+                               "SELECT ledger_nightly.region, sum(amount) AS total, 'ledger_nightly' AS origin,\n"
+                               "       count(ledger_nightly_tag) AS tagged\n"
+                               "FROM (SELECT *, region AS ledger_nightly_tag FROM main.ledger_nightly) AS ledger_nightly\n"
+                               "GROUP BY ledger_nightly.region;";
+    const std::string renamed = "-- totals of ledger_nightly by region\n"
+                                "CREATE OR REPLACE TABLE region_totals AS\n"
+                                "SELECT ledger_nightly.region, sum(amount) AS total, 'ledger_nightly' AS origin,\n"
+                                "       count(ledger_nightly_tag) AS tagged\n"
+                                "FROM (SELECT *, region AS ledger_nightly_tag FROM main.ledger_nightly_2) AS "
+                                "ledger_nightly\n"
+                                "GROUP BY ledger_nightly.region;";
+    const std::string import = "CSV|" + csv.string() + "|,";
+    auto load = flowTask("t1", "Import Data", "Task001", 100, import, "ledger_nightly");
+    auto extract = flowTask("t2", "Extract Data", "Task002", 200, "", "above_average");
+    extract.filter = "amount > (SELECT avg(amount) FROM ledger_nightly)";
+    auto totals = flowTask("t3", "Do SCRIPT", "Task003", 300, "Totals", "Task003");
+    // A Count keeps its result in a table of its task's name, which the host's own Count holds.
+    auto count = flowTask("t4", "Count", "Task004", 400, "", "Task004");
+    const std::string flow =
+        flowDocument({load, extract, totals, count}, {{"t1", "t2"}, {"t1", "t3"}, {"t1", "t4"}});
+    const TempDir other;
+    const std::filesystem::path from = other / "Totals.qxj";
+    makeProject(from, {"CREATE TABLE ledger_nightly AS SELECT 7 AS id, 700 AS amount, 's' AS region",
+                       "INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('s1', 'Totals', '" +
+                           sql_text::escapeSingleQuotes(script) + "')",
+                       insertFlow("src_totals", "Totals Flow", flow)});
+
+    DuckDbManager manager;
+    manager.openProject(host.string());
+    manager.execute("CREATE TABLE Task004 AS SELECT 42 AS record_count");
+    const std::vector<std::string> hostTables =
+        interchange_sql::mainTableNames(manager, interchange_sql::currentDatabase(manager));
+    const auto before = hostDigests(manager, hostTables);
+    const QxjProjectNames taken = ImportFromQxjHelper::loadNames(manager, host.string());
+    QxjImportRequest request{from.string(), host.string(), {"ledger_nightly"}, {"Totals"}, {"Totals Flow"},
+                             hostTables,    taken.scripts, taken.flows};
+    const QxjImportCounts counts = ImportFromQxjHelper::importFromQxjToQxj(manager, request);
+    EXPECT_TRUE(counts.failures.empty());
+    EXPECT_EQ(counts.scripts, 1);
+    EXPECT_EQ(counts.flows, 1);
+    EXPECT_EQ(text(manager, "SELECT body FROM qxj_meta.sql_scripts WHERE name = 'Totals'"), renamed);
+    const nlohmann::json stored =
+        nlohmann::json::parse(text(manager, "SELECT flow_json FROM qxj_meta.flows WHERE name = 'Totals Flow'"));
+    EXPECT_EQ(stored["tasks"][1]["filter"], "amount > (SELECT avg(amount) FROM ledger_nightly_2)");
+    EXPECT_EQ(stored["tasks"][3]["name"], "Task005");
+    manager.closeProject();
+
+    // The host's ledger has amounts 30..300: its average would pick other rows than the file's.
+    const std::vector<NightlyRow> first = {{1, 50, "n"}, {2, 150, "s"}, {3, 250, "n"}, {4, 90, "e"}};
+    const std::vector<NightlyRow> second = {{6, 20, "e"}, {3, 30, "n"}, {8, 40, "s"}, {1, 500, "n"}, {9, 10, "e"}};
+    int run = 0;
+    for (const auto& rows : {first, second}) {
+        ++run;
+        writeFile(csv, csvOf(rows));
+        ASSERT_EQ(runFlow("Totals Flow"), 0) << "run " << run;
+        manager.openProject(host.string());
+        EXPECT_EQ(hostDigests(manager, hostTables), before) << "run " << run;
+        double sum = 0;
+        std::map<std::string, std::pair<int, int>> byRegion;  // region -> total, rows
+        for (const auto& row : rows) {
+            sum += row.amount;
+            byRegion[row.region].first += row.amount;
+            ++byRegion[row.region].second;
+        }
+        const double average = sum / static_cast<double>(rows.size());
+        EXPECT_EQ(rowsText(manager, "SELECT id, amount, region FROM above_average ORDER BY id"),
+                  expectedRows(rows, [&](const NightlyRow& row) { return row.amount > average; },
+                               [](const NightlyRow& a, const NightlyRow& b) { return a.id < b.id; }))
+            << "run " << run;
+        std::string totalsText;
+        for (const auto& [region, total] : byRegion)
+            totalsText += region + "|" + std::to_string(total.first) + "|ledger_nightly|" +
+                          std::to_string(total.second) + "\n";
+        EXPECT_EQ(rowsText(manager, "SELECT region, total, origin, tagged FROM region_totals ORDER BY region"),
+                  totalsText)
+            << "run " << run;
+        EXPECT_EQ(text(manager, "SELECT record_count FROM Task005"), std::to_string(rows.size())) << "run " << run;
+        manager.closeProject();
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow

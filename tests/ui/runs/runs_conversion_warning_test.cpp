@@ -115,7 +115,8 @@ TEST(RunsConversionWarning, AnImportThatFailsFailsItsTile) {
 }
 
 // A CSV file that lost a column since its task was saved: the run stops with the message that
-// names the file and the column, and the table of the last run stays.
+// names the file and the column, the task's tile shows the failure rather than its last run's
+// success, and the table of the last run stays. The file mended, the next run is green again.
 TEST(RunsConversionWarning, AFileThatLostAColumnStopsTheRunNamingFileAndColumn) {
     RunsWindow ui;
     testing::TempDir files;
@@ -130,6 +131,10 @@ TEST(RunsConversionWarning, AFileThatLostAColumnStopsTheRunNamingFileAndColumn) 
     std::string message;
     ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
     EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
+    ui::FlowCanvasView* view = canvasView(ui);
+    ASSERT_TRUE(view);
+    const auto tileStatus = [&] { return view->canvasScene()->tileFor("Task001")->look().runStatus; };
+    EXPECT_EQ(tileStatus(), TaskStatus::completed);
 
     testing::writeFile(csvPath, "Id,Amount\n1,11\n");
     ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
@@ -144,7 +149,18 @@ TEST(RunsConversionWarning, AFileThatLostAColumnStopsTheRunNamingFileAndColumn) 
     const auto kept = DuckDbManager::instance().query("SELECT count(*) FROM suppliers");
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(dbValueText(kept.front().value(0)), "2");
+    EXPECT_EQ(ui.host->statusOf("Task001"), TaskStatus::failed);
+    QTRY_COMPARE_WITH_TIMEOUT(tileStatus(), TaskStatus::failed, 10000);
     testing::saveScreenshot(ui.window.get(), "runs", "shape_change_message");
+
+    testing::writeFile(csvPath, "Id,Vendor,Amount\n4,Dorn,1.25\n5,Ekko,3\n6,Fahl,0.5\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
+    QTRY_COMPARE_WITH_TIMEOUT(tileStatus(), TaskStatus::completed, 10000);
+    const auto rows = DuckDbManager::instance().query(
+        "SELECT string_agg(Id || ' ' || Vendor || ' ' || Amount, '; ' ORDER BY Id) FROM suppliers");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(dbValueText(rows.front().value(0)), "4 Dorn 1.25; 5 Ekko 3.00; 6 Fahl 0.50");
 }
 
 }  // namespace runs_conversion_warning_detail

@@ -79,4 +79,24 @@ std::string suggestGoogleSheetsImportTableName(const std::string& sheetName, con
     return name.front() >= '0' && name.front() <= '9' ? "t_" + name : name;
 }
 
+GoogleSheetsImportConfig googleSheetsConfigFromColumns(const ExcelImportConfig& lists, std::string spreadsheetUrl,
+                                                       std::string spreadsheetId, std::string gid,
+                                                       std::string sheetName) {
+    GoogleSheetsImportConfig config;
+    config.spreadsheetUrl = std::move(spreadsheetUrl);
+    config.spreadsheetId = std::move(spreadsheetId);
+    config.sheetGid = std::move(gid);
+    config.sheetName = std::move(sheetName);
+    config.tableName = lists.tableName;
+    config.useFirstRowAsHeader = lists.useFirstRowAsHeader;
+    config.ignoreFirstRows = lists.ignoreFirstRows;
+    config.columnNames = lists.columnNames;
+    config.columnTypes = lists.columnTypes;
+    config.columnDateFormats = lists.columnDateFormats;
+    config.columnDateTimeFormats = lists.columnDateTimeFormats;
+    config.columnDecimals = lists.columnDecimals;
+    config.columnDecimalsExplicit = true;
+    return config;
+}
+
 }  // namespace fernhollow

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/importers/excel_import_config.h"
+
 namespace fernhollow {
 
 // The saved form of one Google Sheets import: spreadsheet and tab, how the top of the tab is
@@ -33,6 +35,12 @@ struct GoogleSheetsImportConfig {
     static GoogleSheetsImportConfig fromJsonString(const std::string& text);
     GoogleSheetsImportConfig copyWith(const std::string& newTableName) const;
 };
+
+// The import a wizard saves: the tab's header, lines to ignore and columns as its column model
+// built them, of the tab `sheetName` (`gid`) of the spreadsheet.
+GoogleSheetsImportConfig googleSheetsConfigFromColumns(const ExcelImportConfig& lists, std::string spreadsheetUrl,
+                                                       std::string spreadsheetId, std::string gid,
+                                                       std::string sheetName);
 
 // Letters, digits and "_" only (runs of others one "_", no "_" at the ends, "t_" before a
 // digit); empty gives "imported_google_sheet" unless `allowEmptyFallback` is false.

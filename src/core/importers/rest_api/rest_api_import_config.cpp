@@ -115,4 +115,24 @@ JsonImportConfig restApiConfigToJsonColumnConfig(const RestApiImportConfig& conf
     return json;
 }
 
+RestApiImportConfig restApiConfigFromJsonColumns(const JsonImportConfig& columns, std::string url,
+                                                 RestApiAuthMode authMode, std::string apiKeyHeaderName,
+                                                 std::optional<std::string> secretName) {
+    RestApiImportConfig config;
+    config.url = std::move(url);
+    config.authMode = authMode;
+    config.apiKeyHeaderName = std::move(apiKeyHeaderName);
+    config.secretName = authMode == RestApiAuthMode::none ? std::nullopt : std::move(secretName);
+    config.recordsPath = columns.recordsPath;
+    config.tableName = columns.tableName;
+    config.columnNames = columns.columnNames;
+    config.sourceKeys = columns.sourceKeys;
+    config.columnTypes = columns.columnTypes;
+    config.columnDateFormats = columns.columnDateFormats;
+    config.columnDateTimeFormats = columns.columnDateTimeFormats;
+    config.columnDecimals = columns.columnDecimals;
+    config.columnDecimalsExplicit = true;
+    return config;
+}
+
 }  // namespace fernhollow

@@ -64,5 +64,10 @@ struct RestApiImportConfig {
 
 // The JSON row importer's settings for the records of one REST API reply.
 JsonImportConfig restApiConfigToJsonColumnConfig(const RestApiImportConfig& config);
+// The other way: the import a wizard saves, its records path and columns as its column settings
+// built them, at the address with the authentication chosen.
+RestApiImportConfig restApiConfigFromJsonColumns(const JsonImportConfig& columns, std::string url,
+                                                 RestApiAuthMode authMode, std::string apiKeyHeaderName,
+                                                 std::optional<std::string> secretName);
 
 }  // namespace fernhollow

@@ -58,6 +58,15 @@ protected:
         return config;
     }
 
+    // The wizard's inputs for a SQLite file.
+    static OdbcConnectionInputs sqliteInputs(const std::string& file) {
+        OdbcConnectionInputs inputs;
+        inputs.mode = "manual";
+        inputs.driverName = "FH SQLite3";
+        inputs.database = file;
+        return inputs;
+    }
+
     // The wizard's inputs for the fixture's server, with no password.
     static OdbcConnectionInputs postgresInputs() {
         const OdbcImportConfig config = postgresConfig("", "");

@@ -101,12 +101,8 @@ TEST_F(OdbcWizardSessionTest, ColumnsComeWithTheirCountsAndSamples) {
     source.run("CREATE TABLE payments (id INTEGER, amount TEXT, memo TEXT); INSERT INTO payments VALUES "
                "(1, NULL, NULL), (2, '7.5', NULL), (3, '9', 'late');"
                "CREATE TABLE empty_one (a TEXT);");
-    OdbcConnectionInputs inputs;
-    inputs.mode = "manual";
-    inputs.driverName = "FH SQLite3";
-    inputs.database = source.path();
     OdbcWizardSession session;
-    session.connect(inputs, nullptr);
+    session.connect(sqliteInputs(source.path()), nullptr);
     std::vector<std::string> tables = session.tables();
     std::sort(tables.begin(), tables.end());
     EXPECT_EQ(tables, (std::vector<std::string>{"empty_one", "payments"}));
