@@ -56,7 +56,7 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     QTest::mouseClick(next, Qt::LeftButton);
     ASSERT_SOON(child<QComboBox>(wizard, "odbcDsnCombo")->currentText() == "Payments File");
     QTest::mouseClick(child<QPushButton>(wizard, "odbcTest"), Qt::LeftButton);
-    ASSERT_SOON(child<QLabel>(wizard, "odbcTestResult")->text() == QString::fromUtf8("\u2714 Connected"));
+    ASSERT_SOON(child<QLabel>(wizard, "odbcTestResult")->text().startsWith(QString::fromUtf8("\u2714 Connected \u2014 ")));
     QTest::mouseClick(next, Qt::LeftButton);
 
     // A task keeps one table: ticking two is refused, untick one and go on.
