@@ -73,8 +73,9 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     ASSERT_EQ(tables->findItems("vendors\n", Qt::MatchStartsWith).front()->checkState(), Qt::Unchecked);
     QTest::mouseClick(next, Qt::LeftButton);
 
-    auto* mapping = child<QTableWidget>(wizard, "odbcMappingGrid");
-    ASSERT_SOON(mapping->rowCount() == 3);
+    // The table's card comes once its columns are read.
+    QTableWidget* mapping = nullptr;
+    ASSERT_SOON((mapping = wizard->findChild<QTableWidget*>("odbcMappingGrid")) != nullptr && mapping->rowCount() == 3);
     typeOver(child<QLineEdit>(wizard, "odbcDestinationName"), "payments_in");
     auto* amountType = qobject_cast<QComboBox*>(mapping->cellWidget(1, 3));
     ASSERT_NE(amountType, nullptr);
