@@ -56,7 +56,7 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     QTest::mouseClick(next, Qt::LeftButton);
     ASSERT_SOON(child<QComboBox>(wizard, "odbcDsnCombo")->currentText() == "Payments File");
     QTest::mouseClick(child<QPushButton>(wizard, "odbcTest"), Qt::LeftButton);
-    ASSERT_SOON(child<QLabel>(wizard, "odbcTestResult")->text() == QString::fromUtf8("\u2714 Connected"));
+    ASSERT_SOON(child<QLabel>(wizard, "odbcTestResult")->text().startsWith(QString::fromUtf8("\u2714 Connected \u2014 ")));
     QTest::mouseClick(next, Qt::LeftButton);
 
     // A task keeps one table: ticking two is refused, untick one and go on.
@@ -73,8 +73,9 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     ASSERT_EQ(tables->findItems("vendors\n", Qt::MatchStartsWith).front()->checkState(), Qt::Unchecked);
     QTest::mouseClick(next, Qt::LeftButton);
 
-    auto* mapping = child<QTableWidget>(wizard, "odbcMappingGrid");
-    ASSERT_SOON(mapping->rowCount() == 3);
+    // The table's card comes once its columns are read.
+    QTableWidget* mapping = nullptr;
+    ASSERT_SOON((mapping = wizard->findChild<QTableWidget*>("odbcMappingGrid")) != nullptr && mapping->rowCount() == 3);
     typeOver(child<QLineEdit>(wizard, "odbcDestinationName"), "payments_in");
     auto* amountType = qobject_cast<QComboBox*>(mapping->cellWidget(1, 3));
     ASSERT_NE(amountType, nullptr);

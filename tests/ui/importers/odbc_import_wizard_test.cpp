@@ -8,11 +8,14 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 
 #include <QSpinBox>
 #include <QProgressBar>
+#include <QCheckBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -43,6 +46,13 @@ using fernhollow::testing::PostgresPeer;
 using fernhollow::testing::SqlitePeer;
 
 const QString kOdbcSuite = QStringLiteral("importers/odbc_wizard");
+
+// The chip after a working test: the mark, "Connected" and the milliseconds the connection took.
+bool showsConnected(QWidget* wizard) {
+    static const QRegularExpression chip(QStringLiteral("^\u2714 Connected \u2014 \\d+ ms$"));
+    auto* result = wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"));
+    return result && chip.match(result->text()).hasMatch();
+}
 
 // The wizard shows its steps once the driver manager is loaded and its drivers listed.
 bool engineStarted(QWidget* wizard) {
@@ -104,6 +114,10 @@ protected:
         const auto items = list->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << text.toStdString();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+    }
+    // A click on the box's square: the row it sits on is wider than what takes the click.
+    static void tick(QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
     }
     // A table's entry: its name, then a line of counts.
     static QListWidgetItem* tableItem(QListWidget* list, const char* name) {
@@ -261,8 +275,7 @@ QWidget* connectToLedgerFile(DatabaseWorker& worker, QWidget* parent, const std:
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcNext")), Qt::LeftButton);
     if (!password.isEmpty()) QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPassword")), password);
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
-    auto* result = wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"));
-    if (!QTest::qWaitFor([&] { return result->text() == QStringLiteral("\u2714 Connected"); }, 10000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return showsConnected(wizard); }, 10000)) return nullptr;
     return wizard;
 }
 
@@ -336,7 +349,9 @@ TEST_F(OdbcWizardJourney, ATypedPasswordIsUsedOnceAndTheImportStepSaysSo) {
     tables->setCurrentItem(tableItem(tables, "orders"));
     QTest::keyClick(tables->viewport(), Qt::Key_Space);
     QTest::mouseClick(next, Qt::LeftButton);
-    QTRY_COMPARE(wizard->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))->rowCount(), 3);
+    // The table's card comes once its columns are read.
+    QTRY_VERIFY(wizard->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid")) &&
+                wizard->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))->rowCount() == 3);
     QTRY_VERIFY(next->isEnabled());
     QTest::mouseClick(next, Qt::LeftButton);
 
@@ -391,8 +406,11 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     EXPECT_TRUE(testError->isVisible());
     EXPECT_EQ(testError->text(), QStringLiteral("Test the connection before continuing."));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
-    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(), QStringLiteral("\u2714 Connected"));
+    QTRY_VERIFY(showsConnected(wizard));
     EXPECT_FALSE(testError->isVisible());
+    // A chip beside the button, not a line across the window.
+    auto* chip = wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"));
+    EXPECT_LT(chip->width(), chip->sizeHint().width() + 8);
     shot(wizard, "02_connection");
     QTest::mouseClick(next, Qt::LeftButton);
 
@@ -409,13 +427,19 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     shot(wizard, "03_tables");
     QTest::mouseClick(next, Qt::LeftButton);
 
-    // Mapping: a new destination name and the amount typed as a decimal.
+    // Mapping: the table's card, open; a new destination name and the amount typed as a decimal.
     auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
     ASSERT_NE(mapping, nullptr);
     // The columns are read on the worker.
     QTRY_COMPARE(mapping->rowCount(), 3);
     EXPECT_EQ(mapping->item(1, 0)->text(), QStringLiteral("amount"));
-    testing::retype(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName")), QStringLiteral("sqlite_orders"));
+    auto* card = wizard->findChild<QWidget*>(QStringLiteral("odbcMappingCard_0"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QToolButton*>(QStringLiteral("odbcCardToggle"))->text(), QStringLiteral("ORDERS"));
+    testing::retype(card->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName")), QStringLiteral("sqlite_orders"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(),
+              QStringLiteral("3 of 3 columns mapped \u00b7 import as sqlite_orders"));
+    EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("odbcCardSkipped"))->isVisible());
     auto* amountType = qobject_cast<QComboBox*>(mapping->cellWidget(1, 3));
     ASSERT_NE(amountType, nullptr);
     testing::choose(amountType, amountType->findData(QStringLiteral("decimal")));
@@ -433,25 +457,39 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     EXPECT_EQ(complete->text(), QStringLiteral("1 table(s) imported, 3 total rows."));
     shot(wizard, "05_import");
 
-    // Back to the mapping and on again: a fresh run, and importing over the table asks first.
+    // Back to the mapping and on again: a fresh run. Without "Replace existing data" the table in
+    // the project is refused, by name, and kept; ticked, the table's Retry replaces it.
+    source().run("INSERT INTO orders VALUES (4, '8.4', 'late');");
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
     QTest::mouseClick(next, Qt::LeftButton);
     auto* start = waitFor<QPushButton>(QStringLiteral("odbcImport"));
     ASSERT_NE(start, nullptr);
     EXPECT_FALSE(done->isVisible());
+    auto* replaceBox = wizard->findChild<QCheckBox*>(QStringLiteral("odbcReplaceExisting"));
+    EXPECT_FALSE(replaceBox->isChecked());
     QTest::mouseClick(start, Qt::LeftButton);
-    auto* replace = waitFor<QPushButton>(QStringLiteral("odbcReplaceYes"));
-    ASSERT_NE(replace, nullptr);
-    shot(replace->window(), "05b_replace");
-    QTest::mouseClick(replace, Qt::LeftButton);
+    QWidget* block = nullptr;
+    QTRY_VERIFY((block = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_0"))) != nullptr);
+    auto* retry = block->findChild<QPushButton*>(QStringLiteral("odbcProgressRetry"));
+    QTRY_VERIFY(retry->isVisible() && retry->isEnabled());
+    EXPECT_EQ(block->findChild<QLabel*>(QStringLiteral("odbcProgressError"))->text(),
+              QStringLiteral("Table \"sqlite_orders\" is in the project already; tick \"Replace existing data\" to "
+                             "replace it, or import it under another name."));
+    EXPECT_EQ(projectRows("SELECT count(*) FROM sqlite_orders"), "3\n");
+    EXPECT_FALSE(done->isVisible());
+    shot(wizard, "05b_table_exists");
+    tick(replaceBox);
+    ASSERT_TRUE(replaceBox->isChecked());
+    QTest::mouseClick(retry, Qt::LeftButton);
     QTRY_VERIFY(done->isVisible() && done->isEnabled());
+    EXPECT_EQ(complete->text(), QStringLiteral("1 table(s) imported, 4 total rows."));
     QTest::mouseClick(done, Qt::LeftButton);
     QTRY_VERIFY(MessageBar::current(&app->window()) &&
                 MessageBar::current(&app->window())->text() ==
-                    QStringLiteral("Table \"sqlite_orders\" imported (3 rows)"));
+                    QStringLiteral("Table \"sqlite_orders\" imported (4 rows)"));
     QTableView* grid = nullptr;
     QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
-                grid->isVisible() && grid->model()->rowCount() == 3);
+                grid->isVisible() && grid->model()->rowCount() == 4);
     shot(&app->window(), "06_imported");
 
     // Value for value against SQLite's own reading of the file.
@@ -464,10 +502,12 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     QTRY_VERIFY(!imported.empty());
     EXPECT_EQ(imported, source().read("SELECT id, CASE WHEN amount IS NOT NULL THEN printf('%.2f', amount) END, note "
                                     "FROM orders ORDER BY id"));
+    source().run("DELETE FROM orders WHERE id = 4;");  // the file is shared by the other journeys
 }
 
-// A task saved with a DSN that is not the driver's first, a column left out, one renamed and a row
-// limit: the wizard opened on it again shows every one of those choices, and saves them again.
+// A task saved with a DSN that is not the driver's first, a column left out, one renamed, a row
+// limit and a batch size: the wizard opened on it again shows every one of those choices, and
+// saves them again.
 TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
     OdbcImportConfig config;
     config.connectionMode = "dsn";
@@ -477,6 +517,7 @@ TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
     config.tableName = "orders_kept";
     config.sourceSql = "SELECT \"id\", \"amount\", \"note\" AS \"memo\" FROM \"orders\"";
     config.rowLimit = 2;
+    config.batchSize = 250;
     config.sourceColumns = {"id", "amount", "note"};
     config.destinationColumns = {"id", "amount", "memo"};
     config.columnTypes = {"BIGINT", "DECIMAL(20, 4)", "VARCHAR"};
@@ -497,7 +538,7 @@ TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
     ASSERT_NE(dsn, nullptr);
     EXPECT_EQ(dsn->currentText(), QStringLiteral("Zeta Ledger"));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
-    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(), QStringLiteral("\u2714 Connected"));
+    QTRY_VERIFY(showsConnected(wizard));
     QTest::mouseClick(next, Qt::LeftButton);
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);
@@ -517,12 +558,24 @@ TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
     EXPECT_FALSE(mapping->cellWidget(2, 4)->isEnabled());
     EXPECT_EQ(typeOf(2), QStringLiteral("varchar"));
     EXPECT_EQ(mapping->item(2, 2)->text(), QStringLiteral("memo"));
-    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(), QStringLiteral("2 of 3 columns mapped"));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(),
+              QStringLiteral("2 of 3 columns mapped \u00b7 import as orders_kept"));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcCardSkipped"))->text(),
+              QStringLiteral("\u26a0 1 skipped column(s)"));
     shot(wizard, "19_task_reopened_mapping");
     QTest::mouseClick(next, Qt::LeftButton);
     auto* limit = waitFor<QLineEdit>(QStringLiteral("odbcRowLimit"));
     ASSERT_NE(limit, nullptr);
     EXPECT_EQ(limit->text(), QStringLiteral("2"));
+    // The task writes its own table on each run: no replace box; the batch size is the saved one,
+    // and a new one typed is what the task keeps.
+    EXPECT_FALSE(wizard->findChild<QCheckBox*>(QStringLiteral("odbcReplaceExisting"))->isVisible());
+    auto* batch = wizard->findChild<QSpinBox*>(QStringLiteral("odbcBatchSize"));
+    EXPECT_EQ(batch->value(), 250);
+    batch->setFocus();
+    batch->selectAll();
+    QTest::keyClicks(batch, QStringLiteral("500"));
+    EXPECT_EQ(batch->value(), 500);
     shot(wizard, "20_task_reopened_import");
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
     QTRY_VERIFY(saved.has_value());
@@ -530,6 +583,7 @@ TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
     EXPECT_EQ(again.dsnName.value_or(""), "Zeta Ledger");
     EXPECT_EQ(again.tableName, "orders_kept");
     EXPECT_EQ(again.rowLimit, 2);
+    EXPECT_EQ(again.batchSize, 500);
     EXPECT_EQ(again.sourceColumns, config.sourceColumns);
     EXPECT_EQ(again.destinationColumns, config.destinationColumns);
     EXPECT_EQ(again.columnTypes, config.columnTypes);
@@ -545,6 +599,7 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
              "CREATE TABLE audit.budget (line int8, rate numeric(12,6), booked timestamptz);"
              "INSERT INTO audit.budget VALUES (1, 0.912345, '2024-01-02 04:15:00-05'), "
              "(2, 99.999999, '2024-07-02 04:15:00-04');"
+             "CREATE TABLE audit.notes (id int4, memo text); INSERT INTO audit.notes VALUES (1, 'n');"
              "DROP TABLE IF EXISTS public.vendors_pg; CREATE TABLE public.vendors_pg (id int4, name text);"
              "INSERT INTO public.vendors_pg VALUES (1, 'Ämter'), (2, 'B'), (3, NULL);");
     bool added = false;
@@ -599,13 +654,14 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     QTRY_COMPARE(binding->text(), QStringLiteral("Secret \"Ledger login\" will be sent only to %1 once a connection with it works.").arg(target));
     shot(wizard, "14_pg_saved_secret");
     QTest::mouseClick(test, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(), QStringLiteral("\u2714 Connected"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 20000);
     QTRY_COMPARE(binding->text(), QStringLiteral("Secret \"Ledger login\" is sent only to %1.").arg(target));
 
     // Aimed at another port, the secret is refused there, and the wizard offers to allow it.
     auto* port = wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort"));
     testing::retype(port, QString::number(peer.port() + 1));
     QTest::keyClick(port, Qt::Key_Tab);
+    EXPECT_FALSE(showsConnected(wizard));  // the test no longer holds for what the fields say
     auto* allow = wizard->findChild<QPushButton*>(QStringLiteral("odbcSecretAllow"));
     QTRY_VERIFY(allow->isVisible());
     EXPECT_TRUE(binding->text().startsWith(QStringLiteral("Secret \"Ledger login\" was saved for %1; it is not sent to").arg(target)));
@@ -624,35 +680,70 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     QTest::mouseClick(allow, Qt::LeftButton);
     QTRY_VERIFY(!allow->isVisible() && binding->text().startsWith(QStringLiteral("Secret \"Ledger login\" is sent only")));
     QTest::mouseClick(test, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(), QStringLiteral("\u2714 Connected"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 20000);
     QTest::mouseClick(next, Qt::LeftButton);
 
-    // Tables of both schemas, with their schema; all and none at once, then the two of them.
+    // Tables of both schemas, with their schema.
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);
-    QTRY_VERIFY(tableItem(tables, "audit.budget") && tableItem(tables, "public.vendors_pg"));
+    QTRY_VERIFY(tableItem(tables, "audit.budget") && tableItem(tables, "audit.notes") &&
+                tableItem(tables, "public.vendors_pg"));
     QTRY_VERIFY(tableItem(tables, "audit.budget")->text() == QStringLiteral("audit.budget\n2 rows \u00b7 3 cols"));
-    auto* count = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);
+    auto* count = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"));
     EXPECT_EQ(count->text(), QStringLiteral("%1 table(s) selected").arg(tables->count()));
+    ASSERT_EQ(tables->count(), 3);
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // Three tables: a card each, closed, each saying what it maps; one opened by a click.
+    QWidget* cards[3] = {};
+    QTRY_VERIFY([&] {
+        for (int i = 0; i < 3; ++i) {
+            cards[i] = wizard->findChild<QWidget*>(QStringLiteral("odbcMappingCard_%1").arg(i));
+            if (!cards[i] || !cards[i]->isVisible()) return false;
+        }
+        return true;
+    }());
+    const std::pair<const char*, const char*> closed[] = {
+        {"AUDIT.BUDGET", "3 of 3 columns mapped \u00b7 import as budget"},
+        {"AUDIT.NOTES", "2 of 2 columns mapped \u00b7 import as notes"},
+        {"PUBLIC.VENDORS_PG", "2 of 2 columns mapped \u00b7 import as vendors_pg"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cards[i]->findChild<QToolButton*>(QStringLiteral("odbcCardToggle"))->text(), QString::fromUtf8(closed[i].first));
+        EXPECT_EQ(cards[i]->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(), QString::fromUtf8(closed[i].second));
+        EXPECT_FALSE(cards[i]->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))->isVisible()) << i;
+    }
+    QTest::mouseClick(cards[1]->findChild<QToolButton*>(QStringLiteral("odbcCardToggle")), Qt::LeftButton);
+    QTRY_VERIFY(cards[1]->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))->isVisible());
+    EXPECT_EQ(cards[1]->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))->item(1, 0)->text(), QStringLiteral("memo"));
+    shot(wizard, "16a_pg_three_cards");
+
+    // Back: none, then the two of them.
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcDeselectAll")), Qt::LeftButton);
     EXPECT_EQ(count->text(), QStringLiteral("0 table(s) selected"));
-    for (const char* name : {"audit.budget", "public.vendors_pg"}) {
-        tables->setFocus();
-        tables->setCurrentItem(tableItem(tables, name));
-        QTest::keyClick(tables->viewport(), Qt::Key_Space);
-    }
+    const auto tickBudgetAndVendors = [&] {
+        for (const char* name : {"audit.budget", "public.vendors_pg"}) {
+            tables->setFocus();
+            tables->setCurrentItem(tableItem(tables, name));
+            QTest::keyClick(tables->viewport(), Qt::Key_Space);
+        }
+    };
+    tickBudgetAndVendors();
     EXPECT_EQ(count->text(), QStringLiteral("2 table(s) selected"));
     shot(wizard, "16_pg_tables");
     QTest::mouseClick(next, Qt::LeftButton);
 
-    // The source's types: the decimal with its scale, the instant with its zone; one more
-    // decimal asked for before anything is imported.
-    auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
-    ASSERT_NE(mapping, nullptr);
+    // Two cards, open. The source's types: the decimal with its scale, the instant with its zone;
+    // one more decimal asked for before anything is imported.
+    const auto cardOf = [&](int index) { return wizard->findChild<QWidget*>(QStringLiteral("odbcMappingCard_%1").arg(index)); };
+    QTRY_VERIFY(cardOf(0) && cardOf(1) && !cardOf(2));
+    EXPECT_EQ(cardOf(0)->findChild<QToolButton*>(QStringLiteral("odbcCardToggle"))->text(), QStringLiteral("AUDIT.BUDGET"));
+    EXPECT_EQ(cardOf(1)->findChild<QToolButton*>(QStringLiteral("odbcCardToggle"))->text(), QStringLiteral("PUBLIC.VENDORS_PG"));
+    auto* mapping = cardOf(0)->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(mapping->isVisible() && cardOf(1)->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))->isVisible());
     QTRY_COMPARE(mapping->rowCount(), 3);
-    EXPECT_EQ(wizard->findChild<QComboBox*>(QStringLiteral("odbcMappingTable"))->currentText(), QStringLiteral("audit.budget"));
-    EXPECT_EQ(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName"))->text(), QStringLiteral("budget"));
+    EXPECT_EQ(cardOf(0)->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName"))->text(), QStringLiteral("budget"));
     const auto typeOf = [&](int row) { return qobject_cast<QComboBox*>(mapping->cellWidget(row, 3))->currentText(); };
     EXPECT_EQ(typeOf(0), QStringLiteral("Big integer"));
     EXPECT_EQ(typeOf(1), QStringLiteral("Decimal"));
@@ -669,36 +760,93 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     QTest::keyClick(decimals, Qt::Key_Up);
     QTest::keyClick(decimals, Qt::Key_Up);
     EXPECT_EQ(decimals->value(), 8);
-    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(), QStringLiteral("3 of 3 columns mapped"));
+    EXPECT_EQ(cardOf(0)->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(),
+              QStringLiteral("3 of 3 columns mapped \u00b7 import as budget"));
     shot(wizard, "17_pg_mapping");
     QTest::mouseClick(next, Qt::LeftButton);
 
+    // One row at a time from the source: the batch size the fetch uses and the import keeps.
     auto* summary = waitFor<QLabel>(QStringLiteral("odbcSummary"));
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->text().contains(QStringLiteral("audit.budget \u2192 budget")));
     EXPECT_TRUE(summary->text().contains(QStringLiteral("public.vendors_pg \u2192 vendors_pg")));
+    auto* batch = wizard->findChild<QSpinBox*>(QStringLiteral("odbcBatchSize"));
+    EXPECT_EQ(batch->value(), 10000);
+    batch->setFocus();
+    batch->selectAll();
+    QTest::keyClicks(batch, QStringLiteral("1"));
+    EXPECT_EQ(batch->value(), 1);
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcImport")), Qt::LeftButton);
     auto* done = wizard->findChild<QPushButton*>(QStringLiteral("odbcViewImported"));
     QTRY_VERIFY_WITH_TIMEOUT(done->isVisible() && done->isEnabled(), 20000);
     EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcCompleteSummary"))->text(),
               QStringLiteral("2 table(s) imported, 5 total rows."));
     shot(wizard, "18_pg_import");
+    EXPECT_EQ(projectRows("SELECT line, rate, epoch_us(booked), typeof(rate) FROM budget ORDER BY line"),
+              peer.psql("SELECT line, rate::numeric(14,8), (extract(epoch FROM booked) * 1000000)::bigint, "
+                        "'DECIMAL(14,8)' FROM audit.budget ORDER BY line"));
+    EXPECT_EQ(projectRows("SELECT count(*) FROM qxj_meta.table_metadata WHERE creation_sql LIKE '%\"batchSize\":1,%'"),
+              "2\n");
+
+    // Run twice: rows added to one table, a column gone from the other and one added. Listed
+    // again, the tables are read as they are now; ticked, "Replace existing data" asks once.
+    peer.run("INSERT INTO audit.budget VALUES (3, 0.000001, '2024-12-31 23:59:59.5+00'), (4, NULL, NULL);"
+             "ALTER TABLE public.vendors_pg DROP COLUMN name; ALTER TABLE public.vendors_pg ADD COLUMN city varchar(20);"
+             "INSERT INTO public.vendors_pg VALUES (4, 'Köln'), (5, NULL);");
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
+    // Nothing changed on the connection step: its test still holds, and Next lists again.
+    EXPECT_TRUE(showsConnected(wizard));
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTestError"))->isVisible(), false);
+    QTRY_VERIFY(tableItem(tables, "public.vendors_pg") && tableItem(tables, "public.vendors_pg")->checkState() == Qt::Checked);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTableWidget* vendors = nullptr;
+    const bool reread = QTest::qWaitFor([&] {
+        return cardOf(1) && (vendors = cardOf(1)->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))) &&
+               vendors->rowCount() == 2 && vendors->item(1, 0)->text() == QStringLiteral("city");
+    }, 30000);
+    ASSERT_TRUE(reread) << wizard->findChild<QLabel*>(QStringLiteral("odbcMappingError"))->text().toStdString();
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* start = waitFor<QPushButton>(QStringLiteral("odbcImport"));
+    ASSERT_NE(start, nullptr);
+    auto* replaceBox = wizard->findChild<QCheckBox*>(QStringLiteral("odbcReplaceExisting"));
+    tick(replaceBox);
+    ASSERT_TRUE(replaceBox->isChecked());
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto* cancel = waitFor<QPushButton>(QStringLiteral("odbcReplaceCancel"));
+    ASSERT_NE(cancel, nullptr);
+    auto* question = qobject_cast<QMessageBox*>(cancel->window());
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Replace existing data?"));
+    EXPECT_EQ(question->text(), QStringLiteral("Imported tables will overwrite any existing tables with the same names "
+                                               "in your project. This cannot be undone."));
+    shot(question, "18a_pg_replace_question");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY(start->isVisible() && start->isEnabled());
+    EXPECT_EQ(projectRows("SELECT count(*) FROM budget"), "2\n");
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto* replace = waitFor<QPushButton>(QStringLiteral("odbcReplaceYes"));
+    ASSERT_NE(replace, nullptr);
+    QTest::mouseClick(replace, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(done->isVisible() && done->isEnabled(), 20000);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcCompleteSummary"))->text(),
+              QStringLiteral("2 table(s) imported, 9 total rows."));
+    shot(wizard, "18c_pg_imported_again");
+    // The decimals are the source's again: the mapping was read afresh.
+    EXPECT_EQ(projectRows("SELECT line, rate, epoch_us(booked), typeof(rate) FROM budget ORDER BY line"),
+              peer.psql("SELECT line, rate, (extract(epoch FROM booked) * 1000000)::bigint, 'DECIMAL(12,6)' "
+                        "FROM audit.budget ORDER BY line"));
+    EXPECT_EQ(projectRows("SELECT id, city FROM vendors_pg ORDER BY id"),
+              peer.psql("SELECT id, city FROM public.vendors_pg ORDER BY id"));
+    EXPECT_EQ(projectRows("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
+                          "WHERE table_name = 'vendors_pg'"),
+              "id,city\n");
+
     QTest::mouseClick(done, Qt::LeftButton);
     QTRY_VERIFY(MessageBar::current(&app->window()) &&
                 MessageBar::current(&app->window())->text() ==
-                    QStringLiteral("Tables imported: \"budget\" (2 rows), \"vendors_pg\" (3 rows)"));
+                    QStringLiteral("Tables imported: \"budget\" (4 rows), \"vendors_pg\" (5 rows)"));
     shot(&app->window(), "18b_pg_imported");
-
-    std::string imported;
-    app->window().databaseWorker().post<std::string>(
-        [](DuckDbManager& manager) {
-            return fernhollow::testing::queryText(manager,
-                                                  "SELECT line, rate, epoch_us(booked), typeof(rate) FROM budget ORDER BY line");
-        },
-        &app->window(), [&](std::string text) { imported = std::move(text); });
-    QTRY_VERIFY(!imported.empty());
-    EXPECT_EQ(imported, peer.psql("SELECT line, rate::numeric(14,8), (extract(epoch FROM booked) * 1000000)::bigint, "
-                                  "'DECIMAL(14,8)' FROM audit.budget ORDER BY line"));
 }
 
 
@@ -763,8 +911,7 @@ TEST_F(OdbcWizardJourney, AutoMapProgressAndARetryOfTheTableThatFailed) {
     ASSERT_NE(dsn, nullptr);
     testing::choose(dsn, dsn->findText(QStringLiteral("Retry Ledger")));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(),
-                              QStringLiteral("\u2714 Connected"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 10000);
     QTest::mouseClick(next, Qt::LeftButton);
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);
@@ -781,14 +928,18 @@ TEST_F(OdbcWizardJourney, AutoMapProgressAndARetryOfTheTableThatFailed) {
     auto* mapped = wizard->findChild<QLabel*>(QStringLiteral("odbcMappedCount"));
     const auto typeOf = [&](int row) { return qobject_cast<QComboBox*>(mapping->cellWidget(row, 3)); };
     testing::choose(typeOf(2), typeOf(2)->findData(QStringLiteral("skipped")));
-    EXPECT_EQ(mapped->text(), QStringLiteral("2 of 3 columns mapped"));
+    EXPECT_EQ(mapped->text(), QStringLiteral("2 of 3 columns mapped \u00b7 import as accounts"));
+    auto* cardWarning = wizard->findChild<QLabel*>(QStringLiteral("odbcCardSkipped"));
+    EXPECT_TRUE(cardWarning->isVisible());
+    EXPECT_EQ(cardWarning->text(), QStringLiteral("\u26a0 1 skipped column(s)"));
     EXPECT_TRUE(mapping->item(2, 0)->font().strikeOut());
     EXPECT_FALSE(mapping->item(1, 0)->font().strikeOut());
     shot(wizard, "24_mapping_column_left_out");
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcAutoMap")), Qt::LeftButton);
     EXPECT_EQ(mapping->item(1, 2)->text(), QStringLiteral("Net_Amount"));
     EXPECT_EQ(typeOf(2)->currentData().toString(), QStringLiteral("varchar"));
-    EXPECT_EQ(mapped->text(), QStringLiteral("3 of 3 columns mapped"));
+    EXPECT_EQ(mapped->text(), QStringLiteral("3 of 3 columns mapped \u00b7 import as accounts"));
+    EXPECT_FALSE(cardWarning->isVisible());
     EXPECT_FALSE(mapping->item(2, 0)->font().strikeOut());
     shot(wizard, "25_auto_mapped");
     // memo left out again: the import step warns of it.

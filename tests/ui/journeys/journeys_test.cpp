@@ -1539,8 +1539,10 @@ TEST_F(JourneyTest, WebAndDatabaseImportTasksAreConfiguredInTheirWizardsAndRunIn
     ASSERT_NE(dsn, nullptr);
     QTRY_COMPARE(dsn->currentText(), QStringLiteral("Journey Payments"));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))->text(),
-                              QString::fromUtf8("\u2714 Connected"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"))
+                                 ->text()
+                                 .startsWith(QString::fromUtf8("\u2714 Connected \u2014 ")),
+                             10000);
     QTest::mouseClick(next, Qt::LeftButton);
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);

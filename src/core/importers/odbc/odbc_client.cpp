@@ -849,7 +849,8 @@ std::string odbcServerTextQuery(SQLHSTMT stmt, SQLSMALLINT count, const std::str
 }  // namespace odbc_client_detail
 
 std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql,
-                                                       const std::function<OdbcReadAs(const OdbcResultColumn&)>& readAs) {
+                                                       const std::function<OdbcReadAs(const OdbcResultColumn&)>& readAs,
+                                                       std::optional<long long> blockRows) {
     if (!isConnected()) throw OdbcException("Not connected to an ODBC data source.");
     OdbcStatementHandle statement(handles_->dbc);
     odbcPrepare(statement.stmt, sql);
@@ -909,22 +910,28 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql,
     // Columns before the first one of unbounded length are bound; that one and those after it are
     // read piece by piece, in order, as every driver allows. Blocks of rows only when all are bound.
     state->boundCount = firstLong;
-    if (firstLong == state->columns.size()) {
-        constexpr SQLULEN kBlockRows = 1024;
-        if (sqlOk(odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0))) {
-            state->blockRows = kBlockRows;
-        }
-    }
-    odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROWS_FETCHED_PTR, &state->fetched, 0);
-    std::size_t blockBytes = 0;
+    std::size_t rowBytes = 0;
     for (std::size_t c = 0; c < firstLong; ++c) {
         // Room for surrogate pairs and the terminator.
         const std::size_t stride = state->numbers[c] ? sizeof(SQLBIGINT)
                                    : state->narrow[c] ? state->widths[c] + 1
                                                       : (state->widths[c] * 2 + 1) * sizeof(SQLWCHAR);
         state->strides.push_back(stride);
-        blockBytes += stride * state->blockRows;
+        rowBytes += stride + sizeof(SQLLEN);
     }
+    if (firstLong == state->columns.size()) {
+        // The rows asked for, as many as fit the memory a block may take, and at least one.
+        const auto wanted = static_cast<std::size_t>(std::max(1LL, blockRows.value_or(kDefaultBlockRows)));
+        const std::size_t fitting = kMaxBlockBytes / std::max<std::size_t>(rowBytes, 1);
+        const auto rows = static_cast<SQLULEN>(std::max<std::size_t>(1, std::min(wanted, fitting)));
+        if (rows > 1 &&
+            sqlOk(odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
+            state->blockRows = rows;
+        }
+    }
+    odbcApi().setStmtAttr(statement.stmt, SQL_ATTR_ROWS_FETCHED_PTR, &state->fetched, 0);
+    std::size_t blockBytes = 0;
+    for (std::size_t c = 0; c < firstLong; ++c) blockBytes += state->strides[c] * state->blockRows;
     for (std::size_t c = firstLong; c < state->columns.size(); ++c) state->numbers[c] = false;
     // More sets of blocks smooth out the uneven pace of the driver and of the reader, where
     // they take little memory.
@@ -953,6 +960,8 @@ OdbcCursor::~OdbcCursor() {
 }
 
 const std::vector<OdbcResultColumn>& OdbcCursor::columns() const { return state_->columns; }
+
+std::size_t OdbcCursor::rowsPerFetch() const { return static_cast<std::size_t>(state_->blockRows); }
 
 bool OdbcCursor::fetchRows(const std::function<void(const Cells&)>& row) {
     State& s = *state_;

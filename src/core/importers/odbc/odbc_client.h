@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,9 +113,14 @@ public:
     // Runs a statement and reads its whole result (small previews and catalog reads).
     OdbcResultSet query(const std::string& sql, int64_t maxRows = -1);
     // Prepares a read-only query: refused when the driver says it yields no result set. `readAs`
-    // tells how the caller would like each column read; text where it is not given.
+    // tells how the caller would like each column read; text where it is not given. `blockRows`
+    // is the rows asked per fetch (kDefaultBlockRows when not given), fewer where a block would
+    // outgrow kMaxBlockBytes.
     std::unique_ptr<OdbcCursor> openCursor(const std::string& sql,
-                                           const std::function<OdbcReadAs(const OdbcResultColumn&)>& readAs = {});
+                                           const std::function<OdbcReadAs(const OdbcResultColumn&)>& readAs = {},
+                                           std::optional<long long> blockRows = std::nullopt);
+    static constexpr long long kDefaultBlockRows = 1024;
+    static constexpr std::size_t kMaxBlockBytes = std::size_t{32} << 20;
 
     struct Handles;
 
@@ -127,6 +133,8 @@ class OdbcCursor {
 public:
     ~OdbcCursor();
     const std::vector<OdbcResultColumn>& columns() const;
+    // The rows each fetch asks of the driver.
+    std::size_t rowsPerFetch() const;
     using Cells = std::vector<OdbcCell>;
     // Hands each row of the next block to `row` (the texts live until it returns); false at the end.
     bool fetchRows(const std::function<void(const Cells&)>& row);

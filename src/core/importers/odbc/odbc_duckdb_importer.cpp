@@ -105,7 +105,7 @@ OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection&
             default: return OdbcReadAs::text;
         }
     };
-    auto cursor = connection.openCursor(request.sql, readAs);
+    auto cursor = connection.openCursor(request.sql, readAs, config.batchSize);
     const auto& sourceColumns = cursor->columns();
 
     for (std::size_t i = 0; i < sourceColumns.size(); ++i) {

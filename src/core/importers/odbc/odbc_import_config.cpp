@@ -77,6 +77,7 @@ nlohmann::ordered_json OdbcImportConfig::toJson() const {
     json["tableName"] = tableName;
     json["sourceSql"] = sourceSql;
     if (rowLimit) json["rowLimit"] = *rowLimit;
+    if (batchSize) json["batchSize"] = *batchSize;
     putOdbcList(json, "sourceColumns", sourceColumns);
     putOdbcList(json, "destinationColumns", destinationColumns);
     putOdbcList(json, "sourceColumnTypes", sourceColumnTypes);
@@ -109,6 +110,7 @@ OdbcImportConfig OdbcImportConfig::fromJson(const nlohmann::ordered_json& object
     config.tableName = optionalString(object, "tableName").value_or("");
     config.sourceSql = optionalString(object, "sourceSql").value_or("");
     config.rowLimit = odbcTruncatedLong(object, "rowLimit");
+    config.batchSize = odbcTruncatedLong(object, "batchSize");
     config.sourceColumns = odbcListOrEmpty(object, "sourceColumns");
     config.destinationColumns = odbcListOrEmpty(object, "destinationColumns");
     config.sourceColumnTypes = odbcListOrEmpty(object, "sourceColumnTypes");

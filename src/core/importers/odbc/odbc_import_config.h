@@ -30,6 +30,7 @@ struct OdbcImportConfig {
     std::string tableName;
     std::string sourceSql;
     std::optional<long long> rowLimit;  // absent, zero or negative: no limit
+    std::optional<long long> batchSize;  // rows asked of the driver per fetch; absent: the client's own
     std::vector<std::string> sourceColumns;
     std::vector<std::string> destinationColumns;
     std::vector<std::string> sourceColumnTypes;

@@ -242,12 +242,14 @@ std::optional<long long> OdbcWizardSession::rowCount(const std::string& table) {
 
 OdbcImportConfig OdbcWizardSession::mappedConfig(const std::string& table, const std::string& destination,
                                                 const std::vector<OdbcSourceColumn>& columns,
-                                                std::optional<long long> rowLimit) const {
+                                                std::optional<long long> rowLimit,
+                                                std::optional<long long> batchSize) const {
     OdbcImportConfig config = configOf(inputs_);
     config.sourceTable = table;
     config.tableName = destination;
     config.sourceSql = buildMappedSelectSql(columns, table, tableNamed(table).quoted(quote_), quote_);
     if (rowLimit && *rowLimit > 0) config.rowLimit = *rowLimit;
+    config.batchSize = batchSize;
     for (const OdbcSourceColumn& column : columns) {
         if (!column.isMapped()) continue;
         config.sourceColumns.push_back(column.sourceName);
@@ -295,12 +297,16 @@ int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const std::string
                                        const std::string& destination, const std::vector<OdbcSourceColumn>& columns,
                                        std::optional<long long> rowLimit, ConversionCheck* losses,
                                        std::function<void(int64_t)> progress) {
+    return importTable(manager, mappedConfig(table, destination, columns, rowLimit), losses, std::move(progress));
+}
+
+int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const OdbcImportConfig& config, ConversionCheck* losses,
+                                       std::function<void(int64_t)> progress) {
     if (!connection_) throw OdbcException("Not connected to an ODBC data source.");
-    const OdbcImportConfig config = mappedConfig(table, destination, columns, rowLimit);
     OdbcImportRequest request;
     request.columnTypes = config.columnDuckTypesByDestination();
     request.sql = odbcReplaySql(config, odbcRowLimitStyleFor(dbms_));
-    request.tableName = destination;
+    request.tableName = config.tableName;
     if (config.hasRowLimit()) request.maxRows = *config.rowLimit;
     request.progress = std::move(progress);
     return importOdbcQueryToDuckDb(manager, *connection_, config, request, losses).rowCount();

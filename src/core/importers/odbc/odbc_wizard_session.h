@@ -102,12 +102,16 @@ public:
 
     // The saved form of importing the mapped columns of `table` into `destination` (no password).
     OdbcImportConfig mappedConfig(const std::string& table, const std::string& destination,
-                                  const std::vector<OdbcSourceColumn>& columns, std::optional<long long> rowLimit) const;
+                                  const std::vector<OdbcSourceColumn>& columns, std::optional<long long> rowLimit,
+                                  std::optional<long long> batchSize = std::nullopt) const;
     // Imports the mapped columns of `table` into `destination` and returns the rows.
     // `progress` is told the rows read so far after each block.
     int64_t importTable(DuckDbManager& manager, const std::string& table, const std::string& destination,
                         const std::vector<OdbcSourceColumn>& columns, std::optional<long long> rowLimit,
                         ConversionCheck* losses, std::function<void(int64_t)> progress = {});
+    // Imports what a config of mappedConfig describes, over this session's connection.
+    int64_t importTable(DuckDbManager& manager, const OdbcImportConfig& config, ConversionCheck* losses,
+                        std::function<void(int64_t)> progress = {});
 
     // The choices a saved config made for its columns, put back on the columns read again: each
     // saved column its destination and type, each column it left out skipped.

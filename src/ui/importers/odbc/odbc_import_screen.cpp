@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,7 +20,6 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,7 +28,9 @@
 #include "core/importers/import_data_output_fields.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/utils/config_text.h"
+#include "core/utils/fernhollow_exception.h"
 #include "ui/importers/import_wizard_parts.h"
+#include "ui/importers/odbc/odbc_mapping_card.h"
 #include "ui/importers/odbc/odbc_table_progress_block.h"
 #include "ui/secrets/import_secrets_manager_link.h"
 #include "ui/secrets/secret_aware_variable_f2_scope.h"
@@ -288,6 +289,7 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
         savedConfig_ = config;
     }
     if (config.hasRowLimit()) rowLimit_->setText(QString::number(*config.rowLimit));
+    if (config.batchSize) batchSize_->setValue(static_cast<int>(std::clamp<long long>(*config.batchSize, 1, kMaxBatchRows)));
 }
 
 // The connection closes with the last holder of the session: here, or a request still running.
@@ -359,7 +361,7 @@ QWidget* OdbcImportScreen::buildDriverStep() {
         const QString name = item->data(Qt::UserRole).toString();
         if (name.isEmpty()) return;  // the line saying no driver is installed
         selectedDriver_ = name.toStdString();
-        tested_ = false;
+        forgetTest();
         driverError_->hide();
         fillDrivers();
     });
@@ -427,8 +429,7 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
         passwordCaption_->setVisible(secretName_.has_value());
         passwordF2Caption_->setVisible(!secretName_);
         testError_->hide();
-        testResult_->clear();
-        tested_ = false;
+        forgetTest();
         refreshDisplayString();
         refreshSecretBinding();
     });
@@ -478,15 +479,19 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     testResult_ = new QLabel;
     testResult_->setObjectName(QStringLiteral("odbcTestResult"));
     testRow->addWidget(test_);
-    testRow->addWidget(testResult_, 1);
+    testRow->addWidget(testResult_);
+    testRow->addStretch(1);
     layout->addLayout(testRow);
     testError_ = inlineError(layout, QStringLiteral("odbcTestError"));
     layout->addStretch(1);
 
-    connect(modeDsn_, &QRadioButton::toggled, this, [this] { refreshConnectionMode(); });
+    connect(modeDsn_, &QRadioButton::toggled, this, [this] {
+        forgetTest();
+        refreshConnectionMode();
+    });
     for (QLineEdit* edit : {host_, port_, database_, uid_, password_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] {
-            tested_ = false;
+            forgetTest();
             refreshDisplayString();
         });
         // F2 inserts a variable or saved secret placeholder at the cursor.
@@ -497,7 +502,7 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     }
     connect(dsnCombo_, &QComboBox::currentIndexChanged, this, [this] {
         wantedDsn_ = dsnCombo_->currentText().toStdString();
-        tested_ = false;
+        forgetTest();
         dsnError_->hide();
         refreshFileRow();
         refreshDisplayString();
@@ -567,8 +572,7 @@ void OdbcImportScreen::pickDatabaseFile() {
                           QStringLiteral("odbcDatabaseFileChooser"), [this](const std::string& file) {
                               dbqFile_ = file;
                               dbqError_->hide();
-                              tested_ = false;
-                              testResult_->clear();
+                              forgetTest();
                               refreshFileRow();
                               refreshDisplayString();
                           });
@@ -639,38 +643,14 @@ QWidget* OdbcImportScreen::buildMappingStep() {
     headingRow->addWidget(autoMap_, 0, Qt::AlignTop);
     layout->addLayout(headingRow);
     connect(autoMap_, &QPushButton::clicked, this, [this] { autoMapAll(); });
-    auto* form = new QFormLayout;
-    mappingTable_ = new QComboBox;
-    mappingTable_->setObjectName(QStringLiteral("odbcMappingTable"));
-    destinationName_ = field(QStringLiteral("odbcDestinationName"));
-    form->addRow(QStringLiteral("Source table"), mappingTable_);
-    form->addRow(QStringLiteral("Destination table"), destinationName_);
-    layout->addLayout(form);
     mappingError_ = inlineError(layout, QStringLiteral("odbcMappingError"));
     mappingStatus_ = new QLabel;
     mappingStatus_->setObjectName(QStringLiteral("odbcMappingStatus"));
     mappingStatus_->hide();
     layout->addWidget(mappingStatus_);
-    mappedCount_ = new QLabel;
-    mappedCount_->setObjectName(QStringLiteral("odbcMappedCount"));
-    layout->addWidget(mappedCount_);
-    mappingGrid_ = new QTableWidget(0, 6);
-    mappingGrid_->setObjectName(QStringLiteral("odbcMappingGrid"));
-    mappingGrid_->setHorizontalHeaderLabels(
-        {QStringLiteral("Source column"), QStringLiteral("Source type"), QStringLiteral("Destination column"),
-         QStringLiteral("Import as"), QStringLiteral("Decimals"), QStringLiteral("Sample value")});
-    // The type and decimals columns are sized to their boxes (showMappingOf); the others share the rest.
-    mappingGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    mappingGrid_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
-    mappingGrid_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
-    mappingGrid_->verticalHeader()->hide();
-    layout->addWidget(mappingGrid_, 1);
-    // A destination typed blank leaves the column out: the count and the dimming follow it.
-    connect(mappingGrid_, &QTableWidget::itemChanged, this, [this] { refreshMappedCount(); });
-    connect(mappingTable_, &QComboBox::currentIndexChanged, this, [this] {
-        keepMappingEdits();
-        showMappingOf(mappingTable_->currentText().toStdString());
-    });
+    cardsLayout_ = new QVBoxLayout;
+    layout->addLayout(cardsLayout_);
+    layout->addStretch(1);
     return page;
 }
 
@@ -689,11 +669,27 @@ QWidget* OdbcImportScreen::buildImportStep() {
     skippedWarning_ = hiddenWarning(layout, QStringLiteral("odbcSkippedWarning"), ColorRole::error);
     passwordWarning_ = hiddenWarning(layout, QStringLiteral("odbcPasswordWarning"), ColorRole::warning);
     layout->addWidget(new QLabel(QStringLiteral("<b>Import options</b>")));
+    replaceExisting_ = new QCheckBox(QStringLiteral("Replace existing data"));
+    replaceExisting_->setObjectName(QStringLiteral("odbcReplaceExisting"));
+    // A task writes its own table each time the flow runs.
+    replaceExisting_->setVisible(mode_ == OdbcImportScreenMode::addTable);
+    layout->addWidget(replaceExisting_);
+    auto* numbers = new QHBoxLayout;
     auto* form = new QFormLayout;
     rowLimit_ = field(QStringLiteral("odbcRowLimit"), QStringLiteral("0"));
     rowLimit_->setToolTip(QStringLiteral("0 imports every row"));
     form->addRow(QStringLiteral("Row limit (0 = all)"), rowLimit_);
-    layout->addLayout(form);
+    numbers->addLayout(form);
+    auto* batchForm = new QFormLayout;
+    batchSize_ = new QSpinBox;
+    batchSize_->setObjectName(QStringLiteral("odbcBatchSize"));
+    batchSize_->setRange(1, kMaxBatchRows);
+    batchSize_->setValue(kDefaultBatchRows);
+    batchSize_->setToolTip(QStringLiteral("Rows read from the source at a time"));
+    batchForm->addRow(QStringLiteral("Batch size"), batchSize_);
+    numbers->addLayout(batchForm);
+    numbers->addStretch(1);
+    layout->addLayout(numbers);
     auto* buttons = new QHBoxLayout;
     importButton_ = new QPushButton(QStringLiteral("Start import"));
     importButton_->setObjectName(QStringLiteral("odbcImport"));
@@ -822,6 +818,8 @@ void OdbcImportScreen::listTables() {
     const int generation = ++listing_;
     tables_.clear();
     stats_.clear();
+    // A new listing reads the source as it is now: columns read before may have changed.
+    mappings_.clear();
     tablesError_->hide();
     tablesStatus_->setText(QStringLiteral("Listing tables\u2026"));
     tablesStatus_->show();
@@ -1008,7 +1006,6 @@ void OdbcImportScreen::refreshConnectionMode() {
     connectionForm_->setRowVisible(dsnBox_, dsn);
     for (QWidget* manualOnly : {hostBox_, portBox_, databaseBox_}) connectionForm_->setRowVisible(manualOnly, !dsn);
     refreshFileRow();
-    tested_ = false;
     refreshDisplayString();
 }
 
@@ -1042,30 +1039,40 @@ void OdbcImportScreen::refreshDisplayString() {
 void OdbcImportScreen::testConnection() {
     const OdbcConnectionInputs inputs = connectionInputs();
     testError_->hide();
-    testResult_->clear();
+    clearTestResult();
     if (!checkConnectionFields()) return;
-    testResult_->setStyleSheet(QString());
     testResult_->setText(QStringLiteral("Connecting\u2026"));
     tested_ = false;
     session_ = std::make_shared<OdbcWizardSession>();
     const std::string path = projectPath_;
     setBusy(true);
-    worker_.post<std::shared_ptr<OdbcWizardSession>>(
+    struct Connected {
+        std::shared_ptr<OdbcWizardSession> session;
+        qint64 elapsedMs = 0;
+    };
+    worker_.post<Connected>(
         [inputs, path](DuckDbManager& db) {
             std::unique_lock<std::recursive_mutex> held;
             if (!path.empty()) held = db.holdProject(path);
+            QElapsedTimer clock;
+            clock.start();
             auto session = std::make_shared<OdbcWizardSession>();
             session->connect(inputs, db.isOpen() ? &db : nullptr);
-            return session;
+            return Connected{std::move(session), clock.elapsed()};
         },
         this,
-        [this](std::shared_ptr<OdbcWizardSession> connected) {
+        [this](Connected connected) {
             setBusy(false);
-            session_ = std::move(connected);
+            session_ = std::move(connected.session);
             tested_ = true;
-            testResult_->setText(QStringLiteral("\u2714 Connected"));
-            testResult_->setStyleSheet(
-                QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::success))));
+            // A chip in the success colours: the mark, the word and how long the connection took.
+            const QColor success = Theme::instance().color(ColorRole::success);
+            QColor tint = success;
+            tint.setAlphaF(0.12);
+            testResult_->setText(QStringLiteral("\u2714 Connected \u2014 %1 ms").arg(connected.elapsedMs));
+            testResult_->setStyleSheet(QStringLiteral("QLabel#odbcTestResult { color: %1; background: %2; border: 1px "
+                                                      "solid %1; border-radius: 11px; padding: 2px 10px; }")
+                                           .arg(Theme::css(success), Theme::css(tint)));
             refreshSecretBinding();
         },
         [this](const DatabaseError& error) {
@@ -1075,8 +1082,19 @@ void OdbcImportScreen::testConnection() {
         });
 }
 
-void OdbcImportScreen::showTestFailure(const QString& text) {
+// A setting changed: the connection tested is not the one the settings describe any more.
+void OdbcImportScreen::forgetTest() {
+    tested_ = false;
+    clearTestResult();
+}
+
+void OdbcImportScreen::clearTestResult() {
     testResult_->clear();
+    testResult_->setStyleSheet(QString());
+}
+
+void OdbcImportScreen::showTestFailure(const QString& text) {
+    clearTestResult();
     testError_->setText(text.startsWith(QStringLiteral("Open a Fernhollow project"))
                             ? text
                             : QStringLiteral("Connection failed: ") + text);
@@ -1091,12 +1109,12 @@ void OdbcImportScreen::loadMapping() {
     }
     mappingError_->hide();
     if (missing.empty()) {
-        fillMappingTables();
+        fillMappingCards();
         return;
     }
     mappingStatus_->setText(QStringLiteral("Loading columns\u2026"));
     mappingStatus_->show();
-    mappingGrid_->setRowCount(0);
+    clearMappingCards();
     setBusy(true);
     using Loaded = std::map<std::string, std::vector<OdbcSourceColumn>>;
     struct Outcome {
@@ -1132,7 +1150,7 @@ void OdbcImportScreen::loadMapping() {
                 mappingError_->setText(outcome.problems.trimmed());
                 mappingError_->show();
             }
-            fillMappingTables();
+            fillMappingCards();
         },
         [this](const DatabaseError& error) {
             setBusy(false);
@@ -1142,119 +1160,39 @@ void OdbcImportScreen::loadMapping() {
         });
 }
 
-void OdbcImportScreen::fillMappingTables() {
-    const QSignalBlocker blocker(mappingTable_);
-    mappingTable_->clear();
-    for (const std::string& table : selectedTables_) mappingTable_->addItem(q(table));
-    mappingShown_.clear();
-    showMappingOf(mappingTable_->currentText().toStdString());
+void OdbcImportScreen::clearMappingCards() {
+    for (OdbcMappingCard* card : cards_) delete card;
+    cards_.clear();
 }
 
-void OdbcImportScreen::showMappingOf(const std::string& table) {
-    mappingShown_ = table;
-    destinationName_->setText(q(destinations_[table]));
-    const auto& columns = mappings_[table];
-    mappingGrid_->setRowCount(static_cast<int>(columns.size()));
-    for (int r = 0; r < static_cast<int>(columns.size()); ++r) {
-        const OdbcSourceColumn& column = columns[static_cast<std::size_t>(r)];
-        auto* source = new QTableWidgetItem(q(column.sourceName));
-        source->setFlags(Qt::ItemIsEnabled);
-        auto* type = new QTableWidgetItem(q(column.sourceType));
-        type->setFlags(Qt::ItemIsEnabled);
-        auto* sample = new QTableWidgetItem(column.sampleValue ? q(*column.sampleValue) : QStringLiteral("\u2014"));
-        sample->setFlags(Qt::ItemIsEnabled);
-        mappingGrid_->setItem(r, 0, source);
-        mappingGrid_->setItem(r, 1, type);
-        mappingGrid_->setItem(r, 2, new QTableWidgetItem(q(column.destinationName)));
-        mappingGrid_->setItem(r, 5, sample);
-        auto* choice = new QComboBox;
-        choice->setObjectName(QStringLiteral("odbcImportAs_%1").arg(r));
-        choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        for (const OdbcImportTypeChoice& option : odbcImportTypeChoices()) {
-            choice->addItem(QString::fromLatin1(option.label), QString::fromLatin1(option.key));
-        }
-        choice->setCurrentIndex(choice->findData(q(column.importTypeKey)));
-        mappingGrid_->setCellWidget(r, 3, choice);
-        // The source's scale, up to DuckDB's 38 digits: chosen here, before anything rounds.
-        auto* decimals = new QSpinBox;
-        decimals->setObjectName(QStringLiteral("odbcDecimals_%1").arg(r));
-        decimals->setRange(0, kOdbcMaxDecimalDigits);
-        decimals->setValue(column.decimals);
-        decimals->setEnabled(column.importTypeKey == "decimal");
-        mappingGrid_->setCellWidget(r, 4, decimals);
-        connect(choice, &QComboBox::currentIndexChanged, decimals, [this, choice, decimals] {
-            decimals->setEnabled(choice->currentData().toString() == QStringLiteral("decimal"));
-            refreshMappedCount();
-        });
-    }
-    // Each box whole: its column as wide as the widest box or its heading, whichever is more.
-    for (int c : {3, 4}) {
-        int width = mappingGrid_->horizontalHeader()->sectionSizeHint(c);
-        for (int r = 0; r < mappingGrid_->rowCount(); ++r) {
-            if (QWidget* box = mappingGrid_->cellWidget(r, c)) width = std::max(width, box->sizeHint().width());
-        }
-        mappingGrid_->horizontalHeader()->resizeSection(c, width + 2);  // the grid line
-    }
-    refreshMappedCount();
-}
-
-// A column left out is greyed, its name struck through, so the mapped ones stand out.
-void OdbcImportScreen::dimUnmappedRows() {
-    const QColor grey = Theme::instance().color(ColorRole::outline);
-    const QColor normal = Theme::instance().color(ColorRole::onSurface);
-    const QSignalBlocker blocker(mappingGrid_);
-    for (int r = 0; r < mappingGrid_->rowCount(); ++r) {
-        auto* choice = qobject_cast<QComboBox*>(mappingGrid_->cellWidget(r, 3));
-        const QTableWidgetItem* destination = mappingGrid_->item(r, 2);
-        const bool mapped = choice && choice->currentData().toString() != QStringLiteral("skipped") && destination &&
-                            !destination->text().trimmed().isEmpty();
-        for (int c : {0, 1, 5}) {
-            QTableWidgetItem* item = mappingGrid_->item(r, c);
-            if (!item) continue;
-            QFont font = item->font();
-            font.setStrikeOut(!mapped && c == 0);
-            item->setFont(font);
-            item->setForeground(mapped ? normal : grey);
-        }
+// One card per chosen table; with more than two, they open closed so the list stays short.
+void OdbcImportScreen::fillMappingCards() {
+    clearMappingCards();
+    int index = 0;
+    for (const std::string& table : selectedTables_) {
+        auto* card = new OdbcMappingCard(index++, table, destinations_[table], mappings_[table],
+                                         selectedTables_.size() <= 2);
+        cardsLayout_->addWidget(card);
+        cards_.push_back(card);
     }
 }
 
 // Every column of every chosen table named after its source; skipped ones mapped again.
 void OdbcImportScreen::autoMapAll() {
     keepMappingEdits();
-    for (const std::string& table : selectedTables_) {
-        const auto found = mappings_.find(table);
-        if (found != mappings_.end()) odbcAutoMap(found->second);
+    for (OdbcMappingCard* card : cards_) {
+        const auto found = mappings_.find(card->table());
+        if (found == mappings_.end()) continue;
+        odbcAutoMap(found->second);
+        card->setColumns(found->second);
     }
-    showMappingOf(mappingShown_);
-}
-
-// "<k> of <n> columns mapped", as the grid stands.
-void OdbcImportScreen::refreshMappedCount() {
-    int mapped = 0;
-    for (int r = 0; r < mappingGrid_->rowCount(); ++r) {
-        auto* choice = qobject_cast<QComboBox*>(mappingGrid_->cellWidget(r, 3));
-        const QTableWidgetItem* destination = mappingGrid_->item(r, 2);
-        if (choice && choice->currentData().toString() != QStringLiteral("skipped") && destination &&
-            !destination->text().trimmed().isEmpty()) {
-            ++mapped;
-        }
-    }
-    mappedCount_->setText(QStringLiteral("%1 of %2 columns mapped").arg(mapped).arg(mappingGrid_->rowCount()));
-    dimUnmappedRows();
 }
 
 void OdbcImportScreen::keepMappingEdits() {
-    if (mappingShown_.empty() || !mappings_.count(mappingShown_)) return;
-    destinations_[mappingShown_] = trimmed(destinationName_);
-    auto& columns = mappings_[mappingShown_];
-    for (int r = 0; r < mappingGrid_->rowCount() && r < static_cast<int>(columns.size()); ++r) {
-        OdbcSourceColumn& column = columns[static_cast<std::size_t>(r)];
-        if (auto* item = mappingGrid_->item(r, 2)) column.destinationName = item->text().toStdString();
-        if (auto* choice = qobject_cast<QComboBox*>(mappingGrid_->cellWidget(r, 3))) {
-            column.importTypeKey = choice->currentData().toString().toStdString();
-        }
-        if (auto* decimals = qobject_cast<QSpinBox*>(mappingGrid_->cellWidget(r, 4))) column.decimals = decimals->value();
+    for (const OdbcMappingCard* card : cards_) {
+        if (!mappings_.count(card->table())) continue;
+        destinations_[card->table()] = card->destination();
+        mappings_[card->table()] = card->columns();
     }
 }
 
@@ -1349,6 +1287,8 @@ void OdbcImportScreen::setBusy(bool busy) {
     if (step_ == OdbcWizardStep::connection) pages_->currentWidget()->setEnabled(!busy);
     importButton_->setEnabled(!busy);
     rowLimit_->setEnabled(!busy);
+    batchSize_->setEnabled(!busy);
+    replaceExisting_->setEnabled(!busy);
     autoMap_->setEnabled(!busy);
     for (std::size_t i = 0; i < blocks_.size(); ++i) refreshProgressBlock(i);
 }
@@ -1369,7 +1309,7 @@ void OdbcImportScreen::saveTask() {
     const std::string table = *selectedTables_.begin();
     const OdbcImportConfig config =
         session_->mappedConfig(table, destinations_[table], mappings_[table],
-                               *limit > 0 ? std::optional<long long>(*limit) : std::nullopt);
+                               *limit > 0 ? std::optional<long long>(*limit) : std::nullopt, batchSize_->value());
     if (config.destinationColumns.empty()) {
         MessageBar::show(this, QStringLiteral("Map at least one column of \"%1\".").arg(q(table)),
                          MessageBar::Kind::error);
@@ -1383,39 +1323,40 @@ void OdbcImportScreen::saveTask() {
     accept();
 }
 
+// With "Replace existing data" ticked, tables already in the project are replaced once the user
+// agrees; unticked, each of them is refused by its own import, and the others come in.
 void OdbcImportScreen::runImport() {
     if (!rowLimitOrSay()) return;
+    if (!replaceExisting_->isChecked()) {
+        startImport();
+        return;
+    }
     std::vector<std::string> names;
     for (const std::string& table : selectedTables_) names.push_back(destinations_[table]);
     const std::string path = projectPath_;
     setBusy(true);
-    worker_.post<std::vector<std::string>>(
+    worker_.post<bool>(
         [path, names](DuckDbManager& db) {
-            std::vector<std::string> existing;
-            for (const std::string& name : names) {
-                if (directImportTableExists(db, path, name)) existing.push_back(name);
-            }
-            return existing;
+            return std::any_of(names.begin(), names.end(),
+                               [&](const std::string& name) { return directImportTableExists(db, path, name); });
         },
         this,
-        [this](std::vector<std::string> existing) {
+        [this](bool anyExists) {
             setBusy(false);
-            if (existing.empty()) {
+            if (!anyExists) {
                 startImport();
                 return;
             }
-            QString list;
-            for (const std::string& name : existing) list += (list.isEmpty() ? "" : ", ") + q(name);
             auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Replace existing data?"),
-                                        QStringLiteral("These tables are in the project already and will be replaced "
-                                                       "by the import: %1")
-                                            .arg(list),
+                                        QStringLiteral("Imported tables will overwrite any existing tables with the "
+                                                       "same names in your project. This cannot be undone."),
                                         QMessageBox::NoButton, this);
             box->setObjectName(QStringLiteral("odbcReplaceTables"));
             box->setAttribute(Qt::WA_DeleteOnClose);
             QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
             replace->setObjectName(QStringLiteral("odbcReplaceYes"));
             QPushButton* keep = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            keep->setObjectName(QStringLiteral("odbcReplaceCancel"));
             box->setDefaultButton(keep);
             connect(box, &QMessageBox::buttonClicked, this, [this, replace](QAbstractButton* button) {
                 if (button == replace) startImport();
@@ -1433,6 +1374,7 @@ void OdbcImportScreen::startImport() {
     const std::optional<long long> limit = rowLimitOrSay();
     if (!limit) return;
     importLimit_ = *limit > 0 ? limit : std::nullopt;
+    importBatch_ = batchSize_->value();
     result_ = OdbcImportResult{};
     resetImportRun();
     for (const std::string& table : selectedTables_) {
@@ -1458,7 +1400,8 @@ void OdbcImportScreen::startImport() {
 
 // Back on the step from the mapping: what a run showed belongs to the settings before.
 void OdbcImportScreen::resetImportRun() {
-    for (OdbcTableProgressBlock* block : blocks_) block->deleteLater();
+    // At once: a block of the run before must not be found, nor clicked, in place of a new one.
+    for (OdbcTableProgressBlock* block : blocks_) delete block;
     blocks_.clear();
     progressList_.clear();
     runQueue_.clear();
@@ -1496,8 +1439,10 @@ void OdbcImportScreen::importNext(std::size_t position) {
     const std::string table = progress.sourceTable;
     const std::string destination = progress.destinationTable;
     const std::vector<OdbcSourceColumn> columns = mappings_[table];
-    const std::optional<long long> limit = importLimit_;
     const std::string path = projectPath_;
+    // The box as it stands now: a retry after ticking it replaces the table it was refused.
+    const bool replace = replaceExisting_->isChecked();
+    const OdbcImportConfig config = session_->mappedConfig(table, destination, columns, importLimit_, importBatch_);
     auto session = session_;
     auto rows = std::make_shared<std::atomic<int64_t>>(0);
     liveRows_ = rows;
@@ -1510,13 +1455,17 @@ void OdbcImportScreen::importNext(std::size_t position) {
         std::string losses;
     };
     worker_.post<Outcome>(
-        [session, path, table, destination, columns, limit, rows](DuckDbManager& db) {
+        [session, path, config, replace, rows](DuckDbManager& db) {
             std::unique_lock<std::recursive_mutex> held;
             if (!path.empty()) held = db.holdProject(path);
+            if (!replace && directImportTableExists(db, path, config.tableName)) {
+                throw FernhollowException("Table \"" + config.tableName +
+                                          "\" is in the project already; tick \"Replace existing data\" to "
+                                          "replace it, or import it under another name.");
+            }
             ConversionCheck losses;
             Outcome outcome;
-            outcome.rows = session->importTable(db, table, destination, columns, limit, &losses,
-                                                [rows](int64_t read) { rows->store(read); });
+            outcome.rows = session->importTable(db, config, &losses, [rows](int64_t read) { rows->store(read); });
             outcome.losses = conversionCheckSummary(losses);
             return outcome;
         },

@@ -18,6 +18,7 @@
 #include "core/records/acl_field.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -25,14 +26,15 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QStackedWidget;
 class QTimer;
-class QTableWidget;
 class QVBoxLayout;
 
 namespace fernhollow::ui {
 
 class DatabaseWorker;
+class OdbcMappingCard;
 class OdbcTableProgressBlock;
 class SecretNamePicker;
 
@@ -70,6 +72,10 @@ signals:
     void saved(const fernhollow::ui::OdbcTaskSaveResult& result);
 
 private:
+    // Rows read from the source at a time, as the "Batch size" field starts and at most.
+    static constexpr int kDefaultBatchRows = 10000;
+    static constexpr int kMaxBatchRows = 100000;
+
     QWidget* buildDriverStep();
     QWidget* buildConnectionStep();
     QWidget* buildTablesStep();
@@ -90,7 +96,6 @@ private:
     void pickDatabaseFile();
     bool checkConnectionFields();
     void autoMapAll();
-    void dimUnmappedRows();
     void resetImportRun();
     void refreshProgressBlock(std::size_t entry);
     void retryTable(std::size_t entry);
@@ -115,10 +120,12 @@ private:
     void refreshDisplayString();
     OdbcConnectionInputs connectionInputs() const;
     void testConnection();
+    void forgetTest();
+    void clearTestResult();
     void showTestFailure(const QString& text);
     void loadMapping();
-    void fillMappingTables();
-    void showMappingOf(const std::string& table);
+    void clearMappingCards();
+    void fillMappingCards();
     void keepMappingEdits();
     QString destinationNamesProblem() const;
     void applyInitialConfig(const std::string& json);
@@ -126,7 +133,6 @@ private:
     void allowSecretHere();
     void setAllTablesChecked(bool checked);
     void refreshTableCount();
-    void refreshMappedCount();
     void refreshImportStep();
     std::optional<long long> rowLimitOrSay();
     void saveTask();
@@ -159,13 +165,13 @@ private:
     std::set<std::string> selectedTables_;
     std::map<std::string, std::string> destinations_;
     std::map<std::string, std::vector<OdbcSourceColumn>> mappings_;
-    std::string mappingShown_;
     // The DSN chosen (or saved with the task): kept when the list is filled again.
     std::optional<std::string> wantedDsn_;
     // The task's saved settings, whose column choices go back on its table once it is read.
     std::optional<OdbcImportConfig> savedConfig_;
     // Read once when an import starts, for every table of it.
     std::optional<long long> importLimit_;
+    long long importBatch_ = kDefaultBatchRows;
     // Every table imported in this wizard, the latest import of each; the progress list is the
     // last run's, and a retry runs only its entry again.
     OdbcImportResult result_;
@@ -225,14 +231,14 @@ private:
     QLabel* tablesError_ = nullptr;
     QLabel* tablesStatus_ = nullptr;
     QLabel* tablesCount_ = nullptr;
-    QComboBox* mappingTable_ = nullptr;
-    QLineEdit* destinationName_ = nullptr;
-    QTableWidget* mappingGrid_ = nullptr;
+    QVBoxLayout* cardsLayout_ = nullptr;
+    std::vector<OdbcMappingCard*> cards_;
     QLabel* mappingError_ = nullptr;
     QLabel* mappingStatus_ = nullptr;
-    QLabel* mappedCount_ = nullptr;
     QPushButton* autoMap_ = nullptr;
     QLineEdit* rowLimit_ = nullptr;
+    QCheckBox* replaceExisting_ = nullptr;
+    QSpinBox* batchSize_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* passwordWarning_ = nullptr;
     QLabel* skippedWarning_ = nullptr;
