@@ -45,7 +45,9 @@ std::string reportOf(long lines) {
     for (long i = 0; i < lines; ++i) {
         switch (i % kPageLines) {
             case 0:
-                text += "ACME LTD         Sales Ledger Listing            Page " + std::to_string(i / kPageLines + 1) + "\n";
+                text += "ACME LTD         Sales Ledger Listing            Page ";
+                text += std::to_string(i / kPageLines + 1);
+                text += "\n";
                 continue;
             case 1:
                 text += "Invoice Account              Date       Branch   Net amount\n";
@@ -57,11 +59,23 @@ std::string reportOf(long lines) {
                 break;
         }
         ++detail;
+        // Built by appending: GCC 12 at -O3 warns falsely on short literal + string sums.
+        std::string account = "Account ";
+        account += std::to_string(detail % 7919);
+        std::string date = "2025-0";
+        date += std::to_string(detail % 9 + 1);
+        date += "-1";
+        date += std::to_string(detail % 10);
+        std::string branch = "B";
+        branch += std::to_string(detail % 41);
+        std::string net = std::to_string(detail * 13 % 100000);
+        net += ".";
+        net += std::to_string(10 + detail % 90);
         std::string line = fixed(std::to_string(2000000 + detail), 8);
-        line += fixed("Account " + std::to_string(detail % 7919), 21);
-        line += fixed("2025-0" + std::to_string(detail % 9 + 1) + "-1" + std::to_string(detail % 10), 11);
-        line += fixed("B" + std::to_string(detail % 41), 9);
-        line += fixed(std::to_string(detail * 13 % 100000) + "." + std::to_string(10 + detail % 90), 12, true);
+        line += fixed(account, 21);
+        line += fixed(date, 11);
+        line += fixed(branch, 9);
+        line += fixed(net, 12, true);
         text += line + "\n";
     }
     return text;

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <poppler-document.h>
@@ -10,14 +9,25 @@
 
 #include "core/print_report/pdf_report_text_extractor.h"
 #include "core/utils/fernhollow_exception.h"
+#include "core/utils/text_encoding.h"
 
 namespace fernhollow {
 
 namespace pdf_poppler_detail {
 
+// poppler's own conversion opens a character-set converter for every word; a report has many.
 std::string utf8Of(const poppler::ustring& text) {
-    const poppler::byte_array bytes = text.to_utf8();
-    return std::string(bytes.begin(), bytes.end());
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(text[++i]) - 0xDC00);
+        else if (code >= 0xD800 && code <= 0xDFFF)
+            code = 0xFFFD;  // a lone half of a pair
+        appendUtf8CodePoint(code, out);
+    }
+    return out;
 }
 
 // poppler gives words; a line is the words whose vertical middles lie within half a word's
@@ -72,9 +82,11 @@ private:
 std::string extractTextFromPdfFile(const std::string& path, std::optional<int> maxLines) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw FernhollowException("File not found: " + path);
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw FernhollowException("Could not read " + path);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) throw FernhollowException("Could not read " + path);
     if (bytes.empty()) throw FernhollowException("PDF file is empty");
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));

@@ -20,19 +20,14 @@ using TextRow = std::vector<PdfTextWord>;  // kept in ascending order of left
 // Column reports put their keys near the left margin; the distance is in character widths.
 constexpr double kKeyZoneColumns = 16;
 
-std::vector<std::string> utf8Characters(const std::string& text) {
-    std::vector<std::string> characters;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 1;
+// Characters in a UTF-8 text, a lead byte and the bytes it announces counting one.
+long long utf8CharacterCount(const std::string& text) {
+    long long count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
-        length = std::min(length, text.size() - i);
-        characters.push_back(text.substr(i, length));
-        i += length;
+        i += lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     }
-    return characters;
+    return count;
 }
 
 bool allDigits(const std::string& text) {
@@ -144,20 +139,23 @@ std::string joinedText(const TextRow& row) {
     return text;
 }
 
+// A row that is neither structural nor keyed joins the keyed, non-structural row before it. Each
+// row is judged once, and the row joined into again only after it grew.
 std::vector<TextRow> mergeOrphanFragments(const std::vector<TextRow>& rows, const Layout& layout) {
     std::vector<TextRow> merged;
+    const auto structural = [](const TextRow& row) { return isStructuralLine(config_text::trim(joinedText(row))); };
+    bool lastTakesFragments = false;
     for (const TextRow& row : rows) {
-        const bool joins = !row.empty() && !isStructuralLine(config_text::trim(joinedText(row))) &&
-                           !startsNewDataRow(row, layout) && !merged.empty() && !merged.back().empty() &&
-                           !isStructuralLine(config_text::trim(joinedText(merged.back()))) &&
-                           startsNewDataRow(merged.back(), layout);
+        const bool joins = lastTakesFragments && !row.empty() && !startsNewDataRow(row, layout) && !structural(row);
         if (!joins) {
             merged.push_back(row);
+            lastTakesFragments = !row.empty() && startsNewDataRow(row, layout) && !structural(row);
             continue;
         }
         TextRow& last = merged.back();
         last.insert(last.end(), row.begin(), row.end());
         std::stable_sort(last.begin(), last.end(), [](const PdfTextWord& a, const PdfTextWord& b) { return a.left < b.left; });
+        lastTakesFragments = !structural(last);
     }
     return merged;
 }
@@ -182,18 +180,17 @@ bool spaceBetween(const PdfTextWord& previous, const PdfTextWord& next, double c
 // Gaps are not counted in columns, so a proportional font's words do not drift off their x.
 std::string buildFixedWidthLine(const TextRow& row, Layout layout) {
     if (layout.cw <= 0) layout.cw = 5.0;
-    std::vector<std::string> cells;
+    std::string line;
+    long long cursor = 0;  // characters written so far
     const PdfTextWord* previous = nullptr;
     for (const PdfTextWord& word : row) {
         long long column = nearestColumn((word.left - layout.ox) / layout.cw);
-        const auto cursor = static_cast<long long>(cells.size());
         column = std::max(column, cursor + (previous && spaceBetween(*previous, word, layout.cw) ? 1 : 0));
-        cells.resize(static_cast<std::size_t>(column), " ");
-        for (std::string& character : utf8Characters(word.text)) cells.push_back(std::move(character));
+        line.append(static_cast<std::size_t>(column - cursor), ' ');
+        line += word.text;
+        cursor = column + utf8CharacterCount(word.text);
         previous = &word;
     }
-    std::string line;
-    for (const std::string& cell : cells) line += cell;
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     return line;
 }

@@ -35,6 +35,7 @@
 #include "ui/importers/report_definition_editor.h"
 #include "ui/importers/report_field_type_inputs.h"
 #include "ui/importers/report_line_colours.h"
+#include "ui/importers/report_preview_header.h"
 #include "ui/importers/report_section_banners.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/icon_font.h"
@@ -48,8 +49,6 @@ namespace report_reader_screen_detail {
 std::string readPreview(const std::string& path) {
     return readPrintReportSourceFile(path, ReportReaderScreen::kPreviewLines);
 }
-
-constexpr int kPencilWidth = 24;
 
 // "<type> (<width>)", a Number with its decimals: "Number (12, 2 dec)".
 std::string fieldTypeLine(const PrintReportFieldDefinition& field) {
@@ -143,6 +142,7 @@ QWidget* ReportReaderScreen::buildRightPane() {
     layout->addWidget(help);
     preview_ = new QTableWidget;
     preview_->setObjectName("reportPreview");
+    preview_->setHorizontalHeader(new ReportPreviewHeader(preview_));
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     preview_->setAlternatingRowColors(true);
     preview_->setWordWrap(true);
@@ -306,7 +306,6 @@ void ReportReaderScreen::refreshPreview() {
         const ReportLineColours colours = reportLineColours(field.rowType);
         if (colours.background.isValid()) heading->setBackground(colours.background);
         if (colours.text.isValid()) heading->setForeground(colours.text);
-        heading->setToolTip(QStringLiteral("Edit field"));
         preview_->setHorizontalHeaderItem(static_cast<int>(c), heading);
         preview_->horizontalHeader()->resizeSection(static_cast<int>(c),
                                                     report_reader_screen_detail::columnWidth(field.name, typeLine));
@@ -378,7 +377,7 @@ bool ReportReaderScreen::eventFilter(QObject* watched, QEvent* event) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             const int column = header->logicalIndexAt(at);
             if (column >= 0 && column < static_cast<int>(columnFields_.size()) &&
-                at.x() - header->sectionViewportPosition(column) < report_reader_screen_detail::kPencilWidth) {
+                static_cast<ReportPreviewHeader*>(header)->onPencil(at)) {
                 const int field = columnFields_[static_cast<std::size_t>(column)];
                 QTimer::singleShot(0, this, [this, field] { showEditFieldDialog(field); });
             }

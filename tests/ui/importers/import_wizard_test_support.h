@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -26,6 +27,17 @@ namespace fernhollow::ui::testing {
 
 using fernhollow::testing::TempDir;
 using fernhollow::testing::writeFile;
+
+// A table widget's cells, joined by "|", a line per row; a cell without an item is empty.
+inline std::string tableCellsText(const QTableWidget* table) {
+    std::string out;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c)
+            out += (c ? "|" : "") + (table->item(r, c) ? table->item(r, c)->text().toStdString() : std::string());
+        out += "\n";
+    }
+    return out;
+}
 
 // A fresh project open in the process-wide manager, with the worker the wizards post to.
 class WizardProject {

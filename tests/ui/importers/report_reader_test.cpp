@@ -25,6 +25,8 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "core/print_report/print_report_acl_generator.h"
 #include "core/print_report/print_report_import.h"
@@ -904,17 +906,6 @@ TEST(ReportReader, SectionBannersOpenTheirSectionsFilters) {
     QTest::mouseClick(child<QPushButton>(section, "reportFilterClose"), Qt::LeftButton);
 }
 
-// The preview's cells as the table holds them, a row a line: "a|b|NULL".
-std::string previewRows(QTableWidget* preview) {
-    std::string out;
-    for (int r = 0; r < preview->rowCount(); ++r) {
-        for (int c = 0; c < preview->columnCount(); ++c)
-            out += (c ? "|" : "") + (preview->item(r, c) ? preview->item(r, c)->text().toStdString() : std::string());
-        out += "\n";
-    }
-    return out;
-}
-
 struct Payment {
     const char* no;
     const char* payee;
@@ -958,12 +949,61 @@ TEST(ReportReader, ThePreviewShowsWhatTheTableWillHold) {
     reader.createField("Amount", 24, 34, LineType::data, std::nullopt, std::nullopt, 2, "Number");
     reader.createField("Paid", 36, 42, LineType::data, std::nullopt, std::nullopt, std::nullopt, "Boolean");
     EXPECT_EQ(child<QLabel>(screen, "reportPreviewCounts")->text(), "Data lines: 3 | Fields: 4");
-    EXPECT_EQ(previewRows(preview), "27|KISHI, DANIEL M|1619.73|true\n28|BAIN, J MATTHEW|0.00|false\n29|NG, T|27.50|false\n");
+    EXPECT_EQ(tableCellsText(preview), "27|KISHI, DANIEL M|1619.73|true\n28|BAIN, J MATTHEW|0.00|false\n29|NG, T|27.50|false\n");
     EXPECT_EQ(preview->horizontalHeaderItem(2)->text(), "Amount\nNumber (10, 2 dec)");
     EXPECT_EQ(preview->horizontalHeader()->sectionSize(1), 120);
     shootReport(screen, "report_typed_preview");
 
     screen->close();
+}
+
+// The tooltip a heading shows at a point of its section: "" when it shows none.
+QString headingTip(QHeaderView* header, int column, int x) {
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    const QPoint at(header->sectionViewportPosition(column) + x, header->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(header->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// Each heading shows its name and its whole type line within the column's width, from 120 px up;
+// only a name too long for 250 px is cut, the tooltip then showing it whole. The pencil says
+// what it does.
+TEST(ReportReader, HeadingsShowTheirTypeLinesWhole) {
+    WizardProject project;
+    const std::unique_ptr<ReportReaderScreen> shown = screenOnLedger(project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ReportReaderScreen& screen = *shown;
+    screen.resize(1300, 940);
+    ReportReaderController& reader = screen.controller();
+    reader.addFilter({LineType::data, 0, "1001", MatchType::numeric});
+    const std::string longName = "Outstanding balance carried forward 2025";
+    reader.createField("Code", 0, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Customer", 7, 27, LineType::data, std::nullopt, std::nullopt, std::nullopt, "DateTime");
+    reader.createField("Amount", 28, 38, LineType::data, std::nullopt, std::nullopt, 8, "Number");
+    reader.createField("Balance", 100, 228, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    reader.createField(longName, 28, 38, LineType::data, std::nullopt, std::nullopt, 2, "Number");
+    QHeaderView* header = screen.previewTable()->horizontalHeader();
+    const struct {
+        int column;
+        const char* heading;
+        int width;
+    } cases[] = {{0, "Code\nString (6)", 120},
+                 {1, "Customer\nDateTime (20)", 120},
+                 {2, "Amount\nNumber (10, 8 dec)", 138},
+                 {3, "Outstanding balance carried forward 2025\nNumber (10, 2 dec)", 250},
+                 {4, "Balance\nNumber (128, 2 dec)", 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        EXPECT_EQ(screen.previewTable()->horizontalHeaderItem(c.column)->text(), c.heading);
+        EXPECT_EQ(header->sectionSize(c.column), c.width);
+        EXPECT_EQ(headingTip(header, c.column, 8), "Edit field");
+        // Only the heading that cannot show itself whole says itself again.
+        EXPECT_EQ(headingTip(header, c.column, c.width / 2), c.width == 250 ? QString(c.heading) : QString());
+    }
+    QToolTip::hideText();
+    shootReport(&screen, "report_heading_type_lines");
 }
 
 // With no field the preview says where fields come from; pressing a line selects it, Shift the
