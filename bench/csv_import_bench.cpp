@@ -5,6 +5,9 @@
 // checked import of a file that loses values, and the automatic shape, each against DuckDB's own
 // read_csv into a table alone. The ratio counter is ours / DuckDB's; the check's cost is Typed's
 // ours_s over TypedUnchecked's (TypedUncheckedLogged's: the part the command log adds).
+// WizardGuesses is what the wizard does on opening the file before it shows its guesses (its head,
+// the records spread through the file, the guesses); WholeFileCheckOnePercentLost is the import of
+// a file that contradicts a column, up to the contradictions told before any table is made.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -89,12 +92,44 @@ void run(benchmark::State& state, const std::function<void(DuckDbManager&)>& our
     state.counters["rows_per_s"] = static_cast<double>(rowsWanted()) / (oursTotal / n);
 }
 
+// The wizard's guesses as it opens the file: its head, then records spread through the rest.
+void loadAsTheWizard(CsvImportPreviewModel& model, const std::string& path) {
+    const CsvFileHead head = readCsvFileHead(path, model.linesWanted());
+    if (!head.wholeFile) model.setSpreadLines(readCsvFileSpread(path, head.readAs, '"', head.bytesRead));
+    model.setRawLines(head.lines);
+}
+
 // The wizard's request: every column typed as the preview proposes.
 CsvTableImport typedRequest(const std::string& path = csvFile().string()) {
     CsvImportPreviewModel model;
-    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    loadAsTheWizard(model, path);
     return {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ours",
             true, model.headers().size()};
+}
+
+void BM_CsvWizardGuesses(benchmark::State& state) {
+    const std::string path = csvFile().string();
+    int decimals = 0;
+    for (auto _ : state) {
+        CsvImportPreviewModel model;
+        loadAsTheWizard(model, path);
+        decimals = model.resolvedDecimals(2);
+        benchmark::DoNotOptimize(model.buildColumnImportSpecs());
+    }
+    state.counters["amount_decimals"] = decimals;
+}
+
+// The import of a file one amount in a hundred of which does not convert, told before the table is
+// made: the one statement stops at the first, and one pass over the file finds the rest.
+void BM_CsvWholeFileCheckOnePercentLost(benchmark::State& state) {
+    const CsvTableImport request = typedRequest(writeCsvFile(true).string());
+    std::size_t told = 0;
+    run(state, [&](DuckDbManager& manager) {
+        std::vector<CsvColumnContradiction> contradictions;
+        runCsvTableImport(manager, request, &contradictions);
+        told = contradictions.size();
+    });
+    state.counters["columns_told"] = static_cast<double>(told);
 }
 
 void BM_CsvImportTyped(benchmark::State& state) {
@@ -139,7 +174,9 @@ void BM_CsvImportAutomatic(benchmark::State& state) {
 }
 
 
+BENCHMARK(BM_CsvWizardGuesses)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CsvImportTyped)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_CsvWholeFileCheckOnePercentLost)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportTypedUnchecked)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportTypedUncheckedLogged)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_CsvImportTypedOnePercentLost)->Unit(benchmark::kSecond)->Iterations(2);

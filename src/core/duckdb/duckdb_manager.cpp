@@ -867,7 +867,7 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runDeferredLogCommand
         throw;
     }
     const QueryResult& result = attempt->result;
-    CommandLogJournalOutcome outcome{{result.elapsedMs, summaryOf(*attempt), result.rowsAffected, "success",
+    CommandLogJournalOutcome outcome{{result.elapsedMs, summaryOf(*attempt), loggedRowCount(*attempt), "success",
                                       std::nullopt, result.resultHash},
                                      options.scriptId,
                                      {}};
@@ -892,7 +892,13 @@ bool DuckDbManager::fitsInOneTransaction(const std::string& sql) {
 std::optional<std::string> DuckDbManager::summaryOf(const LoggedAttempt& attempt) {
     const QueryResult& result = attempt.result;
     return SqlLogger::generateResultSummary(
-        attempt.isQuery ? std::optional<int64_t>(result.rowsAffected) : std::nullopt, result.rowsAffected);
+        attempt.isQuery ? std::optional<int64_t>(result.rowsAffected) : std::nullopt, loggedRowCount(attempt));
+}
+
+// A query's rows, or the rows a CREATE TABLE ... AS wrote.
+int64_t DuckDbManager::loggedRowCount(const LoggedAttempt& attempt) {
+    const QueryResult& result = attempt.result;
+    return !attempt.isQuery && result.rowsCreated ? *result.rowsCreated : result.rowsAffected;
 }
 
 DuckDbManager::LoggedAttempt DuckDbManager::runStatementOf(const std::string& sql, const LoggedCommandOptions& options,
@@ -962,12 +968,12 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     LogWritesScope scope(logWritesRunning_);
     const auto summary = summaryOf(attempt);
     if (!oneTransaction) {
-        logger_->logAfter(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
+        logger_->logAfter(result.elapsedMs, logId, summary, loggedRowCount(attempt), "success", std::nullopt,
                           result.resultHash);
         return attempt;
     }
     try {
-        logger_->completeEntry(result.elapsedMs, logId, summary, result.rowsAffected, "success", std::nullopt,
+        logger_->completeEntry(result.elapsedMs, logId, summary, loggedRowCount(attempt), "success", std::nullopt,
                                result.resultHash);
         execute(kCommitText);
     } catch (const std::exception& error) {

@@ -153,6 +153,7 @@ private:
     };
     bool fitsInOneTransaction(const std::string& sql);
     static std::optional<std::string> summaryOf(const LoggedAttempt& attempt);
+    static int64_t loggedRowCount(const LoggedAttempt& attempt);
     // The statement of a logged command, its rows hashed (and kept when asked) while they stream.
     LoggedAttempt runStatementOf(const std::string& sql, const LoggedCommandOptions& options, bool checkDeferredLog);
     struct LogPlan {

@@ -188,20 +188,40 @@ void SqlLogger::insertFinishedRow(const std::string& source, const std::string& 
     }
 }
 
+void SqlLogger::logFileImport(const std::string& kind, const std::string& tableName, const std::string& commandText,
+                              int64_t rowCount, const std::string& source, const std::string& lossNote) {
+    insertFinishedRow(source, commandText, rowCount,
+                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from " + kind +
+                          (lossNote.empty() ? "" : ". " + lossNote),
+                      "Warning: Failed to log " + kind + " import: ");
+}
+
 void SqlLogger::logExcelImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
                                const std::string& source, const std::string& lossNote) {
-    insertFinishedRow(source, commandText, rowCount,
-                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from Excel" +
-                          (lossNote.empty() ? "" : ". " + lossNote),
-                      "Warning: Failed to log Excel import: ");
+    logFileImport("Excel", tableName, commandText, rowCount, source, lossNote);
 }
 
 void SqlLogger::logJsonImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
                               const std::string& source, const std::string& lossNote) {
-    insertFinishedRow(source, commandText, rowCount,
-                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from JSON" +
-                          (lossNote.empty() ? "" : ". " + lossNote),
-                      "Warning: Failed to log JSON import: ");
+    logFileImport("JSON", tableName, commandText, rowCount, source, lossNote);
+}
+
+void SqlLogger::logCsvImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                             const std::string& source, const std::string& lossNote) {
+    logFileImport("CSV", tableName, commandText, rowCount, source, lossNote);
+}
+
+void SqlLogger::logCsvImportFailure(const std::string& commandText, const std::string& source,
+                                    const std::string& error) {
+    if (!manager_.isOpen()) return;
+    try {
+        manager_.execute(
+            "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, error_message) "
+            "VALUES (" + std::to_string(nextEpochMillisId()) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(commandText) +
+            ", " + duckDbSqlStringLiteral(source) + ", 'error', " + duckDbSqlStringLiteral(error) + ")");
+    } catch (const std::exception& failure) {
+        consolePrint(std::string("Warning: Failed to log the failed CSV import: ") + failure.what());
+    }
 }
 
 void SqlLogger::logCsvImportLoss(const std::string& tableName, const std::string& source,
@@ -218,18 +238,12 @@ void SqlLogger::logImportConversionLoss(const std::string& tableName, const std:
 
 void SqlLogger::logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
                                  const std::string& source, const std::string& lossNote) {
-    insertFinishedRow(source, commandText, rowCount,
-                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName + "\" from REST API" +
-                          (lossNote.empty() ? "" : ". " + lossNote),
-                      "Warning: Failed to log REST API import: ");
+    logFileImport("REST API", tableName, commandText, rowCount, source, lossNote);
 }
 
-void SqlLogger::logGoogleSheetsImport(const std::string& tableName, const std::string& commandText,
-                                      int64_t rowCount, const std::string& source, const std::string& lossNote) {
-    insertFinishedRow(source, commandText, rowCount,
-                      "Imported " + std::to_string(rowCount) + " rows into table \"" + tableName +
-                          "\" from Google Sheets" + (lossNote.empty() ? "" : ". " + lossNote),
-                      "Warning: Failed to log Google Sheets import: ");
+void SqlLogger::logGoogleSheetsImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                                      const std::string& source, const std::string& lossNote) {
+    logFileImport("Google Sheets", tableName, commandText, rowCount, source, lossNote);
 }
 
 std::string SqlLogger::odbcLabel(const OdbcLabelParts& parts) {

@@ -71,6 +71,10 @@ public:
                        const std::string& source, const std::string& lossNote = {});
     void logRestApiImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
                           const std::string& source, const std::string& lossNote = {});
+    void logCsvImport(const std::string& tableName, const std::string& commandText, int64_t rowCount,
+                      const std::string& source, const std::string& lossNote = {});
+    // An import that failed: its error row.
+    void logCsvImportFailure(const std::string& commandText, const std::string& source, const std::string& error);
     // What the casts of a CSV import run as script statements lost: a row of its own after the
     // statement's row, whose command is a comment (a replay does nothing twice).
     void logCsvImportLoss(const std::string& tableName, const std::string& source, const std::string& lossNote);
@@ -101,6 +105,9 @@ public:
     void logRestApiHttpDebug(const std::string& dumpText);
 
 private:
+    // "Imported <n> rows into table "<t>" from <kind>", then what did not convert.
+    void logFileImport(const std::string& kind, const std::string& tableName, const std::string& commandText,
+                       int64_t rowCount, const std::string& source, const std::string& lossNote);
     void insertFinishedRow(const std::string& source, const std::string& commandText, int64_t rowsAffected,
                            const std::string& summary, const std::string& warning);
 

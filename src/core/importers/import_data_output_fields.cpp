@@ -156,10 +156,11 @@ std::optional<std::string> printReportSourcePath(const std::string& definition) 
 }  // namespace
 
 AclField wizardColumnField(const std::string& name, int position, const std::string& typeWord,
-                           std::optional<int> decimals) {
+                           std::optional<int> decimals, int mostDecimals) {
     if (typeWord == "ignore") return AclField(name, normalizeAclFieldCategory("Ignore"), position, 0);
     if (typeWord == "numeric")
-        return AclField(name, normalizeAclFieldCategory("Numeric"), position, 24, std::clamp(decimals.value_or(2), 0, 8));
+        return AclField(name, normalizeAclFieldCategory("Numeric"), position, 24,
+                        std::clamp(decimals.value_or(2), 0, mostDecimals));
     if (typeWord == "date") return AclField(name, normalizeAclFieldCategory("Date"), position, 10);
     if (typeWord == "datetime") return AclField(name, normalizeAclFieldCategory("Datetime"), position, 20);
     return AclField(name, normalizeAclFieldCategory("String"), position, 255);

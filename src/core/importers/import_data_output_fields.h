@@ -29,9 +29,9 @@ std::vector<AclField> aclFieldsFromPrintReportJson(const std::string& json);
 // missing file or one without lines. "\t" (backslash, t) stands for a tab.
 std::vector<AclField> aclFieldsFromCsvPath(const std::string& path, const std::string& delimiter);
 
-// The fields of column i of a wizard configuration by its type word.
+// The fields of column i of a wizard configuration by its type word; decimals up to `mostDecimals`.
 AclField wizardColumnField(const std::string& name, int position, const std::string& typeWord,
-                           std::optional<int> decimals);
+                           std::optional<int> decimals, int mostDecimals = 8);
 
 // What the canvas shows of an Import Data task: the kind of source and a table or file name.
 struct ImportDataFlowDisplay {

@@ -1,9 +1,11 @@
 #include "core/sql_generators/csv_file_head.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "core/utils/text_encoding.h"
@@ -124,6 +126,8 @@ CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines, const
         }
         if (in.bad()) throw CsvFileReadError("Could not read " + path + ": " + std::strerror(errno));
         if (bytes == 0) throw CsvFileReadError("The file is empty: there is nothing to import.");
+        head.wholeFile = !splitter.full();
+        head.bytesRead = bytes;
         if (utf16 && !in) utf16->finish();
         splitter.finish();
         if (utf16) {
@@ -159,6 +163,51 @@ CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines, const
         throw CsvFileReadError(error.what());
     }
     return head;
+}
+
+std::vector<std::string> readCsvFileSpread(const std::string& path, TextEncoding readAs, char quote,
+                                           std::uintmax_t headBytes, std::size_t blocks, std::size_t blockBytes) {
+    using namespace csv_file_head_detail;
+    std::vector<std::string> records;
+    if (isUtf16(readAs) || blocks == 0 || blockBytes == 0) return records;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size <= headBytes) return records;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return records;
+    const std::uintmax_t rest = size - headBytes;
+    std::string chunk(blockBytes, '\0');
+    std::uintmax_t readTo = headBytes;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        // The last stretch ends at the end of the file.
+        const std::uintmax_t end = headBytes + rest * (b + 1) / blocks;
+        std::uintmax_t from = std::max(readTo, end > blockBytes ? end - blockBytes : 0);
+        if (from >= end) continue;
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(from));
+        in.read(chunk.data(), static_cast<std::streamsize>(end - from));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        readTo = from + got;
+        std::string_view piece(chunk.data(), got);
+        const std::size_t lineEnd = piece.find_first_of("\r\n");
+        if (lineEnd == std::string_view::npos) continue;
+        piece.remove_prefix(lineEnd + 1);
+        if (!piece.empty() && piece.front() == '\n') piece.remove_prefix(1);
+        std::vector<std::string> found;
+        CsvRecordSplitter splitter(found, std::numeric_limits<std::size_t>::max(), quote);
+        splitter.feed(piece);
+        // A stretch that does not end the file ends inside its last record, which the splitter holds back.
+        if (end == size) splitter.finish();
+        for (auto& record : found) {
+            if (record.empty()) continue;
+            bool replaced = false;
+            if (readAs == TextEncoding::windows1252) record = windows1252ToUtf8(record);
+            else if (readAs == TextEncoding::latin1) record = latin1ToUtf8(record);
+            else record = withReplacementCharacters(record, replaced);
+            records.push_back(std::move(record));
+        }
+    }
+    return records;
 }
 
 }  // namespace fernhollow

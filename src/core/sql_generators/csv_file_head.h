@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct CsvFileHead {
     std::string encoding = "UTF-8";
     TextEncoding readAs = TextEncoding::utf8;
     bool invalidText = false;  // a chosen UTF-8 met bytes that are not: shown as U+FFFD
+    bool wholeFile = false;       // the records are all the file holds
+    std::uintmax_t bytesRead = 0;  // how far into the file the records were read from
 };
 
 // Streams the file and stops after `maxLines` records. A record ends at LF, CR LF or a lone CR
@@ -30,5 +33,15 @@ struct CsvFileHead {
 // is detected when it names none. Throws CsvFileReadError, also for detected text in no one
 // encoding.
 CsvFileHead readCsvFileHead(const std::string& path, std::size_t maxLines, const CsvTextShape& shape = {});
+
+// Records from the rest of a file whose head did not hold it all: `blocks` evenly spaced stretches
+// of `blockBytes` past the first `headBytes`, the last one the file's tail, so that a guess sees
+// the whole file at a bounded cost. Each stretch starts after its first line end and keeps only
+// whole records; one that starts inside a quoted field may misread, so callers keep only records
+// of the header's width. Read in `readAs` (UTF-16 files give none). Never throws: an unreadable
+// file gives none.
+std::vector<std::string> readCsvFileSpread(const std::string& path, TextEncoding readAs, char quote,
+                                           std::uintmax_t headBytes, std::size_t blocks = 16,
+                                           std::size_t blockBytes = 16 * 1024);
 
 }  // namespace fernhollow

@@ -32,11 +32,11 @@ bool isDigits(const std::string& text) {
     return true;
 }
 
-int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
+int clampDecimals(int decimals) { return std::clamp(decimals, 0, kMostCsvDecimals); }
 
 // Wide enough for every DECIMAL(18, d) the import makes, and its twelve decimals show a rounded cast.
 // (DuckDB's reader parses this width many times slower than DECIMAL(18, d): it is for casts.)
-constexpr const char* kExactDecimalType = "DECIMAL(38, 12)";
+constexpr const char* kExactDecimalType = "DECIMAL(38, 18)";
 
 // The exact reading of a written number, to tell a rounded cast from the text it came from.
 std::string exactWrittenNumberExpr(const std::string& column, bool decimalComma) {
@@ -438,6 +438,22 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
            ")\nWHERE CASE\n" + lost + rounded + "  ELSE true END";
 }
 
+CsvTextReaderSql buildCsvTextReaderSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& delimiter,
+                                       const std::string& path, int ignoreRows,
+                                       const std::optional<std::string>& encoding, bool header, std::size_t fileColumns,
+                                       char quote) {
+    const ExplicitCsvImport parts =
+        explicitCsvImportParts(columns, csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote),
+                               std::vector<bool>(columns.size(), false), fileColumns);
+    CsvTextReaderSql out{parts.reader, {}};
+    std::size_t made = 0;
+    for (const CsvColumnImportSpec& spec : columns) {
+        if (gentext::toLower(spec.typeKey) == "ignore") out.columns.emplace_back();
+        else out.columns.emplace_back(parts.columns[made++]);
+    }
+    return out;
+}
+
 bool isCsvValueLostError(const std::string& message) { return message.find(kCsvValueLostMark) != std::string::npos; }
 
 namespace {
@@ -495,12 +511,12 @@ std::vector<std::string> selectItems(const std::string& list) {
 std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, const std::string& column,
                                                      const std::string& cast) {
     if (cast == "CAST(" + column + " AS VARCHAR)") return std::nullopt;
-    for (int decimals = 0; decimals <= 8; ++decimals) {
+    for (int decimals = 0; decimals <= kMostCsvDecimals; ++decimals) {
         // The reader typed it: there is no text to check.
         if (cast == "TRY_CAST(" + column + " AS " + duckDbCsvDecimalType(decimals) + ")") return std::nullopt;
     }
     ConversionCheckColumn check{name, column, cast, std::nullopt};
-    for (int decimals = 0; decimals <= 8 && !check.exactExpr; ++decimals) {
+    for (int decimals = 0; decimals <= kMostCsvDecimals && !check.exactExpr; ++decimals) {
         for (const bool comma : {false, true}) {
             if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma)) {
                 check.exactExpr = exactWrittenNumberExpr(column, comma);

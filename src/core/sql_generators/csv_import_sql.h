@@ -86,6 +86,18 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
                                            const std::string& stageTable, bool readerTypesNumbers,
                                            bool header = true, std::size_t fileColumns = 0, char quote = '"');
 
+// The explicit import's reader with every column read as text, as the import reads the file:
+// `reader` the read_csv call, `columns` the quoted name of each spec's column in it (none for an
+// ignored one). Throws as buildCreateOrReplaceTableFromCsvSql.
+struct CsvTextReaderSql {
+    std::string reader;
+    std::vector<std::optional<std::string>> columns;
+};
+CsvTextReaderSql buildCsvTextReaderSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& delimiter,
+                                       const std::string& path, int ignoreRows,
+                                       const std::optional<std::string>& encoding, bool header, std::size_t fileColumns,
+                                       char quote);
+
 // What the check raises, in the statement of buildCsvStrictImportSql, for a value it would lose.
 constexpr const char* kCsvValueLostMark = "Conversion check: ";
 

@@ -4,6 +4,7 @@
 
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_generators/csv_reader_file.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
@@ -19,7 +20,7 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
     std::vector<CsvColumnImportSpec> specs;
     for (const AclField& field : task.availableFields) {
         if (field.type == "Ignore") continue;
-        const int decimals = std::clamp(field.decimals.value_or(2), 0, 8);
+        const int decimals = std::clamp(field.decimals.value_or(2), 0, kMostCsvDecimals);
         // The formats the wizard showed; a task saved before they were kept tries the known ones.
         specs.push_back({field.name, csvTypeKeyFromAclType(field.type),
                          csvFormatIdOfMark(field.aclFieldType, kCsvDateFormatMark),

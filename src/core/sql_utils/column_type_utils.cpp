@@ -206,7 +206,7 @@ InferredTextColumnKind inferTextColumnKind(const std::vector<std::string>& sampl
     return InferredTextColumnKind::string;
 }
 
-int guessNumericDecimalsFromSamples(const std::vector<std::string>& samples) {
+int guessNumericDecimalsFromSamples(const std::vector<std::string>& samples, int most) {
     std::optional<int> result;
     for (const auto& s : samples) {
         const std::string t = removeCommas(config_text::trim(s));
@@ -221,7 +221,7 @@ int guessNumericDecimalsFromSamples(const std::vector<std::string>& samples) {
         result = std::max(result.value_or(0), candidate);
     }
     if (!result) return 2;
-    return std::clamp(*result, 0, 8);
+    return std::clamp(*result, 0, most);
 }
 
 }  // namespace fernhollow

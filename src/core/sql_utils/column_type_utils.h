@@ -43,6 +43,6 @@ bool isValidTableColumnName(const std::string& name);
 
 EditableColumnType editableTypeFromDuckDb(const std::string& duckDbType);
 InferredTextColumnKind inferTextColumnKind(const std::vector<std::string>& samples);
-int guessNumericDecimalsFromSamples(const std::vector<std::string>& samples);
+int guessNumericDecimalsFromSamples(const std::vector<std::string>& samples, int most = 8);
 
 }  // namespace fernhollow

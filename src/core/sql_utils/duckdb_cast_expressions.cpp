@@ -133,7 +133,7 @@ constexpr const char* kWrittenNumberDroppedSigns =
 std::string duckDbWrittenNumberMayBeRoundedExpr(const std::string& column, int decimalPlaces, bool decimalComma) {
     const std::string point = decimalComma ? "," : "\\.";
     return "regexp_matches(" + column + ", '[eE" + kWrittenNumberDroppedSigns + "]|" + point + "[0-9]{" +
-           std::to_string(std::clamp(decimalPlaces, 0, 8)) + "}[0-9]*[1-9]')";
+           std::to_string(std::clamp(decimalPlaces, 0, kMostCsvDecimals)) + "}[0-9]*[1-9]')";
 }
 
 std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma) {
@@ -160,7 +160,8 @@ std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decim
 }
 
 std::string duckDbCsvDecimalType(int decimalPlaces) {
-    return "DECIMAL(18, " + std::to_string(std::clamp(decimalPlaces, 0, 8)) + ")";
+    const int decimals = std::clamp(decimalPlaces, 0, kMostCsvDecimals);
+    return "DECIMAL(" + std::to_string(csvDecimalDigits(decimals)) + ", " + std::to_string(decimals) + ")";
 }
 
 }  // namespace fernhollow

@@ -37,9 +37,16 @@ std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalC
 // past them, an exponent, or a sign dropped before the reading (which may sit among the digits).
 // False only where the reading is exact: a cheap test before the exact one.
 std::string duckDbWrittenNumberMayBeRoundedExpr(const std::string& column, int decimalPlaces, bool decimalComma = false);
-// That text to DECIMAL(18, places) (places clamped to 0..8), exactly: never through a double.
+// The most decimals an imported CSV column keeps, and the most a column of DECIMAL(18, d) keeps:
+// past them a column is DECIMAL(38, d).
+constexpr int kMostCsvDecimals = 18;
+constexpr int kMostNarrowDecimals = 8;
+// The digits in all of an imported CSV column of that many decimals.
+constexpr int csvDecimalDigits(int decimals) { return decimals <= kMostNarrowDecimals ? 18 : 38; }
+// That text to duckDbCsvDecimalType(places), exactly: never through a double.
 std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma = false);
-// "DECIMAL(18, d)" with d clamped to 0..8: the type of an imported numeric column.
+// The type of an imported numeric column: "DECIMAL(18, d)" up to 8 decimals, "DECIMAL(38, d)" past
+// them, d clamped to 0..18.
 std::string duckDbCsvDecimalType(int decimalPlaces);
 
 }  // namespace fernhollow

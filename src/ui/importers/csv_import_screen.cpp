@@ -24,6 +24,7 @@
 #include "core/importers/csv/csv_table_import.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
@@ -223,6 +224,7 @@ void CsvImportScreen::load(const std::string& path, bool sameFile) {
     refresh();
     struct Head {
         CsvFileHead head;
+        std::vector<std::string> spread;
         std::string failure;
         std::string detected;
     };
@@ -234,6 +236,9 @@ void CsvImportScreen::load(const std::string& path, bool sameFile) {
             Head read;
             try {
                 read.head = readCsvFileHead(path, wanted, shape);
+                // The guesses read records from through the whole file, not only its head.
+                if (!read.head.wholeFile)
+                    read.spread = readCsvFileSpread(path, read.head.readAs, shape.quote, read.head.bytesRead);
                 if (!shape.encoding) read.detected = read.head.encoding;
                 else if (detect) read.detected = readCsvFileHead(path, 1, {std::nullopt, shape.quote}).encoding;
             } catch (const std::exception& e) {
@@ -243,6 +248,7 @@ void CsvImportScreen::load(const std::string& path, bool sameFile) {
         },
         [this, generation, path, sameFile](Head read) {
             if (generation == loadGeneration_ && !read.detected.empty()) detectedEncoding_ = read.detected;
+            if (generation == loadGeneration_) model_.setSpreadLines(std::move(read.spread));
             finishLoad(generation, path, read.head, read.failure, sameFile);
         });
 }
@@ -387,6 +393,7 @@ void CsvImportScreen::refreshPreview() {
                 column.resolvedNote = "\u2192 " + q(csvPreviewColumnTypeLabel(resolved));
             column.width = resolved == CsvPreviewColumnType::dateTime ? 200 : 124;
             if (resolved == CsvPreviewColumnType::numeric) {
+                column.mostDecimals = kMostCsvDecimals;
                 column.markLabels = {"Point (.)", "Comma (,)"};
                 column.markIndex = model_.columnDecimalComma(i) ? 1 : 0;
             }
@@ -448,18 +455,84 @@ void CsvImportScreen::runPrimary() {
         importIntoAclProject(table);
         return;
     }
-    CsvTableImport request{specs, model_.columnImportSamples(), model_.activeDelimiter(), path_,
-                           model_.ignoreFirstRows(), table, model_.firstLineIsHeader(), model_.headers().size(),
-                           shape()};
-    auto check = std::make_shared<ConversionCheck>();
+    startCsvImport({specs, model_.columnImportSamples(), model_.activeDelimiter(), path_, model_.ignoreFirstRows(),
+                    table, model_.firstLineIsHeader(), model_.headers().size(), shape()},
+                   true);
+}
+
+// checkFirst: a file that contradicts a column's type makes nothing, and the user hears which
+// columns and the choice that keeps every value, before any table is made.
+void CsvImportScreen::startCsvImport(CsvTableImport request, bool checkFirst) {
+    struct Outcome {
+        ConversionCheck losses;
+        std::vector<CsvColumnContradiction> contradictions;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const std::string table = request.table;
     startDirectImport(
         worker_, inputs_.projectPath, table,
-        [request, check](DuckDbManager& db) mutable -> std::optional<int64_t> {
-            *check = runCsvTableImport(db, request);
+        [request, outcome, checkFirst](DuckDbManager& db) mutable -> std::optional<int64_t> {
+            outcome->losses = runCsvTableImport(db, request, checkFirst ? &outcome->contradictions : nullptr);
+            if (!outcome->contradictions.empty()) return 0;  // nothing made: nothing to count
             return std::nullopt;
         },
         [this, table](int64_t rows) { emit imported({table, rows}); }, false,
-        [check] { return QString::fromStdString(conversionCheckSummary(*check)); });
+        [outcome] { return QString::fromStdString(conversionCheckSummary(outcome->losses)); },
+        [this, outcome, request] {
+            if (outcome->contradictions.empty()) return false;
+            askAboutContradictions(outcome->contradictions, request);
+            return true;
+        });
+}
+
+void CsvImportScreen::askAboutContradictions(const std::vector<CsvColumnContradiction>& contradictions,
+                                             const CsvTableImport& request) {
+    QStringList lines;
+    for (const auto& contradiction : contradictions) lines << q(csvContradictionSentence(contradiction));
+    auto* box = new QMessageBox(QMessageBox::Warning, "The file contradicts some column types",
+                                "The whole file was read against the column types before making the table, and "
+                                "these columns would lose values. Nothing was imported.",
+                                QMessageBox::NoButton, this);
+    box->setObjectName("csvContradictions");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(lines.join("\n"));
+    QPushButton* apply = box->addButton("Use these choices and import", QMessageBox::AcceptRole);
+    apply->setObjectName("csvContradictionsApply");
+    QPushButton* anyway = box->addButton("Import anyway", QMessageBox::DestructiveRole);
+    anyway->setObjectName("csvContradictionsAnyway");
+    box->addButton("Go back", QMessageBox::RejectRole)->setObjectName("csvContradictionsBack");
+    box->setDefaultButton(apply);
+    connect(box, &QMessageBox::buttonClicked, this, [this, apply, anyway, contradictions, request](QAbstractButton* b) {
+        if (b == anyway) {
+            startCsvImport(request, false);
+        } else if (b == apply) {
+            for (const auto& contradiction : contradictions) applyCsvColumnFix(contradiction);
+            refresh();
+            runPrimary();
+        }
+    });
+    box->open();
+}
+
+void CsvImportScreen::applyCsvColumnFix(const CsvColumnContradiction& contradiction) {
+    if (contradiction.position < 1 || static_cast<std::size_t>(contradiction.position) > model_.headers().size()) return;
+    const auto i = static_cast<std::size_t>(contradiction.position - 1);
+    const CsvColumnFix& fix = contradiction.fix;
+    switch (fix.kind) {
+        case CsvColumnFix::Kind::text:
+            model_.onColumnTypeChanged(i, CsvPreviewColumnType::stringType);
+            break;
+        case CsvColumnFix::Kind::decimals:
+            model_.onDecimalsChanged(i, fix.decimals);
+            break;
+        case CsvColumnFix::Kind::dateFormat:
+            if (const auto format = TextDateFormat::fromStorageId(fix.formatId)) model_.onDateFormatChanged(i, *format);
+            break;
+        case CsvColumnFix::Kind::dateTimeFormat:
+            if (const auto format = TextDateTimeFormat::fromStorageId(fix.formatId))
+                model_.onDateTimeFormatChanged(i, *format);
+            break;
+    }
 }
 
 // Every sampled date reads both ways (no day past 12): only the user knows which the file means.

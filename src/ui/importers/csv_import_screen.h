@@ -8,6 +8,7 @@
 
 #include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
+#include "core/importers/csv/csv_table_import.h"
 #include "core/records/acl_field.h"
 #include "ui/importers/import_wizard_page.h"
 
@@ -99,6 +100,10 @@ private:
     bool intoAclProject() const;
     void importIntoAclProject(const std::string& table);
     void askDateOrder(std::size_t column, TextDateFormat dayFirst, TextDateFormat monthFirst);
+    void startCsvImport(CsvTableImport request, bool checkFirst);
+    void askAboutContradictions(const std::vector<CsvColumnContradiction>& contradictions,
+                                const CsvTableImport& request);
+    void applyCsvColumnFix(const CsvColumnContradiction& contradiction);
 
     CsvImportScreenInputs inputs_;
     DatabaseWorker* worker_;

@@ -156,10 +156,11 @@ public:
         type_->setCurrentIndex(column.typeIndex);
         note_->setText(column.resolvedNote);
         note_->setVisible(!column.resolvedNote.isEmpty());
-        if (kind_ != column.setting) {
+        if (kind_ != column.setting || mostDecimals_ != column.mostDecimals) {
             setting_->clear();
-            setting_->addItems(settingLabels(column.setting));
+            setting_->addItems(settingLabels(column.setting, column.mostDecimals));
             kind_ = column.setting;
+            mostDecimals_ = column.mostDecimals;
         }
         setting_->setVisible(column.setting != ImportPreviewColumn::Setting::none);
         setting_->setCurrentIndex(column.settingIndex);
@@ -189,10 +190,10 @@ public:
     QString note() const { return note_->isVisibleTo(this) ? note_->text() : QString(); }
 
 private:
-    static QStringList settingLabels(ImportPreviewColumn::Setting setting) {
+    static QStringList settingLabels(ImportPreviewColumn::Setting setting, int mostDecimals) {
         QStringList labels;
         if (setting == ImportPreviewColumn::Setting::decimals) {
-            for (int d = 0; d <= 8; ++d) labels << ImportPreviewTable::decimalsLabel(d);
+            for (int d = 0; d <= mostDecimals; ++d) labels << ImportPreviewTable::decimalsLabel(d);
         } else if (setting == ImportPreviewColumn::Setting::dateFormat) {
             for (const auto& format : TextDateFormat::values()) labels << QString::fromStdString(format.label());
         } else if (setting == ImportPreviewColumn::Setting::dateTimeFormat) {
@@ -210,6 +211,7 @@ private:
     QStringList typeLabels_;
     QStringList markLabels_;
     ImportPreviewColumn::Setting kind_ = ImportPreviewColumn::Setting::none;
+    int mostDecimals_ = 8;
 };
 
 // ---- the table

@@ -31,6 +31,7 @@ struct ImportPreviewColumn {
     QString resolvedNote;    // a line under the picker ("→ Numeric"), when not empty
     Setting setting = Setting::none;
     int settingIndex = 0;    // decimals; or the index into the date / offered date-time formats
+    int mostDecimals = 8;    // the decimals picker offers 0 to this many
     QStringList markLabels;  // a numeric column's decimal-mark picker, when not empty
     int markIndex = 0;
     bool ignored = false;    // drawn faded and struck through

@@ -107,14 +107,14 @@ void ImportWizardPage::showBusy() { body_->setCurrentWidget(busy_); }
 void ImportWizardPage::startDirectImport(DatabaseWorker* worker, const std::string& projectPath, const std::string& table,
                                          std::function<std::optional<int64_t>(DuckDbManager&)> import,
                                          std::function<void(int64_t rows)> imported, bool prefixProjectFailures,
-                                         std::function<QString()> losses) {
+                                         std::function<QString()> losses, std::function<bool()> heldBack) {
     const QString projectPrefix = prefixProjectFailures ? QStringLiteral("Import failed: ") : QString();
     if (!worker) {
         showImportWizardFailure(this, projectPrefix + "No DuckDB project is currently open.");
         return;
     }
     DirectImport job{worker, projectPath, table, std::move(import), std::move(imported), prefixProjectFailures,
-                     std::move(losses)};
+                     std::move(losses), std::move(heldBack)};
     importing_ = true;
     refresh();
     // A table of that name is replaced only when the user says so.
@@ -183,13 +183,15 @@ void ImportWizardPage::runDirectImportJob(DirectImport job) {
             return runDirectImport(db, projectPath, table, import);
         },
         this,
-        [this, projectPrefix, imported = std::move(job.imported), losses = std::move(job.losses)](DirectImportOutcome outcome) {
+        [this, projectPrefix, imported = std::move(job.imported), losses = std::move(job.losses),
+         heldBack = std::move(job.heldBack)](DirectImportOutcome outcome) {
             importing_ = false;
             refresh();
             if (outcome.failure) {
                 showImportWizardFailure(this, projectPrefix + QString::fromStdString(*outcome.failure));
                 return;
             }
+            if (heldBack && heldBack()) return;
             imported(outcome.rowCount);
             const QString lost = losses ? losses() : QString();
             if (lost.isEmpty()) {

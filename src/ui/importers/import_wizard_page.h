@@ -60,7 +60,7 @@ protected:
     void startDirectImport(DatabaseWorker* worker, const std::string& projectPath, const std::string& table,
                            std::function<std::optional<int64_t>(DuckDbManager&)> import,
                            std::function<void(int64_t rows)> imported, bool prefixProjectFailures = true,
-                           std::function<QString()> losses = {});
+                           std::function<QString()> losses = {}, std::function<bool()> heldBack = {});
 
     void askAboutConversionLosses(const QString& summary);
     // Before an import another program writes: the user goes back to change the types, or
@@ -75,6 +75,8 @@ protected:
         std::function<void(int64_t rows)> imported;
         bool prefixProjectFailures;
         std::function<QString()> losses;
+        // True when the import made nothing and the wizard asks the user itself.
+        std::function<bool()> heldBack;
     };
     void askToReplaceTable(DirectImport job);
     void runDirectImportJob(DirectImport job);

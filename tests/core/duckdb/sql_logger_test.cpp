@@ -69,6 +69,12 @@ TEST_F(LoggedCommandTest, QueriesAreToldApartByDuckDbsStatementKind) {
         if (c.returnsRows) {
             EXPECT_EQ(log.summary, std::to_string(result.rows.size()) + " rows affected");
             EXPECT_NE(log.hash, "<null>");
+        } else if (std::string(c.sql).find(" AS SELECT ") != std::string::npos) {
+            // A table made from a query logs the rows it wrote.
+            EXPECT_EQ(log.rowsAffected, dbValueText(manager.query("SELECT count(*) FROM copy").at(0).value(0)));
+            EXPECT_EQ(log.rowsAffected, "4");
+            EXPECT_EQ(log.summary, log.rowsAffected + " rows affected");
+            EXPECT_EQ(log.hash, "<null>");
         } else {
             EXPECT_EQ(log.rowsAffected, "0");
             EXPECT_EQ(log.summary, "<null>");

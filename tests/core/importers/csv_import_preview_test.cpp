@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -375,6 +376,72 @@ TEST(CsvImportPreview, CurrencyAmountsAreNumbers) {
         if (c.type == Type::numeric) {
             EXPECT_EQ(model.resolvedDecimals(0), c.decimals);
         }
+    }
+}
+
+// The guesses read records from through the whole file, not only its head: amounts that gain
+// decimals further down, codes in place of amounts past the first quarter, dates whose days pass
+// 12 only past the head.
+// The head alone guesses otherwise; the records read stay within a few stretches of the file.
+TEST(CsvImportPreview, GuessesReadRecordsSpreadThroughTheWholeFile) {
+    struct Case {
+        const char* what;
+        std::function<std::string(int row, int rows)> amount;
+        std::function<std::string(int row, int rows)> date;
+        Type amountType;
+        int decimals;
+        std::optional<TextDateFormat> format;  // none: the day-or-month question stays
+        Type headAmountType;
+        int headDecimals;
+    };
+    const auto whole = [](int row, int) { return std::to_string(row % 977); };
+    const auto lowDays = [](int row, int) { return "0" + std::to_string(row % 9 + 1) + "/1" + std::to_string(row % 3) + "/2024"; };
+    const std::vector<Case> cases = {
+        {"amounts gain two decimals past the first half",
+         [](int row, int rows) { return std::to_string(row % 977) + (row > rows / 2 ? ".25" : ""); }, lowDays,
+         Type::numeric, 2, std::nullopt, Type::numeric, 0},
+        {"codes past the first quarter",
+         [](int row, int rows) { return row > rows / 4 ? "A-" + std::to_string(row % 97) : std::to_string(row); },
+         lowDays, Type::stringType, 0, std::nullopt, Type::numeric, 0},
+        {"days pass 12 only past the head", whole,
+         [](int row, int) { return "0" + std::to_string(row % 9 + 1) + "/" + std::to_string(10 + row % 19) + "/2024"; },
+         Type::numeric, 0, TextDateFormat(TextDateFormat::usMdySlash), Type::numeric, 0},
+    };
+    TempDir dir;
+    const std::string path = (dir.path() / "spread.csv").string();
+    constexpr int kRows = 200000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = "Id,Amount,Posted\n";
+        for (int r = 1; r <= kRows; ++r) {
+            // The head's days stay up to 12 in every case.
+            content += std::to_string(r) + "," + c.amount(r, kRows) + "," + (r <= 5000 ? lowDays(r, kRows) : c.date(r, kRows)) + "\n";
+        }
+        writeFile(path, content);
+        CsvImportPreviewModel model;
+        const CsvFileHead head = readCsvFileHead(path, model.linesWanted());
+        ASSERT_FALSE(head.wholeFile);
+        model.setRawLines(head.lines);
+        EXPECT_EQ(model.resolvedColumnType(1), c.headAmountType);
+        if (c.headAmountType == Type::numeric) { EXPECT_EQ(model.resolvedDecimals(1), c.headDecimals); }
+        EXPECT_TRUE(model.ambiguousDateOrder(2).has_value());
+
+        const std::vector<std::string> spread = readCsvFileSpread(path, head.readAs, '"', head.bytesRead);
+        std::size_t bytes = 0;
+        for (const auto& record : spread) bytes += record.size() + 1;
+        EXPECT_LE(bytes, std::size_t{16} * 16 * 1024);
+        ASSERT_FALSE(spread.empty());
+        EXPECT_EQ(spread.back(), std::to_string(kRows) + "," + c.amount(kRows, kRows) + "," + c.date(kRows, kRows));
+        model.setSpreadLines(spread);
+        model.setRawLines(head.lines);
+        EXPECT_EQ(model.resolvedColumnType(1), c.amountType);
+        if (c.amountType == Type::numeric) { EXPECT_EQ(model.resolvedDecimals(1), c.decimals); }
+        EXPECT_EQ(model.resolvedColumnType(2), Type::date);
+        EXPECT_EQ(model.ambiguousDateOrder(2).has_value(), !c.format.has_value());
+        if (c.format) { EXPECT_EQ(model.resolvedDateFormat(2), *c.format); }
+        // The preview shows the head's first records, not those read further down.
+        ASSERT_EQ(model.previewDataRows().size(), CsvImportPreviewModel::previewLineCount);
+        EXPECT_EQ(model.previewDataRows().front().front(), "1");
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -102,6 +103,21 @@ protected:
         EXPECT_EQ(tableText("fast"), tableText("text"));
         return rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = 'success' "
                       "ORDER BY log_id DESC LIMIT 1");
+    }
+
+    // A CSV Import Data task of those fields over the file, run into main.flowed as a flow runs it.
+    bool runTaskImport(const std::string& path, const std::vector<AclField>& fields) {
+        AnalyticsTaskModel task("t", "Task001", TaskType::importData, {}, "CSV|" + path + "|,", Point{0, 0}, "flowed");
+        task.availableFields = fields;
+        ImportDataSource source;
+        source.kind = ImportDataSource::Kind::csv;
+        source.path = path;
+        source.tableName = "flowed";
+        const auto staged = buildCsvImportTaskSql(task, source);
+        if (!staged) return false;
+        manager_.execute(staged->read);
+        manager_.execute(staged->finish);
+        return true;
     }
 
     TempDir dir_;
@@ -425,27 +441,25 @@ TEST_F(CsvTableImportTest, NumbersTheReaderTypesAreCheckedForRounding) {
     }
 }
 
+// The import's statements run unlogged (its one log row is written after them): a Stop the user
+// asked for is seen before each starts.
 TEST_F(CsvTableImportTest, AStopDuringTheFirstStatementNeverStartsTheSecond) {
     const CsvTableImport import = wizardImport("c.csv", "Id,Amount,Memo\n" + ledgerRows(100), CsvSeparator::comma);
-    int asked = 0;
-    manager_.setRunStopTest([&asked] { return ++asked == 1; });
+    manager_.cancelActiveOperation();
     EXPECT_THROW(runCsvTableImport(manager_, import), DuckDbCancelledException);
-    manager_.setRunStopTest({});
-    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(manager_.consumeUserCancelRequest());
     EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'fast'"), "0\n");
 }
 
-// A file that loses values is made again by the checked statements; a Stop as they start keeps
+// A file that loses values is made again by the checked statements; a Stop before they start keeps
 // the table already stored under the name, and leaves no table of the import behind.
-TEST_F(CsvTableImportTest, AStopAsTheCheckedStatementsStartKeepsTheStoredTable) {
+TEST_F(CsvTableImportTest, AStopBeforeTheImportKeepsTheStoredTable) {
     manager_.execute("CREATE TABLE main.fast AS SELECT 'kept' AS Id");
     const CsvTableImport import =
         typedImport("Id,When\n1,2024-01-31\n2,not a date\n", 0, {{1, CsvPreviewColumnType::date}});
-    int asked = 0;
-    manager_.setRunStopTest([&asked] { return ++asked == 2; });
+    manager_.cancelActiveOperation();
     EXPECT_THROW(runCsvTableImport(manager_, import), DuckDbCancelledException);
-    manager_.setRunStopTest({});
-    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(manager_.consumeUserCancelRequest());
     EXPECT_EQ(rowsOf("SELECT * FROM main.fast"), "kept\n");
 }
 
@@ -563,16 +577,7 @@ TEST_F(CsvTableImportTest, TheWizardProposesADecimalCommaFromThePreview) {
     reopened.setDecimalComma(false);
     reopened.applySavedOutputFields(fields);
     EXPECT_TRUE(reopened.decimalComma());
-    AnalyticsTaskModel task("t", "Task001", TaskType::importData, {}, "CSV|" + path + "|,", Point{0, 0}, "flowed");
-    task.availableFields = fields;
-    ImportDataSource source;
-    source.kind = ImportDataSource::Kind::csv;
-    source.path = path;
-    source.tableName = "flowed";
-    const auto staged = buildCsvImportTaskSql(task, source);
-    ASSERT_TRUE(staged.has_value());
-    manager_.execute(staged->read);
-    manager_.execute(staged->finish);
+    ASSERT_TRUE(runTaskImport(path, fields));
     EXPECT_EQ(rowsOf("SELECT Konto, CAST(Betrag AS VARCHAR) FROM main.flowed ORDER BY rowid"), "A|177.02\nB|4000.00\n");
 }
 
@@ -593,6 +598,179 @@ TEST_F(CsvTableImportTest, HeaderNamesLoseThePaddingAroundThem) {
     runCsvTableImport(manager_, import);
     EXPECT_EQ(rowsOf("SELECT column_name FROM information_schema.columns WHERE table_name = 'fast' ORDER BY ordinal_position"),
               "Amount\nId\nNet\u00a0Total\n");
+}
+
+// "<n>,<n * 7>" for rows 1..count, whole amounts, but for the rows given their own amount.
+std::string wholeAmountRows(int count, const std::map<int, std::string>& odd) {
+    std::string out;
+    for (int r = 1; r <= count; ++r) {
+        const auto found = odd.find(r);
+        out += std::to_string(r) + "," + (found != odd.end() ? found->second : std::to_string(r * 7)) + "\n";
+    }
+    return out;
+}
+
+// "<n>,<mm>/<dd>/2024" with days up to 12 (they read either way), then rows given their own date.
+std::string lowDayRows(int count, const std::map<int, std::string>& odd) {
+    std::string out;
+    for (int r = 1; r <= count; ++r) {
+        const auto found = odd.find(r);
+        const std::string date = "0" + std::to_string(r % 9 + 1) + "/1" + std::to_string(r % 3) + "/2024";
+        out += std::to_string(r) + "," + (found != odd.end() ? found->second : date) + "\n";
+    }
+    return out;
+}
+
+// The whole file is read against the chosen types before a table is made: a value past the rows
+// the guesses read that the type would lose is named with its line and text, the import makes
+// nothing and logs nothing, and the choice proposed keeps every value of the file.
+TEST_F(CsvTableImportTest, TheWholeFileCheckNamesTheLossAndProposesTheChoiceThatKeepsEveryValue) {
+    using Kind = CsvColumnFix::Kind;
+    struct Case {
+        const char* what;
+        std::string content;
+        int ignoreRows;
+        std::function<void(CsvImportPreviewModel&)> choose;
+        int64_t lost;
+        int64_t line;  // the file's own
+        std::string text;
+        Kind kind;
+        int decimals;
+        std::string format;  // the label of the proposed format
+        std::string values;  // the second column of every row once the fix is taken, as text
+    };
+    const auto noChoice = [](CsvImportPreviewModel&) {};
+    std::string rounded = "Id,Amount\n" + wholeAmountRows(5000, {{3000, "12.5"}, {4000, "-7.125"}});
+    std::string roundedValues;
+    for (int r = 1; r <= 5000; ++r)
+        roundedValues += r == 3000 ? "12.500\n" : r == 4000 ? "-7.125\n" : std::to_string(r * 7) + ".000\n";
+    std::string text = "Report\nId,Amount\n" + wholeAmountRows(4000, {{2500, "n/a"}});
+    std::string textValues;
+    for (int r = 1; r <= 4000; ++r) textValues += (r == 2500 ? std::string("n/a") : std::to_string(r * 7)) + "\n";
+    std::string dates = "Id,Posted\n" + lowDayRows(3000, {{2600, "25/01/2024"}});
+    const std::vector<Case> cases = {
+        {"a rounded amount and a third decimal far past the rows read", rounded, 0, noChoice, 2, 3001, "12.5",
+         Kind::decimals, 3, "", roundedValues},
+        {"text among the amounts, under a title line", text, 1, noChoice, 1, 2502, "n/a", Kind::text, 0, "",
+         textValues},
+        {"a day past 12 in dates chosen month first", dates, 0,
+         [](CsvImportPreviewModel& model) { model.onDateFormatChanged(1, TextDateFormat(TextDateFormat::usMdySlash)); }, 1, 2601,
+         "25/01/2024", Kind::dateFormat, 0, "DD/MM/YYYY", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir_ / "whole.csv").string();
+        writeFile(path, c.content);
+        CsvImportPreviewModel model;
+        model.setIgnoreRowsText(std::to_string(c.ignoreRows));
+        model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+        c.choose(model);
+        CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, c.ignoreRows,
+                              "whole", true, model.headers().size()};
+        manager_.execute("CREATE OR REPLACE TABLE main.whole AS SELECT 'kept' AS v");
+        const std::string logRows = rowsOf("SELECT count(*) FROM qxj_meta.command_log");
+
+        std::vector<CsvColumnContradiction> contradictions;
+        EXPECT_TRUE(runCsvTableImport(manager_, import, &contradictions).empty());
+        ASSERT_EQ(contradictions.size(), 1u);
+        const CsvColumnContradiction& found = contradictions.front();
+        EXPECT_EQ(found.position, 2);
+        EXPECT_EQ(found.lost, c.lost);
+        EXPECT_EQ(found.line, c.line);
+        EXPECT_EQ(found.text, c.text);
+        EXPECT_EQ(found.fix.kind, c.kind);
+        if (c.kind == Kind::decimals) { EXPECT_EQ(found.fix.decimals, c.decimals); }
+        if (c.kind == Kind::dateFormat) {
+            EXPECT_EQ(TextDateFormat::fromStorageId(found.fix.formatId)->label(), c.format);
+        }
+        // Nothing was made and nothing logged: the table of that name is as it was.
+        EXPECT_EQ(tableText("whole"), "v|VARCHAR\nkept\n");
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM qxj_meta.command_log"), logRows);
+
+        CsvColumnImportSpec& spec = import.columns[1];
+        if (c.kind == Kind::decimals) spec.decimals = found.fix.decimals;
+        if (c.kind == Kind::text) spec.typeKey = "string";
+        if (c.kind == Kind::dateFormat) spec.dateFormatId = found.fix.formatId;
+        contradictions.clear();
+        EXPECT_TRUE(runCsvTableImport(manager_, import, &contradictions).empty());
+        EXPECT_TRUE(contradictions.empty());
+        if (!c.values.empty()) {
+            EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM whole ORDER BY rowid"), c.values);
+        }
+        if (c.kind == Kind::dateFormat) {
+            EXPECT_EQ(rowsOf("SELECT CAST(Posted AS VARCHAR) FROM whole WHERE Id = 2600"), "2024-01-25\n");
+            EXPECT_EQ(rowsOf("SELECT count(*) FROM whole WHERE Posted IS NULL"), "0\n");
+        }
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'error'"), "0\n");
+    }
+}
+
+// Each import leaves one row in the command log, with the rows of its table as the file holds
+// them and what did not convert; a file that grew is counted again.
+TEST_F(CsvTableImportTest, EachImportLogsOneRowWithTheRowsItMade) {
+    const std::string path = (dir_ / "count.csv").string();
+    const auto importOf = [&](int rows, const std::map<int, std::string>& odd) {
+        writeFile(path, "Id,Amount\n" + wholeAmountRows(rows, odd));
+        CsvImportPreviewModel model;
+        model.setRawLines(readCsvFileHead(path, 3).lines);
+        return CsvTableImport{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "counted",
+                              true, model.headers().size()};
+    };
+    const auto lastRow = [&] {
+        return rowsOf("SELECT status, rows_affected, result_summary FROM qxj_meta.command_log WHERE source = "
+                      "'csv_import' ORDER BY log_id DESC LIMIT 1");
+    };
+    runCsvTableImport(manager_, importOf(40, {}));
+    EXPECT_EQ(lastRow(), "success|40|Imported 40 rows into table \"counted\" from CSV\n");
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM counted"), "40\n");
+
+    // The file grew, and row 1203 holds no number: imported anyway, still one row, no error row.
+    runCsvTableImport(manager_, importOf(1250, {{1203, "n/a"}}));
+    EXPECT_EQ(lastRow(), "success|1250|Imported 1250 rows into table \"counted\" from CSV. 1 value did not convert:\n"
+                         "Amount: 1 became empty (row 1203 \"n/a\")\n");
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM counted"), "1250\n");
+    EXPECT_EQ(rowsOf("SELECT status, count(*) FROM qxj_meta.command_log WHERE source = 'csv_import' GROUP BY ALL "
+                     "ORDER BY 1"),
+              "success|2\n");
+
+    // A failed import is an error row of its own.
+    std::filesystem::remove(path);
+    CsvTableImport gone = importOf(3, {});
+    std::filesystem::remove(path);
+    EXPECT_ANY_THROW(runCsvTableImport(manager_, gone));
+    EXPECT_EQ(rowsOf("SELECT status FROM qxj_meta.command_log WHERE source = 'csv_import' ORDER BY log_id DESC LIMIT 1"),
+              "error\n");
+}
+
+// Numbers with more decimals than eight keep every one: the wizard proposes as many as the file
+// holds, the table holds them exactly (never through a double), and the task's fields keep them,
+// so its own statement types the column alike.
+TEST_F(CsvTableImportTest, DecimalsBeyondEightAreKeptAsTheFileWritesThem) {
+    const std::string path = (dir_ / "rates.csv").string();
+    writeFile(path, "Id,Rate\n1,0.00370900364733045\n2,12.5\n3,-1234567890.123456789\n4,\n");
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    ASSERT_EQ(model.resolvedColumnType(1), CsvPreviewColumnType::numeric);
+    EXPECT_EQ(model.resolvedDecimals(1), 17);
+    const CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "rates",
+                                true, model.headers().size()};
+    std::vector<CsvColumnContradiction> contradictions;
+    EXPECT_TRUE(runCsvTableImport(manager_, import, &contradictions).empty());
+    EXPECT_TRUE(contradictions.empty());
+    EXPECT_EQ(rowsOf("SELECT data_type FROM information_schema.columns WHERE table_name = 'rates' AND column_name = 'Rate'"),
+              "DECIMAL(38,17)\n");
+    EXPECT_EQ(rowsOf("SELECT CAST(Rate AS VARCHAR) FROM rates ORDER BY rowid"),
+              "0.00370900364733045\n12.50000000000000000\n-1234567890.12345678900000000\nNULL\n");
+    const std::vector<AclField> fields = model.buildTaskOutputFields();
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[1].decimals, std::optional<int>(17));
+    ASSERT_TRUE(runTaskImport(path, fields));
+    EXPECT_EQ(rowsOf("SELECT CAST(Rate AS VARCHAR) FROM main.flowed ORDER BY rowid"),
+              rowsOf("SELECT CAST(Rate AS VARCHAR) FROM rates ORDER BY rowid"));
+
+    // Eight decimals and fewer keep their narrower type.
+    EXPECT_EQ(duckDbCsvDecimalType(8), "DECIMAL(18, 8)");
+    EXPECT_EQ(duckDbCsvDecimalType(25), "DECIMAL(38, 18)");
 }
 
 }  // namespace

@@ -286,6 +286,29 @@ TEST_F(ImportBatch, ACsvImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommand
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
 }
 
+// A CSV Import Data task's run logs the rows its table holds, counted again when the file grew.
+TEST_F(ImportBatch, ACsvImportTaskLogsTheRowsItMadeOnEveryRun) {
+    AnalyticsTask csv("t1", "Import Data", "", 0, "payments", Point{100, 100});
+    csv.inputData = "CSV|" + (dir_ / "payments.csv").string() + "|,";
+    csv.outputTableName = "payments";
+    csv.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    saveFlowOf(csv);
+    const auto lastCreation = [this] {
+        return rows("SELECT rows_affected FROM qxj_meta.command_log WHERE status = 'success' AND command_text LIKE "
+                    "'%CREATE OR REPLACE TABLE main.\"payments\"%' ORDER BY log_id DESC LIMIT 1");
+    };
+    for (const int count : {3, 1201}) {
+        SCOPED_TRACE(count);
+        std::string content = "Doc,Amount\n";
+        for (int r = count; r >= 1; --r) content += "D" + std::to_string(r) + "," + std::to_string(r) + ".5\n";
+        writeFile(dir_ / "payments.csv", content);
+        std::string out;
+        ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+        EXPECT_EQ(rows("SELECT count(*) FROM payments"), std::to_string(count) + "\n");
+        EXPECT_EQ(lastCreation(), std::to_string(count) + "\n");
+    }
+}
+
 // A CSV Import Data task whose file lost a column since the task was saved: the batch run fails
 // with a message naming the file and the column, and the table of the last run stays.
 TEST_F(ImportBatch, ACsvFileWhoseColumnsChangedFailsTheRunByNameAndKeepsTheTable) {

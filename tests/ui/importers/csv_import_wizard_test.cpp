@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <numeric>
+
 #include <functional>
 #include <vector>
 
@@ -140,6 +143,14 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     choose(preview->typePicker(1), 2);  // Numeric
     QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
 
+    // The whole file is read before the table is made: the loss is told first, with the choice
+    // that avoids it; imported anyway, the values lost are listed.
+    QMessageBox* before = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((before = screen->findChild<QMessageBox*>("csvContradictions")) && before->isVisible(), 10000);
+    EXPECT_EQ(before->informativeText().toStdString(),
+              "Amount, line 2: \"n/a\" would be lost (2 values). Keeps every value: String.");
+    EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'payments'"), "0\n");
+    QTest::mouseClick(child<QPushButton>(before, "csvContradictionsAnyway"), Qt::LeftButton);
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvConversionCheck")) && box->isVisible(), 10000);
     // The decimals proposed are those of the amount that reads as a number: only the others are lost.
@@ -353,6 +364,92 @@ TEST(CsvImportWizard, GuessesFromTheFileKeepEveryValueAndReplayOnTheChangedFile)
     }
 }
 
+// "<n>,<n * 7>" for the rows given, in that order, but for the rows that have their own amount.
+std::string wholeLedgerRows(const std::vector<int>& rows, const std::map<int, std::string>& odd) {
+    std::string out = "Id,Amount\n";
+    for (int r : rows) {
+        const auto found = odd.find(r);
+        out += std::to_string(r) + "," + (found != odd.end() ? found->second : std::to_string(r * 7)) + "\n";
+    }
+    return out;
+}
+
+// The table's rows as the file reads them: each amount with the given decimals (or as written).
+std::string wholeLedgerTable(const std::vector<int>& rows, const std::map<int, std::string>& odd, int decimals) {
+    std::string out;
+    for (int r : rows) {
+        const auto found = odd.find(r);
+        std::string amount = found != odd.end() ? found->second : std::to_string(r * 7);
+        if (decimals > 0) {
+            const std::size_t point = amount.find('.');
+            const int has = point == std::string::npos ? 0 : static_cast<int>(amount.size() - point - 1);
+            amount += (point == std::string::npos ? "." : "") + std::string(static_cast<std::size_t>(decimals - has), '0');
+        }
+        out += std::to_string(r) + "|" + amount + "\n";
+    }
+    return out;
+}
+
+// A ledger whose first thousands of rows hold whole amounts and a later row, past every row the
+// guesses read, "12.5" or "n/a": the whole file is read before the table is made, the wizard names
+// the line and offers the choice that keeps every value, and the table then holds every value of
+// the file; replayed on the file reordered and grown, it holds every value again.
+TEST(CsvImportWizard, TheWholeFileIsCheckedBeforeTheTableIsMadeAndTheLossIsAvoided) {
+    struct Case {
+        const char* file;
+        std::string odd;
+        std::string told;
+        int decimals;       // of the table's amounts once the choice is taken; -1: text
+        std::string query;  // the table's rows
+    };
+    const std::vector<Case> cases = {
+        {"rounded", "12.5", "Amount, line 2501: \"12.5\" would be rounded. Keeps every value: 1 decimal.", 1,
+         "SELECT Id, CAST(Amount AS VARCHAR) FROM rounded ORDER BY rowid"},
+        {"noted", "n/a", "Amount, line 2501: \"n/a\" would be lost. Keeps every value: String.", -1,
+         "SELECT Id, Amount FROM noted ORDER BY rowid"},
+    };
+    constexpr int kRows = 150000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WizardProject project;
+        std::vector<int> rows(kRows);
+        std::iota(rows.begin(), rows.end(), 1);
+        const std::map<int, std::string> odd = {{2500, c.odd}};
+        CsvImportResult result;
+        auto* screen = openWizardOnFile(project, std::string(c.file) + ".csv", wholeLedgerRows(rows, odd), result);
+        ASSERT_NE(screen, nullptr);
+        auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+        // The rows the guesses read show whole numbers only.
+        EXPECT_EQ(preview->headerNote(1), "\u2192 Numeric");
+        EXPECT_EQ(preview->settingPicker(1)->currentText(), "0 decimals");
+        QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvContradictions")) && box->isVisible(), 20000);
+        EXPECT_EQ(box->informativeText().toStdString(), c.told);
+        EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = '" +
+                               std::string(c.file) + "'"),
+                  "0\n");
+        EXPECT_EQ(project.rows("SELECT count(*) FROM qxj_meta.command_log WHERE source = 'csv_import'"), "0\n");
+        shoot(box, (std::string("csv_whole_file_") + c.file).c_str());
+
+        QTest::mouseClick(child<QPushButton>(box, "csvContradictionsApply"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(result.tableName == c.file, 20000);
+        EXPECT_EQ(result.rowCount, kRows);
+        EXPECT_EQ(project.rows(c.query), wholeLedgerTable(rows, odd, std::max(c.decimals, 0)));
+        // One row in the command log, with the rows the file holds.
+        EXPECT_EQ(project.rows("SELECT status, rows_affected FROM qxj_meta.command_log WHERE source = 'csv_import'"),
+                  "success|" + std::to_string(kRows) + "\n");
+
+        // The file reordered and grown, the odd value moved: the replay reads every value again.
+        std::vector<int> changed(rows.rbegin(), rows.rend());
+        for (int r = kRows + 1; r <= kRows + 40; ++r) changed.push_back(r);
+        const std::map<int, std::string> moved = {{kRows + 7, c.odd}};
+        writeFile((project.dir / (std::string(c.file) + ".csv")).string(), wholeLedgerRows(changed, moved));
+        DuckDbManager::instance().execute(lastLoggedImport(project));
+        EXPECT_EQ(project.rows(c.query), wholeLedgerTable(changed, moved, std::max(c.decimals, 0)));
+    }
+}
+
 // A value that will not convert shows blank in the preview, marked, as the table will hold it.
 TEST(CsvImportWizard, ThePreviewShowsBlankAndMarksWhatWillNotConvert) {
     WizardProject project;
@@ -379,6 +476,9 @@ TEST(CsvImportWizard, ThePreviewShowsBlankAndMarksWhatWillNotConvert) {
 
     // Imported anyway, the table holds what the preview showed: the same cells are empty.
     QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QMessageBox* before = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((before = screen->findChild<QMessageBox*>("csvContradictions")) && before->isVisible(), 10000);
+    QTest::mouseClick(child<QPushButton>(before, "csvContradictionsAnyway"), Qt::LeftButton);
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvConversionCheck")) && box->isVisible(), 10000);
     QTest::mouseClick(child<QPushButton>(box, "csvConversionKeep"), Qt::LeftButton);

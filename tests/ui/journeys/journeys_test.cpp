@@ -441,6 +441,10 @@ TEST_F(JourneyTest, ACsvThatLosesValuesSaysSoThenIsConfirmedAndShown) {
     QTRY_COMPARE(type->currentText(), QStringLiteral("Numeric"));
     QTest::mouseClick(importButton, Qt::LeftButton);
 
+    // Told before the table is made, the user imports anyway.
+    auto* anyway = waitFor<QPushButton>(QStringLiteral("csvContradictionsAnyway"));
+    ASSERT_NE(anyway, nullptr);
+    QTest::mouseClick(anyway, Qt::LeftButton);
     auto* keep = waitFor<QPushButton>(QStringLiteral("csvConversionKeep"));
     ASSERT_NE(keep, nullptr);
     auto* question = qobject_cast<QMessageBox*>(keep->window());

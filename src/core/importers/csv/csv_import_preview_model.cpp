@@ -10,6 +10,7 @@
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/written_number.h"
 #include "core/utils/config_text.h"
 
@@ -49,7 +50,7 @@ int csvNumberDecimals(const std::vector<std::string>& samples, bool decimalComma
     for (const std::string& sample : samples) {
         if (auto number = readWrittenNumber(sample, decimalComma)) numbers.push_back(std::move(*number));
     }
-    return guessNumericDecimalsFromSamples(numbers);
+    return guessNumericDecimalsFromSamples(numbers, kMostCsvDecimals);
 }
 
 std::string keyOf(CsvPreviewColumnType type) { return importColumnKindKey(csvColumnKind(type)); }
@@ -180,6 +181,8 @@ void CsvImportPreviewModel::setRawLines(std::vector<std::string> lines) {
 
 void CsvImportPreviewModel::clearLinesKeepingChoices() {
     rawLines_.clear();
+    spreadLines_.clear();
+    spreadRows_.clear();
     parsedRows_.clear();
     columnNames_.clear();
     resolvedTypes_.clear();
@@ -264,6 +267,13 @@ void CsvImportPreviewModel::reparse() {
     const std::size_t skip = std::min(static_cast<std::size_t>(ignoreFirstRows()), rawLines_.size());
     const std::string delimiter = delimiterForPreview();
     for (std::size_t i = skip; i < rawLines_.size(); ++i) parsedRows_.push_back(parseDelimitedCsvLine(rawLines_[i], delimiter, quote_));
+    spreadRows_.clear();
+    if (parsedRows_.empty()) return;
+    const std::size_t width = parsedRows_.front().size();
+    for (const std::string& line : spreadLines_) {
+        auto row = parseDelimitedCsvLine(line, delimiter, quote_);
+        if (row.size() == width) spreadRows_.push_back(std::move(row));
+    }
 }
 
 void CsvImportPreviewModel::setFirstLineIsHeader(bool on) {
@@ -272,24 +282,29 @@ void CsvImportPreviewModel::setFirstLineIsHeader(bool on) {
 }
 
 std::vector<std::vector<std::string>> CsvImportPreviewModel::sampleDataRows() const {
-    if (!header_) return parsedRows_;
-    if (parsedRows_.size() < 2) return {};
-    return {parsedRows_.begin() + 1, parsedRows_.end()};
+    const std::size_t first = header_ ? 1 : 0;
+    if (parsedRows_.size() <= first) return {};
+    std::vector<std::vector<std::string>> rows(parsedRows_.begin() + static_cast<std::ptrdiff_t>(first), parsedRows_.end());
+    rows.insert(rows.end(), spreadRows_.begin(), spreadRows_.end());
+    return rows;
 }
 
 std::vector<std::vector<std::string>> CsvImportPreviewModel::previewDataRows() const {
-    std::vector<std::vector<std::string>> rows = sampleDataRows();
-    if (rows.size() > previewLineCount) rows.resize(previewLineCount);
-    return rows;
+    const std::size_t first = header_ ? 1 : 0;
+    if (parsedRows_.size() <= first) return {};
+    const std::size_t last = std::min(parsedRows_.size(), first + previewLineCount);
+    return {parsedRows_.begin() + static_cast<std::ptrdiff_t>(first), parsedRows_.begin() + static_cast<std::ptrdiff_t>(last)};
 }
 
 std::vector<std::string> CsvImportPreviewModel::columnSamples(std::size_t i) const {
     std::vector<std::string> out;
-    for (std::size_t r = header_ ? 1 : 0; r < parsedRows_.size(); ++r) {
-        if (i >= parsedRows_[r].size()) continue;
-        std::string cell = config_text::trim(parsedRows_[r][i]);
+    const auto take = [&out, i](const std::vector<std::string>& row) {
+        if (i >= row.size()) return;
+        std::string cell = config_text::trim(row[i]);
         if (!cell.empty()) out.push_back(std::move(cell));
-    }
+    };
+    for (std::size_t r = header_ ? 1 : 0; r < parsedRows_.size(); ++r) take(parsedRows_[r]);
+    for (const auto& row : spreadRows_) take(row);
     return out;
 }
 
@@ -439,7 +454,7 @@ TextDateTimeFormat CsvImportPreviewModel::resolvedDateTimeFormat(std::size_t i) 
 }
 
 int CsvImportPreviewModel::resolvedDecimals(std::size_t i) const {
-    return decimals_.has(i) ? std::clamp(decimals_.values[i], 0, 8) : 2;
+    return decimals_.has(i) ? std::clamp(decimals_.values[i], 0, kMostCsvDecimals) : 2;
 }
 
 void CsvImportPreviewModel::onColumnTypeChanged(std::size_t i, CsvPreviewColumnType type) {
@@ -467,7 +482,7 @@ void CsvImportPreviewModel::onDateTimeFormatChanged(std::size_t i, TextDateTimeF
 }
 
 void CsvImportPreviewModel::onDecimalsChanged(std::size_t i, int decimals) {
-    decimals_.choose(i, std::clamp(decimals, 0, 8));
+    decimals_.choose(i, std::clamp(decimals, 0, kMostCsvDecimals));
 }
 
 // ---- saved fields
@@ -488,7 +503,7 @@ void CsvImportPreviewModel::applySavedOutputFields(const std::vector<AclField>& 
     for (const auto& field : fields) {
         columnNames_.push_back(field.name);
         columnTypes_.push_back(columnTypeFromAclField(field.type));
-        decimals_.values.push_back(std::clamp(field.decimals.value_or(2), 0, 8));
+        decimals_.values.push_back(std::clamp(field.decimals.value_or(2), 0, kMostCsvDecimals));
         decimals_.chosen.push_back(field.type == "Numeric" && field.decimals.has_value());
         // A saved numeric field reads its numbers as the task does: with a comma where marked.
         decimalCommas_.values.push_back(field.aclFieldType == kCsvDecimalCommaMark);
@@ -517,7 +532,7 @@ void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclFi
             savedDateTimeFormats.insert_or_assign(i, *format);
         }
         if (decimals_.has(i) && field.type == "Numeric") {
-            decimals_.values[i] = std::clamp(field.decimals.value_or(2), 0, 8);
+            decimals_.values[i] = std::clamp(field.decimals.value_or(2), 0, kMostCsvDecimals);
             if (field.decimals) decimals_.chosen[i] = true;
         }
     }
@@ -585,7 +600,8 @@ std::vector<AclField> CsvImportPreviewModel::buildOutputFields() const {
         const CsvPreviewColumnType type = resolvedColumnType(i);
         fields.push_back(wizardColumnField(name, static_cast<int>(i) + 1, keyOf(type),
                                            type == CsvPreviewColumnType::numeric ? std::optional<int>(resolvedDecimals(i))
-                                                                                 : std::nullopt));
+                                                                                 : std::nullopt,
+                                           kMostCsvDecimals));
     }
     return fields;
 }

@@ -53,6 +53,9 @@ public:
     // The file's first lines (as read by readCsvFileHead), replacing what was held.
     void setRawLines(std::vector<std::string> lines);
     const std::vector<std::string>& rawLines() const { return rawLines_; }
+    // Records from through the rest of the file (readCsvFileSpread), read by the guesses beside the
+    // head's: those of another width than the first line are left out. Set before setRawLines.
+    void setSpreadLines(std::vector<std::string> lines) { spreadLines_ = std::move(lines); }
     // While another file loads: no lines and no grid, but the columns' choices stay, so a file of
     // the same shape gets them back by position.
     void clearLinesKeepingChoices();
@@ -92,10 +95,11 @@ public:
     const std::vector<std::vector<std::string>>& parsedRows() const { return parsedRows_; }
     // The first 120 records after the header.
     std::vector<std::vector<std::string>> previewDataRows() const;
-    // Every record held after the header (up to 2000), which the guesses read.
+    // Every record held after the header (up to 2000), then those spread through the file: what
+    // the guesses read.
     std::vector<std::vector<std::string>> sampleDataRows() const;
     const std::vector<std::string>& headers() const { return columnNames_; }
-    // The trimmed non-empty cells of column i in those records.
+    // The trimmed non-empty cells of column i in those records (the spread ones too).
     std::vector<std::string> columnSamples(std::size_t i) const;
 
     // ---- columns
@@ -166,6 +170,8 @@ private:
     void rememberValidDelimiter(const std::string& delimiter);
 
     std::vector<std::string> rawLines_;
+    std::vector<std::string> spreadLines_;
+    std::vector<std::vector<std::string>> spreadRows_;
     CsvSeparator separator_ = CsvSeparator::comma;
     char quote_ = '"';
     std::string customSeparator_;

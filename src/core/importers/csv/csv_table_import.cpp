@@ -9,6 +9,10 @@
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
+#include "core/duckdb/table_metadata_registry.h"
+#include "core/importers/direct_import.h"
+#include "core/duckdb/console_print.h"
 #include "core/records/db_value.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -135,7 +139,32 @@ std::string csvReaderFailureSentence(const std::string& message, const std::stri
     return message;
 }
 
-ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import) {
+namespace {
+
+// One row in the command log per import: the statements run unlogged, and the row records the
+// import's text (what a replay runs), the rows of its table and what did not convert.
+void logCsvTableImport(DuckDbManager& manager, const CsvTableImport& import, const std::string& sql,
+                       const ConversionCheck& losses) {
+    try {
+        TableMetadataRegistry::syncAfterLoggedSql(manager, std::nullopt, std::nullopt, kLogSource, sql);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
+    }
+    if (SqlLogger* logger = manager.logger())
+        logger->logCsvImport(import.table, sql, countTableRows(manager, import.table), kLogSource,
+                             conversionCheckSummary(losses));
+}
+
+// A failed import's error row, then the failure as it was.
+[[noreturn]] void logCsvImportFailureAndThrow(DuckDbManager& manager, const std::string& sql, const std::string& error) {
+    if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(sql, kLogSource, error);
+    throw;
+}
+
+}  // namespace
+
+ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import,
+                                  std::vector<CsvColumnContradiction>* contradictions) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
     refuseCsvLinesTheReaderDrops(file);
     // The logged statements name the user's file: a replay converts it as it is then.
@@ -152,21 +181,31 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
             }
         }
     } dropStage{manager};
+    manager.writeDeferredLogRows();  // this import's row follows those held back
     // Most files lose nothing: one statement makes the table and raises where a value would be
     // lost. It makes no column beside the table's own, and a failure leaves the stored table as it was.
+    const std::string strict = namingTheFile(buildCsvStrictImportSql(
+        import.columns, import.samples, import.delimiter, file.path, import.ignoreRows, import.table, std::nullopt,
+        import.header, import.fileColumns, import.shape.quote));
     try {
-        manager.runLoggedCommand(
-            kLogSource, namingTheFile(buildCsvStrictImportSql(import.columns, import.samples, import.delimiter,
-                                                              file.path, import.ignoreRows, import.table, std::nullopt,
-                                                              import.header, import.fileColumns, import.shape.quote)));
+        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+        manager.execute(strict);
+        logCsvTableImport(manager, import, strict, {});
         return {};
     } catch (const std::exception& error) {
-        if (isQueryCancelledError(error)) throw;
+        if (isQueryCancelledError(error)) logCsvImportFailureAndThrow(manager, strict, error.what());
         if (!isReaderConversionError(error) && !isCsvValueLostError(error.what())) {
-            throw std::runtime_error(
-                csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows));
+            const std::string sentence =
+                csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
+            if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(strict, kLogSource, sentence);
+            throw std::runtime_error(sentence);
         }
         if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+    }
+    // Nothing was made: the caller may hear which columns the file contradicts and choose again.
+    if (contradictions) {
+        *contradictions = checkCsvFileAgainstColumns(manager, import);
+        if (!contradictions->empty()) return {};
     }
     // Something would be lost: every column read as text and cast, with the text each cast lost
     // kept beside it and counted.
@@ -174,16 +213,21 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, file.path, import.ignoreRows,
                                 import.table, std::nullopt, kCsvImportStageTable, false, import.header,
                                 import.fileColumns, import.shape.quote);
+    const std::string text = namingTheFile(staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish));
     try {
-        manager.runLoggedCommand(kLogSource,
-                                 namingTheFile(staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish)));
+        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+        manager.execute(text);
     } catch (const std::exception& error) {
         dropTableLeftBehind(manager, import.table, staged);
-        if (isQueryCancelledError(error)) throw;
-        throw std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows));
+        if (isQueryCancelledError(error)) logCsvImportFailureAndThrow(manager, text, error.what());
+        const std::string sentence =
+            csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
+        if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(text, kLogSource, sentence);
+        throw std::runtime_error(sentence);
     }
-    if (staged.finish.empty()) return {};
-    return runConversionLossStage(manager, kCsvImportStageTable);
+    const ConversionCheck losses = staged.finish.empty() ? ConversionCheck{} : runConversionLossStage(manager, kCsvImportStageTable);
+    logCsvTableImport(manager, import, text, losses);
+    return losses;
 }
 
 }  // namespace fernhollow

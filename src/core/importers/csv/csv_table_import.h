@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/duckdb/import_conversion_check.h"
+#include "core/importers/csv/csv_whole_file_check.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
 
@@ -26,16 +27,20 @@ struct CsvTableImport {
     CsvTextShape shape{};         // the encoding (none: detected) and the quote the file is read with
 };
 
-// Runs the import as the logged command "csv_import": one pass over the file (or its UTF-8 copy,
-// see csvFileForReader) makes the table in one statement that raises where a value would be lost
+// Runs the import "csv_import": one pass over the file (or its UTF-8 copy, see csvFileForReader)
+// makes the table in one statement that raises where a value would be lost
 // (buildCsvStrictImportSql); most files lose nothing, and then the check is done. When a value
-// would be lost, the checked statements run: every column read as text and cast, the text each
-// cast lost kept beside it until it is set aside and the side columns dropped; the failed attempt
-// keeps its error row in the command log. Any other failure is thrown as it is, and a Stop never
-// starts the second attempt; a table already stored under the name stays as it was unless the new
-// one was made. Returns what the casts lost.
+// would be lost and `contradictions` is given, the whole file is checked against the columns
+// (checkCsvFileAgainstColumns) and, with a column it contradicts, nothing is made: they are
+// returned there for the user to choose again. Otherwise the checked statements run: every column
+// read as text and cast, the text each cast lost kept beside it until it is set aside and the
+// side columns dropped. The import leaves one row in the command log, with the table's rows and
+// what did not convert; an attempt that made nothing leaves none. Any other failure is thrown as
+// it is, and a Stop never starts the second attempt; a table already stored under the name stays
+// as it was unless the new one was made. Returns what the casts lost.
 // A failure of the reader is thrown in the application's words (csvReaderFailureSentence).
-ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import);
+ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import,
+                                  std::vector<CsvColumnContradiction>* contradictions = nullptr);
 
 // DuckDB's reader failure said in the application's words: the line, what is wrong with it and
 // what to check (a row with more or fewer fields than the header, a layout the reader could not

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fernhollow {
+
+class DuckDbManager;
+struct CsvTableImport;
+
+// The choice that keeps every value of a column the whole file contradicts.
+struct CsvColumnFix {
+    enum class Kind { text, decimals, dateFormat, dateTimeFormat };
+    Kind kind = Kind::text;
+    int decimals = 0;      // decimals: as many as the file's numbers hold
+    std::string formatId;  // dateFormat, dateTimeFormat: the storage id of a format that reads every value
+};
+
+// A column whose chosen type would lose values of the file: how many, the first one (its line in
+// the file and its text), and the fix.
+struct CsvColumnContradiction {
+    std::string column;
+    int position = 0;  // 1-based column of the file
+    int64_t lost = 0;
+    int64_t line = 0;
+    std::string text;
+    CsvColumnFix fix;
+};
+
+
+// Reads the whole file against the import's columns in one pass (every cell as text, cast as the
+// import casts it): the columns whose cast would turn a cell that is not blank empty, or round it,
+// in file order. The line is the file's own when no record spans lines. A failure of the reader is
+// thrown as runCsvTableImport throws it.
+std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& manager, const CsvTableImport& import);
+
+// "Amount, line 2003: "12.5" would be rounded (4 values). Keeps every value: 1 decimal."
+std::string csvContradictionSentence(const CsvColumnContradiction& contradiction);
+
+}  // namespace fernhollow
