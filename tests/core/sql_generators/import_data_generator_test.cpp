@@ -47,7 +47,7 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
         std::string level;
         std::string expectedTail;  // after the "-- Reading CSV file" line
     };
-    const std::string exactOfText = "TRY_CAST(" + duckDbWrittenNumberTextExpr("\"fh_text_1\"") + " AS DECIMAL(38, 12))";
+    const std::string exactOfText = "TRY_CAST(" + duckDbWrittenNumberTextExpr("\"fh_text_1\"") + " AS DECIMAL(38, 18))";
     const std::vector<Case> cases = {
         {"no fields: DuckDB detects the columns, table named after the file", importTask(csv_), "medium",
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS SELECT * FROM read_csv_auto('" + csv_ +

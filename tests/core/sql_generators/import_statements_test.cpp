@@ -23,7 +23,7 @@ TEST(CsvImportSql, StatementShapes) {
                                                       {"Id", "Numeric", std::nullopt, std::nullopt, -1}};
     EXPECT_EQ(buildCreateOrReplaceTableFromCsvSql(columns, ",", "a.csv", -2, "T"),
               "CREATE OR REPLACE TABLE main.\"T\" AS\nSELECT\n"
-              "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 8) + " AS \"Amount\",\n"
+              "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 12) + " AS \"Amount\",\n"
               "  CAST(\"Id\" AS VARCHAR) AS \"Id\"\nFROM read_csv('a.csv', delim=',', header=true, all_varchar=true, "
               "quote='\"', escape='\"')");
     // Glob characters name the one file; a Latin-1 file is read as Latin-1.

@@ -27,8 +27,11 @@ TEST(DuckDbCastExpressions, TemplatesAreExact) {
     const std::vector<ExprCase> cases = {
         {duckDbStringColumnToDecimalExpr("c", -3),
          "TRY_CAST(" + duckDbWrittenNumberTextExpr("c") + " AS DECIMAL(18, 0))"},
-        {duckDbStringColumnToDecimalExpr("c", 12, true),
+        {duckDbStringColumnToDecimalExpr("c", 8, true),
          "TRY_CAST(" + duckDbWrittenNumberTextExpr("c", true) + " AS DECIMAL(18, 8))"},
+        {duckDbStringColumnToDecimalExpr("c", 12, true),
+         "TRY_CAST(" + duckDbWrittenNumberTextExpr("c", true) + " AS DECIMAL(38, 12))"},
+        {duckDbStringColumnToDecimalExpr("c", 30), "TRY_CAST(" + duckDbWrittenNumberTextExpr("c") + " AS DECIMAL(38, 18))"},
         {duckDbTextToDateExprForFormat("\"d\"", TextDateFormat::euDmySlash), "try_strptime(trim(\"d\"), '%d/%m/%Y')::DATE"},
         {duckDbTextToDateExprForFormat("c", TextDateFormat::isoYmd),
          "(COALESCE(TRY_CAST(trim(c) AS DATE), try_strptime(trim(c), '%Y-%m-%d')::DATE))"},
