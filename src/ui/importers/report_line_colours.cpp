@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -28,16 +29,6 @@ QColor blended(const QColor& over, const QColor& under, double opacity) {
     return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
 }
 
-double luminance(const QColor& colour) {
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 }  // namespace report_line_colours_detail
 
 ReportLineColours reportLineColours(LineType type) {
@@ -56,7 +47,7 @@ ReportLineColours reportLineColours(LineType type) {
     // The dark themes' containers are bright: the line takes less of them until its text reads.
     double opacity = kLineOpacity;
     colours.background = blended(container, page, opacity);
-    while (opacity > 0.1 && contrast(colours.text, colours.background) < kReadableContrast) {
+    while (opacity > 0.1 && contrastRatio(colours.text, colours.background) < kReadableContrast) {
         opacity -= 0.05;
         colours.background = blended(container, page, opacity);
     }

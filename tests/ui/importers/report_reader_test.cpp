@@ -41,6 +41,7 @@
 #include "ui/importers/report_reader_screen.h"
 #include "ui/importers/report_text_pane.h"
 #include "ui/shell/message_bar.h"
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui::testing {
@@ -601,16 +602,6 @@ TEST(ReportReader, HoveringAPreviewColumnPulsesItsFieldClauseInTheAclCode) {
     EXPECT_EQ(code->toPlainText().toStdString(), generatePrintReportAclCode(reader));
 }
 
-double relativeLuminance(const QColor& colour) {
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrastOf(const QColor& a, const QColor& b) {
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Typed lines take their colours from the theme: in each theme the text on a header, detail or
 // footer line and on a field's mark reads clearly, the three types and the marks stand apart, and
 // untyped lines keep the page's colour.
@@ -644,7 +635,7 @@ TEST(ReportReader, LineColoursFollowTheThemeAndKeepTheTextReadable) {
                      footer = shot.pixelColor(x, middleOf(2)), data = shot.pixelColor(x, middleOf(3));
         EXPECT_LT(colourDistance(untyped, Theme::instance().color(ColorRole::inputFill)), 4);
         for (const QColor& line : {header, data, footer}) {
-            EXPECT_GE(contrastOf(text, line), 4.5) << line.name().toStdString();
+            EXPECT_GE(contrastRatio(text, line), 4.5) << line.name().toStdString();
             EXPECT_GT(colourDistance(line, untyped), 20) << line.name().toStdString();
         }
         // The calm theme's containers lie close together; they still differ.
@@ -656,7 +647,7 @@ TEST(ReportReader, LineColoursFollowTheThemeAndKeepTheTextReadable) {
         ASSERT_FALSE(mark.isEmpty());
         const QColor fill = shot.pixelColor(mark.right() - mark.width() / 12, mark.center().y());
         EXPECT_GT(colourDistance(fill, data), 15) << fill.name().toStdString();
-        EXPECT_GE(contrastOf(text, fill), 4.5) << fill.name().toStdString();
+        EXPECT_GE(contrastRatio(text, fill), 4.5) << fill.name().toStdString();
         // The section's banner over the preview wears its lines' colour.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto* banner = child<QFrame>(shown.get(), "reportBannerDATA");

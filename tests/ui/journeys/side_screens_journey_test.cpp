@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -35,6 +34,7 @@
 #include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/theme.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/visualization/create_visualization_dialog.h"
@@ -58,16 +58,6 @@ T* shownTopLevel(const QString& name) {
         if (top->isVisible() && top->objectName() == name)
             if (auto* widget = qobject_cast<T*>(top)) return widget;
     return nullptr;
-}
-
-// WCAG's contrast ratio of two colours (1 to 21).
-double contrastRatio(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The pixel of `image` that differs most from `background`: what an icon or an indicator shows.
