@@ -132,7 +132,10 @@ struct WideJoinProject {
         setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
         path = (dir / "Wide.qxj").string();
         std::string repeated;
-        for (int i = 0; i < 4000; ++i) repeated += (i ? "," : "") + std::string("region");
+        for (int i = 0; i < 4000; ++i) {
+            if (i) repeated += ',';
+            repeated += "region";
+        }
         std::vector<AnalyticsTask> tasks = {AnalyticsTask("t1", "Open Table", "", 0, "Task001", Point{0, 0}),
                                             AnalyticsTask("t2", "Open Table", "", 0, "Task002", Point{0, 100}),
                                             AnalyticsTask("t3", "Join Table", "", 0, "Task003", Point{0, 200})};
