@@ -8,6 +8,7 @@
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/import_aside_tables.h"
+#include "core/importers/background_chunk_appender.h"
 #include "core/importers/import_cell_values.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/records/db_value.h"
@@ -138,7 +139,7 @@ struct ImportTableWriter::Impl {
     std::vector<ImportColumn> columns;
     std::vector<ImportWriterKind> kinds;
     duckdb_appender appender = nullptr;
-    duckdb_data_chunk chunk = nullptr;
+    std::unique_ptr<BackgroundChunkAppender> chunks;  // the chunk being filled is chunks->current()
     idx_t capacity = 0;
     idx_t filled = 0;
     bool created = false;
@@ -157,15 +158,14 @@ struct ImportTableWriter::Impl {
 
     void flushChunk() {
         if (filled == 0) return;
-        appendChunkAside(appender, chunk, filled);
+        chunks->handOff(filled);
         filled = 0;
         if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
     }
 
     void close() {
-        if (chunk) duckdb_destroy_data_chunk(&chunk);
+        chunks.reset();  // its thread is done with the appender before the appender goes
         if (appender) duckdb_appender_destroy(&appender);
-        chunk = nullptr;
         appender = nullptr;
     }
 };
@@ -188,7 +188,7 @@ ImportTableWriter::ImportTableWriter(DuckDbManager& manager, std::string targetT
     }
     std::vector<duckdb_logical_type> types;
     for (idx_t i = 0; i < s.columns.size(); ++i) types.push_back(duckdb_appender_column_type(s.appender, i));
-    s.chunk = duckdb_create_data_chunk(types.data(), types.size());
+    s.chunks = std::make_unique<BackgroundChunkAppender>(s.appender, types);
     for (auto& type : types) duckdb_destroy_logical_type(&type);
     s.capacity = duckdb_vector_size();
 }
@@ -208,8 +208,9 @@ ImportTableWriter::~ImportTableWriter() {
 void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
     Impl& s = *impl_;
     const idx_t row = s.filled;
+    duckdb_data_chunk chunk = s.chunks->current();
     for (idx_t c = 0; c < s.columns.size(); ++c) {
-        duckdb_vector vector = duckdb_data_chunk_get_vector(s.chunk, c);
+        duckdb_vector vector = duckdb_data_chunk_get_vector(chunk, c);
         const std::string_view cell = c < cells.size() ? cells[c] : std::string_view();
         const ImportColumn& column = s.columns[c];
         bool valid = !config_text::isBlank(cell);
@@ -265,6 +266,7 @@ ConversionCheck ImportTableWriter::conversionCheck() const { return impl_->tally
 int64_t ImportTableWriter::commit() {
     Impl& s = *impl_;
     s.flushChunk();
+    s.chunks->finish();
     if (duckdb_appender_close(s.appender) == DuckDBError) {
         throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(s.appender));
     }

@@ -352,7 +352,28 @@ std::optional<TextDateTimeFormat> TextDateTimeFormat::fromStorageId(const std::o
 
 // --- shared readers ---------------------------------------------------------------------------
 
+namespace {
+
+// "YYYY-MM-DD", the shape nearly every imported date has: read without the regex, which costs
+// more than the rest of the import of such a cell.
+std::optional<IsoDateTimeFields> readPlainIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    long long parts[3] = {0, 0, 0};
+    const std::size_t starts[3] = {0, 5, 8};
+    const std::size_t lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            parts[p] = parts[p] * 10 + (text[i] - '0');
+        }
+    }
+    return carryFields(parts[0], parts[1], parts[2], 0, 0, 0, 0, 0);
+}
+
+}  // namespace
+
 std::optional<IsoDateTimeFields> readIso8601(std::string_view text) {
+    if (auto plain = readPlainIsoDate(text)) return plain;
     const auto m = isoRegex().search(text);
     if (!m) return std::nullopt;
     long long offsetMinutes = 0;
@@ -383,6 +404,7 @@ std::string normalizeDateSample(std::string_view sample) {
         if (c != ',') text += c;
     }
     static const ConfigRegex trailingZeros(R"(\.0+$)");
+    if (text.find('.') == std::string::npos) return text;
     if (const auto m = trailingZeros.search(text)) text.erase(m->start);
     return text;
 }

@@ -154,5 +154,24 @@ TEST(TextDateFormats, NormalizeDateSample) {
     EXPECT_EQ(normalizeDateSample("1.50"), "1.50");
 }
 
+// A plain "YYYY-MM-DD" is read on a path of its own: it must give what the full reader gives
+// the same date at midnight, days past the month's end included.
+TEST(TextDateFormats, APlainIsoDateReadsAsTheSameDateAtMidnight) {
+    const auto same = [](const std::optional<IsoDateTimeFields>& a, const std::optional<IsoDateTimeFields>& b) {
+        if (!a || !b) return a.has_value() == b.has_value();
+        return a->year == b->year && a->month == b->month && a->day == b->day && a->hour == b->hour &&
+               a->minute == b->minute && a->second == b->second && a->millisecond == b->millisecond;
+    };
+    for (const char* date : {"2024-03-05", "2024-02-29", "2023-02-29", "2023-02-31", "2024-12-31", "2024-13-01",
+                             "2024-00-10", "2024-01-00", "0000-01-01", "9999-12-31", "1900-02-29", "2000-02-29"}) {
+        const auto plain = readIso8601(date);
+        ASSERT_TRUE(plain.has_value()) << date;
+        EXPECT_TRUE(same(plain, readIso8601(std::string(date) + "T00:00:00"))) << date;
+    }
+    EXPECT_EQ(readIso8601("2024-02-30")->month, 3);
+    for (const char* notPlain : {"2024-3-05", "2024-03-5", "2024/03/05", "2024-03-0x", " 2024-03-05", "2024-03-05 "})
+        EXPECT_TRUE(same(readIso8601(notPlain), std::nullopt)) << notPlain;
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -1,5 +1,6 @@
 #include "core/importers/json/json_document_reader.h"
 
+
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -131,7 +132,7 @@ public:
 // and a tree builder for the one record being read.
 class RecordStreamer : public SaxEvents<RecordStreamer> {
 public:
-    RecordStreamer(const std::vector<std::string>& recordsPath, const std::function<void(const Json&)>& onRecord)
+    RecordStreamer(const std::vector<std::string>& recordsPath, const std::function<void(Json&)>& onRecord)
         : recordsPath_(recordsPath), onRecord_(onRecord) {}
 
     JsonRecordStreamResult result;
@@ -215,14 +216,14 @@ private:
         }
         ++frame.elements;
     }
-    void emit(const Json& record) {
+    void emit(Json& record) {
         ++result.records;
         onRecord_(record);
     }
 
     static constexpr std::size_t kCandidateDepth = 6;
     const std::vector<std::string>& recordsPath_;
-    const std::function<void(const Json&)>& onRecord_;
+    const std::function<void(Json&)>& onRecord_;
     std::vector<Frame> frames_;
     TreeBuilder record_;
 };
@@ -235,14 +236,29 @@ Json readJsonDocument(const std::string& text) {
     return std::move(builder.tree.root);
 }
 
-JsonRecordStreamResult streamJsonRecords(const std::string& text, const std::vector<std::string>& recordsPath,
-                                         const std::function<void(const Json&)>& onRecord) {
+JsonRecordStreamResult streamJsonRecords(std::string_view text, const std::vector<std::string>& recordsPath,
+                                         const std::function<void(Json&)>& onRecord) {
     RecordStreamer streamer(recordsPath, onRecord);
-    Json::sax_parse(text, &streamer);
+    Json::sax_parse(text.data(), text.data() + text.size(), &streamer);
     return streamer.result;
 }
 
-std::string readJsonFileText(const std::string& path) {
+JsonRecordStreamResult streamJsonFileRecords(const std::string& path, const std::vector<std::string>& recordsPath,
+                                             const std::function<void(Json&)>& onRecord) {
+    std::ifstream in;
+    // Large reads: the parser takes the bytes one at a time from the stream's buffer.
+    std::vector<char> buffer(1 << 20);
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot read JSON file: " + path);
+    RecordStreamer streamer(recordsPath, onRecord);
+    Json::sax_parse(in, &streamer);
+    return streamer.result;
+}
+
+namespace {
+
+std::string readJsonFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("Cannot read JSON file: " + path);
     // One read into storage of the file's size: no growing copies of a large document.
@@ -252,8 +268,21 @@ std::string readJsonFileText(const std::string& path) {
     if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
         throw std::runtime_error("Cannot read JSON file: " + path);
     }
+    return text;
+}
+
+}  // namespace
+
+std::string readJsonFileText(const std::string& path) {
+    std::string text = readJsonFileBytes(path);
     if (isValidUtf8(text)) return text;
     return latin1ToUtf8(text);
+}
+
+std::optional<std::string> readJsonFileAsLatin1(const std::string& path) {
+    const std::string bytes = readJsonFileBytes(path);
+    if (isValidUtf8(bytes)) return std::nullopt;
+    return latin1ToUtf8(bytes);
 }
 
 }  // namespace fernhollow

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -38,13 +40,20 @@ struct JsonRecordStreamResult {
 
 // Reads the document as a stream and hands each element of the array at `recordsPath` (object
 // keys from the root) to `onRecord`, decoded alone as readJsonDocument would, so the document is
-// never held whole. Throws JsonSyntaxError, and JsonRecordStreamRepeatedKey (possibly after some
-// records) when an object outside the records repeats a key; readJsonDocument then tells.
-JsonRecordStreamResult streamJsonRecords(const std::string& text, const std::vector<std::string>& recordsPath,
-                                         const std::function<void(const nlohmann::ordered_json&)>& onRecord);
+// never held whole; the callee may move the record away. Throws JsonSyntaxError, and
+// JsonRecordStreamRepeatedKey (possibly after some records) when an object outside the records
+// repeats a key; readJsonDocument then tells.
+JsonRecordStreamResult streamJsonRecords(std::string_view text, const std::vector<std::string>& recordsPath,
+                                         const std::function<void(nlohmann::ordered_json&)>& onRecord);
+// The same, read from the file as it is parsed, its bytes taken as they are: a file that is not
+// valid UTF-8 fails with JsonSyntaxError, where its text read by readJsonFileText may not.
+JsonRecordStreamResult streamJsonFileRecords(const std::string& path, const std::vector<std::string>& recordsPath,
+                                             const std::function<void(nlohmann::ordered_json&)>& onRecord);
 
 // The file's bytes as text: UTF-8 when they are valid UTF-8, else read as Latin-1, the way the
 // preview and the import both read it. Throws when the file cannot be read.
 std::string readJsonFileText(const std::string& path);
+// That text when the bytes are not valid UTF-8 (their Latin-1 reading); none when they are.
+std::optional<std::string> readJsonFileAsLatin1(const std::string& path);
 
 }  // namespace fernhollow

@@ -11,6 +11,7 @@
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_table_writer.h"
 #include "core/importers/json/json_document_reader.h"
+#include "core/importers/json/json_record_read_ahead.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/qxj/import_json_qxj_command.h"
 #include "core/sql_generators/csv_source_shape.h"
@@ -119,14 +120,19 @@ void requireColumns(const RecordCells& cells) {
 // Writes the records as they stream by; the writer opens at the first record, so a document
 // without records never touches the project. Nothing is committed here.
 std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manager, const JsonImportConfig& config,
-                                                           const std::string& text) {
+                                                           JsonRecordReadAhead::RecordStream stream) {
     RecordCells cells(config);
     std::unique_ptr<ImportTableWriter> writer;
-    const JsonRecordStreamResult result = streamJsonRecords(text, config.recordsPath, [&](const Json& record) {
-        if (cells.columns().empty()) return;  // reported after the document's own checks
-        if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
-        if (cells.read(record)) writer->appendRow(cells.cells());
-    });
+    JsonRecordReadAhead reader(std::move(stream));
+    std::vector<Json> batch;
+    while (reader.next(batch)) {
+        if (cells.columns().empty()) continue;  // reported after the document's own checks
+        for (const Json& record : batch) {
+            if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
+            if (cells.read(record)) writer->appendRow(cells.cells());
+        }
+    }
+    const JsonRecordStreamResult& result = reader.result();
     // The checks in the order a decoded document gets them.
     if (!result.anyCandidate) throw FernhollowException(kNoArray);
     if (!result.foundRecords) throw FernhollowException(kNoPath);
@@ -178,8 +184,6 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     std::error_code ec;
     if (!std::filesystem::exists(config.filePath, ec)) throw FernhollowException("JSON file not found: " + config.filePath);
-    // Read as the preview read it: UTF-8, else Latin-1.
-    const std::string text = readJsonFileText(config.filePath);
     const std::string command = buildImportJsonSqlCommand(config);
     const bool flow = logSource == "Visual Flow" || logSource == "Flow";
     auto provenance = [&] {
@@ -196,12 +200,28 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
         if (manager.logger())
             manager.logger()->logJsonImport(config.tableName, command, rows, logSource, conversionCheckSummary(*losses));
     };
+    // The file is read as the preview read it: UTF-8, else Latin-1. It is streamed from the disk
+    // first, as UTF-8; a text that fails that way is read whole, and read again as Latin-1 when
+    // it is not UTF-8.
+    const std::vector<std::string>& path = config.recordsPath;
     std::unique_ptr<ImportTableWriter> writer;
+    std::optional<std::string> latin1;
     try {
-        writer = streamRecordsIntoWriter(manager, config, text);
+        try {
+            writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
+                return streamJsonFileRecords(config.filePath, path, sink);
+            });
+        } catch (const JsonSyntaxError&) {
+            latin1 = readJsonFileAsLatin1(config.filePath);
+            if (!latin1) throw;
+            writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
+                return streamJsonRecords(*latin1, path, sink);
+            });
+        }
     } catch (const JsonSyntaxError& error) {
         throw FernhollowException(std::string("Invalid JSON: ") + error.what());
     } catch (const JsonRecordStreamRepeatedKey&) {
+        const std::string text = latin1 ? *latin1 : readJsonFileText(config.filePath);
         return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog, losses);
     }
     const int64_t count = writer->commit();
