@@ -2,12 +2,17 @@
 // numeric(12,6), date, timestamptz, two texts) from a PostgreSQL server the benchmark starts on a
 // free loopback port, against the bare ODBC fetch loop over the same query with the same fetch
 // settings (the driver's streaming attributes, blocks of 1024 rows, every column bound as the
-// import binds it), which does nothing with the values. The ratio counter is import / fetch loop.
-// As root, the server runs as the postgres user.
+// import binds it), which does nothing with the values, and against DuckDB's own append of rows of
+// the same types and sizes into a project (appender, close and the checkpoint it brings). Each turn
+// runs the three in another order and prints its times; the ratio counters are the medians of
+// import / fetch loop and of DuckDB's append / fetch loop. As root, the server runs as the
+// postgres user.
 #include <benchmark/benchmark.h>
 
 #include <sql.h>
 #include <sqlext.h>
+
+#include <duckdb.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,10 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -192,6 +200,63 @@ long bareFetchLoop(const std::string& connectionString, const std::string& sql) 
     return rows;
 }
 
+// DuckDB's part alone: rows like the table's (the same values, already typed) appended to a new
+// table of the import's types, a chunk at a time, and the appender closed.
+void duckDbAppendAlone(DuckDbManager& manager, long rows) {
+    const duckdb_connection connection = manager.rawConnection();
+    duckdb_result result;
+    duckdb_query(connection,
+                 "CREATE TABLE alone (id INTEGER, amount DECIMAL(12, 6), posted DATE, stamped TIMESTAMPTZ, "
+                 "account VARCHAR, memo VARCHAR)",
+                 &result);
+    duckdb_destroy_result(&result);
+    duckdb_appender appender = nullptr;
+    if (duckdb_appender_create(connection, nullptr, "alone", &appender) == DuckDBError) {
+        throw std::runtime_error("the appender did not open");
+    }
+    std::vector<duckdb_logical_type> types;
+    for (idx_t c = 0; c < duckdb_appender_column_count(appender); ++c) types.push_back(duckdb_appender_column_type(appender, c));
+    duckdb_data_chunk chunk = duckdb_create_data_chunk(types.data(), types.size());
+    const idx_t capacity = duckdb_vector_size();
+    constexpr int64_t kDayMicros = 86400LL * 1000000;
+    const int32_t firstDay = 19723;  // 2024-01-01
+    const int64_t firstInstant = firstDay * kDayMicros + 5LL * 3600 * 1000000;
+    for (long g = 1; g <= rows;) {
+        const idx_t n = static_cast<idx_t>(std::min<long>(static_cast<long>(capacity), rows - g + 1));
+        auto* ids = static_cast<int32_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 0)));
+        auto* amounts = static_cast<int64_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 1)));
+        auto* days = static_cast<int32_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 2)));
+        auto* instants = static_cast<int64_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 3)));
+        for (idx_t r = 0; r < n; ++r, ++g) {
+            ids[r] = static_cast<int32_t>(g);
+            amounts[r] = (g % 1000000) * 1000000 / 7000;
+            days[r] = firstDay + static_cast<int32_t>(g % 365);
+            instants[r] = firstInstant + g * 1000000;
+            // Written by hand: GCC 12 at -O3 misreads a string concatenation here.
+            char account[16] = "A";
+            char memo[16] = "memo ";
+            const char* accountEnd = std::to_chars(account + 1, account + sizeof account, g % 977).ptr;
+            const char* memoEnd = std::to_chars(memo + 5, memo + sizeof memo, g % 13).ptr;
+            duckdb_vector_assign_string_element_len(duckdb_data_chunk_get_vector(chunk, 4), r, account,
+                                                    static_cast<idx_t>(accountEnd - account));
+            duckdb_vector_assign_string_element_len(duckdb_data_chunk_get_vector(chunk, 5), r, memo,
+                                                    static_cast<idx_t>(memoEnd - memo));
+        }
+        duckdb_data_chunk_set_size(chunk, n);
+        if (duckdb_append_data_chunk(appender, chunk) == DuckDBError) throw std::runtime_error(duckdb_appender_error(appender));
+        duckdb_data_chunk_reset(chunk);
+    }
+    if (duckdb_appender_close(appender) == DuckDBError) throw std::runtime_error(duckdb_appender_error(appender));
+    duckdb_appender_destroy(&appender);
+    duckdb_destroy_data_chunk(&chunk);
+    for (auto& type : types) duckdb_destroy_logical_type(&type);
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 void BM_OdbcImportFromPostgres(benchmark::State& state) {
     Server& s = server();
     if (!s.running) {
@@ -210,19 +275,36 @@ void BM_OdbcImportFromPostgres(benchmark::State& state) {
     request.writeCommandLog = false;
     double oursTotal = 0;
     double loopTotal = 0;
+    double aloneTotal = 0;
+    std::vector<double> importRatios, aloneRatios;
     long turn = 0;
     long fetchedRows = 0;
     int64_t importedRows = 0;
     for (auto _ : state) {
-        Project project;
-        bench_files::timeInTurn(
-            turn++, [&] { fetchedRows = bareFetchLoop(s.connectionString(), select); }, loopTotal,
+        double ours = 0, loop = 0, alone = 0;
+        const std::function<void()> sides[] = {
+            [&] { loop = bench_files::secondsOf([&] { fetchedRows = bareFetchLoop(s.connectionString(), select); }); },
             [&] {
-                OdbcConnection connection;
-                connection.connect(s.connectionString());
-                importedRows = importOdbcQueryToDuckDb(project.manager, connection, config, request).rowCount();
+                Project project;
+                ours = bench_files::secondsOf([&] {
+                    OdbcConnection connection;
+                    connection.connect(s.connectionString());
+                    importedRows = importOdbcQueryToDuckDb(project.manager, connection, config, request).rowCount();
+                });
             },
-            oursTotal);
+            [&] {
+                Project project;
+                alone = bench_files::secondsOf([&] { duckDbAppendAlone(project.manager, rowsWanted()); });
+            }};
+        for (int i = 0; i < 3; ++i) sides[(turn + i) % 3]();
+        ++turn;
+        std::fprintf(stderr, "turn %ld: import %.2f s, fetch loop %.2f s, DuckDB append alone %.2f s (%.2fx, %.2fx)\n",
+                     turn, ours, loop, alone, ours / loop, alone / loop);
+        oursTotal += ours;
+        loopTotal += loop;
+        aloneTotal += alone;
+        importRatios.push_back(ours / loop);
+        aloneRatios.push_back(alone / loop);
     }
     if (fetchedRows != rowsWanted() || importedRows != rowsWanted()) {
         state.SkipWithError("a run did not read every row");
@@ -231,7 +313,9 @@ void BM_OdbcImportFromPostgres(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["import_s"] = oursTotal / n;
     state.counters["fetch_loop_s"] = loopTotal / n;
-    state.counters["ratio"] = oursTotal / loopTotal;
+    state.counters["duckdb_append_s"] = aloneTotal / n;
+    state.counters["ratio"] = medianOf(importRatios);
+    state.counters["append_ratio"] = medianOf(aloneRatios);
     state.counters["rows_per_s"] = static_cast<double>(rowsWanted()) / (oursTotal / n);
 }
 

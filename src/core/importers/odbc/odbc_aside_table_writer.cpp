@@ -2,7 +2,12 @@
 
 #include <duckdb.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
@@ -17,11 +22,143 @@ namespace odbc_aside_table_writer_detail {
 // Empty or spaces only: DuckDB's cast makes NULL of it for the typed columns, and counts nothing.
 bool odbcBlankText(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// One appender with its data chunk.
+// Runs the appends of an import on a thread of its own, in the order they were posted, so that
+// DuckDB's writing (the appender's flushes, their commits and checkpoints) goes on while the next
+// rows are read and converted. Chunks come from pools, one per appender: the filling side waits
+// for a free one while the pool holds its most chunks or bytes waiting, which bounds the memory
+// the rows take. Between the first post and drain() only this thread uses the connection.
+class OdbcAppendThread {
+public:
+    OdbcAppendThread() = default;
+    ~OdbcAppendThread() { stop(); }
+    OdbcAppendThread(const OdbcAppendThread&) = delete;
+    OdbcAppendThread& operator=(const OdbcAppendThread&) = delete;
+
+    // The chunks of one appender: all it made (destroyed with it), those free to fill, and the
+    // bytes of those waiting for their append.
+    struct Pool {
+        std::vector<duckdb_logical_type> types;
+        std::size_t depth = 1;
+        std::size_t maxBytes = 0;
+        std::size_t heldBytes = 0;
+        std::vector<duckdb_data_chunk> made;
+        std::vector<duckdb_data_chunk> free;
+        Pool() = default;
+        Pool(const Pool&) = delete;
+        Pool& operator=(const Pool&) = delete;
+        ~Pool() {
+            for (auto& chunk : made) duckdb_destroy_data_chunk(&chunk);
+        }
+    };
+
+    // A free chunk of `pool`, a new one while it has fewer than its depth; else, or while the
+    // chunks waiting hold more than its bytes, waits for one given back. Rethrows the failure of a
+    // job.
+    duckdb_data_chunk take(Pool& pool) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] {
+            return failure_ || (pool.heldBytes <= pool.maxBytes && (!pool.free.empty() || pool.made.size() < pool.depth));
+        });
+        if (failure_) std::rethrow_exception(failure_);
+        if (!pool.free.empty()) {
+            duckdb_data_chunk chunk = pool.free.back();
+            pool.free.pop_back();
+            return chunk;
+        }
+        pool.made.push_back(duckdb_create_data_chunk(pool.types.data(), pool.types.size()));
+        return pool.made.back();
+    }
+    // Runs `job` after those posted before it, then gives `chunk` of about `bytes` back to `pool`
+    // (when given). Rethrows the failure of an earlier job.
+    void post(std::function<void()> job, Pool* pool = nullptr, duckdb_data_chunk chunk = nullptr, std::size_t bytes = 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure_) std::rethrow_exception(failure_);
+        if (pool) pool->heldBytes += bytes;
+        jobs_.push_back({std::move(job), pool, chunk, bytes});
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        changed_.notify_all();
+    }
+    // Waits until every job posted has run; rethrows the first failure.
+    void drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return failure_ || (jobs_.empty() && !busy_); });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+    // Ends the thread after the job it is running; the others are dropped.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Job {
+        std::function<void()> work;
+        Pool* pool;
+        duckdb_data_chunk chunk;
+        std::size_t bytes;
+    };
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_ || failure_) return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                job.work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            busy_ = false;
+            if (failure) {
+                failure_ = failure;
+                jobs_.clear();
+            } else if (job.pool) {
+                job.pool->free.push_back(job.chunk);
+                job.pool->heldBytes -= job.bytes;
+            }
+            changed_.notify_all();
+            if (failure_) return;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// The chunks an appender may hold, the one being filled among them, and the bytes of those
+// waiting for their append: enough that the append thread's slower moments (a row group written
+// to the file) seldom make the reading wait, within a bounded memory.
+constexpr std::size_t kRowChunksAhead = 128;
+constexpr std::size_t kTextChunksAhead = 4;
+constexpr std::size_t kMaxHeldChunkBytes = std::size_t{64} << 20;
+// The appender writes its rows to the table every this many chunks (a row group of DuckDB's), on
+// the append thread, so that little is left to write once the last row is read.
+constexpr std::size_t kChunksPerFlush = 60;
+
+// One appender and the chunk being filled for it; full chunks are appended on the import's
+// append thread.
 class OdbcChunkAppender {
 public:
-    // `catalog` is "temp" for a temporary table, else none: the project's own database.
-    OdbcChunkAppender(DuckDbManager& manager, const char* catalog, const std::string& table) : manager_(manager) {
+    // `catalog` is "temp" for a temporary table, else none: the project's own database. `depth`
+    // is the chunks the appender may hold: one filling, the others waiting for their append.
+    OdbcChunkAppender(DuckDbManager& manager, OdbcAppendThread& thread, const char* catalog, const std::string& table,
+                      std::size_t depth)
+        : manager_(manager), thread_(thread) {
         if (duckdb_appender_create_ext(manager.rawConnection(), catalog, "main", table.c_str(), &appender_) ==
             DuckDBError) {
             const std::string error = appender_ ? duckdb_appender_error(appender_) : "unknown error";
@@ -29,23 +166,27 @@ public:
             throw DuckDbException("Error opening the appender: " + error);
         }
         const idx_t count = duckdb_appender_column_count(appender_);
-        for (idx_t c = 0; c < count; ++c) types_.push_back(duckdb_appender_column_type(appender_, c));
-        chunk_ = duckdb_create_data_chunk(types_.data(), types_.size());
+        for (idx_t c = 0; c < count; ++c) pool_.types.push_back(duckdb_appender_column_type(appender_, c));
+        pool_.depth = depth;
+        pool_.maxBytes = kMaxHeldChunkBytes;
         capacity_ = duckdb_vector_size();
-        refresh();
     }
     ~OdbcChunkAppender() { close(); }
     OdbcChunkAppender(const OdbcChunkAppender&) = delete;
     OdbcChunkAppender& operator=(const OdbcChunkAppender&) = delete;
 
-    duckdb_logical_type type(idx_t column) const { return types_[column]; }
-    idx_t row() const { return filled_; }
+    duckdb_logical_type type(idx_t column) const { return pool_.types[column]; }
+    // Makes sure a chunk is there to fill: the first row of a chunk calls it.
+    void startRow() {
+        if (!chunk_) refresh(thread_.take(pool_));
+    }
     template <class T>
     void put(idx_t column, T value) {
         static_cast<T*>(data_[column])[filled_] = value;
     }
     void putText(idx_t column, std::string_view text) {
         duckdb_vector_assign_string_element_len(vectors_[column], filled_, text.data(), text.size());
+        textBytes_ += text.size();
     }
     void putNull(idx_t column) {
         if (!validity_[column]) {
@@ -55,51 +196,70 @@ public:
         duckdb_validity_set_row_invalid(validity_[column], filled_);
     }
     void endRow() {
-        if (++filled_ == capacity_) flush();
+        if (++filled_ == capacity_) handOver();
     }
-    void flush() {
+    // Hands the rows filled so far to the append thread.
+    void handOver() {
         if (filled_ == 0) return;
-        appendChunkAside(appender_, chunk_, filled_);
+        duckdb_data_chunk chunk = chunk_;
+        const idx_t rows = filled_;
+        // Every value takes at most 16 bytes in its vector, beside the characters of its text.
+        const std::size_t bytes = rows * pool_.types.size() * 16 + textBytes_;
+        chunk_ = nullptr;
         filled_ = 0;
-        refresh();
+        textBytes_ = 0;
+        const bool flush = ++handed_ % kChunksPerFlush == 0;
+        thread_.post(
+            [appender = appender_, chunk, rows, flush] {
+                appendChunkAside(appender, chunk, rows);
+                if (flush && duckdb_appender_flush(appender) == DuckDBError) {
+                    throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender));
+                }
+            },
+            &pool_, chunk, bytes);
         if (manager_.isUserCancelRequested()) throw DuckDbCancelledException();
     }
+    // Appends what is left and closes the appender, on the append thread.
     void finish() {
-        flush();
-        if (duckdb_appender_close(appender_) == DuckDBError) {
-            throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender_));
-        }
-        close();
+        handOver();
+        thread_.post([appender = appender_] {
+            if (duckdb_appender_close(appender) == DuckDBError) {
+                throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(appender));
+            }
+        });
     }
 
 private:
-    void refresh() {
-        vectors_.assign(types_.size(), nullptr);
-        data_.assign(types_.size(), nullptr);
-        validity_.assign(types_.size(), nullptr);
-        for (idx_t c = 0; c < types_.size(); ++c) {
+    void refresh(duckdb_data_chunk chunk) {
+        chunk_ = chunk;
+        const std::size_t count = pool_.types.size();
+        vectors_.assign(count, nullptr);
+        data_.assign(count, nullptr);
+        validity_.assign(count, nullptr);
+        for (idx_t c = 0; c < count; ++c) {
             vectors_[c] = duckdb_data_chunk_get_vector(chunk_, c);
             data_[c] = duckdb_vector_get_data(vectors_[c]);
         }
     }
     void close() {
-        if (chunk_) duckdb_destroy_data_chunk(&chunk_);
         if (appender_) duckdb_appender_destroy(&appender_);
-        for (auto& type : types_) duckdb_destroy_logical_type(&type);
-        types_.clear();
-        chunk_ = nullptr;
+        for (auto& type : pool_.types) duckdb_destroy_logical_type(&type);
+        pool_.types.clear();
         appender_ = nullptr;
     }
 
     DuckDbManager& manager_;
+    OdbcAppendThread& thread_;
     duckdb_appender appender_ = nullptr;
+    OdbcAppendThread::Pool pool_;
     duckdb_data_chunk chunk_ = nullptr;
-    std::vector<duckdb_logical_type> types_;
     std::vector<duckdb_vector> vectors_;
     std::vector<void*> data_;
     std::vector<uint64_t*> validity_;
     idx_t capacity_ = 0;
     idx_t filled_ = 0;
+    std::size_t handed_ = 0;
+    std::size_t textBytes_ = 0;  // the characters of the texts in the chunk being filled
 };
 
 }  // namespace odbc_aside_table_writer_detail
@@ -114,6 +274,7 @@ struct OdbcAsideTableWriter::Impl {
     std::vector<DUCKDB_TYPE> decimalStorage;  // per column; the integer width of a decimal
     std::string aside = importAsideTableName("odbc_");
     std::string texts = aside + "_texts";
+    OdbcAppendThread appendThread;
     std::unique_ptr<OdbcChunkAppender> rows;
     std::unique_ptr<OdbcChunkAppender> textRows;  // made at the first text that needs the cast
     std::vector<bool> castColumns;                // columns with a text kept aside
@@ -121,6 +282,7 @@ struct OdbcAsideTableWriter::Impl {
     std::vector<std::string> numberTexts;  // per column: the text of a number kept aside
     int64_t rowCount = 0;
     bool created = false;
+    bool inTransaction = false;
     bool committed = false;
 
     Impl(DuckDbManager& m, std::vector<std::string> n, std::vector<OdbcColumnType> t)
@@ -216,10 +378,13 @@ struct OdbcAsideTableWriter::Impl {
         if (!textRows) {
             std::string definitions = "r BIGINT";
             for (std::size_t c = 0; c < names.size(); ++c) definitions += ", " + textColumn(c) + " VARCHAR";
+            // The connection is the append thread's until its appends are done.
+            appendThread.drain();
             // A temporary table: the source's text never goes to the project file.
             manager.execute("CREATE TEMP TABLE " + sqlQuoteIdentifier(texts) + " (" + definitions + ")");
-            textRows = std::make_unique<OdbcChunkAppender>(manager, "temp", texts);
+            textRows = std::make_unique<OdbcChunkAppender>(manager, appendThread, "temp", texts, kTextChunksAhead);
         }
+        textRows->startRow();
         textRows->put<int64_t>(0, rowCount);
         std::size_t next = 0;
         for (idx_t c = 0; c < names.size(); ++c) {
@@ -252,7 +417,11 @@ OdbcAsideTableWriter::OdbcAsideTableWriter(DuckDbManager& manager, std::vector<s
     }
     manager.execute("CREATE TABLE " + s.asideRef() + " (" + definitions + ")");
     s.created = true;
-    s.rows = std::make_unique<OdbcChunkAppender>(manager, nullptr, s.aside);
+    // In one transaction DuckDB writes each full row group to the file as the appends fill it, so
+    // the commit has little left to write and no checkpoint to run.
+    manager.execute("BEGIN TRANSACTION");
+    s.inTransaction = true;
+    s.rows = std::make_unique<OdbcChunkAppender>(manager, s.appendThread, nullptr, s.aside, kRowChunksAhead);
     for (idx_t c = 0; c < s.names.size(); ++c) {
         const bool decimal = duckdb_get_type_id(s.rows->type(c)) == DUCKDB_TYPE_DECIMAL;
         s.decimalStorage.push_back(decimal ? duckdb_decimal_internal_type(s.rows->type(c)) : DUCKDB_TYPE_INVALID);
@@ -261,8 +430,16 @@ OdbcAsideTableWriter::OdbcAsideTableWriter(DuckDbManager& manager, std::vector<s
 
 OdbcAsideTableWriter::~OdbcAsideTableWriter() {
     Impl& s = *impl_;
+    s.appendThread.stop();
     s.rows.reset();
     s.textRows.reset();
+    if (s.inTransaction) {
+        try {
+            s.manager.execute("ROLLBACK");
+        } catch (const std::exception&) {
+            // A failed transaction may be gone already.
+        }
+    }
     if (s.created && !s.committed) s.dropQuietly(s.asideRef());
     s.dropQuietly(s.textsRef());
 }
@@ -270,6 +447,7 @@ OdbcAsideTableWriter::~OdbcAsideTableWriter() {
 void OdbcAsideTableWriter::append(const OdbcCursor::Cells& cells) {
     Impl& s = *impl_;
     s.rowTexts.clear();
+    s.rows->startRow();
     for (idx_t c = 0; c < s.names.size(); ++c) {
         if (c >= cells.size() || cells[c].null) {
             s.rows->putNull(c);
@@ -291,9 +469,12 @@ void OdbcAsideTableWriter::append(const OdbcCursor::Cells& cells) {
 ConversionCheck OdbcAsideTableWriter::commit(const std::string& target) {
     Impl& s = *impl_;
     s.rows->finish();
+    if (s.textRows) s.textRows->finish();
+    s.appendThread.drain();
+    s.manager.execute("COMMIT");
+    s.inTransaction = false;
     ConversionCheck losses;
     if (s.textRows) {
-        s.textRows->finish();
         std::vector<ConversionCheckColumn> checked;
         std::string assignments;
         for (std::size_t c = 0; c < s.names.size(); ++c) {

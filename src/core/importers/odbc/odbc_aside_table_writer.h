@@ -17,9 +17,11 @@ class DuckDbManager;
 // chunk at a time. A number the cursor read for a column of its kind, and a value whose text is
 // plain (what drivers send for their own numbers, dates and timestamps), are stored as they are;
 // any other value is kept aside as text in a temporary table and typed at the end by DuckDB's
-// cast, which also tells what did not convert. The table takes the target's place only in
-// commit(); until then a failure leaves the old table as it was. Holds the gateway's statement
-// lock for its whole life; a Stop of the gateway ends the import at the next chunk.
+// cast, which also tells what did not convert. Full chunks are appended on a thread of the
+// writer's own while the next rows are read, a few chunks at the most. The table takes the
+// target's place only in commit(); until then a failure leaves the old table as it was. Holds the
+// gateway's statement lock for its whole life; a Stop of the gateway ends the import at the next
+// chunk.
 class OdbcAsideTableWriter {
 public:
     OdbcAsideTableWriter(DuckDbManager& manager, std::vector<std::string> names, std::vector<OdbcColumnType> types);

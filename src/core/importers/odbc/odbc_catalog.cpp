@@ -5,6 +5,7 @@
 
 #include "core/importers/odbc/odbc_client.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
+#include "core/importers/odbc/odbc_typed_cells.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
 
@@ -57,10 +58,12 @@ void odbcAutoMap(std::vector<OdbcSourceColumn>& columns) {
 }
 
 const std::vector<OdbcImportTypeChoice>& odbcImportTypeChoices() {
-    static const std::vector<OdbcImportTypeChoice> choices = {
-        {"varchar", "Text"},        {"integer", "Integer"}, {"bigint", "Big integer"}, {"decimal", "Decimal"},
-        {"double", "Double"},       {"date", "Date"},       {"time", "Time"},          {"timestamp", "Timestamp"},
-        {"timestamptz", "Timestamp with time zone"},      {"boolean", "Boolean"},     {"blob", "Binary"},     {"skipped", "Skip"}};
+    static const std::vector<OdbcImportTypeChoice> choices = [] {
+        std::vector<OdbcImportTypeChoice> out;
+        for (const OdbcImportType& type : odbcImportTypes()) out.push_back({type.key, type.label});
+        out.push_back({"skipped", "Skip"});
+        return out;
+    }();
     return choices;
 }
 

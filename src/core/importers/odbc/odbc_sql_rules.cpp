@@ -5,6 +5,7 @@
 
 #include "core/importers/odbc/odbc_client.h"
 #include "core/importers/odbc/odbc_import_config.h"
+#include "core/importers/odbc/odbc_typed_cells.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -224,16 +225,12 @@ std::string quoteOdbcTableName(const std::string& name) {
 }
 
 std::string odbcImportTypeToDuckDb(const std::string& key, int decimals, int wholeDigits) {
-    static const std::pair<const char*, const char*> kTypes[] = {
-        {"integer", "INTEGER"}, {"bigint", "BIGINT"}, {"boolean", "BOOLEAN"},     {"double", "DOUBLE"},
-        {"date", "DATE"},       {"time", "TIME"},     {"timestamp", "TIMESTAMP"}, {"timestamptz", "TIMESTAMPTZ"},
-        {"blob", "BLOB"}};
     if (key == "decimal") {
         const OdbcDecimalWidth width = odbcDecimalWidth(wholeDigits, decimals);
         return "DECIMAL(" + std::to_string(width.precision) + ", " + std::to_string(width.scale) + ")";
     }
-    for (const auto& [k, type] : kTypes) {
-        if (key == k) return type;
+    for (const OdbcImportType& type : odbcImportTypes()) {
+        if (key == type.key) return type.duckType;
     }
     return "VARCHAR";
 }

@@ -41,34 +41,39 @@ std::optional<int64_t> plainDays(std::string_view text) {
 
 using namespace odbc_typed_cells_detail;
 
+const std::vector<OdbcImportType>& odbcImportTypes() {
+    using Kind = OdbcColumnType::Kind;
+    static const std::vector<OdbcImportType> types = {
+        {"varchar", "Text", Kind::text, "VARCHAR"},
+        {"integer", "Integer", Kind::integer, "INTEGER"},
+        {"bigint", "Big integer", Kind::bigint, "BIGINT"},
+        {"decimal", "Decimal", Kind::decimal, "DECIMAL"},
+        {"double", "Double", Kind::real, "DOUBLE"},
+        {"date", "Date", Kind::date, "DATE"},
+        {"time", "Time", Kind::time, "TIME"},
+        {"timestamp", "Timestamp", Kind::timestamp, "TIMESTAMP"},
+        {"timestamptz", "Timestamp with time zone", Kind::timestamptz, "TIMESTAMPTZ"},
+        {"boolean", "Boolean", Kind::boolean, "BOOLEAN"},
+        {"blob", "Binary", Kind::blob, "BLOB"}};
+    return types;
+}
+
 std::string OdbcColumnType::sql() const {
-    switch (kind) {
-        case Kind::integer: return "INTEGER";
-        case Kind::bigint: return "BIGINT";
-        case Kind::decimal: return "DECIMAL(" + std::to_string(precision) + ", " + std::to_string(scale) + ")";
-        case Kind::real: return "DOUBLE";
-        case Kind::boolean: return "BOOLEAN";
-        case Kind::date: return "DATE";
-        case Kind::time: return "TIME";
-        case Kind::timestamp: return "TIMESTAMP";
-        case Kind::timestamptz: return "TIMESTAMPTZ";
-        case Kind::blob: return "BLOB";
-        case Kind::text: break;
+    if (kind == Kind::decimal) return "DECIMAL(" + std::to_string(precision) + ", " + std::to_string(scale) + ")";
+    for (const OdbcImportType& type : odbcImportTypes()) {
+        if (type.kind == kind) return type.duckType;
     }
     return "VARCHAR";
 }
 
 OdbcColumnType odbcColumnTypeOf(const std::string& typeText, const std::string& column) {
     using Kind = OdbcColumnType::Kind;
-    static const std::pair<const char*, Kind> kNamed[] = {
-        {"INTEGER", Kind::integer}, {"BIGINT", Kind::bigint}, {"DOUBLE", Kind::real},  {"BOOLEAN", Kind::boolean},
-        {"DATE", Kind::date},       {"TIME", Kind::time},     {"TIMESTAMP", Kind::timestamp}, {"BLOB", Kind::blob},
-        {"TIMESTAMPTZ", Kind::timestamptz}, {"TIMESTAMP WITH TIME ZONE", Kind::timestamptz}};
     const std::string type = config_text::toUpper(config_text::trim(typeText));
     OdbcColumnType out;
-    for (const auto& [name, kind] : kNamed) {
-        if (type == name) out.kind = kind;
+    for (const OdbcImportType& named : odbcImportTypes()) {
+        if (type == named.duckType) out.kind = named.kind;
     }
+    if (type == "TIMESTAMP WITH TIME ZONE") out.kind = Kind::timestamptz;
     if (!config_text::startsWith(type, "DECIMAL") && !config_text::startsWith(type, "NUMERIC")) return out;
     // The width goes into the statements as numbers read here, never as the saved text.
     static const std::regex kDecimal(R"((DECIMAL|NUMERIC)\s*(\(\s*(\d{1,2})\s*(,\s*(\d{1,2})\s*)?\))?)");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fernhollow {
 
@@ -16,6 +17,17 @@ struct OdbcColumnType {
     // The type as DuckDB is given it, e.g. "DECIMAL(18, 2)".
     std::string sql() const;
 };
+
+// The types a column can be imported as, in the order the mapping offers them: its key (as the
+// mapping and saved choices name it), its label, the kind the import writes and DuckDB's name of
+// it (a decimal's width is added to it).
+struct OdbcImportType {
+    const char* key;
+    const char* label;
+    OdbcColumnType::Kind kind;
+    const char* duckType;
+};
+const std::vector<OdbcImportType>& odbcImportTypes();
 
 // A type text the import does not know stays text; a decimal whose width does not read fails
 // with a message that names the column.

@@ -262,11 +262,6 @@ OdbcImportConfig OdbcWizardSession::mappedConfig(const std::string& table, const
 
 void OdbcWizardSession::restoreColumnChoices(const OdbcImportConfig& saved, std::vector<OdbcSourceColumn>& columns) {
     using Kind = OdbcColumnType::Kind;
-    static const std::pair<Kind, const char*> kKeys[] = {
-        {Kind::text, "varchar"},     {Kind::integer, "integer"}, {Kind::bigint, "bigint"},
-        {Kind::decimal, "decimal"},  {Kind::real, "double"},     {Kind::boolean, "boolean"},
-        {Kind::date, "date"},        {Kind::time, "time"},       {Kind::timestamp, "timestamp"},
-        {Kind::timestamptz, "timestamptz"}, {Kind::blob, "blob"}};
     for (OdbcSourceColumn& column : columns) {
         const auto found = std::find_if(saved.sourceColumns.begin(), saved.sourceColumns.end(), [&](const std::string& name) {
             return config_text::equalsIgnoreCase(name, column.sourceName);
@@ -280,8 +275,8 @@ void OdbcWizardSession::restoreColumnChoices(const OdbcImportConfig& saved, std:
         if (i >= saved.columnTypes.size()) continue;
         try {
             const OdbcColumnType type = odbcColumnTypeOf(saved.columnTypes[i], column.sourceName);
-            for (const auto& [kind, key] : kKeys) {
-                if (kind == type.kind) column.importTypeKey = key;
+            for (const OdbcImportType& known : odbcImportTypes()) {
+                if (known.kind == type.kind) column.importTypeKey = known.key;
             }
             if (type.kind == Kind::decimal) {
                 column.decimals = type.scale;

@@ -58,6 +58,48 @@ TEST_F(OdbcBatchSize, EveryBatchSizeReadsTheSourceValueForValue) {
     EXPECT_EQ(imported("lines"), sourceRows());
 }
 
+// An import of many fetch blocks and many more of the import's own chunks than it holds at once,
+// in blocks of a size that divides neither the rows nor the chunks: NULLs and values that need
+// DuckDB's cast (grouped digits, kept aside as text) sit on both sides of block and chunk edges.
+// Every value equals psql's reading, and again after the source changed.
+TEST_F(OdbcBatchSize, ALargeImportOfManyBlocksEqualsTheSource) {
+    PostgresPeer& peer = PostgresPeer::shared();
+    // Edges: a fetch block every 1000 rows, a chunk every 2048.
+    const std::string edge = "(g % 1000 IN (0, 1) OR g % 2048 IN (0, 1))";
+    peer.run("DROP TABLE IF EXISTS big_lines;"
+             "CREATE TABLE big_lines (id int4, amount numeric(12,6), posted date, stamped timestamptz, code varchar(12), "
+             "memo text);"
+             "INSERT INTO big_lines SELECT g, CASE WHEN " + edge + " AND g % 3 = 0 THEN NULL ELSE (g % 100003) / 7.0 END, "
+             "CASE WHEN " + edge + " AND g % 3 = 1 THEN NULL ELSE date '2020-01-01' + g % 2000 END, "
+             "timestamptz '2024-03-10 01:00:00-05' + g * interval '1.5 second', "
+             "CASE WHEN " + edge + " THEN to_char(g * 1000 + 7, 'FM999,999,999') ELSE (g % 977)::text END, "
+             "CASE WHEN " + edge + " AND g % 3 = 2 THEN NULL ELSE 'memo ' || repeat('é', g % 9) END "
+             "FROM generate_series(1, 150001) g;");
+    const auto config = [](std::optional<long long> batchSize) {
+        OdbcImportConfig c = postgresConfig("big", "SELECT id, amount, posted, stamped, code, memo FROM big_lines ORDER BY id");
+        c.destinationColumns = {"id", "amount", "posted", "stamped", "code", "memo"};
+        c.columnTypes = {"INTEGER", "DECIMAL(12, 6)", "DATE", "TIMESTAMPTZ", "INTEGER", "VARCHAR"};
+        c.batchSize = batchSize;
+        return c;
+    };
+    const auto imported = [&] {
+        return rows("SELECT id, amount, posted - DATE '1970-01-01', epoch_us(stamped), code, memo FROM big ORDER BY id");
+    };
+    const auto source = [&] {
+        return peer.psql("SELECT id, amount, posted - DATE '1970-01-01', (extract(epoch FROM stamped) * 1000000)::bigint, "
+                         "replace(code, ',', '')::int, memo FROM big_lines ORDER BY id");
+    };
+    EXPECT_EQ(importOdbcConfigToDuckDb(manager, config(1000), "SQL Script"), 150001);
+    EXPECT_EQ(imported(), source());
+
+    peer.run("DELETE FROM big_lines WHERE id % 7 = 0;"
+             "UPDATE big_lines SET code = '12,345', memo = NULL WHERE id % 4096 IN (2047, 2048);"
+             "INSERT INTO big_lines SELECT g, -g / 3.0, NULL, NULL, NULL, 'added' FROM generate_series(200000, 203000) g;");
+    const std::string count = peer.psql("SELECT count(*) FROM big_lines");
+    EXPECT_EQ(std::to_string(importOdbcConfigToDuckDb(manager, config(777), "SQL Script")) + "\n", count);
+    EXPECT_EQ(imported(), source());
+}
+
 // A fetch asks the rows given, at least one, and never more than a block of bounded memory holds.
 TEST_F(OdbcBatchSize, ABlockHoldsTheRowsAskedWithinItsMemory) {
     const OdbcImportConfig config = linesConfig("", std::nullopt);

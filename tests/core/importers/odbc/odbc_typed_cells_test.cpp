@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/importers/odbc/odbc_catalog.h"
+#include "core/importers/odbc/odbc_import_config.h"
+#include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/importers/odbc/odbc_typed_cells.h"
+#include "core/importers/odbc/odbc_wizard_session.h"
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
@@ -100,6 +104,28 @@ TEST(OdbcColumnTypes, ASavedTypeTextNeverReachesTheStatements) {
             EXPECT_NE(std::string(error.what()).find("Column \"amount\": the type"), std::string::npos) << error.what();
         }
     }
+}
+
+// Each type the mapping offers comes back as itself from the type text it is saved as, so a
+// reopened task shows the choice it was saved with and the import writes that type.
+TEST(OdbcColumnTypes, EveryOfferedTypeComesBackFromItsSavedText) {
+    for (const OdbcImportTypeChoice& choice : odbcImportTypeChoices()) {
+        const std::string key = choice.key;
+        if (key == "skipped") continue;
+        SCOPED_TRACE(key);
+        const std::string saved = odbcImportTypeToDuckDb(key, 4, 10);
+        OdbcImportConfig config;
+        config.sourceColumns = {"c"};
+        config.destinationColumns = {"c"};
+        config.columnTypes = {saved};
+        std::vector<OdbcSourceColumn> columns{OdbcSourceColumn("c", "")};
+        OdbcWizardSession::restoreColumnChoices(config, columns);
+        EXPECT_EQ(columns[0].importTypeKey, key);
+        EXPECT_EQ(columns[0].duckType(), saved);
+        EXPECT_EQ(odbcColumnTypeOf(saved, "c").sql(), saved);
+    }
+    EXPECT_EQ(odbcImportTypeToDuckDb("decimal", 4, 10), "DECIMAL(14, 4)");
+    EXPECT_EQ(odbcColumnTypeOf("timestamp with time zone", "c").sql(), "TIMESTAMPTZ");
 }
 
 }  // namespace
