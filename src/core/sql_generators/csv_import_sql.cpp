@@ -173,6 +173,24 @@ struct ExplicitCsvImport {
     std::vector<CsvCheckedColumn> typedByReader;
 };
 
+// Read by its header, each renamed column's file column under the name the table gives it (a swap
+// of two names reads right: one SELECT renames both); `reader` unchanged when nothing is renamed.
+std::string renamedByHeader(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names,
+                            const std::string& reader) {
+    std::vector<std::string> items;
+    bool renamed = false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (gentext::toLower(columns[i].typeKey) == "ignore") continue;
+        const std::string& source = columns[i].sourceName ? *columns[i].sourceName : names[i];
+        renamed |= source != names[i];
+        items.push_back(sqlQuoteIdentifier(source) + " AS " + sqlQuoteIdentifier(names[i]));
+    }
+    if (!renamed) return reader;
+    std::string list;
+    for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+    return "(SELECT " + list + " FROM " + reader + ")";
+}
+
 // The columns marked in readerDates come from the reader as its DATE.
 ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
                                          const std::vector<bool>& readerTyped, std::size_t fileColumns = 0,
@@ -204,9 +222,9 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
     }
     if (out.items.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     out.selectList = csvSelectListOf(out.items);
-    out.reader =
-        "read_csv(" + readerHead +
-        readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText, readerDates) + ")";
+    const std::string byPosition = readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText, readerDates);
+    out.reader = "read_csv(" + readerHead + byPosition + ")";
+    if (byPosition.empty()) out.reader = renamedByHeader(columns, names, out.reader);
     return out;
 }
 

@@ -31,6 +31,9 @@ struct CsvColumnImportSpec {
     int decimals = 2;
     std::optional<int> position{};  // 1-based column of the file; see the builder
     bool decimalComma = false;      // numeric: "1.234,56" (a comma before the decimals)
+    // The file's header of a column the user renamed to `name`: read by its header (no position),
+    // the file's column of that name becomes the table's column `name`.
+    std::optional<std::string> sourceName{};
 };
 
 // The expression that types a column's text (`column`, an SQL expression) as the import does.

@@ -197,6 +197,12 @@ QWidget* CsvImportScreen::buildRightPane() {
         model_.setColumnDecimalComma(static_cast<std::size_t>(column), index == 1);
         refresh();
     });
+    connect(preview_, &ImportPreviewTable::nameEdited, this, [this](int column, const QString& name) {
+        if (const auto refused = model_.renameColumn(static_cast<std::size_t>(column), name.toStdString())) {
+            showImportWizardFailure(this, q(*refused));
+        }
+        refresh();
+    });
     return pane;
 }
 
@@ -386,7 +392,9 @@ void CsvImportScreen::refreshPreview() {
             const CsvPreviewColumnType chosen = model_.columnType(i);
             const CsvPreviewColumnType resolved = model_.resolvedColumnType(i);
             const auto& types = csvPreviewColumnTypes();
-            column.name = q(headers[i]);
+            column.name = q(model_.columnName(i));
+            column.renamable = true;
+            if (model_.isRenamed(i)) column.subtitle = "from \u201c" + q(headers[i]) + "\u201d";
             column.typeLabels = labels;
             column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), chosen) - types.begin());
             if (chosen == CsvPreviewColumnType::automatic)
