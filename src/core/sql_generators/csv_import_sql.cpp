@@ -557,6 +557,23 @@ std::optional<std::string> readCsvLossStageSql(const std::string& statement, con
     return readQuotedName(text, at);
 }
 
+bool isCsvImportFinishingStatement(const std::string& statement) {
+    std::string text = gentext::trim(statement);
+    while (!text.empty() && (text.back() == ';' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();
+    const std::string stage = "CREATE OR REPLACE TEMP TABLE ";
+    if (gentext::startsWith(text, stage)) {
+        const std::string rest = text.substr(stage.size());
+        return gentext::startsWith(rest, std::string(kCsvWizardStageTable) + " AS\n") ||
+               gentext::startsWith(rest, "temp.\"fh_csv_stage_");
+    }
+    const std::string alter = "ALTER TABLE main.";
+    if (!gentext::startsWith(text, alter)) return false;
+    std::size_t at = alter.size();
+    if (!readQuotedName(text, at)) return false;
+    const std::string drop = " DROP COLUMN \"fh_lost_";
+    return text.compare(at, drop.size(), drop) == 0 && text.find(';') == std::string::npos;
+}
+
 std::optional<CsvStagedCreate> readCsvStagedCreateSql(const std::string& statement, const std::string& stageTable) {
     std::string text = gentext::trim(statement);
     while (!text.empty() && (text.back() == ';' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();

@@ -125,6 +125,11 @@ bool isCsvValueLostError(const std::string& message);
 // other statement.
 std::optional<std::string> readCsvLossStageSql(const std::string& statement, const std::string& stageTable);
 
+// A statement that finishes a CSV import after the one that made its table: the cells the casts
+// lost set aside in a stage table (a task's or the wizard's), or a side column dropped. It is part
+// of that import, whose one command-log row is the table's.
+bool isCsvImportFinishingStatement(const std::string& statement);
+
 // The temporary table a wizard's CSV import stages the file's text in (one at a time: the check
 // reads it right after the table is made).
 constexpr const char* kCsvWizardStageTable = "temp.fh_csv_import_stage";
