@@ -31,6 +31,7 @@
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
 #include "ui/tour/ftx_csv_import_coach_panel.h"
 
@@ -198,9 +199,14 @@ QWidget* CsvImportScreen::buildRightPane() {
         refresh();
     });
     connect(preview_, &ImportPreviewTable::nameEdited, this, [this](int column, const QString& name) {
-        if (const auto refused = model_.renameColumn(static_cast<std::size_t>(column), name.toStdString())) {
+        const auto refused = model_.renameColumn(static_cast<std::size_t>(column), name.toStdString());
+        MessageBar* shown = MessageBar::current(window());
+        if (refused) {
             showImportWizardFailure(this, q(*refused));
+        } else if (shown && shown->isVisible() && shown->text() == refusedRename_) {
+            shown->hide();  // the name it refused is mended
         }
+        refusedRename_ = refused ? q(*refused) : QString();
         refresh();
     });
     return pane;

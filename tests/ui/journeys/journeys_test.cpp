@@ -499,6 +499,7 @@ TEST_F(JourneyTest, ACsvWithRenamedColumnsImportsAfterAStopPressedWhileNothingRa
     EXPECT_EQ(preview->headerName(1), QStringLiteral("Vendor"));
     testing::saveScreenshot(wizard, QStringLiteral("importers"), QStringLiteral("csv_rename_refused"));
     renamePreviewColumn(preview, 1, QStringLiteral("Supplier"));
+    QTRY_VERIFY(!MessageBar::current(wizard) || !MessageBar::current(wizard)->isVisible());  // gone once a name is taken
     renamePreviewColumn(preview, 2, QStringLiteral("Total"));
     QTRY_COMPARE(preview->headerName(2), QStringLiteral("Total"));
     EXPECT_EQ(preview->headerName(1), QStringLiteral("Supplier"));
