@@ -109,6 +109,10 @@ public:
     // Whether a Stop is pending, without consuming it: long work outside a statement (the
     // appender-based importers) polls it between chunks.
     bool isUserCancelRequested() const { return userCancelRequested_.load(); }
+    // A new import or run starts: a Stop pressed while nothing ran was meant for nothing it does.
+    // Called on the thread that runs the statements, as the work starts, so that a Stop pressed
+    // once it runs still counts.
+    void forgetEarlierStopRequest() { userCancelRequested_ = false; }
     // A run's own stop test (empty when none), asked as each logged statement starts, after its stop
     // request can reach it: a stop set before an interrupt that found no statement running still
     // stops the next one. Set and read on the thread that runs the statements.

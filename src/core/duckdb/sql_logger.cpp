@@ -229,6 +229,24 @@ void SqlLogger::logCsvImportLoss(const std::string& tableName, const std::string
     logImportConversionLoss(tableName, "CSV", source, lossNote);
 }
 
+void SqlLogger::noteCsvImportLoss(const std::string& tableName, const std::string& source,
+                                  const std::string& lossNote) {
+    if (!manager_.isOpen()) return;
+    const std::string made = "CREATE OR REPLACE TABLE main.\"" + config_text::replaceAll(tableName, "\"", "\"\"") + "\" AS";
+    try {
+        const DbRows noted = manager_.query(
+            "UPDATE qxj_meta.command_log SET result_summary = CASE WHEN coalesce(result_summary, '') = '' THEN " +
+            duckDbSqlStringLiteral(lossNote) + " ELSE result_summary || '. ' || " + duckDbSqlStringLiteral(lossNote) +
+            " END WHERE log_id = (SELECT log_id FROM qxj_meta.command_log WHERE source = " +
+            duckDbSqlStringLiteral(source) + " AND status = 'success' AND contains(command_text, " +
+            duckDbSqlStringLiteral(made) + ") ORDER BY ts_utc DESC, log_id DESC LIMIT 1) RETURNING log_id");
+        if (!noted.empty()) return;
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Warning: Failed to note the CSV import's conversion check: ") + error.what());
+    }
+    logCsvImportLoss(tableName, source, lossNote);
+}
+
 void SqlLogger::logImportConversionLoss(const std::string& tableName, const std::string& kind,
                                         const std::string& source, const std::string& lossNote) {
     insertFinishedRow(source, "-- conversion check of table \"" + tableName + "\"", 0,

@@ -78,6 +78,10 @@ public:
     // What the casts of a CSV import run as script statements lost: a row of its own after the
     // statement's row, whose command is a comment (a replay does nothing twice).
     void logCsvImportLoss(const std::string& tableName, const std::string& source, const std::string& lossNote);
+    // The same, noted on the import's own row instead: the latest successful row under `source`
+    // whose statement made the table (rows held back must be written first). A row of its own
+    // (logCsvImportLoss) when there is none.
+    void noteCsvImportLoss(const std::string& tableName, const std::string& source, const std::string& lossNote);
     // The same for another kind of file, e.g. "Parquet".
     void logImportConversionLoss(const std::string& tableName, const std::string& kind, const std::string& source,
                                  const std::string& lossNote);

@@ -16,6 +16,8 @@ nlohmann::ordered_json serializeOutputFieldList(const std::vector<AclField>& fie
         }
         // The Parquet wizard's per-field marks ("parquet_keep:<type>", "parquet_ignore").
         if (field.aclFieldType) json["aclFieldType"] = *field.aclFieldType;
+        // A CSV column renamed in the wizard: the header the task reads it by.
+        if (field.sourceName) json["sourceName"] = *field.sourceName;
         list.push_back(std::move(json));
     }
     return list;
@@ -27,8 +29,10 @@ AclField outputFieldsFromWorkflowJson(const nlohmann::ordered_json& object) {
     const std::string type = requireString(object, "type");
     const int startPosition = requireInt(object, "startPosition");
     const int length = requireInt(object, "length");
-    return AclField(std::move(name), type, startPosition, length, optionalInt(object, "decimals"),
-                    optionalString(object, "aclFieldType"));
+    AclField field(std::move(name), type, startPosition, length, optionalInt(object, "decimals"),
+                   optionalString(object, "aclFieldType"));
+    field.sourceName = optionalString(object, "sourceName");
+    return field;
 }
 
 }  // namespace fernhollow

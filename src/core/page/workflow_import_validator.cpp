@@ -91,6 +91,8 @@ std::optional<Json> cleanOutputFields(const Json& task, ImportSource source) {
         // The import wizards' per-field marks decide what an Import Data task reads.
         auto mark = element.find("aclFieldType");
         if (source == ImportSource::flowFile && mark != element.end() && mark->is_string()) field["aclFieldType"] = *mark;
+        auto header = element.find("sourceName");
+        if (source == ImportSource::flowFile && header != element.end() && header->is_string()) field["sourceName"] = *header;
         fields.push_back(std::move(field));
     }
     if (fields.empty()) return std::nullopt;

@@ -24,6 +24,7 @@ nlohmann::ordered_json AclField::toJson() const {
     json["decimals"] = decimals ? nlohmann::ordered_json(*decimals) : nlohmann::ordered_json(nullptr);
     json["aclFieldType"] = json_reading::stringOrNull(aclFieldType);
     json["computedFormula"] = json_reading::stringOrNull(computedFormula);
+    if (sourceName) json["sourceName"] = *sourceName;
     return json;
 }
 
@@ -33,8 +34,10 @@ AclField AclField::fromJson(const nlohmann::ordered_json& object) {
     const int startPosition = requireInt(object, "startPosition");
     const int length = requireInt(object, "length");
     const std::string type = optionalString(object, "type").value_or("Character");
-    return AclField(std::move(name), type, startPosition, length, optionalInt(object, "decimals"),
-                    optionalString(object, "aclFieldType"), optionalString(object, "computedFormula"));
+    AclField field(std::move(name), type, startPosition, length, optionalInt(object, "decimals"),
+                   optionalString(object, "aclFieldType"), optionalString(object, "computedFormula"));
+    field.sourceName = optionalString(object, "sourceName");
+    return field;
 }
 
 std::string AclField::toString() const {

@@ -24,8 +24,11 @@ public:
     std::optional<int> decimals;
     std::optional<std::string> aclFieldType;
     std::optional<std::string> computedFormula;
+    // The source's own name of a column the user renamed on import (a CSV file's header), by which
+    // the import reads it; none when the field bears the source's name.
+    std::optional<std::string> sourceName;
 
-    // All seven keys in order; absent optionals are null.
+    // All seven keys in order; absent optionals are null. "sourceName" follows only when set.
     nlohmann::ordered_json toJson() const;
     // "name" text and "startPosition"/"length" integers are required; "type" missing or null is
     // "Character". Throws JsonTypeError on a missing or ill-typed value.

@@ -25,6 +25,7 @@ FlowRunJob::FlowRunJob(FlowRunSnapshot snapshot, PageRunRequest request)
     : snapshot_(std::move(snapshot)), request_(std::move(request)) {}
 
 FlowRunReport FlowRunJob::run(DuckDbManager& manager, const StatusListener& onStatus, const TraceSink& trace) {
+    manager.forgetEarlierStopRequest();
     FlowRunRequest flow;
     flow.tasks = &snapshot_.tasks;
     flow.connections = snapshot_.connections;

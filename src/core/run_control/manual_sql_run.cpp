@@ -34,6 +34,7 @@ std::string ManualSqlRun::databasePath(const std::optional<std::string>& project
 ManualSqlOutcome ManualSqlRun::execute(DuckDbManager& manager, const std::string& sql,
                                        const std::optional<std::string>& projectDatabasePath,
                                        const std::optional<std::string>& aclProjectPath, const TraceSink& trace) {
+    manager.forgetEarlierStopRequest();
     ManualSqlOutcome outcome;
     outcome.databasePath = databasePath(projectDatabasePath, aclProjectPath);
     traceLine(trace, "=== Starting DuckDB SQL Execution ===");

@@ -71,6 +71,7 @@ SqlCodeExecution SqlCodeExecutor::executeSqlCode(DuckDbManager& manager, AppMode
                                                  const std::function<bool()>& shouldAbort, const TraceSink& trace) {
     SqlCodeExecution execution;
     if (mode != AppMode::Fernhollow || !projectDatabasePath || projectDatabasePath->empty()) return execution;
+    manager.forgetEarlierStopRequest();
     try {
         manager.ensureOpen(*projectDatabasePath);
         execution.result = SqlExecutionGateway::executeInterpreterSql(manager, kSource, sql, scriptId, shouldAbort, trace);

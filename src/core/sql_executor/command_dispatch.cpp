@@ -11,6 +11,7 @@
 #include "core/sql_executor/app_command_registry.h"
 #include "core/sql_executor/credential_statement_policy.h"
 #include "core/sql_executor/csv_task_conversion_check.h"
+#include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/interpreter_policy.h"
 #include "core/sql_executor/sql_statement_splitter.h"
@@ -152,6 +153,29 @@ StatementOutcome runAppCommand(const AppCommandDescriptor& descriptor, const std
     }
 }
 
+// A statement that finishes a CSV import runs without a command-log row of its own: the import's
+// row is the one that made its table, and what the casts lost is noted there. A failure still
+// leaves its error row; a Stop asked for before it stops it.
+StatementOutcome runCsvImportFinishingStatement(const std::string& statement, DuckDbManager& manager,
+                                                const std::string& source, int n) {
+    trace(tracePrefix(n) + "Executing command: " + oneLinePreview(statement, 80) + "...");
+    StatementOutcome outcome{true, std::nullopt, std::nullopt};
+    try {
+        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+        manager.execute(statement);
+    } catch (const std::exception& error) {
+        trace(tracePrefix(n) + "DuckDB error: " + error.what());
+        if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(statement, source, error.what());
+        return failed(statementPrefix(n) + error.what(), isUserStop(error));
+    }
+    // A wizard's import replayed: a loss is told, as the wizard told it.
+    checkReplayedCsvImport(manager, statement, source, [n, &outcome](const std::string& line) {
+        trace(tracePrefix(n) + line);
+        outcome.warnings.push_back(line);
+    });
+    return outcome;
+}
+
 StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager& manager, const RunIds& ids,
                                     const std::string& source, int n) {
     if (auto refusal = CredentialStatementPolicy::secretPlaceholderRefusal(statement)) {
@@ -174,6 +198,7 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
         trace(tracePrefix(n) + statementPrefix(n) + *refusal);
         return failed(statementPrefix(n) + *refusal);
     }
+    if (isCsvImportFinishingStatement(resolved)) return runCsvImportFinishingStatement(resolved, manager, source, n);
     const std::string upper = toUpper(resolved);
     const bool recognised = isRecognisedSql(upper);
     if (recognised) {

@@ -30,6 +30,13 @@ void dropStage(DuckDbManager& manager, const std::string& table) {
     }
 }
 
+// On the import's one row: the statement that made the table (its row may still be held back).
+void noteLoss(DuckDbManager& manager, const std::string& table, const std::string& source, const std::string& summary) {
+    if (!manager.logger()) return;
+    manager.writeDeferredLogRows();
+    manager.logger()->noteCsvImportLoss(table, source, summary);
+}
+
 }  // namespace csv_task_conversion_check_detail
 
 void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask*>& order, const std::string& source,
@@ -56,7 +63,7 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
                     const std::string summary = conversionCheckSummary(check);
                     task->conversionWarning = summary;
                     warn("WARNING: CSV import of task " + task->name + ": " + summary);
-                    if (manager.logger()) manager.logger()->logCsvImportLoss(importSource.tableName, source, summary);
+                    noteLoss(manager, importSource.tableName, source, summary);
                 }
             } catch (const std::exception& error) {
                 task->conversionWarning = std::string("Its values could not be checked: ") + error.what();
@@ -69,6 +76,7 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
 
 void checkReplayedCsvImport(DuckDbManager& manager, const std::string& statement, const std::string& source,
                             const std::function<void(const std::string&)>& warn) {
+    using namespace csv_task_conversion_check_detail;
     // The cells the casts lost set aside after the table was made, or (in a log of an earlier
     // version) the table made from the staged text.
     std::string table;
@@ -88,7 +96,7 @@ void checkReplayedCsvImport(DuckDbManager& manager, const std::string& statement
         if (!losses.empty()) {
             const std::string summary = conversionCheckSummary(losses);
             warn("WARNING: " + what + ": " + summary);
-            if (manager.logger()) manager.logger()->logCsvImportLoss(table, source, summary);
+            noteLoss(manager, table, source, summary);
         }
     } catch (const std::exception& error) {
         warn("WARNING: " + what + ": its values could not be checked: " + error.what());

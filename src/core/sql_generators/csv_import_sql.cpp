@@ -173,6 +173,24 @@ struct ExplicitCsvImport {
     std::vector<CsvCheckedColumn> typedByReader;
 };
 
+// Read by its header, each renamed column's file column under the name the table gives it (a swap
+// of two names reads right: one SELECT renames both); `reader` unchanged when nothing is renamed.
+std::string renamedByHeader(const std::vector<CsvColumnImportSpec>& columns, const std::vector<std::string>& names,
+                            const std::string& reader) {
+    std::vector<std::string> items;
+    bool renamed = false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (gentext::toLower(columns[i].typeKey) == "ignore") continue;
+        const std::string& source = columns[i].sourceName ? *columns[i].sourceName : names[i];
+        renamed |= source != names[i];
+        items.push_back(sqlQuoteIdentifier(source) + " AS " + sqlQuoteIdentifier(names[i]));
+    }
+    if (!renamed) return reader;
+    std::string list;
+    for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+    return "(SELECT " + list + " FROM " + reader + ")";
+}
+
 // The columns marked in readerDates come from the reader as its DATE.
 ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>& columns, const std::string& readerHead,
                                          const std::vector<bool>& readerTyped, std::size_t fileColumns = 0,
@@ -204,9 +222,9 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
     }
     if (out.items.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     out.selectList = csvSelectListOf(out.items);
-    out.reader =
-        "read_csv(" + readerHead +
-        readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText, readerDates) + ")";
+    const std::string byPosition = readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText, readerDates);
+    out.reader = "read_csv(" + readerHead + byPosition + ")";
+    if (byPosition.empty()) out.reader = renamedByHeader(columns, names, out.reader);
     return out;
 }
 
@@ -537,6 +555,23 @@ std::optional<std::string> readCsvLossStageSql(const std::string& statement, con
     if (from.empty()) return std::nullopt;
     std::size_t at = from.front() + std::string(" FROM main.").size();
     return readQuotedName(text, at);
+}
+
+bool isCsvImportFinishingStatement(const std::string& statement) {
+    std::string text = gentext::trim(statement);
+    while (!text.empty() && (text.back() == ';' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();
+    const std::string stage = "CREATE OR REPLACE TEMP TABLE ";
+    if (gentext::startsWith(text, stage)) {
+        const std::string rest = text.substr(stage.size());
+        return gentext::startsWith(rest, std::string(kCsvWizardStageTable) + " AS\n") ||
+               gentext::startsWith(rest, "temp.\"fh_csv_stage_");
+    }
+    const std::string alter = "ALTER TABLE main.";
+    if (!gentext::startsWith(text, alter)) return false;
+    std::size_t at = alter.size();
+    if (!readQuotedName(text, at)) return false;
+    const std::string drop = " DROP COLUMN \"fh_lost_";
+    return text.compare(at, drop.size(), drop) == 0 && text.find(';') == std::string::npos;
 }
 
 std::optional<CsvStagedCreate> readCsvStagedCreateSql(const std::string& statement, const std::string& stageTable) {

@@ -31,6 +31,9 @@ struct CsvColumnImportSpec {
     int decimals = 2;
     std::optional<int> position{};  // 1-based column of the file; see the builder
     bool decimalComma = false;      // numeric: "1.234,56" (a comma before the decimals)
+    // The file's header of a column the user renamed to `name`: read by its header (no position),
+    // the file's column of that name becomes the table's column `name`.
+    std::optional<std::string> sourceName{};
 };
 
 // The expression that types a column's text (`column`, an SQL expression) as the import does.
@@ -121,6 +124,11 @@ bool isCsvValueLostError(const std::string& message);
 // `stageTable`, read back from its text (a replayed import has only its statements). None for any
 // other statement.
 std::optional<std::string> readCsvLossStageSql(const std::string& statement, const std::string& stageTable);
+
+// A statement that finishes a CSV import after the one that made its table: the cells the casts
+// lost set aside in a stage table (a task's or the wizard's), or a side column dropped. It is part
+// of that import, whose one command-log row is the table's.
+bool isCsvImportFinishingStatement(const std::string& statement);
 
 // The temporary table a wizard's CSV import stages the file's text in (one at a time: the check
 // reads it right after the table is made).

@@ -25,7 +25,7 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
         specs.push_back({field.name, csvTypeKeyFromAclType(field.type),
                          csvFormatIdOfMark(field.aclFieldType, kCsvDateFormatMark),
                          csvFormatIdOfMark(field.aclFieldType, kCsvDateTimeFormatMark), decimals, std::nullopt,
-                         field.aclFieldType == kCsvDecimalCommaMark});
+                         field.aclFieldType == kCsvDecimalCommaMark, field.sourceName});
     }
     // Where the file's columns are still the fields, ignored ones too, in their places, the file is
     // read by place, as the wizard read it: the table gets the names the wizard showed, also for a

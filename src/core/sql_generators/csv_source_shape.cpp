@@ -124,16 +124,15 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
         parseDelimitedCsvLine(head.lines[skip], normalizeCsvDelimiterForSql(csv.delimiter), csv.shape.quote);
     std::string details;
     if (csv.header) {
+        // A renamed field is the file's column of its header.
         std::vector<std::string> savedNames;
-        for (const AclField& field : saved) savedNames.push_back(config_text::trim(field.name));
+        for (const AclField& field : saved) savedNames.push_back(config_text::trim(field.sourceName.value_or(field.name)));
         const std::vector<std::string> now = csvWizardColumnNames(cells);
         shape.samePlaces = savedNames == now;
         // Read by name, a file whose columns only moved or grew still reads right; one that lost a
         // column to import does not.
         bool lost = false;
-        for (const AclField& field : saved) {
-            lost |= field.type != "Ignore" && placeOf(now, config_text::trim(field.name)) < 0;
-        }
+        for (std::size_t i = 0; i < saved.size(); ++i) lost |= saved[i].type != "Ignore" && placeOf(now, savedNames[i]) < 0;
         if (lost) details = config_text::join(csvColumnChanges(savedNames, now), "; ");
     } else {
         shape.samePlaces = cells.size() == saved.size();

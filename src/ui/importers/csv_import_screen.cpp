@@ -31,6 +31,7 @@
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
 #include "ui/tour/ftx_csv_import_coach_panel.h"
 
@@ -195,6 +196,17 @@ QWidget* CsvImportScreen::buildRightPane() {
     bindImportPreview(preview_, this, model_, csvPreviewColumnTypes(), [this] { refresh(); });
     connect(preview_, &ImportPreviewTable::markChosen, this, [this](int column, int index) {
         model_.setColumnDecimalComma(static_cast<std::size_t>(column), index == 1);
+        refresh();
+    });
+    connect(preview_, &ImportPreviewTable::nameEdited, this, [this](int column, const QString& name) {
+        const auto refused = model_.renameColumn(static_cast<std::size_t>(column), name.toStdString());
+        MessageBar* shown = MessageBar::current(window());
+        if (refused) {
+            showImportWizardFailure(this, q(*refused));
+        } else if (shown && shown->isVisible() && shown->text() == refusedRename_) {
+            shown->hide();  // the name it refused is mended
+        }
+        refusedRename_ = refused ? q(*refused) : QString();
         refresh();
     });
     return pane;
@@ -386,7 +398,9 @@ void CsvImportScreen::refreshPreview() {
             const CsvPreviewColumnType chosen = model_.columnType(i);
             const CsvPreviewColumnType resolved = model_.resolvedColumnType(i);
             const auto& types = csvPreviewColumnTypes();
-            column.name = q(headers[i]);
+            column.name = q(model_.columnName(i));
+            column.renamable = true;
+            if (model_.isRenamed(i)) column.subtitle = "from \u201c" + q(headers[i]) + "\u201d";
             column.typeLabels = labels;
             column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), chosen) - types.begin());
             if (chosen == CsvPreviewColumnType::automatic)

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -83,7 +85,7 @@ private:
 
 class ImportPreviewHeaderCell : public QFrame {
 public:
-    ImportPreviewHeaderCell(ImportPreviewTable* owner, int column) : QFrame(owner) {
+    ImportPreviewHeaderCell(ImportPreviewTable* owner, int column) : QFrame(owner), owner_(owner), column_(column) {
         setObjectName("importPreviewHeader");
         setStyleSheet("QFrame#importPreviewHeader { border-right: 1px solid " +
                       Theme::css(Theme::instance().color(ColorRole::outlineVariant)) + "; }");
@@ -92,7 +94,15 @@ public:
         layout->setSpacing(4);
         name_ = new QLabel;
         name_->setObjectName("importPreviewHeaderName");
+        name_->installEventFilter(this);
         layout->addWidget(name_);
+        nameEdit_ = new QLineEdit;
+        nameEdit_->setObjectName("importPreviewNameEdit");
+        nameEdit_->setVisible(false);
+        nameEdit_->installEventFilter(this);
+        layout->addWidget(nameEdit_);
+        // Enter takes the name (see eventFilter); so does leaving the field.
+        connect(nameEdit_, &QLineEdit::editingFinished, owner, [this] { commitNameEdit(); });
         subtitle_ = new QLabel;
         subtitle_->setObjectName("importPreviewHeaderType");
         subtitle_->setFont(Theme::font(TextStyle::bodySmall));
@@ -144,7 +154,9 @@ public:
         font.setStrikeOut(column.ignored);
         name_->setFont(font);
         name_->setText(elidedLines(column.name, font, column.width - 12, 2));
-        name_->setToolTip(column.name);
+        name_->setToolTip(column.renamable ? column.name + "\nDouble-click to rename" : column.name);
+        fullName_ = column.name;
+        renamable_ = column.renamable;
         subtitle_->setText(subtitle_->fontMetrics().elidedText(column.subtitle, Qt::ElideRight, column.width - 12));
         subtitle_->setToolTip(column.subtitle);
         subtitle_->setVisible(!column.subtitle.isEmpty());
@@ -185,6 +197,48 @@ public:
     }
 
     QComboBox* type() const { return type_; }
+    QLabel* name() const { return name_; }
+    QString fullName() const { return fullName_; }
+    QString subtitle() const { return subtitle_->isVisibleTo(this) ? subtitle_->toolTip() : QString(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == name_ && event->type() == QEvent::MouseButtonDblClick && renamable_) {
+            name_->hide();
+            nameEdit_->setText(fullName_);
+            nameEdit_->show();
+            nameEdit_->setFocus(Qt::MouseFocusReason);
+            nameEdit_->selectAll();
+            return true;
+        }
+        if (watched == nameEdit_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // Kept from the wizard: its Escape would ask to discard it all, its Enter would import.
+            if (key == Qt::Key_Escape) {
+                closeNameEdit();
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                commitNameEdit();
+                return true;
+            }
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    void closeNameEdit() {
+        nameEdit_->hide();
+        name_->show();
+    }
+    void commitNameEdit() {
+        if (!nameEdit_->isVisible()) return;  // closed already (Escape, or Enter before the focus left)
+        const QString typed = nameEdit_->text();
+        closeNameEdit();
+        emit owner_->nameEdited(column_, typed);
+    }
+
+public:
     QComboBox* setting() const { return kind_ == ImportPreviewColumn::Setting::none ? nullptr : setting_; }
     QComboBox* mark() const { return mark_->isVisibleTo(this) ? mark_ : nullptr; }
     QString note() const { return note_->isVisibleTo(this) ? note_->text() : QString(); }
@@ -202,7 +256,12 @@ private:
         return labels;
     }
 
+    ImportPreviewTable* owner_;
+    int column_;
     QLabel* name_;
+    QLineEdit* nameEdit_;
+    QString fullName_;
+    bool renamable_ = false;
     QLabel* subtitle_;
     QComboBox* type_;
     QLabel* note_;
@@ -317,6 +376,18 @@ QString ImportPreviewTable::headerNote(int column) const {
 }
 
 QString ImportPreviewTable::cellText(int row, int column) const { return cells_->text(row, column); }
+
+QString ImportPreviewTable::headerName(int column) const {
+    return column >= 0 && column < columnCount() ? headers_[static_cast<std::size_t>(column)]->fullName() : QString();
+}
+
+QString ImportPreviewTable::headerSubtitle(int column) const {
+    return column >= 0 && column < columnCount() ? headers_[static_cast<std::size_t>(column)]->subtitle() : QString();
+}
+
+QWidget* ImportPreviewTable::nameLabel(int column) const {
+    return column >= 0 && column < columnCount() ? headers_[static_cast<std::size_t>(column)]->name() : nullptr;
+}
 
 void setImportPreviewSetting(ImportPreviewColumn& column, std::optional<ImportColumnKind> kind, int decimals,
                              TextDateFormat dateFormat, TextDateTimeFormat dateTimeFormat) {

@@ -35,6 +35,7 @@ struct ImportPreviewColumn {
     QStringList markLabels;  // a numeric column's decimal-mark picker, when not empty
     int markIndex = 0;
     bool ignored = false;    // drawn faded and struck through
+    bool renamable = false;  // a double-click on the name edits it (nameEdited)
     int width = 124;
 };
 
@@ -62,6 +63,9 @@ public:
     QComboBox* settingPicker(int column) const;  // the visible decimals / format picker, or null
     QComboBox* markPicker(int column) const;     // the visible decimal-mark picker, or null
     QString headerNote(int column) const;
+    QString headerName(int column) const;      // the full name shown
+    QString headerSubtitle(int column) const;  // the line under it, empty when hidden
+    QWidget* nameLabel(int column) const;      // what a double-click renames
     QString cellText(int row, int column) const;
     QString lostText(int row, int column) const;
 
@@ -74,6 +78,9 @@ signals:
     void dateFormatChosen(int column, int index);
     void dateTimeFormatChosen(int column, int index);
     void markChosen(int column, int index);
+    // The name typed for a renamable column, on Enter or when the field loses focus (Escape keeps
+    // the name).
+    void nameEdited(int column, const QString& name);
 
 private:
     void placeHeaders();

@@ -180,6 +180,7 @@ void ImportWizardPage::runDirectImportJob(DirectImport job) {
     const QString projectPrefix = job.prefixProjectFailures ? QStringLiteral("Import failed: ") : QString();
     job.worker->post<DirectImportOutcome>(
         [projectPath = job.projectPath, table = job.table, import = std::move(job.import)](DuckDbManager& db) {
+            db.forgetEarlierStopRequest();
             return runDirectImport(db, projectPath, table, import);
         },
         this,

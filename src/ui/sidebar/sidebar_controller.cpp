@@ -697,6 +697,7 @@ void SidebarController::runScript(const std::string& scriptId, const std::string
     UnifiedSqlRun::start(
         window_.databaseWorker(), &window_,
         [path, scriptId, name, sql](DuckDbManager& db) {
+            db.forgetEarlierStopRequest();
             const auto held = db.holdProject(path);
             std::string text = sql;
             if (text.empty()) {

@@ -207,6 +207,68 @@ TEST(CsvImportPreview, SavedFieldsApplyByNameOrStandAlone) {
     EXPECT_EQ(alone.resolvedColumnType(1), Type::ignore);
 }
 
+// A column renamed keeps its header beside the new name, in the specs and the task's fields; a
+// name that is empty or that another column has (in any case) is refused with the reason and
+// changes nothing; the header itself takes the rename back.
+TEST(CsvImportPreview, ARenameKeepsTheHeaderAndRefusesNamesTheTableCannotHold) {
+    auto model = modelOf({"Id,Vendor,Amount", "1,Acme,10.5"});
+    struct Case {
+        std::size_t column;
+        std::string name;
+        std::optional<std::string> refused;
+        std::vector<std::string> names;  // the names shown after it
+    };
+    const std::vector<Case> cases = {
+        {1, " Supplier ", std::nullopt, {"Id", "Supplier", "Amount"}},
+        {2, "", "A column name cannot be empty: \"Amount\" keeps its name.", {"Id", "Supplier", "Amount"}},
+        {2, " \xC2\xA0", "A column name cannot be empty: \"Amount\" keeps its name.", {"Id", "Supplier", "Amount"}},
+        {0, "supplier", "Another column is already named \"Supplier\": choose a name no other column has.",
+         {"Id", "Supplier", "Amount"}},
+        {2, "ID", "Another column is already named \"Id\": choose a name no other column has.",
+         {"Id", "Supplier", "Amount"}},
+        {0, "Vendor", std::nullopt, {"Vendor", "Supplier", "Amount"}},  // a header no column shows now
+        {2, "Total", std::nullopt, {"Vendor", "Supplier", "Total"}},
+        {2, "Amount", std::nullopt, {"Vendor", "Supplier", "Amount"}},  // its own header: not renamed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(model.renameColumn(c.column, c.name), c.refused);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < model.headers().size(); ++i) names.push_back(model.columnName(i));
+        EXPECT_EQ(names, c.names);
+    }
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"Id", "Vendor", "Amount"}));
+    EXPECT_FALSE(model.isRenamed(2));
+    const auto specs = model.buildColumnImportSpecs();
+    ASSERT_EQ(specs.size(), 3u);
+    EXPECT_EQ(specs[0].name, "Vendor");
+    EXPECT_EQ(specs[0].sourceName, "Id");
+    EXPECT_EQ(specs[1].name, "Supplier");
+    EXPECT_EQ(specs[1].sourceName, "Vendor");
+    EXPECT_EQ(specs[2].sourceName, std::nullopt);
+    const auto fields = model.buildTaskOutputFields();
+    EXPECT_EQ(fields[1].name, "Supplier");
+    EXPECT_EQ(fields[1].sourceName, "Vendor");
+    EXPECT_EQ(fields[2].sourceName, std::nullopt);
+
+    // A file of the same shape read again keeps the renames where they were.
+    model.setRawLines({"Id,Vendor,Amount", "2,Bolt,7"});
+    EXPECT_EQ(model.columnName(1), "Supplier");
+
+    // Saved fields find their column by its header, in any order of the file, and bring their names.
+    auto reopened = modelOf({"Amount,Vendor,Id", "10.5,Acme,1"});
+    reopened.applySavedOutputFieldsByName(fields);
+    EXPECT_EQ(reopened.columnName(0), "Amount");
+    EXPECT_EQ(reopened.columnName(1), "Supplier");
+    EXPECT_EQ(reopened.columnName(2), "Vendor");
+    EXPECT_EQ(reopened.resolvedColumnType(2), Type::numeric);
+    // Without the file: the saved names, each still over its header.
+    CsvImportPreviewModel saved;
+    saved.applySavedOutputFields(fields);
+    EXPECT_EQ(saved.headers(), (std::vector<std::string>{"Id", "Vendor", "Amount"}));
+    EXPECT_EQ(saved.columnName(1), "Supplier");
+}
+
 TEST(CsvImportPreview, EveryColumnIgnoredLeavesOnlyTheFieldList) {
     auto model = modelOf({"a,b", "1,2"});
     model.onColumnTypeChanged(0, Type::ignore);

@@ -213,8 +213,8 @@ TEST_F(CsvTableImportTest, AFailedImportKeepsTheTableAlreadyThere) {
 }
 
 // The wizard's logged statements replayed as a script (or by a batch run) make the same table and
-// run the same check over the staged text: a loss is a warning in the run's log and a row of the
-// command log, the run still succeeds, and the staged text does not stay behind.
+// run the same check over the staged text: a loss is a warning in the run's log and noted on the
+// import's one command-log row, the run still succeeds, and the staged text does not stay behind.
 TEST_F(CsvTableImportTest, AReplayedImportChecksItsValuesAsTheWizardDid) {
     using T = CsvPreviewColumnType;
     struct Case {
@@ -253,14 +253,17 @@ TEST_F(CsvTableImportTest, AReplayedImportChecksItsValuesAsTheWizardDid) {
         EXPECT_FALSE(result.hasError) << result.firstError.value_or("");
         EXPECT_EQ(tableText("fast"), table);
         EXPECT_EQ(rowsOf("SELECT count(*) FROM duckdb_tables() WHERE table_name = 'fh_csv_import_stage'"), "0\n");
-        const std::string lossRows = rowsOf(
-            "SELECT command_text, result_summary FROM qxj_meta.command_log WHERE source = 'SQL Script' AND "
-            "command_text LIKE '-- conversion check%' ORDER BY log_id");
+        // One row for the replayed import: the statement that made the table, its rows and what
+        // did not convert.
+        std::string count = rowsOf("SELECT count(*) FROM main.fast");
+        count.pop_back();
+        const std::string row = rowsOf("SELECT status, rows_affected, result_summary FROM qxj_meta.command_log WHERE "
+                                       "source = 'SQL Script' ORDER BY log_id");
         if (summary.empty()) {
-            EXPECT_EQ(lossRows, "");
+            EXPECT_EQ(row, "success|" + count + "|" + count + " rows affected\n");
             EXPECT_EQ(runLog.find("WARNING: CSV import"), std::string::npos) << runLog;
         } else {
-            EXPECT_EQ(lossRows, "-- conversion check of table \"fast\"|Imported table \"fast\" from CSV. " + summary + "\n");
+            EXPECT_EQ(row, "success|" + count + "|" + count + " rows affected. " + summary + "\n");
             EXPECT_NE(runLog.find("WARNING: CSV import of table \"fast\": " + summary), std::string::npos) << runLog;
         }
     }

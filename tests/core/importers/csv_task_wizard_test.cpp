@@ -16,6 +16,7 @@
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/sql_generator.h"
 #include "core/sql_generators/task_sql_generator.h"
+#include "core/sql_utils/generator_text.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -264,6 +265,54 @@ TEST_F(CsvTaskWizardTest, AFileWhoseColumnsChangedIsReadByNameOrNamedWithItsColu
     }
     EXPECT_EQ(csvColumnChanges({"Id", "Vendor", "Amount"}, {"Id", "Amount", "Vendor"}),
               (std::vector<std::string>{"moved \"Vendor\", \"Amount\""}));
+}
+
+// Columns renamed in the wizard, two of them swapping names: the wizard's table and the task's hold
+// each column of the file under its new name, compared with the file read as text by its header;
+// after the file gained rows and changed the order of its columns, the task reads each column by
+// its header again, and the wizard reopened on it shows the new names.
+TEST_F(CsvTaskWizardTest, RenamedColumnsAreReadByTheirHeaderOnEveryRun) {
+    const std::string path = (dir_ / "renamed.csv").string();
+    writeFile(path, "Id,Vendor,Amount\n1,Acme,10.5\n2,Bolt,7\n");
+    const WizardChoices renamed = [](CsvImportPreviewModel& m) {
+        if (m.headers().size() < 3) return;
+        EXPECT_EQ(m.renameColumn(1, "Supplier"), std::nullopt);
+        EXPECT_EQ(m.renameColumn(0, "Vendor"), std::nullopt);
+        EXPECT_EQ(m.renameColumn(1, "Id"), std::nullopt);
+        EXPECT_EQ(m.renameColumn(2, "Total"), std::nullopt);
+    };
+    CsvImportPreviewModel wizard = wizardOn(path, {}, renamed);
+    wizardImport(wizard, path, {}, "wizard");
+    const AnalyticsTaskModel task = savedTask(wizard, path, {}, "flowed");
+    const std::string asRenamed = "SELECT CAST(Vendor AS VARCHAR), Id, CAST(Total AS DOUBLE) FROM main.%s ORDER BY rowid";
+    const auto tableRows = [&](const char* table) {
+        return rowsOf(gentext::replaceAll(asRenamed, "%s", table));
+    };
+    const auto fileRows = [&] {
+        return rowsOf("SELECT Id, Vendor, CAST(Amount AS DOUBLE) FROM read_csv('" + path +
+                      "', all_varchar=true, header=true) ORDER BY Id");
+    };
+    const auto columnsOf = [&](const char* table) {
+        return rowsOf(std::string("SELECT column_name FROM duckdb_columns() WHERE table_name = '") + table +
+                      "' ORDER BY column_index");
+    };
+    runTask(task);
+    EXPECT_EQ(fileRows(), "1|Acme|10.5\n2|Bolt|7\n");
+    EXPECT_EQ(tableRows("wizard"), fileRows());
+    EXPECT_EQ(tableRows("flowed"), fileRows());
+    EXPECT_EQ(columnsOf("flowed"), "Vendor\nId\nTotal\n");
+    EXPECT_EQ(columnsOf("wizard"), "Vendor\nId\nTotal\n");
+
+    writeFile(path, "Amount,Vendor,Id\n10.5,Acme,1\n7,Bolt,2\n3.5,Core,3\n");
+    runTask(task);
+    EXPECT_EQ(fileRows(), "1|Acme|10.5\n2|Bolt|7\n3|Core|3.5\n");
+    EXPECT_EQ(tableRows("flowed"), fileRows());
+    EXPECT_EQ(columnsOf("flowed"), "Vendor\nId\nTotal\n");
+    CsvImportPreviewModel reopened;
+    reopened.setRawLines(readCsvFileHead(path, reopened.linesWanted()).lines);
+    reopened.applySavedOutputFieldsByName(task.availableFields);
+    EXPECT_EQ((std::vector<std::string>{reopened.columnName(0), reopened.columnName(1), reopened.columnName(2)}),
+              (std::vector<std::string>{"Total", "Id", "Vendor"}));
 }
 
 // A wizard import of a file that is not UTF-8, replayed from its logged statement after the file

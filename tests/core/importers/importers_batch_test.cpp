@@ -84,6 +84,19 @@ protected:
         sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Imports', '" +
             sql_text::escapeSingleQuotes(flow.dump()) + "')");
     }
+    // The flow "Imports" of one CSV Import Data task, of payments.csv into "payments".
+    void saveCsvFlow(const std::vector<AclField>& fields) {
+        AnalyticsTask csv("t1", "Import Data", "", 0, "payments", Point{100, 100});
+        csv.inputData = "CSV|" + (dir_ / "payments.csv").string() + "|,";
+        csv.outputTableName = "payments";
+        csv.setOutputFields(fields);
+        saveFlowOf(csv);
+    }
+    // The rows and summary of the latest command-log row that made the table "payments".
+    std::string paymentsImportRow() {
+        return rows("SELECT rows_affected, result_summary FROM qxj_meta.command_log WHERE command_text LIKE "
+                    "'%CREATE OR REPLACE TABLE main.\"payments\"%' ORDER BY ts_utc DESC LIMIT 1");
+    }
     // The flow "Imports" of one Excel Import Data task, of ledger.xlsx into "ledger".
     void saveExcelFlow() {
         AnalyticsTask excel("t1", "Import Data", "", 0, "ledger", Point{100, 100});
@@ -255,19 +268,16 @@ TEST_F(ImportBatch, AReplayedCsvImportSaysWhatItLostInTheRunsLog) {
     const std::string loss = "1 value did not convert:\namount: 1 became empty (row 1 \"n/a\")";
     EXPECT_NE(testing::readFile(log).find("WARNING: CSV import of table \"payments\": " + loss), std::string::npos)
         << testing::readFile(log);
-    EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"),
-              "Imported table \"payments\" from CSV. " + loss + "\n");
+    // The replayed import's one row is the statement that made the table.
+    EXPECT_EQ(rows("SELECT rows_affected, result_summary FROM qxj_meta.command_log WHERE source = 'SQL Script'"),
+              "2|2 rows affected. " + loss + "\n");
 }
 
 // A CSV Import Data task whose typed fields lose values: the run succeeds, its log and the command
 // log say which values did not convert, and the staged text does not stay behind.
 TEST_F(ImportBatch, ACsvImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {
     writeFile(dir_ / "payments.csv", "Doc,Amount\n3000340416,\"\u00a3" "23,705\"\n3000340417,n/a\n3000340418,\"177,02\"\n");
-    AnalyticsTask csv("t1", "Import Data", "", 0, "payments", Point{100, 100});
-    csv.inputData = "CSV|" + (dir_ / "payments.csv").string() + "|,";
-    csv.outputTableName = "payments";
-    csv.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
-    saveFlowOf(csv);
+    saveCsvFlow({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
     const std::string log = (dir_ / "run.log").string();
     std::string out;
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
@@ -275,24 +285,54 @@ TEST_F(ImportBatch, ACsvImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommand
     const std::string loss = "2 values did not convert:\nAmount: 2 became empty (row 2 \"n/a\", row 3 \"177,02\")";
     EXPECT_NE(testing::readFile(log).find("WARNING: CSV import of task payments: " + loss), std::string::npos)
         << testing::readFile(log);
-    EXPECT_EQ(rows("SELECT result_summary FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"),
-              "Imported table \"payments\" from CSV. " + loss + "\n");
+    EXPECT_EQ(paymentsImportRow(), "3|3 rows affected. " + loss + "\n");
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.table_metadata WHERE table_name LIKE 'fh_csv_stage%'"), "0\n");
 
     // A clean file says nothing.
     writeFile(dir_ / "payments.csv", "Doc,Amount\n1,\"2,500.10\"\n");
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM payments"), "1|2500.10\n");
-    EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
+    EXPECT_EQ(paymentsImportRow(), "1|1 rows affected\n");
+}
+
+// A CSV Import Data task's run leaves one command-log row for its import, as the wizard's import
+// does: the statement that made the table, with its rows and what did not convert; the statements
+// that set the lost cells aside add none. Its column renamed in the wizard is read by its header,
+// also once the file's columns moved. Run twice, the file changed between the runs.
+TEST_F(ImportBatch, ACsvImportTaskRunLogsOneRowForItsImport) {
+    AclField total("Total", "Numeric", 11, 12, 2);
+    total.sourceName = "Amount";
+    saveCsvFlow({AclField("Doc", "Character", 1, 10), total});
+    struct Run {
+        std::string content;
+        std::string table;
+        std::string row;  // the import's row: its rows and summary
+    };
+    const std::vector<Run> runs = {
+        {"Doc,Amount\nD1,1.5\nD2,n/a\n", "D1|1.50\nD2|NULL\n",
+         "2|2 rows affected. 1 value did not convert:\nTotal: 1 became empty (row 2 \"n/a\")\n"},
+        {"Amount,Doc\n7,D3\nx,D4\n2.25,D1\n", "D3|7.00\nD4|NULL\nD1|2.25\n",
+         "3|3 rows affected. 1 value did not convert:\nTotal: 1 became empty (row 2 \"x\")\n"},
+    };
+    for (std::size_t n = 0; n < runs.size(); ++n) {
+        SCOPED_TRACE(n);
+        writeFile(dir_ / "payments.csv", runs[n].content);
+        std::string out;
+        ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+        EXPECT_EQ(rows("SELECT Doc, Total FROM payments ORDER BY rowid"), runs[n].table);
+        EXPECT_EQ(paymentsImportRow(), runs[n].row);
+        EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE "
+                       "'%CREATE OR REPLACE TABLE main.\"payments\"%'"),
+                  std::to_string(n + 1) + "\n");
+        EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '%fh_csv_stage%' OR "
+                       "command_text LIKE '%DROP COLUMN%' OR command_text LIKE '-- conversion check%'"),
+                  "0\n");
+    }
 }
 
 // A CSV Import Data task's run logs the rows its table holds, counted again when the file grew.
 TEST_F(ImportBatch, ACsvImportTaskLogsTheRowsItMadeOnEveryRun) {
-    AnalyticsTask csv("t1", "Import Data", "", 0, "payments", Point{100, 100});
-    csv.inputData = "CSV|" + (dir_ / "payments.csv").string() + "|,";
-    csv.outputTableName = "payments";
-    csv.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
-    saveFlowOf(csv);
+    saveCsvFlow({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
     const auto lastCreation = [this] {
         return rows("SELECT rows_affected FROM qxj_meta.command_log WHERE status = 'success' AND command_text LIKE "
                     "'%CREATE OR REPLACE TABLE main.\"payments\"%' ORDER BY log_id DESC LIMIT 1");

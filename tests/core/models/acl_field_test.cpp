@@ -31,6 +31,24 @@ TEST(AclField, FromJsonReadsWhatToJsonWrote) {
     EXPECT_EQ(back.toJson().dump(), original.toJson().dump());
 }
 
+// A renamed column's source name follows the seven keys, only when there is one: a field without
+// it, as every field stored before it, reads and writes as it did.
+TEST(AclField, ASourceNameIsKeptOnlyWhenTheFieldHasOne) {
+    AclField renamed("Supplier", "Character", 2, 255);
+    renamed.sourceName = "Vendor";
+    EXPECT_EQ(renamed.toJson().dump(),
+              R"({"name":"Supplier","type":"Character","startPosition":2,"length":255,"decimals":null,)"
+              R"("aclFieldType":null,"computedFormula":null,"sourceName":"Vendor"})");
+    EXPECT_EQ(AclField::fromJson(renamed.toJson()).sourceName, "Vendor");
+    const Json stored = Json::parse(R"({"name":"Vendor","type":"Character","startPosition":2,"length":255,)"
+                                    R"("decimals":null,"aclFieldType":null,"computedFormula":null})");
+    const AclField before = AclField::fromJson(stored);
+    EXPECT_EQ(before.sourceName, std::nullopt);
+    EXPECT_EQ(before.toJson().dump(), stored.dump());
+    EXPECT_THROW(AclField::fromJson(Json::parse(R"({"name":"A","startPosition":1,"length":1,"sourceName":7})")),
+                 JsonTypeError);
+}
+
 TEST(AclField, FromJsonDefaultsMissingTypeToCharacter) {
     const AclField field = AclField::fromJson(Json::parse(R"({"name":"A","startPosition":1,"length":10})"));
     EXPECT_EQ(field.type, "Character");

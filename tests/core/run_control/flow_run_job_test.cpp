@@ -145,6 +145,25 @@ TEST_P(FlowRunJobStopTest, OneStopEndsALongTaskAndPutsItBack) {
 INSTANTIATE_TEST_SUITE_P(Moments, FlowRunJobStopTest,
                          ::testing::Values(StopMoment::whileRunning, StopMoment::asTheTaskStarts));
 
+// A Stop pressed while nothing ran was meant for no run: the next run that fails says it failed,
+// not that the user stopped it, and a Stop pressed during a run still stops it (above).
+TEST_F(FlowRunJobTest, AStopPressedWhileNothingRanIsNotTheNextRuns) {
+    project.manager().cancelActiveOperation();
+    Page page;
+    page.tasks = {flowTask("Task001", "Open Table", 0), flowTask("Task002", "Extract Data", 100)};
+    page.tasks[0].inputData = "sales";
+    page.tasks[1].filter = "no_such_column > 1";
+    page.links = {{"Task001", "Task002", 0}};
+    const auto request = page.control.beginRun();
+    ASSERT_TRUE(request);
+    const auto report = run(page, *request);
+    page.control.endRun();
+    EXPECT_EQ(report.outcome, RunOutcome::error);
+    EXPECT_FALSE(report.result.abortedByUser);
+    EXPECT_NE(report.message, "Flow run stopped.");
+    EXPECT_EQ(byId(page.tasks, "Task001").status, TaskStatus::completed);
+}
+
 TEST_F(FlowRunJobTest, ContinueStartsAtTheFixedTaskAndRunFromHereRunsOnlyBelow) {
     Page page;
     page.tasks = chainFlow(4);

@@ -465,6 +465,69 @@ TEST_F(JourneyTest, ACsvThatLosesValuesSaysSoThenIsConfirmedAndShown) {
     shot("import_lossy_02_imported");
 }
 
+// The name typed into a preview column's header: a double-click on the name, the text replaced, Enter.
+void renamePreviewColumn(ImportPreviewTable* preview, int column, const QString& name) {
+    QWidget* label = preview->nameLabel(column);
+    ASSERT_NE(label, nullptr);
+    QTest::mouseDClick(label, Qt::LeftButton);
+    auto* edit = label->parentWidget()->findChild<QLineEdit*>(QStringLiteral("importPreviewNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    QTRY_VERIFY(edit->isVisible());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A Stop pressed while nothing ran does not refuse the next import. Columns renamed in the
+// wizard's grid, one of them first to a name another column has (refused, with the reason): the
+// table holds every value of the file under the new names, compared with the file read as text;
+// the import's one command-log row, replayed on the file grown, reads it again.
+TEST_F(JourneyTest, ACsvWithRenamedColumnsImportsAfterAStopPressedWhileNothingRan) {
+    const std::string csv = (dir / "suppliers.csv").string();
+    testing::writeFile(csv, "Id,Vendor,Amount\n1,Acme,10.5\n2,Bolt,7\n3,Crane,2.25\n");
+    app->window().databaseWorker().stop();  // what the Stop pill sends, with no statement running
+    QPushButton* importButton = openCsvWizardOn(csv);
+    ASSERT_NE(importButton, nullptr);
+    QWidget* wizard = importButton->window();
+    auto* preview = wizard->findChild<ImportPreviewTable*>();
+    ASSERT_NE(preview, nullptr);
+
+    renamePreviewColumn(preview, 1, QStringLiteral("amount"));
+    QTRY_VERIFY(MessageBar::current(wizard) && MessageBar::current(wizard)->isVisible());
+    EXPECT_EQ(MessageBar::current(wizard)->text(),
+              QStringLiteral("Another column is already named \"Amount\": choose a name no other column has."));
+    EXPECT_EQ(preview->headerName(1), QStringLiteral("Vendor"));
+    testing::saveScreenshot(wizard, QStringLiteral("importers"), QStringLiteral("csv_rename_refused"));
+    renamePreviewColumn(preview, 1, QStringLiteral("Supplier"));
+    QTRY_VERIFY(!MessageBar::current(wizard) || !MessageBar::current(wizard)->isVisible());  // gone once a name is taken
+    renamePreviewColumn(preview, 2, QStringLiteral("Total"));
+    QTRY_COMPARE(preview->headerName(2), QStringLiteral("Total"));
+    EXPECT_EQ(preview->headerName(1), QStringLiteral("Supplier"));
+    EXPECT_EQ(preview->headerSubtitle(1), QStringLiteral("from \u201cVendor\u201d"));
+    EXPECT_EQ(preview->headerSubtitle(0), QString());
+    testing::saveScreenshot(wizard, QStringLiteral("importers"), QStringLiteral("csv_renamed"));
+    QTest::mouseClick(importButton, Qt::LeftButton);
+
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"suppliers\" imported (3 rows)"));
+    const std::string asTable = "SELECT string_agg(CAST(Id AS VARCHAR) || '|' || Supplier || '|' || "
+                                "CAST(CAST(Total AS DOUBLE) AS VARCHAR), ';' ORDER BY rowid) FROM suppliers";
+    const std::string asFile = "SELECT string_agg(Id || '|' || Vendor || '|' || CAST(CAST(Amount AS DOUBLE) AS VARCHAR), "
+                               "';' ORDER BY CAST(Id AS INTEGER)) FROM read_csv('" + csv +
+                               "', all_varchar=true, header=true)";
+    EXPECT_EQ(scalar(asFile), "1|Acme|10.5;2|Bolt|7.0;3|Crane|2.25");
+    EXPECT_EQ(scalar(asTable), scalar(asFile));
+    EXPECT_EQ(scalar("SELECT string_agg(status || ' ' || rows_affected, ';') FROM qxj_meta.command_log WHERE source = "
+                     "'csv_import'"),
+              "success 3");
+
+    const std::string logged = scalar("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import'");
+    testing::writeFile(csv, "Id,Vendor,Amount\n1,Acme,10.5\n2,Bolt,7\n3,Crane,2.25\n4,Dune,0.75\n");
+    app->window().databaseWorker().post([logged](DuckDbManager& manager) { manager.execute(logged); }, &app->window(), {});
+    QTRY_COMPARE(scalar("SELECT count(*) FROM suppliers"), std::string("4"));
+    EXPECT_EQ(scalar(asTable), scalar(asFile));
+}
+
 TEST_F(JourneyTest, AGoogleSheetLoadedByItsLinkThroughAddTableIsImported) {
     testing::LoopbackServer server;
     ::setenv("FERNHOLLOW_GOOGLE_SHEETS_BASE_URL", server.url("").c_str(), 1);

@@ -350,8 +350,10 @@ void CsvImportPreviewModel::syncColumnTypes() {
         dateTimeFormats_.clear();
         decimals_.clear();
         decimalCommas_.clear();
+        renames_.clear();
         return;
     }
+    renames_.reconcile(n, std::string(), [](std::size_t, const std::string&) { return std::string(); });
     if (columnTypes_.size() != n) {
         std::vector<CsvPreviewColumnType> fresh(n, CsvPreviewColumnType::automatic);
         for (std::size_t i = 0; i < std::min(n, columnTypes_.size()); ++i) fresh[i] = columnTypes_[i];
@@ -500,8 +502,11 @@ void CsvImportPreviewModel::applySavedOutputFields(const std::vector<AclField>& 
     columnTypes_.clear();
     decimals_.clear();
     decimalCommas_.clear();
+    renames_.clear();
     for (const auto& field : fields) {
-        columnNames_.push_back(field.name);
+        columnNames_.push_back(field.sourceName.value_or(field.name));
+        renames_.values.push_back(field.sourceName ? field.name : std::string());
+        renames_.chosen.push_back(field.sourceName.has_value());
         columnTypes_.push_back(columnTypeFromAclField(field.type));
         decimals_.values.push_back(std::clamp(field.decimals.value_or(2), 0, kMostCsvDecimals));
         decimals_.chosen.push_back(field.type == "Numeric" && field.decimals.has_value());
@@ -517,11 +522,13 @@ void CsvImportPreviewModel::applySavedOutputFieldsByName(const std::vector<AclFi
     std::map<std::size_t, TextDateFormat> savedDateFormats;
     std::map<std::size_t, TextDateTimeFormat> savedDateTimeFormats;
     std::map<std::string, const AclField*> byName;
-    for (const auto& field : fields) byName[field.name] = &field;
+    // A renamed field is found by the header it was read by.
+    for (const auto& field : fields) byName[field.sourceName.value_or(field.name)] = &field;
     for (std::size_t i = 0; i < columnNames_.size() && i < columnTypes_.size(); ++i) {
         const auto found = byName.find(columnNames_[i]);
         if (found == byName.end()) continue;
         const AclField& field = *found->second;
+        if (field.sourceName) renames_.choose(i, field.name);
         columnTypes_[i] = columnTypeFromAclField(field.type);
         if (field.type == "Numeric") decimalCommas_.choose(i, field.aclFieldType == kCsvDecimalCommaMark);
         if (auto format = TextDateFormat::fromStorageId(csvFormatIdOfMark(field.aclFieldType, kCsvDateFormatMark))) {
@@ -568,13 +575,39 @@ void CsvImportPreviewModel::setDecimalComma(bool on) {
     resyncColumns();
 }
 
+std::string CsvImportPreviewModel::columnName(std::size_t i) const {
+    if (renames_.isChosen(i)) return renames_.values[i];
+    return i < columnNames_.size() ? columnNames_[i] : std::string();
+}
+
+std::optional<std::string> CsvImportPreviewModel::renameColumn(std::size_t i, const std::string& name) {
+    if (i >= columnNames_.size() || !renames_.has(i)) return std::nullopt;
+    const std::string wanted = trimmedHeaderName(name);
+    if (wanted.empty()) {
+        return "A column name cannot be empty: \"" + columnName(i) + "\" keeps its name.";
+    }
+    for (std::size_t j = 0; j < columnNames_.size(); ++j) {
+        if (j != i && config_text::toLower(columnName(j)) == config_text::toLower(wanted)) {
+            return "Another column is already named \"" + columnName(j) + "\": choose a name no other column has.";
+        }
+    }
+    if (wanted == columnNames_[i]) {
+        renames_.unchoose(i);
+        renames_.values[i].clear();
+    } else {
+        renames_.choose(i, wanted);
+    }
+    return std::nullopt;
+}
+
 std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs() const {
     std::vector<CsvColumnImportSpec> specs;
     for (std::size_t i = 0; i < columnNames_.size(); ++i) {
         const CsvPreviewColumnType type = resolvedColumnType(i);
         if (type == CsvPreviewColumnType::ignore) continue;
         CsvColumnImportSpec spec;
-        spec.name = columnNames_[i];
+        spec.name = columnName(i);
+        if (isRenamed(i)) spec.sourceName = columnNames_[i];
         spec.typeKey = keyOf(type);
         if (type == CsvPreviewColumnType::date) spec.dateFormatId = resolvedDateFormat(i).storageId();
         if (type == CsvPreviewColumnType::dateTime) spec.dateTimeFormatId = resolvedDateTimeFormat(i).storageId();
@@ -595,13 +628,15 @@ std::vector<std::vector<std::string>> CsvImportPreviewModel::columnImportSamples
 std::vector<AclField> CsvImportPreviewModel::buildOutputFields() const {
     std::vector<AclField> fields;
     for (std::size_t i = 0; i < columnNames_.size(); ++i) {
-        std::string name = config_text::trim(columnNames_[i]);
+        std::string name = config_text::trim(columnName(i));
         if (name.empty()) name = "Column_" + std::to_string(i + 1);
         const CsvPreviewColumnType type = resolvedColumnType(i);
         fields.push_back(wizardColumnField(name, static_cast<int>(i) + 1, keyOf(type),
                                            type == CsvPreviewColumnType::numeric ? std::optional<int>(resolvedDecimals(i))
                                                                                  : std::nullopt,
                                            kMostCsvDecimals));
+        // The header it is read by, beside the name the user gave it.
+        if (isRenamed(i)) fields.back().sourceName = columnNames_[i];
     }
     return fields;
 }

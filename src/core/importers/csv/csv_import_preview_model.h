@@ -124,6 +124,15 @@ public:
     void onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format);
     void onDecimalsChanged(std::size_t i, int decimals);
 
+    // ---- names: a column may be renamed; the file is still read by its header
+    // The name the table gives column i: the user's, else the header.
+    std::string columnName(std::size_t i) const;
+    bool isRenamed(std::size_t i) const { return renames_.isChosen(i); }
+    // Renames column i to `name` (trimmed; its own header takes the rename back). Refused, with
+    // the reason, for an empty name or one another column has (names compare without case, as the
+    // table's do); nothing changes then.
+    std::optional<std::string> renameColumn(std::size_t i, const std::string& name);
+
     // ---- numbers
     // Column i's numbers write their decimals after a comma ("1.234,56"): the user's choice, else
     // proposed when its cells show one, and where they read either way as the file's other cells
@@ -187,6 +196,7 @@ private:
     ColumnChoices<TextDateTimeFormat> dateTimeFormats_;
     ColumnChoices<int> decimals_;
     ColumnChoices<bool> decimalCommas_;
+    ColumnChoices<std::string> renames_;
 };
 
 }  // namespace fernhollow
