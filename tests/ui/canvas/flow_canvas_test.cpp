@@ -379,8 +379,9 @@ TEST_F(FlowCanvasTest, AStrobedTaskIsPannedToInAnEasedScrollNotAJump) {
         SCOPED_TRACE(*c.task);
         for (QScrollBar* bar : bars) bar->setValue(c.startAtEnd ? bar->maximum() : bar->minimum());
         std::vector<int> seen[2];
+        QMetaObject::Connection watching[2];
         for (int i = 0; i < 2; ++i)
-            QObject::connect(bars[i], &QScrollBar::valueChanged, view, [&seen, i](int value) { seen[i].push_back(value); });
+            watching[i] = QObject::connect(bars[i], &QScrollBar::valueChanged, [&seen, i](int value) { seen[i].push_back(value); });
         const int start[] = {bars[0]->value(), bars[1]->value()};
         ASSERT_TRUE(strobe.strobe(*c.task));
         // No jump: the bars start from where they were.
@@ -388,7 +389,7 @@ TEST_F(FlowCanvasTest, AStrobedTaskIsPannedToInAnEasedScrollNotAJump) {
         EXPECT_EQ(bars[1]->value(), start[1]);
         EXPECT_TRUE(view->isPanning());
         QTRY_VERIFY_WITH_TIMEOUT(!view->isPanning(), 5000);
-        for (QScrollBar* bar : bars) QObject::disconnect(bar, &QScrollBar::valueChanged, view, nullptr);
+        for (const auto& connection : watching) QObject::disconnect(connection);
         for (int i = 0; i < 2; ++i) {
             ASSERT_FALSE(seen[i].empty());
             EXPECT_TRUE(std::is_sorted(seen[i].begin(), seen[i].end(), [&c](int a, int b) { return c.startAtEnd ? a > b : a < b; }))
@@ -398,6 +399,7 @@ TEST_F(FlowCanvasTest, AStrobedTaskIsPannedToInAnEasedScrollNotAJump) {
         const Point p = task(*c.task).position;
         const QPoint centre = view->mapFromScene(QPointF(p.x + 78, p.y + 60));
         const QPoint middle = viewport()->rect().center();
+        EXPECT_TRUE(viewport()->rect().contains(centre)) << "the task is on view";
         const bool atEnd[] = {bars[0]->value() == bars[0]->minimum() || bars[0]->value() == bars[0]->maximum(),
                               bars[1]->value() == bars[1]->minimum() || bars[1]->value() == bars[1]->maximum()};
         EXPECT_TRUE(atEnd[0] || std::abs(centre.x() - middle.x()) <= 40) << centre.x() << " vs " << middle.x();
@@ -407,9 +409,9 @@ TEST_F(FlowCanvasTest, AStrobedTaskIsPannedToInAnEasedScrollNotAJump) {
             EXPECT_EQ(bars[0]->value(), bars[0]->minimum());
             EXPECT_EQ(bars[1]->value(), bars[1]->minimum());
         }
+        shot(QStringLiteral("panned_to_") + QString::fromStdString(task(*c.task).name));
         strobe.stop();
     }
-    shot(QStringLiteral("panned_back_to_the_first_task"));
 }
 
 TEST_F(FlowCanvasTest, TwelveTasksShowEveryTileState) {

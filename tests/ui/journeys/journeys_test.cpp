@@ -242,6 +242,12 @@ protected:
         menu->close();
         return true;
     }
+    // The names of the fields, in order.
+    static std::vector<std::string> names(const FieldList& fields) {
+        std::vector<std::string> out;
+        for (const auto& field : fields) out.push_back(field.name);
+        return out;
+    }
     // The sidebar's table opened with a double click: the data view's grid once it shows `rows`
     // rows, else null.
     QTableView* viewTable(const std::string& name, int rows) {
@@ -769,6 +775,25 @@ TEST_F(JourneyTest, ATableOnViewFollowsItsSavedSchema) {
     shot("schema_03_viewer_followed");
 }
 
+// A table dropped and connected before its layout is read (the read answers through the event
+// loop): the fields, once read, reach the Sort below it as well.
+TEST_F(JourneyTest, ATableConnectedBeforeItsFieldsArriveHandsThemDown) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Ledger review")));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Sort Data", QPoint(520, 220)));
+    FlowModel& flow = app->flow();
+    ASSERT_EQ(flow.tasks().size(), 1u);
+    const std::string sort = flow.tasks().front().id;
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(200, 220)));
+    const std::string table = flow.tasks().back().id;
+    ASSERT_TRUE(flow.task(table)->outputFieldList.empty()) << "the layout was read before the connection";
+    ASSERT_TRUE(flow.connectTasks(table, sort));
+    const std::vector<std::string> ledger{"id", "account", "amount"};
+    QTRY_COMPARE(names(flow.task(sort)->getPrimaryInputFields()), ledger);
+    EXPECT_EQ(names(flow.task(sort)->outputFieldList), ledger);
+    EXPECT_EQ(flow.task(table)->status, TaskStatus::completed);
+    shot("late_fields_reached_the_sort");
+}
+
 // A script run from the sidebar rewrites the rows of the table on view in place (same rows, same
 // columns): the view shows the new values, twice over. Manual SQL with the log on view: the log
 // shows the statement it logged, twice over.
@@ -896,11 +921,6 @@ TEST_F(JourneyTest, AReopenedEditorIsFollowedByTheFlowsFieldRefresh) {
     ASSERT_TRUE(createFlow(QStringLiteral("Ledger review")));
     FlowModel& flow = app->flow();
     const std::vector<std::string> ledger{"id", "account", "amount"};
-    const auto names = [](const FieldList& fields) {
-        std::vector<std::string> out;
-        for (const auto& field : fields) out.push_back(field.name);
-        return out;
-    };
     struct Case {
         const char* kind;
         bool refreshedAtOnce;
