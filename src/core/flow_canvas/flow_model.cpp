@@ -314,6 +314,22 @@ void FlowModel::editTaskFields(const std::string& id, const std::function<void(A
     markChanged();
 }
 
+// Recomputes the fields of the whole flow, then the variables the tasks pass down.
+void FlowModel::refreshFieldState() {
+    try {
+        FlowFieldSteps::ensureConsistentFieldState(state_.tasks, state_.connections,
+                                                   mode_ == AppMode::ACL_Analytics);
+    } catch (const std::exception& error) {
+        notify(NoticeLevel::error, std::string("Error ensuring field state consistency: ") + error.what(), 5000);
+    }
+    refreshVariables();
+}
+
+void FlowModel::ensureConsistentFieldState() {
+    refreshFieldState();
+    publishChangedFaces();
+}
+
 void FlowModel::setTaskStatus(const std::string& id, TaskStatus status) {
     AnalyticsTask* target = mutableTask(id);
     if (!target || target->status == status) return;
@@ -413,13 +429,7 @@ std::size_t FlowModel::deleteTasks(const std::vector<std::string>& ids) {
             logTrace(logText("Bridge after delete failed (", task(source)->name, " -> ", task(target)->name, "): ", error.what()));
         }
     }
-    try {
-        FlowFieldSteps::ensureConsistentFieldState(state_.tasks, state_.connections,
-                                                   mode_ == AppMode::ACL_Analytics);
-    } catch (const std::exception& error) {
-        notify(NoticeLevel::error, std::string("Error ensuring field state consistency: ") + error.what(), 5000);
-    }
-    refreshVariables();
+    refreshFieldState();
     for (const auto& id : affected) {
         if (AnalyticsTask* below = mutableTask(id)) below->status = TaskStatus::notProcessed;
     }

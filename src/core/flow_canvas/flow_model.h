@@ -150,6 +150,9 @@ public:
     // Changes a task's fields through `edit` and carries them down the connectors, as a save of
     // the task's settings does (fields read late from the task's table).
     void editTaskFields(const std::string& id, const std::function<void(AnalyticsTask&)>& edit);
+    // Every task's fields recomputed along the connectors, as after an editor the page reopened;
+    // the views follow, no undo step is recorded. A failure says so in red.
+    void ensureConsistentFieldState();
     // A run reports a task's status: the tile repaints, but no undo step is recorded and the flow
     // does not count as edited.
     void setTaskStatus(const std::string& id, TaskStatus status);
@@ -199,6 +202,7 @@ private:
     void removeTasksUnrecorded(const std::vector<std::string>& ids);
     void preserveAppendInputOrder(AnalyticsTask& task);
     void refreshVariables();
+    void refreshFieldState();
     void updateOutputTableNames();
     void notify(NoticeLevel level, std::string text, int durationMs);
     void markChanged() { stepDirty_ = true; }

@@ -72,7 +72,7 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     adhoc->setVisualizationCreator([charts](const std::string& table) { charts->openCreator(table); });
     AiExplorerView::install(window, *sidebar_);
     FlowModelRunHost* host = runHost_.get();
-    CommandLogInlineView::install(window, {[host] { host->reloadAfterAdhocSql(); }, [host] { host->reloadAfterRun(); }, {}});
+    logView_ = CommandLogInlineView::install(window, {[host] { host->reloadAfterAdhocSql(); }, [host] { host->reloadAfterRun(); }, {}});
     window.setWindowTitle(QStringLiteral("Fernhollow"));
     window.setMinimumSize(900, 600);
 
@@ -112,13 +112,18 @@ ApplicationAssembly::~ApplicationAssembly() = default;
 void ApplicationAssembly::linkRunsToSidebar() {
     SidebarController* sidebar = sidebar_;
     runHost_->setReloadAfterRun([sidebar] { sidebar->reload(); });
-    // Ad-hoc SQL may change what a Set Variable value is typed as; the flow's lists follow.
+    // Ad-hoc SQL may change what a Set Variable value is typed as: the flow's lists follow. The log
+    // on view shows the statements it logged.
     MainWindow* shown = window_.get();
     FlowModel* flow = &flow_;
-    const auto align = [shown, flow] { alignFlowVariablesWithProject(*shown, *flow); };
-    runHost_->setAfterAdhocSql(align);
-    QObject::connect(sidebar_, &SidebarController::scriptRunFinished, sidebar_, [align](bool) { align(); });
-    QObject::connect(adhoc_, &ViewTablesAdhocRunner::runFinished, sidebar_, [align](bool) { align(); });
+    CommandLogInlineView* log = logView_;
+    const auto afterAdhoc = [shown, flow, log] {
+        alignFlowVariablesWithProject(*shown, *flow);
+        if (shown->pageState().workspaceView() == UiViewMode::ViewLog) log->reload();
+    };
+    runHost_->setAfterAdhocSql(afterAdhoc);
+    QObject::connect(sidebar_, &SidebarController::scriptRunFinished, sidebar_, [afterAdhoc](bool) { afterAdhoc(); });
+    QObject::connect(adhoc_, &ViewTablesAdhocRunner::runFinished, sidebar_, [afterAdhoc](bool) { afterAdhoc(); });
     QObject::connect(&page_->files(), &FlowFileController::flowSaved, sidebar_, [sidebar](bool saved) {
         if (saved) sidebar->reload();
     });
@@ -139,9 +144,12 @@ void ApplicationAssembly::linkRunsToSidebar() {
     // on view: in the data view, a View Data dialog or the live data pane.
     QObject::connect(sidebar_, &SidebarController::reloaded, sidebar_,
                      [window] { window->databaseWorker().announceTableChanges(); });
-    // A script run from the sidebar may have rewritten the table on view.
+    // A script run may have rewritten the rows of the table on view, in place: nothing else tells.
     QObject::connect(sidebar_, &SidebarController::scriptRunFinished, dataView_, [window, dataView](bool) {
-        if (window->pageState().viewMode() == UiViewMode::ViewData) dataView->reloadViewer();
+        const auto& state = window->pageState();
+        if (state.mode() == AppMode::Fernhollow && state.projectDbPath() &&
+            state.workspaceView() == UiViewMode::ViewData)
+            dataView->reloadViewer();
     });
     // The page's unsaved-changes question saves an edited script on view when the user says Save.
     page_->files().setScriptSaver([editor](std::function<void(bool)> done) { editor->save(std::move(done)); });
@@ -194,6 +202,7 @@ std::vector<std::string> ApplicationAssembly::unassignedHooks() {
     check(static_cast<bool>(sidebar.runFlow), "SidebarPageHooks.runFlow");
     check(static_cast<bool>(sidebar.clearOpenFlow), "SidebarPageHooks.clearOpenFlow");
     check(static_cast<bool>(sidebar.beforeSwitch), "SidebarPageHooks.beforeSwitch");
+    check(static_cast<bool>(sidebar.askUnsavedChanges), "SidebarPageHooks.askUnsavedChanges");
     check(static_cast<bool>(sidebar.scriptRenamed), "SidebarPageHooks.scriptRenamed");
     check(runHost_->reloadsAfterRun(), "FlowRunHost.reloadAfterRun");
     check(page_->operations().hasTaskOpener(), "FlowPage.taskOpener");

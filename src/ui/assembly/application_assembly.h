@@ -15,6 +15,7 @@ class DuckDbManager;
 namespace fernhollow::ui {
 
 class AiAssistant;
+class CommandLogInlineView;
 class FlowModelRunHost;
 class FlowPage;
 class FlowRunController;
@@ -82,6 +83,7 @@ private:
     SidebarController* sidebar_ = nullptr;
     AiAssistant* assistant_ = nullptr;
     TableDataView* dataView_ = nullptr;
+    CommandLogInlineView* logView_ = nullptr;
     VisualizationWorkspaceView* charts_ = nullptr;
     FlowPage* page_ = nullptr;
     LiveDataViewHost* live_ = nullptr;

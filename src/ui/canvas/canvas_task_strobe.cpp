@@ -73,7 +73,7 @@ bool CanvasTaskStrobe::strobe(const std::string& taskId) {
     if (!tile) return false;
     stop();
     strobed_ = taskId;
-    view_->centerOn(tile->mapToScene(TaskTilePainter::cardArea().center()));
+    view_->panTo(tile->mapToScene(TaskTilePainter::cardArea().center()));
     ring_ = new StrobeRingItem;
     view_->canvasScene()->addItem(ring_);
     follow(0.0);

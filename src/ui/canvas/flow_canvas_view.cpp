@@ -1,10 +1,14 @@
 #include "ui/canvas/flow_canvas_view.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -117,6 +121,7 @@ FlowCanvasView::FlowCanvasView(FlowModel& model, QWidget* parent) : QGraphicsVie
 
 FlowCanvasView::~FlowCanvasView() {
     if (layoutAnimation_) layoutAnimation_->stop();
+    if (pan_) pan_->stop();
     model_.hooks().notice = nullptr;
 }
 
@@ -332,6 +337,27 @@ void FlowCanvasView::confirmAndDeleteAll(std::function<void()> deleted) {
 }
 
 // --- auto layout --------------------------------------------------------------------------------
+
+void FlowCanvasView::panTo(QPointF scenePoint) {
+    if (pan_) pan_->stop();
+    QScrollBar* bars[] = {horizontalScrollBar(), verticalScrollBar()};
+    // Scrolling by how far the point lies from the viewport's middle centres it, within the range.
+    const QPoint offset = mapFromScene(scenePoint) - viewport()->rect().center();
+    const int from[] = {bars[0]->value(), bars[1]->value()};
+    const int to[] = {std::clamp(from[0] + offset.x(), bars[0]->minimum(), bars[0]->maximum()),
+                      std::clamp(from[1] + offset.y(), bars[1]->minimum(), bars[1]->maximum())};
+    auto* group = new QParallelAnimationGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        auto* glide = new QPropertyAnimation(bars[i], "value", group);
+        glide->setDuration(kPanMs);
+        glide->setEasingCurve(QEasingCurve::OutCubic);
+        glide->setStartValue(from[i]);
+        glide->setEndValue(to[i]);
+        group->addAnimation(glide);
+    }
+    pan_ = group;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 void FlowCanvasView::autoLayout() {
     if (model_.tasks().empty()) {

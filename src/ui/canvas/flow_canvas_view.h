@@ -37,6 +37,11 @@ public:
     void setVisualizationLoader(VisualizationLoader loader) { loadVisualization_ = std::move(loader); }
 
     ConnectionPickerOverlay* pickerOverlay() const { return picker_; }
+    // Scrolls until the scene point is centred, as far as the scroll range allows, easing out over
+    // 350 ms; a later pan takes over from where this one is.
+    static constexpr int kPanMs = 350;
+    void panTo(QPointF scenePoint);
+    bool isPanning() const { return !pan_.isNull(); }
     // Rearranges every task, gliding there in 800 ms; one undo step when it lands.
     void autoLayout();
     bool isLayoutAnimating() const { return layoutAnimation_ != nullptr; }
@@ -79,6 +84,7 @@ private:
     QLabel* hint_;
     QVariantAnimation pulse_;
     QVariantAnimation* layoutAnimation_ = nullptr;
+    QPointer<QAbstractAnimation> pan_;
     std::optional<QPointF> payloadPoint_;
     bool projectOpen_ = false;
     VisualizationLoader loadVisualization_;

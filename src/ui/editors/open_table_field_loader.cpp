@@ -37,7 +37,9 @@ void OpenTableFieldLoader::load(const std::string& taskId) {
     // Runs after what was queued before it, a closing or switch of the project too.
     window_.databaseWorker().postRead<FieldList>(
         [table](DuckDbManager& manager) {
-            return open_table_fields::fieldsFromDescribeRows(manager.query(open_table_fields::describeSql(table)));
+            // A table DESCRIBE cannot read is tried once more through the catalogue.
+            return open_table_fields::loadTableFields([&manager](const std::string& sql) { return manager.query(sql); },
+                                                      table);
         },
         this, [this, taskId, table](FieldList fields) { apply(taskId, table, std::move(fields)); },
         [this, table](const DatabaseError& error) { warn(table, error.message); });

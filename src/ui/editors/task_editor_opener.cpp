@@ -1,8 +1,12 @@
 #include "ui/editors/task_editor_opener.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QDialog>
 #include <QTimer>
 
+#include "core/models/task_type.h"
 #include "core/shell/main_page_state.h"
 #include "core/tour/ftx_controller.h"
 #include "ui/canvas/flow_canvas_scene.h"
@@ -22,7 +26,30 @@ TaskEditorOpener::TaskEditorOpener(FlowModel& model, MainPageState& state, Datab
       context_(context),
       page_(model, {[this] { return state_.isRunning(); },
                     // After the editor that asked has closed.
-                    [this](const std::string& id) { QTimer::singleShot(0, this, [this, id] { open(id); }); }}) {}
+                    [this](const std::string& id) { QTimer::singleShot(0, this, [this, id] { reopen(id); }); }}) {}
+
+namespace {
+// The kinds whose reopened editor is not waited for before the flow's fields are refreshed.
+constexpr std::array<TaskType, 8> kRefreshedWithoutWaiting{
+    TaskType::sample,  TaskType::sequence, TaskType::flattenFile,   TaskType::crosstab,
+    TaskType::unpivot, TaskType::unique,   TaskType::textToColumns, TaskType::findAndReplace};
+
+bool refreshedWithoutWaiting(const std::string& type) {
+    return std::any_of(kRefreshedWithoutWaiting.begin(), kRefreshedWithoutWaiting.end(),
+                       [&type](TaskType kind) { return TaskTypeInfo::displayName(kind) == type; });
+}
+}  // namespace
+
+// The editor again (after Update Field Flow), then the fields of the whole flow brought up to date.
+void TaskEditorOpener::reopen(const std::string& taskId) {
+    QDialog* dialog = open(taskId);
+    const AnalyticsTask* task = model_.task(taskId);
+    if (dialog && task && !refreshedWithoutWaiting(task->type)) {
+        connect(dialog, &QDialog::finished, this, [this] { model_.ensureConsistentFieldState(); });
+        return;
+    }
+    model_.ensureConsistentFieldState();
+}
 
 QDialog* TaskEditorOpener::open(const std::string& taskId) {
     page_.sync();

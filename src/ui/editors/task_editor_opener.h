@@ -34,6 +34,9 @@ public:
 
     // The editor of the task, opened (not blocking); null when the task has none or is gone.
     QDialog* open(const std::string& taskId);
+    // The editor opened again from within itself; the flow's fields are refreshed after it (or at
+    // once, for the kinds whose editor is not waited for).
+    void reopen(const std::string& taskId);
     FlowEditorPage& page() { return page_; }
 
     // The opener of the window's flow: canvas tile clicks open the task's editor. The window owns it.

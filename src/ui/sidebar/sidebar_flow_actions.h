@@ -25,6 +25,8 @@ struct SidebarPageHooks {
     std::function<void(const SidebarItem&)> runFlow{};
     std::function<void()> clearOpenFlow{};
     std::function<void(const std::string& activity, std::function<void()> proceed)> beforeSwitch{};
+    // The unsaved-changes question alone, for what may open while a flow runs (a visualization).
+    std::function<void(std::function<void()> proceed)> askUnsavedChanges{};
     // A script was renamed and its references moved: the open flow follows (`storedCopyFollowed`
     // when the open flow's stored row was rewritten too).
     std::function<void(const std::string& oldName, const std::string& newName, bool storedCopyFollowed)> scriptRenamed{};

@@ -21,11 +21,13 @@ void linkSidebarToFlowPage(SidebarController& sidebar, FlowPage& page, FlowRunCo
         });
     };
     hooks.clearOpenFlow = [files] { files->applyLoadedFlow(LoadedFlow{}); };
-    hooks.beforeSwitch = [files](const std::string& activity, std::function<void()> proceed) {
-        if (files->blockIfBusy(activity)) return;
-        files->checkUnsavedChangesBeforeSwitch([proceed](GuardAnswer answer) {
+    hooks.askUnsavedChanges = [files](std::function<void()> proceed) {
+        files->checkUnsavedChangesBeforeSwitch([proceed = std::move(proceed)](GuardAnswer answer) {
             if (answer != GuardAnswer::cancel) proceed();
         });
+    };
+    hooks.beforeSwitch = [ask = hooks.askUnsavedChanges, files](const std::string& activity, std::function<void()> proceed) {
+        if (!files->blockIfBusy(activity)) ask(std::move(proceed));
     };
     hooks.scriptRenamed = [files](const std::string& oldName, const std::string& newName, bool storedCopyFollowed) {
         files->followScriptRename(oldName, newName, storedCopyFollowed);

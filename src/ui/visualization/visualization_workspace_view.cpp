@@ -68,9 +68,9 @@ FlowFileController::VisualizationGuard VisualizationWorkspaceView::guard() {
             }};
 }
 
-void VisualizationWorkspaceView::afterGuard(const std::string& activity, std::function<void()> proceed) {
+void VisualizationWorkspaceView::afterUnsavedQuestion(std::function<void()> proceed) {
     if (sidebar_) {
-        if (const auto& guard = sidebar_->flowActions().hooks().beforeSwitch) return guard(activity, std::move(proceed));
+        if (const auto& ask = sidebar_->flowActions().hooks().askUnsavedChanges) return ask(std::move(proceed));
     }
     proceed();
 }
@@ -82,7 +82,7 @@ void VisualizationWorkspaceView::openCreator(const std::optional<std::string>& t
         MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project first."), MessageBar::Kind::warning);
         return;
     }
-    afterGuard("opening the visualization editor", [this, table] { showEditor(std::nullopt, table); });
+    afterUnsavedQuestion([this, table] { showEditor(std::nullopt, table); });
 }
 
 void VisualizationWorkspaceView::openStored(const std::string& visualizationId) {
@@ -91,7 +91,7 @@ void VisualizationWorkspaceView::openStored(const std::string& visualizationId) 
         MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project first."), MessageBar::Kind::warning);
         return;
     }
-    afterGuard("opening a visualization", [this, path = *path, visualizationId] {
+    afterUnsavedQuestion([this, path = *path, visualizationId] {
         window_.databaseWorker().postRead<std::optional<VisualizationRecord>>(
             [path, visualizationId](DuckDbManager& db) { return viz_queries::loadRecord(db, path, visualizationId); }, this,
             [this](std::optional<VisualizationRecord> record) {
@@ -144,7 +144,7 @@ void VisualizationWorkspaceView::showEditor(const std::optional<VisualizationRec
     };
     // Closing with changes not saved asks first, as leaving any other editor does.
     hooks.onClose = [this] {
-        afterGuard("closing the visualization", [this] {
+        afterUnsavedQuestion([this] {
             auto& page = window_.pageState();
             page.setViewMode(UiViewMode::Blank);
             page.setSaved(true);

@@ -50,8 +50,9 @@ signals:
 
 private:
     VisualizationWorkspaceView(MainWindow& window, SidebarController& sidebar);
-    // Runs `proceed` once the page agrees to leave what the workspace shows.
-    void afterGuard(const std::string& activity, std::function<void()> proceed);
+    // Runs `proceed` once the page agrees to leave what the workspace shows: the unsaved-changes question,
+    // with no busy guard, since a chart opens and closes while a flow runs.
+    void afterUnsavedQuestion(std::function<void()> proceed);
     void showEditor(const std::optional<VisualizationRecord>& record, const std::optional<std::string>& table);
     void followState();
 

@@ -14,6 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -34,7 +37,13 @@
 #include "support/fake_crontab.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "ui/acl/data/acl_data_grid.h"
+#include "ui/acl/data/acl_direct_data_viewer.h"
+#include "ui/acl/data/small_data_table.h"
+#include "ui/acl/data/task_data_viewer.h"
 #include "ui/acl/run/acl_code_dialog.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/page/task_context_menu.h"
@@ -63,11 +72,12 @@ const char* const kAclAppProject =
     "^FORMAT   Sales Sales \"\" \"Sales.FIL\" 0 ASCII\n^BATCH  Mine\nOPEN Sales\n";
 
 // The ACL program as far as the page sees it: the tables the batch makes (here Task002, three
-// records, with its layout in the project file), then one status line per finished task.
+// records, with its layout and data file entry in the project file), then one status line per
+// finished task.
 const char* const kProgramFinishingEveryTask = R"(#!/bin/sh
 folder=$(dirname "$1")
 printf '%-20s%-20s%-20s' 10 20 30 > "$folder/Task002.FIL"
-printf '\n^LAYOUT  Task002  20  D\nAmount  ASCII  1  20  \n' >> "$1"
+printf '\n^LAYOUT  Task002  20  D\nAmount  ASCII  1  20  \n^FORMAT   Task002 Task002 "" "Task002.FIL" 0 ASCII\n' >> "$1"
 grep -o "echo Status .*  Complete" "$1" | sed 's/^echo //; s/$/ \r/' >> "$folder/QXJ_Status.log"
 exit 0
 )";
@@ -357,6 +367,114 @@ TEST_F(AclModeApplication, ASidebarTableOpensInTheTableViewerFromItsDataFile) {
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     QTRY_VERIFY(state().viewMode() != UiViewMode::ViewData);
     EXPECT_FALSE(state().viewedTableName().has_value());
+}
+
+// Run again: four other records in Task002.
+const char* const kProgramWritingFourRecords = R"(#!/bin/sh
+folder=$(dirname "$1")
+printf '%-20s%-20s%-20s%-20s' 7 14 21 28 > "$folder/Task002.FIL"
+grep -o "echo Status .*  Complete" "$1" | sed 's/^echo //; s/$/ \r/' >> "$folder/QXJ_Status.log"
+exit 0
+)";
+
+// View Data on a task that ran: the page is in the data view while the popup shows the task's
+// records, and back on the flow once it closes; run again with other records, the same.
+TEST_F(AclModeApplication, ViewDataOnARunTaskShowsItsRecordsOverTheDataViewThenTheFlowAgain) {
+    useProgram(kProgramFinishingEveryTask);
+    openProjectFromStartScreen();
+    placeSalesExtract();
+    const fs::path dataFile = dir / "Task002.FIL";
+    struct Round {
+        const char* program;
+        QStringList records;
+    };
+    for (const Round& round : {Round{kProgramFinishingEveryTask, {"10", "20", "30"}},
+                               Round{kProgramWritingFourRecords, {"7", "14", "21", "28"}}}) {
+        SCOPED_TRACE(round.records.join(',').toStdString());
+        useProgram(round.program);
+        ASSERT_NE(runPill(), nullptr);
+        QTest::mouseClick(runPill(), Qt::LeftButton);
+        const auto written = static_cast<std::uintmax_t>(round.records.size() * 20);
+        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(dataFile) && fs::file_size(dataFile) == written, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isMonitoring() && !state().isFlowRunning() &&
+                                     statusOf(extractId) == TaskStatus::completed,
+                                 10000);
+
+        QSignalSpy opened(&app->page().operations(), &FlowPageController::dialogOpened);
+        app->page().operations().showTaskContextMenu(extractId, app->window().mapToGlobal(QPoint(400, 300)));
+        ASSERT_EQ(opened.count(), 1);
+        auto* menu = qobject_cast<TaskContextMenu*>(opened.at(0).at(0).value<QWidget*>());
+        ASSERT_TRUE(menu && menu->actionFor("view_data"));
+        menu->actionFor("view_data")->trigger();
+        menu->close();
+        QPointer<TaskDataViewer> popup;
+        QTRY_VERIFY((popup = app->window().findChild<TaskDataViewer*>(QStringLiteral("taskDataViewer"))) &&
+                    popup->isVisible());
+        EXPECT_EQ(state().viewMode(), UiViewMode::ViewData);
+        EXPECT_EQ(popup->findChild<QLabel*>(QStringLiteral("taskDataTitle"))->text(),
+                  QStringLiteral("Task Data: ") + QString::fromStdString(app->flow().task(extractId)->name));
+        auto* viewer = qobject_cast<AclDirectDataViewer*>(popup->body());
+        ASSERT_NE(viewer, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->dataView() || !viewer->failureText().isEmpty(), 10000);
+        auto* table = popup->findChild<SmallDataTable*>();
+        ASSERT_NE(table, nullptr) << viewer->failureText().toStdString();
+        const QAbstractItemModel* grid = table->grid()->model();
+        QStringList shown;
+        for (int r = 0; r < grid->rowCount(); ++r) shown << grid->index(r, grid->columnCount() - 1).data().toString().trimmed();
+        EXPECT_EQ(shown, round.records);
+        testing::saveScreenshot(popup, kAclAppSuite, QStringLiteral("view_data_%1_records").arg(round.records.size()));
+        // A click outside the card closes it.
+        QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(popup.isNull());
+        EXPECT_EQ(state().viewMode(), UiViewMode::ViewFlow);
+    }
+}
+
+// A table dragged from the ACL sidebar takes its fields from the project's layout and counts as
+// done; the task connected below it takes them too. The layout changed, a second drop reads it.
+TEST_F(AclModeApplication, ATableDroppedFromTheSidebarTakesItsLayoutsFields) {
+    useProgram(kProgramFinishingEveryTask);
+    openProjectFromStartScreen();
+    state().setViewMode(UiViewMode::ViewFlow);
+    SidebarTileList* tables = app->sidebar().view()->list(SidebarItemKind::table);
+    const auto rowOf = [tables](const std::string& name) {
+        const auto& items = tables->tileModel()->items();
+        for (size_t row = 0; row < items.size(); ++row)
+            if (items[row].name == name) return static_cast<int>(row);
+        return -1;
+    };
+    QTRY_VERIFY(rowOf("Sales") >= 0);
+    const auto names = [](const FieldList& fields) {
+        std::vector<std::string> out;
+        for (const auto& field : fields) out.push_back(field.name);
+        return out;
+    };
+    FlowModel& flow = app->flow();
+    const std::vector<std::vector<std::string>> layouts{{"Amount"}, {"Amount", "Vendor"}};
+    for (size_t round = 0; round < layouts.size(); ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            writeFile(projectPath, "@ACL1800\n^LAYOUT  Sales  40  D\nAmount  ASCII  1  20  \nVendor  ASCII  21  20  \n"
+                                   "^FORMAT   Sales Sales \"\" \"Sales.FIL\" 0 ASCII\n");
+        }
+        std::unique_ptr<QMimeData> mime(tables->tileModel()->mimeData({tables->tileModel()->index(rowOf("Sales"))}));
+        ASSERT_TRUE(mime);
+        QWidget* canvas = app->workspace().canvas()->viewport();
+        const QPoint at(200, 120 + 260 * static_cast<int>(round));
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+        const std::string table = flow.tasks().back().id;
+        const std::string extract = flow.addTask(*TaskPalette::find("Extract Data"), Point{520, 120 + 260.0 * round});
+        ASSERT_TRUE(flow.connectTasks(table, extract));
+        QTRY_COMPARE(names(flow.task(table)->outputFieldList), layouts[round]);
+        EXPECT_EQ(flow.task(table)->status, TaskStatus::completed);
+        QTRY_COMPARE(names(flow.task(extract)->getPrimaryInputFields()), layouts[round]);
+    }
+    shot(QStringLiteral("sidebar_tables_dropped_with_fields"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScrollBar>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,11 +10,15 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/flow_canvas/connector_curve.h"
 #include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/task_palette.h"
 #include "support/ui_screenshots.h"
 #include "support/gtest_qtry.h"
+#include "ui/canvas/canvas_task_strobe.h"
 #include "ui/canvas/connection_picker.h"
 #include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
@@ -359,6 +364,54 @@ TEST_F(FlowCanvasTest, AutoLayoutGlidesToTheGridAsOneStep) {
     EXPECT_EQ(steps.size(), before + 1);
     model.revertStep(steps.back());
     EXPECT_EQ(task(a).position, (Point{500, 400}));
+}
+
+TEST_F(FlowCanvasTest, AStrobedTaskIsPannedToInAnEasedScrollNotAJump) {
+    const std::string nearTask = add("Open Table", {18, 34}), farTask = add("Sort Data", {3200, 2400});
+    CanvasTaskStrobe strobe(view);
+    QScrollBar* bars[] = {view->horizontalScrollBar(), view->verticalScrollBar()};
+    QTRY_VERIFY(bars[0]->maximum() > bars[0]->minimum() && bars[1]->maximum() > bars[1]->minimum());
+    struct Case {
+        const std::string* task;
+        bool startAtEnd;
+    };
+    for (const Case& c : {Case{&farTask, false}, Case{&nearTask, true}}) {
+        SCOPED_TRACE(*c.task);
+        for (QScrollBar* bar : bars) bar->setValue(c.startAtEnd ? bar->maximum() : bar->minimum());
+        std::vector<int> seen[2];
+        QMetaObject::Connection watching[2];
+        for (int i = 0; i < 2; ++i)
+            watching[i] = QObject::connect(bars[i], &QScrollBar::valueChanged, [&seen, i](int value) { seen[i].push_back(value); });
+        const int start[] = {bars[0]->value(), bars[1]->value()};
+        ASSERT_TRUE(strobe.strobe(*c.task));
+        // No jump: the bars start from where they were.
+        EXPECT_EQ(bars[0]->value(), start[0]);
+        EXPECT_EQ(bars[1]->value(), start[1]);
+        EXPECT_TRUE(view->isPanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPanning(), 5000);
+        for (const auto& connection : watching) QObject::disconnect(connection);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_FALSE(seen[i].empty());
+            EXPECT_TRUE(std::is_sorted(seen[i].begin(), seen[i].end(), [&c](int a, int b) { return c.startAtEnd ? a > b : a < b; }))
+                << "the scroll goes one way";
+        }
+        // The tile's centre is in the middle of the viewport, unless the scroll range ends first.
+        const Point p = task(*c.task).position;
+        const QPoint centre = view->mapFromScene(QPointF(p.x + 78, p.y + 60));
+        const QPoint middle = viewport()->rect().center();
+        EXPECT_TRUE(viewport()->rect().contains(centre)) << "the task is on view";
+        const bool atEnd[] = {bars[0]->value() == bars[0]->minimum() || bars[0]->value() == bars[0]->maximum(),
+                              bars[1]->value() == bars[1]->minimum() || bars[1]->value() == bars[1]->maximum()};
+        EXPECT_TRUE(atEnd[0] || std::abs(centre.x() - middle.x()) <= 40) << centre.x() << " vs " << middle.x();
+        EXPECT_TRUE(atEnd[1] || std::abs(centre.y() - middle.y()) <= 40) << centre.y() << " vs " << middle.y();
+        if (c.startAtEnd) {
+            // A task in the top left corner: the scroll stops at its start.
+            EXPECT_EQ(bars[0]->value(), bars[0]->minimum());
+            EXPECT_EQ(bars[1]->value(), bars[1]->minimum());
+        }
+        shot(QStringLiteral("panned_to_") + QString::fromStdString(task(*c.task).name));
+        strobe.stop();
+    }
 }
 
 TEST_F(FlowCanvasTest, TwelveTasksShowEveryTileState) {

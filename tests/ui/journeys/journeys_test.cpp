@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QPointer>
 #include <QProcess>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "core/duckdb/command_log_journal.h"
@@ -58,6 +60,9 @@
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
 #include "ui/page/task_context_menu.h"
+#include "ui/runs/command_log_inline_view.h"
+#include "ui/runs/command_log_panel.h"
+#include "ui/runs/command_log_table_model.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/assembly/application_assembly.h"
 #include "ui/worker/database_worker.h"
@@ -78,6 +83,7 @@
 #include "ui/sidebar/sidebar_tile_list.h"
 #include "ui/sidebar/table_properties_dialog.h"
 #include "ui/viewer/table_data_view.h"
+#include "ui/visualization/visualization_workspace_view.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -235,6 +241,24 @@ protected:
         entry->trigger();
         menu->close();
         return true;
+    }
+    // The names of the fields, in order.
+    static std::vector<std::string> names(const FieldList& fields) {
+        std::vector<std::string> out;
+        for (const auto& field : fields) out.push_back(field.name);
+        return out;
+    }
+    // The sidebar's table opened with a double click: the data view's grid once it shows `rows`
+    // rows, else null.
+    QTableView* viewTable(const std::string& name, int rows) {
+        auto* tables = list(SidebarItemKind::table);
+        QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(row(SidebarItemKind::table, name)).center());
+        QTableView* grid = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"));
+            return grid && grid->isVisible() && grid->model()->rowCount() == rows;
+        });
+        return shown ? grid : nullptr;
     }
     // The card of a placed task, in canvas viewport coordinates.
     QPoint tileCentre(const std::string& taskId) {
@@ -768,10 +792,8 @@ TEST_F(JourneyTest, WhileAScriptRunsTheWorkspaceStaysAndTheBusyFlagHolds) {
 
 TEST_F(JourneyTest, ATableOnViewFollowsItsSavedSchema) {
     auto* tables = list(SidebarItemKind::table);
-    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(row(SidebarItemKind::table, "Ledger")).center());
-    QTableView* grid = nullptr;
-    QTRY_VERIFY((grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"))) != nullptr &&
-                grid->isVisible() && grid->model()->rowCount() == 6);
+    QTableView* grid = viewTable("Ledger", 6);
+    ASSERT_NE(grid, nullptr);
     const auto headers = [&grid] {
         QStringList names;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -814,6 +836,200 @@ TEST_F(JourneyTest, ATableOnViewFollowsItsSavedSchema) {
     QTRY_VERIFY(headers().contains(QStringLiteral("acct")));
     dialog->close();
     shot("schema_03_viewer_followed");
+}
+
+// A table dropped and connected before its layout is read (the read answers through the event
+// loop): the fields, once read, reach the Sort below it as well.
+TEST_F(JourneyTest, ATableConnectedBeforeItsFieldsArriveHandsThemDown) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Ledger review")));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Sort Data", QPoint(520, 220)));
+    FlowModel& flow = app->flow();
+    ASSERT_EQ(flow.tasks().size(), 1u);
+    const std::string sort = flow.tasks().front().id;
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(200, 220)));
+    const std::string table = flow.tasks().back().id;
+    ASSERT_TRUE(flow.task(table)->outputFieldList.empty()) << "the layout was read before the connection";
+    ASSERT_TRUE(flow.connectTasks(table, sort));
+    const std::vector<std::string> ledger{"id", "account", "amount"};
+    QTRY_COMPARE(names(flow.task(sort)->getPrimaryInputFields()), ledger);
+    EXPECT_EQ(names(flow.task(sort)->outputFieldList), ledger);
+    EXPECT_EQ(flow.task(table)->status, TaskStatus::completed);
+    shot("late_fields_reached_the_sort");
+}
+
+// A script run from the sidebar rewrites the rows of the table on view in place (same rows, same
+// columns): the view shows the new values, twice over. Manual SQL with the log on view: the log
+// shows the statement it logged, twice over.
+TEST_F(JourneyTest, AScriptRunReloadsTheTableOnViewAndManualSqlTheLogOnView) {
+    QTableView* grid = viewTable("Ledger", 6);
+    ASSERT_NE(grid, nullptr);
+    // Every row the grid shows, as "id|account|amount" by id, and the same read from the table.
+    const auto shown = [&grid] {
+        QAbstractItemModel* model = grid->model();
+        std::map<std::string, int> column;
+        for (int c = 0; c < model->columnCount(); ++c)
+            column[model->headerData(c, Qt::Horizontal).toString().section('\n', 0, 0).toStdString()] = c;
+        std::map<long long, std::string> rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const auto cell = [&](const char* name) { return model->index(r, column.at(name)).data().toString(); };
+            rows[cell("id").toLongLong()] = cell("account").toStdString() + "|" +
+                                            QString::number(cell("amount").remove(',').toDouble(), 'f', 2).toStdString();
+        }
+        std::string text;
+        for (const auto& [id, values] : rows) text += (text.empty() ? "" : ";") + std::to_string(id) + "|" + values;
+        return text;
+    };
+    const auto stored = [this] {
+        return scalar("SELECT string_agg(printf('%d|%s|%.2f', id, account, amount), ';' ORDER BY id) FROM Ledger");
+    };
+    QTRY_COMPARE(shown(), stored());
+    const auto runScript = [&](const std::string& body) {
+        ASSERT_EQ(scalar("UPDATE qxj_meta.sql_scripts SET body = '" + body + "' WHERE script_id = '100' RETURNING script_id"),
+                  "100");
+        QSignalSpy finished(&app->sidebar(), &SidebarController::scriptRunFinished);
+        ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::script, "Big amounts", QStringLiteral("menuRun")));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+        EXPECT_TRUE(finished.at(0).at(0).toBool());
+    };
+    runScript("UPDATE Ledger SET amount = amount * 2;");
+    EXPECT_EQ(scalar("SELECT CAST(sum(amount) AS INTEGER) FROM Ledger"), "315");
+    QTRY_COMPARE(shown(), stored());
+    EXPECT_EQ(app->window().pageState().viewMode(), UiViewMode::ViewData);
+    shot("rerun_01_table_after_first_script");
+    runScript("UPDATE Ledger SET account = ''X-'' || account WHERE id % 2 = 0; UPDATE Ledger SET amount = amount + 1;");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Ledger WHERE account LIKE 'X-%'"), "3");
+    QTRY_COMPARE(shown(), stored());
+    EXPECT_EQ(grid->model()->rowCount(), 6);
+    shot("rerun_02_table_after_second_script");
+
+    // The command log on view, then manual SQL from the Fernhollow Tasks menu, twice.
+    auto* logs = list(SidebarItemKind::log);
+    QTest::mouseDClick(logs->viewport(), Qt::LeftButton, {}, logs->tileRect(0).center());
+    CommandLogInlineView* log = nullptr;
+    QTRY_VERIFY((log = app->window().findChild<CommandLogInlineView*>()) != nullptr && log->isVisible() &&
+                !log->isLoading());
+    const auto logged = [&log] {
+        QStringList commands;
+        for (int r = 0; r < log->panel()->model()->rowCount(); ++r) commands << log->panel()->commandText(r).trimmed();
+        commands.sort();
+        return commands.join('\n').toStdString();
+    };
+    const auto storedLog = [this] {
+        return scalar("SELECT string_agg(trim(command_text), chr(10) ORDER BY trim(command_text)) "
+                      "FROM qxj_meta.command_log WHERE status != 'pending'");
+    };
+    for (const char* sql : {"CREATE TABLE Manual1 AS SELECT 1 AS x", "CREATE TABLE Manual2 AS SELECT 2 AS x"}) {
+        SCOPED_TRACE(sql);
+        app->window().actions().action(ShellCommand::manualSqlCode)->trigger();
+        auto* editor = waitFor<QPlainTextEdit>(QStringLiteral("manualSqlEditor"));
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QString::fromLatin1(sql));
+        QTest::mouseClick(editor->window()->findChild<QPushButton*>(QStringLiteral("manualSqlExecute")), Qt::LeftButton);
+        QWidget* results = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((results = topLevel(QStringLiteral("manualSqlResultsDialog"))) != nullptr, 20000);
+        results->close();
+        QTRY_VERIFY(QString::fromStdString(logged()).contains(QString::fromLatin1(sql)));
+        QTRY_COMPARE(logged(), storedLog());
+        EXPECT_EQ(app->window().pageState().workspaceView(), UiViewMode::ViewLog);
+    }
+    shot("rerun_03_log_after_manual_sql");
+}
+
+// A chart opens while a flow runs: no busy refusal, though unsaved work on the canvas is still
+// asked about first, and the run goes on.
+TEST_F(JourneyTest, AVisualizationOpensDuringARunAfterTheUnsavedQuestion) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Ledger review")));
+    ASSERT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(300, 200)));
+    MainPageState& state = app->window().pageState();
+    QTRY_VERIFY(!state.isSaved());
+    state.setFlowRunning(true);
+    auto* charts = app->window().findChild<VisualizationWorkspaceView*>();
+    ASSERT_NE(charts, nullptr);
+    QSignalSpy opened(charts, &VisualizationWorkspaceView::editorOpened);
+    const auto askedToLeave = [this]() -> QDialog* {
+        QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations")),
+                          Qt::LeftButton);
+        QDialog* question = nullptr;
+        (void)QTest::qWaitFor([&] {
+            question = qobject_cast<QDialog*>(topLevel(QStringLiteral("unsavedChangesDialog")));
+            if (!question) question = app->window().findChild<QDialog*>(QStringLiteral("unsavedChangesDialog"));
+            return question && question->isVisible();
+        });
+        return question && question->isVisible() ? question : nullptr;
+    };
+    QDialog* question = askedToLeave();
+    ASSERT_NE(question, nullptr) << "refused as busy instead of asking";
+    testing::saveScreenshot(question, kSuite, QStringLiteral("chart_during_run_01_question"));
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(!question->isVisible());
+    EXPECT_EQ(state.viewMode(), UiViewMode::ViewFlow);
+    EXPECT_EQ(opened.count(), 0);
+
+    question = askedToLeave();
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("discardButton")), Qt::LeftButton);
+    QTRY_VERIFY(opened.count() == 1);
+    EXPECT_EQ(state.viewMode(), UiViewMode::ViewVisualization);
+    EXPECT_TRUE(state.isFlowRunning());
+    const auto* bar = MessageBar::current(&app->window());
+    EXPECT_FALSE(bar && bar->isVisible() && bar->text().contains(QStringLiteral("still running"))) << bar->text().toStdString();
+    shot("chart_during_run_02_editor_open");
+    state.setFlowRunning(false);
+}
+
+// The editor reopened after Update Field Flow is followed by a refresh of the whole flow's fields:
+// at once for a Unique task, whose editor is not waited for; after the editor closes for Extract
+// Data. The Sort beside it, left without its fields, shows the refresh.
+TEST_F(JourneyTest, AReopenedEditorIsFollowedByTheFlowsFieldRefresh) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Ledger review")));
+    FlowModel& flow = app->flow();
+    const std::vector<std::string> ledger{"id", "account", "amount"};
+    struct Case {
+        const char* kind;
+        bool refreshedAtOnce;
+    };
+    for (const Case& c : {Case{"Unique", true}, Case{"Extract Data", false}}) {
+        SCOPED_TRACE(c.kind);
+        flow.deleteAll();
+        const std::string open = flow.addTableTask("Ledger", Point{40, 40});
+        QTRY_COMPARE(names(flow.task(open)->outputFieldList), ledger);
+        const std::string target = flow.addTask(*TaskPalette::find(c.kind), Point{320, 40});
+        const std::string sort = flow.addTask(*TaskPalette::find("Sort Data"), Point{320, 300});
+        ASSERT_TRUE(flow.connectTasks(open, target) && flow.connectTasks(open, sort));
+        ASSERT_EQ(names(flow.task(sort)->outputFieldList), ledger);
+        // The target's input lacks a field (its Update Field Flow offers it); the Sort lost its output.
+        flow.editTask(target, [](AnalyticsTask& task) {
+            task.setPrimaryInputFields({task.getPrimaryInputFields().front()});
+            task.fieldPropagationStatus = kStatusNeedsAttention;
+        });
+        flow.editTask(sort, [](AnalyticsTask& task) { task.outputFieldList.clear(); });
+
+        QPointer<QWidget> editor = openEditor(target);
+        ASSERT_TRUE(editor);
+        auto* update = editor->findChild<QPushButton*>(QStringLiteral("updateFieldFlowButton"));
+        ASSERT_TRUE(update && update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        QPushButton* ok = waitFor<QPushButton>(QStringLiteral("okButton"));
+        ASSERT_TRUE(ok && ok->window()->objectName() == QStringLiteral("fieldFlowUpdateDialog"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_COMPARE(names(flow.task(target)->getPrimaryInputFields()), ledger);
+        // The editor closes and opens again on the updated task.
+        QPushButton* cancel = nullptr;
+        QTRY_VERIFY((cancel = waitFor<QPushButton>(QStringLiteral("cancelButton"))) != nullptr &&
+                    cancel->window() != editor.data() && cancel->window()->findChild<QPushButton*>(QStringLiteral("saveButton")));
+        QWidget* reopened = cancel->window();
+        if (c.refreshedAtOnce) {
+            QTRY_COMPARE(names(flow.task(sort)->outputFieldList), ledger);
+            EXPECT_TRUE(reopened->isVisible());
+        } else {
+            QTest::qWait(100);
+            EXPECT_TRUE(flow.task(sort)->outputFieldList.empty()) << "refreshed before the editor closed";
+        }
+        testing::saveScreenshot(reopened, kSuite, QStringLiteral("reopened_editor_") + QString::fromLatin1(c.kind).remove(' '));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!reopened->isVisible());
+        QTRY_COMPARE(names(flow.task(sort)->outputFieldList), ledger);
+    }
 }
 
 // Every text a widget shows: its labels and the cells of its item views.

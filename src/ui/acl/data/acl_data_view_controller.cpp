@@ -92,8 +92,13 @@ TaskDataViewer* AclDataViewController::showTaskData(const AnalyticsTask& task) {
     }
     const auto& table = target.table;
     caches_.forget(*table);
-    return TaskDataViewer::show(&window_, QString::fromStdString(task.name), QString::fromStdString(*table),
-                                [this, name = *table](QWidget* parent) { return buildDirectDataViewer(name, parent); });
+    // The page is in the data view while the popup shows the task's table, and back on the flow after.
+    window_.pageState().setViewMode(UiViewMode::ViewData);
+    TaskDataViewer* popup =
+        TaskDataViewer::show(&window_, QString::fromStdString(task.name), QString::fromStdString(*table),
+                             [this, name = *table](QWidget* parent) { return buildDirectDataViewer(name, parent); });
+    connect(popup, &QDialog::finished, this, [this] { window_.pageState().setViewMode(UiViewMode::ViewFlow); });
+    return popup;
 }
 
 }  // namespace fernhollow::ui
