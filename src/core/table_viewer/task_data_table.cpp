@@ -9,6 +9,7 @@
 #include "core/models/analytics_task_model.h"
 #include "core/run_control/record_counts.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
 
 namespace fernhollow {
@@ -144,6 +145,17 @@ std::optional<std::string> TaskDataViewerHandler::resolveOutputTableName(AppMode
     }
     if (task.type == "Open Table") return firstOf({&task.inputData, &task.outputTableName});
     return firstOf({&task.outputTableName, &task.name});
+}
+
+const AnalyticsTask* TaskDataViewerHandler::producingTask(const std::vector<AnalyticsTask>& tasks,
+                                                          const std::string& table,
+                                                          const std::optional<std::string>& flowId) {
+    for (const auto& task : tasks) {
+        if (task.type == "Open Table") continue;
+        const auto written = resolveOutputTableName(AppMode::Fernhollow, task, flowId);
+        if (written && config_text::equalsIgnoreCase(*written, table)) return &task;
+    }
+    return nullptr;
 }
 
 std::string TaskDataViewerHandler::noTableMessage(const AnalyticsTask& task) {

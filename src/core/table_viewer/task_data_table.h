@@ -22,6 +22,12 @@ public:
     static std::optional<std::string> resolveOutputTableName(AppMode mode, const AnalyticsTask& task,
                                                              const std::optional<std::string>& flowId);
 
+    // The task of the flow whose run writes `table` in the application's own mode, for the number
+    // formats and variables of a table opened on its own. An Open Table only names a project table,
+    // so it makes none. Null when no task of the flow writes it.
+    static const AnalyticsTask* producingTask(const std::vector<AnalyticsTask>& tasks, const std::string& table,
+                                              const std::optional<std::string>& flowId);
+
     // What the user is told in the application's own mode when a task has no table to show.
     static std::string noTableMessage(const AnalyticsTask& task);
     static constexpr const char* kNoProjectMessage = "No Fernhollow project loaded";

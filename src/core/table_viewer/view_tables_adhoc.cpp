@@ -284,7 +284,10 @@ AdhocEditorFlow ViewTablesAdhoc::editorFlow(const AdhocRunRequest& base) {
     model.setPrimaryInputFields(base.fields);
     model.inputFields = FieldListsByTask{{kind.sourceId, base.fields}};
     if (kind.type == TaskType::extractData) model.filter = base.activeWhere.value_or("");
-    if (kind.type == TaskType::sortData && !base.fields.empty()) model.inputData = base.fields.front().name + " ASC";
+    if (kind.type == TaskType::sortData) {
+        model.setOutputFields(base.fields);  // its editor offers the fields a Sort hands on
+        if (!base.fields.empty()) model.inputData = base.fields.front().name + " ASC";
+    }
     if (kind.type == TaskType::cleanseFields) model.outputTableName = name;
     return {{source, model}, {TaskConnection(kind.sourceId, kind.modelId, openStyle.color)}};
 }

@@ -374,10 +374,24 @@ void AlteryxImportCommand::dismissReview() {
     panel_ = nullptr;
 }
 
-void AlteryxImportCommand::followState() {
-    if (reviewRows_.empty()) return;
+// The review belongs to the imported flow on the canvas: the workspace gone to another view,
+// another flow open or the other mode leave it stale.
+bool AlteryxImportCommand::reviewIsStale() const {
+    if (reviewRows_.empty()) return false;
     const MainPageState& state = window_.pageState();
-    if (state.currentFlowId() != reviewFlowId_ || state.mode() != AppMode::Fernhollow) dismissReview();
+    if (state.viewMode() != UiViewMode::ViewFlow || state.mode() != AppMode::Fernhollow) return true;
+    return reviewFlowId_ && state.currentFlowId() != reviewFlowId_;
+}
+
+void AlteryxImportCommand::followState() {
+    if (!reviewIsStale()) return;
+    // Once the change is over: a state that passes through another view and comes back keeps it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (reviewIsStale()) dismissReview();
+        },
+        Qt::QueuedConnection);
 }
 
 void AlteryxImportCommand::placePanel() {

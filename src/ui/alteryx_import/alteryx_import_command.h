@@ -71,6 +71,7 @@ private:
                    int tablesCreated, const std::optional<std::string>& tableError);
     void showReview(std::vector<AlteryxImportMappingRow> rows);
     void placePanel();
+    bool reviewIsStale() const;
     void followState();
     void fail(const std::string& message, int durationMs = 8000);
 

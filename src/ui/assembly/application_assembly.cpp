@@ -65,6 +65,7 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
     ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
     dataView_ = TableDataView::install(window);
+    dataView_->setProducingTasks(flow_);
     adhoc_ = ViewTablesAdhocRunner::install(window, *dataView_, *sidebar_);
     ViewTablesAdhocRunner* adhoc = adhoc_;
     charts_ = VisualizationWorkspaceView::install(window, *sidebar_);

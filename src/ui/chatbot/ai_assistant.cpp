@@ -91,7 +91,11 @@ AiAssistant::AiAssistant(MainWindow& window, ShellController& shell, SidebarCont
         createScript(sql);
     };
     services.openHelp = [this] { showHelp(); };
-    services.close = [this] { panel_->hide(); };
+    // Closed, the panel lets go of the highlighted SQL it was handed.
+    services.close = [this] {
+        panel_->setSelection(std::nullopt);
+        panel_->hide();
+    };
     panel_ = new ChatbotWindow(window_.databaseWorker(), std::move(services), window_.mainPage());
     window_.mainPage()->splitter()->addWidget(panel_);
     window_.mainPage()->splitter()->setCollapsible(window_.mainPage()->splitter()->indexOf(panel_), false);

@@ -1,5 +1,5 @@
-// The Sort Data editor: the input fields, and the sort entries in their order, each ascending
-// or descending.
+// The Sort Data editor: the fields the task hands on, and the sort entries in their order, each
+// ascending or descending.
 #include <QVBoxLayout>
 
 #include "ui/editors/editor_frame.h"
@@ -20,7 +20,7 @@ public:
         : opening_(opening), frame_(frame), taskName_(opening.taskRef().name) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        panel_ = new SortFieldsPanel(opening.primaryInputFields(), q(opening.taskRef().inputData), this);
+        panel_ = new SortFieldsPanel(opening.taskRef().getOutputFields(), q(opening.taskRef().inputData), this);
         layout->addWidget(panel_);
         layout->addStretch(1);
     }

@@ -15,7 +15,8 @@ QWidget* buildFieldSection(const QString& title, const std::vector<AclField>& fi
     box->setObjectName("fieldSection");
     QColor border = accent;
     border.setAlphaF(0.3);
-    box->setStyleSheet(QString("QFrame#fieldSection { background: %1; border: 1px solid %2; border-radius: 8px; }")
+    // By class, not by name: a caller may name the box.
+    box->setStyleSheet(QString(".QFrame { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(box);
     auto* header = new QHBoxLayout;

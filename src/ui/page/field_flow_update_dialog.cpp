@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/outside_click_closer.h"
+#include "ui/formula/task_settings_panels.h"
 #include "ui/page/page_dialog_parts.h"
 #include "ui/shell/theme.h"
 
@@ -19,17 +20,6 @@ using namespace page_parts;
 
 QString escaped(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped();
-}
-
-// "<b>name</b> (type)" or "<b>name</b> (type, n decimals)".
-QStringList fieldLines(const FieldList& fields) {
-    QStringList lines;
-    for (const auto& field : fields) {
-        QString line = QStringLiteral("<b>%1</b> (%2").arg(escaped(field.name), escaped(field.type));
-        if (field.decimals) line += QStringLiteral(", %1 decimals").arg(*field.decimals);
-        lines << line + QStringLiteral(")");
-    }
-    return lines;
 }
 
 QStringList bulletLines(const FieldList& fields) {
@@ -117,8 +107,10 @@ FieldFlowUpdateDialog::FieldFlowUpdateDialog(const FieldFlowReview& review, std:
     body->addWidget(textLabel(QStringLiteral("Review the field changes below:"), TextStyle::bodyLarge, true));
     const auto add = [&](const QString& glyph, const QString& name, ColorRole role, const FieldList& fields) {
         if (fields.empty()) return;
-        QWidget* block = fieldCategory(glyph, QStringLiteral("%1 (%2)").arg(name).arg(fields.size()), roleColor(role),
-                                       fieldLines(fields));
+        const QColor accent = roleColor(role);
+        QColor tint = accent;
+        tint.setAlphaF(0.08);
+        QWidget* block = buildFieldSection(QStringLiteral("%1 (%2)").arg(name).arg(fields.size()), fields, tint, accent, glyph);
         block->setObjectName(QString(name).remove(' ') + QStringLiteral("Section"));
         body->addWidget(block);
     };

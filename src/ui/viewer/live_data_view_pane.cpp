@@ -157,7 +157,10 @@ void LiveDataViewPane::present(const AnalyticsTask* task, AppMode mode, const st
             options.showTableTitle = false;
             options.showRowCountInViewerHeader = false;
             options.isInline = true;
-            if (task && !content.aclProjectPath) options.fields = task->getOutputFields();
+            if (task && !content.aclProjectPath) {
+                options.fields = task->getOutputFields();
+                options.variables = task->scalarVariables;
+            }
             options.onRowCountTextChanged = [this](const QString& text) { count_->setText(text); };
             viewer_ = new UnifiedTableViewer(worker_, std::move(options), viewerBox_);
             viewerBox_->layout()->addWidget(viewer_);

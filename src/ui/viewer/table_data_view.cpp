@@ -5,7 +5,9 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/table_metadata_registry.h"
+#include "core/flow_canvas/flow_model.h"
 #include "core/shell/main_page_state.h"
+#include "core/table_viewer/task_data_table.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
@@ -106,6 +108,13 @@ void TableDataView::follow() {
     options.dbPath = *state.projectDbPath();
     options.isInline = true;
     options.initialWhere = keptWhere(*table);
+    if (flow_) {
+        if (const AnalyticsTask* producer =
+                TaskDataViewerHandler::producingTask(flow_->tasks(), *table, state.currentFlowId())) {
+            options.fields = producer->getOutputFields();
+            options.variables = producer->scalarVariables;
+        }
+    }
     options.onClose = [this] {
         auto& page = window_.pageState();
         page.setViewedTableName(std::nullopt);

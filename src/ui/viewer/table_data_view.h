@@ -8,6 +8,10 @@
 
 class QVBoxLayout;
 
+namespace fernhollow {
+class FlowModel;
+}  // namespace fernhollow
+
 namespace fernhollow::ui {
 
 class MainWindow;
@@ -33,6 +37,9 @@ public:
     void setTaskToolbar(QWidget* toolbar);
     // Shows the viewed table afresh (after ad-hoc SQL changed it).
     void reloadViewer();
+    // The open flow, whose task that writes a table gives that table's number formats and the
+    // variables the filter's picker offers when it is opened here.
+    void setProducingTasks(const FlowModel& flow) { flow_ = &flow; }
 
 private:
     void follow();
@@ -40,6 +47,7 @@ private:
     void offerBenfordResults(const std::string& table);
 
     MainWindow& window_;
+    const FlowModel* flow_ = nullptr;
     int listenerId_ = 0;
     QVBoxLayout* layout_;
     UnifiedTableViewer* viewer_ = nullptr;

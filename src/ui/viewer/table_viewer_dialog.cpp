@@ -12,7 +12,8 @@
 
 namespace fernhollow::ui {
 
-TableViewerDialog::TableViewerDialog(MainWindow& window, const std::string& tableName, std::vector<AclField> fields)
+TableViewerDialog::TableViewerDialog(MainWindow& window, const std::string& tableName, std::vector<AclField> fields,
+                                     std::vector<TaskScalarVariable> variables)
     : QDialog(&window, Qt::FramelessWindowHint | Qt::Dialog), window_(window) {
     setObjectName(QStringLiteral("tableViewerDialog"));
     setModal(true);
@@ -23,6 +24,7 @@ TableViewerDialog::TableViewerDialog(MainWindow& window, const std::string& tabl
     options.table = tableName;
     options.dbPath = window.pageState().projectDbPath().value_or("");
     options.fields = std::move(fields);
+    options.variables = std::move(variables);
     options.onClose = [this] { close(); };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -59,12 +61,13 @@ void TableViewerDialog::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-TableViewerDialog* openTableViewer(MainWindow& window, const std::string& tableName, std::vector<AclField> fields) {
+TableViewerDialog* openTableViewer(MainWindow& window, const std::string& tableName, std::vector<AclField> fields,
+                                   std::vector<TaskScalarVariable> variables) {
     if (!window.pageState().projectDbPath()) {
         MessageBar::show(&window, QString::fromUtf8(TaskDataViewerHandler::kNoProjectMessage), MessageBar::Kind::warning);
         return nullptr;
     }
-    auto* dialog = new TableViewerDialog(window, tableName, std::move(fields));
+    auto* dialog = new TableViewerDialog(window, tableName, std::move(fields), std::move(variables));
     dialog->open();
     return dialog;
 }
@@ -81,7 +84,7 @@ TableViewerDialog* openTaskDataViewer(MainWindow& window, const AnalyticsTask& t
                          MessageBar::Kind::warning);
         return nullptr;
     }
-    return openTableViewer(window, *table, task.getOutputFields());
+    return openTableViewer(window, *table, task.getOutputFields(), task.scalarVariables);
 }
 
 }  // namespace fernhollow::ui

@@ -7,6 +7,7 @@
 
 #include "core/models/analytics_task.h"
 #include "core/records/acl_field.h"
+#include "core/records/task_scalar_variable.h"
 
 namespace fernhollow::ui {
 
@@ -18,7 +19,8 @@ class UnifiedTableViewer;
 class TableViewerDialog : public QDialog {
     Q_OBJECT
 public:
-    TableViewerDialog(MainWindow& window, const std::string& tableName, std::vector<AclField> fields);
+    TableViewerDialog(MainWindow& window, const std::string& tableName, std::vector<AclField> fields,
+                      std::vector<TaskScalarVariable> variables = {});
 
     UnifiedTableViewer* viewer() const { return viewer_; }
     // The dialog's box for a window of this size.
@@ -36,7 +38,7 @@ private:
 // Opens the viewer dialog on a table of the open project (open(), not exec(): the window stays
 // live). Returns nullptr, with the message shown, when no project is open.
 TableViewerDialog* openTableViewer(MainWindow& window, const std::string& tableName,
-                                   std::vector<AclField> fields = {});
+                                   std::vector<AclField> fields = {}, std::vector<TaskScalarVariable> variables = {});
 
 // Opens the table that holds a task's output, or tells the user why there is none. For the canvas
 // and the page's task menus ("View Data").

@@ -103,6 +103,16 @@ QString TableViewerModel::headerDetail(int column) const {
     return lines.join(QLatin1Char('\n'));
 }
 
+TableViewerModel::HeaderLook TableViewerModel::headerLook(int column) const {
+    const auto& names = state_.data().columnNames;
+    if (column < 0 || column >= static_cast<int>(names.size())) return HeaderLook::plain;
+    const std::string& name = names[static_cast<size_t>(column)];
+    const auto& sort = state_.quickSort();
+    if (sort && sort->column == name) return HeaderLook::quickSort;
+    if (filterHeaderSignsForColumn(state_.cellFilters(), name)) return HeaderLook::filtered;
+    return HeaderLook::plain;
+}
+
 int64_t TableViewerModel::recordNumber(int row) const {
     return (state_.data().isWindowed ? state_.windowStart() : 0) + row + 1;
 }

@@ -34,6 +34,9 @@ public:
     std::optional<std::string> cellText(int row, int column) const;
     QString headerTitle(int column) const;
     QString headerDetail(int column) const;
+    // How a column header is drawn: the quick-sort column and the columns with cell filters stand out.
+    enum class HeaderLook { plain, quickSort, filtered };
+    HeaderLook headerLook(int column) const;
     int64_t recordNumber(int row) const;
 
 private:

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include "core/table_viewer/table_viewer_loader.h"
 #include "core/table_viewer/table_viewer_navigator.h"
 #include "core/utils/config_text.h"
+#include "ui/canvas/task_tile_painter.h"
 #include "ui/formula/field_variable_context.h"
 #include "ui/formula/formula_rich_field.h"
 #include "ui/worker/background_task.h"
@@ -40,6 +42,7 @@
 #include "ui/sidebar/workspace_view_close_button.h"
 #include "ui/viewer/cell_filter_popups.h"
 #include "ui/viewer/table_viewer_model.h"
+#include "ui/viewer/viewer_column_header.h"
 
 namespace fernhollow::ui {
 
@@ -87,6 +90,18 @@ QLabel* glyphLabel(const QString& glyph, ColorRole role, int size, QWidget* pare
     auto* label = new QLabel(parent);
     label->setPixmap(IconFont::pixmap(glyph, Theme::instance().color(role), size));
     return label;
+}
+
+// The Benford Analysis task's own icon, as the ribbon draws it, in the title's colour.
+QPixmap benfordTitlePixmap(qreal ratio) {
+    QPixmap pixmap(QSize(24, 24) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    TaskTilePainter::paintTypeIcon(painter, QRectF(0, 0, 24, 24), QStringLiteral("Benford Analysis"), QString(),
+                                   Theme::instance().color(ColorRole::primary));
+    return pixmap;
 }
 
 int textWidth(const QFont& font, const QString& text) {
@@ -173,7 +188,9 @@ void UnifiedTableViewer::buildHeader(QWidget* box) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     if (options_.showTableTitle) {
-        row->addWidget(glyphLabel(QStringLiteral("table_chart"), ColorRole::primary, 24, header_));
+        titleIcon_ = glyphLabel(QStringLiteral("table_chart"), ColorRole::primary, 24, header_);
+        titleIcon_->setObjectName(QStringLiteral("viewerTitleIcon"));
+        row->addWidget(titleIcon_);
         title_ = new QLabel(QStringLiteral("Table: ") + qs(options_.table), header_);
         title_->setObjectName(QStringLiteral("viewerTitle"));
         title_->setFont(Theme::font(TextStyle::titleLarge));
@@ -258,6 +275,7 @@ QWidget* UnifiedTableViewer::buildGrid() {
     grid_ = new QTableView(page);
     grid_->setObjectName(QStringLiteral("viewerGrid"));
     grid_->setModel(model_);
+    grid_->setHorizontalHeader(new ViewerColumnHeader(grid_));
     grid_->setAlternatingRowColors(true);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -628,6 +646,7 @@ FieldVariableContext UnifiedTableViewer::filterContext() const {
     }
     const std::string path = config_text::trim(options_.dbPath);
     if (!path.empty()) context.projectPath = path;
+    context.variables = options_.variables;
     context.database = &worker_;
     return context;
 }
@@ -635,6 +654,10 @@ FieldVariableContext UnifiedTableViewer::filterContext() const {
 void UnifiedTableViewer::setBenfordResultsAction(std::function<void()> show) {
     benfordAction_ = std::move(show);
     benfordButton_->setVisible(static_cast<bool>(benfordAction_));
+    if (titleIcon_) {
+        if (benfordAction_) titleIcon_->setPixmap(benfordTitlePixmap(titleIcon_->devicePixelRatioF()));
+        else titleIcon_->setPixmap(IconFont::pixmap(QStringLiteral("table_chart"), Theme::instance().color(ColorRole::primary), 24));
+    }
     refresh();
 }
 

@@ -41,6 +41,7 @@ struct TableViewerOptions {
     bool isInline = false;
     std::optional<std::string> headerRowCountTextOverride;
     std::vector<AclField> fields;        // the producing task's fields (number formats)
+    std::vector<TaskScalarVariable> variables;  // the producing task's variables (the filter's F2 picker)
     std::optional<std::string> initialWhere;
     std::function<void()> onClose;
     std::function<void(const QString&)> onRowCountTextChanged;
@@ -69,7 +70,8 @@ public:
     void copyFilterToClipboard();
     void applyQuickSort(const std::string& column, bool ascending);
     void clearQuickSort();
-    // A table of Benford results: the header offers "View Benford Analysis Results", which runs `show`.
+    // A table of Benford results: the title carries the Benford Analysis icon and the header offers
+    // "View Benford Analysis Results", which runs `show`.
     void setBenfordResultsAction(std::function<void()> show);
     void navigateUp();
     void navigateDown();
@@ -125,6 +127,7 @@ private:
     bool suppressFilterText_ = false;
 
     QFrame* header_ = nullptr;
+    QLabel* titleIcon_ = nullptr;
     QLabel* title_ = nullptr;
     QFrame* sortChip_ = nullptr;
     QLabel* sortChipText_ = nullptr;

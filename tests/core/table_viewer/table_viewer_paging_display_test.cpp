@@ -104,6 +104,34 @@ TEST(TaskDataViewerHandlerTest, OwnModeNamesTheTableOfEachKind) {
               "DETECTED");
 }
 
+// A table opened on its own takes the formats of the task whose run writes it; the Open Table
+// that reads the same table makes nothing.
+TEST(TaskDataViewerHandlerTest, TheProducingTaskOfATableIsTheOneThatWritesIt) {
+    const std::vector<AnalyticsTask> tasks = {task("Open Table", "Task001", "", "", "Sales"),
+                                              task("Sort Data", "Task002", "Sorted"),
+                                              task("Extract Data", "Task003"),
+                                              task("Count", "Task004"),
+                                              task("Comments", "Task005")};
+    const std::optional<std::string> flow("F7");
+    const auto extractTable = TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, tasks[2], flow);
+    ASSERT_TRUE(extractTable);
+    ASSERT_NE(*extractTable, "Task003");
+    struct Case {
+        std::string table;
+        const AnalyticsTask* producer;
+    };
+    const Case cases[] = {
+        {"Sorted", &tasks[1]},
+        {"SORTED", &tasks[1]},  // DuckDB names ignore case
+        {*extractTable, &tasks[2]},
+        {"Task003", nullptr},  // a generated name carries the flow
+        {"Task004", &tasks[3]},
+        {"Sales", nullptr},
+        {"Task005", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TaskDataViewerHandler::producingTask(tasks, c.table, flow), c.producer) << c.table;
+}
+
 // View Data in ACL mode: the table by kind, or the message the user gets instead.
 TEST(TaskDataViewerHandlerTest, AclViewDataChoosesTheTableByKindOrSaysWhyNot) {
     const auto detector = [](const AnalyticsTask& t) -> std::optional<std::string> {

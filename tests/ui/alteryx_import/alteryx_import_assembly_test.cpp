@@ -26,6 +26,7 @@
 #include "support/test_support.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
+#include "ui/alteryx_import/alteryx_import_review_panel.h"
 #include "ui/assembly/application_assembly.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/shell/main_page_view.h"
@@ -212,6 +213,54 @@ TEST_F(AlteryxImportAssemblyTest, AChangedFlowIsSavedUnderItsOwnNameOrLeftOrTheI
     EXPECT_EQ(storedFlows(), (Flows{{"Draft", {"flow", "Sort Data"}},
                                     {"Scratch", {"flow"}},
                                     {"Vendor list", {"flow", "Open Table"}}}));
+}
+
+// The review that follows an import with tools to look at belongs to the flow view: the workspace
+// switched to a table's data view closes it, while a switch that comes straight back keeps it.
+TEST_F(AlteryxImportAssemblyTest, TheReviewClosesWhenTheWorkspaceLeavesTheFlowView) {
+    std::ofstream(dir / "Vendor list.yxmd", std::ios::binary)
+        << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
+           R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings><Properties>)"
+           R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
+           R"(</Properties></Node><Node ToolID="2"><GuiSettings Plugin="AlteryxSpatialPluginsGui.Buffer.Buffer">)"
+           R"(<Position x="200" y="100"/></GuiSettings><Properties><Configuration/></Properties></Node></Nodes>)"
+           R"(<Connections><Connection><Origin ToolID="1" Connection="Output"/><Destination ToolID="2" )"
+           R"(Connection="Input"/></Connection></Connections></AlteryxDocument>)";
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    pickWorkflow();
+    AlteryxImportNameDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))) !=
+                                 nullptr,
+                             15000);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    QTRY_VERIFY(command->panel() && command->panel()->isVisible());
+    auto& state = app->window().pageState();
+    ASSERT_EQ(state.viewMode(), UiViewMode::ViewFlow);
+
+    // Away and straight back in one turn: the review stays.
+    state.setViewMode(UiViewMode::ViewData);
+    state.setViewMode(UiViewMode::ViewFlow);
+    QTest::qWait(50);
+    ASSERT_TRUE(command->panel() && command->panel()->isVisible());
+
+    // The imported table opened from the sidebar: the workspace shows its data and the review goes.
+    QTRY_VERIFY_WITH_TIMEOUT(listed(SidebarItemKind::table, "Task001_Vendor_list"), 10000);
+    SidebarTileList* tables = app->sidebar().view()->list(SidebarItemKind::table);
+    int row = -1;
+    const auto& items = tables->tileModel()->items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].name == "Task001_Vendor_list") row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(row).center());
+    QTRY_COMPARE(state.viewMode(), UiViewMode::ViewData);
+    QTRY_VERIFY(command->panel() == nullptr);
+    // Back on the flow, it does not come back by itself.
+    state.setViewMode(UiViewMode::ViewFlow);
+    QTest::qWait(50);
+    EXPECT_EQ(command->panel(), nullptr);
 }
 
 }  // namespace

@@ -534,15 +534,21 @@ TEST_F(ChatbotWindowTest, aHighlightedSelectionReachesTheChatAndIsAnsweredShort)
     cursor.setPosition(text->toPlainText().indexOf(QStringLiteral("Ledger;")) + 7, QTextCursor::KeepAnchor);
     text->setTextCursor(cursor);
     const QPoint at = text->cursorRect().center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(text->viewport(), &click);
-    QAction* askAi = nullptr;
-    QTRY_VERIFY([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
-                askAi = menu->findChild<QAction*>(QStringLiteral("askAiSelectionAction"));
-        return askAi != nullptr;
-    }());
+    // The "Ask for AI assistance" entry of the menu a right click opens.
+    const auto askAiEntry = [&] {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(text->viewport(), &click);
+        QAction* entry = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                    entry = menu->findChild<QAction*>(QStringLiteral("askAiSelectionAction"));
+            return entry != nullptr;
+        });
+        return entry;
+    };
+    QAction* askAi = askAiEntry();
+    ASSERT_NE(askAi, nullptr);
     EXPECT_EQ(askAi->text(), QStringLiteral("Ask for AI assistance"));
     auto* menu = qobject_cast<QMenu*>(askAi->parent());
     shot(menu, QStringLiteral("selection_menu"));
@@ -572,6 +578,23 @@ TEST_F(ChatbotWindowTest, aHighlightedSelectionReachesTheChatAndIsAnsweredShort)
     // The next request goes without the selection.
     server.reply(FakeAiProvider::ollamaChat, "ok");
     ASSERT_TRUE(ask(panel, QStringLiteral("And in general?"), AIResponseType::discussion));
+    EXPECT_EQ(sentRequest(server.last(FakeAiProvider::ollamaChat).body).prompt.find("<sql_selection_context>"),
+              std::string::npos);
+
+    // Handed again, then the panel closed with its close button: opened again, it holds no selection.
+    QAction* askAgain = askAiEntry();
+    ASSERT_NE(askAgain, nullptr);
+    qobject_cast<QMenu*>(askAgain->parent())->close();
+    askAgain->trigger();
+    QTRY_VERIFY(panel->composer()->selectionChip()->isVisible());
+    QTest::mouseClick(panel->header()->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!panel->isVisible());
+    EXPECT_FALSE(panel->selection().has_value());
+    assistant->togglePanel();
+    QTRY_VERIFY(panel->isVisible());
+    EXPECT_FALSE(panel->composer()->selectionChip()->isVisible());
+    server.reply(FakeAiProvider::ollamaChat, "ok");
+    ASSERT_TRUE(ask(panel, QStringLiteral("Anything else?"), AIResponseType::discussion));
     EXPECT_EQ(sentRequest(server.last(FakeAiProvider::ollamaChat).body).prompt.find("<sql_selection_context>"),
               std::string::npos);
 }

@@ -4,8 +4,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
 
 #include "transform_editor_helpers.h"
+#include "ui/editors/sort_fields_panel.h"
 #include "ui/formula/define_field_condition_dialog.h"
 #include "ui/formula/formula_expression_field.h"
 
@@ -83,31 +86,68 @@ TEST(ExtractDataEditor, AFilterThatIsNotOneExpressionIsRefusedAtSave) {
     dialog->reject();
 }
 
-TEST(SortDataEditor, EntriesAreAddedToggledMovedAndStoredInOrder) {
+// The entries on view, each as its field and the direction the drop-down shows (A or D).
+QStringList sortEntries(SortFieldsPanel* panel) {
+    QStringList shown;
+    for (QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("sortEntry"))) {
+        if (!row->isVisibleTo(panel)) continue;
+        shown << row->findChild<QLabel*>(QStringLiteral("sortEntryField"))->text() + QLatin1Char(' ') +
+                     row->findChild<QComboBox*>(QStringLiteral("sortDirection"))->currentText();
+    }
+    return shown;
+}
+
+QWidget* sortEntryRow(SortFieldsPanel* panel, int index) {
+    QList<QWidget*> rows;
+    for (QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("sortEntry")))
+        if (row->isVisibleTo(panel)) rows << row;
+    return rows.value(index);
+}
+
+void clickSortAdd(SortFieldsPanel* panel, const QString& field, const char* which) {
+    for (QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("sortAvailableField")))
+        if (row->findChild<QLabel*>(QStringLiteral("sortAvailableName"))->text() == field)
+            return QTest::mouseClick(row->findChild<QToolButton*>(QString::fromLatin1(which)), Qt::LeftButton);
+    ADD_FAILURE() << "no available field " << field.toStdString();
+}
+
+TEST(SortDataEditor, EntriesAreAddedEitherWayChangedRemovedAndStoredInOrder) {
     EditorFlow flow("Sort Data", "Task002");
     flow.setup("t2").inputData = "Amount DESC,Gone";
     QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
-    auto* lists = dialog->findChild<FieldPickLists*>();
-    EXPECT_EQ(chosenNames(lists), (QStringList{"Amount", "Gone"}));
-    EXPECT_FALSE(clickAdd(lists, "Amount"));  // already sorted on: no add button
-    ASSERT_TRUE(clickAdd(lists, "Vendor"));
-    clickChosen(lists, 0, "toggleEntry");  // Amount back to ascending
-    clickChosen(lists, 2, "toggleEntry");  // Vendor descending
-    moveChosen(lists, 2, 0);
-    EXPECT_EQ(chosenNames(lists), (QStringList{"Vendor", "Amount", "Gone"}));
+    auto* panel = dialog->findChild<SortFieldsPanel*>();
+    ASSERT_TRUE(panel);
+    // A stored field the input no longer has stays in the order.
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount D", "Gone A"}));
+    clickSortAdd(panel, "Amount", "addAscending");  // already sorted on, and added again
+    clickSortAdd(panel, "Vendor", "addDescending");
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount D", "Gone A", "Amount A", "Vendor D"}));
+    auto* direction = sortEntryRow(panel, 0)->findChild<QComboBox*>(QStringLiteral("sortDirection"));
+    direction->setFocus();
+    QTest::keyClick(direction, Qt::Key_Up);  // the first Amount ascending
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount A", "Gone A", "Amount A", "Vendor D"}));
     shoot(dialog, kTransformSuite, "sort_data");
-    clickChosen(lists, 2, "removeField");
+    QTest::mouseClick(sortEntryRow(panel, 1)->findChild<QToolButton*>(QStringLiteral("removeSortEntry")), Qt::LeftButton);
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount A", "Amount A", "Vendor D"}));
     saveEditor(dialog);
     ASSERT_SOON(!dialog->isVisible());
-    EXPECT_EQ(flow.task("t2").inputData, "Vendor DESC,Amount ASC");
+    EXPECT_EQ(flow.task("t2").inputData, "Amount ASC,Amount ASC,Vendor DESC");
     EXPECT_EQ(flow.task("t2").settingsStatus, flow.task("t2").determineSettingsStatus());
 
     QDialog* again = flow.open("t2", AppMode::Fernhollow);
-    auto* reopened = again->findChild<FieldPickLists*>();
-    EXPECT_EQ(chosenNames(reopened), (QStringList{"Vendor", "Amount"}));
-    clickChosen(reopened, 0, "removeField");
-    clickChosen(reopened, 0, "removeField");
-    EXPECT_TRUE(named<QLabel>(again, "emptyChosen")->isVisible());
+    auto* reopened = again->findChild<SortFieldsPanel*>();
+    ASSERT_TRUE(reopened);
+    ASSERT_SOON(sortEntries(reopened) == (QStringList{"Amount A", "Amount A", "Vendor D"}));
+    for (int left : {2, 1, 0}) {
+        QTest::mouseClick(sortEntryRow(reopened, 0)->findChild<QToolButton*>(QStringLiteral("removeSortEntry")),
+                          Qt::LeftButton);
+        ASSERT_SOON(sortEntries(reopened).size() == left);
+    }
+    ASSERT_SOON([&] {
+        for (auto* label : reopened->findChildren<QLabel*>(QStringLiteral("noSortFields")))
+            if (label->isVisibleTo(reopened)) return true;
+        return false;
+    }());
     saveEditor(again);
     ASSERT_SOON(!again->isVisible());
     EXPECT_EQ(flow.task("t2").inputData, "");

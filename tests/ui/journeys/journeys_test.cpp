@@ -1430,11 +1430,14 @@ TEST_F(JourneyTest, RibbonTasksJoinedWithTheMouseAreConfiguredInTheirEditorsAndR
 
     editor = openEditor(sort);
     ASSERT_NE(editor, nullptr);
-    QToolButton* add = addButtonFor(editor->findChild<QListWidget*>(QStringLiteral("availableFields")), "amount");
+    QToolButton* add = nullptr;
+    for (QWidget* field : editor->findChildren<QWidget*>(QStringLiteral("sortAvailableField"))) {
+        auto* name = field->findChild<QLabel*>(QStringLiteral("sortAvailableName"));
+        if (name && name->text() == QStringLiteral("amount")) add = field->findChild<QToolButton*>(QStringLiteral("addAscending"));
+    }
     ASSERT_NE(add, nullptr) << "the sort lists the fields that reach it";
     QTest::mouseClick(add, Qt::LeftButton);
-    auto* chosen = editor->findChild<QListWidget*>(QStringLiteral("chosenFields"));
-    QTRY_VERIFY(chosen && chosen->count() == 1);
+    QTRY_VERIFY(editor->findChildren<QWidget*>(QStringLiteral("sortEntry")).size() == 1);
     testing::saveScreenshot(editor, kSuite, QStringLiteral("chain_03_sort_editor"));
     QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
     QTRY_VERIFY(flow.task(sort)->inputData.find("amount") != std::string::npos);

@@ -34,6 +34,7 @@
 #include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
+#include "support/pixel_contrast.h"
 #include "ui/shell/colour_contrast.h"
 #include "ui/shell/theme.h"
 #include "ui/sidebar/sidebar_controller.h"
@@ -52,25 +53,14 @@ T* shownChild(QWidget* root, const QString& name) {
     return nullptr;
 }
 
+using fernhollow::testing::mostDistinctPixel;
+
 template <class T>
 T* shownTopLevel(const QString& name) {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->objectName() == name)
             if (auto* widget = qobject_cast<T*>(top)) return widget;
     return nullptr;
-}
-
-// The pixel of `image` that differs most from `background`: what an icon or an indicator shows.
-QColor mostDistinctPixel(const QImage& image, const QColor& background) {
-    QColor best = background;
-    double bestRatio = 1.0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            const double ratio = contrastRatio(pixel, background);
-            if (ratio > bestRatio) bestRatio = ratio, best = pixel;
-        }
-    return best;
 }
 
 class SideScreensJourney : public ::testing::TestWithParam<ThemeKind> {

@@ -115,7 +115,9 @@ TEST(PageDialogsTest, FieldFlowUpdateShowsMatchingRemovedAndAdded) {
     EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("MatchingFieldsSection")));
     EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("Fields Being Removed (1)")));
     EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("Fields Being Added (2)")));
-    EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("<b>Amount</b> (Numeric, 2 decimals)")));
+    EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("<b>Amount</b>")));
+    EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("(Numeric, 2 decimals)</span>")));
+    EXPECT_FALSE(anyLabelContains(&dialog, QStringLiteral("(Character, ")));  // no decimals part without decimals
     saveScreenshot(&dialog, kPageDialogsSuite, QStringLiteral("field_flow_update"));
     dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     EXPECT_EQ(accepted, 1);

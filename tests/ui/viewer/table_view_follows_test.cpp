@@ -14,6 +14,7 @@
 #include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "support/fake_crontab.h"
+#include "assembled_table_change.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "ui/assembly/application_assembly.h"
@@ -50,20 +51,7 @@ protected:
         if (db.isOpen()) db.closeProject();
     }
 
-    // A statement on the window's worker, as a run or an import writes, then the sidebar's reload
-    // that follows each of them; returns once everything that reload set going has run.
-    void changeAndReload(const std::string& sql) {
-        bool done = false;
-        app->window().databaseWorker().post([sql](DuckDbManager& manager) { manager.execute(sql); }, &app->window(),
-                                            [&done] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-        QSignalSpy reloaded(&app->sidebar(), &SidebarController::reloaded);
-        app->sidebar().reload();
-        ASSERT_TRUE(reloaded.wait(10000));
-        bool settled = false;
-        app->window().databaseWorker().post([](DuckDbManager&) {}, &app->window(), [&settled] { settled = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(settled, 10000);
-    }
+    void changeAndReload(const std::string& sql) { fernhollow::testing::changeAndReload(*app, sql); }
     QString cell(UnifiedTableViewer* viewer, int row, int column) {
         return viewer->grid()->model()->index(row, column).data().toString();
     }

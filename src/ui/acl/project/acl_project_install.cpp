@@ -14,7 +14,10 @@
 #include "ui/acl/project/acl_project_page.h"
 #include "ui/acl/project/acl_sidebar_actions.h"
 #include "ui/acl/project/recent_acl_projects_menu.h"
+#include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/flow_workspace_view.h"
 #include "ui/page/flow_page.h"
+#include "ui/shell/acl_welcome_card.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_page_view.h"
@@ -65,32 +68,105 @@ private:
     QAction* action_;
 };
 
-// The empty workspace of ACL mode: the page's own blank view with the project choices above it,
-// also while a project is open (choosing another one asks about the canvas's work first).
-QWidget* aclBlankView(AclProjectPage& page, MainWindow& window, ShellController& shell) {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("aclBlankWorkspace"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 12, 12, 0);
-    bar->addStretch(1);
-    auto* select = new QPushButton(QStringLiteral("Select ACL Project"), view);
-    select->setObjectName(QStringLiteral("selectAclProjectButton"));
-    select->setIcon(IconFont::icon(QStringLiteral("folder_open"), Theme::instance().color(ColorRole::onPrimary)));
-    select->setCursor(Qt::PointingHandCursor);
-    QObject::connect(select, &QPushButton::clicked, &page, [&shell] { shell.selectAclProject(); });
-    bar->addWidget(select);
-    auto* recent = new QPushButton(QStringLiteral("Recent ACL Projects"), view);
-    recent->setObjectName(QStringLiteral("recentAclProjectsButton"));
-    recent->setIcon(IconFont::icon(QStringLiteral("history"), Theme::instance().color(ColorRole::onPrimary)));
-    recent->setCursor(Qt::PointingHandCursor);
-    QObject::connect(recent, &QPushButton::clicked, &page, [&page] { showRecentMenu(page, true); });
-    bar->addWidget(recent);
-    column->addLayout(bar);
-    column->addWidget(new BlankWorkspaceView(window.pageState(), window.actions(), view), 1);
-    return view;
+// The welcome is shown while the start-up asked for an ACL project and none is open.
+bool aclWelcomeWanted(const MainPageState& state, ShellController& shell) {
+    return state.mode() == AppMode::ACL_Analytics && shell.rootState().showAclProjectPrompt() &&
+           (!state.aclProjectPath() || state.aclProjectPath()->empty());
 }
+
+// The empty workspace of ACL mode: the welcome card while no project is open; with one open, the
+// page's own blank view with the project choices above it (choosing another one asks about the
+// canvas's work first).
+class AclBlankWorkspace : public QWidget {
+public:
+    AclBlankWorkspace(AclProjectPage& page, MainWindow& window, ShellController& shell)
+        : state_(window.pageState()), shell_(shell) {
+        setObjectName(QStringLiteral("aclBlankWorkspace"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        welcome_ = new AclWelcomeCard([&shell] { shell.selectAclProject(); }, [&page] { showRecentMenu(page, true); },
+                                      this);
+        column->addWidget(welcome_, 1);
+        chooser_ = new QWidget(this);
+        auto* rows = new QVBoxLayout(chooser_);
+        rows->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new QHBoxLayout;
+        bar->setContentsMargins(12, 12, 12, 0);
+        bar->addStretch(1);
+        auto* select = new QPushButton(QStringLiteral("Select ACL Project"), chooser_);
+        select->setObjectName(QStringLiteral("selectAclProjectButton"));
+        select->setIcon(IconFont::icon(QStringLiteral("folder_open"), Theme::instance().color(ColorRole::onPrimary)));
+        select->setCursor(Qt::PointingHandCursor);
+        QObject::connect(select, &QPushButton::clicked, &page, [&shell] { shell.selectAclProject(); });
+        bar->addWidget(select);
+        auto* recent = new QPushButton(QStringLiteral("Recent ACL Projects"), chooser_);
+        recent->setObjectName(QStringLiteral("recentAclProjectsButton"));
+        recent->setIcon(IconFont::icon(QStringLiteral("history"), Theme::instance().color(ColorRole::onPrimary)));
+        recent->setCursor(Qt::PointingHandCursor);
+        QObject::connect(recent, &QPushButton::clicked, &page, [&page] { showRecentMenu(page, true); });
+        bar->addWidget(recent);
+        rows->addLayout(bar);
+        rows->addWidget(new BlankWorkspaceView(window.pageState(), window.actions(), chooser_), 1);
+        column->addWidget(chooser_, 1);
+        listenerId_ = state_.addListener([this] { follow(); });
+        follow();
+    }
+    ~AclBlankWorkspace() override { state_.removeListener(listenerId_); }
+
+private:
+    void follow() {
+        const bool welcome = aclWelcomeWanted(state_, shell_);
+        welcome_->setVisible(welcome);
+        chooser_->setVisible(!welcome);
+    }
+
+    MainPageState& state_;
+    ShellController& shell_;
+    AclWelcomeCard* welcome_;
+    QWidget* chooser_;
+    int listenerId_ = 0;
+};
+
+// The same welcome inside the flow canvas, with the project choice alone, laid over the canvas
+// while no ACL project is open.
+class AclCanvasWelcome : public QObject {
+public:
+    AclCanvasWelcome(QWidget* viewport, MainWindow& window, ShellController& shell)
+        : QObject(viewport), viewport_(viewport), state_(window.pageState()), shell_(shell) {
+        card_ = new AclWelcomeCard([&shell] { shell.selectAclProject(); }, {}, viewport);
+        card_->setObjectName(QStringLiteral("aclCanvasWelcome"));
+        // Without a project the canvas has nothing to place: its drag prompt stays covered.
+        const auto paintBackdrop = [this] { card_->setBackdrop(Theme::instance().color(ColorRole::surface)); };
+        paintBackdrop();
+        connect(&Theme::instance(), &Theme::changed, card_, paintBackdrop);
+        viewport->installEventFilter(this);
+        listenerId_ = state_.addListener([this] { follow(); });
+        follow();
+    }
+    ~AclCanvasWelcome() override { state_.removeListener(listenerId_); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == viewport_ && event->type() == QEvent::Resize) card_->setGeometry(viewport_->rect());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void follow() {
+        const bool shown = aclWelcomeWanted(state_, shell_);
+        if (shown) {
+            card_->setGeometry(viewport_->rect());
+            card_->raise();
+        }
+        card_->setVisible(shown);
+    }
+
+    QWidget* viewport_;
+    MainPageState& state_;
+    ShellController& shell_;
+    AclWelcomeCard* card_;
+    int listenerId_ = 0;
+};
 
 }  // namespace
 
@@ -99,7 +175,10 @@ AclProjectPage* installAclProjectPage(const AclModeParts& parts) {
     new AclSidebarActions(*page, parts.sidebar);
     page->setStartupRequestDropper([&shell = parts.shell] { shell.rootState().clearStartupSelection(); });
     new RecentEntryInFileMenu(*page, parts.window.mainPage()->menuBarView()->menuBar());
-    parts.window.setWorkspaceView(UiViewMode::Blank, aclBlankView(*page, parts.window, parts.shell), AppMode::ACL_Analytics);
+    parts.window.setWorkspaceView(UiViewMode::Blank, new AclBlankWorkspace(*page, parts.window, parts.shell),
+                                  AppMode::ACL_Analytics);
+    if (auto* flowView = qobject_cast<FlowWorkspaceView*>(parts.window.mainPage()->workspaceView(UiViewMode::ViewFlow)))
+        new AclCanvasWelcome(flowView->canvas()->viewport(), parts.window, parts.shell);
     return page;
 }
 
