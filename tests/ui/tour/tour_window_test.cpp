@@ -452,6 +452,17 @@ TEST_F(TourWindowTest, TheStepPanelPlaysTheStepsClipOrSaysItIsUnavailable) {
     EXPECT_TRUE(QFile::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("ftx_FTX_AddNewTable.mp4"))));
     const int frames = media->framesDrawn();
     QTRY_VERIFY_WITH_TIMEOUT(media->framesDrawn() > frames, 10000);  // it keeps playing
+    // The clip is opaque wherever it is composed: the panel's shadow draws the panel on a
+    // translucent layer, where a clear pixel is a hole through to the page.
+    QImage composed(media->size(), QImage::Format_ARGB32_Premultiplied);
+    composed.fill(Qt::transparent);
+    media->render(&composed);
+    const QSizeF box = *media->displaySize();
+    const QPointF corner((media->width() - box.width()) / 2, 0);
+    for (const QPointF at : {QPointF(0.5, 0.5), QPointF(0.25, 0.75), QPointF(0.8, 0.2)}) {
+        const QPoint pixel = (corner + QPointF(box.width() * at.x(), box.height() * at.y())).toPoint();
+        EXPECT_EQ(qAlpha(composed.pixel(pixel)), 255) << pixel.x() << "," << pixel.y();
+    }
     EXPECT_FALSE(saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_panel_with_clip")).isEmpty());
 
     QTemporaryDir noClips;  // every step has a recorded clip: a folder without them stands for a missing one
