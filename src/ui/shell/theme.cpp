@@ -57,9 +57,11 @@ constexpr Placeholder kPlaceholders[] = {
 };
 
 // The application style sheet; {role} is replaced by the role's colour of the active theme.
+// Dialogs draw an edge of their own: where no window manager frames them, a dialog in the card
+// colour would run into the page it opens over.
 const char* const kStyleTemplate = R"(
 QMainWindow { background: {background}; }
-QDialog { background: {card}; }
+QDialog { background: {card}; border: 1px solid {outline}; }
 QWidget[panel="surface"] { background: {surface}; border-radius: 12px; }
 QWidget[panel="surfaceVariant"] { background: {surfaceVariant}; border-radius: 12px; }
 QWidget[panel="card"] { background: {card}; border-radius: 8px; }
