@@ -95,7 +95,7 @@ QToolButton:disabled { color: {outline}; }
 QListView, QTreeView, QTableView { background: {surface}; color: {onSurface}; border: none; }
 QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView { border: 1px solid {outline}; }
-QComboBox QAbstractItemView::item { min-height: 28px; }
+QComboBox QAbstractItemView::item { min-height: 22px; }
 QProgressBar { background: {surfaceVariant}; border: none; border-radius: 3px; max-height: 6px; }
 QProgressBar::chunk { background: {primary}; border-radius: 3px; }
 QSplitter::handle { background: transparent; }
