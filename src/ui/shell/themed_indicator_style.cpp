@@ -18,7 +18,8 @@ constexpr int kDropDownRows = 24;
 
 void ThemedIndicatorStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) combo->setMaxVisibleItems(std::max(combo->maxVisibleItems(), kDropDownRows));
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        combo->setMaxVisibleItems(std::max(combo->maxVisibleItems(), kDropDownRows));
 }
 
 void ThemedIndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -15,8 +15,8 @@ namespace fernhollow::ui {
 
 // A raised card floating over a host widget, moved by dragging its header (drag mark, bold
 // title, step counter). It keeps its place while the host changes, drawn at least 8 inside the
-// host and clear of the setup guide's card; outside the card the host stays fully usable. The tour's step panel and the CSV import
-// coach are two of these.
+// host and clear of the setup guide; outside the card the host stays fully usable. The tour's
+// step panel and the CSV import coach are two of these.
 class FtxFloatingPanel : public QFrame {
     Q_OBJECT
 public:

@@ -173,7 +173,8 @@ TEST_F(OutsideClickTest, TheDialogDrawsTheWindowDimmedAroundItsCard) {
     const QImage window = app->window().grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor scrim = Theme::instance().color(ColorRole::scrim);
     const auto mix = [](int under, int over) { return qRound(under * 0.65 + over * 0.35); };
-    for (const QPoint at : {QPoint(10, 10), QPoint(drawn.width() - 10, drawn.height() / 2), QPoint(drawn.width() / 2, drawn.height() - 10)}) {
+    for (const QPoint at :
+         {QPoint(10, 10), QPoint(drawn.width() - 10, drawn.height() / 2), QPoint(drawn.width() / 2, drawn.height() - 10)}) {
         const QRgb under = window.pixel(at);
         const QRgb seen = drawn.pixel(at);
         EXPECT_NEAR(qRed(seen), mix(qRed(under), scrim.red()), 3) << at.x() << "," << at.y();
