@@ -16,6 +16,12 @@ struct Point {
     double y = 0;
     friend bool operator==(const Point&, const Point&) = default;
 };
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
 
 inline constexpr double kMargin = 8;
 // The step panel's width without a clip, and its least width with one.
@@ -31,6 +37,10 @@ double coachWidth(double layerWidth);
 Point centred(Size layer, Size panel);
 // Kept `kMargin` inside the layer; never above or left of (8, 8).
 Point clamp(Point position, Size layer, Size panel);
+// The least move of a panel inside the layer that leaves `kMargin` between it and another card
+// (left, up, right or down, whichever is shortest and fits); the place as it is when it is clear
+// already or when no side has room.
+Point keepClearOf(Point position, Size panel, Rect other, Size layer);
 
 // The most a clip may take in a window: min(width - 48, 640) by min(height x 0.55, 480).
 Size mediaLimits(Size window);

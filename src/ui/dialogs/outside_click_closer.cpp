@@ -39,9 +39,9 @@ OutsideClickCloser::OutsideClickCloser(QDialog* dialog, QSize cardSize) : QObjec
     dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const bool visible = dialog->isVisible();
     dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    dialog->setAttribute(Qt::WA_TranslucentBackground);
-    // The card is drawn here; the application's dialog background would cover the dimmed window.
-    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: transparent; }").arg(dialog->objectName()) +
+    // The card is drawn here, over a picture of the window dimmed: a translucent window shows
+    // black, or what the screen held, where no compositor blends it.
+    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: transparent; border: none; }").arg(dialog->objectName()) +
                           dialog->styleSheet());
     if (visible) dialog->show();
     window_->installEventFilter(this);
@@ -53,6 +53,7 @@ void OutsideClickCloser::cover() {
         return;
     }
     const QRect area(window_->mapToGlobal(QPoint(0, 0)), window_->size());
+    under_ = window_->grab();
     const QSize size(std::min(cardSize_.width(), std::max(0, area.width() - 2 * kCardEdgeGap)),
                      std::min(cardSize_.height(), std::max(0, area.height() - 2 * kCardEdgeGap)));
     card_ = QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
@@ -88,6 +89,7 @@ bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event) {
             QPainter painter(dialog_);
             painter.setRenderHint(QPainter::Antialiasing);
             const auto& theme = Theme::instance();
+            painter.drawPixmap(QPoint(0, 0), under_);
             QColor scrim = theme.color(ColorRole::scrim);
             scrim.setAlphaF(0.35);
             painter.fillRect(dialog_->rect(), scrim);

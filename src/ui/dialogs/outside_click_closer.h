@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -12,8 +13,8 @@ namespace fernhollow::ui {
 
 // Makes a built dialog close (reject, as its Close or Cancel) on a click outside it. A modal
 // dialog never sees a click on the window below, so the dialog itself spans its window: the
-// window is dimmed and the dialog's contents are drawn as a card in the middle, at the size the
-// dialog had. Call after the contents are laid out and before the dialog is shown.
+// window is shown dimmed and the dialog's contents are drawn as a card in the middle, at the size
+// the dialog had. Call after the contents are laid out and before the dialog is shown.
 //
 //   auto* column = beginDialog(dialog, ...);   // fill it
 //   OutsideClickCloser::install(dialog);
@@ -42,6 +43,7 @@ private:
     QSize cardSize_;
     QMargins margins_;
     QRect card_;
+    QPixmap under_;  // the window as it was when the card was placed, drawn dimmed around the card
     bool enabled_ = true;
 };
 

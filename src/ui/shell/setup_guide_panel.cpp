@@ -21,10 +21,10 @@ namespace setup_guide_panel_detail {
 
 constexpr int kRightOffset = 12;
 constexpr int kClearGap = 8;
-// The host's controls the guide must leave free: the command log's and the script editor's
-// save buttons, which the tour and the user reach for in the bottom-right corner.
-constexpr std::array<const char*, 4> kKeepClear{"commandLogSave", "scriptSaveButton", "scriptSaveAsButton",
-                                                "scriptSaveRunButton"};
+// The host's controls the guide must leave free: the command log's, the script editor's and the
+// chart editor's save buttons, which the tour and the user reach for in the bottom-right corner.
+constexpr std::array<const char*, 6> kKeepClear{"commandLogSave",     "scriptSaveButton",     "scriptSaveAsButton",
+                                                "scriptSaveRunButton", "visualizationSavePng", "visualizationSave"};
 // Content the card would hide: a table's grid and the flow canvas, with their scroll bars. Over
 // them the guide waits as its pill, out of the content's way, until the user opens it there.
 constexpr std::array<const char*, 2> kKeepUncovered{"viewerBody", "flowCanvas"};

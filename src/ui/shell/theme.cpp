@@ -57,9 +57,13 @@ constexpr Placeholder kPlaceholders[] = {
 };
 
 // The application style sheet; {role} is replaced by the role's colour of the active theme.
+// Dialogs draw an edge of their own: where no window manager frames them, a dialog in the card
+// colour would run into the page it opens over. A drop-down opens as a list under (or over) its
+// box: the menu-like popup sized itself a few pixels short of its rows under X, hiding the last
+// behind a scroll arrow.
 const char* const kStyleTemplate = R"(
 QMainWindow { background: {background}; }
-QDialog { background: {card}; }
+QDialog { background: {card}; border: 1px solid {outline}; }
 QWidget[panel="surface"] { background: {surface}; border-radius: 12px; }
 QWidget[panel="surfaceVariant"] { background: {surfaceVariant}; border-radius: 12px; }
 QWidget[panel="card"] { background: {card}; border-radius: 8px; }
@@ -89,6 +93,9 @@ QToolButton { background: transparent; color: {onSurface}; border: none; border-
 QToolButton:hover { background: {surfaceVariant}; }
 QToolButton:disabled { color: {outline}; }
 QListView, QTreeView, QTableView { background: {surface}; color: {onSurface}; border: none; }
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView { border: 1px solid {outline}; }
+QComboBox QAbstractItemView::item { min-height: 22px; }
 QProgressBar { background: {surfaceVariant}; border: none; border-radius: 3px; max-height: 6px; }
 QProgressBar::chunk { background: {primary}; border-radius: 3px; }
 QSplitter::handle { background: transparent; }

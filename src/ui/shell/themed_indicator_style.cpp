@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOption>
@@ -9,6 +10,17 @@
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
+
+namespace {
+// The longest lists of choices (a CSV column's types) open whole; the screen may allow fewer.
+constexpr int kDropDownRows = 24;
+}  // namespace
+
+void ThemedIndicatorStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        combo->setMaxVisibleItems(std::max(combo->maxVisibleItems(), kDropDownRows));
+}
 
 void ThemedIndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                          const QWidget* widget) const {

@@ -25,7 +25,23 @@ QPointF held(QPointF position, QSizeF host, QSizeF panel) {
     return {p.x, p.y};
 }
 
+// The cards of the window's own that float over the same corner as the tour's panels: the
+// setup guide (as its card or its pill). Neither may cover the other's buttons.
+constexpr const char* kFloatingNeighbour = "setupGuide";
+
 }  // namespace
+
+QWidget* FtxFloatingPanel::neighbour() const {
+    for (QWidget* other : host_->window()->findChildren<QWidget*>(QLatin1String(kFloatingNeighbour))) {
+        if (other == this || !other->isVisible()) continue;
+        if (!watched_.contains(other)) {
+            other->installEventFilter(const_cast<FtxFloatingPanel*>(this));
+            watched_.append(other);
+        }
+        return other;
+    }
+    return nullptr;
+}
 
 FtxFloatingPanel::FtxFloatingPanel(QWidget* host, const QString& objectName) : QFrame(host), host_(host) {
     setObjectName(objectName);
@@ -93,7 +109,14 @@ void FtxFloatingPanel::place() {
     const QPointF first = position_ ? *position_ : firstPosition(host, panel);
     // The first place is kept once the host is on screen with its real size.
     if (!position_ && host_->isVisible()) position_ = first;
-    const QPointF at = held(first, host, panel);
+    QPointF at = held(first, host, panel);
+    if (QWidget* other = neighbour()) {
+        const QRect box(host_->mapFromGlobal(other->mapToGlobal(QPoint(0, 0))), other->size());
+        const G::Point clear = G::keepClearOf({at.x(), at.y()}, sizeOf(panel),
+                                              {double(box.x()), double(box.y()), double(box.width()), double(box.height())},
+                                              sizeOf(host));
+        at = QPointF(clear.x, clear.y);
+    }
     setGeometry(QRect(at.toPoint(), panel.toSize()));
     raise();
 }
@@ -105,8 +128,12 @@ void FtxFloatingPanel::dragBy(QPointF delta) {
 }
 
 bool FtxFloatingPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    const auto type = event->type();
+    if (watched == host_ && (type == QEvent::Resize || type == QEvent::Show)) {
         place();
+    } else if (watched != host_ && watched != header_) {
+        // The setup guide moved, opened, closed or turned into its pill.
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide) place();
     } else if (watched == header_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress: {

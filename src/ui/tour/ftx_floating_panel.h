@@ -3,6 +3,8 @@
 #include <optional>
 
 #include <QFrame>
+#include <QList>
+#include <QPointer>
 #include <QPointF>
 #include <QSizeF>
 
@@ -13,8 +15,8 @@ namespace fernhollow::ui {
 
 // A raised card floating over a host widget, moved by dragging its header (drag mark, bold
 // title, step counter). It keeps its place while the host changes, drawn at least 8 inside the
-// host; outside the card the host stays fully usable. The tour's step panel and the CSV import
-// coach are two of these.
+// host and clear of the setup guide; outside the card the host stays fully usable. The tour's
+// step panel and the CSV import coach are two of these.
 class FtxFloatingPanel : public QFrame {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ private:
     QSizeF hostSize() const;
     QSizeF panelSize(double width) const;
     void dragBy(QPointF delta);
+    // The window's setup guide when it shows; the panel keeps clear of it and follows its changes.
+    QWidget* neighbour() const;
 
     QWidget* host_;
     QWidget* header_;
@@ -46,6 +50,7 @@ private:
     QVBoxLayout* body_;
     std::optional<QPointF> position_;
     std::optional<QPointF> dragLast_;
+    mutable QList<QPointer<QWidget>> watched_;
 };
 
 }  // namespace fernhollow::ui

@@ -201,6 +201,13 @@ void FtxStepMediaSlot::renderFrame() {
                                  {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_render(player_->render, params) < 0) return;
+    // The player leaves the fourth byte of each pixel as it finds it, and it is read as alpha
+    // wherever the panel is composed on a translucent layer (its shadow under X): the clip would
+    // show as a hole. Every pixel is made opaque.
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) line[4 * x + 3] = 0xFF;
+    }
     image.setDevicePixelRatio(ratio);
     frame_ = std::move(image);
     ++frames_;

@@ -20,6 +20,28 @@ TEST(FtxPanelGeometry, FirstPlaceAndClamping) {
     EXPECT_EQ(G::centred({1000, 700}, {500, 280}), (G::Point{250, 210}));
 }
 
+// The step panel as it first stands at 1280x800 with a clip, beside the setup guide's card.
+TEST(FtxPanelGeometry, APanelMovesTheLeastWayToKeepClearOfAnotherCard) {
+    const G::Size layer{1280, 800};
+    const G::Size panel{640, 550};
+    struct Case {
+        const char* what;
+        G::Point at;
+        G::Rect other;
+        G::Point expected;
+    };
+    const Case cases[] = {
+        {"the guide's card in the bottom-right corner: left", {460, 230}, {1018, 622, 250, 128}, {370, 230}},
+        {"already 8 apart", {370, 230}, {1018, 622, 250, 128}, {370, 230}},
+        {"closer than 8 counts as touching", {371, 230}, {1018, 622, 250, 128}, {370, 230}},
+        {"a card under the panel's foot: up is shorter", {300, 230}, {400, 770, 120, 22}, {300, 212}},
+        {"no room on the left: right", {20, 100}, {10, 100, 40, 600}, {58, 100}},
+        {"a card nothing can avoid: stays", {320, 125}, {0, 0, 1280, 800}, {320, 125}},
+        {"a hidden card has no size", {460, 230}, {0, 0, 0, 0}, {460, 230}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(G::keepClearOf(c.at, panel, c.other, layer), c.expected) << c.what;
+}
+
 TEST(FtxPanelGeometry, AClipIsFittedWithoutEnlargingAndSizesThePanel) {
     struct Case {
         G::Size clip;

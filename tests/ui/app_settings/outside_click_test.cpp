@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 #include <QUrl>
@@ -31,6 +32,7 @@
 #include "ui/assembly/application_assembly.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/theme.h"
 #include "ui/tour/ftx_dialogs.h"
 
 namespace fernhollow::ui {
@@ -157,6 +159,28 @@ TEST_F(OutsideClickTest, TheCardStaysCentredWhenTheWindowIsResized) {
     QTRY_COMPARE(about->size(), app->window().size());
     EXPECT_EQ(closer->card().size(), card);
     EXPECT_LE((closer->card().center() - about->rect().center()).manhattanLength(), 2);
+    about->reject();
+}
+
+// Around the card the dialog draws the window itself, dimmed: it is an opaque window, since a
+// translucent one shows black (or what the screen held) where no compositor blends it.
+TEST_F(OutsideClickTest, TheDialogDrawsTheWindowDimmedAroundItsCard) {
+    trigger(ShellCommand::about);
+    QPointer<QDialog> about = shownDialog(QStringLiteral("aboutDialog"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(about->testAttribute(Qt::WA_TranslucentBackground));
+    const QImage drawn = about->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage window = app->window().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor scrim = Theme::instance().color(ColorRole::scrim);
+    const auto mix = [](int under, int over) { return qRound(under * 0.65 + over * 0.35); };
+    for (const QPoint at :
+         {QPoint(10, 10), QPoint(drawn.width() - 10, drawn.height() / 2), QPoint(drawn.width() / 2, drawn.height() - 10)}) {
+        const QRgb under = window.pixel(at);
+        const QRgb seen = drawn.pixel(at);
+        EXPECT_NEAR(qRed(seen), mix(qRed(under), scrim.red()), 3) << at.x() << "," << at.y();
+        EXPECT_NEAR(qGreen(seen), mix(qGreen(under), scrim.green()), 3) << at.x() << "," << at.y();
+        EXPECT_NEAR(qBlue(seen), mix(qBlue(under), scrim.blue()), 3) << at.x() << "," << at.y();
+    }
     about->reject();
 }
 

@@ -152,10 +152,10 @@ TEST(SetupGuide, RowsProgressAndClose) {
     EXPECT_FALSE(shut.isVisible());  // a reload of the settings does not bring it back this run
 }
 
-// The guide rises above the workspace's save buttons in the bottom-right corner, and settles back
-// when they go.
+// The guide rises above the workspace's save buttons in the bottom-right corner (the command log's,
+// the script editor's, the chart editor's), and settles back when they go.
 TEST(SetupGuide, LeavesTheSaveButtonsFree) {
-    for (const char* name : {"commandLogSave", "scriptSaveRunButton"}) {
+    for (const char* name : {"commandLogSave", "scriptSaveRunButton", "visualizationSave"}) {
         QWidget host;
         host.resize(900, 600);
         auto* button = new QPushButton(QStringLiteral("Save As New SQL Script"), &host);

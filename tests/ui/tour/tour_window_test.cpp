@@ -35,6 +35,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/session/shell_controller.h"
+#include "ui/shell/setup_guide_panel.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_page_link.h"
 #include "ui/tour/first_time_walkthrough.h"
@@ -452,6 +453,17 @@ TEST_F(TourWindowTest, TheStepPanelPlaysTheStepsClipOrSaysItIsUnavailable) {
     EXPECT_TRUE(QFile::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("ftx_FTX_AddNewTable.mp4"))));
     const int frames = media->framesDrawn();
     QTRY_VERIFY_WITH_TIMEOUT(media->framesDrawn() > frames, 10000);  // it keeps playing
+    // The clip is opaque wherever it is composed: the panel's shadow draws the panel on a
+    // translucent layer, where a clear pixel is a hole through to the page.
+    QImage composed(media->size(), QImage::Format_ARGB32_Premultiplied);
+    composed.fill(Qt::transparent);
+    media->render(&composed);
+    const QSizeF box = *media->displaySize();
+    const QPointF corner((media->width() - box.width()) / 2, 0);
+    for (const QPointF at : {QPointF(0.5, 0.5), QPointF(0.25, 0.75), QPointF(0.8, 0.2)}) {
+        const QPoint pixel = (corner + QPointF(box.width() * at.x(), box.height() * at.y())).toPoint();
+        EXPECT_EQ(qAlpha(composed.pixel(pixel)), 255) << pixel.x() << "," << pixel.y();
+    }
     EXPECT_FALSE(saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_panel_with_clip")).isEmpty());
 
     QTemporaryDir noClips;  // every step has a recorded clip: a folder without them stands for a missing one
@@ -463,6 +475,51 @@ TEST_F(TourWindowTest, TheStepPanelPlaysTheStepsClipOrSaysItIsUnavailable) {
     EXPECT_FALSE(media->isPlaying());
     QTRY_COMPARE(panel()->width(), 612 + 28);
     EXPECT_FALSE(saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_panel_clip_unavailable")).isEmpty());
+    FtxStepMediaSlot::setAssetRoot(QString());
+}
+
+// The step panel and the setup guide share the bottom-right of the page: at every step, with the
+// guide as its card, as its pill and opened again, neither covers the other (nor the panel's
+// Back, Skip step or Next).
+TEST_F(TourWindowTest, TheStepPanelAndTheSetupGuideNeverCoverEachOther) {
+    FtxStepMediaSlot::setAssetRoot(QStringLiteral(FERNHOLLOW_TEST_DATA_DIR "/../.."));
+    goTo(S::importData);
+    // The page's guide with nothing set up yet, as a first start shows it.
+    auto* guide = mainPage()->findChild<SetupGuidePanel*>(QStringLiteral("setupGuide"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(guide, nullptr);
+    guide->setSettings(AppSettings{});
+    QTRY_VERIFY(guide->isVisible());
+    const auto onScreen = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    const auto apart = [&] { return !onScreen(panel()).intersects(onScreen(guide)); };
+    // The step's clip plays and the panel has widened to it.
+    FtxStepMediaSlot* media = panel()->mediaSlot();
+    const auto settled = [&] {
+        return media->framesDrawn() > 0 && media->displaySize() &&
+               panel()->width() == qRound(std::max(360.0, media->displaySize()->width() + 28));
+    };
+    QTRY_VERIFY(settled() && apart());
+    guide->setMinimized(true);
+    QTRY_VERIFY(guide->isCollapsed() && apart());
+    guide->setMinimized(false);
+    QTRY_VERIFY(!guide->isCollapsed() && apart());
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("step_panel_beside_setup_guide"));
+    while (tour().currentStep() != S::exportRunFlow) {
+        tour().skipCurrentStep();
+        panel()->refresh();
+        SCOPED_TRACE(FtxStepIdX::name(tour().currentStep()));
+        QTRY_VERIFY(apart());
+    }
+    // The last step done: its Next shows, whole, clear of the guide and its pill.
+    tour().onExportRunCompleted();
+    QPushButton* next = panelButton("ftxNext");
+    const int shown = media->framesDrawn();
+    QTRY_VERIFY(next->isVisible() && media->framesDrawn() > shown && settled() && apart());
+    for (const bool minimized : {true, false}) {
+        guide->setMinimized(minimized);
+        QTRY_VERIFY(!onScreen(next).intersects(onScreen(guide)) && apart());
+    }
+    EXPECT_TRUE(mainPage()->rect().contains(panel()->geometry()));
+    saveScreenshot(window.get(), kTourWindowSuite, QStringLiteral("last_step_beside_setup_guide"));
     FtxStepMediaSlot::setAssetRoot(QString());
 }
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
@@ -21,6 +23,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -52,6 +56,10 @@
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_tile_list.h"
+#include "ui/shell/setup_guide_panel.h"
+#include "ui/shell/theme.h"
+#include "ui/tour/ftx_step_media_slot.h"
+#include "ui/tour/ftx_step_panel.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -148,9 +156,15 @@ protected:
         Widget* found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
+                // A window can hold hidden namesakes (the start screen's setup guide beside the page's).
                 for (QWidget* top : QApplication::topLevelWidgets()) {
                     if (!top->isVisible()) continue;
-                    if ((found = top->findChild<Widget*>(objectName)) != nullptr && found->isVisible()) return true;
+                    for (Widget* candidate : top->findChildren<Widget*>(objectName)) {
+                        if (candidate->isVisible()) {
+                            found = candidate;
+                            return true;
+                        }
+                    }
                 }
                 found = nullptr;
                 return false;
@@ -235,6 +249,47 @@ protected:
         const QString folder = QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/x11");
         QDir().mkpath(folder);
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+    }
+
+    // The screen's pixels in `global`, as a person sees them.
+    static QImage screenAt(QRect global) {
+        QCoreApplication::processEvents();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, global.x(), global.y(), global.width(), global.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // The mean difference of two pictures of one size, per colour channel (0..255).
+    static double meanDifference(const QImage& a, const QImage& b) {
+        const QImage x = a.convertToFormat(QImage::Format_RGB32);
+        const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(x.size());
+        double total = 0;
+        for (int row = 0; row < x.height(); ++row) {
+            for (int column = 0; column < x.width(); ++column) {
+                const QRgb p = x.pixel(column, row);
+                const QRgb q = y.pixel(column, row);
+                total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            }
+        }
+        return total / (3.0 * std::max(1, x.width() * x.height()));
+    }
+    // A dialog shows on the screen as it draws itself, nothing of the window under it showing
+    // through, and its edge stands out from whatever it lies over.
+    static void expectDialogStandsOut(QWidget* dialog) {
+        const QRect onScreen(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+        const QImage seen = screenAt(onScreen);
+        EXPECT_LT(meanDifference(seen, dialog->grab().toImage()), 3.0) << dialog->objectName().toStdString();
+        const QColor edge = Theme::instance().color(ColorRole::outline);
+        const QColor card = Theme::instance().color(ColorRole::card);
+        const auto near = [](QRgb pixel, const QColor& colour) {
+            return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
+                       std::abs(qBlue(pixel) - colour.blue()) <= 12;
+        };
+        for (const QPoint at : {QPoint(0, seen.height() / 2), QPoint(seen.width() / 2, 0),
+                                QPoint(seen.width() - 1, seen.height() / 2), QPoint(seen.width() / 2, seen.height() - 1)}) {
+            EXPECT_TRUE(near(seen.pixel(at), edge)) << dialog->objectName().toStdString() << " edge at " << at.x() << "," << at.y();
+        }
+        EXPECT_TRUE(near(seen.pixel(4, seen.height() / 2), card)) << dialog->objectName().toStdString();
     }
 
     QPoint tileOnCanvas(const std::string& taskId) const {
@@ -481,6 +536,163 @@ TEST_F(X11Journey, RunStatesSurviveClosingAndReopeningTheProject) {
     }
     EXPECT_FALSE(app->flow().task(exported)->staleRun);
     shot("reopen_03_changed_filter_stale");
+}
+
+// The chart editor's drop-downs open to all their rows, each time, in the column, area and scatter
+// settings: the list is never cut to a part of a row behind a scroll arrow.
+TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
+    auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations"));
+    ASSERT_TRUE(click(add));
+    auto* source = waitFor<QComboBox>(QStringLiteral("sourceTableSelector"));
+    ASSERT_NE(source, nullptr);
+    QWidget* editor = source->window();
+    QTRY_VERIFY(source->findText(QStringLiteral("Ledger")) >= 0);
+    // Opens the list with a click, checks every row shows whole, and chooses `row` with a click.
+    const auto openAndChoose = [&](QComboBox* combo, int row, const QString& name) {
+        ASSERT_TRUE(click(combo));
+        QTRY_VERIFY(combo->view()->isVisible() && QApplication::activePopupWidget() != nullptr);
+        QTRY_COMPARE(ui::testing::wholeRowsShowing(combo), std::min(combo->count(), combo->maxVisibleItems()));
+        shot(name);
+        QAbstractItemView* rows = combo->view();
+        const QModelIndex index = combo->model()->index(row, combo->modelColumn());
+        ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(index).center())));
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(openAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("chart_01_source")));
+    struct Case {
+        const char* tile;
+        const char* dropdown;
+        const char* shot;
+    };
+    const Case cases[] = {{"chartTypeTile_column", "categoryDropdown", "chart_02_column_category"},
+                          {"chartTypeTile_area", "seriesDropdown", "chart_03_area_series"},
+                          {"chartTypeTile_scatter", "xAxisDropdown", "chart_04_scatter_x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropdown);
+        auto* tile = editor->findChild<QWidget*>(QLatin1String(c.tile));
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(click(tile));
+        QComboBox* combo = nullptr;
+        QTRY_VERIFY((combo = waitFor<QComboBox>(QLatin1String(c.dropdown))) != nullptr && combo->count() > 1);
+        // Twice: the second opening is where a list used to come up short.
+        for (int opening = 0; opening < 2; ++opening) {
+            combo = waitFor<QComboBox>(QLatin1String(c.dropdown));
+            ASSERT_NE(combo, nullptr);
+            ASSERT_NO_FATAL_FAILURE(openAndChoose(combo, combo->count() - 1, QLatin1String(c.shot)));
+        }
+    }
+}
+
+// The tour's first step on the screen: its clip shows in the panel (not the page through a hole in
+// it), and the panel and the setup guide leave each other's controls free.
+TEST_F(X11Journey, TheTourClipShowsOnTheScreenAndThePanelLeavesTheSetupGuideFree) {
+    FtxStepMediaSlot::setAssetRoot(QStringLiteral(FERNHOLLOW_TEST_DATA_DIR "/../.."));
+    FtxController& tour = FtxController::instance();
+    struct Ended {
+        FtxController& tour;
+        ~Ended() {
+            tour.completeWalkthrough();
+            FtxStepMediaSlot::setAssetRoot(QString());
+        }
+    } ended{tour};
+    tour.startWalkthrough();
+    while (tour.currentStep() != FtxStepId::importData) tour.skipCurrentStep();
+    auto* panel = waitFor<FtxStepPanel>(QStringLiteral("ftxStepPanel"));
+    ASSERT_NE(panel, nullptr);
+    FtxStepMediaSlot* media = panel->mediaSlot();
+    QTRY_VERIFY(media->framesDrawn() > 2 && media->displaySize().has_value());
+    const QSize box = media->displaySize()->toSize();
+    const QRect local(QPoint((media->width() - box.width()) / 2, 0), box);
+    const QRect clip(media->mapToGlobal(local.topLeft()), box);
+    // What shows, what the slot draws at that moment, and the page under the panel.
+    const QImage seen = screenAt(clip);
+    const QImage drawn = media->grab(local).toImage();
+    shot(QStringLiteral("tour_01_clip_playing"));
+    panel->hide();
+    const QImage under = screenAt(clip);
+    panel->show();
+    panel->refresh();  // shown again, the step's clip starts over
+    EXPECT_LT(meanDifference(seen, drawn), meanDifference(seen, under));
+
+    auto* guide = waitFor<SetupGuidePanel>(QStringLiteral("setupGuide"));
+    ASSERT_NE(guide, nullptr);
+    const auto onScreen = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    QTRY_VERIFY(panel->isVisible() && !onScreen(panel).intersects(onScreen(guide)));
+    // The guide opened from its pill, or minimized into it, stays clear of the panel.
+    auto* pill = guide->findChild<QWidget*>(QStringLiteral("setupGuidePill"));
+    auto* minimize = guide->findChild<QWidget*>(QStringLiteral("setupGuideMinimize"));
+    ASSERT_TRUE(click(guide->isCollapsed() ? pill : minimize));
+    QTRY_VERIFY(!onScreen(panel).intersects(onScreen(guide)));
+    ASSERT_TRUE(click(guide->isCollapsed() ? pill : minimize));
+    QTRY_VERIFY(!onScreen(panel).intersects(onScreen(guide)));
+    // The picture once the clip plays again and the project's message has gone.
+    const int frames = media->framesDrawn();
+    QTRY_VERIFY(media->framesDrawn() > frames && waitFor<QWidget>(QStringLiteral("messageBar"), 0) == nullptr);
+    shot(QStringLiteral("tour_02_panel_beside_setup_guide"));
+}
+
+// Dialogs over a canvas full of tasks: the New Flow name, the Add Table chooser (as in both modes)
+// and a card over the dimmed window (About) show whole and opaque, with an edge of their own.
+TEST_F(X11Journey, DialogsOverABusyCanvasShowOpaqueWithTheirEdge) {
+    const std::string open = flowWithLedger();
+    ASSERT_FALSE(open.empty());
+    // The other tables beside it, and two tasks below the ledger: a canvas full of tiles.
+    const char* tables[] = {"Invoices", "Payments", "Refunds", "Staff", "Vendors", "Write_offs"};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_FALSE(app->flow().addTableTask(tables[i], Point{300.0 + 170 * (i % 3), 60.0 + 170 * (i / 3)}).empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{120, 340});
+    const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{300, 400});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract) && app->flow().connectTasks(extract, sort));
+    // Saved once the tables' fields have arrived (they change the flow), so that a new flow is
+    // not held up by the question about unsaved changes.
+    QTRY_VERIFY(std::all_of(app->flow().tasks().begin(), app->flow().tasks().end(),
+                            [](const AnalyticsTask& task) { return !task.outputFieldList.empty(); }));
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+
+    auto* addFlow = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"));
+    ASSERT_TRUE(click(addFlow));
+    auto* name = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QWidget* newFlow = name->window();
+    QTRY_VERIFY(newFlow->windowHandle() && newFlow->windowHandle()->isExposed());
+    expectDialogStandsOut(newFlow);
+    shot(QStringLiteral("dialog_01_new_flow_over_canvas"));
+    ASSERT_TRUE(click(newFlow->findChild<QPushButton*>(QStringLiteral("cancelButton"))));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+    auto* addTable = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables"));
+    ASSERT_TRUE(click(addTable));
+    auto* chooser = waitFor<QDialog>(QStringLiteral("addTableDialog"));
+    ASSERT_NE(chooser, nullptr);
+    QTRY_VERIFY(chooser->windowHandle() && chooser->windowHandle()->isExposed());
+    expectDialogStandsOut(chooser);
+    shot(QStringLiteral("dialog_02_add_table_over_canvas"));
+    chooser->reject();
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+    app->window().actions().action(ShellCommand::about)->trigger();
+    auto* about = waitFor<QDialog>(QStringLiteral("aboutDialog"));
+    ASSERT_NE(about, nullptr);
+    QTRY_VERIFY(about->windowHandle() && about->windowHandle()->isExposed());
+    // The card and the dimmed window around it are what the dialog draws, where no compositor
+    // blends a translucent window.
+    const QImage seen = screenAt(QRect(about->mapToGlobal(QPoint(0, 0)), about->size()));
+    EXPECT_LT(meanDifference(seen, about->grab().toImage()), 3.0);
+    // Above the card: the window itself under the scrim, not black and not the bare window.
+    const QRect strip(0, 0, app->window().width(), 40);
+    QImage dimmed = app->window().grab(strip).toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor scrim = Theme::instance().color(ColorRole::scrim);
+    for (int row = 0; row < dimmed.height(); ++row) {
+        for (int column = 0; column < dimmed.width(); ++column) {
+            const QRgb p = dimmed.pixel(column, row);
+            const auto mix = [](int under, int over) { return qRound(under * 0.65 + over * 0.35); };
+            dimmed.setPixel(column, row, qRgb(mix(qRed(p), scrim.red()), mix(qGreen(p), scrim.green()), mix(qBlue(p), scrim.blue())));
+        }
+    }
+    EXPECT_LT(meanDifference(screenAt(QRect(app->window().mapToGlobal(QPoint(0, 0)), strip.size())), dimmed), 6.0);
+    shot(QStringLiteral("dialog_03_about_card_over_canvas"));
+    about->reject();
 }
 
 }  // namespace
