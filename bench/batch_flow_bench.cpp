@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "bench_files.h"
 #include "core/cli/qxj_batch_runner.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -87,29 +88,60 @@ void BM_BatchRunnerFlow(benchmark::State& state) {
     }
 }
 
-// The script's statements through the C API alone, with the checkpoint a batch run closes with.
-void runRawStatements(benchmark::State& state, const std::string& path, const std::string& script) {
+std::vector<std::string> scriptStatements(const std::string& script) {
     std::vector<std::string> statements;
     for (const auto& statement : SqlStatementSplitter::splitStatements(script)) {
         if (!isCommentOrBlankOnly(statement)) statements.push_back(statement);
     }
-    for (auto _ : state) {
-        duckdb_database db;
-        duckdb_connection connection;
-        if (duckdb_open(path.c_str(), &db) != DuckDBSuccess) throw std::runtime_error("open failed");
-        duckdb_connect(db, &connection);
-        for (const auto& statement : statements) {
-            duckdb_result result;
-            if (duckdb_query(connection, statement.c_str(), &result) != DuckDBSuccess)
-                state.SkipWithError(duckdb_result_error(&result));
-            duckdb_destroy_result(&result);
-        }
-        duckdb_result checkpoint;
-        duckdb_query(connection, "CHECKPOINT", &checkpoint);
-        duckdb_destroy_result(&checkpoint);
-        duckdb_disconnect(&connection);
-        duckdb_close(&db);
+    return statements;
+}
+
+// The script's statements through the C API alone, with the checkpoint a batch run closes with.
+void runRawStatementsOnce(benchmark::State& state, const std::string& path, const std::vector<std::string>& statements) {
+    duckdb_database db;
+    duckdb_connection connection;
+    if (duckdb_open(path.c_str(), &db) != DuckDBSuccess) throw std::runtime_error("open failed");
+    duckdb_connect(db, &connection);
+    for (const auto& statement : statements) {
+        duckdb_result result;
+        if (duckdb_query(connection, statement.c_str(), &result) != DuckDBSuccess)
+            state.SkipWithError(duckdb_result_error(&result));
+        duckdb_destroy_result(&result);
     }
+    duckdb_result checkpoint;
+    duckdb_query(connection, "CHECKPOINT", &checkpoint);
+    duckdb_destroy_result(&checkpoint);
+    duckdb_disconnect(&connection);
+    duckdb_close(&db);
+}
+
+void runRawStatements(benchmark::State& state, const std::string& path, const std::string& script) {
+    const auto statements = scriptStatements(script);
+    for (auto _ : state) runRawStatementsOnce(state, path, statements);
+}
+
+// The batch run and the raw run of the same statements in pairs, taking turns at going first,
+// so that a machine whose load changes meets both alike: the ratio is the application's overhead.
+void BM_BatchRunnerFlowAgainstRawInPairs(benchmark::State& state) {
+    auto& p = project();
+    const auto args = QxjCliArgs::parse({p.path, "--run-flow", "Bench", "--batch"});
+    const auto statements = scriptStatements(p.script);
+    double ours = 0;
+    double raw = 0;
+    long turn = 0;
+    for (auto _ : state) {
+        bench_files::timeInTurn(
+            turn++,
+            [&] {
+                DuckDbManager manager;
+                if (QxjBatchRunner::run(args, StartupLogger::instance(), manager) != 0)
+                    state.SkipWithError("the batch run failed");
+            },
+            ours, [&] { runRawStatementsOnce(state, p.path, statements); }, raw);
+    }
+    state.counters["batch_s"] = ours / static_cast<double>(state.iterations());
+    state.counters["raw_s"] = raw / static_cast<double>(state.iterations());
+    state.counters["ratio"] = ours / raw;
 }
 
 void BM_RawCApiSameStatements(benchmark::State& state) {
@@ -189,6 +221,7 @@ void BM_RawCApiWideJoin(benchmark::State& state) {
 BENCHMARK(BM_BatchRunnerFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BatchRunnerWideJoinFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawCApiSameStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BatchRunnerFlowAgainstRawInPairs)->Unit(benchmark::kMillisecond)->Iterations(6);
 // What DuckDB alone takes for the wide Join's statements: the floor under the batch run above.
 BENCHMARK(BM_RawCApiWideJoin)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -215,8 +215,7 @@ TEST_F(AlteryxImportWindowTest, TheWholeImportStoresLoadsAndReviewsTheFlow) {
     command->locateRow(*stub);
     ASSERT_TRUE(command->strobe()->isActive());
     EXPECT_EQ(command->strobe()->strobedTask(), std::optional<std::string>("Task003"));
-    QTest::qWait(200);
-    EXPECT_GT(command->strobe()->strength(), 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(command->strobe()->strength() > 0.0, 2000);
     testing::saveScreenshot(window.get(), kAlteryxImportWindowSuite, QStringLiteral("strobed_task"));
     // Another row strobed meanwhile takes over, with its own full time.
     const auto textInput = find([](const AlteryxImportMappingRow& row) { return row.taskId == std::string("Task001"); });
