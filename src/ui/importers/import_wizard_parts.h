@@ -219,6 +219,9 @@ public:
                 column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), model.columnType(i)) - types.begin());
                 if (columnWidth) column.width = *columnWidth;
                 column.mostDecimals = kMostCsvDecimals;
+                // A number of many decimals is shown whole, not cut.
+                if (model.columnType(i) == ImportColumnKind::numeric && model.resolvedDecimals(i) > kMostNarrowDecimals)
+                    column.width = std::max(column.width, 260);
             });
     }
 
