@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <vector>
 
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/duckdb_date_formats.h"
 #include "core/sql_utils/written_number.h"
 #include "core/utils/civil_date.h"
@@ -15,7 +15,6 @@ namespace fernhollow {
 
 namespace {
 
-constexpr int64_t kDecimal18Limit = 1000000000000000000LL;  // 10^18
 constexpr int64_t kMicrosPerDay = 86400000000LL;
 constexpr int64_t kSerialEpochDays = -25569;  // 1899-12-30
 
@@ -62,24 +61,30 @@ const std::vector<TextDateFormat>& automaticDateFormats() {
 
 namespace import_cell_values_detail {
 
-// A plain number: sign, digits, point, exponent, nothing else.
-std::optional<int64_t> plainDecimalValue(const std::string& text, int decimals) {
-    std::size_t i = 0;
+// A plain number's digits: sign, digits, point, exponent, nothing else. Its value is
+// 0.digits * 10^integerDigits.
+struct PlainNumberDigits {
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::string digits;  // all significant digits, the point removed
+    std::string digits;  // the point removed
+    long long integerDigits = 0;
+};
+
+std::optional<PlainNumberDigits> plainNumberDigits(const std::string& text) {
+    PlainNumberDigits number;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number.negative = text[i++] == '-';
     long long pointAt = -1;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
-            digits += c;
+            number.digits += c;
         } else if (c == '.' && pointAt < 0) {
-            pointAt = static_cast<long long>(digits.size());
+            pointAt = static_cast<long long>(number.digits.size());
         } else {
             break;
         }
     }
-    if (digits.empty()) return std::nullopt;
+    if (number.digits.empty()) return std::nullopt;
     long long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
@@ -94,27 +99,35 @@ std::optional<int64_t> plainDecimalValue(const std::string& text, int decimals) 
         if (expNegative) exponent = -exponent;
     }
     if (i != text.size()) return std::nullopt;
-    if (pointAt < 0) pointAt = static_cast<long long>(digits.size());
-    // The value is 0.digits * 10^(pointAt + exponent); keep `decimals` digits after the point.
-    const long long integerDigits = pointAt + exponent;
-    const long long keep = integerDigits + decimals;  // digits of the scaled integer
-    int64_t scaled = 0;
-    bool roundUp = false;
+    if (pointAt < 0) pointAt = static_cast<long long>(number.digits.size());
+    number.integerDigits = pointAt + exponent;
+    return number;
+}
+
+std::optional<__int128> plainDecimalValue(const std::string& text, int decimals) {
+    const auto number = plainNumberDigits(text);
+    if (!number) return std::nullopt;
+    const std::string& digits = number->digits;
+    // Keep `decimals` digits after the point.
+    const long long keep = number->integerDigits + decimals;  // digits of the scaled integer
+    // The column's type holds this many digits in all: 10^digits is the first value past it.
+    __int128 limit = 1;
+    for (int k = 0; k < csvDecimalDigits(decimals); ++k) limit *= 10;
+    __int128 scaled = 0;
     for (long long k = 0; k < keep; ++k) {
         const int digit = k < static_cast<long long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0;
-        if (scaled > (std::numeric_limits<int64_t>::max() - digit) / 10) return std::nullopt;
-        scaled = scaled * 10 + digit;
-        if (scaled >= kDecimal18Limit) return std::nullopt;
+        scaled = scaled * 10 + digit;  // below the limit before, so at most 10^39: no overflow
+        if (scaled >= limit) return std::nullopt;
     }
-    if (keep >= 0 && keep < static_cast<long long>(digits.size())) roundUp = digits[static_cast<std::size_t>(keep)] >= '5';
-    if (roundUp && ++scaled >= kDecimal18Limit) return std::nullopt;
-    return negative ? -scaled : scaled;
+    const bool roundUp = keep >= 0 && keep < static_cast<long long>(digits.size()) && digits[static_cast<std::size_t>(keep)] >= '5';
+    if (roundUp && ++scaled >= limit) return std::nullopt;
+    return number->negative ? -scaled : scaled;
 }
 
 }  // namespace import_cell_values_detail
 
-std::optional<int64_t> decimalCellValue(std::string_view raw, int decimals) {
-    decimals = decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals);
+std::optional<__int128> decimalCellValue(std::string_view raw, int decimals) {
+    decimals = std::clamp(decimals, 0, kMostCsvDecimals);
     const std::string text(config_text::trim(raw));
     if (auto plain = import_cell_values_detail::plainDecimalValue(text, decimals)) return plain;
     // A text cell as people write numbers: a currency sign, grouped thousands, a negative in
@@ -124,7 +137,7 @@ std::optional<int64_t> decimalCellValue(std::string_view raw, int decimals) {
 }
 
 bool decimalCellRounds(std::string_view raw, int decimals) {
-    decimals = decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals);
+    decimals = std::clamp(decimals, 0, kMostCsvDecimals);
     const std::string text(config_text::trim(raw));
     // Most cells hold no more decimals than kept: nothing to round, nothing to read twice.
     const std::size_t point = text.find('.');
@@ -133,6 +146,15 @@ bool decimalCellRounds(std::string_view raw, int decimals) {
     if (import_cell_values_detail::plainDecimalValue(text, decimals)) plain = text;
     else plain = readWrittenNumber(text, false);
     if (!plain) return false;
+    // More significant digits than any double's text holds: the text is the value, every digit counts.
+    if (const auto number = import_cell_values_detail::plainNumberDigits(*plain)) {
+        const std::size_t first = number->digits.find_first_not_of('0');
+        const std::size_t last = number->digits.find_last_not_of('0');
+        if (first != std::string::npos && last - first + 1 > 17) {
+            const long long keep = std::max(0LL, number->integerDigits + decimals);
+            return keep <= static_cast<long long>(last);
+        }
+    }
     const double scaled = std::strtod(plain->c_str(), nullptr) * std::pow(10.0, decimals);
     const double tolerance = std::max(1e-6, std::fabs(scaled) * 1e-14);
     return std::fabs(scaled - std::round(scaled)) > tolerance;

@@ -10,16 +10,17 @@ namespace fernhollow {
 // The typed values the appender-based importers (Excel, JSON) write, from a cell's text. None
 // means NULL: a blank cell or a text that does not read as the type.
 
-// A DECIMAL(18, decimals) value scaled by 10^decimals, from the trimmed text read exactly (sign,
-// digits, point, exponent; never through a binary double), else as a written number
-// (readWrittenNumber: currency signs, grouped thousands, negatives in parentheses or with a
-// trailing minus), rounded half away from zero. None when it does not read or does not fit 18
-// digits.
-std::optional<int64_t> decimalCellValue(std::string_view text, int decimals);
+// A value of the column type duckDbCsvDecimalType(decimals) scaled by 10^decimals (decimals
+// clamped to 0..18), from the trimmed text read exactly (sign, digits, point, exponent; never
+// through a binary double), else as a written number (readWrittenNumber: currency signs, grouped
+// thousands, negatives in parentheses or with a trailing minus), rounded half away from zero.
+// None when it does not read or does not fit the type's digits (18 up to 8 decimals, else 38).
+std::optional<__int128> decimalCellValue(std::string_view text, int decimals);
 
 // Whether decimalCellValue(text, decimals) drops digits the text holds (7.50 with no decimals
 // reads 8). Digits past a double's precision, as workbooks write 1234.5599999999999, are noise
-// and lose nothing. False for a text that is no number.
+// and lose nothing; a text of more significant digits than a double's written form (17) is its
+// value, and every digit dropped counts. False for a text that is no number.
 bool decimalCellRounds(std::string_view text, int decimals);
 
 // Days since 1970-01-01. With a format id: that format, then a serial day number. Without one:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/duckdb_date_formats.h"
 
 namespace fernhollow {
@@ -137,7 +138,7 @@ void applyStoredColumnSettings(const Config& config, ImportColumnSettingLists& l
         lists.dateTimeFormats.chosen.push_back(!dateTimeId.empty());
         const bool numeric = key == "numeric";
         lists.decimals.values.push_back(
-            numeric ? std::clamp(i < config.columnDecimals.size() ? config.columnDecimals[i] : 2, 0, 8) : 0);
+            numeric ? std::clamp(i < config.columnDecimals.size() ? config.columnDecimals[i] : 2, 0, kMostCsvDecimals) : 0);
         lists.decimals.chosen.push_back(numeric && config.columnDecimalsExplicit);
     }
 }

@@ -1,5 +1,6 @@
 #include "core/importers/import_table_writer.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -11,19 +12,20 @@
 #include "core/importers/background_chunk_appender.h"
 #include "core/importers/import_cell_values.h"
 #include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/records/db_value.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
 
-enum class ImportWriterKind { text, decimal, date, timestamp, boolean };
+// A decimal column of more than 8 decimals is DECIMAL(38, d), stored as a 128-bit integer.
+enum class ImportWriterKind { text, decimal, wideDecimal, date, timestamp, boolean };
 
 namespace {
 
-int clampDecimals(int d) { return d < 0 ? 0 : (d > 8 ? 8 : d); }
-
-ImportWriterKind kindOf(const std::string& typeKey) {
-    if (typeKey == "numeric") return ImportWriterKind::decimal;
+ImportWriterKind kindOf(const std::string& typeKey, int decimals) {
+    if (typeKey == "numeric")
+        return decimals > kMostNarrowDecimals ? ImportWriterKind::wideDecimal : ImportWriterKind::decimal;
     if (typeKey == "date") return ImportWriterKind::date;
     if (typeKey == "datetime") return ImportWriterKind::timestamp;
     if (typeKey == "boolean") return ImportWriterKind::boolean;
@@ -33,9 +35,10 @@ ImportWriterKind kindOf(const std::string& typeKey) {
 }  // namespace
 
 std::string importColumnDuckDbType(const std::string& typeKey, int decimals) {
-    switch (kindOf(typeKey)) {
+    switch (kindOf(typeKey, decimals)) {
         case ImportWriterKind::decimal:
-            return "DECIMAL(18, " + std::to_string(clampDecimals(decimals)) + ")";
+        case ImportWriterKind::wideDecimal:
+            return duckDbCsvDecimalType(decimals);
         case ImportWriterKind::date:
             return "DATE";
         case ImportWriterKind::timestamp:
@@ -69,8 +72,9 @@ ConversionCheck ImportConversionTally::check() const {
 
 ImportCellFate importCellFate(const ImportColumn& column, std::string_view cell) {
     bool read = true;
-    switch (kindOf(column.typeKey)) {
+    switch (kindOf(column.typeKey, column.decimals)) {
         case ImportWriterKind::decimal:
+        case ImportWriterKind::wideDecimal:
             if (!decimalCellValue(cell, column.decimals)) return ImportCellFate::lost;
             return decimalCellRounds(cell, column.decimals) ? ImportCellFate::rounded : ImportCellFate::kept;
         case ImportWriterKind::date:
@@ -90,26 +94,29 @@ ImportCellFate importCellFate(const ImportColumn& column, std::string_view cell)
 
 namespace {
 
-std::string scaledDecimalText(int64_t scaled, int decimals) {
+std::string scaledDecimalText(__int128 scaled, int decimals) {
     const bool negative = scaled < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-    uint64_t unit = 1;
-    for (int i = 0; i < decimals; ++i) unit *= 10;
-    std::string text = (negative ? "-" : "") + std::to_string(magnitude / unit);
-    if (decimals > 0) {
-        const std::string fraction = std::to_string(magnitude % unit);
-        text += "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
-    }
-    return text;
+    using Magnitude = unsigned __int128;
+    Magnitude magnitude = negative ? Magnitude(0) - static_cast<Magnitude>(scaled) : static_cast<Magnitude>(scaled);
+    std::string digits;  // least significant first
+    do {
+        digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (digits.size() <= static_cast<std::size_t>(decimals)) digits.resize(static_cast<std::size_t>(decimals) + 1, '0');
+    std::string text(digits.rbegin(), digits.rend());
+    if (decimals > 0) text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+    return (negative ? "-" : "") + text;
 }
 
 }  // namespace
 
 std::optional<std::string> importCellTableText(const ImportColumn& column, std::string_view cell) {
     if (config_text::isBlank(cell)) return std::nullopt;
-    switch (kindOf(column.typeKey)) {
-        case ImportWriterKind::decimal: {
-            const int decimals = clampDecimals(column.decimals);
+    switch (kindOf(column.typeKey, column.decimals)) {
+        case ImportWriterKind::decimal:
+        case ImportWriterKind::wideDecimal: {
+            const int decimals = std::clamp(column.decimals, 0, kMostCsvDecimals);
             const auto value = decimalCellValue(cell, decimals);
             return value ? std::optional(scaledDecimalText(*value, decimals)) : std::nullopt;
         }
@@ -177,7 +184,7 @@ ImportTableWriter::ImportTableWriter(DuckDbManager& manager, std::string targetT
     for (const ImportColumn& column : s.columns) {
         definitions += (definitions.empty() ? "" : ", ") + s.quoted(column.name) + " " +
                        importColumnDuckDbType(column.typeKey, column.decimals);
-        s.kinds.push_back(kindOf(column.typeKey));
+        s.kinds.push_back(kindOf(column.typeKey, column.decimals));
     }
     manager.execute("CREATE TABLE main." + s.quoted(s.aside) + " (" + definitions + ")");
     s.created = true;
@@ -220,8 +227,15 @@ void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
                     duckdb_vector_assign_string_element_len(vector, row, cell.data(), cell.size());
                     break;
                 case ImportWriterKind::decimal:
+                case ImportWriterKind::wideDecimal:
                     if (auto value = decimalCellValue(cell, column.decimals)) {
-                        static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
+                        if (s.kinds[c] == ImportWriterKind::decimal) {
+                            static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = static_cast<int64_t>(*value);
+                        } else {
+                            const auto bits = static_cast<unsigned __int128>(*value);
+                            static_cast<duckdb_hugeint*>(duckdb_vector_get_data(vector))[row] = {
+                                static_cast<uint64_t>(bits), static_cast<int64_t>(*value >> 64)};
+                        }
                         if (decimalCellRounds(cell, column.decimals))
                             s.tally.count(c, firstRowNumber_ + rows_, cell, ImportCellFate::rounded);
                     } else {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -122,7 +123,7 @@ std::optional<std::string> fixedPointOfDecimalText(const std::string& text, int 
     if (!allDigits(integerDigits) || !allDigits(fractionDigits)) return std::nullopt;
     const size_t firstNonZero = integerDigits.find_first_not_of('0');
     return roundedDigits(negative, firstNonZero == std::string::npos ? "" : integerDigits.substr(firstNonZero),
-                         fractionDigits, std::clamp(decimals, 0, 8));
+                         fractionDigits, std::clamp(decimals, 0, kMostCsvDecimals));
 }
 
 // A text number in fixed point: its own digits when it is plain decimal, else through a double.

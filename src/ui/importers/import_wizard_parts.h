@@ -20,6 +20,7 @@
 #include "core/importers/excel/excel_import_column_model.h"
 #include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "ui/importers/import_preview_table.h"
 #include "ui/worker/background_task.h"
 
@@ -217,6 +218,10 @@ public:
                 column.typeLabels = labels;
                 column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), model.columnType(i)) - types.begin());
                 if (columnWidth) column.width = *columnWidth;
+                column.mostDecimals = kMostCsvDecimals;
+                // A number of many decimals is shown whole, not cut.
+                if (model.columnType(i) == ImportColumnKind::numeric && model.resolvedDecimals(i) > kMostNarrowDecimals)
+                    column.width = std::max(column.width, 260);
             });
     }
 

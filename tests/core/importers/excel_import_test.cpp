@@ -103,6 +103,7 @@ TEST(ImportCellValues, NumbersDatesAndTimes) {
     EXPECT_EQ(decimalCellValue("1.5E-3", 4), 15);
     EXPECT_EQ(decimalCellValue("123456789012345678", 0), 123456789012345678);  // 18 digits, none lost
     EXPECT_EQ(decimalCellValue("1234567890123456789", 0), std::nullopt);     // does not fit DECIMAL(18)
+    EXPECT_EQ(decimalCellValue("1234567890123456789", 9), static_cast<__int128>(1234567890123456789) * 1000000000);
     EXPECT_EQ(decimalCellValue("abc", 2), std::nullopt);
     EXPECT_EQ(decimalCellValue("1e", 2), std::nullopt);
     // Text cells written as people write amounts, exactly; a comma that groups nothing is no number.
@@ -144,6 +145,9 @@ TEST(ImportCellValues, DigitsLostToTheDecimalsAreSeen) {
                                            {"1.5E-3", 2, true},
                                            {"1.5E-3", 4, false},
                                            {"12345678901234.56", 0, true},
+                                           {"3.14159265358979323846", 18, true},
+                                           {"12345678901234567890.10", 1, false},
+                                           {"12345678901234567890.12", 1, true},
                                            {"n/a", 0, false}})
         EXPECT_EQ(decimalCellRounds(k.text, k.decimals), k.rounds) << k.text << " to " << k.decimals;
 }
@@ -241,6 +245,76 @@ TEST_F(ExcelImport, CellsPastThePreviewThatDoNotFitTheirTypeAreCounted) {
     EXPECT_NE(rows("SELECT result_summary FROM qxj_meta.command_log WHERE source = 'excel_import'")
                   .find("Amount: 1 became empty, 1 was rounded"),
               std::string::npos);
+}
+
+// Past 8 decimals a column is DECIMAL(38, d): every value is its cell's exact digits, large
+// integer parts and negatives included, a dropped digit is counted as rounded and a value past 38
+// digits as empty. Run twice: rows added and a value with more decimals, the same import again.
+TEST_F(ExcelImport, NumbersKeepUpToEighteenDecimalsExactly) {
+    struct Cell {
+        const char* rate;  // imported with 18 decimals
+        const char* rateStored;
+        const char* big;   // imported with 10 decimals
+        const char* bigStored;
+    };
+    const std::vector<Cell> first = {
+        {"0.00370900364733045", "0.003709003647330450", "12345678901234567890.1234567891",
+         "12345678901234567890.1234567891"},
+        {"-0.123456789012345678", "-0.123456789012345678", "-98765432109876543210.5", "-98765432109876543210.5000000000"},
+        {"0.0000000000000000015", "0.000000000000000002", "123.45678901234", "123.4567890123"},
+        {"-999999999999999999.999999999999999999", "-999999999999999999.999999999999999999", "7", "7.0000000000"},
+        {"5", "5.000000000000000000", "12345678901234567890123456789", "NULL"},
+    };
+    const std::vector<Cell> added = {
+        {"3.14159265358979323846", "3.141592653589793238", "-0.00000000005", "-0.0000000001"},
+        {"99999999999999999999.999999999999999999", "99999999999999999999.999999999999999999",
+         "9999999999999999999999999999.9999999999", "9999999999999999999999999999.9999999999"},
+        {"-123456789012345678901.5", "NULL", "0", "0.0000000000"},
+    };
+    // A number cell is a double: a value of more digits than a double holds is kept in a text cell.
+    const auto valueCell = [](const std::string& ref, const std::string& value) {
+        std::string digits;
+        for (char ch : value)
+            if (ch >= '0' && ch <= '9' && !(digits.empty() && ch == '0')) digits += ch;
+        return c(ref, value, digits.size() > 15 ? " t=\"str\"" : "");
+    };
+    const std::string path = (dir_ / "rates.xlsx").string();
+    const auto writeAndImport = [&](const std::vector<Cell>& cells) {
+        std::string sheet = row(1, c("A1", "Id", " t=\"str\"") + c("B1", "Rate", " t=\"str\"") + c("C1", "Big", " t=\"str\""));
+        std::string expected;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::string r = std::to_string(i + 2);
+            sheet += row(static_cast<int>(i) + 2, c("A" + r, std::to_string(i + 1)) + valueCell("B" + r, cells[i].rate) +
+                                                     valueCell("C" + r, cells[i].big));
+            expected += std::to_string(i + 1) + "|" + cells[i].rateStored + "|" + cells[i].bigStored + "\n";
+        }
+        XlsxTestWriter().sheet({"Rates", sheet}).write(path);
+        ExcelImportConfig config = ExcelImportConfig::make({"Id", "Rate", "Big"}, {"numeric", "numeric", "numeric"}, path,
+                                                           0, "Rates", "rates", true);
+        config.columnDecimals = {0, 18, 10};
+        ConversionCheck check;
+        EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt,
+                                                                 std::nullopt, true, &check),
+                  static_cast<int64_t>(cells.size()));
+        EXPECT_EQ(rows("SELECT Id, Rate::VARCHAR, Big::VARCHAR FROM rates ORDER BY rowid"), expected);
+        EXPECT_EQ(rows("SELECT data_type FROM information_schema.columns WHERE table_name = 'rates' ORDER BY ordinal_position"),
+                  "DECIMAL(18,0)\nDECIMAL(38,18)\nDECIMAL(38,10)\n");
+        return conversionCheckSummary(check);
+    };
+    EXPECT_EQ(writeAndImport(first),
+              "3 values did not convert:\n"
+              "Rate: 1 was rounded (row 4 \"0.0000000000000000015\")\n"
+              "Big: 1 became empty, 1 was rounded (row 4 \"123.45678901234\", row 6 \"12345678901234567890123456789\")");
+    std::vector<Cell> grown = first;
+    grown.insert(grown.end(), added.begin(), added.end());
+    EXPECT_EQ(writeAndImport(grown),
+              "6 values did not convert:\n"
+              "Rate: 1 became empty, 2 were rounded (row 4 \"0.0000000000000000015\", row 7 "
+              "\"3.14159265358979323846\", row 9 \"-123456789012345678901.5\")\n"
+              "Big: 1 became empty, 2 were rounded (row 4 \"123.45678901234\", row 6 \"12345678901234567890123456789\", "
+              "row 7 \"-0.00000000005\")");
+    // The wizard proposes the decimals a value holds, past 8 too.
+    EXPECT_EQ(decimalsKeepingNumber("0.00370900364733045", 0), 17);
 }
 
 // A workbook edited after the import was set up: a column lost, added, renamed or moved stops

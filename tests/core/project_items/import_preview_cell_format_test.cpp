@@ -29,7 +29,7 @@ TEST(ImportPreviewCellFormat, PreviewCellsByKind) {
     };
     const std::vector<Case> cases = {
         {"1,234.5", "numeric", std::nullopt, std::nullopt, std::nullopt, "1234.50"},
-        {"1,234.5", "numeric", 12, std::nullopt, std::nullopt, "1234.50000000"},
+        {"1,234.5", "numeric", 25, std::nullopt, std::nullopt, "1234.500000000000000000"},
         {"1,234.5", "numeric", -3, std::nullopt, std::nullopt, "1235"},
         {" -0.125 ", "numeric", 2, std::nullopt, std::nullopt, "-0.13"},
         {"abc", "numeric", 2, std::nullopt, std::nullopt, "abc"},

@@ -127,6 +127,36 @@ TEST(ExcelImportWizard, ImportsASheetThroughEveryPane) {
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "excel_import|success\n");
 }
 
+// Rates of up to 17 decimals: the wizard proposes the decimals they hold, offers up to 18, and the
+// table keeps every digit the sheet wrote.
+TEST(ExcelImportWizard, RatesKeepTheirDecimalsPastEight) {
+    WizardProject project;
+    const std::string file = (project.dir / "rates.xlsx").string();
+    XlsxTestWriter()
+        .sheet({"Rates", row(1, c("A1", "Rate", " t=\"str\"")) + row(2, c("A2", "0.00370900364733045")) +
+                             row(3, c("A3", "-12.5")) + row(4, c("A4", "123456789.000000001", " t=\"str\""))})
+        .write(file);
+    ExcelImportResult result;
+    auto* screen = openOnFile(project, file, result);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 1);
+    EXPECT_EQ(preview->typePicker(0)->currentText(), "Numeric");
+    QComboBox* decimals = preview->settingPicker(0);
+    ASSERT_NE(decimals, nullptr);
+    EXPECT_EQ(decimals->currentIndex(), 17);
+    EXPECT_EQ(decimals->count(), 19);  // 0 to 18 decimals
+    EXPECT_EQ(preview->cellText(0, 0), "0.00370900364733045");
+    choose(decimals, 18);
+    EXPECT_EQ(preview->cellText(2, 0), "123456789.000000001000000000");
+    retype(child<QLineEdit>(screen, "excelTableName"), "rates");
+    shoot(screen, "excel_rates_decimals");
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "rates", 10000);
+    EXPECT_EQ(project.columns("rates"), "Rate DECIMAL(38,18)\n");
+    EXPECT_EQ(project.rows("SELECT CAST(Rate AS VARCHAR) FROM rates ORDER BY rowid"),
+              "0.003709003647330450\n-12.500000000000000000\n123456789.000000001000000000\n");
+}
+
 // Sixty rows whose amounts past the preview hold a cent the proposed decimal drops and a word:
 // the import says which values it lost, the user goes back, makes the column text and imports
 // again over the table, which asks first and then holds every cell as the sheet wrote it.

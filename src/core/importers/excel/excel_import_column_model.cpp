@@ -8,6 +8,7 @@
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -153,7 +154,7 @@ void ExcelImportColumnModel::rebuildFormatCaches() {
         int decimals = below ? below->maxDecimals : 0;
         bool anyNumber = below && below->values > below->notNumbers;
         for (const std::string& sample : samples) {
-            if (!decimalCellValue(sample, 8)) continue;
+            if (!decimalCellValue(sample, kMostNarrowDecimals)) continue;
             anyNumber = true;
             decimals = decimalsKeepingNumber(sample, decimals);
         }
@@ -188,7 +189,7 @@ TextDateTimeFormat ExcelImportColumnModel::resolvedDateTimeFormat(std::size_t i)
 }
 
 int ExcelImportColumnModel::resolvedDecimals(std::size_t i) const {
-    return lists_.decimals.has(i) ? std::clamp(lists_.decimals.values[i], 0, 8) : 2;
+    return lists_.decimals.has(i) ? std::clamp(lists_.decimals.values[i], 0, kMostCsvDecimals) : 2;
 }
 
 void ExcelImportColumnModel::onColumnTypeChanged(std::size_t i, ColumnType type) {
@@ -206,7 +207,7 @@ void ExcelImportColumnModel::onDateTimeFormatChanged(std::size_t i, TextDateTime
 }
 
 void ExcelImportColumnModel::onDecimalsChanged(std::size_t i, int decimals) {
-    lists_.decimals.choose(i, std::clamp(decimals, 0, 8));
+    lists_.decimals.choose(i, std::clamp(decimals, 0, kMostCsvDecimals));
 }
 
 std::vector<std::string> ExcelImportColumnModel::resolvedColumnNames() const {

@@ -8,13 +8,14 @@
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel/xlsx_workbook_parts.h"
 #include "core/importers/import_cell_values.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
 
 namespace {
 
-constexpr int kMostDecimals = 8;  // what an imported number column can hold
+constexpr int kMostDecimals = kMostCsvDecimals;  // what an imported number column can hold
 
 void noteMiss(int64_t& count, std::optional<XlsxProfileExample>& first, int64_t row, std::string_view text) {
     if (count++ == 0) first = XlsxProfileExample{row, std::string(text)};

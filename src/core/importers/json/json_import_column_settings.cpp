@@ -7,6 +7,7 @@
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -71,7 +72,7 @@ TextDateTimeFormat JsonImportColumnSettings::resolvedDateTimeFormat(std::size_t 
 }
 
 int JsonImportColumnSettings::resolvedDecimals(std::size_t i) const {
-    return lists_.decimals.has(i) ? std::clamp(lists_.decimals.values[i], 0, 8) : 2;
+    return lists_.decimals.has(i) ? std::clamp(lists_.decimals.values[i], 0, kMostCsvDecimals) : 2;
 }
 
 void JsonImportColumnSettings::onColumnTypeChanged(std::size_t i, ColumnType type) {
@@ -97,7 +98,7 @@ void JsonImportColumnSettings::onDateTimeFormatChanged(std::size_t i, TextDateTi
 }
 
 void JsonImportColumnSettings::onDecimalsChanged(std::size_t i, int decimals) {
-    lists_.decimals.choose(i, std::clamp(decimals, 0, 8));
+    lists_.decimals.choose(i, std::clamp(decimals, 0, kMostCsvDecimals));
 }
 
 std::optional<JsonImportConfig> JsonImportColumnSettings::tryBuildConfig(const std::string& filePath,

@@ -32,7 +32,7 @@ GoogleSheetsImportConfig ledgerConfig(const std::string& table, int columns = 4)
     config.columnDateFormats.assign(static_cast<std::size_t>(columns), "");
     config.columnDateTimeFormats.assign(static_cast<std::size_t>(columns), "");
     config.columnDecimals.assign(static_cast<std::size_t>(columns), 0);
-    config.columnDecimals[1] = 12;  // clamped to 8
+    config.columnDecimals[1] = 25;  // clamped to 18
     return config;
 }
 
@@ -94,7 +94,7 @@ TEST_F(GoogleSheetsImport, WritesTypedValuesAndSaysWhatDidNotConvert) {
                                                std::nullopt, std::nullopt, &losses),
               3);
     EXPECT_EQ(queryText(manager, "SELECT * FROM main.\"ledger \"\"a\"\"\""),
-              "  O'Hara |1234.50000000|2024-03-04\nBrandt|NULL|2023-12-31\nNULL|7.00000000|NULL\n");
+              "  O'Hara |1234.500000000000000000|2024-03-04\nBrandt|NULL|2023-12-31\nNULL|7.000000000000000000|NULL\n");
     EXPECT_EQ(queryText(manager, "SELECT column_name FROM information_schema.columns WHERE table_name = 'ledger \"a\"'"
                                  " ORDER BY ordinal_position"),
               "Name\nAmount\nBooked\n");
