@@ -70,7 +70,10 @@
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "core/sql_utils/flow_task_table_names.h"
+#include "core/visualization/visualization_record.h"
+#include "core/visualization/visualization_repository.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/blank_workspace_view.h"
 #include "ui/sidebar/sql_script_editor_view.h"
 #include "ui/sidebar/workspace_view_close_button.h"
 #include "ui/shell/main_page_view.h"
@@ -1049,6 +1052,33 @@ TEST_F(JourneyTest, AVisualizationOpensDuringARunAfterTheUnsavedQuestion) {
     state.setFlowRunning(false);
 }
 
+// A chart listed in the sidebar but deleted meanwhile (by another window on the project) says so
+// when it is opened, and the workspace stays where it was.
+TEST_F(JourneyTest, AChartDeletedMeanwhileSaysItCouldNotBeLoaded) {
+    bool stored = false;
+    app->window().databaseWorker().post(
+        [](DuckDbManager& manager) {
+            const VisualizationConfig chart = VisualizationConfig("Ledger").copyWith(
+                {.chartType = VisualizationChartType::bar, .categoryField = "account", .valueField = "amount"});
+            VisualizationRecord record = VisualizationRecord::fromConfig(chart, "901", "Ledger", "Ledger",
+                                                                         VisualizationCreationSource::manualSource());
+            record.name = "Spend by account";
+            VisualizationRepository::insert(manager, record);
+        },
+        &app->window(), [&stored] { stored = true; });
+    QTRY_VERIFY(stored);
+    app->sidebar().reload();
+    QTRY_VERIFY_WITH_TIMEOUT(row(SidebarItemKind::visualization, "Spend by account") >= 0, 10000);
+    ASSERT_EQ(scalar("DELETE FROM qxj_meta.visualizations WHERE visualization_id = '901' RETURNING visualization_id"), "901");
+
+    auto* charts = list(SidebarItemKind::visualization);
+    QTest::mouseDClick(charts->viewport(), Qt::LeftButton, {},
+                       charts->tileRect(row(SidebarItemKind::visualization, "Spend by account")).center());
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Visualization could not be loaded."));
+    EXPECT_NE(app->window().pageState().viewMode(), UiViewMode::ViewVisualization);
+}
+
 // The editor reopened after Update Field Flow is followed by a refresh of the whole flow's fields:
 // at once for a Unique task, whose editor is not waited for; after the editor closes for Extract
 // Data. The Sort beside it, left without its fields, shows the refresh.
@@ -1158,6 +1188,13 @@ TEST(RestartJourney, AStatementCutOffByAKillShowsInTheCommandLogAfterARestart) {
     const auto& tables = app.sidebar().view()->list(SidebarItemKind::table)->tileModel()->items();
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables.front().name, "Ledger");
+    // The start page greets a project that has a table: it offers no first table to load.
+    const auto startPage = [&app]() -> QString {
+        for (auto* view : app.window().findChildren<BlankWorkspaceView*>())
+            if (view->isVisible()) return view->contentName();
+        return QString();
+    };
+    QTRY_COMPARE(startPage(), QStringLiteral("gettingStarted"));
 
     QTest::mouseDClick(logs->viewport(), Qt::LeftButton, {}, logs->tileRect(0).center());
     QWidget* view = nullptr;
