@@ -152,8 +152,12 @@ void ApplicationAssembly::linkRunsToSidebar() {
             state.workspaceView() == UiViewMode::ViewData)
             dataView->reloadViewer();
     });
-    // The page's unsaved-changes question saves an edited script on view when the user says Save.
-    page_->files().setScriptSaver([editor](std::function<void(bool)> done) { editor->save(std::move(done)); });
+    // The page's unsaved-changes question saves an edited script on view when the user says Save;
+    // the editor's Close asks that question before it leaves the script.
+    page_->files().setScriptSaver([editor](std::function<void(bool)> done) { editor->save(std::move(done)); },
+                                  [editor] { editor->discardChanges(); });
+    FlowFileController* files = &page_->files();
+    sidebar_->setCloseView([files] { files->closeViewToBlank(); });
     // Closing or exiting with an edited script open saves it when the user says Save.
     shell_->setSaveHandler(SaveTarget::script, [editor](std::function<void(std::optional<std::string>)> done) {
         editor->save([done = std::move(done)](bool saved) {

@@ -130,9 +130,15 @@ void FlowCanvasView::showNotice(const FlowNotice& notice) {
     if (window()) MessageBar::show(window(), QString::fromStdString(notice.text), barKind(notice.level), notice.durationMs);
 }
 
+void FlowCanvasView::setProjectOpen(bool open) {
+    if (projectOpen_ == open) return;
+    projectOpen_ = open;
+    updatePrompt();
+}
+
 void FlowCanvasView::updatePrompt() {
     prompt_->setGeometry(viewport()->rect());
-    prompt_->setVisible(model_.tasks().empty());
+    prompt_->setVisible(projectOpen_ && model_.tasks().empty());
 }
 
 void FlowCanvasView::resizeEvent(QResizeEvent* event) {

@@ -28,8 +28,9 @@ public:
 
     FlowCanvasScene* canvasScene() const { return scene_; }
     FlowModel& model() { return model_; }
-    // The project a new Open Table's editor needs before it opens by itself.
-    void setProjectOpen(bool open) { projectOpen_ = open; }
+    // The project a new Open Table's editor needs before it opens by itself; without one the empty
+    // canvas shows no drag prompt either, since nothing could be dragged onto it.
+    void setProjectOpen(bool open);
     // Reads a stored visualization for a sidebar drop; `done` gets the record, or none when it is
     // not stored or cannot be read. Without a loader a dropped visualization gets the default chart.
     using VisualizationLoader = std::function<void(

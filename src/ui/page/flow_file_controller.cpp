@@ -495,6 +495,9 @@ void FlowFileController::checkUnsavedChangesBeforeSwitch(std::function<void(Guar
         const GuardAnswer answer = dialog->answer();
         if (answer == GuardAnswer::cancel) return done(GuardAnswer::cancel);
         if (answer == GuardAnswer::discard) {
+            if (UnsavedChangesGuard::saveTarget(guard) == GuardSaveTarget::script &&
+                state_.mode() == AppMode::Fernhollow && scriptDiscarder_)
+                scriptDiscarder_();
             state_.setSaved(true);
             return done(GuardAnswer::discard);
         }

@@ -100,8 +100,12 @@ public:
 
     // In ACL mode the flow is saved into the ACL project by the saver set here.
     void setAclFlowSaver(std::function<void(std::function<void(bool)>)> saver) { aclSaver_ = std::move(saver); }
-    // Saves the SQL script on view when the unsaved-changes question is answered "Save".
-    void setScriptSaver(std::function<void(std::function<void(bool)>)> saver) { scriptSaver_ = std::move(saver); }
+    // Saves the SQL script on view when the unsaved-changes question is answered "Save"; `discard`
+    // drops its edits when it is answered "Don't Save".
+    void setScriptSaver(std::function<void(std::function<void(bool)>)> saver, std::function<void()> discard) {
+        scriptSaver_ = std::move(saver);
+        scriptDiscarder_ = std::move(discard);
+    }
     // Save Flow As outside the own mode.
     void setAclFlowSaverAs(std::function<void()> saveAs) { aclSaveAs_ = std::move(saveAs); }
     // A save outside the own mode stored the canvas: the undo history starts again from it.
@@ -150,6 +154,7 @@ private:
     VisualizationGuard visualization_;
     std::function<void(std::function<void(bool)>)> aclSaver_;
     std::function<void(std::function<void(bool)>)> scriptSaver_;
+    std::function<void()> scriptDiscarder_;
     std::function<void()> aclSaveAs_;
 };
 

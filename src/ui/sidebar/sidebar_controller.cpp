@@ -80,7 +80,8 @@ SidebarController::SidebarController(MainWindow& window)
         if (kind == SidebarItemKind::visualization && createVisualization_) createVisualization_();
     });
     auto& state = window_.pageState();
-    connect(editor_, &SqlScriptEditorView::closeRequested, this, [&state] {
+    connect(editor_, &SqlScriptEditorView::closeRequested, this, [this, &state] {
+        if (closeView_) return closeView_();
         state.setCurrentSqlScript(std::nullopt);
         state.setViewMode(UiViewMode::Blank);
     });

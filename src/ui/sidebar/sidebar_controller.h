@@ -42,6 +42,9 @@ public:
 
     ProjectSidebarView* view() const { return view_; }
     SqlScriptEditorView* scriptEditor() const { return editor_; }
+    // What the script editor's Close does: the page's close, which asks about unsaved edits first.
+    // Without one the editor closes to the blank view at once.
+    void setCloseView(std::function<void()> close) { closeView_ = std::move(close); }
     const SidebarContents& contents() const { return contents_; }
 
     // Reloads the table list, then the lists of scripts, flows and visualizations.
@@ -141,6 +144,7 @@ private:
     SidebarFlowActions* flows_;
     SidebarVisualizationActions* visualizations_;
     std::function<void()> createVisualization_;
+    std::function<void()> closeView_;
     std::optional<std::string> activeVisualization_;
     int reloadGeneration_ = 0;
     std::optional<AclHandler> acl_;

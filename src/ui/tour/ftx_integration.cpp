@@ -45,18 +45,18 @@ FtxIntegration::FtxIntegration(MainWindow& window, ShellController& shell, FlowM
     window.actions().setHandler(ShellCommand::buildFirstAnalysis, [this] {
         const auto& project = window_.pageState().projectDbPath();
         if (!project || project->empty()) {
-            MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project to start the guided tour."),
-                             MessageBar::Kind::warning);
+            MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project first"), MessageBar::Kind::warning, 3000);
             return;
         }
         restartFromHelp(&window_);
     });
     window.actions().setHandler(ShellCommand::firstTimeWalkthrough, [this] {
         const MainPageState& page = window_.pageState();
-        // The main page shows ACL mode only with an ACL project open.
-        const bool open = page.mode() == AppMode::ACL_Analytics || (page.projectDbPath() && !page.projectDbPath()->empty());
-        if (!open) {
-            MessageBar::show(&window_, QStringLiteral("Open a project to see the walkthrough."), MessageBar::Kind::warning);
+        // Either kind of project will do; the ACL mode's page is also shown before one is chosen.
+        const auto named = [](const std::optional<std::string>& path) { return path && !path->empty(); };
+        if (!named(page.aclProjectPath()) && !named(page.projectDbPath())) {
+            MessageBar::show(&window_, QStringLiteral("Please open a project first (ACL or Fernhollow) to use the walkthrough"),
+                             MessageBar::Kind::warning, 3000);
             return;
         }
         FirstTimeWalkthrough::showOver(&window_, page.mode());

@@ -635,11 +635,13 @@ bool UnifiedTableViewer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The picker and the completion offer the viewer's columns, with the categories of their types.
+// The picker and the completion offer the producing task's fields when the caller gave them (their
+// categories and decimals are the task's own); otherwise the viewer's columns, typed by their types.
 FieldVariableContext UnifiedTableViewer::filterContext() const {
     FieldVariableContext context;
     const auto& data = state_.data();
-    for (std::size_t c = 0; c < data.columnNames.size(); ++c) {
+    context.fields = options_.fields;
+    for (std::size_t c = 0; options_.fields.empty() && c < data.columnNames.size(); ++c) {
         std::string type = c < data.columnTypes.size() && !data.columnTypes[c].empty() ? data.columnTypes[c] : "UNKNOWN";
         type = type.substr(0, type.find('('));  // DECIMAL(18,2) is a DECIMAL
         context.fields.emplace_back(data.columnNames[c], normalizeAclFieldCategory(type), 0, 0);

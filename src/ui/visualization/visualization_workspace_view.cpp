@@ -96,13 +96,13 @@ void VisualizationWorkspaceView::openStored(const std::string& visualizationId) 
             [path, visualizationId](DuckDbManager& db) { return viz_queries::loadRecord(db, path, visualizationId); }, this,
             [this](std::optional<VisualizationRecord> record) {
                 if (!record) {
-                    MessageBar::show(&window_, QStringLiteral("Visualization not found."), MessageBar::Kind::error);
+                    MessageBar::show(&window_, QStringLiteral("Visualization could not be loaded."), MessageBar::Kind::error);
                     return;
                 }
                 showEditor(record, std::nullopt);
             },
             [this](const DatabaseError& error) {
-                MessageBar::show(&window_, QStringLiteral("Could not open visualization: ") + QString::fromStdString(error.message),
+                MessageBar::show(&window_, QStringLiteral("Error opening visualization: ") + QString::fromStdString(error.message),
                                  MessageBar::Kind::error);
             });
     });

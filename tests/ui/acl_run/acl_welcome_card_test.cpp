@@ -12,6 +12,9 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,7 +32,10 @@
 #include "ui/shell/acl_welcome_card.h"
 #include "ui/shell/colour_contrast.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/shell_actions.h"
 #include "ui/shell/theme.h"
+#include "ui/tour/first_time_walkthrough.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -148,6 +154,10 @@ TEST_P(AclWelcomeCardTest, TheCardWelcomesCentredInTheWorkspaceAndInTheCanvasAnd
     auto* view = qobject_cast<FlowWorkspaceView*>(app->window().findChild<FlowWorkspaceView*>());
     ASSERT_TRUE(view);
     EXPECT_EQ(inCanvas->parentWidget(), view->canvas()->viewport());
+    // The empty canvas offers no drag prompt while there is no project to drag from.
+    auto* prompt = view->canvas()->findChild<QWidget*>(QStringLiteral("dragPrompt"));
+    ASSERT_TRUE(prompt);
+    EXPECT_FALSE(prompt->isVisible());
     EXPECT_TRUE(inCanvas->findChild<QPushButton*>(QStringLiteral("welcomeSelectAclProject")));
     EXPECT_EQ(inCanvas->findChild<QPushButton*>(QStringLiteral("welcomeRecentAclProjects")), nullptr);
     QTRY_VERIFY(inCanvas->card()->isVisible());
@@ -159,6 +169,7 @@ TEST_P(AclWelcomeCardTest, TheCardWelcomesCentredInTheWorkspaceAndInTheCanvasAnd
     QTest::mouseClick(inCanvas->findChild<QPushButton*>(QStringLiteral("welcomeSelectAclProject")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(state.aclProjectPath() == projectPath, 10000);
     QTRY_VERIFY(shownCard(QStringLiteral("aclCanvasWelcome")) == nullptr);
+    QTRY_VERIFY(prompt->isVisible());  // the flow is still empty: now the prompt shows how to start
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* info = qobject_cast<QDialog*>(top); info && info->isVisible() &&
                                                       info->objectName() == QStringLiteral("aclProjectInfoDialog"))
@@ -170,6 +181,75 @@ TEST_P(AclWelcomeCardTest, TheCardWelcomesCentredInTheWorkspaceAndInTheCanvasAnd
         choicesShown = choicesShown || button->isVisible();
     EXPECT_TRUE(choicesShown);
 }
+
+// The Help menu's tour entries on a page that has no project yet (colours are not the point here).
+class PageWithoutProjectHelp : public AclWelcomeCardTest {
+protected:
+    // Help clicked in the menu bar, then the entry of `command` in its list.
+    void clickHelpEntry(ShellCommand command) {
+        auto* bar = app->window().findChild<QMenuBar*>(QStringLiteral("menuBar"));
+        ASSERT_NE(bar, nullptr);
+        QAction* entry = app->window().actions().action(command);
+        QPointer<QMenu> help;
+        // The bar rebuilds its menus as the page settles after the start: a click that met a menu
+        // on its way out is made again on the one that replaced it.
+        for (int attempt = 0; attempt < 3 && !(help && help->isVisible()); ++attempt) {
+            QTRY_VERIFY((help = helpMenuHolding(bar, entry)) != nullptr);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
+            (void)QTest::qWaitFor([&] { return help->isVisible(); }, 5000);
+        }
+        ASSERT_TRUE(help && help->isVisible());
+        QTest::mouseClick(help, Qt::LeftButton, {}, help->actionGeometry(entry).center());
+        QTRY_VERIFY(!help->isVisible());
+    }
+    // The Help menu the bar shows now (menus are rebuilt when the page's state changes).
+    static QMenu* helpMenuHolding(QMenuBar* bar, QAction* entry) {
+        for (auto* menu : bar->findChildren<QMenu*>(QStringLiteral("menu_help")))
+            if (menu->actions().contains(entry) && bar->actions().contains(menu->menuAction())) return menu;
+        return nullptr;
+    }
+    FirstTimeWalkthrough* shownWalkthrough() const {
+        auto* walkthrough = app->window().findChild<FirstTimeWalkthrough*>();
+        return walkthrough && walkthrough->isVisible() ? walkthrough : nullptr;
+    }
+    QString barText() const {
+        MessageBar* bar = MessageBar::current(&app->window());
+        return bar ? bar->text() : QString();
+    }
+};
+
+TEST_P(PageWithoutProjectHelp, TheWalkthroughWaitsForAnACLProjectToBeChosen) {
+    clickHelpEntry(ShellCommand::firstTimeWalkthrough);
+    QTRY_COMPARE(barText(), QStringLiteral("Please open a project first (ACL or Fernhollow) to use the walkthrough"));
+    EXPECT_EQ(shownWalkthrough(), nullptr);
+
+    // The project chosen on the welcome card: now the same entry opens the walkthrough.
+    AclWelcomeCard* welcome = nullptr;
+    QTRY_VERIFY((welcome = shownCard(QStringLiteral("aclWelcome"))) != nullptr);
+    QTest::mouseClick(welcome->findChild<QPushButton*>(QStringLiteral("welcomeSelectAclProject")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(app->window().pageState().aclProjectPath() == projectPath, 10000);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* info = qobject_cast<QDialog*>(top); info && info->isVisible() &&
+                                                      info->objectName() == QStringLiteral("aclProjectInfoDialog"))
+            info->close();
+    clickHelpEntry(ShellCommand::firstTimeWalkthrough);
+    QTRY_VERIFY(shownWalkthrough() != nullptr);
+}
+
+TEST_P(PageWithoutProjectHelp, TheGuidedTourAsksForAFernhollowProjectFirst) {
+    app->shell().rootState().choose(AppMode::Fernhollow, std::nullopt);
+    app->window().pageState().resetForMode(AppMode::Fernhollow);
+    app->window().showMainPage();
+    ASSERT_FALSE(app->window().pageState().projectDbPath().has_value());
+    clickHelpEntry(ShellCommand::buildFirstAnalysis);
+    QTRY_COMPARE(barText(), QStringLiteral("Open a Fernhollow project first"));
+    clickHelpEntry(ShellCommand::firstTimeWalkthrough);
+    QTRY_COMPARE(barText(), QStringLiteral("Please open a project first (ACL or Fernhollow) to use the walkthrough"));
+    EXPECT_EQ(shownWalkthrough(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Light, PageWithoutProjectHelp, ::testing::Values(ThemeKind::light),
+                         [](const auto&) { return "light"; });
 
 INSTANTIATE_TEST_SUITE_P(Themes, AclWelcomeCardTest, ::testing::Values(ThemeKind::light, ThemeKind::dark),
                          [](const auto& info) { return info.param == ThemeKind::dark ? "dark" : "light"; });

@@ -98,6 +98,8 @@ protected:
 };
 
 TEST_F(FlowCanvasTest, RibbonDropsPlaceTasksAndSidebarTablesConfigureThem) {
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("dragPrompt"))->isVisible());  // no project yet
+    view->setProjectOpen(true);
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("dragPrompt"))->isVisible());
     shot(QStringLiteral("empty_canvas"));
     sendDrop(TaskRibbon::payloadFor(*TaskPalette::find("Sort Data")), {300, 200});

@@ -70,7 +70,12 @@
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "core/sql_utils/flow_task_table_names.h"
+#include "core/visualization/visualization_record.h"
+#include "core/visualization/visualization_repository.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/blank_workspace_view.h"
+#include "ui/sidebar/sql_script_editor_view.h"
+#include "ui/sidebar/workspace_view_close_button.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/start_screen.h"
@@ -163,6 +168,16 @@ protected:
             return false;
         });
         return found;
+    }
+    // The unsaved-changes question once it shows (a window of its own or over the main window), or none.
+    QDialog* unsavedQuestion() const {
+        QDialog* question = nullptr;
+        (void)QTest::qWaitFor([&] {
+            question = qobject_cast<QDialog*>(topLevel(QStringLiteral("unsavedChangesDialog")));
+            if (!question) question = app->window().findChild<QDialog*>(QStringLiteral("unsavedChangesDialog"));
+            return question && question->isVisible();
+        });
+        return question && question->isVisible() ? question : nullptr;
     }
     static QWidget* topLevel(const QString& objectName) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -677,6 +692,72 @@ TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
     EXPECT_NE(dbValueText(body.front().value(0)).find("NoSuchTable; -- checked"), std::string::npos);
 }
 
+// The script editor's Close asks about an unsaved edit as the page does: Cancel stays on the
+// script, Save stores the edit, Don't Save leaves the stored script as it was.
+TEST_F(JourneyTest, TheScriptEditorsCloseAsksAboutAnUnsavedEdit) {
+    const auto open = [this]() -> QPlainTextEdit* {
+        auto* scripts = list(SidebarItemKind::script);
+        QTest::mouseDClick(scripts->viewport(), Qt::LeftButton, {},
+                           scripts->tileRect(row(SidebarItemKind::script, "Big amounts")).center());
+        auto* text = waitFor<QPlainTextEdit>(QStringLiteral("sqlText"));
+        if (text) {
+            [&] { QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("CREATE OR REPLACE TABLE Big"))); }();
+        }
+        return text;
+    };
+    const auto edit = [this](QPlainTextEdit* text, const QString& words) {
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, words);
+        [&] { QTRY_VERIFY(!app->window().pageState().isSaved()); }();
+    };
+    // The editor's Close clicked; the question it raises, or none.
+    const auto closeAsks = [this]() -> QDialog* {
+        auto* close = app->sidebar().scriptEditor()->findChild<WorkspaceViewCloseButton*>();
+        if (!close || !close->isVisible()) return nullptr;
+        QTest::mouseClick(close, Qt::LeftButton);
+        return unsavedQuestion();
+    };
+    const auto stored = [this] { return scalar("SELECT body FROM qxj_meta.sql_scripts WHERE script_id = '100'"); };
+    const std::string before = stored();
+    MainPageState& state = app->window().pageState();
+
+    QPlainTextEdit* text = open();
+    ASSERT_NE(text, nullptr);
+    edit(text, QStringLiteral("-- reviewed"));
+    QDialog* question = closeAsks();
+    ASSERT_NE(question, nullptr) << "closed without asking";
+    shot("script_close_01_question");
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(!question->isVisible());
+    EXPECT_EQ(state.viewMode(), UiViewMode::ViewCode);
+    EXPECT_TRUE(text->toPlainText().endsWith(QStringLiteral("-- reviewed")));
+    EXPECT_EQ(stored(), before);
+
+    question = closeAsks();
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(state.viewMode(), UiViewMode::Blank);
+    QTRY_COMPARE(stored(), before + "\n-- reviewed");
+    EXPECT_FALSE(state.currentSqlScript().has_value());
+
+    // Opened again: the saved text; an edit dropped with Don't Save is neither stored nor shown.
+    text = open();
+    ASSERT_NE(text, nullptr);
+    QTRY_COMPARE(text->toPlainText().toStdString(), before + "\n-- reviewed");
+    edit(text, QStringLiteral("-- dropped"));
+    question = closeAsks();
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("discardButton")), Qt::LeftButton);
+    QTRY_COMPARE(state.viewMode(), UiViewMode::Blank);
+    EXPECT_EQ(stored(), before + "\n-- reviewed");
+    text = open();
+    ASSERT_NE(text, nullptr);
+    QTRY_COMPARE(text->toPlainText().toStdString(), before + "\n-- reviewed");
+    EXPECT_TRUE(state.isSaved());
+}
+
 TEST_F(JourneyTest, ACompletedBenfordTaskOffersItsResultsFromItsMenu) {
     FlowModel& flow = app->flow();
     const std::string id = flow.addTask(*TaskPalette::find("Benford Analysis"), Point{300, 200});
@@ -949,13 +1030,7 @@ TEST_F(JourneyTest, AVisualizationOpensDuringARunAfterTheUnsavedQuestion) {
     const auto askedToLeave = [this]() -> QDialog* {
         QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations")),
                           Qt::LeftButton);
-        QDialog* question = nullptr;
-        (void)QTest::qWaitFor([&] {
-            question = qobject_cast<QDialog*>(topLevel(QStringLiteral("unsavedChangesDialog")));
-            if (!question) question = app->window().findChild<QDialog*>(QStringLiteral("unsavedChangesDialog"));
-            return question && question->isVisible();
-        });
-        return question && question->isVisible() ? question : nullptr;
+        return unsavedQuestion();
     };
     QDialog* question = askedToLeave();
     ASSERT_NE(question, nullptr) << "refused as busy instead of asking";
@@ -975,6 +1050,33 @@ TEST_F(JourneyTest, AVisualizationOpensDuringARunAfterTheUnsavedQuestion) {
     EXPECT_FALSE(bar && bar->isVisible() && bar->text().contains(QStringLiteral("still running"))) << bar->text().toStdString();
     shot("chart_during_run_02_editor_open");
     state.setFlowRunning(false);
+}
+
+// A chart listed in the sidebar but deleted meanwhile (by another window on the project) says so
+// when it is opened, and the workspace stays where it was.
+TEST_F(JourneyTest, AChartDeletedMeanwhileSaysItCouldNotBeLoaded) {
+    bool stored = false;
+    app->window().databaseWorker().post(
+        [](DuckDbManager& manager) {
+            const VisualizationConfig chart = VisualizationConfig("Ledger").copyWith(
+                {.chartType = VisualizationChartType::bar, .categoryField = "account", .valueField = "amount"});
+            VisualizationRecord record = VisualizationRecord::fromConfig(chart, "901", "Ledger", "Ledger",
+                                                                         VisualizationCreationSource::manualSource());
+            record.name = "Spend by account";
+            VisualizationRepository::insert(manager, record);
+        },
+        &app->window(), [&stored] { stored = true; });
+    QTRY_VERIFY(stored);
+    app->sidebar().reload();
+    QTRY_VERIFY_WITH_TIMEOUT(row(SidebarItemKind::visualization, "Spend by account") >= 0, 10000);
+    ASSERT_EQ(scalar("DELETE FROM qxj_meta.visualizations WHERE visualization_id = '901' RETURNING visualization_id"), "901");
+
+    auto* charts = list(SidebarItemKind::visualization);
+    QTest::mouseDClick(charts->viewport(), Qt::LeftButton, {},
+                       charts->tileRect(row(SidebarItemKind::visualization, "Spend by account")).center());
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Visualization could not be loaded."));
+    EXPECT_NE(app->window().pageState().viewMode(), UiViewMode::ViewVisualization);
 }
 
 // The editor reopened after Update Field Flow is followed by a refresh of the whole flow's fields:
@@ -1086,6 +1188,13 @@ TEST(RestartJourney, AStatementCutOffByAKillShowsInTheCommandLogAfterARestart) {
     const auto& tables = app.sidebar().view()->list(SidebarItemKind::table)->tileModel()->items();
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables.front().name, "Ledger");
+    // The start page greets a project that has a table: it offers no first table to load.
+    const auto startPage = [&app]() -> QString {
+        for (auto* view : app.window().findChildren<BlankWorkspaceView*>())
+            if (view->isVisible()) return view->contentName();
+        return QString();
+    };
+    QTRY_COMPARE(startPage(), QStringLiteral("gettingStarted"));
 
     QTest::mouseDClick(logs->viewport(), Qt::LeftButton, {}, logs->tileRect(0).center());
     QWidget* view = nullptr;

@@ -174,7 +174,9 @@ TEST_P(ViewerTaskContext, ATableFromTheSidebarTakesTheFormatsAndVariablesOfTheTa
     flow.setTaskScalarVariables(sort, {total});
     const std::string output = flow.task(sort)->outputTableName;
     ASSERT_EQ(output, "ledger_sorted");
-    changeAndReload("CREATE OR REPLACE TABLE \"" + output + "\" AS SELECT * FROM ledger ORDER BY amount DESC");
+    // The table on file still holds a column of an earlier run that the Sort no longer hands on.
+    changeAndReload("CREATE OR REPLACE TABLE \"" + output +
+                    "\" AS SELECT *, 'old' AS memo FROM ledger ORDER BY amount DESC");
 
     // The Sort's table: its amounts with the Sort's three decimals, right-aligned.
     UnifiedTableViewer* viewer = openFromSidebar(output, 3);
@@ -187,7 +189,7 @@ TEST_P(ViewerTaskContext, ATableFromTheSidebarTakesTheFormatsAndVariablesOfTheTa
     EXPECT_TRUE(viewer->grid()->model()->index(0, amount).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
                 Qt::AlignRight);
 
-    // F2 in its filter offers the Sort's variable beside the columns.
+    // F2 in its filter offers the Sort's fields (not the table's columns) and its variable.
     auto* filter = viewer->findChild<QPlainTextEdit*>(QStringLiteral("filterEdit"));
     ASSERT_TRUE(filter);
     QTest::mouseClick(filter->viewport(), Qt::LeftButton, {}, QPoint(10, filter->viewport()->height() / 2));
@@ -198,8 +200,10 @@ TEST_P(ViewerTaskContext, ATableFromTheSidebarTakesTheFormatsAndVariablesOfTheTa
                              10000);
     // The rows come once the project's session variables were read.
     QTRY_VERIFY_WITH_TIMEOUT(picker->shownInsertTexts().filter(QStringLiteral("vTotal.Task001")).size() == 1, 10000);
-    EXPECT_FALSE(picker->shownInsertTexts().filter(QStringLiteral("amount")).isEmpty())
-        << picker->shownInsertTexts().join(", ").toStdString();
+    const QStringList shown = picker->shownInsertTexts();
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{QStringLiteral("amount"), QStringLiteral("id"), QStringLiteral("region")}))
+        << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.filter(QStringLiteral("memo")).isEmpty()) << shown.join(", ").toStdString();
     fernhollow::testing::saveScreenshot(&app->window(), kSuite, shotName(QStringLiteral("task_table_f2_picker")));
     QTest::keyClick(picker->searchField(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), 5000);
