@@ -9,7 +9,7 @@
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/import_aside_tables.h"
-#include "core/importers/background_chunk_appender.h"
+#include "core/importers/chunk_append_thread.h"
 #include "core/importers/import_cell_values.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
@@ -146,7 +146,11 @@ struct ImportTableWriter::Impl {
     std::vector<ImportColumn> columns;
     std::vector<ImportWriterKind> kinds;
     duckdb_appender appender = nullptr;
-    std::unique_ptr<BackgroundChunkAppender> chunks;  // the chunk being filled is chunks->current()
+    // Full chunks are appended on a thread of their own while the next one is filled: one filling,
+    // one appended, one waiting.
+    ChunkAppendThread::Pool pool;
+    ChunkAppendThread appends;  // declared after the pool: stopped before its chunks go
+    duckdb_data_chunk chunk = nullptr;
     idx_t capacity = 0;
     idx_t filled = 0;
     bool created = false;
@@ -163,17 +167,26 @@ struct ImportTableWriter::Impl {
 
     std::string quoted(const std::string& name) const { return sqlQuoteIdentifier(name); }
 
+    duckdb_data_chunk currentChunk() {
+        if (!chunk) chunk = appends.take(pool);
+        return chunk;
+    }
+
     void flushChunk() {
         if (filled == 0) return;
-        chunks->handOff(filled);
+        appends.post([appender = appender, full = chunk, rows = filled] { appendChunkAside(appender, full, rows); },
+                     &pool, chunk);
+        chunk = nullptr;
         filled = 0;
         if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
     }
 
     void close() {
-        chunks.reset();  // its thread is done with the appender before the appender goes
+        appends.stop();  // its thread is done with the appender before the appender goes
         if (appender) duckdb_appender_destroy(&appender);
         appender = nullptr;
+        for (auto& type : pool.types) duckdb_destroy_logical_type(&type);
+        pool.types.clear();
     }
 };
 
@@ -193,10 +206,9 @@ ImportTableWriter::ImportTableWriter(DuckDbManager& manager, std::string targetT
         const std::string error = s.appender ? duckdb_appender_error(s.appender) : "unknown error";
         throw DuckDbException("Error opening the appender: " + error);
     }
-    std::vector<duckdb_logical_type> types;
-    for (idx_t i = 0; i < s.columns.size(); ++i) types.push_back(duckdb_appender_column_type(s.appender, i));
-    s.chunks = std::make_unique<BackgroundChunkAppender>(s.appender, types);
-    for (auto& type : types) duckdb_destroy_logical_type(&type);
+    // The chunks are made from these types as they are needed.
+    for (idx_t i = 0; i < s.columns.size(); ++i) s.pool.types.push_back(duckdb_appender_column_type(s.appender, i));
+    s.pool.depth = 3;
     s.capacity = duckdb_vector_size();
 }
 
@@ -215,7 +227,7 @@ ImportTableWriter::~ImportTableWriter() {
 void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
     Impl& s = *impl_;
     const idx_t row = s.filled;
-    duckdb_data_chunk chunk = s.chunks->current();
+    duckdb_data_chunk chunk = s.currentChunk();
     for (idx_t c = 0; c < s.columns.size(); ++c) {
         duckdb_vector vector = duckdb_data_chunk_get_vector(chunk, c);
         const std::string_view cell = c < cells.size() ? cells[c] : std::string_view();
@@ -280,7 +292,7 @@ ConversionCheck ImportTableWriter::conversionCheck() const { return impl_->tally
 int64_t ImportTableWriter::commit() {
     Impl& s = *impl_;
     s.flushChunk();
-    s.chunks->finish();
+    s.appends.drain();
     if (duckdb_appender_close(s.appender) == DuckDBError) {
         throw DuckDbException(std::string("Error appending rows: ") + duckdb_appender_error(s.appender));
     }

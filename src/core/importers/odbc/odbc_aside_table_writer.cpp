@@ -2,16 +2,12 @@
 
 #include <duckdb.h>
 
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <functional>
 #include <mutex>
-#include <thread>
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/import_aside_tables.h"
+#include "core/importers/chunk_append_thread.h"
 #include "core/importers/odbc/odbc_duckdb_importer.h"
 #include "core/sql_utils/column_type_utils.h"
 
@@ -21,124 +17,6 @@ namespace odbc_aside_table_writer_detail {
 
 // Empty or spaces only: DuckDB's cast makes NULL of it for the typed columns, and counts nothing.
 bool odbcBlankText(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-// Runs the appends of an import on a thread of its own, in the order they were posted, so that
-// DuckDB's writing (the appender's flushes, their commits and checkpoints) goes on while the next
-// rows are read and converted. Chunks come from pools, one per appender: the filling side waits
-// for a free one while the pool holds its most chunks or bytes waiting, which bounds the memory
-// the rows take. Between the first post and drain() only this thread uses the connection.
-class OdbcAppendThread {
-public:
-    OdbcAppendThread() = default;
-    ~OdbcAppendThread() { stop(); }
-    OdbcAppendThread(const OdbcAppendThread&) = delete;
-    OdbcAppendThread& operator=(const OdbcAppendThread&) = delete;
-
-    // The chunks of one appender: all it made (destroyed with it), those free to fill, and the
-    // bytes of those waiting for their append.
-    struct Pool {
-        std::vector<duckdb_logical_type> types;
-        std::size_t depth = 1;
-        std::size_t maxBytes = 0;
-        std::size_t heldBytes = 0;
-        std::vector<duckdb_data_chunk> made;
-        std::vector<duckdb_data_chunk> free;
-        Pool() = default;
-        Pool(const Pool&) = delete;
-        Pool& operator=(const Pool&) = delete;
-        ~Pool() {
-            for (auto& chunk : made) duckdb_destroy_data_chunk(&chunk);
-        }
-    };
-
-    // A free chunk of `pool`, a new one while it has fewer than its depth; else, or while the
-    // chunks waiting hold more than its bytes, waits for one given back. Rethrows the failure of a
-    // job.
-    duckdb_data_chunk take(Pool& pool) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] {
-            return failure_ || (pool.heldBytes <= pool.maxBytes && (!pool.free.empty() || pool.made.size() < pool.depth));
-        });
-        if (failure_) std::rethrow_exception(failure_);
-        if (!pool.free.empty()) {
-            duckdb_data_chunk chunk = pool.free.back();
-            pool.free.pop_back();
-            return chunk;
-        }
-        pool.made.push_back(duckdb_create_data_chunk(pool.types.data(), pool.types.size()));
-        return pool.made.back();
-    }
-    // Runs `job` after those posted before it, then gives `chunk` of about `bytes` back to `pool`
-    // (when given). Rethrows the failure of an earlier job.
-    void post(std::function<void()> job, Pool* pool = nullptr, duckdb_data_chunk chunk = nullptr, std::size_t bytes = 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (failure_) std::rethrow_exception(failure_);
-        if (pool) pool->heldBytes += bytes;
-        jobs_.push_back({std::move(job), pool, chunk, bytes});
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        changed_.notify_all();
-    }
-    // Waits until every job posted has run; rethrows the first failure.
-    void drain() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return failure_ || (jobs_.empty() && !busy_); });
-        if (failure_) std::rethrow_exception(failure_);
-    }
-    // Ends the thread after the job it is running; the others are dropped.
-    void stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    struct Job {
-        std::function<void()> work;
-        Pool* pool;
-        duckdb_data_chunk chunk;
-        std::size_t bytes;
-    };
-
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-            if (stopping_ || failure_) return;
-            Job job = std::move(jobs_.front());
-            jobs_.pop_front();
-            busy_ = true;
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                job.work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            busy_ = false;
-            if (failure) {
-                failure_ = failure;
-                jobs_.clear();
-            } else if (job.pool) {
-                job.pool->free.push_back(job.chunk);
-                job.pool->heldBytes -= job.bytes;
-            }
-            changed_.notify_all();
-            if (failure_) return;
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Job> jobs_;
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_;
-};
 
 // The chunks an appender may hold, the one being filled among them, and the bytes of those
 // waiting for their append: enough that the append thread's slower moments (a row group written
@@ -156,7 +34,7 @@ class OdbcChunkAppender {
 public:
     // `catalog` is "temp" for a temporary table, else none: the project's own database. `depth`
     // is the chunks the appender may hold: one filling, the others waiting for their append.
-    OdbcChunkAppender(DuckDbManager& manager, OdbcAppendThread& thread, const char* catalog, const std::string& table,
+    OdbcChunkAppender(DuckDbManager& manager, ChunkAppendThread& thread, const char* catalog, const std::string& table,
                       std::size_t depth)
         : manager_(manager), thread_(thread) {
         if (duckdb_appender_create_ext(manager.rawConnection(), catalog, "main", table.c_str(), &appender_) ==
@@ -249,9 +127,9 @@ private:
     }
 
     DuckDbManager& manager_;
-    OdbcAppendThread& thread_;
+    ChunkAppendThread& thread_;
     duckdb_appender appender_ = nullptr;
-    OdbcAppendThread::Pool pool_;
+    ChunkAppendThread::Pool pool_;
     duckdb_data_chunk chunk_ = nullptr;
     std::vector<duckdb_vector> vectors_;
     std::vector<void*> data_;
@@ -274,7 +152,7 @@ struct OdbcAsideTableWriter::Impl {
     std::vector<DUCKDB_TYPE> decimalStorage;  // per column; the integer width of a decimal
     std::string aside = importAsideTableName("odbc_");
     std::string texts = aside + "_texts";
-    OdbcAppendThread appendThread;
+    ChunkAppendThread appendThread;
     std::unique_ptr<OdbcChunkAppender> rows;
     std::unique_ptr<OdbcChunkAppender> textRows;  // made at the first text that needs the cast
     std::vector<bool> castColumns;                // columns with a text kept aside
