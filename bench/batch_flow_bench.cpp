@@ -126,11 +126,11 @@ void BM_BatchRunnerFlowAgainstRawInPairs(benchmark::State& state) {
     auto& p = project();
     const auto args = QxjCliArgs::parse({p.path, "--run-flow", "Bench", "--batch"});
     const auto statements = scriptStatements(p.script);
-    double ours = 0;
-    double raw = 0;
+    bench_files::Spent ours;
+    bench_files::Spent raw;
     long turn = 0;
     for (auto _ : state) {
-        bench_files::timeInTurn(
+        bench_files::spendInTurn(
             turn++,
             [&] {
                 DuckDbManager manager;
@@ -139,9 +139,11 @@ void BM_BatchRunnerFlowAgainstRawInPairs(benchmark::State& state) {
             },
             ours, [&] { runRawStatementsOnce(state, p.path, statements); }, raw);
     }
-    state.counters["batch_s"] = ours / static_cast<double>(state.iterations());
-    state.counters["raw_s"] = raw / static_cast<double>(state.iterations());
-    state.counters["ratio"] = ours / raw;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["batch_s"] = ours.wallSeconds / n;
+    state.counters["raw_s"] = raw.wallSeconds / n;
+    state.counters["ratio"] = ours.wallSeconds / raw.wallSeconds;
+    state.counters["cpu_ratio"] = ours.cpuSeconds / raw.cpuSeconds;
 }
 
 void BM_RawCApiSameStatements(benchmark::State& state) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <sys/resource.h>
+
 namespace bench_files {
 
 // The size wanted from the environment variable `name`, else `fallback`.
@@ -29,6 +31,39 @@ inline void timeInTurn(long turn, const std::function<void()>& a, double& aTotal
     } else {
         bTotal += secondsOf(b);
         aTotal += secondsOf(a);
+    }
+}
+
+// What a piece of work took on the clock and on the processor (every thread of the process, user
+// and system): on a machine others share, the clock follows their load and the processor time
+// mostly does not.
+struct Spent {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+inline double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+inline void spendOn(const std::function<void()>& work, Spent& total) {
+    const double cpuBefore = processCpuSeconds();
+    total.wallSeconds += secondsOf(work);
+    total.cpuSeconds += processCpuSeconds() - cpuBefore;
+}
+
+// As timeInTurn, with the processor time beside the clock's.
+inline void spendInTurn(long turn, const std::function<void()>& a, Spent& aTotal, const std::function<void()>& b,
+                        Spent& bTotal) {
+    if (turn % 2 == 0) {
+        spendOn(a, aTotal);
+        spendOn(b, bTotal);
+    } else {
+        spendOn(b, bTotal);
+        spendOn(a, aTotal);
     }
 }
 

@@ -792,6 +792,21 @@ bool DuckDbManager::logReadersMayExist() {
     return *logReadersExist_;
 }
 
+bool DuckDbManager::holdFinishedLogRow(const std::string& source, const std::string& commandText,
+                                       const std::optional<std::string>& flowId, const CommandLogOutcome& outcome) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_ || !logger_ || !journal_ || !deferred_) return false;
+    CommandLogJournalEntry entry{nextEpochMicrosId(), utcNowMicros(), source, commandText, flowId, std::nullopt,
+                                 std::nullopt};
+    {
+        LogWritesScope scope(logWritesRunning_);
+        if (!journal_->append(entry)) return false;
+    }
+    entry.outcome = CommandLogJournalOutcome{outcome, std::nullopt, {}};
+    holdFinishedRow(std::move(entry));
+    return true;
+}
+
 void DuckDbManager::holdFinishedRow(CommandLogJournalEntry entry) {
     LogWritesScope scope(logWritesRunning_);
     const bool journaled = journal_->appendOutcome(entry.logId, *entry.outcome);

@@ -71,6 +71,11 @@ public:
     std::optional<std::string> currentPath() const override;
     // Command log writer of the open project; nullptr when closed.
     SqlLogger* logger() const;
+    // A command-log row that is finished when it is made (a comment block of a run): held back with the
+    // rows of the run's statements and written with them, through the journal. False when the project
+    // keeps no journal; the caller then writes the row itself.
+    bool holdFinishedLogRow(const std::string& source, const std::string& commandText,
+                            const std::optional<std::string>& flowId, const CommandLogOutcome& outcome);
 
     // Runs the statements of the text in order; returns 0.
     int execute(const std::string& sql) override;

@@ -23,6 +23,7 @@ void CommandLogMonitor::start() {
         logTrace(logText("Error checking command_log: ", error.what()));
     }
     monitoring_ = startTime_.has_value();
+    lastPoll_ = std::chrono::steady_clock::now();
 }
 
 void CommandLogMonitor::stop() {
@@ -47,7 +48,12 @@ AnalyticsTask* CommandLogMonitor::ownerOf(const std::string& stepId) const {
     return nullptr;
 }
 
+void CommandLogMonitor::pollIfDue() {
+    if (std::chrono::steady_clock::now() - lastPoll_ >= std::chrono::seconds(1)) poll();
+}
+
 void CommandLogMonitor::poll() {
+    lastPoll_ = std::chrono::steady_clock::now();
     if (!monitoring_ || !startTime_ || !manager_.isOpen()) return;
     const std::string flowFilter =
         flowId_ && !flowId_->empty() ? "flow_id = '" + sql_text::escapeSingleQuotes(*flowId_) + "'"

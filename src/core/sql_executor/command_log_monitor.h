@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,6 +33,10 @@ public:
     void noteTaskStarted(const AnalyticsTask& task);
     // One poll; errors are traced and ignored.
     void poll();
+    // A poll when a second has passed since the start or the last poll, as a timer would make it: each
+    // poll has the finished log rows written first, a commit that a run of quick tasks need not make
+    // after every task.
+    void pollIfDue();
 
 private:
     AnalyticsTask* ownerOf(const std::string& stepId) const;
@@ -44,6 +49,7 @@ private:
     std::set<int64_t> appliedLogIds_;
     std::vector<const AnalyticsTask*> started_;
     bool monitoring_ = false;
+    std::chrono::steady_clock::time_point lastPoll_{};
 };
 
 }  // namespace fernhollow

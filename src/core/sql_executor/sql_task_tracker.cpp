@@ -226,6 +226,10 @@ void SqlTaskTracker::logComments(const std::string& text, DuckDbManager& manager
         }
     }
     try {
+        // Held with the run's statement rows: a comment row written at once would commit twice, and have
+        // the held rows written before it, at every task.
+        if (manager.holdFinishedLogRow("Visual Flow", joined, flowId, CommandLogOutcome{0, std::nullopt, 0, "success", std::nullopt, std::nullopt}))
+            return;
         SqlLogger* logger = manager.logger();
         const int64_t logId = logger->logBefore("Visual Flow", joined, flowId, std::nullopt);
         logger->logAfter(0, logId, std::nullopt, 0, "success");
@@ -388,7 +392,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
                 return result;
             }
             setStatus(*task, TaskStatus::completed);
-            monitor.poll();
+            monitor.pollIfDue();
         }
         flushPending();
         monitor.poll();

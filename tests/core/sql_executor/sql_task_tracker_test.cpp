@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/sql_executor/command_log_monitor.h"
 #include "core/sql_executor/executor_project_fixture.h"
@@ -174,6 +175,52 @@ TEST(SqlTaskTracker, CommentOnlyTasksCompleteAndTheirCommentsAreLoggedInOrder) {
     EXPECT_TRUE(log[1].starts_with("success||-- ----------- Step 1 -- Note")) << log[1];
     EXPECT_NE(log[1].find("-- Excel import runs in the application\n-- ----------- Step 3 -- Use"), std::string::npos);
     EXPECT_EQ(log[2], "success|Use|CREATE TABLE used AS SELECT 1 AS a");
+}
+
+// The comment rows of a run wait in the journal with the statement rows (a killed process loses
+// none) and reach the log in the script's order, run after run.
+TEST(SqlTaskTracker, CommentRowsWaitInTheJournalAndReachTheLogInOrder) {
+    ExecutorProject project;
+    project.manager().execute("CREATE TABLE src AS SELECT range AS a FROM range(5)");
+    TrackedFlow flow({{"First", "Extract Data", "CREATE OR REPLACE TABLE first_t AS SELECT a FROM src WHERE a % 2 = 0;"},
+                      {"Second", "Extract Data", "-- evens doubled\nCREATE OR REPLACE TABLE second_t AS SELECT a * 2 AS a FROM first_t;"},
+                      {"Third", "Extract Data", "CREATE OR REPLACE TABLE third_t AS SELECT sum(a) AS s FROM second_t;"}});
+    const std::string journal = CommandLogJournal::pathFor(project.path());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        if (run == 1) project.manager().execute("INSERT INTO src SELECT range FROM range(5, 12)");
+        const auto before = project.commandLog().size();
+        std::vector<std::string> heldWhenThirdStarted;
+        TrackedRunOptions options;
+        options.setStatus = [&](AnalyticsTask& task, TaskStatus status) {
+            task.status = status;
+            if (task.name != "Third" || status != TaskStatus::inProgress) return;
+            for (const auto& entry : CommandLogJournal::read(journal)) {
+                if (entry.outcome && entry.commandText.starts_with("-- ")) heldWhenThirdStarted.push_back(entry.commandText);
+            }
+        };
+        const auto result = track(project, flow, options);
+        ASSERT_FALSE(result.hasError) << result.firstError.value_or("");
+        // The header's block and the three tasks' blocks, finished and kept for a killed process.
+        ASSERT_EQ(heldWhenThirdStarted.size(), 4u);
+        EXPECT_TRUE(heldWhenThirdStarted[0].starts_with("-- ============"));
+        EXPECT_TRUE(heldWhenThirdStarted[1].starts_with("-- ----------- Step 1 -- First"));
+        EXPECT_EQ(heldWhenThirdStarted[2], "-- ----------- Step 2 -- Second -- TaskType.extractData -----------\n-- evens doubled");
+        EXPECT_TRUE(heldWhenThirdStarted[3].starts_with("-- ----------- Step 3 -- Third"));
+
+        auto log = project.commandLog();
+        log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(log.size(), 7u);
+        EXPECT_TRUE(log[0].starts_with("success||-- ============"));
+        EXPECT_TRUE(log[1].starts_with("success||-- ----------- Step 1 -- First"));
+        EXPECT_EQ(log[2], "success|First|CREATE OR REPLACE TABLE first_t AS SELECT a FROM src WHERE a % 2 = 0");
+        EXPECT_TRUE(log[3].starts_with("success||-- ----------- Step 2 -- Second"));
+        EXPECT_EQ(log[4], "success|Second|CREATE OR REPLACE TABLE second_t AS SELECT a * 2 AS a FROM first_t");
+        EXPECT_TRUE(log[5].starts_with("success||-- ----------- Step 3 -- Third"));
+        EXPECT_EQ(log[6], "success|Third|CREATE OR REPLACE TABLE third_t AS SELECT sum(a) AS s FROM second_t");
+        // 0+2+4 doubled; then with 5..11 added, 0+2+...+10 doubled.
+        EXPECT_EQ(dbValueText(project.manager().query("SELECT s FROM third_t").front().get("s")), run == 0 ? "12" : "60");
+    }
 }
 
 TEST(SqlTaskTracker, ContinueAndRunFromHereTouchOnlyTheTasksThatRun) {
