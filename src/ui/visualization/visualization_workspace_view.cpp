@@ -91,21 +91,21 @@ void VisualizationWorkspaceView::openStored(const std::string& visualizationId) 
         MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project first."), MessageBar::Kind::warning);
         return;
     }
-    afterUnsavedQuestion([this, path = *path, visualizationId] {
-        window_.databaseWorker().postRead<std::optional<VisualizationRecord>>(
-            [path, visualizationId](DuckDbManager& db) { return viz_queries::loadRecord(db, path, visualizationId); }, this,
-            [this](std::optional<VisualizationRecord> record) {
-                if (!record) {
-                    MessageBar::show(&window_, QStringLiteral("Visualization could not be loaded."), MessageBar::Kind::error);
-                    return;
-                }
-                showEditor(record, std::nullopt);
-            },
-            [this](const DatabaseError& error) {
-                MessageBar::show(&window_, QStringLiteral("Error opening visualization: ") + QString::fromStdString(error.message),
-                                 MessageBar::Kind::error);
-            });
-    });
+    // Read first, so that a chart gone meanwhile says so without asking about the work on view.
+    window_.databaseWorker().postRead<std::optional<VisualizationRecord>>(
+        [path = *path, visualizationId](DuckDbManager& db) { return viz_queries::loadRecordToOpen(db, path, visualizationId); },
+        this,
+        [this](std::optional<VisualizationRecord> record) {
+            if (!record) {
+                MessageBar::show(&window_, QStringLiteral("Visualization could not be loaded."), MessageBar::Kind::error);
+                return;
+            }
+            afterUnsavedQuestion([this, record = std::move(record)] { showEditor(record, std::nullopt); });
+        },
+        [this](const DatabaseError& error) {
+            MessageBar::show(&window_, QStringLiteral("Error opening visualization: ") + QString::fromStdString(error.message),
+                             MessageBar::Kind::error);
+        });
 }
 
 void VisualizationWorkspaceView::showEditor(const std::optional<VisualizationRecord>& record,
