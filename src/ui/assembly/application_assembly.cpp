@@ -62,8 +62,8 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     installSchedulerCommand(window, std::move(inputs.crontab), std::move(inputs.executable));
     sidebar_ = SidebarController::install(window);
     SidebarController* sidebar = sidebar_;
-    ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
-    ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
+    ProjectInterchangeCommands::install(window, [sidebar] { sidebar->afterNewTablesLoaded(); });
+    ArbutusImportCommand::install(window, [sidebar] { sidebar->afterNewTablesLoaded(); });
     dataView_ = TableDataView::install(window);
     dataView_->setProducingTasks(flow_);
     adhoc_ = ViewTablesAdhocRunner::install(window, *dataView_, *sidebar_);
@@ -141,6 +141,7 @@ void ApplicationAssembly::linkRunsToSidebar() {
         const auto& state = window->pageState();
         if (state.viewMode() == UiViewMode::ViewData && state.viewedTableName() == table) dataView->reloadViewer();
     });
+    QObject::connect(sidebar_, &SidebarController::newTablesArrived, dataView_, [dataView] { dataView->dropKeptFilters(); });
     // Whatever reloads the sidebar (a run, an import, a replay) may have replaced or dropped a table
     // on view: in the data view, a View Data dialog or the live data pane.
     QObject::connect(sidebar_, &SidebarController::reloaded, sidebar_,

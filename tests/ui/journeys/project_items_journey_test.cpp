@@ -1,7 +1,11 @@
-// Journeys over the project's items: a chart whose table is gone by its id.
+// Journeys over the project's items: a chart whose table is gone by its id, and tables brought in
+// from another project or an Arbutus folder.
 
 #include "journey_fixture.h"
 
+#include "core/interchange/interchange_fixture.h"
+#include "ui/sidebar/add_table_dialog.h"
+#include "ui/viewer/unified_table_viewer.h"
 #include "ui/visualization/create_visualization_dialog.h"
 
 namespace fernhollow::ui {
@@ -61,6 +65,111 @@ TEST_F(JourneyTest, AChartWhoseTableIdHasGoneOpensOnItsStoredTableName) {
     EXPECT_NE(editor->state().sourceError()->find("\"Ledger 2022\" is no longer available"), std::string::npos)
         << *editor->state().sourceError();
     shot("chart_table_id_gone_02_neither_there");
+}
+
+// An import from another project and one from an Arbutus folder end as an Add Table import does:
+// the first table new to the list comes on view, and the filter kept for the table viewed before is
+// gone. Each is done twice, the source changed in between, and the new copy read whole each time.
+TEST_F(JourneyTest, ImportsFromAnotherProjectAndFromArbutusShowTheirFirstNewTableUnfiltered) {
+    const std::filesystem::path source = dir / "Branch Ledger.qxj";
+    const std::filesystem::path folder = dir / "Arbutus 2024";
+    std::filesystem::create_directories(folder);
+    // The grid's rows, sorted, each "cell|cell"; numbers as plain numbers.
+    const auto shownRows = [this] {
+        std::vector<std::string> rows;
+        auto* grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"));
+        if (!grid || !grid->isVisible()) return rows;
+        QAbstractItemModel* model = grid->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                QString cell = model->index(r, c).data().toString();
+                bool number = false;
+                const double value = QString(cell).remove(',').toDouble(&number);
+                cells << (number ? QString::number(value) : cell);
+            }
+            rows.push_back(cells.join('|').toStdString());
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto filterLedger = [&] {
+        ASSERT_NE(viewTable("Ledger", 6), nullptr);
+        auto* edit = app->dataView().viewer()->findChild<QPlainTextEdit*>(QStringLiteral("filterEdit"));
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QStringLiteral("amount > 30"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(app->dataView().viewer()->rowCountText().startsWith(QStringLiteral("Filtered")), 10000);
+        ASSERT_TRUE(app->dataView().keptWhere("Ledger").has_value());
+    };
+    const auto closeCompleteDialog = [&] {
+        auto* complete = waitFor<QDialog>(QStringLiteral("importCompleteDialog"));
+        ASSERT_NE(complete, nullptr);
+        QTest::mouseClick(complete->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+        QTRY_VERIFY(!complete->isVisible());
+    };
+    const auto expectOnView = [&](const std::string& table, const std::vector<std::string>& rows) {
+        QTRY_VERIFY_WITH_TIMEOUT(app->window().pageState().viewedTableName() == table && shownRows() == rows, 10000);
+        EXPECT_EQ(app->window().pageState().viewMode(), UiViewMode::ViewData);
+        EXPECT_GE(row(SidebarItemKind::table, table), 0);
+        EXPECT_FALSE(app->dataView().keptWhere("Ledger").has_value());
+        EXPECT_FALSE(app->dataView().viewer()->state().hasActiveFilter());
+    };
+
+    struct Round {
+        std::vector<std::string> sourceTables;  // statements of the other project
+        std::string projectFirstNew;
+        std::vector<std::string> projectRows;
+        std::vector<std::string> arbutusRecords;
+        std::string arbutusFirstNew;
+        std::vector<std::string> arbutusRows;
+    };
+    const Round rounds[] = {
+        {{"CREATE TABLE Zeta (code TEXT, qty INTEGER)", "INSERT INTO Zeta VALUES ('Z-1', 1)",
+          "CREATE TABLE Alpha (code TEXT, qty INTEGER)", "INSERT INTO Alpha VALUES ('B-2', 7), ('A-1', 5)"},
+         "Alpha", {"A-1|5", "B-2|7"}, {"A001 12", "B002  7"}, "Orders", {"A001|12", "B002|7"}},
+        {{"CREATE TABLE Zeta (code TEXT, qty INTEGER)", "CREATE TABLE Alpha (code TEXT, qty INTEGER)",
+          "INSERT INTO Alpha VALUES ('C-3', 9), ('A-1', 50), ('D-4', 0)"},
+         "Alpha_2", {"A-1|50", "C-3|9", "D-4|0"}, {"C003  1", "A001 99", "D004  0"}, "Orders_1",
+         {"A001|99", "C003|1", "D004|0"}},
+    };
+    int round = 0;
+    for (const Round& r : rounds) {
+        SCOPED_TRACE("round " + std::to_string(++round));
+        std::filesystem::remove(source);
+        testing::makeProject(source, r.sourceTables);
+        filterLedger();
+        app->window().actions().action(ShellCommand::importFromProject)->trigger();
+        auto* chooser = waitFor<QFileDialog>(QStringLiteral("importProjectChooser"));
+        ASSERT_NE(chooser, nullptr);
+        emit chooser->fileSelected(QString::fromStdString(source.string()));
+        chooser->close();
+        auto* selection = waitFor<QDialog>(QStringLiteral("importFromProjectDialog"));
+        ASSERT_NE(selection, nullptr);
+        QTest::mouseClick(selection->findChild<QPushButton*>(QStringLiteral("importSelectedButton")), Qt::LeftButton);
+        closeCompleteDialog();
+        expectOnView(r.projectFirstNew, r.projectRows);
+        shot(QString::fromStdString("import_new_tables_0" + std::to_string(round) + "_from_project"));
+
+        testing::writeArbutusTable(folder, "Orders", r.arbutusRecords);
+        filterLedger();
+        auto* grid = new AddTableDialog(&app->window());
+        grid->setAttribute(Qt::WA_DeleteOnClose);
+        grid->open();
+        ASSERT_NE(grid->tile("import_arbutus"), nullptr);
+        grid->tile("import_arbutus")->click();
+        chooser = waitFor<QFileDialog>(QStringLiteral("arbutusTableChooser"));
+        ASSERT_NE(chooser, nullptr);
+        emit chooser->fileSelected(QString::fromStdString((folder / "Orders.FIL").string()));
+        chooser->close();
+        selection = waitFor<QDialog>(QStringLiteral("arbutusImportDialog"));
+        ASSERT_NE(selection, nullptr);
+        QTest::mouseClick(selection->findChild<QPushButton*>(QStringLiteral("arbutusImportButton")), Qt::LeftButton);
+        closeCompleteDialog();
+        expectOnView(r.arbutusFirstNew, r.arbutusRows);
+        shot(QString::fromStdString("import_new_tables_0" + std::to_string(round) + "_from_arbutus"));
+    }
 }
 
 }  // namespace
