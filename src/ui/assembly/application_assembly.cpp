@@ -184,11 +184,6 @@ void ApplicationAssembly::start() {
     shell_->start();
 }
 
-void ApplicationAssembly::startWithSplash() {
-    window_->show();
-    shell_->start(ShellController::StartupCard::splash);
-}
-
 std::vector<std::string> ApplicationAssembly::unassignedHooks() {
     std::vector<std::string> missing;
     const auto check = [&missing](bool assigned, const char* name) {
