@@ -85,12 +85,10 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     LiveDataViewHost* live = live_;
     FlowModel* flow = &flow_;
     MainWindow* shown = window_.get();
-    editors_->page().setAfterTaskSave([live, flow, shown](const std::string& taskId) {
-        // A saved Set Variable takes the types its values have in the project.
-        const AnalyticsTask* task = flow->task(taskId);
-        if (task && task->type == TaskTypeInfo::displayName(TaskType::setVariable)) alignFlowVariablesWithProject(*shown, *flow);
-        live->taskSaved(taskId);
-    });
+    editors_->page().setAfterTaskSave([live](const std::string& taskId) { live->taskSaved(taskId); });
+    // A saved Set Variable takes the types its values have in the project before anything runs with them.
+    editors_->page().setVariableAlignment(
+        [flow, shown](std::function<void()> then) { alignFlowVariablesWithProject(*shown, *flow, std::move(then)); });
     FlowPage* page = page_;
     editors_->page().setUpdateFieldFlow([page](const std::string& taskId, std::function<void()> onFieldsUpdated) {
         page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
@@ -212,6 +210,7 @@ std::vector<std::string> ApplicationAssembly::unassignedHooks() {
     check(static_cast<bool>(editorPage.hooks().reopen), "FlowEditorPage.reopen");
     check(editorPage.offersUpdateFieldFlow(), "FlowEditorPage.updateFieldFlow");
     check(editorPage.hasAfterTaskSave(), "FlowEditorPage.afterTaskSave");
+    check(editorPage.hasVariableAlignment(), "FlowEditorPage.variableAlignment");
     return missing;
 }
 
