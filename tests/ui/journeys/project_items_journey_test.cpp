@@ -1,5 +1,5 @@
-// Journeys over the project's items: a chart whose table is gone by its id, and tables brought in
-// from another project or an Arbutus folder.
+// Journeys over the project's items: a chart whose table is gone by its id, tables brought in
+// from another project or an Arbutus folder, and the system's own working tables kept out of sight.
 
 #include "journey_fixture.h"
 
@@ -170,6 +170,47 @@ TEST_F(JourneyTest, ImportsFromAnotherProjectAndFromArbutusShowTheirFirstNewTabl
         expectOnView(r.arbutusFirstNew, r.arbutusRows);
         shot(QString::fromStdString("import_new_tables_0" + std::to_string(round) + "_from_arbutus"));
     }
+}
+
+// The system's own working tables (__qxj_..., any case) are never the user's: the sidebar does not
+// list them, and a new Open Table editor neither offers nor preselects one, though they sort before
+// the user's lower-case table.
+TEST_F(JourneyTest, TheSystemsWorkingTablesAreNeitherListedNorOfferedToANewOpenTable) {
+    bool made = false;
+    app->window().databaseWorker().post(
+        [](DuckDbManager& manager) {
+            manager.execute("DROP TABLE Ledger");
+            manager.execute("CREATE TABLE vendors AS SELECT range AS vendor_id, 'V' || range AS vendor_name FROM range(3)");
+            manager.execute("CREATE TABLE __qxj_define_field_stage AS SELECT range AS id FROM range(5)");
+            manager.execute("CREATE TABLE \"__qxj_define_field_source_Task002_F17\" AS SELECT 1 AS x");
+            manager.execute("CREATE TABLE \"__QXJ_Scratch\" AS SELECT 1 AS y");
+        },
+        &app->window(), [&made] { made = true; });
+    QTRY_VERIFY(made);
+    QSignalSpy reloaded(&app->sidebar(), &SidebarController::reloaded);
+    app->sidebar().reload();
+    QTRY_VERIFY(reloaded.count() >= 1);
+    std::vector<std::string> listed;
+    for (const auto& item : list(SidebarItemKind::table)->tileModel()->items()) listed.push_back(item.name);
+    EXPECT_EQ(listed, std::vector<std::string>{"vendors"});
+
+    ASSERT_TRUE(createFlow(QStringLiteral("Vendor review")));
+    ASSERT_TRUE(dragRibbonTaskToCanvas("Open Table", QPoint(240, 200)));
+    ASSERT_EQ(app->flow().tasks().size(), 1u);
+    QWidget* editor = openEditor(app->flow().tasks().front().id);
+    ASSERT_NE(editor, nullptr);
+    auto* tables = editor->findChild<QComboBox*>(QStringLiteral("tableChoice"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(tables->count() > 0, 10000);
+    QStringList offered;
+    for (int i = 0; i < tables->count(); ++i) offered << tables->itemText(i);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("vendors")});
+    EXPECT_EQ(tables->currentText(), QStringLiteral("vendors"));
+    auto* fields = editor->findChild<QListWidget*>(QStringLiteral("tableFields"));
+    ASSERT_NE(fields, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(fields->count(), 2, 10000);
+    testing::saveScreenshot(editor, kSuite, QStringLiteral("open_table_offers_no_working_tables"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
 }
 
 }  // namespace
