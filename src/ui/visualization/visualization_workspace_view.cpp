@@ -30,7 +30,7 @@ VisualizationWorkspaceView* VisualizationWorkspaceView::install(MainWindow& wind
     auto* view = new VisualizationWorkspaceView(window, sidebar);
     window.setWorkspaceView(UiViewMode::ViewVisualization, view);
     sidebar.setVisualizationOpener([view](const SidebarItem& item) { view->openStored(item.id); });
-    sidebar.setVisualizationCreator([view] { view->openCreator(std::nullopt); });
+    sidebar.setVisualizationCreator([view] { view->openCreator(view->viewedTable()); });
     return view;
 }
 
@@ -73,6 +73,13 @@ void VisualizationWorkspaceView::afterUnsavedQuestion(std::function<void()> proc
         if (const auto& ask = sidebar_->flowActions().hooks().askUnsavedChanges) return ask(std::move(proceed));
     }
     proceed();
+}
+
+std::optional<std::string> VisualizationWorkspaceView::viewedTable() const {
+    const auto& state = window_.pageState();
+    if (state.viewMode() != UiViewMode::ViewData || !state.viewedTableName()) return std::nullopt;
+    const std::string table = config_text::trim(*state.viewedTableName());
+    return table.empty() ? std::nullopt : std::optional<std::string>(table);
 }
 
 void VisualizationWorkspaceView::openCreator(const std::optional<std::string>& table) {

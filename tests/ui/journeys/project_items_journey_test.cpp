@@ -1,5 +1,6 @@
-// Journeys over the project's items: a chart whose table is gone by its id, tables brought in
-// from another project or an Arbutus folder, and the system's own working tables kept out of sight.
+// Journeys over the project's items: a chart whose table is gone by its id, a new chart from the
+// data view, tables brought in from another project or an Arbutus folder, and the system's own
+// working tables kept out of sight.
 
 #include "journey_fixture.h"
 
@@ -65,6 +66,39 @@ TEST_F(JourneyTest, AChartWhoseTableIdHasGoneOpensOnItsStoredTableName) {
     EXPECT_NE(editor->state().sourceError()->find("\"Ledger 2022\" is no longer available"), std::string::npos)
         << *editor->state().sourceError();
     shot("chart_table_id_gone_02_neither_there");
+}
+
+// The sidebar's "Create Visualization" starts on the table on view in the data view; from any other
+// view the editor asks for a source table first.
+TEST_F(JourneyTest, ANewChartFromTheSidebarStartsOnTheTableOnView) {
+    auto* charts = app->window().findChild<VisualizationWorkspaceView*>();
+    ASSERT_NE(charts, nullptr);
+    const auto create = [&]() -> CreateVisualizationDialog* {
+        QSignalSpy opened(charts, &VisualizationWorkspaceView::editorOpened);
+        QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations")),
+                          Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return opened.count() == 1; }, 10000)) return nullptr;
+        return charts->editor();
+    };
+    ASSERT_NE(app->window().pageState().viewMode(), UiViewMode::ViewData);
+    CreateVisualizationDialog* editor = create();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->state().sourceTable().empty());
+    EXPECT_TRUE(editor->state().needsSourceTable());
+    shot("new_chart_01_asks_for_a_table");
+    // Closed unsaved, as any editor with changes is left: the question first.
+    QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("visualizationEditorClose")), Qt::LeftButton);
+    if (QDialog* question = unsavedQuestion())
+        QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("discardButton")), Qt::LeftButton);
+    QTRY_COMPARE(app->window().pageState().viewMode(), UiViewMode::Blank);
+
+    ASSERT_NE(viewTable("Ledger", 6), nullptr);
+    editor = create();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->state().sourceTable(), "Ledger");
+    EXPECT_FALSE(editor->state().needsSourceTable());
+    QTRY_COMPARE_WITH_TIMEOUT(names(editor->state().fields()), (std::vector<std::string>{"id", "account", "amount"}), 10000);
+    shot("new_chart_02_on_the_table_on_view");
 }
 
 // An import from another project and one from an Arbutus folder end as an Add Table import does:
