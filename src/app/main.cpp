@@ -106,7 +106,6 @@ int main(int argc, char** argv) {
          std::make_shared<fernhollow::SystemCrontabProcess>()});
     log.log("Step 2: \u2713 Window manager initialized");
     log.log("Step 6: Starting the application window");
-    // An ordinary start goes straight to the start screen; the splash card is never asked for.
     application.start();
     log.log("Step 6: \u2713 Application window started");
     log.log("=== STARTUP COMPLETE ===");

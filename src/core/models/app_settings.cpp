@@ -189,7 +189,7 @@ const std::vector<SettingDescriptor>& settingDescriptors() {
         boolSetting("useCustomHeader", &AppSettings::useCustomHeader, false),
         optionalTextSetting("customHeader", &AppSettings::customHeader),
         textSetting("themeMode", &AppSettings::themeMode, "light"),
-        alwaysFalseSetting("showSplashOnStartup"),
+        boolSetting("showSplashOnStartup", &AppSettings::showSplashOnStartup, false),
         boolSetting("checkForUpdatesOnStartup", &AppSettings::checkForUpdatesOnStartup, true),
         boolSetting("aiEnabled", &AppSettings::aiEnabled, true),
         {"aiProvider",

@@ -42,7 +42,7 @@ public:
     bool useCustomHeader = false;
     std::optional<std::string> customHeader;
     std::string themeMode = "light";
-    bool showSplashOnStartup = false;  // always written as false, never read
+    bool showSplashOnStartup = false;  // the splash card over the start screen at a start without a project
     bool checkForUpdatesOnStartup = true;
     std::string updateCheckUrl = kDefaultUpdateCheckUrl;
     bool aiEnabled = false;

@@ -98,4 +98,13 @@ bool VisualizationRepository::tableExists(DuckDbManager& db, const std::string& 
     }
 }
 
+std::string VisualizationRepository::sourceTableToOpen(DuckDbManager& db, const VisualizationRecord& record) {
+    const std::string id = config_text::trim(record.sourceTableId);
+    const std::string name = config_text::trim(record.sourceTableName);
+    const std::string source = id.empty() ? name : id;
+    // A table renamed or replaced since the chart was saved leaves its id behind; the name may still be there.
+    if (!name.empty() && name != source && !tableExists(db, source) && tableExists(db, name)) return name;
+    return source;
+}
+
 }  // namespace fernhollow

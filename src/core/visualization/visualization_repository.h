@@ -33,6 +33,9 @@ public:
     static void rename(DuckDbManager& db, const std::string& newName, const std::string& visualizationId);
     // Whether a table of that name can be read; false on any error.
     static bool tableExists(DuckDbManager& db, const std::string& tableName);
+    // The table a stored visualization opens on: its table id (trimmed), else its table name; when
+    // no table bears the id but one bears the stored name, that name. Neither there: the id as stored.
+    static std::string sourceTableToOpen(DuckDbManager& db, const VisualizationRecord& record);
 };
 
 }  // namespace fernhollow

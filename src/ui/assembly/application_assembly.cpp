@@ -62,8 +62,8 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     installSchedulerCommand(window, std::move(inputs.crontab), std::move(inputs.executable));
     sidebar_ = SidebarController::install(window);
     SidebarController* sidebar = sidebar_;
-    ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
-    ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
+    ProjectInterchangeCommands::install(window, [sidebar] { sidebar->afterNewTablesLoaded(); });
+    ArbutusImportCommand::install(window, [sidebar] { sidebar->afterNewTablesLoaded(); });
     dataView_ = TableDataView::install(window);
     dataView_->setProducingTasks(flow_);
     adhoc_ = ViewTablesAdhocRunner::install(window, *dataView_, *sidebar_);
@@ -85,12 +85,10 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     LiveDataViewHost* live = live_;
     FlowModel* flow = &flow_;
     MainWindow* shown = window_.get();
-    editors_->page().setAfterTaskSave([live, flow, shown](const std::string& taskId) {
-        // A saved Set Variable takes the types its values have in the project.
-        const AnalyticsTask* task = flow->task(taskId);
-        if (task && task->type == TaskTypeInfo::displayName(TaskType::setVariable)) alignFlowVariablesWithProject(*shown, *flow);
-        live->taskSaved(taskId);
-    });
+    editors_->page().setAfterTaskSave([live](const std::string& taskId) { live->taskSaved(taskId); });
+    // A saved Set Variable takes the types its values have in the project before anything runs with them.
+    editors_->page().setVariableAlignment(
+        [flow, shown](std::function<void()> then) { alignFlowVariablesWithProject(*shown, *flow, std::move(then)); });
     FlowPage* page = page_;
     editors_->page().setUpdateFieldFlow([page](const std::string& taskId, std::function<void()> onFieldsUpdated) {
         page->operations().showUpdateFieldFlow(taskId, std::move(onFieldsUpdated));
@@ -141,6 +139,7 @@ void ApplicationAssembly::linkRunsToSidebar() {
         const auto& state = window->pageState();
         if (state.viewMode() == UiViewMode::ViewData && state.viewedTableName() == table) dataView->reloadViewer();
     });
+    QObject::connect(sidebar_, &SidebarController::newTablesArrived, dataView_, [dataView] { dataView->dropKeptFilters(); });
     // Whatever reloads the sidebar (a run, an import, a replay) may have replaced or dropped a table
     // on view: in the data view, a View Data dialog or the live data pane.
     QObject::connect(sidebar_, &SidebarController::reloaded, sidebar_,
@@ -183,11 +182,6 @@ void ApplicationAssembly::start() {
     shell_->start();
 }
 
-void ApplicationAssembly::startWithSplash() {
-    window_->show();
-    shell_->start(ShellController::StartupCard::splash);
-}
-
 std::vector<std::string> ApplicationAssembly::unassignedHooks() {
     std::vector<std::string> missing;
     const auto check = [&missing](bool assigned, const char* name) {
@@ -216,6 +210,7 @@ std::vector<std::string> ApplicationAssembly::unassignedHooks() {
     check(static_cast<bool>(editorPage.hooks().reopen), "FlowEditorPage.reopen");
     check(editorPage.offersUpdateFieldFlow(), "FlowEditorPage.updateFieldFlow");
     check(editorPage.hasAfterTaskSave(), "FlowEditorPage.afterTaskSave");
+    check(editorPage.hasVariableAlignment(), "FlowEditorPage.variableAlignment");
     return missing;
 }
 

@@ -49,11 +49,9 @@ public:
     ApplicationAssembly(const ApplicationAssembly&) = delete;
     ApplicationAssembly& operator=(const ApplicationAssembly&) = delete;
 
-    // Shows the window and goes on to the start screen (or the project named).
+    // Shows the window and goes on to the start screen (or the project named), under the splash
+    // card when the settings ask for it.
     void start();
-    // The same, with the splash card laid over the start screen until the user dismisses it (or
-    // 10 seconds pass); what a user starting the application sees.
-    void startWithSplash();
 
     // The hooks a screen offers that nothing assigned, by name ("FlowModelHooks.notice").
     std::vector<std::string> unassignedHooks();

@@ -46,6 +46,14 @@ public:
     void maybeAutoContinueAfterTaskSave(AnalyticsTask& task) override {
         if (afterTaskSave_) afterTaskSave_(task.id);
     }
+    // What aligns the flow's Set Variable types with the project; calls its argument when done.
+    using VariableAlignment = std::function<void(std::function<void()>)>;
+    void setVariableAlignment(VariableAlignment align) { alignVariables_ = std::move(align); }
+    bool hasVariableAlignment() const { return static_cast<bool>(alignVariables_); }
+    void alignVariablesWithProject(std::function<void()> then) override {
+        if (alignVariables_) return alignVariables_(std::move(then));
+        then();
+    }
 
 private:
     FlowModel& model_;
@@ -54,6 +62,7 @@ private:
     bool changedModelDirectly_ = false;
     UpdateFieldFlow updateFieldFlow_;
     std::function<void(const std::string&)> afterTaskSave_;
+    VariableAlignment alignVariables_;
 };
 
 }  // namespace fernhollow::ui

@@ -24,6 +24,9 @@ public:
     virtual void resetTaskAndDownstreamStatuses(AnalyticsTask& task) = 0;
     // A paused run may continue, or the live data view follow the task.
     virtual void maybeAutoContinueAfterTaskSave(AnalyticsTask& /*task*/) {}
+    // After a Set Variable save: the flow's Set Variable types aligned with the project, then
+    // `then` (at once where nothing aligns).
+    virtual void alignVariablesWithProject(std::function<void()> then) { then(); }
     // Opens the task details dialog anew for the task.
     virtual void showTaskEditor(AnalyticsTask& task) = 0;
     // Loads an Open Table task's fields into it and propagates them (not awaited).

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "core/models/task_type.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "core/utils/config_text.h"
 
@@ -89,19 +90,25 @@ TaskSettingsSaver TaskOpening::saver() const {
 void TaskOpening::save(const std::function<void(TaskSettingsSaver&, AnalyticsTask&)>& store) {
     AnalyticsTask* current = task();
     if (!current) return;
+    const bool setVariable = current->type == TaskTypeInfo::displayName(TaskType::setVariable);
     request_.page->applyPageStateChange([&] {
         TaskSettingsSaver saver = this->saver();
         store(saver, *current);
     });
-    afterTaskSettingsSaved();
+    if (!setVariable) return afterTaskSettingsSaved();
+    request_.page->alignVariablesWithProject([page = request_.page, tasks = request_.tasks, id = request_.taskId] {
+        TaskOpening::afterTaskSettingsSaved(*page, *tasks, id);
+    });
 }
 
-void TaskOpening::afterTaskSettingsSaved() {
-    AnalyticsTask* current = task();
+void TaskOpening::afterTaskSettingsSaved() { afterTaskSettingsSaved(*request_.page, *request_.tasks, request_.taskId); }
+
+void TaskOpening::afterTaskSettingsSaved(TaskEditorPage& page, std::vector<AnalyticsTask>& tasks, const std::string& id) {
+    AnalyticsTask* current = findTask(tasks, id);
     if (!current) return;
-    request_.page->resetTaskAndDownstreamStatuses(*current);
-    request_.page->pushSnapshotAfterTaskEdit();
-    if (AnalyticsTask* still = task()) request_.page->maybeAutoContinueAfterTaskSave(*still);
+    page.resetTaskAndDownstreamStatuses(*current);
+    page.pushSnapshotAfterTaskEdit();
+    if (AnalyticsTask* still = findTask(tasks, id)) page.maybeAutoContinueAfterTaskSave(*still);
 }
 
 void TaskOpening::setEditor(QDialog* editor) {

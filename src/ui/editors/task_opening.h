@@ -83,7 +83,8 @@ public:
     FieldVariableContext fieldVariables() const;
 
     // Runs `store` on the saver as one page state change, then the common tail (statuses of the
-    // task and downstream reset, undo snapshot, auto-continue).
+    // task and downstream reset, undo snapshot, auto-continue). A Set Variable's tail waits for its
+    // types to be aligned with the project, so a live Continue runs with them.
     void save(const std::function<void(TaskSettingsSaver&, AnalyticsTask&)>& store);
     void afterTaskSettingsSaved();
     TaskSettingsSaver saver() const;
@@ -97,6 +98,9 @@ public:
     static AnalyticsTask* findTask(std::vector<AnalyticsTask>& tasks, const std::string& id);
 
 private:
+    // The tail on the page's list; the editor (and this opening) may be gone by then.
+    static void afterTaskSettingsSaved(TaskEditorPage& page, std::vector<AnalyticsTask>& tasks, const std::string& id);
+
     TaskDetailsRequest request_;
     QPointer<QDialog> editor_;
 };

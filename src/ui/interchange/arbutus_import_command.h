@@ -8,9 +8,10 @@ namespace fernhollow::ui {
 class MainWindow;
 
 // Add Table's "Arbutus tables" in the application's own mode: the Arbutus import into the open
-// project, then the lists' reload and the import-complete dialog.
+// project, then what follows new tables (the lists reloaded, the first new one on view) and the
+// import-complete dialog.
 //
-//   ArbutusImportCommand::install(window, [sidebar] { sidebar->reload(); });
+//   ArbutusImportCommand::install(window, [sidebar] { sidebar->afterNewTablesLoaded(); });
 class ArbutusImportCommand : public QObject {
     Q_OBJECT
 public:

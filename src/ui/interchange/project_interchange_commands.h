@@ -13,11 +13,12 @@ namespace fernhollow::ui {
 class MainWindow;
 
 // File > "Export Project..." and "Import from another project" (and Add Table's "QXJ project" and
-// "ACL project", tables only; in ACL mode the import of another ACL project's tables): the export dialog for the open project; the pick of a source project, its lists,
-// the selection dialog, then the lists' reload, the check of the secrets that came over and the
-// import-complete dialog.
+// "ACL project", tables only; in ACL mode the import of another ACL project's tables): the export
+// dialog for the open project; the pick of a source project, its lists, the selection dialog, then
+// what follows new tables (the lists reloaded, the first new one on view), the check of the secrets
+// that came over and the import-complete dialog.
 //
-//   ProjectInterchangeCommands::install(window, [sidebar] { sidebar->reload(); });
+//   ProjectInterchangeCommands::install(window, [sidebar] { sidebar->afterNewTablesLoaded(); });
 class ProjectInterchangeCommands : public QObject {
     Q_OBJECT
 public:

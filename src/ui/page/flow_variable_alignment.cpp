@@ -25,10 +25,13 @@ bool sameVariableNames(const std::vector<TaskScalarVariable>& a, const std::vect
 }
 }  // namespace
 
-void alignFlowVariablesWithProject(MainWindow& window, FlowModel& flow) {
+void alignFlowVariablesWithProject(MainWindow& window, FlowModel& flow, std::function<void()> then) {
+    const auto done = [then] {
+        if (then) then();
+    };
     const auto& state = window.pageState();
-    if (state.mode() != AppMode::Fernhollow || !state.projectDbPath() || state.projectDbPath()->empty()) return;
-    if (flow.tasks().empty()) return;
+    if (state.mode() != AppMode::Fernhollow || !state.projectDbPath() || state.projectDbPath()->empty()) return done();
+    if (flow.tasks().empty() || !window.databaseWorker().heldProject()) return done();
     std::vector<AnalyticsTask> tasks = flow.tasks();
     std::vector<TaskConnection> connections = flow.connections();
     const std::string path = *state.projectDbPath();
@@ -45,13 +48,15 @@ void alignFlowVariablesWithProject(MainWindow& window, FlowModel& flow) {
             return lists;
         },
         &window,
-        [&flow](AlignedLists lists) {
+        [&flow, done](AlignedLists lists) {
             // Only the types change: a task whose variables were edited meanwhile keeps its list.
             for (const auto& [id, variables] : lists) {
                 const AnalyticsTask* task = flow.task(id);
                 if (task && sameVariableNames(task->scalarVariables, variables)) flow.setTaskScalarVariables(id, variables);
             }
-        });
+            done();
+        },
+        [done](const DatabaseError&) { done(); });
 }
 
 }  // namespace fernhollow::ui

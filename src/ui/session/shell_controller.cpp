@@ -122,7 +122,7 @@ QString ShellController::chooseFile(const QString& title, const QString& filter)
 
 // --- start-up ---------------------------------------------------------------------------------
 
-void ShellController::start(StartupCard card) {
+void ShellController::start() {
     auto& log = startupLog();
     log.log("=== LOADING SETTINGS ===");
     window_.showWaitingScreen();
@@ -150,7 +150,7 @@ void ShellController::start(StartupCard card) {
     const bool showStartScreen = root_.settingsLoaded(settings);
     applySettingsToViews();
     // The splash belongs over the start view only: a project named on the command line opens at once.
-    const bool splash = card == StartupCard::splash && showStartScreen;
+    const bool splash = settings.showSplashOnStartup && showStartScreen;
     log.log(std::string("Step 3: \u2713 UI state updated (splash: ") + (splash ? "true" : "false") + ")");
     progress->complete();
     if (showStartScreen) {

@@ -33,12 +33,10 @@ public:
     ShellController(MainWindow& window, std::optional<std::string> commandLinePath, QObject* parent = nullptr);
     ~ShellController() override;
 
-    // What the window lays over its start view while the start screen comes up.
-    enum class StartupCard { none, splash };
     // Loads the settings (with the start-up progress dialog) and goes on to the start screen, or
-    // straight to the main page for a project named on the command line. With the splash, the
-    // start screen comes up under it and is presented afresh once the splash is dismissed.
-    void start(StartupCard card = StartupCard::none);
+    // straight to the main page for a project named on the command line. With showSplashOnStartup
+    // on, the start screen comes up under the splash and is presented afresh once it is dismissed.
+    void start();
     // Re-reads the settings file and applies it (theme, start screen sections).
     void reloadSettings();
     // Applies the settings in memory to the views again, without reading the file.

@@ -7,6 +7,7 @@
 #include "ui/runs/unified_sql_run.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <filesystem>
 
@@ -25,6 +26,7 @@
 #include "core/shell/main_page_state.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/tour/ftx_controller.h"
+#include "core/utils/config_text.h"
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/import_wizard_openers.h"
 #include "ui/importers/excel_import_screen.h"
@@ -622,13 +624,21 @@ void SidebarController::tablesImported(const std::vector<std::pair<std::string, 
                     QStringLiteral("\"%1\" (%2 rows)").arg(q(table)).arg(rows);
         }
     }
-    const std::string first = tables.front().first;
-    reload([this, first, text] {
-        SidebarItem item;
-        item.kind = SidebarItemKind::table;
-        item.name = first;
-        openItem(item);
-        message(text, 1);
+    afterNewTablesLoaded(tables.front().first, [this, text] { message(text, 1); });
+}
+
+void SidebarController::afterNewTablesLoaded(const std::optional<std::string>& preferred, std::function<void()> done) {
+    if (aclActive()) return reload(std::move(done));
+    std::set<std::string> before;
+    for (const SidebarItem& table : contents_.tables) before.insert(table.name);
+    const std::string wanted = config_text::trim(preferred.value_or(""));
+    reload([this, before = std::move(before), wanted, done = std::move(done)] {
+        emit newTablesArrived();
+        const auto shown = std::find_if(contents_.tables.begin(), contents_.tables.end(), [&](const SidebarItem& table) {
+            return wanted.empty() ? !before.contains(table.name) : config_text::equalsIgnoreCase(table.name, wanted);
+        });
+        if (shown != contents_.tables.end()) openItem(SidebarItem(*shown));
+        if (done) done();
     });
 }
 

@@ -118,6 +118,10 @@ public:
     void tableImported(const std::string& table, long long rows);
     // Each table with its own count; the first is opened.
     void tablesImported(const std::vector<std::pair<std::string, long long>>& tables);
+    // An import made tables: the lists reload, the filters kept for tables on view are dropped
+    // (newTablesArrived), and `preferred` (trimmed), else the first table not listed before, is put
+    // on view when the new list holds it. In ACL mode only the lists reload.
+    void afterNewTablesLoaded(const std::optional<std::string>& preferred = std::nullopt, std::function<void()> done = {});
     // Warns "No database project loaded" without a project.
     bool requireProject();
 
@@ -126,6 +130,8 @@ signals:
     void scriptRunFinished(bool success);
     // A table's layout or rows were changed from its properties (schema saved, data reloaded).
     void tableDataChanged(const std::string& table);
+    // An import made new tables (see afterNewTablesLoaded).
+    void newTablesArrived();
 
 private:
     void registerImportWizards();

@@ -59,6 +59,13 @@ void TableDataView::reloadViewer() {
     watch_->noteShown();
 }
 
+void TableDataView::dropKeptFilters() {
+    whereByTable_.clear();
+    if (!viewer_ || !viewer_->state().hasActiveFilter()) return;
+    shownTable_.reset();
+    follow();
+}
+
 // The table on view was dropped: nothing of it is left to show.
 void TableDataView::closeDroppedTable() {
     if (!shownTable_) return;

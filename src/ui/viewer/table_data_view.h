@@ -37,6 +37,9 @@ public:
     void setTaskToolbar(QWidget* toolbar);
     // Shows the viewed table afresh (after ad-hoc SQL changed it).
     void reloadViewer();
+    // An import brought new tables: no kept filter is offered again, and a filtered table on view
+    // shows unfiltered.
+    void dropKeptFilters();
     // The open flow, whose task that writes a table gives that table's number formats and the
     // variables the filter's picker offers when it is opened here.
     void setProducingTasks(const FlowModel& flow) { flow_ = &flow; }

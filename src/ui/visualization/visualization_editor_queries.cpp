@@ -72,9 +72,11 @@ void storeRecord(DuckDbManager& db, const std::string& dbPath, const Visualizati
     else VisualizationRepository::insert(db, record);
 }
 
-std::optional<VisualizationRecord> loadRecord(DuckDbManager& db, const std::string& dbPath, const std::string& id) {
+std::optional<VisualizationRecord> loadRecordToOpen(DuckDbManager& db, const std::string& dbPath, const std::string& id) {
     const auto held = db.holdProject(dbPath);
-    return VisualizationRepository::loadById(db, id);
+    auto record = VisualizationRepository::loadById(db, id);
+    if (record) record->sourceTableName = VisualizationRepository::sourceTableToOpen(db, *record);
+    return record;
 }
 
 }  // namespace fernhollow::ui::viz_queries

@@ -48,8 +48,9 @@ bool nameExists(DuckDbManager& db, const std::string& dbPath, const std::string&
 // case); `update` rewrites the stored row, else a new row is inserted.
 void storeRecord(DuckDbManager& db, const std::string& dbPath, const VisualizationRecord& record, bool replace, bool update);
 
-// The stored visualization, or none when no row has the id.
-std::optional<VisualizationRecord> loadRecord(DuckDbManager& db, const std::string& dbPath, const std::string& id);
+// The stored visualization, or none when no row has the id; its source table name is the table it
+// opens on (VisualizationRepository::sourceTableToOpen).
+std::optional<VisualizationRecord> loadRecordToOpen(DuckDbManager& db, const std::string& dbPath, const std::string& id);
 
 }  // namespace viz_queries
 

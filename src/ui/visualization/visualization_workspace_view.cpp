@@ -30,7 +30,7 @@ VisualizationWorkspaceView* VisualizationWorkspaceView::install(MainWindow& wind
     auto* view = new VisualizationWorkspaceView(window, sidebar);
     window.setWorkspaceView(UiViewMode::ViewVisualization, view);
     sidebar.setVisualizationOpener([view](const SidebarItem& item) { view->openStored(item.id); });
-    sidebar.setVisualizationCreator([view] { view->openCreator(std::nullopt); });
+    sidebar.setVisualizationCreator([view] { view->openCreator(view->viewedTable()); });
     return view;
 }
 
@@ -75,6 +75,13 @@ void VisualizationWorkspaceView::afterUnsavedQuestion(std::function<void()> proc
     proceed();
 }
 
+std::optional<std::string> VisualizationWorkspaceView::viewedTable() const {
+    const auto& state = window_.pageState();
+    if (state.viewMode() != UiViewMode::ViewData || !state.viewedTableName()) return std::nullopt;
+    const std::string table = config_text::trim(*state.viewedTableName());
+    return table.empty() ? std::nullopt : std::optional<std::string>(table);
+}
+
 void VisualizationWorkspaceView::openCreator(const std::optional<std::string>& table) {
     const auto& state = window_.pageState();
     if (state.mode() != AppMode::Fernhollow) return;
@@ -91,21 +98,21 @@ void VisualizationWorkspaceView::openStored(const std::string& visualizationId) 
         MessageBar::show(&window_, QStringLiteral("Open a Fernhollow project first."), MessageBar::Kind::warning);
         return;
     }
-    afterUnsavedQuestion([this, path = *path, visualizationId] {
-        window_.databaseWorker().postRead<std::optional<VisualizationRecord>>(
-            [path, visualizationId](DuckDbManager& db) { return viz_queries::loadRecord(db, path, visualizationId); }, this,
-            [this](std::optional<VisualizationRecord> record) {
-                if (!record) {
-                    MessageBar::show(&window_, QStringLiteral("Visualization could not be loaded."), MessageBar::Kind::error);
-                    return;
-                }
-                showEditor(record, std::nullopt);
-            },
-            [this](const DatabaseError& error) {
-                MessageBar::show(&window_, QStringLiteral("Error opening visualization: ") + QString::fromStdString(error.message),
-                                 MessageBar::Kind::error);
-            });
-    });
+    // Read first, so that a chart gone meanwhile says so without asking about the work on view.
+    window_.databaseWorker().postRead<std::optional<VisualizationRecord>>(
+        [path = *path, visualizationId](DuckDbManager& db) { return viz_queries::loadRecordToOpen(db, path, visualizationId); },
+        this,
+        [this](std::optional<VisualizationRecord> record) {
+            if (!record) {
+                MessageBar::show(&window_, QStringLiteral("Visualization could not be loaded."), MessageBar::Kind::error);
+                return;
+            }
+            afterUnsavedQuestion([this, record = std::move(record)] { showEditor(record, std::nullopt); });
+        },
+        [this](const DatabaseError& error) {
+            MessageBar::show(&window_, QStringLiteral("Error opening visualization: ") + QString::fromStdString(error.message),
+                             MessageBar::Kind::error);
+        });
 }
 
 void VisualizationWorkspaceView::showEditor(const std::optional<VisualizationRecord>& record,

@@ -18,8 +18,9 @@ class MainWindow;
 class SidebarController;
 
 // The page's visualization view: the inline visualization editor in the workspace. It opens a
-// new visualization (with a source table when one is given) or a stored one, after the page's
-// unsaved-changes question; saving stores the visualization and reloads the sidebar's lists.
+// new visualization (with a source table when one is given, from the sidebar the table on view in
+// the data view) or a stored one, after the page's unsaved-changes question; saving stores the
+// visualization and reloads the sidebar's lists.
 // Installing it makes it the sidebar's Open and "Create Visualization" of visualizations.
 //
 //   auto* charts = VisualizationWorkspaceView::install(window, *sidebar);
@@ -32,6 +33,8 @@ public:
 
     // "Create Visualization": a new one on `table` (none: the editor asks for a source table).
     void openCreator(const std::optional<std::string>& table);
+    // The table on view in the data view, which the sidebar's "Create Visualization" starts on.
+    std::optional<std::string> viewedTable() const;
     // A stored visualization, by id.
     void openStored(const std::string& visualizationId);
 

@@ -20,6 +20,15 @@ inline void makeProject(const std::filesystem::path& path, const std::vector<std
     manager.closeProject();
 }
 
+// An Arbutus layout of two fields (CODE ASCII 1 4, QTY N 5 3) and its data file of fixed 7-byte records.
+inline void writeArbutusTable(const std::filesystem::path& folder, const std::string& name,
+                              const std::vector<std::string>& records) {
+    writeFile(folder / (name + ".FMT"), "FILE_NAME '" + name + ".FIL'\nRECORD_LENGTH 7\nCODE ASCII 1 4\nQTY N 5 3\n");
+    std::string data;
+    for (const auto& record : records) data += record;
+    writeFile(folder / (name + ".FIL"), data);
+}
+
 // A source project with awkward names and texts: a plain table, one with a blank and a leading
 // digit, a reserved word, one with a double quote, a flow's intermediate table, two scripts and
 // two flows (quotes, line breaks and non-ASCII letters in their texts), a visualization, a secret.

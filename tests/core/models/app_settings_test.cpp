@@ -113,6 +113,7 @@ TEST_F(AppSettingsTest, SaveThenLoadKeepsEveryValueAndTheFileIsByteExact) {
     settings.useCustomHeader = true;
     settings.customHeader = "COMMENT \"x\"";
     settings.themeMode = "dark";
+    settings.showSplashOnStartup = true;
     settings.checkForUpdatesOnStartup = false;
     settings.aiEnabled = true;
     settings.aiProvider = AIProvider::gemini;
@@ -144,6 +145,7 @@ TEST_F(AppSettingsTest, SaveThenLoadKeepsEveryValueAndTheFileIsByteExact) {
     EXPECT_EQ(back.geminiApiKey, "AIza-2");
     EXPECT_EQ(back.aiProvider, AIProvider::gemini);
     EXPECT_NE(text.find(R"("showExecutionSummary":false)"), std::string::npos);
+    EXPECT_TRUE(back.showSplashOnStartup);
     EXPECT_NE(text.find(R"j("aiApiKey":{"protected":"P(sk-1)"})j"), std::string::npos);
     EXPECT_NE(text.find(R"("sidebarWidth":240.0)"), std::string::npos);
 }

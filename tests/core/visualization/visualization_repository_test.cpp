@@ -120,6 +120,27 @@ TEST_F(VisualizationRepositoryTest, TableExistsOnlyForReadableTables) {
     EXPECT_TRUE(VisualizationRepository::tableExists(db_, "Sales 2024"));
 }
 
+// A chart saved on a table that has since gone by its id opens on its stored name when that table is
+// there; otherwise the id wins, and with neither there the id as stored is what the editor reports missing.
+TEST_F(VisualizationRepositoryTest, AChartOpensOnItsTableIdElseOnItsStoredNameWhenOnlyThatTableIsThere) {
+    db_.execute("CREATE TABLE \"Sales 2023\" (r VARCHAR, a DOUBLE)");
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* opensOn;
+    };
+    for (const Case& c : {Case{"Gone", "Sales 2024", "Sales 2024"}, Case{" Gone ", " Sales 2024 ", "Sales 2024"},
+                          Case{"Sales 2023", "Sales 2024", "Sales 2023"}, Case{"Gone", "Also gone", "Gone"},
+                          Case{"", "Sales 2024", "Sales 2024"}, Case{"Gone", "", "Gone"},
+                          Case{"Gone", "Gone", "Gone"}}) {
+        SCOPED_TRACE(std::string(c.id) + " / " + c.name);
+        VisualizationRecord stored = record("v1", "Spend");
+        stored.sourceTableId = c.id;
+        stored.sourceTableName = c.name;
+        EXPECT_EQ(VisualizationRepository::sourceTableToOpen(db_, stored), c.opensOn);
+    }
+}
+
 TEST_F(VisualizationRepositoryTest, SidebarRenameRefusesTakenNamesAndDuplicatesNumberTheirCopies) {
     VisualizationRepository::insert(db_, record("v1", "Spend "));
     VisualizationRepository::insert(db_, record("v2", "Other"));

@@ -286,6 +286,68 @@ TEST_F(AclModeApplication, AnotherProjectIsSelectedFromTheWorkspaceWhileOneIsOpe
 }
 
 
+// Escape on either question about the canvas's tasks ("Load New ACL Project?" from Select ACL
+// Project, "Load ACL Project?" from a recent project) answers as Cancel: the open project, the tasks
+// on the canvas and their unsaved state stay, and no project file is asked for.
+TEST_F(AclModeApplication, EscapeOnTheLoadProjectQuestionsKeepsTheCanvasAndItsUnsavedWork) {
+    useProgram(kProgramFinishingEveryTask);
+    openProjectFromStartScreen();
+    placeSalesExtract();
+    QTRY_VERIFY(!state().isSaved());
+    const std::vector<AnalyticsTask> placed = app->flow().tasks();
+    int filesAsked = 0;
+    app->shell().setFileChooser([&filesAsked](const QString&, const QString&) {
+        ++filesAsked;
+        return QString();
+    });
+    struct Case {
+        const char* button;
+        bool fromRecentList;
+        const char* question;
+    };
+    for (const Case& c : {Case{"selectAclProjectButton", false, "Load New ACL Project?"},
+                          Case{"recentAclProjectsButton", true, "Load ACL Project?"}}) {
+        SCOPED_TRACE(c.question);
+        state().setViewMode(UiViewMode::Blank);
+        QPushButton* open = nullptr;
+        QTRY_VERIFY((open = visibleChild<QPushButton>(QString::fromLatin1(c.button))) != nullptr);
+        // The question runs its own event loop: Escape is pressed from a timer.
+        QString asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* question = visibleTopLevel(QStringLiteral("loadAclProjectDialog"));
+            if (!question) return;
+            asked = question->windowTitle();
+            testing::saveScreenshot(question, kAclAppSuite,
+                                    c.fromRecentList ? QStringLiteral("escape_02_load_recent_question")
+                                                     : QStringLiteral("escape_01_load_new_question"));
+            QTest::keyClick(question, Qt::Key_Escape);
+            answer.stop();
+        });
+        answer.start(20);
+        QTest::mouseClick(open, Qt::LeftButton);
+        if (c.fromRecentList) {
+            QPushButton* entry = nullptr;
+            QTRY_VERIFY((entry = visibleChild<QPushButton>(QStringLiteral("recentAclProject"))) != nullptr);
+            QTest::mouseClick(entry, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!asked.isEmpty());
+        EXPECT_EQ(asked, QString::fromLatin1(c.question));
+        QTRY_VERIFY(!visibleTopLevel(QStringLiteral("loadAclProjectDialog")));
+        EXPECT_EQ(state().aclProjectPath(), projectPath);
+        EXPECT_FALSE(state().isSaved());
+        ASSERT_EQ(app->flow().tasks().size(), placed.size());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            EXPECT_EQ(app->flow().tasks()[i].id, placed[i].id);
+            EXPECT_EQ(app->flow().tasks()[i].inputData, placed[i].inputData);
+        }
+        EXPECT_EQ(filesAsked, 0);
+        EXPECT_FALSE(visibleTopLevel(QStringLiteral("aclProjectInfoDialog")));
+    }
+    state().setViewMode(UiViewMode::ViewFlow);
+    shot(QStringLiteral("escape_03_canvas_kept"));
+}
+
 // A table of the project opens from the sidebar in the table viewer, read from its data file: the
 // layout's fields and types, the first window of a large table and the navigator; nothing to filter
 // or sort. A table whose data file is gone says which file.

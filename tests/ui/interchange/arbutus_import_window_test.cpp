@@ -30,22 +30,14 @@ using namespace fernhollow::testing;
 
 const QString kArbutusImportWindowSuite = QStringLiteral("interchange_arbutus");
 
-// A layout of two fields (CODE ASCII 1 4, QTY N 5 3) and its data file of fixed 7-byte records.
-void writeTable(const std::filesystem::path& folder, const std::string& name, const std::vector<std::string>& records) {
-    writeFile(folder / (name + ".FMT"), "FILE_NAME '" + name + ".FIL'\nRECORD_LENGTH 7\nCODE ASCII 1 4\nQTY N 5 3\n");
-    std::string data;
-    for (const auto& record : records) data += record;
-    writeFile(folder / (name + ".FIL"), data);
-}
-
 // The window over an open project with Add Table's "Arbutus tables" installed, and an Arbutus
 // folder of two tables.
 class ArbutusImportWindow : public InterchangeWindowFixture {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(folder);
-        writeTable(folder, "Orders", {"A001 12", "B002  7"});
-        writeTable(folder, "Stock", {"X9  100"});
+        writeArbutusTable(folder, "Orders", {"A001 12", "B002  7"});
+        writeArbutusTable(folder, "Stock", {"X9  100"});
         makeProject(project, {"CREATE TABLE Orders (own TEXT)"});
         openWindow([](MainWindow& w, std::function<void()> reload) {
             ArbutusImportCommand::install(w, std::move(reload));

@@ -1,5 +1,5 @@
 // Ad-hoc SQL and Set Variable saves on the assembled window: the flow's Set Variable types follow
-// what the project now holds.
+// what the project now holds, before a save's tail (statuses, the live data view's Continue) runs.
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +19,8 @@
 #include "support/visible_top_level.h"
 #include "ui/runs/manual_sql_dialog.h"
 #include "ui/assembly/application_assembly.h"
+#include "ui/editors/task_editor_opener.h"
+#include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
 
@@ -88,6 +90,33 @@ TEST_F(AdhocVariableTypes, ManualSqlAlignsSetVariableTypesAlongTheFlow) {
     QTRY_COMPARE(typeOfLimit(below), std::string("Integer"));
     // An alignment is a repaint, not an edit: nothing to undo.
     EXPECT_EQ(app->flow().tasks().size(), 2u);
+}
+
+// A table appears behind the flow's back, changing what the first Set Variable's value is. Saving
+// another Set Variable aligns every type of the flow first, and only then runs the save's tail, so
+// a live Continue started by it generates with the project's types.
+TEST_F(AdhocVariableTypes, ASetVariableSavesTailRunsOnceTheFlowsTypesFollowTheProject) {
+    buildFlow();
+    bool created = false;
+    app->window().databaseWorker().post(
+        [](DuckDbManager& manager) { manager.execute("CREATE TABLE Ledger AS SELECT 42 AS amount"); }, &app->window(),
+        [&created] { created = true; });
+    QTRY_VERIFY(created);
+    EXPECT_EQ(typeOfLimit(below), "Text");
+    FlowModel& flow = app->flow();
+    const std::string rate = flow.addTask(*TaskPalette::find("Set Variable"), {100, 320});
+    flow.editTask(rate, [](AnalyticsTask& task) { task.inputData = R"j([{"name":"rate","value":"2"}])j"; });
+    std::vector<std::string> typesAtTail;
+    app->editors().page().setAfterTaskSave([&](const std::string& id) {
+        if (id == rate) typesAtTail.push_back(typeOfLimit(below));
+    });
+    QDialog* editor = app->editors().open(rate);
+    ASSERT_NE(editor, nullptr);
+    QTRY_VERIFY(editor->isVisible());
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(typesAtTail.size(), std::size_t(1), 10000);
+    EXPECT_EQ(typesAtTail.front(), "Integer");
+    EXPECT_EQ(typeOfLimit(setVariable), "Integer");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The splash card as a user starting the window sees it: laid over the start screen, dismissed by
-// a click anywhere, after which the start screen is presented with the settings read afresh.
+// The splash card as a user starting the window sees it when the settings ask for it: laid over the
+// start screen, dismissed by a click anywhere, after which the start screen is presented with the
+// settings read afresh. An ordinary start has no splash.
 
 #include <QPointer>
 #include <QPushButton>
@@ -29,12 +30,19 @@ protected:
     void TearDown() override {
         app.reset();
         DuckDbManager::instance().closeProject(true);
+        setSplashSetting(false);
     }
-    void startWindow(std::optional<std::string> project) {
+    static void setSplashSetting(bool on) {
+        AppSettings settings = AppSettings::load();
+        settings.showSplashOnStartup = on;
+        ASSERT_TRUE(settings.save());
+    }
+    void startWindow(std::optional<std::string> project, bool splashSetting = true) {
+        setSplashSetting(splashSetting);
         app = std::make_unique<ApplicationAssembly>(ApplicationAssembly::Inputs{
             DuckDbManager::instance(), std::move(project), "/bin/false", std::make_shared<testing::FakeCrontab>()});
         app->window().resize(1200, 780);
-        app->startWithSplash();
+        app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
     }
     SplashScreen* splash() const { return app->window().findChild<SplashScreen*>(QStringLiteral("splashScreen")); }
@@ -67,10 +75,26 @@ TEST_F(SplashStartTest, TheSplashCoversTheStartScreenUntilClickedThenTheStartScr
     QTRY_VERIFY(card.isNull());
     EXPECT_EQ(app->window().rootStack()->currentWidget(), static_cast<QWidget*>(app->window().startScreen()));
     EXPECT_EQ(app->shell().rootState().settings().aclAnalyticsEnabled, changed.aclAnalyticsEnabled);
+    // The setting stays as the user left it.
+    EXPECT_TRUE(app->shell().rootState().settings().showSplashOnStartup);
+    EXPECT_TRUE(AppSettings::load().showSplashOnStartup);
     QWidget* under = app->window().childAt(QPoint(20, 20));
     ASSERT_NE(under, nullptr);
     EXPECT_TRUE(app->window().startScreen()->isAncestorOf(under) || under == app->window().startScreen());
     EXPECT_FALSE(testing::saveScreenshot(&app->window(), QStringLiteral("shell"), QStringLiteral("splash_dismissed")).isEmpty());
+}
+
+TEST_F(SplashStartTest, AnOrdinaryStartGoesStraightToTheStartScreen) {
+    startWindow(std::nullopt, false);
+    // The splash would be laid in the same step that presents the start screen.
+    QTRY_VERIFY(app->window().rootStack()->currentWidget() == static_cast<QWidget*>(app->window().startScreen()) &&
+                app->window().startScreen()->isVisible());
+    EXPECT_EQ(splash(), nullptr);
+    QWidget* under = app->window().childAt(QPoint(20, 20));
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(app->window().startScreen()->isAncestorOf(under) || under == app->window().startScreen());
+    EXPECT_FALSE(AppSettings::load().showSplashOnStartup);
+    EXPECT_FALSE(testing::saveScreenshot(&app->window(), QStringLiteral("shell"), QStringLiteral("ordinary_start")).isEmpty());
 }
 
 TEST_F(SplashStartTest, AProjectNamedOnTheCommandLineOpensWithoutTheSplash) {
