@@ -10,6 +10,7 @@ namespace {
 
 using testing::AnalyticTestDb;
 using testing::OneStepFlow;
+using testing::TextRow;
 using testing::TextRows;
 
 struct StatisticsCase {
@@ -157,6 +158,31 @@ TEST(StatisticsGenerator, ModeOverInputReadInParallel) {
     EXPECT_EQ(db.rows(stored), db.rows(independent));
     EXPECT_EQ(db.rows("SELECT COUNT(*) FROM ledger WHERE Amount = (SELECT mode_value FROM Task002)"),
               (TextRows{{"1"}}));
+}
+
+// The first records and a filter over the next record select rows by input order; median and
+// mode read the same rows as the count, and a tie goes to the value first seen among them.
+TEST(StatisticsGenerator, FirstRecordsAndFetchFilters) {
+    struct Case {
+        const char* filter;
+        TextRow expected;  // record_count, median_value, mode_value
+    };
+    const Case cases[] = {
+        {"FIRSTX:4", {"4", "3.5", "3"}},                     // 3, 4, 2, 6
+        {"Amount > 2 FIRSTX:3", {"3", "4.0", "3"}},          // 3, 4, 6
+        {"Fetch(Amount, 1) > Amount", {"4", "2.5", "3"}},    // 3, 2, 2, 3
+        {"FETCH(Amount, 1) < Amount", {"3", "6.0", "4"}},    // 4, 6, 7
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        AnalyticTestDb db;
+        db.run("CREATE TABLE ledger AS " + valuesOf("INTEGER", "(3), (4), (2), (6), (2), (7), (3), (9)") + ";");
+        OneStepFlow flow("ledger", TaskType::statistics, "Amount");
+        flow.task().filter = c.filter;
+        db.run(flow.sql());
+        EXPECT_EQ(db.rows("SELECT record_count::VARCHAR, median_value::VARCHAR, mode_value::VARCHAR FROM Task002"),
+                  (TextRows{c.expected}));
+    }
 }
 
 TEST(StatisticsGenerator, RejectsTheColumnTypesItRejectedBefore) {
