@@ -28,10 +28,10 @@ std::string histogramSteps(const std::string& column) {
 // value for an odd n), read in one pass over the histogram and halved before they are added: a
 // DECIMAL keeps the half of its last digit (MEDIAN truncates 388.365 to 388.36) and two large
 // integers cannot overflow. The mode is the first row whose value has the top frequency, so a tie
-// goes to the value seen first, as MODE breaks it. MODE over those rows would keep a count per tied
-// value on one thread at the end (minutes for a column of distinct values); the scan stops at the
-// first such row instead, and when every value is seen once it takes the first value without
-// looking any up.
+// goes to the value seen first, as MODE breaks it (input read by several threads gives, as MODE
+// does, any of the tied values). MODE over those rows would merge a count per tied value on one
+// thread (minutes for a column of distinct values); LIMIT 1 takes one row instead, and when every
+// value is seen once it takes the first value without looking any up.
 std::string statisticExpression(const StatisticComputationSpec& spec, const std::string& column) {
     switch (spec.rows) {
         case StatisticRows::middleValues:
