@@ -10,6 +10,7 @@
 
 #include "core/models/analytics_task_model.h"
 #include "core/sql_generators/sql_generator_registry.h"
+#include "bench_files.h"
 #include "bench_ratios.h"
 
 namespace {
@@ -84,13 +85,37 @@ void BM_BenfordHandWritten(benchmark::State& s) {
 }
 void BM_StatisticsGenerated(benchmark::State& s) { runLoop(s, generated(TaskType::statistics, "Amount")); }
 // The moments in one read; median and mode from one histogram with a running count.
-void BM_StatisticsHandWritten(benchmark::State& s) {
-    runLoop(s, "CREATE OR REPLACE TABLE h AS WITH g AS (SELECT Amount AS v, COUNT(*) AS n FROM ledger WHERE Amount "
-               "IS NOT NULL GROUP BY 1), r AS (SELECT v, n, SUM(n) OVER (ORDER BY v ROWS UNBOUNDED PRECEDING) AS c "
-               "FROM g), t AS (SELECT MAX(c) AS total FROM r) SELECT * FROM (SELECT COUNT(*), MIN(Amount), "
-               "MAX(Amount), AVG(Amount), SUM(Amount), STDDEV(Amount), VARIANCE(Amount) FROM ledger), (SELECT "
-               "(MIN(v) FILTER (WHERE c > (total - 1) // 2) + MIN(v) FILTER (WHERE c > total // 2)) / 2 AS median, "
-               "arg_max(v, n) AS mode FROM r, t);");
+const char* const statisticsHandWritten =
+    "CREATE OR REPLACE TABLE h AS WITH g AS (SELECT Amount AS v, COUNT(*) AS n FROM ledger WHERE Amount IS NOT NULL "
+    "GROUP BY 1), r AS (SELECT v, n, SUM(n) OVER (ORDER BY v ROWS UNBOUNDED PRECEDING) AS c FROM g), t AS (SELECT "
+    "MAX(c) AS total FROM r) SELECT * FROM (SELECT COUNT(*), MIN(Amount), MAX(Amount), AVG(Amount), SUM(Amount), "
+    "STDDEV(Amount), VARIANCE(Amount) FROM ledger), (SELECT (MIN(v) FILTER (WHERE c > (total - 1) // 2) + MIN(v) "
+    "FILTER (WHERE c > total // 2)) / 2 AS median, arg_max(v, n) AS mode FROM r, t);";
+void BM_StatisticsHandWritten(benchmark::State& s) { runLoop(s, statisticsHandWritten); }
+// Both in pairs, taking turns at going first, after one untimed run of each: the first query of a
+// process to build a large hash table also pays for fresh memory, and the machine's load changes.
+// Over Amount (a few values repeated) and Id (every value once, all tied for the mode).
+void BM_StatisticsInPairs(benchmark::State& state) {
+    BenchDb& db = BenchDb::instance();
+    db.ensureLedger();
+    const std::string column = state.range(0) == 0 ? "Amount" : "Id";
+    const std::string ours = generated(TaskType::statistics, column);
+    std::string theirs = statisticsHandWritten;
+    for (size_t at = theirs.find("Amount"); at != std::string::npos; at = theirs.find("Amount", at + column.size()))
+        theirs.replace(at, 6, column);
+    db.run(ours);
+    db.run(theirs);
+    double oursTotal = 0;
+    double handTotal = 0;
+    long turn = 0;
+    for (auto _ : state) {
+        bench_files::timeInTurn(
+            turn++, [&] { db.run(ours); }, oursTotal, [&] { db.run(theirs); }, handTotal);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["generated_s"] = oursTotal / n;
+    state.counters["hand_written_s"] = handTotal / n;
+    state.counters["ratio"] = oursTotal / handTotal;
 }
 // What the generator did before: DuckDB's MEDIAN and MODE over every row.
 void BM_StatisticsMedianModeOverAllRows(benchmark::State& s) {
@@ -138,6 +163,7 @@ BENCHMARK(BM_BenfordGenerated)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BenfordHandWritten)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsInPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_StatisticsMedianModeOverAllRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SummarizeGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummarizeHandWritten)->Unit(benchmark::kMillisecond);
@@ -149,7 +175,8 @@ BENCHMARK(BM_FuzzyDuplicates)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     return bench_ratios::run(argc, argv,
-                             {{"BM_StatisticsGenerated", "BM_StatisticsHandWritten", 1.5},
+                             {{"BM_StatisticsInPairs/0", "", 1.2},
+                              {"BM_StatisticsInPairs/1", "", 1.2},
                               {"BM_BenfordGenerated/1", "BM_BenfordHandWritten/1", 1.2},
                               {"BM_BenfordGenerated/2", "BM_BenfordHandWritten/2", 1.2},
                               {"BM_BenfordGenerated/3", "BM_BenfordHandWritten/3", 1.2}});

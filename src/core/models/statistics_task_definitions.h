@@ -6,13 +6,12 @@
 
 namespace fernhollow {
 
-// Which rows a statistic's aggregate reads. Median and mode read a few values picked from one
-// histogram of the field (far cheaper than DuckDB's MEDIAN and MODE over every row), and the same
-// aggregate over those values gives exactly the value and type it gives over every row.
+// Which rows a statistic reads. Median and mode read a few values picked from one histogram of the
+// field (far cheaper than DuckDB's MEDIAN and MODE over every row) and keep the column's type.
 enum class StatisticRows {
     all,                // every row of the task's input
     middleValues,       // the one or two values at the middle positions (NULL for the second when odd)
-    mostFrequentValues  // the rows holding a value of the highest frequency, in input order
+    mostFrequentValues  // the first row, in input order, holding a value of the highest frequency
 };
 
 // One built-in statistic of the Statistics task.
