@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -26,16 +27,20 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "core/tour/ftx_controller.h"
+#include "core/sql_executor/sql_run_result.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
@@ -43,13 +48,16 @@
 #include "support/xvfb_session.h"
 #include "ui/fit/fit_checks.h"
 #include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/task_ribbon.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/assembly/application_assembly.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/runs/flow_run_controller.h"
+#include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/start_screen.h"
 #include "ui/shell/start_screen_parts.h"
@@ -60,6 +68,7 @@
 #include "ui/shell/theme.h"
 #include "ui/tour/ftx_step_media_slot.h"
 #include "ui/tour/ftx_step_panel.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -227,15 +236,17 @@ protected:
             ADD_FAILURE() << what.toStdString() << (over ? " never showed, enabled, on an exposed window" : " went away");
             return false;
         }
-        const QPoint global = at.value_or(centre(over));
+        QPoint global = at.value_or(centre(over));
         input.moveTo(global);
         // Where the pointer already rests and no crossing was seen, a small move makes one, as a
-        // hand on a mouse never keeps still.
+        // hand on a mouse never keeps still. A widget that moved meanwhile (an editor growing to
+        // its content) is followed to its middle.
         for (int waited = 0; !QTest::qWaitFor([over] { return !over || over->underMouse(); }, 1000); waited += 1000) {
             if (waited >= kPatienceMs) {
                 ADD_FAILURE() << "the pointer never reached " << what.toStdString() << " (a dialog in the way?)";
                 return false;
             }
+            if (over && !at) global = centre(over);
             input.moveTo(global + QPoint(1, 1));
             input.moveTo(global);
         }
@@ -321,6 +332,187 @@ protected:
     std::string flowWithLedger() {
         createFlow(QStringLiteral("Review"));
         return app->flow().addTableTask("Ledger", Point{120, 160});
+    }
+
+    // The ledger's rows as the fixture writes them, computed here.
+    struct LedgerRow {
+        int64_t id;
+        std::string vendor;
+        double amount;
+        std::string quarter;
+    };
+    static std::vector<LedgerRow> fixtureLedger() {
+        std::vector<LedgerRow> rows;
+        for (int64_t id = 0; id < 40; ++id)
+            rows.push_back({id, "V" + std::to_string(id % 4), id * 10.5, "Q" + std::to_string(id % 3 + 1)});
+        return rows;
+    }
+    static std::vector<DbValue> values(const LedgerRow& row) { return {row.id, row.vendor, row.amount, row.quarter}; }
+
+    // What `sql` reads on the window's database worker, the connection the window runs on.
+    DbRows read(const std::string& sql) {
+        struct Answer {
+            bool given = false;
+            DbRows rows;
+            std::optional<std::string> error;
+        };
+        auto answer = std::make_shared<Answer>();
+        app->window().databaseWorker().post<DbRows>(
+            [sql](DuckDbManager& manager) { return manager.query(sql); }, &app->window(),
+            [answer](DbRows rows) {
+                answer->rows = std::move(rows);
+                answer->given = true;
+            },
+            [answer](const DatabaseError& error) {
+                answer->error = error.message;
+                answer->given = true;
+            });
+        if (!QTest::qWaitFor([answer] { return answer->given; }, kPatienceMs)) ADD_FAILURE() << "no answer to " << sql;
+        if (answer->error) ADD_FAILURE() << sql << ": " << *answer->error;
+        return answer->rows;
+    }
+    bool tableExists(const std::string& name) {
+        const DbRows found = read("SELECT count(*) FROM duckdb_tables() WHERE schema_name = 'main' AND table_name = '" + name + "'");
+        return !found.empty() && dbValueInteger(found.front().value(0)) == 1;
+    }
+    // The table a task's run writes in the open flow.
+    std::string tableOf(const std::string& taskId) const {
+        return flowTaskTableName(app->flow().task(taskId)->outputTableName, app->window().pageState().currentFlowId());
+    }
+    // Every value of the table in the order `orderBy` gives, against `expected`; numbers compare as
+    // numbers, the rest as text. `columns` are the table's column names, in order.
+    void expectTable(const std::string& table, const std::string& orderBy, const std::vector<std::string>& columns,
+                     const std::vector<std::vector<DbValue>>& expected) {
+        SCOPED_TRACE(table);
+        const DbRows rows = read("SELECT * FROM \"" + table + "\" ORDER BY " + orderBy);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r].size(), columns.size()) << "row " << r;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                EXPECT_EQ(rows[r].columnName(c), columns[c]);
+                const DbValue& seen = rows[r].value(c);
+                const DbValue& wanted = expected[r][c];
+                const auto number = [](const DbValue& v) -> std::optional<double> {
+                    if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+                    if (const auto* d = std::get_if<double>(&v)) return *d;
+                    if (const auto* x = std::get_if<DbDecimal>(&v)) return std::stod(x->text);
+                    if (const auto* b = std::get_if<DbBigInteger>(&v)) return std::stod(b->digits);
+                    return std::nullopt;
+                };
+                if (number(wanted)) {
+                    ASSERT_TRUE(number(seen)) << "row " << r << " " << columns[c] << ": " << dbValueText(seen);
+                    EXPECT_NEAR(*number(seen), *number(wanted), 1e-9) << "row " << r << " " << columns[c];
+                } else {
+                    EXPECT_EQ(dbValueText(seen), dbValueText(wanted)) << "row " << r << " " << columns[c];
+                }
+            }
+        }
+    }
+
+    // The toolbar's Run clicked; true once the run has ended (the spy's count reaches `runs`).
+    [[nodiscard]] bool runFlowFromTheToolbar(QSignalSpy& finished, int runs) {
+        QAbstractButton* run = nullptr;
+        if (!QTest::qWaitFor([&] { return (run = toolbarPill("runFlow")) != nullptr && run->isEnabled(); }, kPatienceMs) ||
+            !click(run))
+            return false;
+        return QTest::qWaitFor([&] { return finished.count() >= runs; }, kPatienceMs);
+    }
+    QAbstractButton* toolbarPill(const char* key) const {
+        return app->window().findChild<QAbstractButton*>(QStringLiteral("pill_") + QLatin1String(key));
+    }
+
+    // The ribbon's tile of the kind, paged into view with the ribbon's arrows, dragged onto the
+    // canvas at `at` (viewport point); true once the flow holds the new task.
+    [[nodiscard]] bool dragFromRibbon(const char* type, QPoint at) {
+        auto* ribbon = app->window().findChild<TaskRibbon*>(QStringLiteral("taskRibbon"));
+        auto* tile = ribbon ? ribbon->findChild<QWidget*>(QStringLiteral("ribbonTile_") + QLatin1String(type)) : nullptr;
+        if (!tile) {
+            ADD_FAILURE() << "no ribbon tile for " << type;
+            return false;
+        }
+        const auto inView = [ribbon, tile] {
+            return ribbon->viewport()->rect().contains(QRect(tile->mapTo(ribbon->viewport(), QPoint(0, 0)), tile->size()));
+        };
+        for (int page = 0; !inView() && page < 12; ++page) {
+            const bool onward = tile->mapTo(ribbon->viewport(), QPoint(0, 0)).x() > 0;
+            if (!click(onward ? ribbon->forwardButton() : ribbon->backButton())) return false;
+        }
+        if (!inView()) {
+            ADD_FAILURE() << "the ribbon never showed " << type;
+            return false;
+        }
+        const size_t before = app->flow().tasks().size();
+        if (!dragTo(tile, centre(tile), canvasOnScreen(at))) return false;
+        return QTest::qWaitFor([&] { return app->flow().tasks().size() == before + 1; }, kPatienceMs);
+    }
+    // A press on the source's output point, a person's travel and the release over the target's
+    // tile; true once the flow holds the connector.
+    [[nodiscard]] bool connectWithMouse(const std::string& sourceId, const std::string& targetId) {
+        const Point out = flow_geometry::outputPointCentre(app->flow().task(sourceId)->position);
+        const QPoint from = canvasOnScreen(app->workspace().canvas()->mapFromScene(QPointF(out.x, out.y)));
+        if (!dragTo(app->workspace().canvas()->viewport(), from, tileOnCanvas(targetId))) return false;
+        return QTest::qWaitFor([&] { return app->flow().hasConnector({sourceId, targetId}); }, kPatienceMs);
+    }
+    // The wheel over the scroll areas that hold `widget` until it shows whole in each of them.
+    [[nodiscard]] bool scrolledIntoView(QWidget* widget) {
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(up);
+            if (!area) continue;
+            QWidget* port = area->viewport();
+            // The X buttons of the wheel that bring it nearer: 4 and 5 turn it up and down, 6 and 7 tilt it
+            // left and right; none once it shows whole.
+            const auto button = [port, widget] {
+                const QRect at(widget->mapTo(port, QPoint(0, 0)), widget->size());
+                if (at.top() < 0) return 4;
+                if (at.bottom() > port->rect().bottom()) return 5;
+                if (at.left() < 0) return 6;
+                if (at.right() > port->rect().right()) return 7;
+                return 0;
+            };
+            for (int turn = 0; button() != 0; ++turn) {
+                if (turn >= 40) {
+                    ADD_FAILURE() << "the wheel never brought " << widget->objectName().toStdString() << " into view";
+                    return false;
+                }
+                if (!pointAt(port, centre(port))) return false;
+                const int step = button();
+                input.press(step, 10);
+                input.release(step, 10);
+                // The scroll lands before the next turn looks again.
+                const QPoint before = widget->mapTo(port, QPoint(0, 0));
+                (void)QTest::qWaitFor([&] { return widget->mapTo(port, QPoint(0, 0)) != before; }, 2000);
+            }
+        }
+        return true;
+    }
+    // The add button of the available field `field` in `list`, clicked.
+    [[nodiscard]] bool addAvailableField(QListWidget* list, const QString& field) {
+        if (!list) return false;
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget* cell = list->itemWidget(list->item(i));
+            auto* add = cell ? cell->findChild<QToolButton*>(QStringLiteral("addField")) : nullptr;
+            if (add && list->item(i)->text().startsWith(field + QStringLiteral(" ("))) return scrolledIntoView(add) && click(add);
+        }
+        ADD_FAILURE() << field.toStdString() << " is not offered in " << list->objectName().toStdString();
+        return false;
+    }
+    // Opens the drop-down with a click, checks that every row it can show shows whole (not cut to a
+    // part of a row behind a scroll arrow), and chooses `row` with a click.
+    void openListAndChoose(QComboBox* combo, int row, const QString& name) {
+        ASSERT_TRUE(click(combo));
+        QTRY_VERIFY(combo->view()->isVisible() && QApplication::activePopupWidget() != nullptr);
+        QTRY_COMPARE(ui::testing::wholeRowsShowing(combo), std::min(combo->count(), combo->maxVisibleItems()));
+        shot(name);
+        QAbstractItemView* rows = combo->view();
+        const QModelIndex index = combo->model()->index(row, combo->modelColumn());
+        ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(index).center())));
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+    // The editor's Save or Cancel clicked; true once it has closed.
+    [[nodiscard]] bool closeEditorWith(QWidget* editor, const char* button) {
+        const QPointer<QWidget> open(editor);
+        if (!click(editor->findChild<QPushButton*>(QLatin1String(button)))) return false;
+        return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, kPatienceMs);
     }
 
     // A new visual flow through the sidebar's "+" and its name dialog, typed.
@@ -547,18 +739,7 @@ TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
     ASSERT_NE(source, nullptr);
     QWidget* editor = source->window();
     QTRY_VERIFY(source->findText(QStringLiteral("Ledger")) >= 0);
-    // Opens the list with a click, checks every row shows whole, and chooses `row` with a click.
-    const auto openAndChoose = [&](QComboBox* combo, int row, const QString& name) {
-        ASSERT_TRUE(click(combo));
-        QTRY_VERIFY(combo->view()->isVisible() && QApplication::activePopupWidget() != nullptr);
-        QTRY_COMPARE(ui::testing::wholeRowsShowing(combo), std::min(combo->count(), combo->maxVisibleItems()));
-        shot(name);
-        QAbstractItemView* rows = combo->view();
-        const QModelIndex index = combo->model()->index(row, combo->modelColumn());
-        ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(index).center())));
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
-    };
-    ASSERT_NO_FATAL_FAILURE(openAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("chart_01_source")));
+    ASSERT_NO_FATAL_FAILURE(openListAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("chart_01_source")));
     struct Case {
         const char* tile;
         const char* dropdown;
@@ -578,7 +759,7 @@ TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
         for (int opening = 0; opening < 2; ++opening) {
             combo = waitFor<QComboBox>(QLatin1String(c.dropdown));
             ASSERT_NE(combo, nullptr);
-            ASSERT_NO_FATAL_FAILURE(openAndChoose(combo, combo->count() - 1, QLatin1String(c.shot)));
+            ASSERT_NO_FATAL_FAILURE(openListAndChoose(combo, combo->count() - 1, QLatin1String(c.shot)));
         }
     }
 }
@@ -693,6 +874,109 @@ TEST_F(X11Journey, DialogsOverABusyCanvasShowOpaqueWithTheirEdge) {
     EXPECT_LT(meanDifference(screenAt(QRect(app->window().mapToGlobal(QPoint(0, 0)), strip.size())), dimmed), 6.0);
     shot(QStringLiteral("dialog_03_about_card_over_canvas"));
     about->reject();
+}
+
+// Open Table, Extract Data and Summarize dragged from the ribbon, joined with the mouse and set up in
+// their editors with clicks and typing, run from the toolbar; then the ledger gains rows and the
+// flow runs again. Each time every value of both result tables is the one worked out here.
+TEST_F(X11Journey, ARibbonFlowSetUpInItsEditorsRunsAndRunsAgainOnMoreRows) {
+    ASSERT_NO_FATAL_FAILURE(createFlow(QStringLiteral("Ribbon")));
+    FlowModel& flow = app->flow();
+    ASSERT_TRUE(dragFromRibbon("Open Table", QPoint(120, 200)));
+    ASSERT_TRUE(dragFromRibbon("Extract Data", QPoint(390, 200)));
+    ASSERT_TRUE(dragFromRibbon("Summarize", QPoint(660, 200)));
+    const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id, summarize = flow.tasks()[2].id;
+    ASSERT_EQ(flow.task(open)->type, "Open Table");
+    ASSERT_EQ(flow.task(extract)->type, "Extract Data");
+    ASSERT_EQ(flow.task(summarize)->type, "Summarize");
+    shot("ribbon_01_placed");
+
+    // The ledger chosen in the Open Table editor's list.
+    QWidget* editor = openEditor(open);
+    ASSERT_NE(editor, nullptr);
+    QComboBox* tables = nullptr;
+    QTRY_VERIFY((tables = editor->findChild<QComboBox*>(QStringLiteral("tableChoice"))) != nullptr && tables->isVisible() &&
+                tables->findText(QStringLiteral("Ledger")) >= 0);
+    ASSERT_NO_FATAL_FAILURE(openListAndChoose(tables, tables->findText(QStringLiteral("Ledger")), "ribbon_02_open_table_list"));
+    QTRY_VERIFY(editor->findChild<QWidget*>(QStringLiteral("tableFields"))->isVisible());
+    shot("ribbon_03_open_table_chosen");
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    QTRY_COMPARE(flow.task(open)->inputData, std::string("Ledger"));
+    QTRY_VERIFY(!flow.task(open)->outputFieldList.empty());
+
+    ASSERT_TRUE(connectWithMouse(open, extract));
+    ASSERT_TRUE(connectWithMouse(extract, summarize));
+    shot("ribbon_04_connected");
+
+    editor = openEditor(extract);
+    ASSERT_NE(editor, nullptr);
+    auto* filter = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_TRUE(click(filter));
+    QTRY_VERIFY(filter->hasFocus());
+    input.type(QStringLiteral("amount > 100"));
+    QTRY_COMPARE(filter->toPlainText(), QStringLiteral("amount > 100"));
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    QTRY_COMPARE(flow.task(extract)->filter, std::string("amount > 100"));
+
+    editor = openEditor(summarize);
+    ASSERT_NE(editor, nullptr);
+    // The field is listed, and every list's rows are laid out again (their cells cover their rows).
+    const auto chosen = [editor](const char* list, const QString& field) {
+        auto* chosenList = editor->findChild<QListWidget*>(QLatin1String(list));
+        if (!chosenList || chosenList->findItems(field + QStringLiteral(" ("), Qt::MatchStartsWith).isEmpty()) return false;
+        for (auto* any : editor->findChildren<QListWidget*>()) {
+            for (int i = 0; i < any->count(); ++i) {
+                QWidget* cell = any->itemWidget(any->item(i));
+                if (cell && cell->geometry() != any->visualItemRect(any->item(i))) return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(addAvailableField(editor->findChild<QListWidget*>(QStringLiteral("groupAvailable")), QStringLiteral("vendor_name")));
+    QTRY_VERIFY(chosen("groupChosen", QStringLiteral("vendor_name")));
+    ASSERT_TRUE(addAvailableField(editor->findChild<QListWidget*>(QStringLiteral("subtotalAvailable")), QStringLiteral("amount")));
+    QTRY_VERIFY(chosen("subtotalChosen", QStringLiteral("amount")));
+    shot("ribbon_05_summarize_editor");
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    QTRY_VERIFY(flow.task(summarize)->inputData.find("vendor_name") != std::string::npos);
+
+    // What the flow must write, worked out from the ledger's rows.
+    std::vector<LedgerRow> ledger = fixtureLedger();
+    const auto expectResults = [&] {
+        std::vector<std::vector<DbValue>> extracted;
+        std::map<std::string, std::pair<double, int64_t>> byVendor;
+        for (const LedgerRow& row : ledger) {
+            if (row.amount <= 100) continue;
+            extracted.push_back(values(row));
+            byVendor[row.vendor].first += row.amount;
+            ++byVendor[row.vendor].second;
+        }
+        std::vector<std::vector<DbValue>> summed;
+        for (const auto& [vendor, total] : byVendor) summed.push_back({vendor, total.first, total.second});
+        expectTable(tableOf(extract), "id", {"id", "vendor_name", "amount", "quarter"}, extracted);
+        expectTable(tableOf(summarize), "vendor_name", {"vendor_name", "amount", "COUNT"}, summed);
+    };
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
+    EXPECT_EQ(finished.at(0).at(1).toInt(), static_cast<int>(RunOutcome::success)) << finished.at(0).at(0).toString().toStdString();
+    for (const std::string& id : {open, extract, summarize}) QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
+    ASSERT_NO_FATAL_FAILURE(expectResults());
+    shot("ribbon_06_run");
+
+    // More rows, one of a vendor the ledger did not have and one the filter leaves out; run again.
+    const std::vector<LedgerRow> added{{40, "V1", 1000.25, "Q2"}, {41, "V9", 99.5, "Q1"}, {42, "V9", 250.75, "Q3"}};
+    std::string insert = "INSERT INTO Ledger VALUES ";
+    for (const LedgerRow& row : added) {
+        insert += (row.id == added.front().id ? "(" : ", (") + std::to_string(row.id) + ", '" + row.vendor + "', " +
+                  std::to_string(row.amount) + ", '" + row.quarter + "')";
+        ledger.push_back(row);
+    }
+    (void)read(insert);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 2));
+    EXPECT_EQ(finished.at(1).at(1).toInt(), static_cast<int>(RunOutcome::success)) << finished.at(1).at(0).toString().toStdString();
+    for (const std::string& id : {open, extract, summarize}) QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
+    ASSERT_NO_FATAL_FAILURE(expectResults());
+    shot("ribbon_07_run_again");
 }
 
 }  // namespace
