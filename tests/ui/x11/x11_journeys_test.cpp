@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -81,6 +82,9 @@ constexpr int kPatienceMs = 60000;
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kPatienceMs)
 #undef QTRY_COMPARE
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kPatienceMs)
+
+// An Extract Data filter that keeps a statement busy for many minutes unless it is interrupted.
+constexpr const char* kLongFilter = "amount > (SELECT sum(a.range * b.range) FROM range(2000000) a, range(1000000) b)";
 
 // A project with a small ledger and two scripts, open in the assembled window on the X server.
 class X11Journey : public ::testing::Test {
@@ -411,14 +415,40 @@ protected:
 
     // The toolbar's Run clicked; true once the run has ended (the spy's count reaches `runs`).
     [[nodiscard]] bool runFlowFromTheToolbar(QSignalSpy& finished, int runs) {
-        QAbstractButton* run = nullptr;
-        if (!QTest::qWaitFor([&] { return (run = toolbarPill("runFlow")) != nullptr && run->isEnabled(); }, kPatienceMs) ||
-            !click(run))
-            return false;
-        return QTest::qWaitFor([&] { return finished.count() >= runs; }, kPatienceMs);
+        return clickToolbarPill("runFlow") && QTest::qWaitFor([&] { return finished.count() >= runs; }, kPatienceMs);
     }
-    QAbstractButton* toolbarPill(const char* key) const {
-        return app->window().findChild<QAbstractButton*>(QStringLiteral("pill_") + QLatin1String(key));
+    // A click where the toolbar shows the pill, once it takes clicks. The toolbar is built again
+    // whenever the flow or the run flags change, so the pill under the pointer may be a new one by
+    // the time the click lands, in the same place.
+    [[nodiscard]] bool clickToolbarPill(const char* key) {
+        const QString name = QStringLiteral("pill_") + QLatin1String(key);
+        if (!QTest::qWaitFor([&] {
+                auto* pill = app->window().findChild<QAbstractButton*>(name);
+                return pill && pill->isVisible() && pill->isEnabled();
+            }, kPatienceMs)) {
+            ADD_FAILURE() << name.toStdString() << " never took clicks";
+            return false;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatienceMs) {
+            const QPointer<QAbstractButton> found(app->window().findChild<QAbstractButton*>(name));
+            if (!found || !found->isVisible()) {
+                QTest::qWait(20);
+                continue;
+            }
+            const QPoint at = centre(found);
+            input.moveTo(at + QPoint(1, 1));
+            input.moveTo(at);
+            // The press goes once this pill has seen the pointer arrive; a pill replaced meanwhile
+            // is looked up again.
+            if (!QTest::qWaitFor([&] { return !found || found->underMouse(); }, 1000) || !found) continue;
+            input.press(1, 10);
+            input.release(1, 30);
+            return released();
+        }
+        ADD_FAILURE() << "the pointer never reached " << name.toStdString();
+        return false;
     }
 
     // The ribbon's tile of the kind, paged into view with the ribbon's arrows, dragged onto the
@@ -513,6 +543,26 @@ protected:
         const QPointer<QWidget> open(editor);
         if (!click(editor->findChild<QPushButton*>(QLatin1String(button)))) return false;
         return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, kPatienceMs);
+    }
+
+    // The flow "Review": the ledger's Open Table, a chain of Extract Data tasks with these filters,
+    // and a Sort by id, descending; the tasks' ids in that order (none when a step failed).
+    std::vector<std::string> reviewChain(const std::vector<std::string>& filters) {
+        FlowModel& flow = app->flow();
+        std::vector<std::string> chain{flowWithLedger()};
+        if (!QTest::qWaitFor([&] { return !flow.task(chain[0])->outputFieldList.empty(); }, kPatienceMs)) return {};
+        for (size_t i = 0; i <= filters.size(); ++i) {
+            const bool sort = i == filters.size();
+            const std::string id = flow.addTask(*TaskPalette::find(sort ? "Sort Data" : "Extract Data"),
+                                                Point{330.0 + 230 * static_cast<double>(i), 160});
+            if (!flow.connectTasks(chain.back(), id)) return {};
+            flow.editTask(id, [&](AnalyticsTask& task) {
+                if (sort) task.inputData = "id DESC";
+                else task.filter = filters[i];
+            });
+            chain.push_back(id);
+        }
+        return chain;
     }
 
     // A new visual flow through the sidebar's "+" and its name dialog, typed.
@@ -977,6 +1027,54 @@ TEST_F(X11Journey, ARibbonFlowSetUpInItsEditorsRunsAndRunsAgainOnMoreRows) {
     for (const std::string& id : {open, extract, summarize}) QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
     ASSERT_NO_FATAL_FAILURE(expectResults());
     shot("ribbon_07_run_again");
+}
+
+// The toolbar's Stop, clicked while a flow's long statement runs: the run ends stopped at once, the
+// task it cut off and the one after it made no table and show as not run, the command log keeps no
+// statement pending, and a second run of the flow completes.
+TEST_F(X11Journey, TheToolbarStopEndsAFlowRunAtItsLongStatementAndASecondRunCompletes) {
+    FlowModel& flow = app->flow();
+    const std::vector<std::string> chain = reviewChain({kLongFilter});
+    ASSERT_EQ(chain.size(), 3u);
+    const std::string open = chain[0], slow = chain[1], sort = chain[2];
+
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(clickToolbarPill("runFlow"));
+    const bool running = QTest::qWaitFor([&] { return flow.task(slow)->status == TaskStatus::inProgress; }, kPatienceMs);
+    ASSERT_TRUE(running) << "the run ended " << finished.count() << " time(s): "
+                         << (finished.isEmpty() ? std::string() : finished.at(0).at(0).toString().toStdString());
+    shot("flow_stop_01_running");
+    ASSERT_TRUE(clickToolbarPill("stopRun"));
+    // The statement alone would run for many minutes.
+    const bool ended = QTest::qWaitFor([&] { return finished.count() == 1; }, kPatienceMs);
+    shot("flow_stop_02_stopped");
+    ASSERT_TRUE(ended) << "the run did not end after the Stop";
+    EXPECT_EQ(finished.at(0).at(1).toInt(), static_cast<int>(RunOutcome::stopped)) << finished.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(flow.task(open)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(slow)->status, TaskStatus::notProcessed);
+    EXPECT_EQ(flow.task(sort)->status, TaskStatus::notProcessed);
+    EXPECT_FALSE(tableExists(tableOf(slow)));
+    EXPECT_FALSE(tableExists(tableOf(sort)));
+    // The cut-off statement is logged as ended, not left pending or taken for a success.
+    const DbRows logged = read("SELECT status FROM qxj_meta.command_log WHERE command_text LIKE '%range(2000000)%'");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(dbValueText(logged.front().value(0)), "error");
+    const DbRows pending = read("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending'");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(dbValueInteger(pending.front().value(0)), std::optional<int64_t>(0));
+
+    // A quick filter, and the whole flow runs to its end.
+    flow.editTask(slow, [](AnalyticsTask& task) { task.filter = "amount > 100"; });
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 2));
+    EXPECT_EQ(finished.at(1).at(1).toInt(), static_cast<int>(RunOutcome::success)) << finished.at(1).at(0).toString().toStdString();
+    for (const std::string& id : {open, slow, sort}) QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
+    std::vector<std::vector<DbValue>> sorted;
+    for (const LedgerRow& row : fixtureLedger()) {
+        if (row.amount > 100) sorted.insert(sorted.begin(), values(row));
+    }
+    // Read back in the table's own order: the Sort's.
+    expectTable(tableOf(sort), "rowid", {"id", "vendor_name", "amount", "quarter"}, sorted);
+    shot("flow_stop_03_second_run");
 }
 
 }  // namespace
