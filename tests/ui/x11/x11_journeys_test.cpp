@@ -1077,5 +1077,76 @@ TEST_F(X11Journey, TheToolbarStopEndsAFlowRunAtItsLongStatementAndASecondRunComp
     shot("flow_stop_03_second_run");
 }
 
+// The application binary killed (kill -9) in the middle of a flow's run, then the window started
+// again on the project: it says that the last session was cut off, greets a project that has
+// tables, shows each task as the file holds it, and the file's tables are whole.
+TEST_F(X11Journey, AFlowRunKilledMidwayShowsWhatTheFileHoldsAfterAStartAgain) {
+    FlowModel& flow = app->flow();
+    const std::vector<std::string> chain = reviewChain({"amount > 100", kLongFilter});
+    ASSERT_EQ(chain.size(), 4u);
+    const std::string open = chain[0], extract = chain[1], slow = chain[2], sort = chain[3];
+    const std::string slowName = flow.task(slow)->name;
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    // The window goes and lets go of the file.
+    app.reset();
+    db.closeProject();
+
+    QProcess child;
+    child.start(QStringLiteral(FERNHOLLOW_BINARY_DIR "/src/app/fernhollow"),
+                {QString::fromStdString(path), QStringLiteral("--batch"), QStringLiteral("--run-flow"), QStringLiteral("Review"),
+                 QStringLiteral("--exit-on-complete")});
+    ASSERT_TRUE(child.waitForStarted(kPatienceMs));
+    // Killed once the long statement is under way: its journal entry is written, its outcome not.
+    const std::string journal = CommandLogJournal::pathFor(path);
+    const auto underWay = [&] {
+        if (!std::filesystem::exists(journal)) return false;
+        for (const CommandLogJournalEntry& entry : CommandLogJournal::read(journal)) {
+            if (entry.stepId == slowName && !entry.outcome) return true;
+        }
+        return false;
+    };
+    const bool killedMidway = QTest::qWaitFor(underWay, kPatienceMs);
+    child.kill();  // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
+    ASSERT_TRUE(killedMidway) << "the long statement never started; the run said: " << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text().contains(QStringLiteral("ended before 1 statement(s) finished")));
+    // The start page greets a project that has tables: it offers no first table to load.
+    const auto startPage = [this]() -> QString {
+        for (auto* view : app->window().findChildren<BlankWorkspaceView*>())
+            if (view->isVisible()) return view->contentName();
+        return QString();
+    };
+    QTRY_COMPARE(startPage(), QStringLiteral("gettingStarted"));
+    shot("killed_01_started_again");
+
+    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+    ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::flow)->viewport(), tileOnScreen(SidebarItemKind::flow, "Review")));
+    QTRY_VERIFY(loaded.count() >= 1);
+    FlowModel& reopened = app->flow();
+    ASSERT_EQ(reopened.tasks().size(), 4u);
+    // The tables the run committed before the kill stand; the statement cut off made none, nor the task after it.
+    std::vector<std::vector<DbValue>> ledger, extracted;
+    for (const LedgerRow& row : fixtureLedger()) {
+        ledger.push_back(values(row));
+        if (row.amount > 100) extracted.push_back(values(row));
+    }
+    QTRY_COMPARE(reopened.task(extract)->status, TaskStatus::completed);
+    EXPECT_EQ(reopened.task(open)->status, TaskStatus::completed);
+    EXPECT_EQ(reopened.task(extract)->outputRecordCount, std::optional<long long>(static_cast<long long>(extracted.size())));
+    for (const std::string& id : {slow, sort}) {
+        EXPECT_EQ(reopened.task(id)->status, TaskStatus::notProcessed) << reopened.task(id)->name;
+        EXPECT_FALSE(reopened.task(id)->staleRun) << reopened.task(id)->name;
+        EXPECT_FALSE(tableExists(tableOf(id))) << reopened.task(id)->name;
+    }
+    expectTable("Ledger", "id", {"id", "vendor_name", "amount", "quarter"}, ledger);
+    expectTable(tableOf(extract), "id", {"id", "vendor_name", "amount", "quarter"}, extracted);
+    shot("killed_02_flow_as_the_file_holds_it");
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
