@@ -100,6 +100,9 @@ protected:
         // Enough tables that the table list scrolls.
         for (const char* other : {"Invoices", "Payments", "Refunds", "Staff", "Vendors", "Write_offs"})
             db.execute(std::string("CREATE TABLE ") + other + " AS SELECT 1 AS n");
+        // Six numeric fields: a list of fields long enough that a list cut short shows.
+        db.execute("CREATE TABLE Measures AS SELECT range AS id, range * 1.5 AS net, range * 0.25 AS tax, range % 7 AS qty, "
+                   "range * 100 AS cents, CAST(range AS DECIMAL(10, 2)) AS rate, 'M' || range AS label FROM range(1, 60)");
         addScript("100", "Big amounts", "CREATE OR REPLACE TABLE Big AS SELECT * FROM Ledger WHERE amount > 30;");
         // A statement that runs for minutes unless it is interrupted, then two that must not run after a Stop.
         addScript("101", "Long check",
@@ -1146,6 +1149,53 @@ TEST_F(X11Journey, AFlowRunKilledMidwayShowsWhatTheFileHoldsAfterAStartAgain) {
     expectTable("Ledger", "id", {"id", "vendor_name", "amount", "quarter"}, ledger);
     expectTable(tableOf(extract), "id", {"id", "vendor_name", "amount", "quarter"}, extracted);
     shot("killed_02_flow_as_the_file_holds_it");
+}
+
+// The Statistics field, the Join's right key and the field of an ad-hoc Benford Analysis on a viewed
+// table: each drop-down opened twice with clicks shows every row it can whole, each time.
+TEST_F(X11Journey, TheStatisticsJoinAndAdhocBenfordFieldListsOpenWholeTwice) {
+    FlowModel& flow = app->flow();
+    ASSERT_NO_FATAL_FAILURE(createFlow(QStringLiteral("Lists")));
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 120});
+    const std::string measures = flow.addTableTask("Measures", Point{120, 380});
+    QTRY_VERIFY(!flow.task(ledger)->outputFieldList.empty() && !flow.task(measures)->outputFieldList.empty());
+    const std::string statistics = flow.addTask(*TaskPalette::find("Statistics"), Point{420, 380});
+    const std::string join = flow.addTask(*TaskPalette::find("Join Table"), Point{420, 120});
+    ASSERT_TRUE(flow.connectTasks(measures, statistics) && flow.connectTasks(ledger, join) && flow.connectTasks(measures, join));
+
+    // Opens the drop-down named `name` in the window on show twice, choosing another row each time.
+    const auto openTwice = [this](const char* name) {
+        for (int opening = 1; opening <= 2; ++opening) {
+            QComboBox* combo = nullptr;
+            QTRY_VERIFY((combo = waitFor<QComboBox>(QLatin1String(name))) != nullptr && combo->count() >= 6);
+            ASSERT_TRUE(scrolledIntoView(combo));
+            const int row = opening == 1 ? combo->count() - 1 : 1;
+            ASSERT_NO_FATAL_FAILURE(openListAndChoose(combo, row, QStringLiteral("lists_%1_%2").arg(QLatin1String(name)).arg(opening)));
+        }
+    };
+    QWidget* editor = openEditor(statistics);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openTwice("statisticsField"));
+    ASSERT_TRUE(closeEditorWith(editor, "cancelButton"));
+
+    editor = openEditor(join);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openTwice("rightField"));
+    ASSERT_TRUE(closeEditorWith(editor, "cancelButton"));
+
+    // The ad-hoc Benford Analysis from the tiles over the viewed table.
+    ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::table)->viewport(), tileOnScreen(SidebarItemKind::table, "Measures")));
+    // Leaving the flow asks about its changes first.
+    auto* discard = waitFor<QPushButton>(QStringLiteral("discardButton"));
+    ASSERT_TRUE(discard && discard->window()->objectName() == QStringLiteral("unsavedChangesDialog"));
+    ASSERT_TRUE(click(discard));
+    auto* benford = waitFor<QWidget>(QStringLiteral("viewTablesTile_Benford Analysis"));
+    ASSERT_NE(benford, nullptr);
+    ASSERT_TRUE(scrolledIntoView(benford) && click(benford));
+    auto* dialog = waitFor<QDialog>(QStringLiteral("adhocTaskDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openTwice("benfordField"));
+    ASSERT_TRUE(closeEditorWith(dialog, "adhocCancel"));
 }
 
 }  // namespace
