@@ -11,10 +11,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -26,16 +28,20 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
 #include "core/tour/ftx_controller.h"
+#include "core/sql_executor/sql_run_result.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
@@ -43,13 +49,16 @@
 #include "support/xvfb_session.h"
 #include "ui/fit/fit_checks.h"
 #include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/task_ribbon.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/assembly/application_assembly.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/runs/flow_run_controller.h"
+#include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/start_screen.h"
 #include "ui/shell/start_screen_parts.h"
@@ -60,6 +69,7 @@
 #include "ui/shell/theme.h"
 #include "ui/tour/ftx_step_media_slot.h"
 #include "ui/tour/ftx_step_panel.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -72,6 +82,9 @@ constexpr int kPatienceMs = 60000;
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kPatienceMs)
 #undef QTRY_COMPARE
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kPatienceMs)
+
+// An Extract Data filter that keeps a statement busy for many minutes unless it is interrupted.
+constexpr const char* kLongFilter = "amount > (SELECT sum(a.range * b.range) FROM range(2000000) a, range(1000000) b)";
 
 // A project with a small ledger and two scripts, open in the assembled window on the X server.
 class X11Journey : public ::testing::Test {
@@ -87,6 +100,9 @@ protected:
         // Enough tables that the table list scrolls.
         for (const char* other : {"Invoices", "Payments", "Refunds", "Staff", "Vendors", "Write_offs"})
             db.execute(std::string("CREATE TABLE ") + other + " AS SELECT 1 AS n");
+        // Six numeric fields: a list of fields long enough that a list cut short shows.
+        db.execute("CREATE TABLE Measures AS SELECT range AS id, range * 1.5 AS net, range * 0.25 AS tax, range % 7 AS qty, "
+                   "range * 100 AS cents, CAST(range AS DECIMAL(10, 2)) AS rate, 'M' || range AS label FROM range(1, 60)");
         addScript("100", "Big amounts", "CREATE OR REPLACE TABLE Big AS SELECT * FROM Ledger WHERE amount > 30;");
         // A statement that runs for minutes unless it is interrupted, then two that must not run after a Stop.
         addScript("101", "Long check",
@@ -227,15 +243,17 @@ protected:
             ADD_FAILURE() << what.toStdString() << (over ? " never showed, enabled, on an exposed window" : " went away");
             return false;
         }
-        const QPoint global = at.value_or(centre(over));
+        QPoint global = at.value_or(centre(over));
         input.moveTo(global);
         // Where the pointer already rests and no crossing was seen, a small move makes one, as a
-        // hand on a mouse never keeps still.
+        // hand on a mouse never keeps still. A widget that moved meanwhile (an editor growing to
+        // its content) is followed to its middle.
         for (int waited = 0; !QTest::qWaitFor([over] { return !over || over->underMouse(); }, 1000); waited += 1000) {
             if (waited >= kPatienceMs) {
                 ADD_FAILURE() << "the pointer never reached " << what.toStdString() << " (a dialog in the way?)";
                 return false;
             }
+            if (over && !at) global = centre(over);
             input.moveTo(global + QPoint(1, 1));
             input.moveTo(global);
         }
@@ -321,6 +339,233 @@ protected:
     std::string flowWithLedger() {
         createFlow(QStringLiteral("Review"));
         return app->flow().addTableTask("Ledger", Point{120, 160});
+    }
+
+    // The ledger's rows as the fixture writes them, computed here.
+    struct LedgerRow {
+        int64_t id;
+        std::string vendor;
+        double amount;
+        std::string quarter;
+    };
+    static std::vector<LedgerRow> fixtureLedger() {
+        std::vector<LedgerRow> rows;
+        for (int64_t id = 0; id < 40; ++id)
+            rows.push_back({id, "V" + std::to_string(id % 4), id * 10.5, "Q" + std::to_string(id % 3 + 1)});
+        return rows;
+    }
+    static std::vector<DbValue> values(const LedgerRow& row) { return {row.id, row.vendor, row.amount, row.quarter}; }
+
+    // What `sql` reads on the window's database worker, the connection the window runs on.
+    DbRows read(const std::string& sql) {
+        struct Answer {
+            bool given = false;
+            DbRows rows;
+            std::optional<std::string> error;
+        };
+        auto answer = std::make_shared<Answer>();
+        app->window().databaseWorker().post<DbRows>(
+            [sql](DuckDbManager& manager) { return manager.query(sql); }, &app->window(),
+            [answer](DbRows rows) {
+                answer->rows = std::move(rows);
+                answer->given = true;
+            },
+            [answer](const DatabaseError& error) {
+                answer->error = error.message;
+                answer->given = true;
+            });
+        if (!QTest::qWaitFor([answer] { return answer->given; }, kPatienceMs)) ADD_FAILURE() << "no answer to " << sql;
+        if (answer->error) ADD_FAILURE() << sql << ": " << *answer->error;
+        return answer->rows;
+    }
+    bool tableExists(const std::string& name) {
+        const DbRows found = read("SELECT count(*) FROM duckdb_tables() WHERE schema_name = 'main' AND table_name = '" + name + "'");
+        return !found.empty() && dbValueInteger(found.front().value(0)) == 1;
+    }
+    // The table a task's run writes in the open flow.
+    std::string tableOf(const std::string& taskId) const {
+        return flowTaskTableName(app->flow().task(taskId)->outputTableName, app->window().pageState().currentFlowId());
+    }
+    // Every value of the table in the order `orderBy` gives, against `expected`; numbers compare as
+    // numbers, the rest as text. `columns` are the table's column names, in order.
+    void expectTable(const std::string& table, const std::string& orderBy, const std::vector<std::string>& columns,
+                     const std::vector<std::vector<DbValue>>& expected) {
+        SCOPED_TRACE(table);
+        const DbRows rows = read("SELECT * FROM \"" + table + "\" ORDER BY " + orderBy);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r].size(), columns.size()) << "row " << r;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                EXPECT_EQ(rows[r].columnName(c), columns[c]);
+                const DbValue& seen = rows[r].value(c);
+                const DbValue& wanted = expected[r][c];
+                const auto number = [](const DbValue& v) -> std::optional<double> {
+                    if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+                    if (const auto* d = std::get_if<double>(&v)) return *d;
+                    if (const auto* x = std::get_if<DbDecimal>(&v)) return std::stod(x->text);
+                    if (const auto* b = std::get_if<DbBigInteger>(&v)) return std::stod(b->digits);
+                    return std::nullopt;
+                };
+                if (number(wanted)) {
+                    ASSERT_TRUE(number(seen)) << "row " << r << " " << columns[c] << ": " << dbValueText(seen);
+                    EXPECT_NEAR(*number(seen), *number(wanted), 1e-9) << "row " << r << " " << columns[c];
+                } else {
+                    EXPECT_EQ(dbValueText(seen), dbValueText(wanted)) << "row " << r << " " << columns[c];
+                }
+            }
+        }
+    }
+
+    // The toolbar's Run clicked; true once the run has ended (the spy's count reaches `runs`).
+    [[nodiscard]] bool runFlowFromTheToolbar(QSignalSpy& finished, int runs) {
+        return clickToolbarPill("runFlow") && QTest::qWaitFor([&] { return finished.count() >= runs; }, kPatienceMs);
+    }
+    // A click where the toolbar shows the pill, once it takes clicks. The toolbar is built again
+    // whenever the flow or the run flags change, so the pill under the pointer may be a new one by
+    // the time the click lands, in the same place.
+    [[nodiscard]] bool clickToolbarPill(const char* key) {
+        const QString name = QStringLiteral("pill_") + QLatin1String(key);
+        if (!QTest::qWaitFor([&] {
+                auto* pill = app->window().findChild<QAbstractButton*>(name);
+                return pill && pill->isVisible() && pill->isEnabled();
+            }, kPatienceMs)) {
+            ADD_FAILURE() << name.toStdString() << " never took clicks";
+            return false;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatienceMs) {
+            const QPointer<QAbstractButton> found(app->window().findChild<QAbstractButton*>(name));
+            if (!found || !found->isVisible()) {
+                QTest::qWait(20);
+                continue;
+            }
+            const QPoint at = centre(found);
+            input.moveTo(at + QPoint(1, 1));
+            input.moveTo(at);
+            // The press goes once this pill has seen the pointer arrive; a pill replaced meanwhile
+            // is looked up again.
+            if (!QTest::qWaitFor([&] { return !found || found->underMouse(); }, 1000) || !found) continue;
+            input.press(1, 10);
+            input.release(1, 30);
+            return released();
+        }
+        ADD_FAILURE() << "the pointer never reached " << name.toStdString();
+        return false;
+    }
+
+    // The ribbon's tile of the kind, paged into view with the ribbon's arrows, dragged onto the
+    // canvas at `at` (viewport point); true once the flow holds the new task.
+    [[nodiscard]] bool dragFromRibbon(const char* type, QPoint at) {
+        auto* ribbon = app->window().findChild<TaskRibbon*>(QStringLiteral("taskRibbon"));
+        auto* tile = ribbon ? ribbon->findChild<QWidget*>(QStringLiteral("ribbonTile_") + QLatin1String(type)) : nullptr;
+        if (!tile) {
+            ADD_FAILURE() << "no ribbon tile for " << type;
+            return false;
+        }
+        const auto inView = [ribbon, tile] {
+            return ribbon->viewport()->rect().contains(QRect(tile->mapTo(ribbon->viewport(), QPoint(0, 0)), tile->size()));
+        };
+        for (int page = 0; !inView() && page < 12; ++page) {
+            const bool onward = tile->mapTo(ribbon->viewport(), QPoint(0, 0)).x() > 0;
+            if (!click(onward ? ribbon->forwardButton() : ribbon->backButton())) return false;
+        }
+        if (!inView()) {
+            ADD_FAILURE() << "the ribbon never showed " << type;
+            return false;
+        }
+        const size_t before = app->flow().tasks().size();
+        if (!dragTo(tile, centre(tile), canvasOnScreen(at))) return false;
+        return QTest::qWaitFor([&] { return app->flow().tasks().size() == before + 1; }, kPatienceMs);
+    }
+    // A press on the source's output point, a person's travel and the release over the target's
+    // tile; true once the flow holds the connector.
+    [[nodiscard]] bool connectWithMouse(const std::string& sourceId, const std::string& targetId) {
+        const Point out = flow_geometry::outputPointCentre(app->flow().task(sourceId)->position);
+        const QPoint from = canvasOnScreen(app->workspace().canvas()->mapFromScene(QPointF(out.x, out.y)));
+        if (!dragTo(app->workspace().canvas()->viewport(), from, tileOnCanvas(targetId))) return false;
+        return QTest::qWaitFor([&] { return app->flow().hasConnector({sourceId, targetId}); }, kPatienceMs);
+    }
+    // The wheel over the scroll areas that hold `widget` until it shows whole in each of them.
+    [[nodiscard]] bool scrolledIntoView(QWidget* widget) {
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(up);
+            if (!area) continue;
+            QWidget* port = area->viewport();
+            // The X buttons of the wheel that bring it nearer: 4 and 5 turn it up and down, 6 and 7 tilt it
+            // left and right; none once it shows whole.
+            const auto button = [port, widget] {
+                const QRect at(widget->mapTo(port, QPoint(0, 0)), widget->size());
+                if (at.top() < 0) return 4;
+                if (at.bottom() > port->rect().bottom()) return 5;
+                if (at.left() < 0) return 6;
+                if (at.right() > port->rect().right()) return 7;
+                return 0;
+            };
+            for (int turn = 0; button() != 0; ++turn) {
+                if (turn >= 40) {
+                    ADD_FAILURE() << "the wheel never brought " << widget->objectName().toStdString() << " into view";
+                    return false;
+                }
+                if (!pointAt(port, centre(port))) return false;
+                const int step = button();
+                input.press(step, 10);
+                input.release(step, 10);
+                // The scroll lands before the next turn looks again.
+                const QPoint before = widget->mapTo(port, QPoint(0, 0));
+                (void)QTest::qWaitFor([&] { return widget->mapTo(port, QPoint(0, 0)) != before; }, 2000);
+            }
+        }
+        return true;
+    }
+    // The add button of the available field `field` in `list`, clicked.
+    [[nodiscard]] bool addAvailableField(QListWidget* list, const QString& field) {
+        if (!list) return false;
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget* cell = list->itemWidget(list->item(i));
+            auto* add = cell ? cell->findChild<QToolButton*>(QStringLiteral("addField")) : nullptr;
+            if (add && list->item(i)->text().startsWith(field + QStringLiteral(" ("))) return scrolledIntoView(add) && click(add);
+        }
+        ADD_FAILURE() << field.toStdString() << " is not offered in " << list->objectName().toStdString();
+        return false;
+    }
+    // Opens the drop-down with a click, checks that every row it can show shows whole (not cut to a
+    // part of a row behind a scroll arrow), and chooses `row` with a click.
+    void openListAndChoose(QComboBox* combo, int row, const QString& name) {
+        ASSERT_TRUE(click(combo));
+        QTRY_VERIFY(combo->view()->isVisible() && QApplication::activePopupWidget() != nullptr);
+        QTRY_COMPARE(ui::testing::wholeRowsShowing(combo), std::min(combo->count(), combo->maxVisibleItems()));
+        shot(name);
+        QAbstractItemView* rows = combo->view();
+        const QModelIndex index = combo->model()->index(row, combo->modelColumn());
+        ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(index).center())));
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+    // The editor's Save or Cancel clicked; true once it has closed.
+    [[nodiscard]] bool closeEditorWith(QWidget* editor, const char* button) {
+        const QPointer<QWidget> open(editor);
+        if (!click(editor->findChild<QPushButton*>(QLatin1String(button)))) return false;
+        return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, kPatienceMs);
+    }
+
+    // The flow "Review": the ledger's Open Table, a chain of Extract Data tasks with these filters,
+    // and a Sort by id, descending; the tasks' ids in that order (none when a step failed).
+    std::vector<std::string> reviewChain(const std::vector<std::string>& filters) {
+        FlowModel& flow = app->flow();
+        std::vector<std::string> chain{flowWithLedger()};
+        if (!QTest::qWaitFor([&] { return !flow.task(chain[0])->outputFieldList.empty(); }, kPatienceMs)) return {};
+        for (size_t i = 0; i <= filters.size(); ++i) {
+            const bool sort = i == filters.size();
+            const std::string id = flow.addTask(*TaskPalette::find(sort ? "Sort Data" : "Extract Data"),
+                                                Point{330.0 + 230 * static_cast<double>(i), 160});
+            if (!flow.connectTasks(chain.back(), id)) return {};
+            flow.editTask(id, [&](AnalyticsTask& task) {
+                if (sort) task.inputData = "id DESC";
+                else task.filter = filters[i];
+            });
+            chain.push_back(id);
+        }
+        return chain;
     }
 
     // A new visual flow through the sidebar's "+" and its name dialog, typed.
@@ -547,18 +792,7 @@ TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
     ASSERT_NE(source, nullptr);
     QWidget* editor = source->window();
     QTRY_VERIFY(source->findText(QStringLiteral("Ledger")) >= 0);
-    // Opens the list with a click, checks every row shows whole, and chooses `row` with a click.
-    const auto openAndChoose = [&](QComboBox* combo, int row, const QString& name) {
-        ASSERT_TRUE(click(combo));
-        QTRY_VERIFY(combo->view()->isVisible() && QApplication::activePopupWidget() != nullptr);
-        QTRY_COMPARE(ui::testing::wholeRowsShowing(combo), std::min(combo->count(), combo->maxVisibleItems()));
-        shot(name);
-        QAbstractItemView* rows = combo->view();
-        const QModelIndex index = combo->model()->index(row, combo->modelColumn());
-        ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(index).center())));
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
-    };
-    ASSERT_NO_FATAL_FAILURE(openAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("chart_01_source")));
+    ASSERT_NO_FATAL_FAILURE(openListAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("chart_01_source")));
     struct Case {
         const char* tile;
         const char* dropdown;
@@ -578,7 +812,7 @@ TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
         for (int opening = 0; opening < 2; ++opening) {
             combo = waitFor<QComboBox>(QLatin1String(c.dropdown));
             ASSERT_NE(combo, nullptr);
-            ASSERT_NO_FATAL_FAILURE(openAndChoose(combo, combo->count() - 1, QLatin1String(c.shot)));
+            ASSERT_NO_FATAL_FAILURE(openListAndChoose(combo, combo->count() - 1, QLatin1String(c.shot)));
         }
     }
 }
@@ -693,6 +927,275 @@ TEST_F(X11Journey, DialogsOverABusyCanvasShowOpaqueWithTheirEdge) {
     EXPECT_LT(meanDifference(screenAt(QRect(app->window().mapToGlobal(QPoint(0, 0)), strip.size())), dimmed), 6.0);
     shot(QStringLiteral("dialog_03_about_card_over_canvas"));
     about->reject();
+}
+
+// Open Table, Extract Data and Summarize dragged from the ribbon, joined with the mouse and set up in
+// their editors with clicks and typing, run from the toolbar; then the ledger gains rows and the
+// flow runs again. Each time every value of both result tables is the one worked out here.
+TEST_F(X11Journey, ARibbonFlowSetUpInItsEditorsRunsAndRunsAgainOnMoreRows) {
+    ASSERT_NO_FATAL_FAILURE(createFlow(QStringLiteral("Ribbon")));
+    FlowModel& flow = app->flow();
+    ASSERT_TRUE(dragFromRibbon("Open Table", QPoint(120, 200)));
+    ASSERT_TRUE(dragFromRibbon("Extract Data", QPoint(390, 200)));
+    ASSERT_TRUE(dragFromRibbon("Summarize", QPoint(660, 200)));
+    const std::string open = flow.tasks()[0].id, extract = flow.tasks()[1].id, summarize = flow.tasks()[2].id;
+    ASSERT_EQ(flow.task(open)->type, "Open Table");
+    ASSERT_EQ(flow.task(extract)->type, "Extract Data");
+    ASSERT_EQ(flow.task(summarize)->type, "Summarize");
+    shot("ribbon_01_placed");
+
+    // The ledger chosen in the Open Table editor's list.
+    QWidget* editor = openEditor(open);
+    ASSERT_NE(editor, nullptr);
+    QComboBox* tables = nullptr;
+    QTRY_VERIFY((tables = editor->findChild<QComboBox*>(QStringLiteral("tableChoice"))) != nullptr && tables->isVisible() &&
+                tables->findText(QStringLiteral("Ledger")) >= 0);
+    ASSERT_NO_FATAL_FAILURE(openListAndChoose(tables, tables->findText(QStringLiteral("Ledger")), "ribbon_02_open_table_list"));
+    QTRY_VERIFY(editor->findChild<QWidget*>(QStringLiteral("tableFields"))->isVisible());
+    shot("ribbon_03_open_table_chosen");
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    QTRY_COMPARE(flow.task(open)->inputData, std::string("Ledger"));
+    QTRY_VERIFY(!flow.task(open)->outputFieldList.empty());
+
+    ASSERT_TRUE(connectWithMouse(open, extract));
+    ASSERT_TRUE(connectWithMouse(extract, summarize));
+    shot("ribbon_04_connected");
+
+    editor = openEditor(extract);
+    ASSERT_NE(editor, nullptr);
+    auto* filter = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_TRUE(click(filter));
+    QTRY_VERIFY(filter->hasFocus());
+    input.type(QStringLiteral("amount > 100"));
+    QTRY_COMPARE(filter->toPlainText(), QStringLiteral("amount > 100"));
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    QTRY_COMPARE(flow.task(extract)->filter, std::string("amount > 100"));
+
+    editor = openEditor(summarize);
+    ASSERT_NE(editor, nullptr);
+    // The field is listed, and every list's rows are laid out again (their cells cover their rows).
+    const auto chosen = [editor](const char* list, const QString& field) {
+        auto* chosenList = editor->findChild<QListWidget*>(QLatin1String(list));
+        if (!chosenList || chosenList->findItems(field + QStringLiteral(" ("), Qt::MatchStartsWith).isEmpty()) return false;
+        for (auto* any : editor->findChildren<QListWidget*>()) {
+            for (int i = 0; i < any->count(); ++i) {
+                QWidget* cell = any->itemWidget(any->item(i));
+                if (cell && cell->geometry() != any->visualItemRect(any->item(i))) return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(addAvailableField(editor->findChild<QListWidget*>(QStringLiteral("groupAvailable")), QStringLiteral("vendor_name")));
+    QTRY_VERIFY(chosen("groupChosen", QStringLiteral("vendor_name")));
+    ASSERT_TRUE(addAvailableField(editor->findChild<QListWidget*>(QStringLiteral("subtotalAvailable")), QStringLiteral("amount")));
+    QTRY_VERIFY(chosen("subtotalChosen", QStringLiteral("amount")));
+    shot("ribbon_05_summarize_editor");
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    QTRY_VERIFY(flow.task(summarize)->inputData.find("vendor_name") != std::string::npos);
+
+    // What the flow must write, worked out from the ledger's rows.
+    std::vector<LedgerRow> ledger = fixtureLedger();
+    const auto expectResults = [&] {
+        std::vector<std::vector<DbValue>> extracted;
+        std::map<std::string, std::pair<double, int64_t>> byVendor;
+        for (const LedgerRow& row : ledger) {
+            if (row.amount <= 100) continue;
+            extracted.push_back(values(row));
+            byVendor[row.vendor].first += row.amount;
+            ++byVendor[row.vendor].second;
+        }
+        std::vector<std::vector<DbValue>> summed;
+        for (const auto& [vendor, total] : byVendor) summed.push_back({vendor, total.first, total.second});
+        expectTable(tableOf(extract), "id", {"id", "vendor_name", "amount", "quarter"}, extracted);
+        expectTable(tableOf(summarize), "vendor_name", {"vendor_name", "amount", "COUNT"}, summed);
+    };
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
+    EXPECT_EQ(finished.at(0).at(1).toInt(), static_cast<int>(RunOutcome::success)) << finished.at(0).at(0).toString().toStdString();
+    for (const std::string& id : {open, extract, summarize}) QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
+    ASSERT_NO_FATAL_FAILURE(expectResults());
+    shot("ribbon_06_run");
+
+    // More rows, one of a vendor the ledger did not have and one the filter leaves out; run again.
+    const std::vector<LedgerRow> added{{40, "V1", 1000.25, "Q2"}, {41, "V9", 99.5, "Q1"}, {42, "V9", 250.75, "Q3"}};
+    std::string insert = "INSERT INTO Ledger VALUES ";
+    for (const LedgerRow& row : added) {
+        insert += (row.id == added.front().id ? "(" : ", (") + std::to_string(row.id) + ", '" + row.vendor + "', " +
+                  std::to_string(row.amount) + ", '" + row.quarter + "')";
+        ledger.push_back(row);
+    }
+    (void)read(insert);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 2));
+    EXPECT_EQ(finished.at(1).at(1).toInt(), static_cast<int>(RunOutcome::success)) << finished.at(1).at(0).toString().toStdString();
+    for (const std::string& id : {open, extract, summarize}) QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
+    ASSERT_NO_FATAL_FAILURE(expectResults());
+    shot("ribbon_07_run_again");
+}
+
+// The toolbar's Stop, clicked while a flow's long statement runs: the run ends stopped at once, the
+// task it cut off and the one after it made no table and show as not run, the command log keeps no
+// statement pending, and a second run of the flow completes.
+TEST_F(X11Journey, TheToolbarStopEndsAFlowRunAtItsLongStatementAndASecondRunCompletes) {
+    FlowModel& flow = app->flow();
+    const std::vector<std::string> chain = reviewChain({kLongFilter});
+    ASSERT_EQ(chain.size(), 3u);
+    const std::string open = chain[0], slow = chain[1], sort = chain[2];
+
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(clickToolbarPill("runFlow"));
+    const bool running = QTest::qWaitFor([&] { return flow.task(slow)->status == TaskStatus::inProgress; }, kPatienceMs);
+    ASSERT_TRUE(running) << "the run ended " << finished.count() << " time(s): "
+                         << (finished.isEmpty() ? std::string() : finished.at(0).at(0).toString().toStdString());
+    shot("flow_stop_01_running");
+    ASSERT_TRUE(clickToolbarPill("stopRun"));
+    // The statement alone would run for many minutes.
+    const bool ended = QTest::qWaitFor([&] { return finished.count() == 1; }, kPatienceMs);
+    shot("flow_stop_02_stopped");
+    ASSERT_TRUE(ended) << "the run did not end after the Stop";
+    EXPECT_EQ(finished.at(0).at(1).toInt(), static_cast<int>(RunOutcome::stopped)) << finished.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(flow.task(open)->status, TaskStatus::completed);
+    EXPECT_EQ(flow.task(slow)->status, TaskStatus::notProcessed);
+    EXPECT_EQ(flow.task(sort)->status, TaskStatus::notProcessed);
+    EXPECT_FALSE(tableExists(tableOf(slow)));
+    EXPECT_FALSE(tableExists(tableOf(sort)));
+    // The cut-off statement is logged as ended, not left pending or taken for a success.
+    const DbRows logged = read("SELECT status FROM qxj_meta.command_log WHERE command_text LIKE '%range(2000000)%'");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(dbValueText(logged.front().value(0)), "error");
+    const DbRows pending = read("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending'");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(dbValueInteger(pending.front().value(0)), std::optional<int64_t>(0));
+
+    // A quick filter, and the whole flow runs to its end.
+    flow.editTask(slow, [](AnalyticsTask& task) { task.filter = "amount > 100"; });
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 2));
+    EXPECT_EQ(finished.at(1).at(1).toInt(), static_cast<int>(RunOutcome::success)) << finished.at(1).at(0).toString().toStdString();
+    for (const std::string& id : {open, slow, sort}) QTRY_COMPARE(flow.task(id)->status, TaskStatus::completed);
+    std::vector<std::vector<DbValue>> sorted;
+    for (const LedgerRow& row : fixtureLedger()) {
+        if (row.amount > 100) sorted.insert(sorted.begin(), values(row));
+    }
+    // Read back in the table's own order: the Sort's.
+    expectTable(tableOf(sort), "rowid", {"id", "vendor_name", "amount", "quarter"}, sorted);
+    shot("flow_stop_03_second_run");
+}
+
+// The application binary killed (kill -9) in the middle of a flow's run, then the window started
+// again on the project: it says that the last session was cut off, greets a project that has
+// tables, shows each task as the file holds it, and the file's tables are whole.
+TEST_F(X11Journey, AFlowRunKilledMidwayShowsWhatTheFileHoldsAfterAStartAgain) {
+    FlowModel& flow = app->flow();
+    const std::vector<std::string> chain = reviewChain({"amount > 100", kLongFilter});
+    ASSERT_EQ(chain.size(), 4u);
+    const std::string open = chain[0], extract = chain[1], slow = chain[2], sort = chain[3];
+    const std::string slowName = flow.task(slow)->name;
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    // The window goes and lets go of the file.
+    app.reset();
+    db.closeProject();
+
+    QProcess child;
+    child.start(QStringLiteral(FERNHOLLOW_BINARY_DIR "/src/app/fernhollow"),
+                {QString::fromStdString(path), QStringLiteral("--batch"), QStringLiteral("--run-flow"), QStringLiteral("Review"),
+                 QStringLiteral("--exit-on-complete")});
+    ASSERT_TRUE(child.waitForStarted(kPatienceMs));
+    // Killed once the long statement is under way: its journal entry is written, its outcome not.
+    const std::string journal = CommandLogJournal::pathFor(path);
+    const auto underWay = [&] {
+        if (!std::filesystem::exists(journal)) return false;
+        for (const CommandLogJournalEntry& entry : CommandLogJournal::read(journal)) {
+            if (entry.stepId == slowName && !entry.outcome) return true;
+        }
+        return false;
+    };
+    const bool killedMidway = QTest::qWaitFor(underWay, kPatienceMs);
+    child.kill();  // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
+    ASSERT_TRUE(killedMidway) << "the long statement never started; the run said: " << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text().contains(QStringLiteral("ended before 1 statement(s) finished")));
+    // The start page greets a project that has tables: it offers no first table to load.
+    const auto startPage = [this]() -> QString {
+        for (auto* view : app->window().findChildren<BlankWorkspaceView*>())
+            if (view->isVisible()) return view->contentName();
+        return QString();
+    };
+    QTRY_COMPARE(startPage(), QStringLiteral("gettingStarted"));
+    shot("killed_01_started_again");
+
+    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+    ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::flow)->viewport(), tileOnScreen(SidebarItemKind::flow, "Review")));
+    QTRY_VERIFY(loaded.count() >= 1);
+    FlowModel& reopened = app->flow();
+    ASSERT_EQ(reopened.tasks().size(), 4u);
+    // The tables the run committed before the kill stand; the statement cut off made none, nor the task after it.
+    std::vector<std::vector<DbValue>> ledger, extracted;
+    for (const LedgerRow& row : fixtureLedger()) {
+        ledger.push_back(values(row));
+        if (row.amount > 100) extracted.push_back(values(row));
+    }
+    QTRY_COMPARE(reopened.task(extract)->status, TaskStatus::completed);
+    EXPECT_EQ(reopened.task(open)->status, TaskStatus::completed);
+    EXPECT_EQ(reopened.task(extract)->outputRecordCount, std::optional<long long>(static_cast<long long>(extracted.size())));
+    for (const std::string& id : {slow, sort}) {
+        EXPECT_EQ(reopened.task(id)->status, TaskStatus::notProcessed) << reopened.task(id)->name;
+        EXPECT_FALSE(reopened.task(id)->staleRun) << reopened.task(id)->name;
+        EXPECT_FALSE(tableExists(tableOf(id))) << reopened.task(id)->name;
+    }
+    expectTable("Ledger", "id", {"id", "vendor_name", "amount", "quarter"}, ledger);
+    expectTable(tableOf(extract), "id", {"id", "vendor_name", "amount", "quarter"}, extracted);
+    shot("killed_02_flow_as_the_file_holds_it");
+}
+
+// The Statistics field, the Join's right key and the field of an ad-hoc Benford Analysis on a viewed
+// table: each drop-down opened twice with clicks shows every row it can whole, each time.
+TEST_F(X11Journey, TheStatisticsJoinAndAdhocBenfordFieldListsOpenWholeTwice) {
+    FlowModel& flow = app->flow();
+    ASSERT_NO_FATAL_FAILURE(createFlow(QStringLiteral("Lists")));
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 120});
+    const std::string measures = flow.addTableTask("Measures", Point{120, 380});
+    QTRY_VERIFY(!flow.task(ledger)->outputFieldList.empty() && !flow.task(measures)->outputFieldList.empty());
+    const std::string statistics = flow.addTask(*TaskPalette::find("Statistics"), Point{420, 380});
+    const std::string join = flow.addTask(*TaskPalette::find("Join Table"), Point{420, 120});
+    ASSERT_TRUE(flow.connectTasks(measures, statistics) && flow.connectTasks(ledger, join) && flow.connectTasks(measures, join));
+
+    // Opens the drop-down named `name` in the window on show twice, choosing another row each time.
+    const auto openTwice = [this](const char* name) {
+        for (int opening = 1; opening <= 2; ++opening) {
+            QComboBox* combo = nullptr;
+            QTRY_VERIFY((combo = waitFor<QComboBox>(QLatin1String(name))) != nullptr && combo->count() >= 6);
+            ASSERT_TRUE(scrolledIntoView(combo));
+            const int row = opening == 1 ? combo->count() - 1 : 1;
+            ASSERT_NO_FATAL_FAILURE(openListAndChoose(combo, row, QStringLiteral("lists_%1_%2").arg(QLatin1String(name)).arg(opening)));
+        }
+    };
+    QWidget* editor = openEditor(statistics);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openTwice("statisticsField"));
+    ASSERT_TRUE(closeEditorWith(editor, "cancelButton"));
+
+    editor = openEditor(join);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openTwice("rightField"));
+    ASSERT_TRUE(closeEditorWith(editor, "cancelButton"));
+
+    // The ad-hoc Benford Analysis from the tiles over the viewed table.
+    ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::table)->viewport(), tileOnScreen(SidebarItemKind::table, "Measures")));
+    // Leaving the flow asks about its changes first.
+    auto* discard = waitFor<QPushButton>(QStringLiteral("discardButton"));
+    ASSERT_TRUE(discard && discard->window()->objectName() == QStringLiteral("unsavedChangesDialog"));
+    ASSERT_TRUE(click(discard));
+    auto* benford = waitFor<QWidget>(QStringLiteral("viewTablesTile_Benford Analysis"));
+    ASSERT_NE(benford, nullptr);
+    ASSERT_TRUE(scrolledIntoView(benford) && click(benford));
+    auto* dialog = waitFor<QDialog>(QStringLiteral("adhocTaskDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openTwice("benfordField"));
+    ASSERT_TRUE(closeEditorWith(dialog, "adhocCancel"));
 }
 
 }  // namespace
