@@ -60,7 +60,8 @@ constexpr Placeholder kPlaceholders[] = {
 // Dialogs draw an edge of their own: where no window manager frames them, a dialog in the card
 // colour would run into the page it opens over. A drop-down opens as a list under (or over) its
 // box: the menu-like popup sized itself a few pixels short of its rows under X, hiding the last
-// behind a scroll arrow.
+// behind a scroll arrow. Its arrow sits inside the rounded box: the base style's raised button
+// stood out past the right edge.
 const char* const kStyleTemplate = R"(
 QMainWindow { background: {background}; }
 QDialog { background: {card}; border: 1px solid {outline}; }
@@ -94,6 +95,7 @@ QToolButton:hover { background: {surfaceVariant}; }
 QToolButton:disabled { color: {outline}; }
 QListView, QTreeView, QTableView { background: {surface}; color: {onSurface}; border: none; }
 QComboBox { combobox-popup: 0; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 16px; border: none; background: transparent; }
 QComboBox QAbstractItemView { border: 1px solid {outline}; }
 QComboBox QAbstractItemView::item { min-height: 22px; }
 QProgressBar { background: {surfaceVariant}; border: none; border-radius: 3px; max-height: 6px; }
