@@ -1,7 +1,9 @@
 // Colours that must read in either theme: a fixed colour lifted off a ground that would swallow
-// it, the message bar's words on its colour, and the drop-down box's arrow in the box's own fill.
+// it, the message bar's words on its colour, the drop-down box's arrow in the box's own fill and
+// the scroll bar's thumb on the ground it stands on.
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -103,6 +105,32 @@ TEST(DropDownBox, ItsArrowSitsInTheFieldsOwnFillInBothThemes) {
             for (int y = top; y <= bottom; ++y) unlike += contrastRatio(image.pixelColor(x, y), fill) > 1.05 ? 1 : 0;
             EXPECT_LT(unlike, (bottom - top + 1) * 6 / 10) << themeName(theme) << " column " << x << " of " << image.width();
         }
+    }
+    Theme::instance().apply(ThemeKind::light);
+}
+
+// A scroll bar is its thumb on the ground it stands on: the groove shows that ground (not a
+// pattern of its own) and the thumb stands out from it.
+TEST(ScrollBarLook, TheThumbStandsOnTheGroundItselfInBothThemes) {
+    for (const ThemeKind theme : kThemes) {
+        auto host = themedHost(theme, {40, 300});
+        auto* bar = new QScrollBar(Qt::Vertical, host.get());
+        bar->setRange(0, 1000);
+        bar->setPageStep(100);
+        bar->setGeometry(10, 0, bar->sizeHint().width(), 300);
+        bar->show();
+        QApplication::processEvents();
+        const QImage image = host->grab().toImage();
+        const QColor ground = Theme::instance().color(ColorRole::card);
+        const QRect groove(bar->geometry().left(), 150, bar->width(), 140);  // below the thumb at the top
+        int unlike = 0;
+        for (int y = groove.top(); y <= groove.bottom(); ++y)
+            for (int x = groove.left(); x <= groove.right(); ++x) unlike += image.pixelColor(x, y) != ground ? 1 : 0;
+        EXPECT_EQ(unlike, 0) << themeName(theme);
+        const QRect thumb(bar->geometry().left(), 0, bar->width(), 40);
+        EXPECT_GE(contrastRatio(testing::mostDistinctPixel(image, ground, thumb), ground), kLegibleContrast)
+            << themeName(theme);
+        EXPECT_EQ(bar->width(), 14) << "as wide as the base style's, so the layouts keep their room";
     }
     Theme::instance().apply(ThemeKind::light);
 }
