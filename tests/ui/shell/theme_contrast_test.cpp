@@ -84,9 +84,9 @@ TEST(MessageBarColours, EveryKindsWordsReadOnItsColourInBothThemes) {
     Theme::instance().apply(ThemeKind::light);
 }
 
-// The arrow sits in the box's own fill: no button of another look stands in the field with its
+// The arrow shows in the box's own fill: no button of another look stands in the field with its
 // edges running down the box (the base style's raised button stood past the rounded edge).
-TEST(DropDownBox, ItsArrowSitsInTheFieldsOwnFillInBothThemes) {
+TEST(DropDownBox, ItsArrowShowsInTheFieldsOwnFillInBothThemes) {
     for (const ThemeKind theme : kThemes) {
         auto host = themedHost(theme, {320, 80});
         auto* layout = new QVBoxLayout(host.get());
@@ -105,6 +105,9 @@ TEST(DropDownBox, ItsArrowSitsInTheFieldsOwnFillInBothThemes) {
             for (int y = top; y <= bottom; ++y) unlike += contrastRatio(image.pixelColor(x, y), fill) > 1.05 ? 1 : 0;
             EXPECT_LT(unlike, (bottom - top + 1) * 6 / 10) << themeName(theme) << " column " << x << " of " << image.width();
         }
+        // And the arrow shows, in the box's text colour.
+        const QRect arrow(image.width() - 24, 0, 22, image.height());
+        EXPECT_GE(contrastRatio(testing::mostDistinctPixel(image, fill, arrow), fill), kLegibleContrast) << themeName(theme);
     }
     Theme::instance().apply(ThemeKind::light);
 }
