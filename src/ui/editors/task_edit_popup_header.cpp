@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 #include "core/models/analytics_task.h"
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/icon_font.h"
+#include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
 
@@ -14,7 +16,8 @@ TaskEditPopupHeader::TaskEditPopupHeader(TaskType taskType, const QString& title
     : QWidget(parent) {
     setObjectName("taskEditPopupHeader");
     const TaskTypeStyle style = TaskTypeInfo::getStyle(taskType);
-    const QColor color = QColor::fromRgba(opaque(style.color));
+    // The kind's own colour, lifted where the dark dialog would swallow it.
+    const QColor color = legibleOn(QColor::fromRgba(opaque(style.color)), Theme::instance().color(ColorRole::card));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

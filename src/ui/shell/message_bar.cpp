@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -49,7 +50,7 @@ MessageBar* MessageBar::show(QWidget* window, const QString& text, Kind kind, in
         case Kind::warning: background = theme.color(ColorRole::warning); break;
         case Kind::info: background = theme.color(ColorRole::inverseSurface); break;
     }
-    const QColor foreground = background.lightness() > 150 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white);
+    const QColor foreground = inkFor(background);
     bar->setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 8px; } #messageBarText { color: %2; } "
                                       "#messageBarClose { color: %2; border: none; font-size: 16px; padding: 0 4px; }")
                            .arg(Theme::css(background), Theme::css(foreground)));

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/themed_indicator_style.h"
 
 namespace fernhollow::ui {
@@ -60,7 +61,10 @@ constexpr Placeholder kPlaceholders[] = {
 // Dialogs draw an edge of their own: where no window manager frames them, a dialog in the card
 // colour would run into the page it opens over. A drop-down opens as a list under (or over) its
 // box: the menu-like popup sized itself a few pixels short of its rows under X, hiding the last
-// behind a scroll arrow.
+// behind a scroll arrow. Its arrow is a picture in the rounded box (the base style's raised button
+// stood out past its right edge). Scroll bars are a thumb in the theme's colours on the ground they
+// stand on (the base style's checkered groove read as a bright stripe in the dark theme), as wide
+// as before so no layout moves.
 const char* const kStyleTemplate = R"(
 QMainWindow { background: {background}; }
 QDialog { background: {card}; border: 1px solid {outline}; }
@@ -94,8 +98,18 @@ QToolButton:hover { background: {surfaceVariant}; }
 QToolButton:disabled { color: {outline}; }
 QListView, QTreeView, QTableView { background: {surface}; color: {onSurface}; border: none; }
 QComboBox { combobox-popup: 0; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 16px; border: none; background: transparent; }
+QComboBox::down-arrow { image: url({dropDownArrow}); width: 10px; height: 10px; }
 QComboBox QAbstractItemView { border: 1px solid {outline}; }
 QComboBox QAbstractItemView::item { min-height: 22px; }
+QScrollBar:vertical { background: transparent; width: 14px; border: none; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 14px; border: none; margin: 0; }
+QScrollBar::handle { background: {scrollThumb}; border-radius: 4px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: {onSurfaceVariant}; }
+QScrollBar::handle:vertical { min-height: 28px; margin: 2px 3px; }
+QScrollBar::handle:horizontal { min-width: 28px; margin: 3px 2px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QProgressBar { background: {surfaceVariant}; border: none; border-radius: 3px; max-height: 6px; }
 QProgressBar::chunk { background: {primary}; border-radius: 3px; }
 QSplitter::handle { background: transparent; }
@@ -132,6 +146,11 @@ QString Theme::styleSheet() const {
     for (const auto& [name, role] : kPlaceholders) {
         sheet.replace(QStringLiteral("{") + QString::fromLatin1(name) + QStringLiteral("}"), css(color(role)));
     }
+    sheet.replace(QStringLiteral("{scrollThumb}"), css(withAlpha(color(ColorRole::onSurfaceVariant), 0.55)));
+    // The arrow in the ink that reads on the box's fill.
+    const bool darkInk = inkFor(color(ColorRole::inputFill)) != QColor(Qt::white);
+    sheet.replace(QStringLiteral("{dropDownArrow}"), darkInk ? QStringLiteral(":/theme/drop_down_arrow_dark.svg")
+                                                             : QStringLiteral(":/theme/drop_down_arrow_light.svg"));
     return sheet;
 }
 

@@ -7,6 +7,7 @@
 #include <QToolTip>
 
 #include "ui/shell/icon_font.h"
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/theme.h"
 
 namespace fernhollow::ui {
@@ -57,9 +58,13 @@ bool ExecutionPillButton::event(QEvent* e) {
 void ExecutionPillButton::paintEvent(QPaintEvent*) {
     const auto& theme = Theme::instance();
     const bool enabled = isEnabled();
-    const QColor fg = enabled ? theme.color(colorRole_) : theme.disabledTextColor();
+    const double tint = underMouse() ? 0.24 : 0.14;
     QColor bg = enabled ? theme.color(colorRole_) : theme.disabledColor();
-    if (enabled) bg.setAlphaF(underMouse() ? 0.24f : 0.14f);
+    if (enabled) bg.setAlphaF(static_cast<float>(tint));
+    // The role's colour on its own tint, darkened (or lightened) where the tint would swallow it.
+    const QColor fg = enabled ? legibleOn(theme.color(colorRole_),
+                                          blended(theme.color(ColorRole::surface), theme.color(colorRole_), tint))
+                              : theme.disabledTextColor();
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

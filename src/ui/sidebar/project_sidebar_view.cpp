@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "ui/shell/busy_spinner.h"
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/icon_font.h"
+#include "ui/shell/theme.h"
 #include "ui/sidebar/sidebar_tile_list.h"
 
 namespace fernhollow::ui {
@@ -102,6 +104,9 @@ ProjectSidebarView::ProjectSidebarView(QWidget* parent) : QWidget(parent), pages
     for (auto* page : {emptyPage_, loadingPage_, aclEmptyPage_, aclLoadingPage_}) pages_->addWidget(page);
     pages_->addWidget(scroll_);
     refreshPage();
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        for (const auto& entry : addButtons_) paintAddIcon(entry.first);
+    });
 }
 
 void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, const QString& title,
@@ -126,8 +131,6 @@ void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, c
     if (!addTooltip.isEmpty()) {
         auto* add = new QToolButton(parent);
         add->setAutoRaise(true);
-        const QColor color = kind == SidebarItemKind::flow ? QColor(0xFF8E24AA) : QColor(0xFF43A047);
-        add->setIcon(IconFont::icon(QStringLiteral("add"), color, 18));
         add->setIconSize(QSize(18, 18));
         add->setToolTip(addTooltip);
         add->setCursor(Qt::PointingHandCursor);
@@ -135,6 +138,7 @@ void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, c
         connect(add, &QToolButton::clicked, this, [this, kind] { emit addRequested(kind); });
         header->addWidget(add);
         addButtons_[kind] = add;
+        paintAddIcon(kind);
     }
     sectionColumn->addLayout(header);
     auto* list = new SidebarTileList(parent);
@@ -147,6 +151,14 @@ void ProjectSidebarView::addSection(QVBoxLayout* column, SidebarItemKind kind, c
     sectionColumn->addWidget(empty);
     lists_[kind] = list;
     emptyLabels_[kind] = empty;
+}
+
+// The purple and the green of the "+" are lifted where the dark panel would swallow them.
+void ProjectSidebarView::paintAddIcon(SidebarItemKind kind) {
+    const Theme& theme = Theme::instance();
+    const QColor panel = theme.color(theme.isDark() ? ColorRole::surfaceVariant : ColorRole::surface);
+    const QColor color = kind == SidebarItemKind::flow ? QColor(0xFF8E24AA) : QColor(0xFF43A047);
+    addButtons_[kind]->setIcon(IconFont::icon(QStringLiteral("add"), legibleOn(color, panel), 18));
 }
 
 QToolButton* ProjectSidebarView::addButton(SidebarItemKind kind) const {

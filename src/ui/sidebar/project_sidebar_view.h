@@ -51,6 +51,7 @@ private:
     void addSection(QVBoxLayout* column, SidebarItemKind kind, const QString& title, const QString& addTooltip,
                     const QString& emptyText);
     void refreshPage();
+    void paintAddIcon(SidebarItemKind kind);
 
     struct SectionTexts {
         QString title;

@@ -48,6 +48,7 @@ QWidget* legendItem(const QColor& color, bool line, const QString& text, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* swatch = new QLabel(item);
+    swatch->setObjectName(QStringLiteral("legendSwatch"));
     QPixmap pixmap(line ? QSize(22, 14) : QSize(14, 14));
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);

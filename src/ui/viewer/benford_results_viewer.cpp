@@ -26,6 +26,7 @@
 #include "core/shell/main_page_state.h"
 #include "core/table_viewer/task_data_table.h"
 #include "ui/worker/database_worker.h"
+#include "ui/shell/colour_contrast.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
@@ -60,8 +61,12 @@ QLabel* greyNote(const QString& text, QWidget* parent) {
 QWidget* summaryBox(const BenfordAnalysisSummary& summary, QWidget* parent) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("benfordSummary"));
+    constexpr double kTintShare = 0.06;
     QColor tint = Theme::instance().color(ColorRole::primary);
-    tint.setAlphaF(0.06);
+    tint.setAlphaF(kTintShare);
+    // What the tint over the dialog's card comes to, for the risk colour to be read against.
+    const QColor ground = blended(Theme::instance().color(ColorRole::card), Theme::instance().color(ColorRole::primary),
+                                  kTintShare);
     box->setStyleSheet(QStringLiteral("QFrame#benfordSummary { background: %1; border-radius: 10px; }")
                            .arg(tint.name(QColor::HexArgb)));
     auto* grid = new QGridLayout(box);
@@ -81,8 +86,9 @@ QWidget* summaryBox(const BenfordAnalysisSummary& summary, QWidget* parent) {
         shown->setFont(value);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (label == "Overall risk rating") {
-            shown->setStyleSheet(
-                QStringLiteral("color: %1;").arg(QColor::fromRgba(BenfordAnalysisSummary::riskColor(text)).name()));
+            // The risk's own colour, lifted where the dark panel would swallow it.
+            const QColor risk = legibleOn(QColor::fromRgba(BenfordAnalysisSummary::riskColor(text)), ground);
+            shown->setStyleSheet(QStringLiteral("color: %1;").arg(risk.name()));
         }
         grid->addWidget(name, row, 0);
         grid->addWidget(shown, row, 1);

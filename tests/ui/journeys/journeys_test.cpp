@@ -1,6 +1,7 @@
 // The application as main() builds it, walked the way an auditor works: every step through real
 // input and the drag data the source widget itself produces, with a screenshot per step.
 
+#include "benford_results_seed.h"
 #include "journey_fixture.h"
 
 namespace fernhollow::ui {
@@ -389,21 +390,12 @@ TEST_F(JourneyTest, ACompletedBenfordTaskOffersItsResultsFromItsMenu) {
 // A results table recorded as Benford results leads back to its results view from the sidebar's menu
 // and from the button of the table view.
 TEST_F(JourneyTest, ABenfordResultsTableOpensItsResultsFromTheSidebarAndTheTableView) {
-    bool seeded = false;
-    app->window().databaseWorker().post<bool>(
-        [](DuckDbManager& manager) {
-            manager.execute(
-                "CREATE TABLE Ledger_digits AS WITH c AS (SELECT left((id + 1)::VARCHAR, 1)::INTEGER AS digit, "
-                "count(*) AS n FROM Ledger GROUP BY 1) SELECT digit, n AS actual_count, (n / 6.0 * 100)::DOUBLE AS "
-                "actual_percent, (log10(1 + 1.0 / digit) * 100)::DOUBLE AS expected_percent, 0.0::DOUBLE AS "
-                "difference_percent, 0.0::DOUBLE AS chi_square_component, 'Low' AS risk_flag FROM c;"
-                "INSERT INTO qxj_meta.table_metadata (table_name, created_source, creation_sql, table_kind, "
-                "benford_source_table, benford_analyzed_field, benford_leading_digits) VALUES ('Ledger_digits', "
-                "'flow', 'CREATE TABLE Ledger_digits', 'benford_analysis', 'Ledger', 'id', 1)");
-            return true;
-        },
-        &app->window(), [&seeded](bool) { seeded = true; }, [](const DatabaseError&) {});
-    QTRY_VERIFY(seeded);
+    ASSERT_TRUE(seedLedgerBenfordResults(
+        app->window(), "Ledger_digits",
+        "WITH c AS (SELECT left((id + 1)::VARCHAR, 1)::INTEGER AS digit, count(*) AS n FROM Ledger GROUP BY 1) SELECT "
+        "digit, n AS actual_count, (n / 6.0 * 100)::DOUBLE AS actual_percent, (log10(1 + 1.0 / digit) * 100)::DOUBLE AS "
+        "expected_percent, 0.0::DOUBLE AS difference_percent, 0.0::DOUBLE AS chi_square_component, 'Low' AS risk_flag "
+        "FROM c"));
     app->sidebar().reload();
     QTRY_VERIFY(row(SidebarItemKind::table, "Ledger_digits") >= 0);
 

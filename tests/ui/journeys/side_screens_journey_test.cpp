@@ -3,10 +3,14 @@
 // setup guide and the command log after a switch of theme.
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <QRegion>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -21,14 +25,34 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/flow_model.h"
+#include "core/flow_canvas/task_palette.h"
+#include "core/models/app_settings.h"
+#include "core/tour/ftx_controller.h"
 #include "core/scheduler/crontab_lines.h"
 #include "core/scheduler/scheduled_run_history.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
+#include "benford_results_seed.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "support/visible_top_level.h"
+#include "ui/app_settings/settings_page.h"
+#include "ui/app_settings/update_check_ui.h"
+#include "ui/canvas/flow_workspace_view.h"
+#include "ui/editors/task_editor_opener.h"
+#include "ui/formula/duckdb_variables_dialogs.h"
+#include "ui/shell/message_bar.h"
+#include "ui/shell/start_screen.h"
+#include "ui/tour/ftx_step_panel.h"
+#include "ui/viewer/adhoc_task_dialog.h"
+#include "ui/viewer/benford_results_viewer.h"
+#include "ui/viewer/table_data_view.h"
+#include "ui/viewer/view_tables_adhoc_runner.h"
+#include "ui/viewer/view_tables_task_toolbar.h"
+#include "ui/worker/database_worker.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/scheduler/scheduler_page.h"
 #include "ui/assembly/application_assembly.h"
@@ -63,7 +87,123 @@ T* shownTopLevel(const QString& name) {
     return nullptr;
 }
 
-class SideScreensJourney : public ::testing::TestWithParam<ThemeKind> {
+// What a user reads on a widget: its words, or its picture (an icon button's, a label's).
+enum class ShownMark { none, words, picture };
+
+// Icons are at most this tall; a larger picture is a chart or a drawing of its own.
+constexpr int kIconSizeMax = 64;
+
+ShownMark shownMarkOf(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (!label->text().trimmed().isEmpty()) return ShownMark::words;
+        // A chart's colour key shows the chart's own colour, as the chart does.
+        if (label->objectName() == QLatin1String("legendSwatch")) return ShownMark::none;
+        return label->pixmap().isNull() || label->height() > kIconSizeMax ? ShownMark::none : ShownMark::picture;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (!button->text().trimmed().isEmpty()) return ShownMark::words;
+        return button->icon().isNull() ? ShownMark::none : ShownMark::picture;
+    }
+    return ShownMark::none;
+}
+
+bool scrollsInside(QWidget* widget, QWidget* screen) {
+    for (QWidget* up = widget->parentWidget(); up && up != screen; up = up->parentWidget())
+        if (qobject_cast<QAbstractScrollArea*>(up)) return true;
+    return false;
+}
+
+// Every word and icon the screen shows stands out from what it is drawn on, as read off the
+// window, and lies inside the widget that holds it where no scrolling brings it into view.
+void expectReadable(QWidget* screen) {
+    QWidget* window = screen->window();
+    const QPoint origin = screen->mapTo(window, QPoint(0, 0));
+    const QImage image = window->grab(QRect(origin, screen->size())).toImage();
+    // What a message bar covers for its few seconds is read once it has gone.
+    QRect covered;
+    if (MessageBar* bar = MessageBar::current(window); bar && bar->isVisible())
+        covered = QRect(screen->mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size());
+    for (QWidget* widget : screen->findChildren<QWidget*>()) {
+        const ShownMark mark = shownMarkOf(widget);
+        if (mark == ShownMark::none || widget->window() != window || !widget->isVisible() || !widget->isEnabled()) continue;
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        const std::string what = std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() +
+                                 " \"" + (label ? label->text() : button->text()).left(60).toStdString() + "\"";
+        if (!scrollsInside(widget, screen)) {
+            EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry())) << what << " is cut by its holder";
+        }
+        // Words half scrolled out of view are read once scrolled in.
+        const QRegion region = widget->visibleRegion();
+        if (region.isEmpty() || (mark == ShownMark::words && region.boundingRect().height() < widget->height())) continue;
+        const QRect seen = region.boundingRect().translated(widget->mapTo(screen, QPoint(0, 0))) & image.rect();
+        const bool onBar = covered.intersects(seen) && qobject_cast<MessageBar*>(widget->parentWidget()) == nullptr;
+        if (seen.isEmpty() || onBar) continue;
+        const QColor ground = testing::commonestPixel(image, seen);
+        const double ratio = contrastRatio(mostDistinctPixel(image, ground, seen), ground);
+        EXPECT_GE(ratio, kLegibleContrast) << what << " on " << ground.name().toStdString();
+    }
+}
+
+// The window and every screen the tests open over it: the theme, a test folder for the run
+// history, and the helpers that reach what a user sees.
+class SideScreensBase : public ::testing::TestWithParam<ThemeKind> {
+protected:
+    // The screen as the user sees it: a dialog of its own drawn over the window where it stands.
+    QString shot(QWidget* widget, const QString& name) const {
+        QApplication::processEvents();
+        QWidget* top = widget->window();
+        QImage image = app->window().grab().toImage();
+        if (top != &app->window()) {
+            QPainter painter(&image);
+            painter.drawPixmap(top->geometry().topLeft() - app->window().geometry().topLeft(), top->grab());
+        }
+        return testing::saveScreenshot(image, kSideSuite,
+                                       name + (GetParam() == ThemeKind::dark ? QStringLiteral("_dark") : QString()));
+    }
+    void command(ShellCommand which) {
+        const auto handler = app->window().actions().handler(which);
+        ASSERT_TRUE(handler);
+        handler();
+    }
+    // The window or dialog of that name once it shows (a top level, or shown inside the window).
+    QWidget* waitShown(const QString& name) const {
+        QWidget* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = shownTopLevel<QWidget>(name)) || (found = shownChild<QWidget>(&app->window(), name)); });
+        return found;
+    }
+    template <class T>
+    T* waitShownChild(const QString& name) const {
+        T* found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && (found = shownChild<T>(top, name))) return true;
+            return false;
+        });
+        return found;
+    }
+    static bool clickShown(QWidget* widget) {
+        if (!widget || !QTest::qWaitFor([widget] { return widget->isVisible() && widget->isEnabled(); })) return false;
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        return true;
+    }
+    // The first opening of a project in a run offers the tour: the user skips it.
+    void skipTourOffer() {
+        QApplication::processEvents();
+        if (QWidget* offer = shownTopLevel<QWidget>(QStringLiteral("ftxWelcomeDialog"))) {
+            ASSERT_TRUE(clickShown(offer->findChild<QWidget*>(QStringLiteral("ftxWelcomeSkip"))));
+            QTRY_VERIFY(!offer->isVisible());
+        }
+    }
+
+    testing::TempDir dir;
+    DuckDbManager db;
+    std::shared_ptr<testing::FakeCrontab> crontab = std::make_shared<testing::FakeCrontab>();
+    std::unique_ptr<ApplicationAssembly> app;
+};
+
+// A project of a small ledger, open in the window.
+class SideScreensJourney : public SideScreensBase {
 protected:
     void SetUp() override {
         Theme::instance().apply(GetParam());
@@ -90,22 +230,8 @@ protected:
         Theme::instance().apply(ThemeKind::light);
         qunsetenv("XDG_STATE_HOME");
     }
-    QString shot(QWidget* widget, const QString& name) const {
-        QApplication::processEvents();
-        return testing::saveScreenshot(widget, kSideSuite,
-                                       name + (GetParam() == ThemeKind::dark ? QStringLiteral("_dark") : QString()));
-    }
-    void command(ShellCommand which) {
-        const auto handler = app->window().actions().handler(which);
-        ASSERT_TRUE(handler);
-        handler();
-    }
 
-    testing::TempDir dir;
     std::string path;
-    DuckDbManager db;
-    std::shared_ptr<testing::FakeCrontab> crontab = std::make_shared<testing::FakeCrontab>();
-    std::unique_ptr<ApplicationAssembly> app;
 };
 
 // The page fits the window: every row's actions are on screen without scrolling sideways, and a
@@ -288,7 +414,179 @@ TEST_P(SideScreensJourney, TheSetupGuideAndCommandLogCheckBoxesReadInTheThemeSwi
     log->close();
 }
 
+// The other side screens of an open project, each reached as a user reaches it, read in the theme
+// and saved at 1280x800.
+TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
+    ASSERT_NO_FATAL_FAILURE(skipTourOffer());
+    // A flow of the ledger into an Excel export; a table of Benford results beside the ledger.
+    ASSERT_TRUE(clickShown(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"))));
+    auto* flowName = waitShownChild<QLineEdit>(QStringLiteral("flowNameEdit"));
+    ASSERT_NE(flowName, nullptr);
+    QTest::keyClicks(flowName, QStringLiteral("Ledger review"));
+    ASSERT_TRUE(clickShown(flowName->window()->findChild<QPushButton*>(QStringLiteral("createButton"))));
+    QTRY_VERIFY(app->workspace().canvas()->isVisible());
+    FlowModel& flow = app->flow();
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 160});
+    const std::string excel = flow.addTask(*TaskPalette::find("Export to Excel"), Point{420, 160});
+    ASSERT_TRUE(flow.connectTasks(ledger, excel));
+    ASSERT_TRUE(seedLedgerBenfordResults(
+        app->window(), "Ledger_digits",
+        "SELECT range AS digit, 10 - range AS actual_count, ((10 - range) / 45.0 * 100)::DOUBLE AS actual_percent, "
+        "(log10(1 + 1.0 / range) * 100)::DOUBLE AS expected_percent, ((10 - range) / 45.0 * 100 - log10(1 + 1.0 / range) "
+        "* 100)::DOUBLE AS difference_percent, 0.5::DOUBLE AS chi_square_component, CASE WHEN range = 1 THEN 'High' ELSE "
+        "'Low' END AS risk_flag FROM range(1, 10)"));
+
+    FtxController& tour = FtxController::instance();
+    struct Screen {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const Screen screens[] = {
+        {"project_page", [&]() -> QWidget* { return &app->window(); }},
+        {"help", [&]() -> QWidget* {
+             command(ShellCommand::help);
+             return waitShown(QStringLiteral("sqlHelpDialog"));
+         }},
+        {"excel_export_editor", [&]() -> QWidget* { return app->editors().open(excel); }},
+        {"confirm_order", [&]() -> QWidget* {
+             command(ShellCommand::confirmOrder);
+             return waitShown(QStringLiteral("executionOrderDialog"));
+         }},
+        {"benford_results", [&]() -> QWidget* {
+             BenfordResultsViewer::showForTable(app->window(), "Ledger_digits");
+             return waitShown(QStringLiteral("benfordResultsDialog"));
+         }},
+        {"view_tables_statistics", [&]() -> QWidget* {
+             app->window().pageState().setViewedTableName("Ledger");
+             app->window().pageState().setViewMode(UiViewMode::ViewData);
+             auto* runner = app->dataView().findChild<ViewTablesAdhocRunner*>();
+             if (!runner || !QTest::qWaitFor([&] {
+                     QWidget* tile = runner->toolbar()->tile("Statistics");
+                     return tile && tile->isVisible() && tile->isEnabled();
+                 }))
+                 return nullptr;
+             QSignalSpy opened(runner, &ViewTablesAdhocRunner::dialogOpened);
+             runner->openTask("Statistics");
+             auto* dialog = opened.count() > 0 || opened.wait(30000)
+                                ? qobject_cast<AdhocTaskDialog*>(opened.first().first().value<QDialog*>())
+                                : nullptr;
+             auto* field = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("statisticsField")) : nullptr;
+             if (!field) return nullptr;
+             const int amount = field->findData(QStringLiteral("amount"));
+             field->setCurrentIndex(amount);
+             emit field->activated(amount);
+             QTest::mouseClick(dialog->runButton(), Qt::LeftButton);
+             return testing::waitForVisibleTopLevel<DuckDbVariablesDialog>(30000);
+         }},
+        {"update_check_without_address", [&]() -> QWidget* {
+             command(ShellCommand::appSettings);
+             auto* page = qobject_cast<SettingsPage*>(waitShown(QStringLiteral("settingsPage")));
+             if (!page || !clickShown(page->checkVersionButton())) return nullptr;
+             const bool said = QTest::qWaitFor([page] {
+                 auto* bar = MessageBar::current(page);
+                 return bar && bar->isVisible() && bar->text().startsWith(QStringLiteral("No update address is set."));
+             });
+             return said ? page : nullptr;
+         }},
+        {"tour_card", [&]() -> QWidget* {
+             tour.startWalkthrough();
+             FtxStepPanel* panel = nullptr;
+             (void)QTest::qWaitFor([&] { return (panel = shownChild<FtxStepPanel>(&app->window(), QString())) != nullptr; });
+             return panel;
+         }},
+        {"tour_closing_dialog", [&]() -> QWidget* {
+             while (tour.active() && tour.currentStep() != FtxStepId::exportRunFlow) tour.skipCurrentStep();
+             tour.onExportRunCompleted();
+             auto* panel = shownChild<FtxStepPanel>(&app->window(), QString());
+             if (!panel || !clickShown(panel->findChild<QPushButton*>(QStringLiteral("ftxNext")))) return nullptr;
+             return waitShown(QStringLiteral("ftxCompletionDialog"));
+         }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        QWidget* shown = screen.open();
+        ASSERT_NE(shown, nullptr);
+        QApplication::processEvents();
+        expectReadable(shown);
+        EXPECT_FALSE(shot(shown, QString::fromLatin1(screen.name)).isEmpty());
+        if (auto* dialog = qobject_cast<QDialog*>(shown)) dialog->reject();
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+    EXPECT_FALSE(tour.active());
+}
+
+// The start screen with ACL Analytics enabled, its help, and in ACL mode the Add Table chooser and
+// the New Flow dialog, at 1280x800 in the light and the dark theme.
+class AclSideScreensJourney : public SideScreensBase {
+protected:
+    void SetUp() override {
+        Theme::instance().apply(GetParam());
+        projectPath = (dir.path() / "Audit.ACL").string();
+        testing::writeFile(projectPath, "@ACL1800\n^LAYOUT  Sales  20  D\nAmount  ASCII  1  20  \n"
+                                        "^FORMAT   Sales Sales \"\" \"Sales.FIL\" 0 ASCII\n");
+        testing::writeFile(dir.path() / "Sales.FIL", std::string(40, ' '));
+        AppSettings settings = AppSettings::load();
+        before = settings;
+        settings.aclAnalyticsEnabled = true;
+        ASSERT_TRUE(settings.save());
+        app = std::make_unique<ApplicationAssembly>(ApplicationAssembly::Inputs{db, std::nullopt, "/bin/false", crontab});
+        app->shell().setFileChooser([this](const QString&, const QString&) { return QString::fromStdString(projectPath); });
+        app->window().resize(1280, 800);
+        app->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+        Theme::instance().apply(GetParam());
+    }
+    void TearDown() override {
+        app.reset();
+        Theme::instance().apply(ThemeKind::light);
+        (void)before.save();
+    }
+
+    std::string projectPath;
+    AppSettings before;
+};
+
+TEST_P(AclSideScreensJourney, TheStartScreenItsHelpAndTheAclChoosersReadInTheTheme) {
+    StartScreen* start = app->window().startScreen();
+    QTRY_VERIFY(start->isVisible());
+    auto* openAcl = start->findChild<QAbstractButton*>(QStringLiteral("tileOpenAclProject"));
+    QTRY_VERIFY(openAcl && openAcl->isVisible());
+    expectReadable(start);
+    EXPECT_FALSE(shot(start, QStringLiteral("acl_start_screen")).isEmpty());
+
+    ASSERT_TRUE(clickShown(start->findChild<QWidget*>(QStringLiteral("footerHelp"))));
+    QWidget* help = waitShown(QStringLiteral("welcomeHelpDialog"));
+    ASSERT_NE(help, nullptr);
+    expectReadable(help);
+    EXPECT_FALSE(shot(help, QStringLiteral("start_screen_help")).isEmpty());
+    QTest::mouseClick(help->findChild<QWidget*>(QStringLiteral("helpClose")), Qt::LeftButton);
+    QTRY_VERIFY(!help->isVisible());
+
+    ASSERT_TRUE(clickShown(openAcl));
+    MainPageState& page = app->window().pageState();
+    QTRY_VERIFY(page.mode() == AppMode::ACL_Analytics && page.aclProjectPath() == projectPath);
+    QTRY_VERIFY(!app->sidebar().contents().tables.empty());
+
+    ASSERT_TRUE(clickShown(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables"))));
+    QWidget* chooser = waitShown(QStringLiteral("addTableDialog"));
+    ASSERT_NE(chooser, nullptr);
+    expectReadable(chooser);
+    EXPECT_FALSE(shot(chooser, QStringLiteral("acl_add_table_chooser")).isEmpty());
+    qobject_cast<QDialog*>(chooser)->reject();
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+    ASSERT_TRUE(clickShown(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"))));
+    auto* name = waitShownChild<QLineEdit>(QStringLiteral("flowNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Sales review"));
+    expectReadable(name->window());
+    EXPECT_FALSE(shot(name->window(), QStringLiteral("acl_new_flow_dialog")).isEmpty());
+    qobject_cast<QDialog*>(name->window())->reject();
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, SideScreensJourney, ::testing::Values(ThemeKind::light, ThemeKind::dark),
+                         [](const auto& info) { return info.param == ThemeKind::dark ? "dark" : "light"; });
+INSTANTIATE_TEST_SUITE_P(Themes, AclSideScreensJourney, ::testing::Values(ThemeKind::light, ThemeKind::dark),
                          [](const auto& info) { return info.param == ThemeKind::dark ? "dark" : "light"; });
 
 }  // namespace
