@@ -72,7 +72,9 @@ void CommandLogMonitor::poll() {
             if (!task) continue;
             const std::string status = dbValueText(row.get("status"));
             if (status == "success") {
-                if (task->status != TaskStatus::failed) setStatus_(*task, TaskStatus::completed);
+                // A task the run has marked already is left alone: a late poll re-sends no states.
+                if (task->status != TaskStatus::failed && task->status != TaskStatus::completed)
+                    setStatus_(*task, TaskStatus::completed);
             } else {
                 setStatus_(*task, TaskStatus::failed);
                 for (auto* other : tasks_) {
