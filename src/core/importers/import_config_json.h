@@ -24,7 +24,7 @@ std::vector<std::string> formatIdsOrBlank(const nlohmann::ordered_json& object, 
 // Decimals per column when none were stored: 2 for "numeric", else 0.
 std::vector<int> defaultColumnDecimals(const std::vector<std::string>& columnNames,
                                        const std::vector<std::string>& columnTypes);
-// A stored "columnDecimals" array read over the columns: null 2, numbers cut and clamped to 0..8,
+// A stored "columnDecimals" array read over the columns: null 2, numbers cut and clamped to 0..18,
 // missing positions 2 for "numeric" else 0, extra elements dropped.
 std::vector<int> storedColumnDecimals(const nlohmann::ordered_json& array, const std::vector<std::string>& columnNames,
                                       const std::vector<std::string>& columnTypes);

@@ -24,8 +24,8 @@ TEST(ExcelImportConfig, RoundTripsAndReadsStoredForms) {
 
     const auto stored = ExcelImportConfig::fromJsonString(
         R"({"filePath":"a","sheetName":"s","columnNames":["a","b","c"],"columnTypes":["string","numeric","x"],)"
-        R"("ignoreFirstRows":2.9,"columnDecimals":[null,12,-3],"columnDateFormats":["iso_ymd",null,5]})");
-    EXPECT_EQ(stored.columnDecimals, (std::vector<int>{2, 8, 0}));
+        R"("ignoreFirstRows":2.9,"columnDecimals":[null,17,-3],"columnDateFormats":["iso_ymd",null,5]})");
+    EXPECT_EQ(stored.columnDecimals, (std::vector<int>{2, 17, 0}));
     EXPECT_EQ(stored.ignoreFirstRows, 2);
     EXPECT_EQ(stored.tableName, "");
     EXPECT_EQ(stored.columnDateFormats, (std::vector<std::string>{"iso_ymd", "", "5"}));
@@ -71,8 +71,8 @@ TEST(JsonImportConfig, DefaultsAndFailures) {
 
     const auto decimals = JsonImportConfig::fromJsonString(
         R"({"filePath":"f","tableName":"T","columnNames":["a","b","c","d"],"columnTypes":["s","s","s","numeric"],)"
-        R"("columnDecimals":[null,12,-3],"columnDateFormats":["iso_ymd",null]})");
-    EXPECT_EQ(decimals.columnDecimals, (std::vector<int>{2, 8, 0, 2}));
+        R"("columnDecimals":[null,25,-3],"columnDateFormats":["iso_ymd",null]})");
+    EXPECT_EQ(decimals.columnDecimals, (std::vector<int>{2, 18, 0, 2}));
     EXPECT_EQ(decimals.columnDateFormats.size(), 2u);
     EXPECT_THROW(JsonImportConfig::fromJsonString(R"({"filePath":"f","columnNames":[],"columnTypes":[]})"), JsonTypeError);
     EXPECT_THROW(JsonImportConfig::fromJsonString(
