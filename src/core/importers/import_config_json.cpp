@@ -96,4 +96,13 @@ std::vector<std::string> storedFormatIds(const nlohmann::ordered_json& array) {
     return out;
 }
 
+void writeColumnSourceNames(nlohmann::ordered_json& json, const std::vector<std::string>& sourceNames) {
+    if (std::any_of(sourceNames.begin(), sourceNames.end(), [](const std::string& name) { return !name.empty(); }))
+        json["columnSourceNames"] = sourceNames;
+}
+
+std::vector<std::string> readColumnSourceNames(const nlohmann::ordered_json& object) {
+    return optionalStringList(object, "columnSourceNames").value_or(std::vector<std::string>{});
+}
+
 }  // namespace fernhollow::import_config_json

@@ -48,6 +48,12 @@ void readColumnLists(Config& config, const nlohmann::ordered_json& object) {
     }
 }
 
+// A sheet's own names of the columns the user renamed ("" for one that keeps its name): stored as
+// "columnSourceNames" only when a column was renamed, so configurations saved before read and
+// write as they did; absent or null reads as none renamed.
+void writeColumnSourceNames(nlohmann::ordered_json& json, const std::vector<std::string>& sourceNames);
+std::vector<std::string> readColumnSourceNames(const nlohmann::ordered_json& object);
+
 // The key path to the records (default: the root) and each column's source key (default: its name).
 template <class Config>
 void readRecordsPathAndSourceKeys(Config& config, const nlohmann::ordered_json& object) {

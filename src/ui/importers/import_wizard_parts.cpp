@@ -161,6 +161,23 @@ void showImportWizardFailure(QWidget* page, const QString& text) {
     MessageBar::show(page, text, MessageBar::Kind::error, 60000);
 }
 
+void bindImportColumnRenames(ImportPreviewTable* table, QWidget* page,
+                             std::function<std::optional<std::string>(std::size_t, const std::string&)> rename,
+                             std::function<void()> redraw) {
+    auto refusedText = std::make_shared<QString>();  // the last refusal shown, hidden once a name is taken
+    QObject::connect(table, &ImportPreviewTable::nameEdited, page, [=](int column, const QString& name) {
+        const auto refused = rename(static_cast<std::size_t>(column), name.toStdString());
+        MessageBar* shown = MessageBar::current(page->window());
+        if (refused) {
+            showImportWizardFailure(page, QString::fromStdString(*refused));
+        } else if (shown && shown->isVisible() && shown->text() == *refusedText) {
+            shown->hide();  // the name it refused is mended
+        }
+        *refusedText = refused ? QString::fromStdString(*refused) : QString();
+        redraw();
+    });
+}
+
 void askAboutChangedImportColumns(QWidget* page, const std::string& source, const std::vector<std::string>& changes,
                                   std::function<void()> useProposals) {
     enum Answer { keepSaved = 300, useProposed };
@@ -401,6 +418,26 @@ ImportColumnsPane::ImportColumnsPane(const QString& prefix, const QString& title
     area_ = new ImportPreviewArea(placeholder, preview_);
     previewLayout->addWidget(area_, 1);
     layout->addWidget(previewCard, 1);
+}
+
+void ImportColumnsPane::bindSheetColumns(ExcelImportColumnModel& model, bool renamable, std::function<void()> changed) {
+    bindModel(model, changed);
+    renamable_ = renamable;
+    if (!renamable) return;
+    bindImportColumnRenames(
+        preview_, this,
+        [&model](std::size_t column, const std::string& name) { return model.renameColumn(column, name); },
+        std::move(changed));
+}
+
+void ImportColumnsPane::showSheetColumns(const ExcelImportColumnModel& model, int columnWidth) {
+    const std::vector<std::string> headers = model.previewColumnHeaders();  // as the sheet writes them
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < headers.size(); ++i) names.push_back(model.columnName(i));
+    showColumns(model, names, model.previewDataRows(), columnWidth, [&](std::size_t i, ImportPreviewColumn& column) {
+        column.renamable = renamable_;
+        if (model.isRenamed(i)) column.subtitle = "from \u201c" + QString::fromStdString(headers[i]) + "\u201d";
+    });
 }
 
 void ImportColumnsPane::showCounts(std::size_t rows, std::size_t columns) {

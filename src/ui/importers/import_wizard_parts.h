@@ -64,6 +64,12 @@ void showImportWizardNotice(QWidget* page, const QString& text);
 // A notice the user has acted on goes at once (failures stay).
 void dismissImportWizardNotice(QWidget* page);
 void showImportWizardFailure(QWidget* page, const QString& text);
+// A double-click rename in `table`'s column names goes to `rename` (the column and the typed
+// name; the reason when it refuses). A refusal shows in `page`'s message bar until a name is taken.
+void bindImportColumnRenames(ImportPreviewTable* table, QWidget* page,
+                             std::function<std::optional<std::string>(std::size_t, const std::string&)> rename,
+                             std::function<void()> redraw);
+
 // Asks, when a saved import is opened on a source whose columns changed, what to do with the
 // saved settings: they were put on the columns of the same name only ("Keep saved types", the
 // default), or the types proposed for the columns as they are now replace them ("Use proposed
@@ -204,10 +210,17 @@ public:
     void bindModel(Model& model, std::function<void()> changed) {
         bindImportPreview(preview_, this, model, importWizardColumnTypes(), std::move(changed));
     }
-    // Shows the model's columns under `names`, each `columnWidth` wide when one is given.
+    // A sheet's columns under the names the table gives them; with `renamable` a double-click on
+    // one renames it in the model, and a renamed one says which header it is read by.
+    void bindSheetColumns(ExcelImportColumnModel& model, bool renamable, std::function<void()> changed);
+    void showSheetColumns(const ExcelImportColumnModel& model, int columnWidth);
+
+    // Shows the model's columns under `names`, each `columnWidth` wide when one is given; `more`
+    // adds to each column's header.
     template <class Model>
     void showColumns(const Model& model, const std::vector<std::string>& names,
-                     const std::vector<std::vector<std::string>>& rows, std::optional<int> columnWidth = std::nullopt) {
+                     const std::vector<std::vector<std::string>>& rows, std::optional<int> columnWidth = std::nullopt,
+                     const std::function<void(std::size_t, ImportPreviewColumn&)>& more = {}) {
         showCounts(rows.size(), names.size());
         const QStringList labels = columnTypeLabels();
         const auto& types = importWizardColumnTypes();
@@ -222,6 +235,7 @@ public:
                 // A number of many decimals is shown whole, not cut.
                 if (model.columnType(i) == ImportColumnKind::numeric && model.resolvedDecimals(i) > kMostNarrowDecimals)
                     column.width = std::max(column.width, 260);
+                if (more) more(i, column);
             });
     }
 
@@ -233,6 +247,7 @@ private:
     QLabel* counts_;
     ImportPreviewArea* area_;
     ImportPreviewTable* preview_;
+    bool renamable_ = false;
 };
 
 // The card "Records path": the lists of records a JSON document offers, the shown one chosen;

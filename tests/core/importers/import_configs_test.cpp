@@ -42,6 +42,25 @@ TEST(ExcelImportConfig, RoundTripsAndReadsStoredForms) {
     }
 }
 
+// A column renamed in the wizard keeps the sheet's name for it: written only when a column was
+// renamed, so a configuration without renames reads and writes as it did; read back as written.
+TEST(ExcelImportConfig, KeepsTheSheetsNamesOfRenamedColumns) {
+    ExcelImportConfig config = ExcelImportConfig::make({"Key", "Name"}, {"numeric", "string"}, "/d/Q1.xlsx", 0, "Sheet1",
+                                                       "Q1", true);
+    EXPECT_EQ(config.toJsonString().find("columnSourceNames"), std::string::npos);
+    EXPECT_TRUE(ExcelImportConfig::fromJsonString(config.toJsonString()).columnSourceNames.empty());
+    config.columnSourceNames = {"Id", ""};
+    EXPECT_NE(config.toCommandLogJsonString().find(R"("columnDecimals":[2,0],"columnSourceNames":["Id",""]})"),
+              std::string::npos)
+        << config.toCommandLogJsonString();
+    const ExcelImportConfig back = ExcelImportConfig::fromJsonString(config.toJsonString());
+    EXPECT_EQ(back.columnSourceNames, config.columnSourceNames);
+    EXPECT_EQ(sheetColumnNames(back.columnNames, back.columnSourceNames), (std::vector<std::string>{"Id", "Name"}));
+    EXPECT_EQ(sheetColumnNames(back.columnNames, {}), back.columnNames);
+    EXPECT_ANY_THROW(ExcelImportConfig::fromJsonString(
+        R"({"filePath":"a","sheetName":"s","columnNames":["a"],"columnTypes":["string"],"columnSourceNames":[1]})"));
+}
+
 TEST(ExcelImportConfig, GridFunctions) {
     const RawSheetRows rows = {{"Name", " ", ""}, {"a", "b", "c", "d"}};
     EXPECT_EQ(previewColumnHeadersForRaw(rows, true),
