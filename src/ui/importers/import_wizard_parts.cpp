@@ -23,6 +23,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "core/utils/config_text.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
@@ -418,6 +419,28 @@ ImportColumnsPane::ImportColumnsPane(const QString& prefix, const QString& title
     area_ = new ImportPreviewArea(placeholder, preview_);
     previewLayout->addWidget(area_, 1);
     layout->addWidget(previewCard, 1);
+}
+
+ImportPreviewRowsAsStored importPreviewRowsAsStored(const std::vector<std::vector<std::string>>& rows,
+                                                    const std::vector<std::optional<ImportColumn>>& columns) {
+    ImportPreviewRowsAsStored out;
+    for (const auto& row : rows) {
+        auto& cells = out.cells.emplace_back();
+        auto& lost = out.lost.emplace_back();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::string cell = i < row.size() ? row[i] : std::string();
+            if (!columns[i]) {
+                cells.push_back(cell);
+                lost.emplace_back();
+                continue;
+            }
+            const auto stored = importCellTableText(*columns[i], cell);
+            cells.push_back(stored.value_or(""));
+            const bool emptied = !stored && !config_text::isBlank(cell);
+            lost.push_back(emptied ? QString::fromStdString(config_text::trim(cell)) : QString());
+        }
+    }
+    return out;
 }
 
 void ImportColumnsPane::bindSheetColumns(ExcelImportColumnModel& model, bool renamable, std::function<void()> changed) {

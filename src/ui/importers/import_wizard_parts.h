@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/importers/excel/excel_import_column_model.h"
+#include "core/importers/import_table_writer.h"
 #include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
@@ -196,6 +197,16 @@ private:
     ImportPreviewArea* area_;
 };
 
+// Source cells as the table writer stores them under `columns` (none: a column shown as the
+// source holds it), so a preview shows what the table will hold; `lost` holds the trimmed text of
+// each non-blank cell the writer leaves empty.
+struct ImportPreviewRowsAsStored {
+    std::vector<std::vector<std::string>> cells;
+    std::vector<std::vector<QString>> lost;
+};
+ImportPreviewRowsAsStored importPreviewRowsAsStored(const std::vector<std::vector<std::string>>& rows,
+                                                    const std::vector<std::optional<ImportColumn>>& columns);
+
 // The right pane of a tabular source: the title, the "Table name" card and the column preview,
 // whose pickers write into a column model and then call `changed`. Object names:
 // <prefix>TableName, <prefix>PreviewCounts.
@@ -224,8 +235,21 @@ public:
         showCounts(rows.size(), names.size());
         const QStringList labels = columnTypeLabels();
         const auto& types = importWizardColumnTypes();
+        std::vector<std::optional<ImportColumn>> columns;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const ImportColumnKind kind = model.columnType(i);
+            if (kind == ImportColumnKind::ignore) {
+                columns.emplace_back();
+                continue;
+            }
+            columns.push_back(ImportColumn{names[i], importColumnKindKey(kind),
+                                           kind == ImportColumnKind::date ? model.resolvedDateFormat(i).storageId() : "",
+                                           kind == ImportColumnKind::dateTime ? model.resolvedDateTimeFormat(i).storageId() : "",
+                                           model.resolvedDecimals(i)});
+        }
+        ImportPreviewRowsAsStored stored = importPreviewRowsAsStored(rows, columns);
         showImportPreview(
-            preview_, model, names.size(), rows, [&model](std::size_t i) { return std::optional(model.columnType(i)); },
+            preview_, model, names.size(), stored.cells, [&model](std::size_t i) { return std::optional(model.columnType(i)); },
             [&](std::size_t i, ImportPreviewColumn& column) {
                 column.name = QString::fromStdString(names[i]);
                 column.typeLabels = labels;
@@ -236,7 +260,8 @@ public:
                 if (model.columnType(i) == ImportColumnKind::numeric && model.resolvedDecimals(i) > kMostNarrowDecimals)
                     column.width = std::max(column.width, 260);
                 if (more) more(i, column);
-            });
+            },
+            std::move(stored.lost));
     }
 
 private:

@@ -447,6 +447,50 @@ TEST(ExcelImportWizard, ColumnsRenamedInTheGridAreImportedUnderTheirNewNames) {
     EXPECT_EQ(again->headerSubtitle(2), "from \u201cUnit Name\u201d");
 }
 
+// Amounts typed as text the way people write them, and real date cells with day-first chosen: the
+// preview shows each cell as the table will hold it, blank and marked where it will not convert
+// ("12.345,67" reads no number without the decimal comma), and the table holds the same.
+TEST(ExcelImportWizard, ThePreviewShowsWhatTheTableWillHold) {
+    WizardProject project;
+    const std::string file = (project.dir / "amounts.xlsx").string();
+    const std::vector<std::string> amounts = {"12.345,67", "(250.00)", "\u20ac 99.99", "1,234.5", "7"};
+    std::string sheet = row(1, c("A1", "Amount", " t=\"str\"") + c("B1", "Booked", " t=\"str\""));
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        const std::string r = std::to_string(i + 2);
+        sheet += row(static_cast<int>(i + 2), c("A" + r, amounts[i], " t=\"str\"") +
+                                                  c("B" + r, std::to_string(45322 + i), " s=\"1\""));
+    }
+    XlsxTestWriter().sheet({"Sheet1", sheet}).write(file);
+    ExcelImportResult result;
+    auto* screen = openOnFile(project, file, result);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    choose(preview->typePicker(0), 1);  // Numeric
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "Date");
+    const auto& formats = TextDateFormat::values();
+    const auto dayFirst = std::find(formats.begin(), formats.end(), TextDateFormat(TextDateFormat::euDmySlash));
+    ASSERT_NE(preview->settingPicker(1), nullptr);
+    choose(preview->settingPicker(1), static_cast<int>(dayFirst - formats.begin()));
+    ASSERT_NE(preview->settingPicker(0), nullptr);
+    choose(preview->settingPicker(0), 2);
+    QStringList shown;
+    for (int r = 0; r < 5; ++r) shown << preview->cellText(r, 0) + "|" + preview->cellText(r, 1);
+    EXPECT_EQ(shown.join(";"), "|2024-01-31;-250.00|2024-02-01;99.99|2024-02-02;1234.50|2024-02-03;7.00|2024-02-04");
+    EXPECT_EQ(preview->lostText(0, 0), "12.345,67");
+    EXPECT_EQ(preview->lostText(1, 0), QString());
+    shoot(screen, "excel_preview_as_stored");
+
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QMessageBox* lost = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((lost = screen->findChild<QMessageBox*>("excelConversionCheck")) && lost->isVisible(), 10000);
+    EXPECT_EQ(lost->informativeText(), "1 value did not convert:\nAmount: 1 became empty (row 2 \"12.345,67\")");
+    EXPECT_EQ(project.rows("SELECT string_agg(coalesce(CAST(Amount AS VARCHAR), '') || '|' || CAST(Booked AS VARCHAR), "
+                           "';' ORDER BY rowid) FROM amounts"),
+              shown.join(";").toStdString() + "\n");
+    QTest::mouseClick(child<QPushButton>(lost, "excelConversionKeep"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.rowCount == 5, 10000);
+}
+
 TEST(ExcelImportWizard, RefusesWhatItCannotRead) {
     WizardProject project;
     const std::string xls = (project.dir / "old.xls").string();
