@@ -18,8 +18,10 @@ std::string nulledCondition(const ConversionCheckColumn& column) {
 
 std::string cutCondition(const ConversionCheckColumn& column) {
     if (!column.exactExpr) return "false";
-    return nonBlank(column) + " AND (" + *column.exactExpr + ") IS DISTINCT FROM (" + column.castExpr + ") AND (" +
-           column.castExpr + ") IS NOT NULL AND (" + *column.exactExpr + ") IS NOT NULL";
+    const std::string cast =
+        column.exactType ? "TRY_CAST((" + column.castExpr + ") AS " + *column.exactType + ")" : "(" + column.castExpr + ")";
+    return nonBlank(column) + " AND (" + *column.exactExpr + ") IS DISTINCT FROM " + cast + " AND " + cast +
+           " IS NOT NULL AND (" + *column.exactExpr + ") IS NOT NULL";
 }
 
 int64_t countOf(const DbValue& value) { return dbValueInteger(value).value_or(0); }

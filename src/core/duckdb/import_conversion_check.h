@@ -18,6 +18,10 @@ struct ConversionCheckColumn {
     // The exact reading of the text when the cast may round it (a number with fewer decimals
     // than the text has): a value that differs from the cast was cut.
     std::optional<std::string> exactExpr;
+    // The exact reading's type, when it is a wider decimal than the cast's: the cast is brought
+    // to it before they are compared (DuckDB compares two decimals too wide for one common
+    // decimal as doubles, which cannot tell 1.0000000000000001 from 1).
+    std::optional<std::string> exactType;
 };
 
 struct ConversionLossExample {

@@ -42,6 +42,7 @@ nlohmann::ordered_json ExcelImportConfig::toJson() const {
     json["columnDateFormats"] = columnDateFormats;
     json["columnDateTimeFormats"] = columnDateTimeFormats;
     json["columnDecimals"] = columnDecimals;
+    writeColumnSourceNames(json, columnSourceNames);
     return json;
 }
 
@@ -60,6 +61,7 @@ ExcelImportConfig ExcelImportConfig::fromJson(const nlohmann::ordered_json& obje
     if (!object.is_object()) throw JsonTypeError("The Excel import configuration is not a JSON object");
     ExcelImportConfig config;
     readColumnLists(config, object);
+    config.columnSourceNames = readColumnSourceNames(object);
     config.filePath = requireString(object, "filePath");
     config.sheetName = requireString(object, "sheetName");
     config.tableName = optionalString(object, "tableName").value_or("");
@@ -104,21 +106,42 @@ RawSheetRows previewDataRowsForRaw(const RawSheetRows& rows, bool useFirstRowAsH
     return RawSheetRows(rows.begin() + 1, rows.end());
 }
 
-std::optional<std::string> sheetColumnsChange(const std::string& source, const std::vector<std::string>& savedNames,
-                                              bool useFirstRowAsHeader, std::vector<std::string> headerCells,
-                                              long long sheetWidth, const std::string& tableName) {
+std::vector<std::string> sheetColumnNames(const std::vector<std::string>& columnNames,
+                                          const std::vector<std::string>& columnSourceNames) {
+    std::vector<std::string> names = columnNames;
+    for (std::size_t i = 0; i < names.size() && i < columnSourceNames.size(); ++i) {
+        if (!columnSourceNames[i].empty()) names[i] = columnSourceNames[i];
+    }
+    return names;
+}
+
+SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector<std::string>& savedNames,
+                                    bool useFirstRowAsHeader, std::vector<std::string> headerCells, long long sheetWidth,
+                                    const std::string& tableName) {
+    SheetColumnPlaces out;
+    for (std::size_t i = 0; i < savedNames.size(); ++i) out.places.push_back(i);
     std::string details;
     if (useFirstRowAsHeader && sheetWidth > 0) {
         headerCells.resize(static_cast<std::size_t>(sheetWidth));
         const std::vector<std::string> now = sanitizeImportColumnNames(previewColumnHeadersForRaw({headerCells}, true));
-        for (const std::string& change : csvColumnChanges(sanitizeImportColumnNames(savedNames), now))
-            details += (details.empty() ? "" : "; ") + change;
+        const std::vector<std::string> saved = sanitizeImportColumnNames(savedNames);
+        // Names are unique on both sides: the same count, each found, is the same columns moved.
+        bool moved = saved.size() == now.size();
+        for (std::size_t i = 0; moved && i < saved.size(); ++i) {
+            const auto at = std::find(now.begin(), now.end(), saved[i]);
+            moved = at != now.end();
+            if (moved) out.places[i] = static_cast<std::size_t>(at - now.begin());
+        }
+        if (!moved) {
+            for (std::size_t i = 0; i < savedNames.size(); ++i) out.places[i] = i;
+            for (const std::string& change : csvColumnChanges(saved, now)) details += (details.empty() ? "" : "; ") + change;
+        }
     } else if (sheetWidth != static_cast<long long>(savedNames.size())) {
         details = "it has " + std::to_string(sheetWidth) + " columns where the task was saved with " +
                   std::to_string(savedNames.size());
     }
-    if (details.empty()) return std::nullopt;
-    return importColumnsChangedMessage(source, details, tableName);
+    if (!details.empty()) out.change = importColumnsChangedMessage(source, details, tableName);
+    return out;
 }
 
 int excelColumnCountForOptions(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader) {

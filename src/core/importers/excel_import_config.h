@@ -24,6 +24,9 @@ struct ExcelImportConfig {
     std::vector<std::string> columnDateTimeFormats;
     std::vector<int> columnDecimals;
     bool columnDecimalsExplicit = false;
+    // Per column the sheet's own name of a column the user renamed (its header as the wizard
+    // names it), by which the import finds it; "" (or no entry) for a column that keeps its name.
+    std::vector<std::string> columnSourceNames;
 
     // The constructor's defaults for the optional lists: "" per column for the formats, 2 for a
     // "numeric" column and 0 otherwise for the decimals.
@@ -41,19 +44,28 @@ struct ExcelImportConfig {
     ExcelImportConfig copyWith(const std::string& newTableName) const;
 };
 
+// Each column's name in the sheet: its source name when it was renamed, else its name.
+std::vector<std::string> sheetColumnNames(const std::vector<std::string>& columnNames,
+                                          const std::vector<std::string>& columnSourceNames);
+
 // Raw sheet rows (lists of cell texts, of any length) to headers and data rows.
 using RawSheetRows = std::vector<std::vector<std::string>>;
 RawSheetRows rowsAfterSkip(const RawSheetRows& rows, int n);
 std::vector<std::string> previewColumnHeadersForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
 RawSheetRows previewDataRowsForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
-// How a sheet's columns now stand against the saved ones: none when they are the same, else the
-// application's message naming `source` and the columns. With a header the names are those the
-// wizard gives the header row (`headerCells`, widened to `sheetWidth`: blank cells "Column <n>",
-// sanitized, repeats numbered), and saved names go through the same rule; without one the columns
-// are told by their number.
-std::optional<std::string> sheetColumnsChange(const std::string& source, const std::vector<std::string>& savedNames,
-                                              bool useFirstRowAsHeader, std::vector<std::string> headerCells,
-                                              long long sheetWidth, const std::string& tableName);
+// Where each saved column stands in a sheet now. While the sheet's columns are the saved ones,
+// in their places; with a header, columns that only moved are found by their names. Otherwise
+// `change` holds the application's message naming `source` and the columns. With a header the
+// names are those the wizard gives the header row (`headerCells`, widened to `sheetWidth`: blank
+// cells "Column <n>", sanitized, repeats numbered), and saved names go through the same rule;
+// without one the columns are told by their number.
+struct SheetColumnPlaces {
+    std::vector<std::size_t> places;  // per saved column, its column in the sheet
+    std::optional<std::string> change;
+};
+SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector<std::string>& savedNames,
+                                    bool useFirstRowAsHeader, std::vector<std::string> headerCells, long long sheetWidth,
+                                    const std::string& tableName);
 int excelColumnCountForOptions(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader);
 RawSheetRows excelDataRowsForImport(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader,
                                     int columnCount);

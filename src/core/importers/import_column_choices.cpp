@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -53,6 +54,25 @@ std::vector<std::string> importColumnSamples(const std::vector<std::vector<std::
         if (out.size() == 80) break;
     }
     return out;
+}
+
+std::optional<std::string> renameImportColumn(ColumnChoices<std::string>& renames, const std::vector<std::string>& names,
+                                              std::size_t i, const std::string& header, const std::string& typed) {
+    if (!renames.has(i) || i >= names.size()) return std::nullopt;
+    const std::string wanted = trimmedHeaderName(typed);
+    if (wanted.empty()) return "A column name cannot be empty: \"" + names[i] + "\" keeps its name.";
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        if (j != i && config_text::toLower(names[j]) == config_text::toLower(wanted)) {
+            return "Another column is already named \"" + names[j] + "\": choose a name no other column has.";
+        }
+    }
+    if (wanted == header) {
+        renames.unchoose(i);
+        renames.values[i].clear();
+    } else {
+        renames.choose(i, wanted);
+    }
+    return std::nullopt;
 }
 
 }  // namespace fernhollow

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ struct ColumnChoices {
         chosen = std::move(freshChosen);
     }
 };
+
+// Renames column i of a wizard's columns, now named `names`, to `typed` (trimmed as a header is);
+// `header` is the name the source gives it, which takes a rename back. Refused, with the reason,
+// for an empty name or one another column has (in any case, as the table's names compare);
+// nothing changes then.
+std::optional<std::string> renameImportColumn(ColumnChoices<std::string>& renames, const std::vector<std::string>& names,
+                                              std::size_t i, const std::string& header, const std::string& typed);
 
 // The date-time layouts the wizards offer; any other (the seconds-only one) reads as `other`.
 inline const std::vector<TextDateTimeFormat>& offeredDateTimeFormats() {

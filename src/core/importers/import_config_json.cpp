@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <algorithm>
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/json_reading.h"
 
 namespace fernhollow::import_config_json {
@@ -72,7 +73,7 @@ std::vector<int> storedColumnDecimals(const nlohmann::ordered_json& array, const
             out.push_back(2);
         } else if (array[i].is_number()) {
             const double value = std::trunc(array[i].get<double>());
-            out.push_back(static_cast<int>(std::clamp(value, 0.0, 8.0)));
+            out.push_back(static_cast<int>(std::clamp(value, 0.0, static_cast<double>(kMostCsvDecimals))));
         } else {
             throw JsonTypeError("\"columnDecimals\" holds a value that is not a number");
         }
@@ -93,6 +94,15 @@ std::vector<std::string> storedFormatIds(const nlohmann::ordered_json& array) {
         }
     }
     return out;
+}
+
+void writeColumnSourceNames(nlohmann::ordered_json& json, const std::vector<std::string>& sourceNames) {
+    if (std::any_of(sourceNames.begin(), sourceNames.end(), [](const std::string& name) { return !name.empty(); }))
+        json["columnSourceNames"] = sourceNames;
+}
+
+std::vector<std::string> readColumnSourceNames(const nlohmann::ordered_json& object) {
+    return optionalStringList(object, "columnSourceNames").value_or(std::vector<std::string>{});
 }
 
 }  // namespace fernhollow::import_config_json

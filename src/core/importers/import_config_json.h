@@ -24,7 +24,7 @@ std::vector<std::string> formatIdsOrBlank(const nlohmann::ordered_json& object, 
 // Decimals per column when none were stored: 2 for "numeric", else 0.
 std::vector<int> defaultColumnDecimals(const std::vector<std::string>& columnNames,
                                        const std::vector<std::string>& columnTypes);
-// A stored "columnDecimals" array read over the columns: null 2, numbers cut and clamped to 0..8,
+// A stored "columnDecimals" array read over the columns: null 2, numbers cut and clamped to 0..18,
 // missing positions 2 for "numeric" else 0, extra elements dropped.
 std::vector<int> storedColumnDecimals(const nlohmann::ordered_json& array, const std::vector<std::string>& columnNames,
                                       const std::vector<std::string>& columnTypes);
@@ -47,6 +47,12 @@ void readColumnLists(Config& config, const nlohmann::ordered_json& object) {
         config.columnDecimalsExplicit = true;
     }
 }
+
+// A sheet's own names of the columns the user renamed ("" for one that keeps its name): stored as
+// "columnSourceNames" only when a column was renamed, so configurations saved before read and
+// write as they did; absent or null reads as none renamed.
+void writeColumnSourceNames(nlohmann::ordered_json& json, const std::vector<std::string>& sourceNames);
+std::vector<std::string> readColumnSourceNames(const nlohmann::ordered_json& object);
 
 // The key path to the records (default: the root) and each column's source key (default: its name).
 template <class Config>

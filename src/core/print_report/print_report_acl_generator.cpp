@@ -8,6 +8,7 @@
 #include "core/acl/acl_text.h"
 #include "core/acl_generators/import_data_acl_helper.h"
 #include "core/print_report/print_report_definition.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -61,7 +62,9 @@ std::string recordClause(const RecordBlock& block, const std::vector<const Print
                        " 1 0 TEST 0 0 AT 1," + at + "," + third + " 7 " + acl::aclQuotedToken(literal) + " ";
     for (const PrintReportFieldDefinition* field : fields) {
         const int width = field->endCol - field->startCol;
-        const int decimals = field->fieldType == "Number" ? clampPrintReportDecimals(field->decimals) : 0;
+        // The script keeps the 8 decimals it was always written with; the table here keeps more.
+        const int decimals =
+            field->fieldType == "Number" ? std::min(clampPrintReportDecimals(field->decimals), kMostNarrowDecimals) : 0;
         text += "FIELD " + acl::aclQuotedToken(field->name) + " " + aclTypeLetter(field->fieldType) + " AT 1," +
                 std::to_string(field->startCol + 1) + " SIZE " + std::to_string(width) + ",1 DEC " +
                 std::to_string(decimals) + " WID " + std::to_string(width) + "  PIC \"\" AS \"\" ";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/utils/config_regex.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -77,7 +78,7 @@ int suggestReportDecimals(const std::string& selected) {
     if (point == std::string::npos) return 0;
     const auto digits = std::count_if(t.begin() + static_cast<std::ptrdiff_t>(point) + 1, t.end(),
                                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    return static_cast<int>(std::min<std::ptrdiff_t>(digits, 8));
+    return static_cast<int>(std::min<std::ptrdiff_t>(digits, kMostCsvDecimals));
 }
 
 }  // namespace fernhollow

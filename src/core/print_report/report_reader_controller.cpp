@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "core/print_report/report_text_columns.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
 
-int clampPrintReportDecimals(std::optional<int> decimals) { return std::clamp(decimals.value_or(2), 0, 8); }
+int clampPrintReportDecimals(std::optional<int> decimals) {
+    return std::clamp(decimals.value_or(2), 0, kMostCsvDecimals);  // what the table writer keeps
+}
 
 namespace {
 

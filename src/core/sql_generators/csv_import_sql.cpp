@@ -43,6 +43,14 @@ std::string exactWrittenNumberExpr(const std::string& column, bool decimalComma)
     return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma) + " AS " + kExactDecimalType + ")";
 }
 
+// A typed number of `decimals` as it is compared with the exact reading: a DECIMAL(38, d) is
+// brought to the exact type first, as DuckDB compares it with DECIMAL(38, 18) as doubles, which
+// hold 15 digits; a DECIMAL(18, d) shares a decimal type with it.
+std::string exactComparable(const std::string& typed, int decimals) {
+    if (decimals <= kMostNarrowDecimals) return typed;
+    return "TRY_CAST(" + typed + " AS " + kExactDecimalType + ")";
+}
+
 std::string castExprForCsvColumn(const std::string& column, const CsvColumnImportSpec& spec) {
     if (spec.typeKey == "numeric") {
         return duckDbStringColumnToDecimalExpr(column, clampDecimals(spec.decimals), spec.decimalComma);
@@ -373,7 +381,8 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
             // The exact reading is dear: only a number that may have been rounded gets it.
             lost = "(" + lost + " OR (" +
                    duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) + " AND (" + exact +
-                   ") IS DISTINCT FROM " + checked.column + " AND (" + exact + ") IS NOT NULL))";
+                   ") IS DISTINCT FROM " + exactComparable(checked.column, checked.decimals) + " AND (" + exact +
+                   ") IS NOT NULL))";
         }
         outer += "  CASE WHEN " + text + " IS NOT NULL AND trim(" + text + ") <> '' AND " + lost + " THEN " + text +
                  " END AS " + side + ",\n";
@@ -439,16 +448,16 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
         if (!checked.number) continue;
         const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
         rounded += "  WHEN " + duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) +
-                   " AND " + checked.column + " IS NOT NULL AND (" + exact + ") IS DISTINCT FROM " + checked.column +
-                   " AND (" + exact + ") IS NOT NULL" + raise(checked);
+                   " AND " + checked.column + " IS NOT NULL AND (" + exact + ") IS DISTINCT FROM " +
+                   exactComparable(checked.column, checked.decimals) + " AND (" + exact + ") IS NOT NULL" + raise(checked);
     }
     for (const CsvCheckedColumn& checked : parts.typedByReader) {
         const std::string text = textOf(checked);
         lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
         rounded += "  WHEN " + std::string(kMayRoundSqlFunction) + "(" + text + ", " + std::to_string(checked.decimals) +
-                   ") AND TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " + checked.column +
-                   raise(checked);
+                   ") AND TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
+                   exactComparable(checked.column, checked.decimals) + raise(checked);
     }
     const std::string create = "CREATE OR REPLACE TABLE main." + sqlQuoteIdentifier(tableName) + " AS\nSELECT\n";
     if (lost.empty()) return create + parts.selectList + "FROM " + parts.reader;
@@ -533,11 +542,12 @@ std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, co
         // The reader typed it: there is no text to check.
         if (cast == "TRY_CAST(" + column + " AS " + duckDbCsvDecimalType(decimals) + ")") return std::nullopt;
     }
-    ConversionCheckColumn check{name, column, cast, std::nullopt};
+    ConversionCheckColumn check{name, column, cast, std::nullopt, std::nullopt};
     for (int decimals = 0; decimals <= kMostCsvDecimals && !check.exactExpr; ++decimals) {
         for (const bool comma : {false, true}) {
             if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma)) {
                 check.exactExpr = exactWrittenNumberExpr(column, comma);
+                if (decimals > kMostNarrowDecimals) check.exactType = kExactDecimalType;
                 break;
             }
         }

@@ -16,14 +16,17 @@ namespace {
 
 std::string pathLiteral(const std::string& path) { return duckDbFileReaderPathLiteral(gentext::forwardSlashes(path)); }
 
-int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 8 ? 8 : decimals); }
+int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > kMostCsvDecimals ? kMostCsvDecimals : decimals); }
 
 std::string castExprForParquetColumn(const ParquetColumnImportSpec& spec) {
     const std::string column = sqlQuoteIdentifier(spec.name);
     const std::string key = gentext::toLower(spec.typeKey);
     if (key == "numeric") {
-        return "TRY_CAST(TRY_CAST(" + column + " AS DOUBLE) AS DECIMAL(18, " +
-               std::to_string(clampDecimals(spec.decimals.value_or(2))) + "))";
+        // A file's integers and decimals exactly (a double holds 15 digits); other values through
+        // a double, as text such as "1e5" reads.
+        const std::string type = duckDbCsvDecimalType(clampDecimals(spec.decimals.value_or(2)));
+        return "COALESCE(TRY_CAST(" + column + " AS " + type + "), TRY_CAST(TRY_CAST(" + column + " AS DOUBLE) AS " +
+               type + "))";
     }
     if (key == "date") {
         return "(COALESCE(" + duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId)) +
@@ -72,8 +75,11 @@ ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<Parque
         const std::string key = gentext::toLower(spec.typeKey);
         if (key != "numeric" && key != "date" && key != "datetime") continue;
         const std::string text = "CAST(" + sqlQuoteIdentifier(spec.name) + " AS VARCHAR)";
-        ConversionCheckColumn column{spec.name, text, castExprForParquetColumn(spec), std::nullopt};
-        if (key == "numeric") column.exactExpr = "TRY_CAST(" + text + " AS DECIMAL(38, 12))";
+        ConversionCheckColumn column{spec.name, text, castExprForParquetColumn(spec), std::nullopt, std::nullopt};
+        if (key == "numeric") {
+            column.exactType = duckDbExactNumberType(clampDecimals(spec.decimals.value_or(2)));
+            column.exactExpr = "TRY_CAST(" + text + " AS " + *column.exactType + ")";
+        }
         parts.columns.push_back(std::move(column));
     }
     return parts;
@@ -114,7 +120,7 @@ std::string parquetTypeKeyFromDuckDbType(const std::string& duckDbType) {
     return "keep";
 }
 
-// Integers 0, floating point 2, DECIMAL its own scale clamped to 0..8; none for other types.
+// Integers 0, floating point 2, DECIMAL its own scale clamped to 0..18; none for other types.
 std::optional<int> parquetDecimalsFromDuckDbType(const std::string& duckDbType) {
     const std::string text = gentext::trim(duckDbType);
     if (text.empty()) return std::nullopt;

@@ -164,4 +164,8 @@ std::string duckDbCsvDecimalType(int decimalPlaces) {
     return "DECIMAL(" + std::to_string(csvDecimalDigits(decimals)) + ", " + std::to_string(decimals) + ")";
 }
 
+std::string duckDbExactNumberType(int scale) {
+    return "DECIMAL(38, " + std::to_string(std::clamp(scale, kMostCsvDecimals, 37)) + ")";
+}
+
 }  // namespace fernhollow

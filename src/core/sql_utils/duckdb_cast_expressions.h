@@ -48,5 +48,8 @@ std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decim
 // The type of an imported numeric column: "DECIMAL(18, d)" up to 8 decimals, "DECIMAL(38, d)" past
 // them, d clamped to 0..18.
 std::string duckDbCsvDecimalType(int decimalPlaces);
+// The type a number's text is read in to tell whether a column of `scale` decimals cut it:
+// DECIMAL(38, 18), or the scale's decimals past 18 (values up to 10^20 at 18 decimals).
+std::string duckDbExactNumberType(int scale);
 
 }  // namespace fernhollow

@@ -31,7 +31,6 @@
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
-#include "ui/shell/message_bar.h"
 #include "ui/shell/theme.h"
 #include "ui/tour/ftx_csv_import_coach_panel.h"
 
@@ -198,17 +197,10 @@ QWidget* CsvImportScreen::buildRightPane() {
         model_.setColumnDecimalComma(static_cast<std::size_t>(column), index == 1);
         refresh();
     });
-    connect(preview_, &ImportPreviewTable::nameEdited, this, [this](int column, const QString& name) {
-        const auto refused = model_.renameColumn(static_cast<std::size_t>(column), name.toStdString());
-        MessageBar* shown = MessageBar::current(window());
-        if (refused) {
-            showImportWizardFailure(this, q(*refused));
-        } else if (shown && shown->isVisible() && shown->text() == refusedRename_) {
-            shown->hide();  // the name it refused is mended
-        }
-        refusedRename_ = refused ? q(*refused) : QString();
-        refresh();
-    });
+    bindImportColumnRenames(
+        preview_, this,
+        [this](std::size_t column, const std::string& name) { return model_.renameColumn(column, name); },
+        [this] { refresh(); });
     return pane;
 }
 

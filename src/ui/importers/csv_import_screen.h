@@ -113,7 +113,6 @@ private:
     int loadGeneration_ = 0;
     QString errorMessage_;  // the file cannot be found: the missing-file panel stands in
     QString readFailure_;   // the file is there but did not read as text: the options stay to try again
-    QString refusedRename_;  // the message of the last rename refused, hidden once a rename is taken
 
     ImportFileBox* fileBox_;
     QComboBox* separator_;

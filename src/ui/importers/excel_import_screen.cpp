@@ -87,7 +87,8 @@ QWidget* ExcelImportScreen::buildLeftPane() {
 QWidget* ExcelImportScreen::buildRightPane() {
     columns_ = new ImportColumnsPane("excel", forAclProject() ? "ACL Analytics Project" : "Fernhollow Project",
                                      "No data to preview");
-    columns_->bindModel(model_, [this] { refresh(); });
+    // An ACL project's import takes every field under the sheet's names.
+    columns_->bindSheetColumns(model_, !forAclProject(), [this] { refresh(); });
     tableName_ = columns_->tableName();
     return columns_;
 }
@@ -291,7 +292,7 @@ void ExcelImportScreen::refresh() {
                           hasWorkbook() ? workbook_->hiddenSheets : std::vector<std::string>{});
     options_->showModel();
     rawRows_->showRows(model_.rows, model_.ignoreFirstRows());
-    columns_->showColumns(model_, model_.previewColumnHeaders(), model_.previewDataRows(), 160);
+    columns_->showSheetColumns(model_, 160);
     showWholeSheetNotes();
     setPrimaryState(hasWorkbook() && selectedSheet_.has_value() && !loading_ && !checking_, importing_);
 }

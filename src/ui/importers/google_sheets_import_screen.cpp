@@ -36,6 +36,7 @@ ExcelImportConfig columnListsOf(const GoogleSheetsImportConfig& config) {
     lists.columnDateTimeFormats = config.columnDateTimeFormats;
     lists.columnDecimals = config.columnDecimals;
     lists.columnDecimalsExplicit = config.columnDecimalsExplicit;
+    lists.columnSourceNames = config.columnSourceNames;
     return lists;
 }
 
@@ -125,7 +126,7 @@ QWidget* GoogleSheetsImportScreen::buildLeftPane() {
 
 QWidget* GoogleSheetsImportScreen::buildRightPane() {
     columns_ = new ImportColumnsPane("gsheets", "Fernhollow Project", "No data to preview");
-    columns_->bindModel(model_, [this] { refresh(); });
+    columns_->bindSheetColumns(model_, true, [this] { refresh(); });
     tableName_ = columns_->tableName();
     return columns_;
 }
@@ -290,7 +291,7 @@ void GoogleSheetsImportScreen::refresh() {
     showImportSheetChoice(sheets_, hasWorkbook() ? workbook_->sheetNames() : std::vector<std::string>{}, selectedSheet_);
     options_->showModel();
     rawRows_->showRows(model_.rows, model_.ignoreFirstRows());
-    columns_->showColumns(model_, model_.previewColumnHeaders(), model_.previewDataRows(), 124);
+    columns_->showSheetColumns(model_, 124);
     const bool canSubmit = !importing_ && tryBuildConfig().has_value();
     setPrimaryState(canSubmit && !loading_, importing_);
 }

@@ -23,6 +23,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "core/utils/config_text.h"
 #include "ui/dialogs/choice_dialog.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/message_bar.h"
@@ -159,6 +160,23 @@ void dismissImportWizardNotice(QWidget* page) {
 
 void showImportWizardFailure(QWidget* page, const QString& text) {
     MessageBar::show(page, text, MessageBar::Kind::error, 60000);
+}
+
+void bindImportColumnRenames(ImportPreviewTable* table, QWidget* page,
+                             std::function<std::optional<std::string>(std::size_t, const std::string&)> rename,
+                             std::function<void()> redraw) {
+    auto refusedText = std::make_shared<QString>();  // the last refusal shown, hidden once a name is taken
+    QObject::connect(table, &ImportPreviewTable::nameEdited, page, [=](int column, const QString& name) {
+        const auto refused = rename(static_cast<std::size_t>(column), name.toStdString());
+        MessageBar* shown = MessageBar::current(page->window());
+        if (refused) {
+            showImportWizardFailure(page, QString::fromStdString(*refused));
+        } else if (shown && shown->isVisible() && shown->text() == *refusedText) {
+            shown->hide();  // the name it refused is mended
+        }
+        *refusedText = refused ? QString::fromStdString(*refused) : QString();
+        redraw();
+    });
 }
 
 void askAboutChangedImportColumns(QWidget* page, const std::string& source, const std::vector<std::string>& changes,
@@ -401,6 +419,48 @@ ImportColumnsPane::ImportColumnsPane(const QString& prefix, const QString& title
     area_ = new ImportPreviewArea(placeholder, preview_);
     previewLayout->addWidget(area_, 1);
     layout->addWidget(previewCard, 1);
+}
+
+ImportPreviewRowsAsStored importPreviewRowsAsStored(const std::vector<std::vector<std::string>>& rows,
+                                                    const std::vector<std::optional<ImportColumn>>& columns) {
+    ImportPreviewRowsAsStored out;
+    for (const auto& row : rows) {
+        auto& cells = out.cells.emplace_back();
+        auto& lost = out.lost.emplace_back();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::string cell = i < row.size() ? row[i] : std::string();
+            if (!columns[i]) {
+                cells.push_back(cell);
+                lost.emplace_back();
+                continue;
+            }
+            const auto stored = importCellTableText(*columns[i], cell);
+            cells.push_back(stored.value_or(""));
+            const bool emptied = !stored && !config_text::isBlank(cell);
+            lost.push_back(emptied ? QString::fromStdString(config_text::trim(cell)) : QString());
+        }
+    }
+    return out;
+}
+
+void ImportColumnsPane::bindSheetColumns(ExcelImportColumnModel& model, bool renamable, std::function<void()> changed) {
+    bindModel(model, changed);
+    renamable_ = renamable;
+    if (!renamable) return;
+    bindImportColumnRenames(
+        preview_, this,
+        [&model](std::size_t column, const std::string& name) { return model.renameColumn(column, name); },
+        std::move(changed));
+}
+
+void ImportColumnsPane::showSheetColumns(const ExcelImportColumnModel& model, int columnWidth) {
+    const std::vector<std::string> headers = model.previewColumnHeaders();  // as the sheet writes them
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < headers.size(); ++i) names.push_back(model.columnName(i));
+    showColumns(model, names, model.previewDataRows(), columnWidth, [&](std::size_t i, ImportPreviewColumn& column) {
+        column.renamable = renamable_;
+        if (model.isRenamed(i)) column.subtitle = "from \u201c" + QString::fromStdString(headers[i]) + "\u201d";
+    });
 }
 
 void ImportColumnsPane::showCounts(std::size_t rows, std::size_t columns) {

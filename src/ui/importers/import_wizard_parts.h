@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/importers/excel/excel_import_column_model.h"
+#include "core/importers/import_table_writer.h"
 #include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
@@ -64,6 +65,12 @@ void showImportWizardNotice(QWidget* page, const QString& text);
 // A notice the user has acted on goes at once (failures stay).
 void dismissImportWizardNotice(QWidget* page);
 void showImportWizardFailure(QWidget* page, const QString& text);
+// A double-click rename in `table`'s column names goes to `rename` (the column and the typed
+// name; the reason when it refuses). A refusal shows in `page`'s message bar until a name is taken.
+void bindImportColumnRenames(ImportPreviewTable* table, QWidget* page,
+                             std::function<std::optional<std::string>(std::size_t, const std::string&)> rename,
+                             std::function<void()> redraw);
+
 // Asks, when a saved import is opened on a source whose columns changed, what to do with the
 // saved settings: they were put on the columns of the same name only ("Keep saved types", the
 // default), or the types proposed for the columns as they are now replace them ("Use proposed
@@ -190,6 +197,16 @@ private:
     ImportPreviewArea* area_;
 };
 
+// Source cells as the table writer stores them under `columns` (none: a column shown as the
+// source holds it), so a preview shows what the table will hold; `lost` holds the trimmed text of
+// each non-blank cell the writer leaves empty.
+struct ImportPreviewRowsAsStored {
+    std::vector<std::vector<std::string>> cells;
+    std::vector<std::vector<QString>> lost;
+};
+ImportPreviewRowsAsStored importPreviewRowsAsStored(const std::vector<std::vector<std::string>>& rows,
+                                                    const std::vector<std::optional<ImportColumn>>& columns);
+
 // The right pane of a tabular source: the title, the "Table name" card and the column preview,
 // whose pickers write into a column model and then call `changed`. Object names:
 // <prefix>TableName, <prefix>PreviewCounts.
@@ -204,15 +221,35 @@ public:
     void bindModel(Model& model, std::function<void()> changed) {
         bindImportPreview(preview_, this, model, importWizardColumnTypes(), std::move(changed));
     }
-    // Shows the model's columns under `names`, each `columnWidth` wide when one is given.
+    // A sheet's columns under the names the table gives them; with `renamable` a double-click on
+    // one renames it in the model, and a renamed one says which header it is read by.
+    void bindSheetColumns(ExcelImportColumnModel& model, bool renamable, std::function<void()> changed);
+    void showSheetColumns(const ExcelImportColumnModel& model, int columnWidth);
+
+    // Shows the model's columns under `names`, each `columnWidth` wide when one is given; `more`
+    // adds to each column's header.
     template <class Model>
     void showColumns(const Model& model, const std::vector<std::string>& names,
-                     const std::vector<std::vector<std::string>>& rows, std::optional<int> columnWidth = std::nullopt) {
+                     const std::vector<std::vector<std::string>>& rows, std::optional<int> columnWidth = std::nullopt,
+                     const std::function<void(std::size_t, ImportPreviewColumn&)>& more = {}) {
         showCounts(rows.size(), names.size());
         const QStringList labels = columnTypeLabels();
         const auto& types = importWizardColumnTypes();
+        std::vector<std::optional<ImportColumn>> columns;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const ImportColumnKind kind = model.columnType(i);
+            if (kind == ImportColumnKind::ignore) {
+                columns.emplace_back();
+                continue;
+            }
+            columns.push_back(ImportColumn{names[i], importColumnKindKey(kind),
+                                           kind == ImportColumnKind::date ? model.resolvedDateFormat(i).storageId() : "",
+                                           kind == ImportColumnKind::dateTime ? model.resolvedDateTimeFormat(i).storageId() : "",
+                                           model.resolvedDecimals(i)});
+        }
+        ImportPreviewRowsAsStored stored = importPreviewRowsAsStored(rows, columns);
         showImportPreview(
-            preview_, model, names.size(), rows, [&model](std::size_t i) { return std::optional(model.columnType(i)); },
+            preview_, model, names.size(), stored.cells, [&model](std::size_t i) { return std::optional(model.columnType(i)); },
             [&](std::size_t i, ImportPreviewColumn& column) {
                 column.name = QString::fromStdString(names[i]);
                 column.typeLabels = labels;
@@ -222,7 +259,9 @@ public:
                 // A number of many decimals is shown whole, not cut.
                 if (model.columnType(i) == ImportColumnKind::numeric && model.resolvedDecimals(i) > kMostNarrowDecimals)
                     column.width = std::max(column.width, 260);
-            });
+                if (more) more(i, column);
+            },
+            std::move(stored.lost));
     }
 
 private:
@@ -233,6 +272,7 @@ private:
     QLabel* counts_;
     ImportPreviewArea* area_;
     ImportPreviewTable* preview_;
+    bool renamable_ = false;
 };
 
 // The card "Records path": the lists of records a JSON document offers, the shown one chosen;

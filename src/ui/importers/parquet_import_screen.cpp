@@ -15,6 +15,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/importers/direct_import.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/importers/import_column_choices.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/import_preview_table.h"
@@ -207,6 +208,7 @@ void ParquetImportScreen::refreshTables() {
             column.subtitle = i < model_.columnTypes().size() ? q(model_.columnTypes()[i]) : QString();
             column.typeLabels = labels;
             column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), model_.choice(i)) - types.begin());
+            column.mostDecimals = kMostCsvDecimals;
         });
 }
 

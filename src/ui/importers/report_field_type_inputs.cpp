@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/duckdb_date_formats.h"
 #include "ui/shell/qt_text.h"
 
@@ -31,8 +32,9 @@ QComboBox* newReportDateTimeFormatCombo(const std::optional<std::string>& storag
 QComboBox* newReportDecimalsCombo(int decimals) {
     auto* combo = new QComboBox;
     combo->setObjectName("reportDecimals");
-    for (int d = 0; d <= 8; ++d) combo->addItem(d == 1 ? QStringLiteral("1 decimal") : QStringLiteral("%1 decimals").arg(d));
-    combo->setCurrentIndex(std::clamp(decimals, 0, 8));
+    for (int d = 0; d <= kMostCsvDecimals; ++d)
+        combo->addItem(d == 1 ? QStringLiteral("1 decimal") : QStringLiteral("%1 decimals").arg(d));
+    combo->setCurrentIndex(std::clamp(decimals, 0, kMostCsvDecimals));
     return combo;
 }
 

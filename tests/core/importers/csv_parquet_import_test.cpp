@@ -73,6 +73,40 @@ TEST_F(CsvParquetImport, AParquetConversionSaysWhatItLost) {
               "Rate: 2 were rounded (row 1 \"1.25\", row 3 \"3.75\")");
 }
 
+// Numbers of more digits than a double holds, and of up to 15 decimals: converted to numbers they
+// keep every digit the file holds, compared with the file's own values, imported once and again
+// after rows were added. A decimal cut past the 12th place is counted as rounded too.
+TEST_F(CsvParquetImport, ParquetNumbersKeepTheirDigitsPastADouble) {
+    const std::string path = (dir_ / "wide.parquet").string();
+    const std::vector<ParquetColumnImportSpec> specs = {{"Big", "numeric", std::nullopt, std::nullopt, 0},
+                                                        {"Rate", "numeric", std::nullopt, std::nullopt, 15},
+                                                        {"Ratio", "numeric", std::nullopt, std::nullopt, 2}};
+    const auto writeParquet = [&](const std::string& values) {
+        manager_.execute("COPY (SELECT Big::BIGINT AS Big, Rate::DECIMAL(38, 16) AS Rate, Ratio::DOUBLE AS Ratio FROM "
+                         "(VALUES " + values + ") t(Big, Rate, Ratio)) TO '" + path + "' (FORMAT parquet)");
+    };
+    const std::string file = "SELECT CAST(Big AS VARCHAR), CAST(CAST(Rate AS DECIMAL(38, 15)) AS VARCHAR), "
+                             "CAST(round(Ratio, 2) AS VARCHAR) FROM read_parquet('" + path + "')";
+    const std::string table = "SELECT CAST(Big AS VARCHAR), CAST(Rate AS VARCHAR), CAST(CAST(Ratio AS DOUBLE) AS "
+                              "VARCHAR) FROM P ORDER BY rowid";
+    writeParquet("(9007199254740993, '0.0037090036473300', 0.25), (-123456789012345678, '-12.5', 7)");
+    manager_.execute(buildCreateOrReplaceTableFromParquetSql(specs, path, "P"));
+    EXPECT_EQ(rowsOf(file), "9007199254740993|0.003709003647330|0.25\n-123456789012345678|-12.500000000000000|7.0\n");
+    EXPECT_EQ(rowsOf(table), rowsOf(file));
+    EXPECT_EQ(rowsOf("SELECT typeof(Big), typeof(Rate), typeof(Ratio) FROM P LIMIT 1"),
+              "DECIMAL(18,0)|DECIMAL(38,15)|DECIMAL(18,2)\n");
+    ParquetConversionCheckParts parts = buildParquetConversionCheck(specs, path);
+    EXPECT_TRUE(runConversionCheck(manager_, parts.stage, parts.columns).empty());
+
+    writeParquet("(9007199254740993, '0.0037090036473300', 0.25), (-123456789012345678, '-12.5', 7), "
+              "(1, '1.0000000000000001', 0.5)");
+    manager_.execute(buildCreateOrReplaceTableFromParquetSql(specs, path, "P"));
+    EXPECT_EQ(rowsOf(table), rowsOf(file));
+    parts = buildParquetConversionCheck(specs, path);
+    EXPECT_EQ(conversionCheckSummary(runConversionCheck(manager_, parts.stage, parts.columns)),
+              "1 value did not convert:\nRate: 1 was rounded (row 3 \"1.0000000000000001\")");
+}
+
 TEST_F(CsvParquetImport, GlobCharactersNameOnlyTheOneFile) {
     std::filesystem::create_directories(dir_ / "d[1]");
     writeFile(dir_ / "d[1]" / "x1.csv", "v\nother\n");

@@ -748,6 +748,21 @@ TEST_F(CsvTableImportTest, EachImportLogsOneRowWithTheRowsItMade) {
 // Numbers with more decimals than eight keep every one: the wizard proposes as many as the file
 // holds, the table holds them exactly (never through a double), and the task's fields keep them,
 // so its own statement types the column alike.
+// A column of more than 8 decimals is DECIMAL(38, d): a digit cut past them is found however far
+// down it lies (compared digit for digit, not as doubles), and a text that only pads with zeros
+// loses nothing.
+TEST_F(CsvTableImportTest, ADigitCutPastTwelveDecimalsIsCounted) {
+    using T = CsvPreviewColumnType;
+    CsvTableImport import =
+        typedImport("Id,Rate\n1,1.0000000000000001\n2,0.5\n3,2.500000000000000000\n4,-7.1234567890123\n", 0,
+                    {{0, T::stringType}, {1, T::numeric}});
+    for (CsvColumnImportSpec& spec : import.columns) spec.decimals = 12;
+    EXPECT_EQ(conversionCheckSummary(runCsvTableImport(manager_, import)),
+              "2 values did not convert:\nRate: 2 were rounded (row 1 \"1.0000000000000001\", row 4 \"-7.1234567890123\")");
+    EXPECT_EQ(rowsOf("SELECT CAST(Rate AS VARCHAR) FROM main.fast ORDER BY rowid"),
+              "1.000000000000\n0.500000000000\n2.500000000000\n-7.123456789012\n");
+}
+
 TEST_F(CsvTableImportTest, DecimalsBeyondEightAreKeptAsTheFileWritesThem) {
     const std::string path = (dir_ / "rates.csv").string();
     writeFile(path, "Id,Rate\n1,0.00370900364733045\n2,12.5\n3,-1234567890.123456789\n4,\n");

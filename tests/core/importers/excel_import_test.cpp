@@ -317,9 +317,9 @@ TEST_F(ExcelImport, NumbersKeepUpToEighteenDecimalsExactly) {
     EXPECT_EQ(decimalsKeepingNumber("0.00370900364733045", 0), 17);
 }
 
-// A workbook edited after the import was set up: a column lost, added, renamed or moved stops
-// the import with the workbook, the sheet and the columns named, and the table of the earlier run
-// stays as it was.
+// A workbook edited after the import was set up: a column lost, added or renamed stops the import
+// with the workbook, the sheet and the columns named, and the table of the earlier run stays as it
+// was. Columns that only moved are read by their header.
 TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
     const std::string path = (dir_ / "edited.xlsx").string();
     const auto writeSheet = [&](const std::vector<std::string>& header, const std::vector<std::string>& values) {
@@ -349,7 +349,6 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
         {"a column added", {"Id", "Amount", "Tax", "Net"}, {"2", "20", "4", "16"}, "new \"Net\""},
         {"a column renamed", {"Id", "Net", "Tax"}, {"2", "20", "4"}, "\"Amount\" is now \"Net\""},
         {"a header cell now blank", {"Id", "", "Tax"}, {"2", "20", "4"}, "\"Amount\" is now \"Column_2\""},
-        {"columns moved", {"Id", "Tax", "Amount"}, {"2", "4", "20"}, "moved \"Amount\", \"Tax\""},
     };
     for (const Case& edit : cases) {
         SCOPED_TRACE(edit.what);
@@ -365,6 +364,23 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
         }
         EXPECT_EQ(rows("SELECT * FROM edited"), before);
     }
+    // A column renamed in the wizard is found by the sheet's name for it, and is missed by it.
+    ExcelImportConfig renamed = config;
+    renamed.columnNames[0] = "Key";
+    renamed.columnSourceNames = {"Id", "", ""};
+    writeSheet({"Tax", "Id", "Amount"}, {"4", "2", "20"});
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, renamed, "excel_import"), 1);
+    const std::string moved = rows("SELECT Key, Amount, Tax FROM edited");
+    EXPECT_EQ(moved, "2.00|20.00|4.00\n");
+    writeSheet({"Tax", "Key", "Amount"}, {"5", "3", "30"});
+    try {
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, renamed, "excel_import");
+        ADD_FAILURE() << "imported";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("import settings: missing \"Id\"; new \"Key\"; moved"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(rows("SELECT Key, Amount, Tax FROM edited"), moved);
     // Without a header the columns are told by their number.
     config.useFirstRowAsHeader = false;
     writeSheet({"1", "2"}, {"3", "4"});
@@ -376,7 +392,7 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
                   std::string::npos)
             << error.what();
     }
-    EXPECT_EQ(rows("SELECT * FROM edited"), before);
+    EXPECT_EQ(rows("SELECT Key, Amount, Tax FROM edited"), moved);
 }
 
 TEST_F(ExcelImport, SkippedRowsIgnoredColumnsAndNoHeader) {

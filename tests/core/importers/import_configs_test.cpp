@@ -24,8 +24,8 @@ TEST(ExcelImportConfig, RoundTripsAndReadsStoredForms) {
 
     const auto stored = ExcelImportConfig::fromJsonString(
         R"({"filePath":"a","sheetName":"s","columnNames":["a","b","c"],"columnTypes":["string","numeric","x"],)"
-        R"("ignoreFirstRows":2.9,"columnDecimals":[null,12,-3],"columnDateFormats":["iso_ymd",null,5]})");
-    EXPECT_EQ(stored.columnDecimals, (std::vector<int>{2, 8, 0}));
+        R"("ignoreFirstRows":2.9,"columnDecimals":[null,17,-3],"columnDateFormats":["iso_ymd",null,5]})");
+    EXPECT_EQ(stored.columnDecimals, (std::vector<int>{2, 17, 0}));
     EXPECT_EQ(stored.ignoreFirstRows, 2);
     EXPECT_EQ(stored.tableName, "");
     EXPECT_EQ(stored.columnDateFormats, (std::vector<std::string>{"iso_ymd", "", "5"}));
@@ -40,6 +40,25 @@ TEST(ExcelImportConfig, RoundTripsAndReadsStoredForms) {
                             "not json"}) {
         EXPECT_ANY_THROW(ExcelImportConfig::fromJsonString(bad)) << bad;
     }
+}
+
+// A column renamed in the wizard keeps the sheet's name for it: written only when a column was
+// renamed, so a configuration without renames reads and writes as it did; read back as written.
+TEST(ExcelImportConfig, KeepsTheSheetsNamesOfRenamedColumns) {
+    ExcelImportConfig config = ExcelImportConfig::make({"Key", "Name"}, {"numeric", "string"}, "/d/Q1.xlsx", 0, "Sheet1",
+                                                       "Q1", true);
+    EXPECT_EQ(config.toJsonString().find("columnSourceNames"), std::string::npos);
+    EXPECT_TRUE(ExcelImportConfig::fromJsonString(config.toJsonString()).columnSourceNames.empty());
+    config.columnSourceNames = {"Id", ""};
+    EXPECT_NE(config.toCommandLogJsonString().find(R"("columnDecimals":[2,0],"columnSourceNames":["Id",""]})"),
+              std::string::npos)
+        << config.toCommandLogJsonString();
+    const ExcelImportConfig back = ExcelImportConfig::fromJsonString(config.toJsonString());
+    EXPECT_EQ(back.columnSourceNames, config.columnSourceNames);
+    EXPECT_EQ(sheetColumnNames(back.columnNames, back.columnSourceNames), (std::vector<std::string>{"Id", "Name"}));
+    EXPECT_EQ(sheetColumnNames(back.columnNames, {}), back.columnNames);
+    EXPECT_ANY_THROW(ExcelImportConfig::fromJsonString(
+        R"({"filePath":"a","sheetName":"s","columnNames":["a"],"columnTypes":["string"],"columnSourceNames":[1]})"));
 }
 
 TEST(ExcelImportConfig, GridFunctions) {
@@ -71,8 +90,8 @@ TEST(JsonImportConfig, DefaultsAndFailures) {
 
     const auto decimals = JsonImportConfig::fromJsonString(
         R"({"filePath":"f","tableName":"T","columnNames":["a","b","c","d"],"columnTypes":["s","s","s","numeric"],)"
-        R"("columnDecimals":[null,12,-3],"columnDateFormats":["iso_ymd",null]})");
-    EXPECT_EQ(decimals.columnDecimals, (std::vector<int>{2, 8, 0, 2}));
+        R"("columnDecimals":[null,25,-3],"columnDateFormats":["iso_ymd",null]})");
+    EXPECT_EQ(decimals.columnDecimals, (std::vector<int>{2, 18, 0, 2}));
     EXPECT_EQ(decimals.columnDateFormats.size(), 2u);
     EXPECT_THROW(JsonImportConfig::fromJsonString(R"({"filePath":"f","columnNames":[],"columnTypes":[]})"), JsonTypeError);
     EXPECT_THROW(JsonImportConfig::fromJsonString(

@@ -105,6 +105,15 @@ protected:
         excel.excelImportJson = excelConfig("ledger").toJsonString();
         saveFlowOf(excel);
     }
+    // The flow "Imports" of one Excel Import Data task saved from a wizard's configuration.
+    void saveExcelWizardFlow(const ExcelImportConfig& config) {
+        AnalyticsTask excel("t1", "Import Data", "", 0, config.tableName, Point{100, 100});
+        excel.inputData = "EXCEL";
+        excel.outputTableName = config.tableName;
+        excel.excelImportJson = config.toJsonString();
+        excel.setOutputFields(ExcelImportColumnModel::aclFieldsForConfig(config));
+        saveFlowOf(excel);
+    }
     int run(const std::vector<std::string>& args, std::string* output = nullptr) {
         return testing::runApp(args, dir_ / "home", output);
     }
@@ -233,12 +242,7 @@ TEST_F(ImportBatch, AnExcelTaskFromItsWizardRunsInBatchAsTheWizardShowedIt) {
     wizard.onColumnTypeChanged(3, ImportColumnKind::ignore);
     const auto config = wizard.tryBuildConfig(path, std::string("Sheet1"), "booked");
     ASSERT_TRUE(config.has_value());
-    AnalyticsTask excel("t1", "Import Data", "", 0, "booked", Point{100, 100});
-    excel.inputData = "EXCEL";
-    excel.outputTableName = "booked";
-    excel.excelImportJson = config->toJsonString();
-    excel.setOutputFields(ExcelImportColumnModel::aclFieldsForConfig(*config));
-    saveFlowOf(excel);
+    saveExcelWizardFlow(*config);
     const std::string query =
         "SELECT CAST(Id AS VARCHAR), CAST(Booked AS VARCHAR), CAST(Amount AS VARCHAR) FROM booked ORDER BY rowid";
     std::string out;
@@ -250,6 +254,44 @@ TEST_F(ImportBatch, AnExcelTaskFromItsWizardRunsInBatchAsTheWizardShowedIt) {
               "<c r=\"D4\" t=\"str\"><v>a</v></c>");
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
     EXPECT_EQ(rows(query), "3|2017-11-12|7.250\n1|2017-01-03|1234.568\n");
+}
+
+// An Excel task whose wizard renamed two columns, run by the batch runner twice: the second time
+// the workbook has a row more and its columns in another order, and each column is still read by
+// its header under the name it was given.
+TEST_F(ImportBatch, AnExcelTaskWithRenamedColumnsRunsInBatchByTheirHeaders) {
+    const std::string path = (dir_ / "vendors.xlsx").string();
+    const auto writeBook = [&](const std::vector<std::vector<std::string>>& grid) {
+        std::string data;
+        for (std::size_t r = 0; r < grid.size(); ++r) {
+            data += "<row r=\"" + std::to_string(r + 1) + "\">";
+            for (std::size_t c = 0; c < grid[r].size(); ++c) {
+                const std::string ref = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+                const bool number = r > 0 && grid[0][c] != "Vendor";
+                data += "<c r=\"" + ref + "\"" + (number ? "" : " t=\"str\"") + "><v>" + grid[r][c] + "</v></c>";
+            }
+            data += "</row>";
+        }
+        testing::XlsxTestWriter().sheet({"Sheet1", data}).write(path);
+    };
+    writeBook({{"Id", "Vendor", "Amount"}, {"1", "Acme", "10.5"}, {"2", "Bolt", "7"}});
+    ExcelImportColumnModel wizard;
+    wizard.rows = ExcelWorkbookLoader::loadSheetPreview(path, "Sheet1").value_or(RawSheetRows{});
+    wizard.syncColumnTypes();
+    ASSERT_EQ(wizard.renameColumn(1, "Supplier"), std::nullopt);
+    ASSERT_EQ(wizard.renameColumn(2, "Total"), std::nullopt);
+    wizard.onDecimalsChanged(2, 2);
+    const auto config = wizard.tryBuildConfig(path, std::string("Sheet1"), "vendors");
+    ASSERT_TRUE(config.has_value());
+    saveExcelWizardFlow(*config);
+    const std::string query = "SELECT CAST(Id AS VARCHAR), Supplier, CAST(Total AS VARCHAR) FROM vendors ORDER BY rowid";
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows(query), "1|Acme|10.50\n2|Bolt|7.00\n");
+
+    writeBook({{"Amount", "Vendor", "Id"}, {"7", "Bolt", "2"}, {"10.5", "Acme", "1"}, {"-3.25", "Crane", "3"}});
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows(query), "2|Bolt|7.00\n1|Acme|10.50\n3|Crane|-3.25\n");
 }
 
 // A CSV wizard import replayed from its two logged statements by a batch run: the run's log

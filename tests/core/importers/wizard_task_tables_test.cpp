@@ -4,8 +4,10 @@
 // the file and the columns, and the old table stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -178,8 +180,8 @@ TEST_F(WizardTaskTablesTest, AnExcelTaskComputesTheWizardsTableOnEveryRunAndRepl
     }
 }
 
-// A workbook that lost, renamed or moved a column: the task's run stops with the workbook, the
-// sheet and the columns named, as the window shows it, and the table of the last run stays.
+// A workbook that lost or renamed a column: the task's run stops with the workbook, the sheet and
+// the columns named, as the window shows it, and the table of the last run stays.
 TEST_F(WizardTaskTablesTest, AnExcelTaskOnAWorkbookWhoseColumnsChangedKeepsItsTable) {
     const std::string path = (dir_ / "vendors.xlsx").string();
     const Grid original = {{"Id", "Vendor", "Amount"}, {"=1", "Acme", "=10"}};
@@ -198,7 +200,6 @@ TEST_F(WizardTaskTablesTest, AnExcelTaskOnAWorkbookWhoseColumnsChangedKeepsItsTa
     } cases[] = {
         {"a column gone", {{"Id", "Amount"}, {"=2", "=20"}}, "missing \"Vendor\""},
         {"a column renamed", {{"Id", "Supplier", "Amount"}, {"=2", "Bolt", "=20"}}, "\"Vendor\" is now \"Supplier\""},
-        {"columns moved", {{"Id", "Amount", "Vendor"}, {"=2", "=20", "Bolt"}}, "moved \"Vendor\", \"Amount\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,6 +214,89 @@ TEST_F(WizardTaskTablesTest, AnExcelTaskOnAWorkbookWhoseColumnsChangedKeepsItsTa
             << message;
         EXPECT_EQ(tableText("vendors"), kept);
     }
+}
+
+// The grid's data rows (below its first row, the header) by the header's names: the cells of the
+// named columns joined by "|", numbers as written, a line per row.
+std::string gridRowsByHeader(const Grid& grid, const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t r = 1; r < grid.size(); ++r) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const auto at = std::find(grid[0].begin(), grid[0].end(), names[k]);
+            std::string cell = grid[r][static_cast<std::size_t>(at - grid[0].begin())];
+            if (!cell.empty() && cell[0] == '=') cell.erase(0, 1);
+            out += (k ? "|" : "") + cell;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Columns renamed in the wizard, two of them swapping names, with a rate of 15 decimals: the
+// wizard's table, the task's (saved as JSON) and the replay of the wizard's logged import hold
+// every cell of the sheet under the new names, compared with the grid written. The workbook then
+// gains rows and its columns change order: the task and the replay find each column by its header
+// again, and the wizard reopened on it shows the new names in their new places.
+TEST_F(WizardTaskTablesTest, AnExcelTaskReadsRenamedColumnsByTheirHeaderOnEveryRun) {
+    const std::string path = (dir_ / "renamed.xlsx").string();
+    const Grid original = {{"Id", "Vendor", "Amount", "Rate"},
+                           {"=1", "Acme", "=10.5", "=0.003709003647331"},
+                           {"=2", "Bolt", "=7", "=0.5"}};
+    const Grid changed = {{"Rate", "Amount", "Vendor", "Id"},
+                          {"=0.003709003647331", "=10.5", "Acme", "=1"},
+                          {"=0.5", "=7", "Bolt", "=2"},
+                          {"=1.000000000000001", "=-3.25", "Crane", "=3"}};
+    writeSheet(path, original);
+    ExcelImportColumnModel wizard = excelWizardOn(path, [](ExcelImportColumnModel& m) {
+        if (m.resolvedColumnNames().size() < 4) return;
+        EXPECT_EQ(m.renameColumn(1, "Supplier"), std::nullopt);
+        EXPECT_EQ(m.renameColumn(0, "Vendor"), std::nullopt);
+        EXPECT_EQ(m.renameColumn(1, "Id"), std::nullopt);
+        EXPECT_EQ(m.renameColumn(2, "Total"), std::nullopt);
+        m.onDecimalsChanged(2, 2);
+        m.onDecimalsChanged(3, 15);
+    });
+    const auto config = wizard.tryBuildConfig(path, std::string("Ledger"), "wizard");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->columnNames, (std::vector<std::string>{"Vendor", "Id", "Total", "Rate"}));
+    EXPECT_EQ(config->columnSourceNames, (std::vector<std::string>{"Id", "Vendor", "Amount", ""}));
+    ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import");
+    AnalyticsTask task = importTask("EXCEL", "flowed");
+    task.excelImportJson = config->copyWith("flowed").toJsonString();
+    task.setOutputFields(ExcelImportColumnModel::aclFieldsForConfig(*config));
+
+    // Numbers without the zeros their decimals pad them with, as the grid writes them.
+    const auto written = [](const std::string& column) {
+        return "rtrim(rtrim(CAST(" + column + " AS VARCHAR), '0'), '.')";
+    };
+    const std::string query = "SELECT CAST(Vendor AS VARCHAR), Id, " + written("Total") + ", " + written("Rate") +
+                              " FROM main.flowed ORDER BY rowid";
+    const std::vector<std::string> sheetNames = {"Id", "Vendor", "Amount", "Rate"};
+    const std::string columns =
+        "SELECT column_name || ' ' || data_type FROM duckdb_columns() WHERE table_name = 'flowed' ORDER BY column_index";
+    EXPECT_EQ(runFlowOf(task), "");
+    EXPECT_EQ(gridRowsByHeader(original, sheetNames), "1|Acme|10.5|0.003709003647331\n2|Bolt|7|0.5\n");
+    EXPECT_EQ(rowsOf(query), gridRowsByHeader(original, sheetNames));
+    EXPECT_EQ(rowsOf(queryOn(query, "wizard")), gridRowsByHeader(original, sheetNames));
+    EXPECT_EQ(rowsOf(columns), "Vendor DECIMAL(18,0)\nId VARCHAR\nTotal DECIMAL(18,2)\nRate DECIMAL(38,15)\n");
+
+    writeSheet(path, changed);
+    EXPECT_EQ(runFlowOf(task), "");
+    EXPECT_EQ(rowsOf(query), gridRowsByHeader(changed, sheetNames));
+    replayLogged("excel_import", AppCommand::importExcel);
+    EXPECT_EQ(rowsOf(queryOn(query, "wizard")), gridRowsByHeader(changed, sheetNames));
+    EXPECT_EQ(rowsOf(columns), "Vendor DECIMAL(18,0)\nId VARCHAR\nTotal DECIMAL(18,2)\nRate DECIMAL(38,15)\n");
+
+    ExcelImportColumnModel reopened = excelWizardOn(path, [](ExcelImportColumnModel&) {});
+    const std::vector<std::string> changes =
+        reopened.applyColumnTypesFromConfig(ExcelImportConfig::fromJsonString(*task.excelImportJson));
+    EXPECT_EQ(changes, (std::vector<std::string>{"moved \"Id\", \"Vendor\", \"Amount\", \"Rate\""}));
+    EXPECT_EQ((std::vector<std::string>{reopened.columnName(0), reopened.columnName(1), reopened.columnName(2),
+                                        reopened.columnName(3)}),
+              (std::vector<std::string>{"Rate", "Total", "Id", "Vendor"}));
+    EXPECT_EQ(reopened.resolvedDecimals(0), 15);
+    EXPECT_EQ(reopened.tryBuildConfig(path, std::string("Ledger"), "flowed")->columnSourceNames,
+              (std::vector<std::string>{"", "Amount", "Vendor", "Id"}));
 }
 
 // ---- JSON

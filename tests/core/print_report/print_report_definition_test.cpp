@@ -164,7 +164,7 @@ TEST(PrintReportDefinition, ReadsLooseAndOlderDefinitions) {
       "recordTypes": [
         {"name": "Detail", "match": {"matchType": "regex", "type": "literalAt", "col": 3.9, "literal": "^\\d+"},
          "fields": [{"name": "Amount", "dataType": "NUMBER", "location": {"col": 1}, "width": 12},
-                    {"name": "Big", "dataType": "number", "decimals": 12},
+                    {"name": "Big", "dataType": "number", "decimals": 25},
                     {"name": ""}, {"dataType": "date"}]},
         {"name": "Footer1", "match": {"type": "BlankAt", "col": 1, "literal": "ab", "width": 5},
          "fields": [{"name": "Amount", "dataType": "Boolean"}]},
@@ -185,7 +185,7 @@ TEST(PrintReportDefinition, ReadsLooseAndOlderDefinitions) {
     // The Footer1 Amount replaces the Detail one in its place.
     EXPECT_EQ(reader.fields()[0].rowType, LineType::footer);
     EXPECT_EQ(reader.fields()[0].fieldType, "Boolean");
-    EXPECT_EQ(reader.fields()[1].decimals, 8);
+    EXPECT_EQ(reader.fields()[1].decimals, 18);
     EXPECT_EQ(reader.fields()[1].startCol, 0);
     EXPECT_EQ(reader.fields()[1].endCol, 1);
 }

@@ -86,6 +86,51 @@ TEST_F(PrintReportImportTest, LoadsTypedRowsAndRecordsTheReplayableCommand) {
     EXPECT_EQ(replay.configJson.find("toTable"), std::string::npos);
 }
 
+// Rates of up to 15 decimals, some with more digits than a double holds: the table keeps every
+// digit the report printed, imported once and again after the report gained a line.
+TEST_F(PrintReportImportTest, NumbersKeepMoreThanEightDecimalsExactly) {
+    const std::string path = (dir / "rates.txt").string();
+    nlohmann::ordered_json doc = {
+        {"import", {{"fromFile", path}}},
+        {"recordTypes",
+         {{{"name", "Detail"},
+           {"match", {{"type", "literalAt"}, {"col", 1}, {"literal", "R"}}},
+           {"fields",
+            {{{"name", "Code"}, {"dataType", "string"}, {"location", {{"col", 1}}}, {"width", 4}},
+             {{"name", "Rate"}, {"dataType", "number"}, {"location", {{"col", 6}}}, {"width", 26}, {"decimals", 15}}}}}}}};
+    const std::vector<std::string> printed = {"0.003709003647331", "-12.5", "123456789.123456789012345"};
+    const auto writeReport = [&](const std::vector<std::string>& rates) {
+        std::string text = "-- rates --\n";
+        for (std::size_t i = 0; i < rates.size(); ++i) {
+            std::string code = "R" + std::to_string(i + 1);
+            text += code + std::string(5 - code.size(), ' ') + rates[i] + "\n";
+        }
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    // What the report prints, padded to the column's 15 decimals.
+    const auto expected = [](const std::vector<std::string>& rates) {
+        std::string out;
+        for (std::size_t i = 0; i < rates.size(); ++i) {
+            std::string rate = rates[i];
+            const std::size_t point = rate.find('.');
+            rate += std::string(15 - (rate.size() - point - 1), '0');
+            out += "R" + std::to_string(i + 1) + "|" + rate + "\n";
+        }
+        return out;
+    };
+    writeReport(printed);
+    EXPECT_EQ(importPrintReportToDuckDb(manager, doc.dump(), "rates", "report_reader", std::nullopt), 3);
+    EXPECT_EQ(rows("SELECT data_type FROM information_schema.columns WHERE table_name = 'rates' AND column_name = 'Rate'"),
+              "DECIMAL(38,15)\n");
+    const std::string query = "SELECT Code, CAST(Rate AS VARCHAR) FROM rates ORDER BY rowid";
+    EXPECT_EQ(rows(query), expected(printed));
+    std::vector<std::string> more = printed;
+    more.push_back("-0.000000000000001");
+    writeReport(more);
+    EXPECT_EQ(importPrintReportToDuckDb(manager, doc.dump(), "rates", "report_reader", std::nullopt), 4);
+    EXPECT_EQ(rows(query), expected(more));
+}
+
 TEST_F(PrintReportImportTest, AFailedImportLeavesTheOldTableWhole) {
     manager.execute("CREATE TABLE main.sales AS SELECT 1 AS kept");
     const std::string missing = (dir / "gone.txt").string();
@@ -287,17 +332,19 @@ TEST_F(PrintReportImportTest, ValuesThatDidNotConvertAreReported) {
 
 TEST(PrintReportFieldDefs, ListsTheStoredFieldsWithoutTheReport) {
     const std::string definition = R"({"recordTypes": [
-        {"name": "Detail", "fields": [{"name": "A", "dataType": "NUMBER", "decimals": 12}, {"name": ""}, {"name": "B"}]},
+        {"name": "Detail", "fields": [{"name": "A", "dataType": "NUMBER", "decimals": 25}, {"name": ""}, {"name": "B"}]},
         {"name": "Other", "fields": [{"name": "C"}]},
         {"name": "Footer1", "fields": [{"name": "A", "dataType": "number"}]}]})";
     const auto fields = parsePrintReportDataFieldDefs(definition);
     ASSERT_EQ(fields.size(), 3u);
-    EXPECT_EQ(fields[0].decimals, 8);
+    EXPECT_EQ(fields[0].decimals, 18);
     EXPECT_EQ(fields[1].fieldType, "String");
     EXPECT_FALSE(fields[1].decimals);
     EXPECT_EQ(fields[2].decimals, 2);
     EXPECT_TRUE(parsePrintReportDataFieldDefs("{\"recordTypes\": 3}").empty());
-    EXPECT_EQ(sqlTypeForFieldType("Number", 12), "DECIMAL(18, 8)");
+    EXPECT_EQ(sqlTypeForFieldType("Number", 8), "DECIMAL(18, 8)");
+    EXPECT_EQ(sqlTypeForFieldType("Number", 12), "DECIMAL(38, 12)");
+    EXPECT_EQ(sqlTypeForFieldType("Number", 25), "DECIMAL(38, 18)");
     EXPECT_EQ(sqlTypeForFieldType("Boolean", std::nullopt), "BOOLEAN");
     EXPECT_EQ(sqlTypeForFieldType("Other", std::nullopt), "VARCHAR");
 }

@@ -20,7 +20,7 @@ TEST(ReportFieldSuggestions, TypesFollowTheSelectedText) {
 
 TEST(ReportFieldSuggestions, DecimalsFollowTheDigitsAfterThePoint) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"1,234.567", 3}, {"$12", 0}, {"abc", 2}, {"0.1234567890", 8}, {"1.2.3", 2}, {"£ 980.00", 2}, {"12.5 %", 1},
+        {"1,234.567", 3}, {"$12", 0}, {"abc", 2}, {"0.1234567890", 10}, {"0.12345678901234567890", 18}, {"1.2.3", 2}, {"£ 980.00", 2}, {"12.5 %", 1},
     };
     for (const auto& [text, decimals] : cases) EXPECT_EQ(suggestReportDecimals(text), decimals) << text;
 }

@@ -119,8 +119,8 @@ TEST_F(ReaderTest, EarlierFiltersWinAndChangesRetypeOnlyWhatTheyTagged) {
 
 TEST_F(ReaderTest, FieldNamesStayUniqueWhenCreatedAndShareOneEntryWhenRenamed) {
     reader.createField("A", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
-    reader.createField("B", 7, 15, LineType::data, std::nullopt, std::nullopt, 12, "Number");
-    EXPECT_EQ(reader.fields()[1].decimals, 8);
+    reader.createField("B", 7, 15, LineType::data, std::nullopt, std::nullopt, 25, "Number");
+    EXPECT_EQ(reader.fields()[1].decimals, 18);
     reader.createField("A", 20, 40, LineType::data, std::nullopt, std::nullopt, std::nullopt, "Number");
     ASSERT_EQ(reader.fields().size(), 2u);
     EXPECT_EQ(reader.fields()[0].startCol, 20);  // in the old field's place

@@ -109,12 +109,14 @@ TEST(ParquetImportSql, StatementShapes) {
                                                       "C:\\data\\sales.parquet", "Sales"),
               simple);
     const std::vector<ParquetColumnImportSpec> specs = {
-        {"A", "keep"}, {"B", "ignore"}, {"C", "Numeric", std::nullopt, std::nullopt, 12}, {"D", "numeric"},
+        {"A", "keep"}, {"B", "ignore"}, {"C", "Numeric", std::nullopt, std::nullopt, 25}, {"D", "numeric"},
         {"E", "string"}};
     EXPECT_EQ(buildCreateOrReplaceTableFromParquetSql(specs, "C:\\o'brien.parquet", "T"),
               "CREATE OR REPLACE TABLE main.\"T\" AS\nSELECT\n  \"A\" AS \"A\",\n"
-              "  TRY_CAST(TRY_CAST(\"C\" AS DOUBLE) AS DECIMAL(18, 8)) AS \"C\",\n"
-              "  TRY_CAST(TRY_CAST(\"D\" AS DOUBLE) AS DECIMAL(18, 2)) AS \"D\",\n"
+              "  COALESCE(TRY_CAST(\"C\" AS DECIMAL(38, 18)), TRY_CAST(TRY_CAST(\"C\" AS DOUBLE) AS DECIMAL(38, 18))) "
+              "AS \"C\",\n"
+              "  COALESCE(TRY_CAST(\"D\" AS DECIMAL(18, 2)), TRY_CAST(TRY_CAST(\"D\" AS DOUBLE) AS DECIMAL(18, 2))) "
+              "AS \"D\",\n"
               "  CAST(\"E\" AS VARCHAR) AS \"E\"\nFROM read_parquet('C:/o''brien.parquet')");
     EXPECT_THROW(buildCreateOrReplaceTableFromParquetSql(std::vector<ParquetColumnImportSpec>{{"A", "Ignore"}}, "p", "T"),
                  std::invalid_argument);
@@ -127,7 +129,8 @@ TEST(ParquetImportSql, TypeMappingsAndEncoding) {
         {"VARCHAR", "keep"}, {"DECIMAL(18,4)", "numeric"}, {"", "keep"}};
     for (const auto& [type, key] : keys) EXPECT_EQ(parquetTypeKeyFromDuckDbType(type), key) << type;
     EXPECT_EQ(parquetDecimalsFromDuckDbType("DECIMAL(18,4)"), 4);
-    EXPECT_EQ(parquetDecimalsFromDuckDbType("DECIMAL(38, 12)"), 8);
+    EXPECT_EQ(parquetDecimalsFromDuckDbType("DECIMAL(38, 12)"), 12);
+    EXPECT_EQ(parquetDecimalsFromDuckDbType("DECIMAL(38, 20)"), 18);
     EXPECT_EQ(parquetDecimalsFromDuckDbType("BIGINT"), 0);
     EXPECT_EQ(parquetDecimalsFromDuckDbType("DOUBLE"), 2);
     EXPECT_EQ(parquetDecimalsFromDuckDbType("INTERVAL"), std::nullopt);

@@ -16,6 +16,7 @@
 #include "core/importers/excel_import_config.h"
 #include "core/importers/xlsx_test_writer.h"
 #include "import_wizard_test_support.h"
+#include "preview_column_rename.h"
 #include "ui/importers/excel_import_screen.h"
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
@@ -375,6 +376,119 @@ TEST(ExcelImportWizard, TaskModeOnAWorkbookWhoseColumnsChangedAsksAndAppliesByNa
     QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QDialog*>("importColumnsChanged") == nullptr, 5000);
     EXPECT_EQ(preview->typePicker(0)->currentText(), "Numeric");
     EXPECT_EQ(preview->typePicker(2)->currentText(), "String");
+}
+
+// Columns renamed in the preview grid, one first to a name another column has (refused, with the
+// reason, until a name is taken): the grid shows each new name over the header it is read by, and
+// the table holds every cell of the sheet under the new names. Opened again from the task on the
+// workbook with its columns moved, the wizard shows the names where the columns now stand.
+TEST(ExcelImportWizard, ColumnsRenamedInTheGridAreImportedUnderTheirNewNames) {
+    WizardProject project;
+    const std::string file = (project.dir / "vendors.xlsx").string();
+    const auto writeBook = [&](const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& data) {
+        std::string sheet;
+        for (std::size_t r = 0; r <= data.size(); ++r) {
+            std::string cells;
+            for (std::size_t k = 0; k < header.size(); ++k) {
+                const std::string ref = std::string(1, static_cast<char>('A' + k)) + std::to_string(r + 1);
+                const bool text = r == 0 || header[k] == "Unit Name";
+                cells += c(ref, r == 0 ? header[k] : data[r - 1][k], text ? " t=\"str\"" : "");
+            }
+            sheet += row(static_cast<int>(r + 1), cells);
+        }
+        XlsxTestWriter().sheet({"Sheet1", sheet}).write(file);
+    };
+    writeBook({"Id", "Unit Name", "Amount"}, {{"1", "Acme", "10.5"}, {"2", "Bolt", "7"}, {"3", "Crane", "2.25"}});
+    ExcelImportResult result;
+    auto* screen = openOnFile(project, file, result);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(preview->headerName(1), "Unit_Name");  // the name the table gives it
+
+    fernhollow::testing::renamePreviewColumn(preview, 1, "amount");
+    QTRY_VERIFY(MessageBar::current(screen) && MessageBar::current(screen)->isVisible());
+    EXPECT_EQ(MessageBar::current(screen)->text(),
+              "Another column is already named \"Amount\": choose a name no other column has.");
+    EXPECT_EQ(preview->headerName(1), "Unit_Name");
+    fernhollow::testing::renamePreviewColumn(preview, 1, "Supplier");
+    QTRY_VERIFY(!MessageBar::current(screen) || !MessageBar::current(screen)->isVisible());
+    fernhollow::testing::renamePreviewColumn(preview, 2, "  Total  ");
+    QTRY_COMPARE(preview->headerName(2), QString("Total"));
+    EXPECT_EQ(preview->headerName(1), "Supplier");
+    EXPECT_EQ(preview->headerSubtitle(1), "from \u201cUnit Name\u201d");
+    EXPECT_EQ(preview->headerSubtitle(2), "from \u201cAmount\u201d");
+    EXPECT_EQ(preview->headerSubtitle(0), QString());
+    fernhollow::testing::renamePreviewColumn(preview, 0, "   ");  // blanks only
+    QTRY_VERIFY(MessageBar::current(screen) && MessageBar::current(screen)->isVisible());
+    EXPECT_EQ(MessageBar::current(screen)->text(), "A column name cannot be empty: \"Id\" keeps its name.");
+    shoot(screen, "excel_renamed");
+
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "vendors", 10000);
+    EXPECT_EQ(result.rowCount, 3);
+    EXPECT_EQ(project.columns("vendors"), "Id DECIMAL(18,0)\nSupplier VARCHAR\nTotal DECIMAL(18,2)\n");
+    EXPECT_EQ(project.rows("SELECT Id, Supplier, Total FROM vendors ORDER BY rowid"),
+              "1|Acme|10.50\n2|Bolt|7.00\n3|Crane|2.25\n");
+
+    // The task as the wizard saves it, opened again on the workbook with its columns moved.
+    ExcelImportConfig saved = ExcelImportConfig::make({"Id", "Supplier", "Total"}, {"numeric", "string", "numeric"}, file,
+                                                      0, "Sheet1", "vendors", true);
+    saved.columnSourceNames = {"", "Unit_Name", "Amount"};
+    writeBook({"Amount", "Id", "Unit Name"}, {{"10.5", "1", "Acme"}});
+    const auto reopened = openOnTask(project, saved);
+    QDialog* question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = reopened->findChild<QDialog*>("importColumnsChanged")) && question->isVisible(),
+                             10000);
+    QTest::mouseClick(child<QPushButton>(question, "importColumnsKeepSaved"), Qt::LeftButton);
+    auto* again = child<ImportPreviewTable>(reopened.get(), "importPreviewTable");
+    ASSERT_EQ(again->columnCount(), 3);
+    EXPECT_EQ((QStringList{again->headerName(0), again->headerName(1), again->headerName(2)}),
+              (QStringList{"Total", "Id", "Supplier"}));
+    EXPECT_EQ(again->headerSubtitle(2), "from \u201cUnit Name\u201d");
+}
+
+// Amounts typed as text the way people write them, and real date cells with day-first chosen: the
+// preview shows each cell as the table will hold it, blank and marked where it will not convert
+// ("12.345,67" reads no number without the decimal comma), and the table holds the same.
+TEST(ExcelImportWizard, ThePreviewShowsWhatTheTableWillHold) {
+    WizardProject project;
+    const std::string file = (project.dir / "amounts.xlsx").string();
+    const std::vector<std::string> amounts = {"12.345,67", "(250.00)", "\u20ac 99.99", "1,234.5", "7"};
+    std::string sheet = row(1, c("A1", "Amount", " t=\"str\"") + c("B1", "Booked", " t=\"str\""));
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        const std::string r = std::to_string(i + 2);
+        sheet += row(static_cast<int>(i + 2), c("A" + r, amounts[i], " t=\"str\"") +
+                                                  c("B" + r, std::to_string(45322 + i), " s=\"1\""));
+    }
+    XlsxTestWriter().sheet({"Sheet1", sheet}).write(file);
+    ExcelImportResult result;
+    auto* screen = openOnFile(project, file, result);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    choose(preview->typePicker(0), 1);  // Numeric
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "Date");
+    const auto& formats = TextDateFormat::values();
+    const auto dayFirst = std::find(formats.begin(), formats.end(), TextDateFormat(TextDateFormat::euDmySlash));
+    ASSERT_NE(preview->settingPicker(1), nullptr);
+    choose(preview->settingPicker(1), static_cast<int>(dayFirst - formats.begin()));
+    ASSERT_NE(preview->settingPicker(0), nullptr);
+    choose(preview->settingPicker(0), 2);
+    QStringList shown;
+    for (int r = 0; r < 5; ++r) shown << preview->cellText(r, 0) + "|" + preview->cellText(r, 1);
+    EXPECT_EQ(shown.join(";"), "|2024-01-31;-250.00|2024-02-01;99.99|2024-02-02;1234.50|2024-02-03;7.00|2024-02-04");
+    EXPECT_EQ(preview->lostText(0, 0), "12.345,67");
+    EXPECT_EQ(preview->lostText(1, 0), QString());
+    shoot(screen, "excel_preview_as_stored");
+
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QMessageBox* lost = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((lost = screen->findChild<QMessageBox*>("excelConversionCheck")) && lost->isVisible(), 10000);
+    EXPECT_EQ(lost->informativeText(), "1 value did not convert:\nAmount: 1 became empty (row 2 \"12.345,67\")");
+    EXPECT_EQ(project.rows("SELECT string_agg(coalesce(CAST(Amount AS VARCHAR), '') || '|' || CAST(Booked AS VARCHAR), "
+                           "';' ORDER BY rowid) FROM amounts"),
+              shown.join(";").toStdString() + "\n");
+    QTest::mouseClick(child<QPushButton>(lost, "excelConversionKeep"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.rowCount == 5, 10000);
 }
 
 TEST(ExcelImportWizard, RefusesWhatItCannotRead) {

@@ -424,6 +424,16 @@ TEST(ReportReader, AColumnHeadingEditsAndDeletesItsField) {
     EXPECT_EQ(reader.fields()[1].startCol, 28);
     EXPECT_EQ(reader.fields()[1].fieldType, "Number");
     EXPECT_EQ(screen.previewTable()->item(0, 1)->text(), "1234.50");
+    // Up to the 18 decimals the table keeps.
+    edit = openEditor(1);
+    ASSERT_NE(edit, nullptr);
+    auto* places = child<QComboBox>(edit, "reportEditDecimals");
+    EXPECT_EQ(places->count(), 19);
+    EXPECT_EQ(places->currentIndex(), 2);
+    choose(places, 12);
+    QTest::mouseClick(child<QPushButton>(edit, "reportEditSave"), Qt::LeftButton);
+    EXPECT_EQ(reader.fields()[1].decimals, 12);
+    EXPECT_EQ(screen.previewTable()->item(0, 1)->text(), "1234.500000000000");
 
     edit = openEditor(0);
     ASSERT_NE(edit, nullptr);

@@ -3,6 +3,7 @@
 
 #include "benford_results_seed.h"
 #include "journey_fixture.h"
+#include "ui/importers/preview_column_rename.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -108,18 +109,7 @@ TEST_F(JourneyTest, ACsvThatLosesValuesSaysSoThenIsConfirmedAndShown) {
     shot("import_lossy_02_imported");
 }
 
-// The name typed into a preview column's header: a double-click on the name, the text replaced, Enter.
-void renamePreviewColumn(ImportPreviewTable* preview, int column, const QString& name) {
-    QWidget* label = preview->nameLabel(column);
-    ASSERT_NE(label, nullptr);
-    QTest::mouseDClick(label, Qt::LeftButton);
-    auto* edit = label->parentWidget()->findChild<QLineEdit*>(QStringLiteral("importPreviewNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    QTRY_VERIFY(edit->isVisible());
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, name);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
+using testing::renamePreviewColumn;
 
 // A Stop pressed while nothing ran does not refuse the next import. Columns renamed in the
 // wizard's grid, one of them first to a name another column has (refused, with the reason): the

@@ -581,23 +581,10 @@ std::string CsvImportPreviewModel::columnName(std::size_t i) const {
 }
 
 std::optional<std::string> CsvImportPreviewModel::renameColumn(std::size_t i, const std::string& name) {
-    if (i >= columnNames_.size() || !renames_.has(i)) return std::nullopt;
-    const std::string wanted = trimmedHeaderName(name);
-    if (wanted.empty()) {
-        return "A column name cannot be empty: \"" + columnName(i) + "\" keeps its name.";
-    }
-    for (std::size_t j = 0; j < columnNames_.size(); ++j) {
-        if (j != i && config_text::toLower(columnName(j)) == config_text::toLower(wanted)) {
-            return "Another column is already named \"" + columnName(j) + "\": choose a name no other column has.";
-        }
-    }
-    if (wanted == columnNames_[i]) {
-        renames_.unchoose(i);
-        renames_.values[i].clear();
-    } else {
-        renames_.choose(i, wanted);
-    }
-    return std::nullopt;
+    if (i >= columnNames_.size()) return std::nullopt;
+    std::vector<std::string> names;
+    for (std::size_t j = 0; j < columnNames_.size(); ++j) names.push_back(columnName(j));
+    return renameImportColumn(renames_, names, i, columnNames_[i], name);
 }
 
 std::vector<CsvColumnImportSpec> CsvImportPreviewModel::buildColumnImportSpecs() const {

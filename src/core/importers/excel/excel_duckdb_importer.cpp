@@ -53,7 +53,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                                        bool writeCommandLog, ConversionCheck* conversionCheck) {
     if (!manager.isOpen()) throw FernhollowException(kNotOpen);
     std::vector<ImportColumn> columns;
-    std::vector<std::size_t> positions;  // sheet column of each imported column
+    std::vector<std::size_t> positions;  // configuration column of each imported column
     for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
         const std::string type = at<std::string>(config.columnTypes, i, "string");
         if (type == "ignore") continue;
@@ -88,6 +88,15 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     long long lastRow = -1;
     const long long headerRow = config.useFirstRowAsHeader ? static_cast<long long>(std::max(config.ignoreFirstRows, 0)) : -1;
     std::vector<std::string> headerCells;
+    // The sheet's column of each configuration column, from the header row (columns that only
+    // moved are found by name). Checked against the whole sheet once it is read: a row wider than
+    // the header changes the names, and then nothing is written.
+    const std::vector<std::string> sheetNames = sheetColumnNames(config.columnNames, config.columnSourceNames);
+    const std::string source = "sheet \"" + config.sheetName + "\" of " + config.filePath;
+    std::optional<std::vector<std::size_t>> places;
+    const auto placesOf = [&](long long widthNow) {
+        return sheetColumnPlaces(source, sheetNames, config.useFirstRowAsHeader, headerCells, widthNow, config.tableName);
+    };
     std::string missingText;
     try {
         XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
@@ -105,6 +114,10 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                         }
                                     }
                                     if (row < firstDataRow || sheetCells.empty()) return true;
+                                    if (!places) {
+                                        const long long known = std::max<long long>(width, static_cast<long long>(headerCells.size()));
+                                        places = placesOf(known).places;
+                                    }
                                     // Blank rows between rows with values are rows of the sheet too.
                                     for (; nextRow < row; ++nextRow) writer.appendRow(blank);
                                     std::fill(byColumn.begin(), byColumn.end(), std::string_view());
@@ -124,7 +137,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                             return false;
                                         }
                                     }
-                                    for (std::size_t k = 0; k < positions.size(); ++k) cells[k] = byColumn[positions[k]];
+                                    for (std::size_t k = 0; k < positions.size(); ++k) cells[k] = byColumn[(*places)[positions[k]]];
                                     writer.appendRow(cells);
                                     nextRow = row + 1;
                                     return true;
@@ -135,13 +148,10 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
         throw FernhollowException(config.filePath + ": " + error.what());  // the part's own message, under the file
     }
     if (!missingText.empty()) throw FernhollowException(missingText);
-    // A sheet that gained, lost, renamed or moved columns since the wizard ran would import its
-    // cells under the wrong names or drop them: nothing is written, the old table stays.
+    // A sheet that gained, lost or renamed columns since the wizard ran would import its cells
+    // under the wrong names or drop them: nothing is written, the old table stays.
     const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;
-    if (auto changed = sheetColumnsChange("sheet \"" + config.sheetName + "\" of " + config.filePath, config.columnNames,
-                                          config.useFirstRowAsHeader, headerCells, sheetWidth, config.tableName)) {
-        throw FernhollowException(*changed);
-    }
+    if (const SheetColumnPlaces placed = placesOf(sheetWidth); placed.change) throw FernhollowException(*placed.change);
     const int64_t count = writer.commit();
     const ConversionCheck losses = writer.conversionCheck();
     if (conversionCheck) *conversionCheck = losses;

@@ -49,7 +49,11 @@ RawSheetRows ExcelImportColumnModel::previewDataRows() const {
 
 void ExcelImportColumnModel::syncColumnTypes() {
     const std::size_t n = previewColumnHeaders().size();
-    if (n == 0) return lists_.clear();
+    if (n == 0) {
+        renames_.clear();
+        return lists_.clear();
+    }
+    renames_.reconcile(n, std::string(), [](std::size_t, const std::string&) { return std::string(); });
     const RawSheetRows data = previewDataRows();
     previewKinds_.assign(n, ColumnType::stringType);
     lists_.types.reconcile(n, ColumnType::stringType, [&](std::size_t i, ColumnType) { return proposedKind(i, data); });
@@ -107,8 +111,7 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
 std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i) const {
     const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
     if (!below || below->values == 0) return std::nullopt;
-    const std::vector<std::string> names = resolvedColumnNames();
-    const std::string name = i < names.size() ? names[i] : "Column " + std::to_string(i + 1);
+    const std::string name = i < lists_.types.size() ? columnName(i) : "Column " + std::to_string(i + 1);
     const std::string after = "below row " + std::to_string(profile->previewLastRow);
     const ColumnType current = columnType(i);
     int64_t misses = 0;
@@ -163,11 +166,20 @@ void ExcelImportColumnModel::rebuildFormatCaches() {
 }
 
 std::vector<std::string> ExcelImportColumnModel::applyColumnTypesFromConfig(const ExcelImportConfig& config) {
+    renames_.clear();
     syncColumnTypes();
     const std::vector<std::string> now = resolvedColumnNames();
-    applyStoredColumnSettingsByName(config, config.columnNames, now, lists_, TextDateFormat::usMdySlash);
+    // A renamed column is found by the sheet's name for it, and keeps the name it was given.
+    const std::vector<std::string> saved = sheetColumnNames(config.columnNames, config.columnSourceNames);
+    applyStoredColumnSettingsByName(config, saved, now, lists_, TextDateFormat::usMdySlash);
+    for (std::size_t j = 0; j < now.size(); ++j) {
+        const auto at = std::find(saved.begin(), saved.end(), now[j]);
+        const auto i = static_cast<std::size_t>(at - saved.begin());
+        const bool renamed = at != saved.end() && i < config.columnSourceNames.size() && !config.columnSourceNames[i].empty();
+        if (renamed) renames_.choose(j, config.columnNames[i]);
+    }
     rebuildFormatCaches();
-    return csvColumnChanges(config.columnNames, now);
+    return csvColumnChanges(saved, now);
 }
 
 void ExcelImportColumnModel::clearColumnChoices() {
@@ -214,15 +226,31 @@ std::vector<std::string> ExcelImportColumnModel::resolvedColumnNames() const {
     return sanitizeImportColumnNames(previewColumnHeaders());
 }
 
+std::string ExcelImportColumnModel::columnName(std::size_t i) const {
+    if (renames_.isChosen(i)) return renames_.values[i];
+    const std::vector<std::string> names = resolvedColumnNames();
+    return i < names.size() ? names[i] : std::string();
+}
+
+std::optional<std::string> ExcelImportColumnModel::renameColumn(std::size_t i, const std::string& name) {
+    const std::vector<std::string> headers = resolvedColumnNames();
+    if (i >= headers.size()) return std::nullopt;
+    std::vector<std::string> names;
+    for (std::size_t j = 0; j < headers.size(); ++j) names.push_back(renames_.isChosen(j) ? renames_.values[j] : headers[j]);
+    return renameImportColumn(renames_, names, i, headers[i], name);
+}
+
 std::optional<ExcelImportConfig> ExcelImportColumnModel::tryBuildConfig(const std::string& filePath,
                                                                         const std::optional<std::string>& sheet,
                                                                         const std::string& tableNameText) const {
     const std::string table = config_text::trim(tableNameText);
-    const std::vector<std::string> names = resolvedColumnNames();
-    if (!sheet || table.empty() || names.empty()) return std::nullopt;
-    std::vector<std::string> types, dates, dateTimes;
+    const std::vector<std::string> headers = resolvedColumnNames();
+    if (!sheet || table.empty() || headers.empty()) return std::nullopt;
+    std::vector<std::string> names, sourceNames, types, dates, dateTimes;
     std::vector<int> decimals;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        names.push_back(isRenamed(i) ? renames_.values[i] : headers[i]);
+        sourceNames.push_back(isRenamed(i) ? headers[i] : std::string());
         const ColumnType type = columnType(i);
         types.push_back(importColumnKindKey(type));
         dates.push_back(type == ColumnType::date ? resolvedDateFormat(i).storageId() : "");
@@ -234,6 +262,8 @@ std::optional<ExcelImportConfig> ExcelImportColumnModel::tryBuildConfig(const st
     config.columnDateFormats = std::move(dates);
     config.columnDateTimeFormats = std::move(dateTimes);
     config.columnDecimals = std::move(decimals);
+    if (std::any_of(sourceNames.begin(), sourceNames.end(), [](const std::string& n) { return !n.empty(); }))
+        config.columnSourceNames = std::move(sourceNames);
     return config;
 }
 

@@ -60,6 +60,12 @@ public:
 
     // The headers as table column names (sanitized, repeats numbered, never one name twice).
     std::vector<std::string> resolvedColumnNames() const;
+    // The name the table gives column i: the user's, else its header's.
+    std::string columnName(std::size_t i) const;
+    bool isRenamed(std::size_t i) const { return renames_.isChosen(i); }
+    // Renames column i (the sheet is still read by its header; the header's own name takes the
+    // rename back). Refused, with the reason, for an empty name or one another column has.
+    std::optional<std::string> renameColumn(std::size_t i, const std::string& name);
     // None without rows, a sheet, a table name or columns.
     std::optional<ExcelImportConfig> tryBuildConfig(const std::string& filePath, const std::optional<std::string>& sheet,
                                                     const std::string& tableNameText) const;
@@ -72,6 +78,7 @@ private:
     ColumnType proposedKind(std::size_t i, const RawSheetRows& data);
 
     ImportColumnSettingLists lists_;
+    ColumnChoices<std::string> renames_;
     std::vector<ColumnType> previewKinds_;  // what the preview alone proposes
 };
 

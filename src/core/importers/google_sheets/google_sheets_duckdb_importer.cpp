@@ -46,16 +46,16 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     const GoogleSheetRows rows = GoogleSheetsLoader::loadSheetRows(config.spreadsheetId, config.sheetGid, config.sheetName);
     const int width = static_cast<int>(config.columnNames.size());
-    // A tab that gained, lost, renamed or moved columns since the wizard ran would put cells under
-    // the wrong names: nothing is written, the old table stays.
+    // A tab that gained, lost or renamed columns since the wizard ran would put cells under the
+    // wrong names: nothing is written, the old table stays. Columns that only moved are read by
+    // their header.
     const int count = excelColumnCountForOptions(rows, config.ignoreFirstRows, config.useFirstRowAsHeader);
     const RawSheetRows top = rowsAfterSkip(rows, config.ignoreFirstRows);
-    if (auto changed = sheetColumnsChange("sheet \"" + config.sheetName + "\" of " + config.spreadsheetUrl,
-                                          config.columnNames, config.useFirstRowAsHeader,
-                                          top.empty() ? std::vector<std::string>{} : top.front(), count,
-                                          config.tableName)) {
-        throw FernhollowException(*changed);
-    }
+    const SheetColumnPlaces sheet = sheetColumnPlaces(
+        "sheet \"" + config.sheetName + "\" of " + config.spreadsheetUrl,
+        sheetColumnNames(config.columnNames, config.columnSourceNames), config.useFirstRowAsHeader,
+        top.empty() ? std::vector<std::string>{} : top.front(), count, config.tableName);
+    if (sheet.change) throw FernhollowException(*sheet.change);
     std::vector<ImportColumn> columns;
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
@@ -63,7 +63,7 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
         if (type == "ignore") continue;
         columns.push_back({config.columnNames[i], type, listAt<std::string>(config.columnDateFormats, i, ""),
                            listAt<std::string>(config.columnDateTimeFormats, i, ""), listAt(config.columnDecimals, i, 2)});
-        positions.push_back(i);
+        positions.push_back(sheet.places[i]);
     }
     if (columns.empty()) throw FernhollowException("Google Sheets import has no columns to import (all columns are Ignore).");
 

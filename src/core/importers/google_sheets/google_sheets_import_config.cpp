@@ -21,6 +21,7 @@ nlohmann::ordered_json GoogleSheetsImportConfig::toJson() const {
     json["columnDateFormats"] = columnDateFormats;
     json["columnDateTimeFormats"] = columnDateTimeFormats;
     json["columnDecimals"] = columnDecimals;
+    import_config_json::writeColumnSourceNames(json, columnSourceNames);
     return json;
 }
 
@@ -32,6 +33,7 @@ GoogleSheetsImportConfig GoogleSheetsImportConfig::fromJson(const nlohmann::orde
     if (!object.is_object()) throw JsonTypeError("The Google Sheets import configuration is not a JSON object");
     GoogleSheetsImportConfig config;
     readColumnLists(config, object);
+    config.columnSourceNames = readColumnSourceNames(object);
     config.spreadsheetUrl = requireString(object, "spreadsheetUrl");
     config.spreadsheetId = requireString(object, "spreadsheetId");
     config.sheetGid = requireString(object, "sheetGid");
@@ -96,6 +98,7 @@ GoogleSheetsImportConfig googleSheetsConfigFromColumns(const ExcelImportConfig& 
     config.columnDateTimeFormats = lists.columnDateTimeFormats;
     config.columnDecimals = lists.columnDecimals;
     config.columnDecimalsExplicit = true;
+    config.columnSourceNames = lists.columnSourceNames;
     return config;
 }
 

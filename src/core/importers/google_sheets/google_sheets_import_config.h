@@ -27,6 +27,7 @@ struct GoogleSheetsImportConfig {
     std::vector<std::string> columnDateTimeFormats;
     std::vector<int> columnDecimals;
     bool columnDecimalsExplicit = false;  // not stored: true when the decimals were read or chosen
+    std::vector<std::string> columnSourceNames;  // as in ExcelImportConfig: the tab's names of renamed columns
 
     nlohmann::ordered_json toJson() const;
     std::string toJsonString() const;

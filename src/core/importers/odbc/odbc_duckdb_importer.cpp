@@ -11,6 +11,7 @@
 #include "core/importers/odbc/odbc_import_config.h"
 #include "core/qxj/import_odbc_qxj_command.h"
 #include "core/sql_utils/column_type_utils.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
 
@@ -76,16 +77,29 @@ std::string odbcCastExpression(const std::string& text, const std::string& duckT
     return text;
 }
 
+namespace {
+
+std::string odbcScaleOf(const std::string& type) {
+    static const std::regex scalePattern(R"(\(\s*\d+\s*,\s*(\d+)\s*\))");
+    std::smatch match;
+    return std::regex_search(type, match, scalePattern) ? match[1].str() : "0";
+}
+
+}  // namespace
+
+std::string odbcExactType(const std::string& duckType) {
+    return duckDbExactNumberType(std::stoi(odbcScaleOf(config_text::toUpper(duckType))));
+}
+
 // Only a text with more fraction digits than the scale can round, so only those are read exactly.
 std::optional<std::string> odbcExactExpression(const std::string& text, const std::string& duckType) {
     const std::string type = config_text::toUpper(duckType);
     if (!odbcTypeStartsWith(type, "DECIMAL") && !odbcTypeStartsWith(type, "NUMERIC")) return std::nullopt;
-    static const std::regex scalePattern(R"(\(\s*\d+\s*,\s*(\d+)\s*\))");
-    std::smatch match;
-    const std::string scale = std::regex_search(type, match, scalePattern) ? match[1].str() : "0";
+    const std::string scale = odbcScaleOf(type);
+    const std::string exact = odbcExactType(duckType);
     return "CASE WHEN regexp_matches(" + odbcNumberText(text) + ", '[.][0-9]{" + std::to_string(std::stoi(scale) + 1) +
-           "}') THEN TRY_CAST(" + odbcNumberText(text) + " AS DECIMAL(38, 12)) ELSE " +
-           odbcCastExpression(text, duckType) + " END";
+           "}') THEN TRY_CAST(" + odbcNumberText(text) + " AS " + exact + ") ELSE TRY_CAST(" +
+           odbcCastExpression(text, duckType) + " AS " + exact + ") END";
 }
 
 OdbcImportResult importOdbcQueryToDuckDb(DuckDbManager& manager, OdbcConnection& connection,

@@ -44,7 +44,9 @@ struct OdbcImportRequest {
 std::string odbcCastExpression(const std::string& text, const std::string& duckType);
 // The exact reading of a decimal text in `duckType`, to tell a rounded value from the text; none
 // for the other types, which do not round.
+// It is of odbcExactType(duckType), wider than the cast's type.
 std::optional<std::string> odbcExactExpression(const std::string& text, const std::string& duckType);
+std::string odbcExactType(const std::string& duckType);
 
 // Reads the query's rows in blocks into a typed table built aside, and puts the table in the
 // destination's place only when everything was read; a failure leaves the old table as it was.

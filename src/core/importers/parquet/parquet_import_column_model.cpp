@@ -108,7 +108,7 @@ void ParquetImportColumnModel::load(ParquetFilePreview preview, const std::vecto
             const AclField& field = *found->second;
             const bool keep = field.aclFieldType && field.aclFieldType->rfind("parquet_keep", 0) == 0;
             choice = keep ? ParquetColumnUiType::asFile : parquetColumnUiTypeFromKey(parquetTypeKeyFromAclType(field.type));
-            if (field.decimals) decimals = std::clamp(*field.decimals, 0, 8);
+            if (field.decimals) decimals = std::clamp(*field.decimals, 0, kMostCsvDecimals);
             if (auto id = parquetDateFormatIdFromMark(field.aclFieldType))
                 date = TextDateFormat::fromStorageId(*id).value_or(date);
             if (auto id = parquetDateTimeFormatIdFromMark(field.aclFieldType))
@@ -126,7 +126,7 @@ ParquetColumnUiType ParquetImportColumnModel::choice(std::size_t i) const {
 }
 
 int ParquetImportColumnModel::resolvedDecimals(std::size_t i) const {
-    return i < decimals_.size() ? std::clamp(decimals_[i], 0, 8) : 2;
+    return i < decimals_.size() ? std::clamp(decimals_[i], 0, kMostCsvDecimals) : 2;
 }
 
 TextDateFormat ParquetImportColumnModel::resolvedDateFormat(std::size_t i) const {
@@ -143,7 +143,7 @@ void ParquetImportColumnModel::onColumnTypeChanged(std::size_t i, ParquetColumnU
 }
 
 void ParquetImportColumnModel::onDecimalsChanged(std::size_t i, int decimals) {
-    if (i < decimals_.size()) decimals_[i] = std::clamp(decimals, 0, 8);
+    if (i < decimals_.size()) decimals_[i] = std::clamp(decimals, 0, kMostCsvDecimals);
 }
 
 void ParquetImportColumnModel::onDateFormatChanged(std::size_t i, TextDateFormat format) {

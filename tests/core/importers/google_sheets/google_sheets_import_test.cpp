@@ -56,7 +56,7 @@ TEST(GoogleSheetsConfigJson, ReadsDefaultsAndRefusesWrongKinds) {
     EXPECT_EQ(config.ignoreFirstRows, 0);
     EXPECT_EQ(config.columnDateFormats, (std::vector<std::string>{"", ""}));
     config = GoogleSheetsImportConfig::fromJsonString(base + R"(,"columnDecimals":[12,null],"ignoreFirstRows":2.9})");
-    EXPECT_EQ(config.columnDecimals, (std::vector<int>{8, 2}));
+    EXPECT_EQ(config.columnDecimals, (std::vector<int>{12, 2}));
     EXPECT_TRUE(config.columnDecimalsExplicit);
     EXPECT_EQ(config.ignoreFirstRows, 2);
     EXPECT_EQ(GoogleSheetsImportConfig::fromJsonString(config.toJsonString()).toJsonString(), config.toJsonString());
@@ -170,7 +170,7 @@ protected:
         std::ofstream(file) << csv;
         manager.openProject(path);
         manager.execute("CREATE OR REPLACE TEMP TABLE expected AS SELECT Name, "
-                        "CAST(TRY_CAST(replace(Amount, ',', '') AS DOUBLE) AS DECIMAL(18, 8)) AS Amount, "
+                        "TRY_CAST(replace(Amount, ',', '') AS DECIMAL(38, 18)) AS Amount, "
                         "TRY_STRPTIME(Booked, '%m/%d/%Y')::DATE AS Booked FROM read_csv('" +
                         file.string() + "', skip = 1, header = true, all_varchar = true)");
         const std::string out = queryText(manager, "SELECT * FROM expected");
@@ -187,7 +187,7 @@ TEST_F(GoogleSheetsBatch, AScriptReplaysTheImportCommand) {
     std::string out;
     ASSERT_EQ(run({path, "--run-script", "Replay", "--batch"}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM ledger"), independentReading(csv));
-    EXPECT_EQ(rows("SELECT * FROM ledger"), "Acme|2500.75000000|2024-01-15\nBolt|3.00000000|2024-02-29\n");
+    EXPECT_EQ(rows("SELECT * FROM ledger"), "Acme|2500.750000000000000000|2024-01-15\nBolt|3.000000000000000000|2024-02-29\n");
     EXPECT_EQ(rows("SELECT created_source FROM qxj_meta.table_metadata WHERE table_name = 'ledger'"), "SQL Script\n");
 }
 
@@ -206,7 +206,7 @@ TEST_F(GoogleSheetsBatch, AFlowRunsItsGoogleSheetsTaskAndAFailureKeepsTheTable) 
     std::string out;
     ASSERT_EQ(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM ledger_in"), independentReading(csv));
-    EXPECT_EQ(rows("SELECT * FROM ledger_in"), "Cole|-1000.00000000|2023-12-01\n");
+    EXPECT_EQ(rows("SELECT * FROM ledger_in"), "Cole|-1000.000000000000000000|2023-12-01\n");
     EXPECT_EQ(rows("SELECT created_source, created_flow_id FROM qxj_meta.table_metadata WHERE table_name = 'ledger_in'"),
               "Visual Flow|f1\n");
 
@@ -214,7 +214,7 @@ TEST_F(GoogleSheetsBatch, AFlowRunsItsGoogleSheetsTaskAndAFailureKeepsTheTable) 
     server.answer("/spreadsheets/d/L1/gviz/tq", 500, "", "text/plain");
     EXPECT_NE(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
     EXPECT_NE(out.find("Google Sheets request failed (HTTP 500)"), std::string::npos) << out;
-    EXPECT_EQ(rows("SELECT * FROM ledger_in"), "Cole|-1000.00000000|2023-12-01\n");
+    EXPECT_EQ(rows("SELECT * FROM ledger_in"), "Cole|-1000.000000000000000000|2023-12-01\n");
 }
 
 }  // namespace

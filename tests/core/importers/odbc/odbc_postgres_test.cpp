@@ -80,6 +80,32 @@ TEST_F(OdbcPostgres, EdgeValuesKeepTheirExactValue) {
     EXPECT_EQ(rows("SELECT typeof(id), typeof(wide), typeof(odd) FROM edges LIMIT 1"), "BIGINT|DECIMAL(38,10)|DECIMAL(18,2)\n");
 }
 
+// A numeric of no declared scale holds more decimals than its column's 12 (or 15): each value cut
+// is reported, with its row, whatever the scale; the values that fit are kept exactly, compared
+// with psql's reading.
+TEST_F(OdbcPostgres, AValueCutToItsColumnsDecimalsIsReportedAtAnyScale) {
+    addSecret("Ledger login", PostgresPeer::kPassword);
+    PostgresPeer::shared().run(
+        "DROP TABLE IF EXISTS rates;"
+        "CREATE TABLE rates (id integer, rate numeric);"
+        "INSERT INTO rates VALUES (1, 0.003709003647330453), (2, 1.5), (3, 123456789.1234567891234567), "
+        "(4, 0.100000000000000000);");
+    for (const int scale : {12, 15}) {
+        SCOPED_TRACE(scale);
+        OdbcImportConfig config = postgresConfig("rates", "SELECT * FROM rates ORDER BY id");
+        config.destinationColumns = {"id", "rate"};
+        config.columnTypes = {"INTEGER", "DECIMAL(38, " + std::to_string(scale) + ")"};
+        ConversionCheck losses;
+        EXPECT_EQ(importOdbcConfigToDuckDb(manager, config, "SQL Script", std::nullopt, &losses), 4);
+        EXPECT_EQ(conversionCheckSummary(losses),
+                  "2 values did not convert:\nrate: 2 were rounded (row 1 \"0.003709003647330453\", row 3 "
+                  "\"123456789.1234567891234567\")");
+        EXPECT_EQ(rows("SELECT id, rate FROM rates WHERE id IN (2, 4) ORDER BY id"),
+                  PostgresPeer::shared().psql("SELECT id, round(rate, " + std::to_string(scale) +
+                                              ") FROM rates WHERE id IN (2, 4) ORDER BY id"));
+    }
+}
+
 // Dates and timestamps come as the server's own text, so those the driver would print in its own
 // form (infinity, years past 9999, years before Christ) keep their value; integers come as numbers,
 // and one too large for its column is reported.

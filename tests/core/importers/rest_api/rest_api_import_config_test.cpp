@@ -57,7 +57,8 @@ TEST(RestApiImportConfig, StoredDecimalsAreCutClampedAndFilledByType) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"[12,null,1]", {8, 2, 1}},
+        {"[12,null,1]", {12, 2, 1}},
+        {"[25,null,1]", {18, 2, 1}},
         {"[-3.9]", {0, 2, 0}},  // missing positions by type: numeric 2, string 0
         {"[3.7,5,6,7]", {3, 5, 6}},
     };
