@@ -32,8 +32,6 @@ bool isDigits(const std::string& text) {
     return true;
 }
 
-int clampDecimals(int decimals) { return std::clamp(decimals, 0, kMostCsvDecimals); }
-
 // Wide enough for every DECIMAL(18, d) the import makes, and its twelve decimals show a rounded cast.
 // (DuckDB's reader parses this width many times slower than DECIMAL(18, d): it is for casts.)
 constexpr const char* kExactDecimalType = "DECIMAL(38, 18)";
@@ -53,7 +51,7 @@ std::string exactComparable(const std::string& typed, int decimals) {
 
 std::string castExprForCsvColumn(const std::string& column, const CsvColumnImportSpec& spec) {
     if (spec.typeKey == "numeric") {
-        return duckDbStringColumnToDecimalExpr(column, clampDecimals(spec.decimals), spec.decimalComma);
+        return duckDbStringColumnToDecimalExpr(column, clampImportDecimals(spec.decimals), spec.decimalComma);
     }
     if (spec.typeKey == "date") return duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId));
     if (spec.typeKey == "datetime") {
@@ -114,7 +112,7 @@ std::string readerColumnsOption(const std::vector<CsvColumnImportSpec>& columns,
         const bool typed =
             !numbersAsText && column.spec && *column.spec < readerTyped.size() && readerTyped[*column.spec];
         const bool date = column.spec && *column.spec < readerDates.size() && readerDates[*column.spec];
-        const std::string type = typed  ? duckDbCsvDecimalType(clampDecimals(columns[*column.spec].decimals))
+        const std::string type = typed  ? duckDbCsvDecimalType(clampImportDecimals(columns[*column.spec].decimals))
                                  : date ? std::string("DATE")
                                         : std::string("VARCHAR");
         list += (p ? ", " : "") + duckDbSqlStringLiteral(column.name) + ": '" + type + "'";
@@ -213,7 +211,7 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         if (key == "ignore") continue;
         const std::string column = sqlQuoteIdentifier(names[i]);
         const bool typed = i < readerTyped.size() && readerTyped[i];
-        const std::string decimal = duckDbCsvDecimalType(clampDecimals(spec.decimals));
+        const std::string decimal = duckDbCsvDecimalType(clampImportDecimals(spec.decimals));
         const bool date = i < readerDates.size() && readerDates[i];
         const std::string cast = typed ? "TRY_CAST(" + column + " AS " + decimal + ")"
                                  : date ? column
@@ -224,9 +222,9 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         if (date) continue;
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
             out.typedFromText.push_back(
-                {names[i], column, spec.decimalComma, key == "numeric", clampDecimals(spec.decimals), cast});
+                {names[i], column, spec.decimalComma, key == "numeric", clampImportDecimals(spec.decimals), cast});
         }
-        if (typed) out.typedByReader.push_back({names[i], column, false, true, clampDecimals(spec.decimals), cast});
+        if (typed) out.typedByReader.push_back({names[i], column, false, true, clampImportDecimals(spec.decimals), cast});
     }
     if (out.items.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     out.selectList = csvSelectListOf(out.items);

@@ -16,15 +16,13 @@ namespace {
 
 std::string pathLiteral(const std::string& path) { return duckDbFileReaderPathLiteral(gentext::forwardSlashes(path)); }
 
-int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > kMostCsvDecimals ? kMostCsvDecimals : decimals); }
-
 std::string castExprForParquetColumn(const ParquetColumnImportSpec& spec) {
     const std::string column = sqlQuoteIdentifier(spec.name);
     const std::string key = gentext::toLower(spec.typeKey);
     if (key == "numeric") {
         // A file's integers and decimals exactly (a double holds 15 digits); other values through
         // a double, as text such as "1e5" reads.
-        const std::string type = duckDbCsvDecimalType(clampDecimals(spec.decimals.value_or(2)));
+        const std::string type = duckDbCsvDecimalType(clampImportDecimals(spec.decimals.value_or(2)));
         return "COALESCE(TRY_CAST(" + column + " AS " + type + "), TRY_CAST(TRY_CAST(" + column + " AS DOUBLE) AS " +
                type + "))";
     }
@@ -77,7 +75,7 @@ ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<Parque
         const std::string text = "CAST(" + sqlQuoteIdentifier(spec.name) + " AS VARCHAR)";
         ConversionCheckColumn column{spec.name, text, castExprForParquetColumn(spec), std::nullopt, std::nullopt};
         if (key == "numeric") {
-            column.exactType = duckDbExactNumberType(clampDecimals(spec.decimals.value_or(2)));
+            column.exactType = duckDbExactNumberType(clampImportDecimals(spec.decimals.value_or(2)));
             column.exactExpr = "TRY_CAST(" + text + " AS " + *column.exactType + ")";
         }
         parts.columns.push_back(std::move(column));
@@ -126,7 +124,7 @@ std::optional<int> parquetDecimalsFromDuckDbType(const std::string& duckDbType) 
     if (text.empty()) return std::nullopt;
     const DuckDbFieldShape shape = DuckDbTypeMap::shapeOf(text);
     if (shape.category != "Numeric") return std::nullopt;
-    if (shape.exactDecimal) return clampDecimals(shape.decimals.value_or(2));
+    if (shape.exactDecimal) return clampImportDecimals(shape.decimals.value_or(2));
     if (shape.decimals) return 2;  // floating point
     return 0;
 }

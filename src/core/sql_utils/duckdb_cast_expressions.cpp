@@ -160,7 +160,7 @@ std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decim
 }
 
 std::string duckDbCsvDecimalType(int decimalPlaces) {
-    const int decimals = std::clamp(decimalPlaces, 0, kMostCsvDecimals);
+    const int decimals = clampImportDecimals(decimalPlaces);
     return "DECIMAL(" + std::to_string(csvDecimalDigits(decimals)) + ", " + std::to_string(decimals) + ")";
 }
 

@@ -41,6 +41,10 @@ std::string duckDbWrittenNumberMayBeRoundedExpr(const std::string& column, int d
 // past them a column is DECIMAL(38, d).
 constexpr int kMostCsvDecimals = 18;
 constexpr int kMostNarrowDecimals = 8;
+// Decimals as an imported column keeps them: 0 to kMostCsvDecimals.
+constexpr int clampImportDecimals(int decimals) {
+    return decimals < 0 ? 0 : (decimals > kMostCsvDecimals ? kMostCsvDecimals : decimals);
+}
 // The digits in all of an imported CSV column of that many decimals.
 constexpr int csvDecimalDigits(int decimals) { return decimals <= kMostNarrowDecimals ? 18 : 38; }
 // That text to duckDbCsvDecimalType(places), exactly: never through a double.
