@@ -793,19 +793,31 @@ TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
     QWidget* editor = source->window();
     QTRY_VERIFY(source->findText(QStringLiteral("Ledger")) >= 0);
     ASSERT_NO_FATAL_FAILURE(openListAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("chart_01_source")));
+    // The change of table reads the fields on the worker and builds the settings again when they
+    // arrive; the selector takes input again once that is over. A drop-down found before then is
+    // replaced under the pointer.
+    QTRY_VERIFY(source->isEnabled() && source->currentText() == QStringLiteral("Ledger"));
+    QTRY_VERIFY(waitFor<QWidget>(QStringLiteral("fieldsLoading"), 0) == nullptr);
     struct Case {
         const char* tile;
+        const char* title;
         const char* dropdown;
         const char* shot;
     };
-    const Case cases[] = {{"chartTypeTile_column", "categoryDropdown", "chart_02_column_category"},
-                          {"chartTypeTile_area", "seriesDropdown", "chart_03_area_series"},
-                          {"chartTypeTile_scatter", "xAxisDropdown", "chart_04_scatter_x"}};
+    const Case cases[] = {{"chartTypeTile_column", "Column Chart", "categoryDropdown", "chart_02_column_category"},
+                          {"chartTypeTile_area", "Area Chart", "seriesDropdown", "chart_03_area_series"},
+                          {"chartTypeTile_scatter", "Scatter Diagram", "xAxisDropdown", "chart_04_scatter_x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dropdown);
         auto* tile = editor->findChild<QWidget*>(QLatin1String(c.tile));
         ASSERT_NE(tile, nullptr);
         ASSERT_TRUE(click(tile));
+        // The settings of the chart shown before hold a namesake of the drop-down until the click
+        // has built the new type's panel.
+        QTRY_VERIFY([&] {
+            auto* title = waitFor<QLabel>(QStringLiteral("settingsPanelTitle"), 0);
+            return title && title->text() == QLatin1String(c.title);
+        }());
         QComboBox* combo = nullptr;
         QTRY_VERIFY((combo = waitFor<QComboBox>(QLatin1String(c.dropdown))) != nullptr && combo->count() > 1);
         // Twice: the second opening is where a list used to come up short.
