@@ -86,12 +86,29 @@ constexpr int kPatienceMs = 60000;
 // An Extract Data filter that keeps a statement busy for many minutes unless it is interrupted.
 constexpr const char* kLongFilter = "amount > (SELECT sum(a.range * b.range) FROM range(2000000) a, range(1000000) b)";
 
+// Counts the mouse releases and double clicks the application's windows take. The X server sends
+// a fake event only once its delay is over, and until then the buttons read as up already: a click
+// is known to have arrived once its release is counted, a double click once its double click and
+// one release are (what the double click opens may block the window the last release is for).
+class ClickCounter : public QObject {
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) && watched->isWindowType()) ++seen;
+        return false;
+    }
+};
+
 // A project with a small ledger and two scripts, open in the assembled window on the X server.
 class X11Journey : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fernhollow::testing::XvfbServer::running()) GTEST_SKIP() << "Xvfb could not start";
         ASSERT_TRUE(input.ok()) << "the X server offers no XTest";
+        qApp->installEventFilter(&clicks);
         path = (dir / "Field work.qxj").string();
         db.openProject(path);
         FernhollowSchemaInitializer::initializeFernhollowSchema(db);
@@ -113,6 +130,7 @@ protected:
         startApp();
     }
     void TearDown() override {
+        qApp->removeEventFilter(&clicks);
         app.reset();
         db.closeProject();
     }
@@ -196,21 +214,25 @@ protected:
     // pointer goes there first and the click follows once the window has seen it arrive.
     [[nodiscard]] bool clickAt(QWidget* over, std::optional<QPoint> global) {
         if (!pointAt(over, global)) return false;
+        const int before = clicks.seen;
         input.press(1, 10);
         input.release(1, 30);
-        return released();
+        return released(before + 1);
     }
     [[nodiscard]] bool doubleClickAt(QWidget* over, QPoint global) {
         if (!pointAt(over, global)) return false;
+        const int before = clicks.seen;
         input.press(1, 10);
         input.release(1, 30);
         input.press(1, 60);
         input.release(1, 30);
-        return released();
+        return released(before + 2);
     }
     // The window has taken the whole click: what the test looks at next is what the click did,
-    // not the state between its press and its release.
-    [[nodiscard]] static bool released() {
+    // not the state before it or between its press and its release. A release that closes a popup
+    // can reach no window of the application; then the buttons being up is all there is to see.
+    [[nodiscard]] bool released(int countAfter) {
+        (void)QTest::qWaitFor([&] { return clicks.seen >= countAfter; }, 5000);
         const bool up = QTest::qWaitFor(
             [] { return QGuiApplication::mouseButtons() == Qt::NoButton; },
             kPatienceMs);
@@ -446,9 +468,10 @@ protected:
             // The press goes once this pill has seen the pointer arrive; a pill replaced meanwhile
             // is looked up again.
             if (!QTest::qWaitFor([&] { return !found || found->underMouse(); }, 1000) || !found) continue;
+            const int before = clicks.seen;
             input.press(1, 10);
             input.release(1, 30);
-            return released();
+            return released(before + 1);
         }
         ADD_FAILURE() << "the pointer never reached " << name.toStdString();
         return false;
@@ -605,6 +628,7 @@ protected:
     std::string path;
     DuckDbManager& db = DuckDbManager::instance();
     fernhollow::testing::XInput input;
+    ClickCounter clicks;
     std::unique_ptr<ApplicationAssembly> app;
 };
 
