@@ -19,7 +19,6 @@
 #include "ui/importers/google_sheets_import_screen.h"
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
-#include "ui/shell/message_bar.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -152,11 +151,8 @@ void renameInTheGrid(GoogleSheetsImportScreen* screen) {
     auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
     ASSERT_EQ(preview->columnCount(), 3);
     EXPECT_EQ(preview->headerName(1), "Unit_Name");
-    fernhollow::testing::renamePreviewColumn(preview, 1, "amount");
-    QTRY_VERIFY(MessageBar::current(screen) && MessageBar::current(screen)->isVisible());
-    EXPECT_EQ(MessageBar::current(screen)->text(),
-              "Another column is already named \"Amount\": choose a name no other column has.");
-    EXPECT_EQ(preview->headerName(1), "Unit_Name");
+    fernhollow::testing::expectPreviewRenameRefused(
+        preview, 1, "amount", "Another column is already named \"Amount\": choose a name no other column has.");
     fernhollow::testing::renamePreviewColumn(preview, 1, "Supplier");
     QTRY_COMPARE(preview->headerName(1), QString("Supplier"));
     fernhollow::testing::renamePreviewColumn(preview, 0, "Unit_Name");
