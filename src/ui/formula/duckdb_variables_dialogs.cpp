@@ -17,6 +17,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/config_text.h"
+#include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/formula/text_field_access.h"
 #include "ui/shell/busy_spinner.h"
@@ -151,21 +152,20 @@ DuckDbVariablesDialog::DuckDbVariablesDialog(DatabaseWorker& database, std::stri
                                              QWidget* parent)
     : QDialog(parent), database_(database), projectPath_(std::move(projectPath)), rows_(std::move(rows)),
       options_(std::move(options)) {
-    setObjectName("duckDbVariablesDialog");
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(760, 560);
     bool anyMatch = false;
     for (const auto& row : rows_) anyMatch = anyMatch || session_variables::matchesFeatured(row.name, options_.featured);
     const bool featuredShown = options_.preferFeaturedOnly && !options_.featured.empty() && anyMatch;
     showAll_ = options_.featured.empty() || !featuredShown;
-    setWindowTitle(featuredShown ? "Variables from this run" : "System variables");
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = beginDialog(this, "duckDbVariablesDialog", featuredShown ? "Variables from this run" : "System variables");
+    resize(768, 560);  // 720 inside the frame's margins: the table's columns fit without a sideways scroll
     if (!options_.featured.empty()) {
         QStringList names;
         for (const auto& name : options_.featured) names << q(name);
         QString line = names.mid(0, 6).join(", ");
         if (names.size() > 6) line += " \u2026 (+" + QString::number(names.size() - 6) + " more)";
         auto* featured = new QLabel(line);
+        featured->setObjectName("featuredVariableNames");
         featured->setStyleSheet("font-size: 12px;");
         layout->addWidget(featured);
         if (options_.preferFeaturedOnly && !anyMatch && !rows_.empty()) {

@@ -405,11 +405,8 @@ TEST(ExcelImportWizard, ColumnsRenamedInTheGridAreImportedUnderTheirNewNames) {
     ASSERT_EQ(preview->columnCount(), 3);
     EXPECT_EQ(preview->headerName(1), "Unit_Name");  // the name the table gives it
 
-    fernhollow::testing::renamePreviewColumn(preview, 1, "amount");
-    QTRY_VERIFY(MessageBar::current(screen) && MessageBar::current(screen)->isVisible());
-    EXPECT_EQ(MessageBar::current(screen)->text(),
-              "Another column is already named \"Amount\": choose a name no other column has.");
-    EXPECT_EQ(preview->headerName(1), "Unit_Name");
+    fernhollow::testing::expectPreviewRenameRefused(
+        preview, 1, "amount", "Another column is already named \"Amount\": choose a name no other column has.");
     fernhollow::testing::renamePreviewColumn(preview, 1, "Supplier");
     QTRY_VERIFY(!MessageBar::current(screen) || !MessageBar::current(screen)->isVisible());
     fernhollow::testing::renamePreviewColumn(preview, 2, "  Total  ");
@@ -418,9 +415,8 @@ TEST(ExcelImportWizard, ColumnsRenamedInTheGridAreImportedUnderTheirNewNames) {
     EXPECT_EQ(preview->headerSubtitle(1), "from \u201cUnit Name\u201d");
     EXPECT_EQ(preview->headerSubtitle(2), "from \u201cAmount\u201d");
     EXPECT_EQ(preview->headerSubtitle(0), QString());
-    fernhollow::testing::renamePreviewColumn(preview, 0, "   ");  // blanks only
-    QTRY_VERIFY(MessageBar::current(screen) && MessageBar::current(screen)->isVisible());
-    EXPECT_EQ(MessageBar::current(screen)->text(), "A column name cannot be empty: \"Id\" keeps its name.");
+    fernhollow::testing::expectPreviewRenameRefused(preview, 0, "   ",  // blanks only
+                                                    "A column name cannot be empty: \"Id\" keeps its name.");
     shoot(screen, "excel_renamed");
 
     QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -9,9 +10,12 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "core/importers/file_importer_registration.h"
 #include "core/importers/google_sheets/google_sheets_import_config.h"
 #include "core/importers/rest_api/loopback_server.h"
+#include "core/importers/wizard_task_runs.h"
 #include "import_wizard_test_support.h"
+#include "preview_column_rename.h"
 #include "ui/importers/google_sheets_import_screen.h"
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
@@ -23,6 +27,7 @@ namespace {
 // the test is built on.
 class GoogleSheetsWizard : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { registerFileImporters(); }  // as the application does at its start
     void SetUp() override {
         ::setenv("FERNHOLLOW_GOOGLE_SHEETS_BASE_URL", server.url("").c_str(), 1);
         server.answer("/spreadsheets/d/B24/edit", 200,
@@ -92,6 +97,140 @@ TEST_F(GoogleSheetsWizard, ImportsATabThroughEveryPane) {
     EXPECT_EQ(project.rows("SELECT * FROM budget"), "4000 Sales|1250.5|2024-03-31\n5000 Rent|-800.0|2024-04-30\n");
     EXPECT_EQ(server.lastTarget(), "/spreadsheets/d/B24/export?format=csv&gid=77");
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "google_sheets_import|success\n");
+}
+
+// A vendor as the test's sheet holds it: what every import of the sheet is compared with.
+struct Vendor {
+    long long id;
+    std::string name;
+    std::string amount;
+};
+using VendorCells = std::vector<std::tuple<long long, std::string, double>>;
+
+// The tab's CSV with the columns in `order` (of "Id", "Unit Name", "Amount"), names quoted.
+std::string vendorsCsv(const std::vector<std::string>& order, const std::vector<Vendor>& vendors) {
+    std::string csv;
+    for (std::size_t k = 0; k < order.size(); ++k) csv += (k ? "," : "") + order[k];
+    csv += "\n";
+    for (const Vendor& v : vendors) {
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            std::string quoted = "\"";
+            for (char ch : v.name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            csv += (k ? "," : "") + (order[k] == "Id" ? std::to_string(v.id) : order[k] == "Amount" ? v.amount : quoted + "\"");
+        }
+        csv += "\n";
+    }
+    return csv;
+}
+
+VendorCells cellsOf(const std::vector<Vendor>& vendors) {
+    VendorCells cells;
+    for (const Vendor& v : vendors) cells.emplace_back(v.id, v.name, std::stod(v.amount));
+    return cells;
+}
+
+// The table's rows in stored order under the new names: Unit_Name holds the ids, Supplier the
+// names, Total the amounts.
+VendorCells cellsOf(const std::string& table) {
+    VendorCells cells;
+    for (const auto& row : DuckDbManager::instance().query("SELECT CAST(Unit_Name AS VARCHAR), Supplier, CAST(Total AS "
+                                                           "VARCHAR) FROM main." + table + " ORDER BY rowid")) {
+        if (isNull(row.value(0)) || isNull(row.value(1)) || isNull(row.value(2))) {
+            ADD_FAILURE() << table << ": an empty cell";
+            continue;
+        }
+        cells.emplace_back(std::stoll(dbValueText(row.value(0))), dbValueText(row.value(1)),
+                           std::stod(dbValueText(row.value(2))));
+    }
+    return cells;
+}
+
+// The grid's renames: Unit Name to Supplier, then Id to the name Unit Name had (a swap, which
+// only a reading by header keeps apart), Amount to Total; a name another column has is refused.
+void renameInTheGrid(GoogleSheetsImportScreen* screen) {
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 3);
+    EXPECT_EQ(preview->headerName(1), "Unit_Name");
+    fernhollow::testing::expectPreviewRenameRefused(
+        preview, 1, "amount", "Another column is already named \"Amount\": choose a name no other column has.");
+    fernhollow::testing::renamePreviewColumn(preview, 1, "Supplier");
+    QTRY_COMPARE(preview->headerName(1), QString("Supplier"));
+    fernhollow::testing::renamePreviewColumn(preview, 0, "Unit_Name");
+    QTRY_COMPARE(preview->headerName(0), QString("Unit_Name"));
+    fernhollow::testing::renamePreviewColumn(preview, 2, "  Total  ");
+    QTRY_COMPARE(preview->headerName(2), QString("Total"));
+    EXPECT_EQ(preview->headerSubtitle(0), "from \u201cId\u201d");
+    EXPECT_EQ(preview->headerSubtitle(1), "from \u201cUnit Name\u201d");
+    EXPECT_EQ(preview->headerSubtitle(2), "from \u201cAmount\u201d");
+}
+
+// Columns renamed in the preview grid: the wizard's table, the Import Data task saved from the
+// wizard and the replay of the wizard's logged import hold every cell of the tab under the new
+// names; after the tab gained rows and its columns moved, each column is still read by its header.
+TEST_F(GoogleSheetsWizard, ColumnsRenamedInTheGridAreImportedUnderTheirNewNames) {
+    std::vector<Vendor> vendors = {{1, "Acme, Ltd", "10.5"}, {2, "Bolt \"B\"", "7"}, {3, "Crane", "2.25"}};
+    const auto serve = [&](const std::vector<std::string>& order) {
+        server.answer("/spreadsheets/d/B24/export", 200, vendorsCsv(order, vendors), "text/csv");
+    };
+    serve({"Id", "Unit Name", "Amount"});
+    WizardProject project;
+    const QString link = QString::fromStdString(server.url("/spreadsheets/d/B24/edit#gid=77"));
+    const auto loaded = [&](GoogleSheetsImportScreen& screen) {
+        screen.resize(1180, 760);
+        screen.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        QTest::keyClicks(child<QLineEdit>(&screen, "gsheetsLink"), link);
+        QTest::mouseClick(child<QToolButton>(&screen, "gsheetsLoad"), Qt::LeftButton);
+        waitLoaded(&screen);
+        ASSERT_TRUE(screen.workbook() && !screen.workbook()->hasError()) << screen.workbook()->error.value_or("");
+    };
+
+    GoogleSheetsImportScreenInputs inputs;
+    inputs.projectPath = project.path();
+    GoogleSheetsImportScreen wizard(inputs, project.worker.get());
+    GoogleSheetsImportResult result;
+    QObject::connect(&wizard, &GoogleSheetsImportScreen::imported, [&](const GoogleSheetsImportResult& r) { result = r; });
+    ASSERT_NO_FATAL_FAILURE(loaded(wizard));
+    ASSERT_NO_FATAL_FAILURE(renameInTheGrid(&wizard));
+    retype(child<QLineEdit>(&wizard, "gsheetsTableName"), "vendors");
+    shoot(&wizard, "gsheets_renamed");
+    QTest::mouseClick(wizard.primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "vendors", 10000);
+    EXPECT_EQ(result.rowCount, 3);
+    EXPECT_EQ(project.rows("SELECT column_name FROM information_schema.columns WHERE table_name = 'vendors' ORDER BY "
+                           "ordinal_position"),
+              "Unit_Name\nSupplier\nTotal\n");
+    EXPECT_EQ(cellsOf("vendors"), cellsOf(vendors));
+
+    // The same choices made in the wizard of an Import Data task, saved, and the task run.
+    GoogleSheetsImportScreenInputs taskInputs;
+    taskInputs.mode = GoogleSheetsImportScreenMode::visualFlowTaskOnly;
+    GoogleSheetsImportScreen taskWizard(taskInputs, nullptr);
+    GoogleSheetsImportWizardSaveResult saved;
+    QObject::connect(&taskWizard, &GoogleSheetsImportScreen::saved, [&](const GoogleSheetsImportWizardSaveResult& r) { saved = r; });
+    ASSERT_NO_FATAL_FAILURE(loaded(taskWizard));
+    ASSERT_NO_FATAL_FAILURE(renameInTheGrid(&taskWizard));
+    retype(child<QLineEdit>(&taskWizard, "gsheetsTableName"), "flowed");
+    QTest::mouseClick(taskWizard.primaryButton(), Qt::LeftButton);
+    ASSERT_FALSE(saved.configJson.empty());
+    AnalyticsTask task = fernhollow::testing::wizardImportTask("GOOGLE_SHEETS", "flowed");
+    task.googleSheetsImportJson = saved.configJson;
+    task.setOutputFields(saved.outputFields);
+    auto& manager = DuckDbManager::instance();
+    EXPECT_EQ(fernhollow::testing::runImportTaskFlow(manager, project.path(), task), "");
+    EXPECT_EQ(cellsOf("flowed"), cellsOf(vendors));
+
+    // The tab with two rows more and its columns in another order.
+    vendors.push_back({4, "Dyer & Sons", "-3.25"});
+    vendors.push_back({5, "Id", "1200.05"});
+    serve({"Amount", "Id", "Unit Name"});
+    EXPECT_EQ(fernhollow::testing::runImportTaskFlow(manager, project.path(), task), "");
+    EXPECT_EQ(cellsOf("flowed"), cellsOf(vendors));
+    fernhollow::testing::replayLoggedImport(manager, "google_sheets_import", AppCommand::importGoogleSheets, "vendors");
+    EXPECT_EQ(cellsOf("vendors"), cellsOf(vendors));
+    EXPECT_EQ(project.rows("SELECT column_name FROM information_schema.columns WHERE table_name = 'flowed' ORDER BY "
+                           "ordinal_position"),
+              "Unit_Name\nSupplier\nTotal\n");
 }
 
 TEST_F(GoogleSheetsWizard, AnUnsharedSheetShowsTheErrorAndTryAgainLoadsIt) {

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -476,7 +477,17 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
              field->setCurrentIndex(amount);
              emit field->activated(amount);
              QTest::mouseClick(dialog->runButton(), Qt::LeftButton);
-             return testing::waitForVisibleTopLevel<DuckDbVariablesDialog>(30000);
+             auto* variables = testing::waitForVisibleTopLevel<DuckDbVariablesDialog>(30000);
+             // The run's heading, then the names it looks for under it.
+             auto* heading = variables ? variables->findChild<QLabel*>(QStringLiteral("dialogTitle")) : nullptr;
+             auto* names = variables ? variables->findChild<QLabel*>(QStringLiteral("featuredVariableNames")) : nullptr;
+             if (!heading || !names) return nullptr;
+             EXPECT_EQ(heading->text(), QStringLiteral("Variables from this run"));
+             EXPECT_LE(heading->geometry().bottom(), names->geometry().top());
+             EXPECT_TRUE(names->text().contains(QStringLiteral("vRecordCount"))) << names->text().toStdString();
+             if (!variables->table()) return nullptr;
+             EXPECT_FALSE(variables->table()->horizontalScrollBar()->isVisible());  // the columns fit
+             return variables;
          }},
         {"update_check_without_address", [&]() -> QWidget* {
              command(ShellCommand::appSettings);
