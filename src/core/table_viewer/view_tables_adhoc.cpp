@@ -515,17 +515,18 @@ std::vector<std::string> ViewTablesAdhoc::resultLogLines(const std::string& labe
     return lines;
 }
 
-std::set<std::string> ViewTablesAdhoc::featuredVariableNames(const DbRows& rows, const std::string& label) {
+// In the order the task sets them, which is the order the dialog lists them in.
+std::vector<std::string> ViewTablesAdhoc::featuredVariableNames(const DbRows& rows, const std::string& label) {
     if (label == "Count") return {"vCount"};
     if (label == "Statistics")
         return {"vRecordCount", "vMin", "vMax", "vAvg", "vSum", "vMedian", "vMode", "vStdDev", "vVariance"};
-    std::set<std::string> names;
+    std::vector<std::string> names;
     if (label != "Total") return names;
     for (const DbRow& row : rows) {
         const DbValue* value = row.findIgnoringCase("variable_name");
         if (!value || isNull(*value)) continue;
         const std::string name = trim(dbValueText(*value));
-        if (!name.empty()) names.insert(name);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     return names;
 }

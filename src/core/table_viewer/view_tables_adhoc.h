@@ -3,7 +3,6 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -161,7 +160,7 @@ public:
     static std::vector<std::string> resultLogLines(const std::string& label, const std::string& table,
                                                    const DbRows& rows, const std::optional<std::string>& readError);
     static std::string formatLogScalar(const DbValue& value);
-    static std::set<std::string> featuredVariableNames(const DbRows& rows, const std::string& label);
+    static std::vector<std::string> featuredVariableNames(const DbRows& rows, const std::string& label);
     // "-- <label> ad-hoc SQL (executed via View Tables)\n<sql>"
     static std::string resultLogSqlEntry(const std::string& label, const std::string& sql);
     // After a run that succeeded: writes the SQL entry, then one entry per result line, to the command

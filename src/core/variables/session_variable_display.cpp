@@ -131,7 +131,7 @@ std::string formatValueWithThousandsSeparators(const std::string& text) {
     return groupThousands(fixed.substr(0, dot)) + fixed.substr(dot);
 }
 
-bool matchesFeatured(const std::string& name, const std::set<std::string>& featured) {
+bool matchesFeatured(const std::string& name, const std::vector<std::string>& featured) {
     const std::string key = toLower(variable_text::unquoteListedName(trim(name)));
     for (const std::string& wanted : featured) {
         if (toLower(variable_text::unquoteListedName(trim(wanted))) == key) return true;

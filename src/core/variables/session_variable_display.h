@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ std::string cellText(const DisplayRow& row, const std::string& key);
 std::string resetVariableSql(const std::string& name);
 // 1234567 -> 1,234,567; 1234.5 -> 1,234.50; hexadecimal, true/false/null and non-numbers unchanged.
 std::string formatValueWithThousandsSeparators(const std::string& text);
-bool matchesFeatured(const std::string& name, const std::set<std::string>& featured);
+bool matchesFeatured(const std::string& name, const std::vector<std::string>& featured);
 // The picker's subtitle: type and value joined by " · ", the value cut after 72 characters.
 std::string pickerSubtitle(const DisplayRow& row);
 

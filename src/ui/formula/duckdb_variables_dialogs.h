@@ -68,7 +68,7 @@ class DuckDbVariablesDialog : public QDialog {
     Q_OBJECT
 public:
     struct Options {
-        std::set<std::string> featured;
+        std::vector<std::string> featured;  // in the order the run set them, without repeats
         bool preferFeaturedOnly = false;
         QString contextHint;
     };

@@ -231,11 +231,17 @@ TEST(ViewTablesAdhocTest, ResultLinesShowEachScratchRowWithQuotedTextAndNulls) {
     EXPECT_EQ(ViewTablesAdhoc::resultLogLines("Count", "T", {}, std::string("gone")),
               (std::vector<std::string>{"-- Count ad-hoc results (table: T)", "--   <unable to read T: gone>",
                                         "--   <no rows produced>"}));
-    EXPECT_EQ(ViewTablesAdhoc::featuredVariableNames(two, "Total"), (std::set<std::string>{"vTotal1", "vTotal2"}));
-    EXPECT_EQ(ViewTablesAdhoc::featuredVariableNames({}, "Count"), std::set<std::string>{"vCount"});
+    // The names keep the order the task set them in, each once.
+    const DbRows unordered = {makeDbRow({{"variable_name", std::string("vTotal2")}}),
+                              makeDbRow({{"variable_name", std::string("vTotal10")}}),
+                              makeDbRow({{"variable_name", std::string("vTotal2")}}),
+                              makeDbRow({{"variable_name", std::string("vTotal1")}})};
+    EXPECT_EQ(ViewTablesAdhoc::featuredVariableNames(unordered, "Total"),
+              (std::vector<std::string>{"vTotal2", "vTotal10", "vTotal1"}));
+    EXPECT_EQ(ViewTablesAdhoc::featuredVariableNames({}, "Count"), std::vector<std::string>{"vCount"});
     EXPECT_EQ(ViewTablesAdhoc::featuredVariableNames({}, "Statistics"),
-              (std::set<std::string>{"vRecordCount", "vMin", "vMax", "vAvg", "vSum", "vMedian", "vMode", "vStdDev",
-                                     "vVariance"}));
+              (std::vector<std::string>{"vRecordCount", "vMin", "vMax", "vAvg", "vSum", "vMedian", "vMode", "vStdDev",
+                                        "vVariance"}));
     EXPECT_TRUE(ViewTablesAdhoc::featuredVariableNames({}, "Total").empty());
 }
 

@@ -484,7 +484,8 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
              if (!heading || !names) return nullptr;
              EXPECT_EQ(heading->text(), QStringLiteral("Variables from this run"));
              EXPECT_LE(heading->geometry().bottom(), names->geometry().top());
-             EXPECT_TRUE(names->text().contains(QStringLiteral("vRecordCount"))) << names->text().toStdString();
+             // In the order the run sets them, the first six and a count of the rest.
+             EXPECT_EQ(names->text(), QStringLiteral("vRecordCount, vMin, vMax, vAvg, vSum, vMedian \u2026 (+3 more)"));
              if (!variables->table()) return nullptr;
              EXPECT_FALSE(variables->table()->horizontalScrollBar()->isVisible());  // the columns fit
              return variables;
