@@ -240,38 +240,26 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
         typed.valid = !config_text::isBlank(typed.text);
         if (!typed.valid) continue;
         const ImportColumn& column = columns_[c];
+        const auto take = [&typed](const auto& value) {
+            typed.valid = value.has_value();
+            if (value) typed.value = *value;
+        };
         switch (static_cast<ImportWriterKind>(kinds_[c])) {
             case ImportWriterKind::text:
                 break;
             case ImportWriterKind::decimal:
             case ImportWriterKind::wideDecimal:
-                if (auto value = decimalCellValue(typed.text, column.decimals)) {
-                    typed.value = *value;
-                    typed.rounded = decimalCellRounds(typed.text, column.decimals);
-                } else {
-                    typed.valid = false;
-                }
+                take(decimalCellValue(typed.text, column.decimals));
+                typed.rounded = typed.valid && decimalCellRounds(typed.text, column.decimals);
                 break;
             case ImportWriterKind::date:
-                if (auto value = dateCellValue(typed.text, column.dateFormatId)) {
-                    typed.value = *value;
-                } else {
-                    typed.valid = false;
-                }
+                take(dateCellValue(typed.text, column.dateFormatId));
                 break;
             case ImportWriterKind::timestamp:
-                if (auto value = timestampCellValue(typed.text, column.dateTimeFormatId)) {
-                    typed.value = *value;
-                } else {
-                    typed.valid = false;
-                }
+                take(timestampCellValue(typed.text, column.dateTimeFormatId));
                 break;
             case ImportWriterKind::boolean:
-                if (auto value = booleanCellValue(typed.text)) {
-                    typed.value = *value ? 1 : 0;
-                } else {
-                    typed.valid = false;
-                }
+                take(booleanCellValue(typed.text));
                 break;
         }
     }

@@ -270,7 +270,7 @@ private:
     std::exception_ptr readFailure_;
 };
 
-std::size_t cellFillerThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
+std::size_t cellFillerThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
 
 // Writes the records as they stream by; the writer opens at the first record, so a document
 // without records never touches the project. Nothing is committed here.
