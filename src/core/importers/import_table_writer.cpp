@@ -156,6 +156,8 @@ struct ImportTableWriter::Impl {
     bool created = false;
     bool committed = false;
     ImportConversionTally tally;
+    ImportCellTyper typer;
+    std::vector<ImportTypedCell> typed;  // appendRow's row
 
     Impl(DuckDbManager& m, std::string t, std::vector<ImportColumn> c)
         : manager(m),
@@ -163,7 +165,8 @@ struct ImportTableWriter::Impl {
           target(std::move(t)),
           aside(importAsideTableName()),
           columns(std::move(c)),
-          tally(columns) {}
+          tally(columns),
+          typer(columns) {}
 
     std::string quoted(const std::string& name) const { return sqlQuoteIdentifier(name); }
 
@@ -224,61 +227,86 @@ ImportTableWriter::~ImportTableWriter() {
     }
 }
 
+ImportCellTyper::ImportCellTyper(const std::vector<ImportColumn>& columns) : columns_(columns) {
+    for (const ImportColumn& column : columns_) kinds_.push_back(static_cast<int>(kindOf(column.typeKey, column.decimals)));
+}
+
+void ImportCellTyper::type(const std::string_view* cells, std::size_t count, ImportTypedCell* out) const {
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        ImportTypedCell& typed = out[c];
+        typed.text = c < count ? cells[c] : std::string_view();
+        typed.rounded = false;
+        typed.value = 0;
+        typed.valid = !config_text::isBlank(typed.text);
+        if (!typed.valid) continue;
+        const ImportColumn& column = columns_[c];
+        const auto take = [&typed](const auto& value) {
+            typed.valid = value.has_value();
+            if (value) typed.value = *value;
+        };
+        switch (static_cast<ImportWriterKind>(kinds_[c])) {
+            case ImportWriterKind::text:
+                break;
+            case ImportWriterKind::decimal:
+            case ImportWriterKind::wideDecimal:
+                take(decimalCellValue(typed.text, column.decimals));
+                typed.rounded = typed.valid && decimalCellRounds(typed.text, column.decimals);
+                break;
+            case ImportWriterKind::date:
+                take(dateCellValue(typed.text, column.dateFormatId));
+                break;
+            case ImportWriterKind::timestamp:
+                take(timestampCellValue(typed.text, column.dateTimeFormatId));
+                break;
+            case ImportWriterKind::boolean:
+                take(booleanCellValue(typed.text));
+                break;
+        }
+    }
+}
+
 void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
+    Impl& s = *impl_;
+    s.typed.resize(s.columns.size());
+    s.typer.type(cells.data(), cells.size(), s.typed.data());
+    appendTypedRow(s.typed.data());
+}
+
+void ImportTableWriter::appendTypedRow(const ImportTypedCell* cells) {
     Impl& s = *impl_;
     const idx_t row = s.filled;
     duckdb_data_chunk chunk = s.currentChunk();
     for (idx_t c = 0; c < s.columns.size(); ++c) {
         duckdb_vector vector = duckdb_data_chunk_get_vector(chunk, c);
-        const std::string_view cell = c < cells.size() ? cells[c] : std::string_view();
-        const ImportColumn& column = s.columns[c];
-        bool valid = !config_text::isBlank(cell);
-        if (valid) {
+        const ImportTypedCell& cell = cells[c];
+        if (cell.valid) {
+            void* data = duckdb_vector_get_data(vector);
             switch (s.kinds[c]) {
                 case ImportWriterKind::text:
-                    duckdb_vector_assign_string_element_len(vector, row, cell.data(), cell.size());
+                    duckdb_vector_assign_string_element_len(vector, row, cell.text.data(), cell.text.size());
                     break;
                 case ImportWriterKind::decimal:
-                case ImportWriterKind::wideDecimal:
-                    if (auto value = decimalCellValue(cell, column.decimals)) {
-                        if (s.kinds[c] == ImportWriterKind::decimal) {
-                            static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = static_cast<int64_t>(*value);
-                        } else {
-                            const auto bits = static_cast<unsigned __int128>(*value);
-                            static_cast<duckdb_hugeint*>(duckdb_vector_get_data(vector))[row] = {
-                                static_cast<uint64_t>(bits), static_cast<int64_t>(*value >> 64)};
-                        }
-                        if (decimalCellRounds(cell, column.decimals))
-                            s.tally.count(c, firstRowNumber_ + rows_, cell, ImportCellFate::rounded);
-                    } else {
-                        valid = false;
-                    }
+                    static_cast<int64_t*>(data)[row] = static_cast<int64_t>(cell.value);
                     break;
+                case ImportWriterKind::wideDecimal: {
+                    const auto bits = static_cast<unsigned __int128>(cell.value);
+                    static_cast<duckdb_hugeint*>(data)[row] = {static_cast<uint64_t>(bits),
+                                                               static_cast<int64_t>(cell.value >> 64)};
+                    break;
+                }
                 case ImportWriterKind::date:
-                    if (auto value = dateCellValue(cell, column.dateFormatId)) {
-                        static_cast<int32_t*>(duckdb_vector_get_data(vector))[row] = *value;
-                    } else {
-                        valid = false;
-                    }
+                    static_cast<int32_t*>(data)[row] = static_cast<int32_t>(cell.value);
                     break;
                 case ImportWriterKind::timestamp:
-                    if (auto value = timestampCellValue(cell, column.dateTimeFormatId)) {
-                        static_cast<int64_t*>(duckdb_vector_get_data(vector))[row] = *value;
-                    } else {
-                        valid = false;
-                    }
+                    static_cast<int64_t*>(data)[row] = static_cast<int64_t>(cell.value);
                     break;
                 case ImportWriterKind::boolean:
-                    if (auto value = booleanCellValue(cell)) {
-                        static_cast<bool*>(duckdb_vector_get_data(vector))[row] = *value;
-                    } else {
-                        valid = false;
-                    }
+                    static_cast<bool*>(data)[row] = cell.value != 0;
                     break;
             }
-        }
-        if (!valid && !config_text::isBlank(cell)) s.tally.count(c, firstRowNumber_ + rows_, cell, ImportCellFate::lost);
-        if (!valid) {
+            if (cell.rounded) s.tally.count(c, firstRowNumber_ + rows_, cell.text, ImportCellFate::rounded);
+        } else {
+            if (!config_text::isBlank(cell.text)) s.tally.count(c, firstRowNumber_ + rows_, cell.text, ImportCellFate::lost);
             duckdb_vector_ensure_validity_writable(vector);
             duckdb_validity_set_row_invalid(duckdb_vector_get_validity(vector), row);
         }

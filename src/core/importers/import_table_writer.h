@@ -46,6 +46,28 @@ private:
     std::vector<ColumnConversionLoss> losses_;  // one per column, named after it
 };
 
+// A cell's text typed as its column stores it, apart from the storing, so that the typing can be
+// done on other threads: NULL unless valid, and whether digits were rounded off.
+struct ImportTypedCell {
+    std::string_view text;  // the cell, for the conversion report
+    bool valid = false;
+    bool rounded = false;
+    __int128 value = 0;  // a scaled decimal, days, microseconds or 0/1; text is stored as `text`
+};
+
+// Types rows of cell texts for the columns of an ImportTableWriter. Thread-safe.
+class ImportCellTyper {
+public:
+    explicit ImportCellTyper(const std::vector<ImportColumn>& columns);
+    // One typed cell per column into `out`; a missing or blank (after trimming) cell is NULL.
+    void type(const std::string_view* cells, std::size_t count, ImportTypedCell* out) const;
+    std::size_t width() const { return columns_.size(); }
+
+private:
+    std::vector<ImportColumn> columns_;
+    std::vector<int> kinds_;
+};
+
 // Writes rows of cell texts into a new table through DuckDB's appender, a data chunk at a time.
 // The table is built aside under a name of its own and takes the target's place only in
 // commit(), in one transaction, so a failed or cancelled import leaves the old table as it was.
@@ -60,6 +82,8 @@ public:
 
     // One cell per column, in column order; a blank cell (after trimming) is NULL.
     void appendRow(const std::vector<std::string_view>& cells);
+    // A row that an ImportCellTyper of these columns typed: what appendRow stores for its texts.
+    void appendTypedRow(const ImportTypedCell* cells);
     int64_t rowCount() const { return rows_; }
     // The number the conversion report gives the first appended row (1 by default): a sheet's
     // first data row keeps its own number.

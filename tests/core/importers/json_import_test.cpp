@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/import_column_names.h"
+#include "core/duckdb/duckdb_exception.h"
+#include "core/importers/json/json_document_reader.h"
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "query_text.h"
@@ -191,6 +196,162 @@ TEST_F(JsonImport, RecordShapesAndRepeatedKeys) {
         } catch (const std::exception& error) {
             ADD_FAILURE() << c.document << ": " << error.what();
         }
+    }
+}
+
+// A document of many record batches, whose records are decoded and typed apart from each other
+// and must come back as one reading in order gives them: each row and each loss as the records
+// were written, for two files (more records, members in the other order). Strings hold the
+// brackets and quotes a record's end is found past; a fault anywhere is reported at its place.
+TEST_F(JsonImport, ManyBatchesKeepTheirOrderValuesAndLosses) {
+    struct Member {
+        std::string json;
+    };
+    struct Document {
+        std::string text, rows;
+        int64_t lostAmounts = 0, cutAmounts = 0, lostDates = 0, lostFlags = 0;
+        int64_t firstLostAmountRow = 0;
+    };
+    const auto twoDigits = [](long n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+    const auto document = [&](long records, bool reversed) {
+        Document d;
+        d.text = "{\"meta\": {\"n\": [1]}, \"data\": [\n";
+        int64_t row = 0;
+        for (long r = 1; r <= records; ++r) {
+            if (r % 997 == 0) d.text += "42,\n";  // a lone value fills no row of several columns
+            ++row;
+            std::vector<std::string> members;
+            std::string expected = std::to_string(r) + "|";
+            members.push_back("\"id\": " + std::to_string(r));
+            switch (r % 7) {
+                case 0:
+                    members.push_back("\"amount\": " + std::to_string(r / 100) + "." + twoDigits(r % 100));
+                    expected += std::to_string(r / 100) + "." + twoDigits(r % 100);
+                    break;
+                case 1:
+                    members.push_back("\"amount\": \"1,234.5\"");
+                    expected += "1234.50";
+                    break;
+                case 2:
+                    members.push_back("\"amount\": null");
+                    expected += "NULL";
+                    break;
+                case 3:
+                    expected += "NULL";  // no member
+                    break;
+                case 4:
+                    members.push_back("\"amount\": \"abc" + std::to_string(r) + "\"");
+                    expected += "NULL";
+                    if (d.lostAmounts++ == 0) d.firstLostAmountRow = row;
+                    break;
+                case 5:
+                    members.push_back("\"amount\": 1.005");
+                    expected += "1.01";
+                    ++d.cutAmounts;
+                    break;
+                default:
+                    members.push_back("\"amount\": " + std::to_string(r));
+                    expected += std::to_string(r) + ".00";
+            }
+            expected += "|";
+            if (r % 5 == 4) {
+                members.push_back("\"when\": \"not a date\"");
+                expected += "NULL";
+                ++d.lostDates;
+            } else {
+                const std::string date = "2024-" + twoDigits(r % 12 + 1) + "-" + twoDigits(r % 28 + 1);
+                members.push_back("\"when\": \"" + date + "\"");
+                expected += date;
+            }
+            expected += "|";
+            const char* flags[] = {"true", "\"no\"", "7"};
+            members.push_back(std::string("\"flag\": ") + flags[r % 3]);
+            expected += r % 3 == 0 ? "true" : r % 3 == 1 ? "false" : "NULL";
+            d.lostFlags += r % 3 == 2;
+            // Brackets, quotes and a backslash inside strings; a key of another case.
+            const std::string name = "N \\\"" + std::to_string(r) + "\\\" {[}] \\\\ \\\"}";
+            members.push_back(std::string(r % 4 == 0 ? "\"Customer\"" : "\"customer\"") + ": {\"city\": \"C]\", \"name\": \"" +
+                              name + "\"}");
+            expected += "|N \"" + std::to_string(r) + "\" {[}] \\ \"}";
+            members.push_back("\"tags\": [" + std::to_string(r) + ", \"t}\", {\"k\": null}]");
+            expected += "|[" + std::to_string(r) + ",\"t}\",{\"k\":null}]";
+            members.push_back("\"big\": 12345678901234567890" + std::to_string(r));
+            expected += "|12345678901234567890" + std::to_string(r) + "\n";
+            if (reversed) std::reverse(members.begin(), members.end());
+            d.text += "{";
+            for (std::size_t m = 0; m < members.size(); ++m) d.text += (m ? ", " : "") + members[m];
+            d.text += r < records ? "},\n" : "}\n";
+            d.rows += expected;
+        }
+        d.text += "]}\n";
+        return d;
+    };
+    JsonImportConfig c = config("many.json");
+    c.columnNames = {"id", "amount", "when", "flag", "name", "tags", "big"};
+    c.sourceKeys = {"id", "amount", "when", "flag", "customer.name", "tags", "big"};
+    c.columnTypes = {"numeric", "numeric", "date", "boolean", "string", "string", "string"};
+    c.columnDateFormats.assign(7, "");
+    c.columnDateTimeFormats.assign(7, "");
+    c.columnDecimals = {0, 2, 0, 0, 0, 0, 0};
+    const auto jsonError = [](const std::string& text) {
+        try {
+            readJsonDocument(text);
+        } catch (const JsonSyntaxError& error) {
+            return std::string("Invalid JSON: ") + error.what();
+        }
+        return std::string("no error");
+    };
+    for (const auto& [records, reversed] : {std::pair{14000L, false}, std::pair{17000L, true}}) {
+        SCOPED_TRACE(records);
+        const Document d = document(records, reversed);
+        writeFile(dir_ / "many.json", d.text);
+        ConversionCheck losses;
+        EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, c, "json_import", false, std::nullopt, &losses),
+                  records);
+        EXPECT_TRUE(rows("SELECT * FROM orders ORDER BY rowid") == d.rows) << "the rows differ";
+        ASSERT_EQ(losses.columns.size(), 3u);
+        EXPECT_EQ(losses.columns[0].column, "amount");
+        EXPECT_EQ(losses.columns[0].becameNull, d.lostAmounts);
+        EXPECT_EQ(losses.columns[0].wereCut, d.cutAmounts);
+        ASSERT_FALSE(losses.columns[0].examples.empty());
+        EXPECT_EQ(losses.columns[0].examples[0].row, d.firstLostAmountRow);
+        EXPECT_EQ(losses.columns[1].becameNull, d.lostDates);
+        EXPECT_EQ(losses.columns[2].becameNull, d.lostFlags);
+
+        // Read unchecked, the records are the ones a checked reading decodes.
+        std::vector<nlohmann::ordered_json> checked, unchecked;
+        const auto keep = [](std::vector<nlohmann::ordered_json>& into) {
+            return [&into](JsonStreamRecord& record) { into.push_back(record.decoded()); };
+        };
+        EXPECT_NO_THROW(streamJsonFileRecords(c.filePath, {"data"}, keep(unchecked), false));
+        streamJsonFileRecords(c.filePath, {"data"}, keep(checked));
+        EXPECT_EQ(unchecked.size(), static_cast<std::size_t>(records + records / 997));
+        EXPECT_TRUE(unchecked == checked);
+
+        // A fault in a late record, and one after the records: the message names its place.
+        const std::size_t late = d.text.find("\"id\": " + std::to_string(records - 700) + (reversed ? "}" : ","));
+        ASSERT_NE(late, std::string::npos);
+        std::string broken = d.text;
+        broken.insert(late, "1.2.3, ");
+        std::string trailing = d.text;
+        trailing.insert(trailing.rfind('}'), ", \"x\": tru");
+        for (const std::string& text : {broken, trailing}) {
+            writeFile(dir_ / "many.json", text);
+            try {
+                JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, c);
+                ADD_FAILURE() << "broken text imported";
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string(error.what()), jsonError(text));
+            }
+        }
+        EXPECT_TRUE(rows("SELECT * FROM orders ORDER BY rowid") == d.rows) << "a failed import changed the table";
+
+        // A Stop ends the import at the first chunk and keeps the table as it was.
+        writeFile(dir_ / "many.json", d.text);
+        manager_.cancelActiveOperation();
+        EXPECT_THROW(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, c), DuckDbCancelledException);
+        EXPECT_TRUE(manager_.consumeUserCancelRequest());
+        EXPECT_EQ(rows("SELECT count(*) FROM orders"), std::to_string(records) + "\n");
     }
 }
 

@@ -1,8 +1,10 @@
 #include "core/importers/json/json_document_reader.h"
 
-
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -89,6 +91,9 @@ public:
         throw JsonSyntaxError(error.what());
     }
 
+protected:
+    std::size_t depth() const { return depth_; }
+
 private:
     Derived& self() { return static_cast<Derived&>(*this); }
     // Writing a value out and comparing values recurse once per level: a document nested
@@ -128,32 +133,158 @@ public:
     }
 };
 
+// The bytes of a document a block at a time, for the parser's iterator input (a stream hands
+// it each byte through the stream buffer's calls, which took as long as the parsing itself),
+// keeping the text of the value being captured.
+class ByteBlocks {
+public:
+    explicit ByteBlocks(const std::string& path) : buffer_(1 << 20) {
+        in_.open(path, std::ios::binary);
+        if (!in_) throw std::runtime_error("Cannot read JSON file: " + path);
+        refill();
+    }
+    explicit ByteBlocks(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {
+        if (at_ == end_) at_ = nullptr;
+    }
+
+    bool done() const { return at_ == nullptr; }
+    char current() const { return *at_; }
+    void advance() {
+        if (++at_ == end_) refill();
+    }
+    // The bytes from here on, after `opener` (the byte just read), go into the capture.
+    void beginCapture(char opener) {
+        capture_.assign(1, opener);
+        captureFrom_ = at_;
+        capturing_ = true;
+    }
+    // Moves on to the bracket that closes the container just opened, unread, keeping strings
+    // apart; returns the deepest nesting met (1 for none inside). The parser then reads an empty
+    // container there, and the bytes passed over are only checked where they are decoded.
+    std::size_t skipToClose() {
+        std::size_t depth = 1, deepest = 1;
+        bool inString = false, escaped = false;
+        while (at_) {
+            for (const char* p = at_; p != end_; ++p) {
+                const char c = *p;
+                if (inString) {
+                    if (escaped) {
+                        escaped = false;
+                    } else if (c == '\\') {
+                        escaped = true;
+                    } else if (c == '"') {
+                        inString = false;
+                    }
+                } else if (c == '"') {
+                    inString = true;
+                } else if (c == '{' || c == '[') {
+                    deepest = std::max(deepest, ++depth);
+                } else if ((c == '}' || c == ']') && --depth == 0) {
+                    at_ = p;
+                    return deepest;
+                }
+            }
+            at_ = end_;
+            refill();
+        }
+        return deepest;
+    }
+    // The captured text, up to the byte just read.
+    std::string& endCapture() {
+        if (at_) capture_.append(captureFrom_, at_);
+        capturing_ = false;
+        return capture_;
+    }
+
+private:
+    // A failed read ends the input, as it would through the stream.
+    void refill() {
+        if (capturing_ && captureFrom_) capture_.append(captureFrom_, end_);
+        at_ = nullptr;
+        captureFrom_ = nullptr;
+        if (!in_.is_open() || !in_) return;
+        in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        const std::streamsize read = in_.gcount();
+        if (read <= 0) return;
+        at_ = buffer_.data();
+        end_ = at_ + read;
+        captureFrom_ = at_;
+    }
+
+    std::ifstream in_;
+    std::vector<char> buffer_;
+    const char* at_ = nullptr;
+    const char* end_ = nullptr;
+    const char* captureFrom_ = nullptr;
+    bool capturing_ = false;
+    std::string capture_;
+};
+
+// The parser's input iterator over ByteBlocks; the end is the one without blocks.
+class ByteBlockIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    ByteBlockIterator() = default;
+    explicit ByteBlockIterator(ByteBlocks& blocks) : blocks_(&blocks) {}
+    char operator*() const { return blocks_->current(); }
+    ByteBlockIterator& operator++() {
+        blocks_->advance();
+        return *this;
+    }
+    bool operator==(const ByteBlockIterator& other) const { return atEnd() == other.atEnd(); }
+
+private:
+    bool atEnd() const { return !blocks_ || blocks_->done(); }
+    ByteBlocks* blocks_ = nullptr;
+};
+
 // The document outside the records is only followed, never kept: a frame per open container,
 // and a tree builder for the one record being read.
 class RecordStreamer : public SaxEvents<RecordStreamer> {
 public:
-    RecordStreamer(const std::vector<std::string>& recordsPath, const std::function<void(Json&)>& onRecord)
-        : recordsPath_(recordsPath), onRecord_(onRecord) {}
+    // A record that is an object or an array is handed on as its text from `blocks`, not decoded;
+    // unchecked, it is passed over as skipToClose does.
+    RecordStreamer(const std::vector<std::string>& recordsPath, const std::function<void(JsonStreamRecord&)>& onRecord,
+                   ByteBlocks& blocks, bool checkRecords)
+        : recordsPath_(recordsPath), onRecord_(onRecord), blocks_(blocks), checkRecords_(checkRecords) {}
 
     JsonRecordStreamResult result;
 
     bool value(Json v) {
+        if (captureDepth_ > 0) return true;
         if (record_.building()) {
             record_.put(std::move(v));
             return true;
         }
         element();
-        if (inRecords()) emit(v);
+        if (inRecords()) {
+            record_.root = std::move(v);
+            emit();
+        }
         return true;
     }
     bool open(Json v) {
+        if (captureDepth_ > 0) {
+            ++captureDepth_;
+            return true;
+        }
         if (record_.building()) {
             record_.open(std::move(v));
             return true;
         }
         element();
         if (inRecords()) {
-            record_.open(std::move(v));
+            // The parser has read just the record's opening bracket.
+            blocks_.beginCapture(v.is_object() ? '{' : '[');
+            captureDepth_ = 1;
+            if (!checkRecords_ && depth() + blocks_.skipToClose() - 1 > kMaxJsonNesting) {
+                throw JsonSyntaxError("the document is nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+            }
             return true;
         }
         Frame frame;
@@ -169,6 +300,7 @@ public:
         return true;
     }
     bool key(std::string& k) {
+        if (captureDepth_ > 0) return true;
         if (record_.building()) {
             record_.key(k);
             return true;
@@ -181,12 +313,17 @@ public:
         return true;
     }
     bool close() {
+        if (captureDepth_ > 0) {
+            if (--captureDepth_ == 0) {
+                record_.root = Json();
+                std::swap(text_, blocks_.endCapture());
+                emit();
+            }
+            return true;
+        }
         if (record_.building()) {
             record_.close();
-            if (!record_.building()) {
-                emit(record_.root);
-                record_.reset();
-            }
+            if (!record_.building()) emit();
             return true;
         }
         frames_.pop_back();
@@ -216,14 +353,21 @@ private:
         }
         ++frame.elements;
     }
-    void emit(Json& record) {
+    void emit() {
         ++result.records;
+        JsonStreamRecord record{std::move(text_), std::move(record_.root)};
+        record_.reset();
+        text_.clear();
         onRecord_(record);
     }
 
     static constexpr std::size_t kCandidateDepth = 6;
     const std::vector<std::string>& recordsPath_;
-    const std::function<void(Json&)>& onRecord_;
+    const std::function<void(JsonStreamRecord&)>& onRecord_;
+    ByteBlocks& blocks_;
+    const bool checkRecords_;
+    std::size_t captureDepth_ = 0;  // containers open in the record being captured
+    std::string text_;
     std::vector<Frame> frames_;
     TreeBuilder record_;
 };
@@ -236,23 +380,27 @@ Json readJsonDocument(const std::string& text) {
     return std::move(builder.tree.root);
 }
 
+Json& JsonStreamRecord::decoded() {
+    if (!text.empty()) {
+        value = readJsonDocument(text);
+        text.clear();
+    }
+    return value;
+}
+
 JsonRecordStreamResult streamJsonRecords(std::string_view text, const std::vector<std::string>& recordsPath,
-                                         const std::function<void(Json&)>& onRecord) {
-    RecordStreamer streamer(recordsPath, onRecord);
-    Json::sax_parse(text.data(), text.data() + text.size(), &streamer);
+                                         const std::function<void(JsonStreamRecord&)>& onRecord) {
+    ByteBlocks blocks(text);
+    RecordStreamer streamer(recordsPath, onRecord, blocks, true);
+    Json::sax_parse(ByteBlockIterator(blocks), ByteBlockIterator(), &streamer);
     return streamer.result;
 }
 
 JsonRecordStreamResult streamJsonFileRecords(const std::string& path, const std::vector<std::string>& recordsPath,
-                                             const std::function<void(Json&)>& onRecord) {
-    std::ifstream in;
-    // Large reads: the parser takes the bytes one at a time from the stream's buffer.
-    std::vector<char> buffer(1 << 20);
-    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    in.open(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read JSON file: " + path);
-    RecordStreamer streamer(recordsPath, onRecord);
-    Json::sax_parse(in, &streamer);
+                                             const std::function<void(JsonStreamRecord&)>& onRecord, bool checkRecords) {
+    ByteBlocks blocks(path);
+    RecordStreamer streamer(recordsPath, onRecord, blocks, checkRecords);
+    Json::sax_parse(ByteBlockIterator(blocks), ByteBlockIterator(), &streamer);
     return streamer.result;
 }
 

@@ -38,17 +38,31 @@ struct JsonRecordStreamResult {
     int64_t records = 0;        // elements of that array
 };
 
+// One element of the records: an object or an array as its own text, checked already and
+// decoded where it is used (readJsonDocument gives the value the whole document holds there);
+// any other value decoded. The text is empty for a decoded value.
+struct JsonStreamRecord {
+    std::string text;
+    nlohmann::ordered_json value;
+    // The value, decoding the text first (and dropping it) where there is one.
+    nlohmann::ordered_json& decoded();
+};
+
 // Reads the document as a stream and hands each element of the array at `recordsPath` (object
-// keys from the root) to `onRecord`, decoded alone as readJsonDocument would, so the document is
-// never held whole; the callee may move the record away. Throws JsonSyntaxError, and
-// JsonRecordStreamRepeatedKey (possibly after some records) when an object outside the records
-// repeats a key; readJsonDocument then tells.
+// keys from the root) to `onRecord`, so the document is never held whole; the callee may move
+// the record away. Throws JsonSyntaxError, and JsonRecordStreamRepeatedKey (possibly after some
+// records) when an object outside the records repeats a key; readJsonDocument then tells.
 JsonRecordStreamResult streamJsonRecords(std::string_view text, const std::vector<std::string>& recordsPath,
-                                         const std::function<void(nlohmann::ordered_json&)>& onRecord);
+                                         const std::function<void(JsonStreamRecord&)>& onRecord);
 // The same, read from the file as it is parsed, its bytes taken as they are: a file that is not
 // valid UTF-8 fails with JsonSyntaxError, where its text read by readJsonFileText may not.
+// Without checkRecords the records' texts are only bracketed, not parsed: a fault in them shows
+// when the text is decoded, and a JsonSyntaxError then (or from this call, whose positions no
+// longer count the records' bytes) tells only that the document is not clean JSON, for a
+// checked reading to report.
 JsonRecordStreamResult streamJsonFileRecords(const std::string& path, const std::vector<std::string>& recordsPath,
-                                             const std::function<void(nlohmann::ordered_json&)>& onRecord);
+                                             const std::function<void(JsonStreamRecord&)>& onRecord,
+                                             bool checkRecords = true);
 
 // The file's bytes as text: UTF-8 when they are valid UTF-8, else read as Latin-1, the way the
 // preview and the import both read it. Throws when the file cannot be read.

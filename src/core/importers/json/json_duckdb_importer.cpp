@@ -1,9 +1,17 @@
 #include "core/importers/json/json_duckdb_importer.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
@@ -62,31 +70,43 @@ public:
 
     const std::vector<ImportColumn>& columns() const { return columns_; }
 
+    std::size_t width() const { return columns_.size(); }
+
     // False for a single value where several columns are configured: it fills no row.
     bool read(const Json& record) {
+        if (!fill(record, texts_.data())) return false;
+        for (std::size_t k = 0; k < texts_.size(); ++k) cells_[k] = texts_[k];
+        return true;
+    }
+    // The same into width() texts from `texts` on, for a copy of these cells on another thread.
+    bool fill(const Json& record, std::string* texts) {
         if (record.is_object()) {
             anyObject_ = true;
             for (std::size_t k = 0; k < keys_.size(); ++k) {
                 const Json* value = JsonTabularParser::valueAtSourceKey(record, keys_[k]);
                 seen_[k] = seen_[k] || value != nullptr;
-                JsonTabularParser::jsonValueToCellString(value, texts_[k]);
+                JsonTabularParser::jsonValueToCellString(value, texts[k]);
             }
         } else if (record.is_array()) {
             for (std::size_t k = 0; k < positions_.size(); ++k) {
                 const Json* value = positions_[k] < record.size() ? &record[positions_[k]] : nullptr;
                 if (value) {
-                    JsonTabularParser::jsonValueToCellString(value, texts_[k]);
+                    JsonTabularParser::jsonValueToCellString(value, texts[k]);
                 } else {
-                    texts_[k].clear();
+                    texts[k].clear();
                 }
             }
         } else if (names_.size() == 1) {
-            JsonTabularParser::jsonValueToCellString(&record, texts_[0]);
+            JsonTabularParser::jsonValueToCellString(&record, texts[0]);
         } else {
             return false;
         }
-        for (std::size_t k = 0; k < texts_.size(); ++k) cells_[k] = texts_[k];
         return true;
+    }
+    // What a copy that filled other records has seen, for requireEveryKey.
+    void takeSeen(const RecordCells& copy) {
+        anyObject_ = anyObject_ || copy.anyObject_;
+        for (std::size_t k = 0; k < seen_.size(); ++k) seen_[k] = seen_[k] || copy.seen_[k];
     }
     const std::vector<std::string_view>& cells() const { return cells_; }
 
@@ -117,6 +137,141 @@ void requireColumns(const RecordCells& cells) {
     if (cells.columns().empty()) throw FernhollowException("JSON import has no columns to import (all columns are Ignore).");
 }
 
+// Decodes the records of a read-ahead's batches and types their cells on a few threads, and
+// hands them on in document order: a ring of slots, each holding a batch, is fed and taken round
+// in turn, and any free thread fills the slot fed first. More slots than threads keep the
+// threads busy while the oldest batch is still being filled.
+class BatchCellFillers {
+public:
+    BatchCellFillers(const RecordCells& cells, JsonRecordReadAhead& reader, std::size_t threads)
+        : reader_(reader), typer_(cells.columns()) {
+        for (std::size_t i = 0; i < threads * kSlotsPerThread; ++i) slots_.push_back(std::make_unique<Slot>(cells));
+        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~BatchCellFillers() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        workFed_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    BatchCellFillers(const BatchCellFillers&) = delete;
+    BatchCellFillers& operator=(const BatchCellFillers&) = delete;
+
+    // Calls onRecord(cells) per record in document order, with null for a record that fills no
+    // row. A failure of the reading or of a record is rethrown after the records before it.
+    void run(const std::function<void(const ImportTypedCell*)>& onRecord) {
+        std::vector<char> live(slots_.size());
+        for (std::size_t i = 0; i < slots_.size(); ++i) live[i] = feed(*slots_[i]);
+        for (std::size_t i = 0; live[i % slots_.size()]; ++i) {
+            Slot& slot = *slots_[i % slots_.size()];
+            {
+                std::unique_lock lock(mutex_);
+                slotFilled_.wait(lock, [&] { return slot.done; });
+            }
+            const std::size_t width = slot.cells.width();
+            for (std::size_t r = 0; r < slot.converted; ++r) onRecord(slot.filled[r] ? &slot.typed[r * width] : nullptr);
+            if (slot.failure) std::rethrow_exception(slot.failure);
+            live[i % slots_.size()] = feed(slot);
+        }
+        if (readFailure_) std::rethrow_exception(readFailure_);
+    }
+    // What the cells of every record read have seen.
+    void takeSeen(RecordCells& cells) const {
+        for (const auto& slot : slots_) cells.takeSeen(slot->cells);
+    }
+
+private:
+    static constexpr std::size_t kSlotsPerThread = 3;
+    struct Slot {
+        explicit Slot(const RecordCells& c) : cells(c) {}
+        RecordCells cells;  // the records of this slot seen
+        std::vector<JsonStreamRecord> records;
+        std::vector<std::string> texts;  // width texts per record
+        std::vector<std::string_view> views;
+        std::vector<ImportTypedCell> typed;  // width per record, viewing the texts
+        std::vector<char> filled;
+        std::size_t converted = 0;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+
+    // The next batch into the slot, its last one going back to the reader to be freed.
+    bool feed(Slot& slot) {
+        if (ended_) return false;
+        try {
+            if (reader_.next(slot.records)) {
+                {
+                    std::lock_guard lock(mutex_);
+                    slot.done = false;
+                    fed_.push_back(&slot);
+                }
+                workFed_.notify_one();
+                return true;
+            }
+        } catch (...) {
+            readFailure_ = std::current_exception();
+        }
+        ended_ = true;
+        return false;
+    }
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            workFed_.wait(lock, [&] { return stopping_ || !fed_.empty(); });
+            if (stopping_) return;
+            Slot& slot = *fed_.front();
+            fed_.pop_front();
+            lock.unlock();
+            fill(slot, typer_);
+            lock.lock();
+            slot.done = true;
+            slotFilled_.notify_one();
+        }
+    }
+
+    static void fill(Slot& slot, const ImportCellTyper& typer) {
+        const std::size_t width = slot.cells.width();
+        slot.texts.resize(slot.records.size() * width);
+        slot.typed.resize(slot.records.size() * width);
+        slot.views.resize(width);
+        slot.filled.resize(slot.records.size());
+        slot.converted = 0;
+        slot.failure = nullptr;
+        try {
+            for (JsonStreamRecord& record : slot.records) {
+                const std::size_t at = slot.converted * width;
+                const bool filled = slot.cells.fill(record.decoded(), &slot.texts[at]);
+                record.value = Json();  // freed by the thread that decoded it
+                if (filled) {
+                    for (std::size_t k = 0; k < width; ++k) slot.views[k] = slot.texts[at + k];
+                    typer.type(slot.views.data(), width, &slot.typed[at]);
+                }
+                slot.filled[slot.converted] = filled;
+                ++slot.converted;
+            }
+        } catch (...) {
+            slot.failure = std::current_exception();
+        }
+    }
+
+    JsonRecordReadAhead& reader_;
+    const ImportCellTyper typer_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::deque<Slot*> fed_;  // in the order fed, waiting for a thread
+    std::condition_variable workFed_;
+    std::condition_variable slotFilled_;  // the taking side waits on it alone
+    bool stopping_ = false;
+    bool ended_ = false;
+    std::exception_ptr readFailure_;
+};
+
+std::size_t cellFillerThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
+
 // Writes the records as they stream by; the writer opens at the first record, so a document
 // without records never touches the project. Nothing is committed here.
 std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manager, const JsonImportConfig& config,
@@ -124,13 +279,18 @@ std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manage
     RecordCells cells(config);
     std::unique_ptr<ImportTableWriter> writer;
     JsonRecordReadAhead reader(std::move(stream));
-    std::vector<Json> batch;
-    while (reader.next(batch)) {
-        if (cells.columns().empty()) continue;  // reported after the document's own checks
-        for (const Json& record : batch) {
-            if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
-            if (cells.read(record)) writer->appendRow(cells.cells());
+    if (cells.columns().empty()) {
+        std::vector<JsonStreamRecord> batch;  // reported after the document's own checks
+        while (reader.next(batch)) {
+            for (JsonStreamRecord& record : batch) record.decoded();  // an unchecked text still tells
         }
+    } else {
+        BatchCellFillers fillers(cells, reader, cellFillerThreads());
+        fillers.run([&](const ImportTypedCell* row) {
+            if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
+            if (row) writer->appendTypedRow(row);
+        });
+        fillers.takeSeen(cells);
     }
     const JsonRecordStreamResult& result = reader.result();
     // The checks in the order a decoded document gets them.
@@ -208,9 +368,16 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     std::optional<std::string> latin1;
     try {
         try {
-            writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
-                return streamJsonFileRecords(config.filePath, path, sink);
-            });
+            try {
+                writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
+                    return streamJsonFileRecords(config.filePath, path, sink, false);
+                });
+            } catch (const JsonSyntaxError&) {
+                // Not clean JSON: read again checking every byte, for the parser's own message.
+                writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
+                    return streamJsonFileRecords(config.filePath, path, sink);
+                });
+            }
         } catch (const JsonSyntaxError&) {
             latin1 = readJsonFileAsLatin1(config.filePath);
             if (!latin1) throw;

@@ -16,11 +16,11 @@ JsonRecordReadAhead::~JsonRecordReadAhead() {
 }
 
 void JsonRecordReadAhead::read(const RecordStream& stream) {
-    std::vector<nlohmann::ordered_json> batch;
+    std::vector<JsonStreamRecord> batch;
     JsonRecordStreamResult result;
     std::exception_ptr failure;
     try {
-        result = stream([&](nlohmann::ordered_json& record) {
+        result = stream([&](JsonStreamRecord& record) {
             batch.push_back(std::move(record));
             if (batch.size() == kBatchRecords) hand(std::exchange(batch, {}));
         });
@@ -37,8 +37,8 @@ void JsonRecordReadAhead::read(const RecordStream& stream) {
     changed_.notify_all();
 }
 
-void JsonRecordReadAhead::hand(std::vector<nlohmann::ordered_json>&& batch) {
-    std::deque<std::vector<nlohmann::ordered_json>> spent;
+void JsonRecordReadAhead::hand(std::vector<JsonStreamRecord>&& batch) {
+    std::deque<std::vector<JsonStreamRecord>> spent;
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return stopping_ || queued_.size() < kQueuedBatches; });
@@ -51,7 +51,7 @@ void JsonRecordReadAhead::hand(std::vector<nlohmann::ordered_json>&& batch) {
     // for the allocator with this thread.
 }
 
-bool JsonRecordReadAhead::next(std::vector<nlohmann::ordered_json>& batch) {
+bool JsonRecordReadAhead::next(std::vector<JsonStreamRecord>& batch) {
     std::unique_lock lock(mutex_);
     if (!batch.empty()) spent_.push_back(std::move(batch));
     batch.clear();

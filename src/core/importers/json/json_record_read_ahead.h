@@ -18,7 +18,7 @@ namespace fernhollow {
 // overlaps writing the last ones.
 class JsonRecordReadAhead {
 public:
-    using RecordSink = std::function<void(nlohmann::ordered_json&)>;
+    using RecordSink = std::function<void(JsonStreamRecord&)>;
     using RecordStream = std::function<JsonRecordStreamResult(const RecordSink&)>;
     explicit JsonRecordReadAhead(RecordStream stream);
     ~JsonRecordReadAhead();  // stops the reading thread, whether or not every batch was taken
@@ -28,7 +28,7 @@ public:
     // The next records, in document order, into `batch` (whose last records go back to be freed);
     // false once the document is read. Then
     // rethrows what the reading threw (JsonSyntaxError, JsonRecordStreamRepeatedKey ...).
-    bool next(std::vector<nlohmann::ordered_json>& batch);
+    bool next(std::vector<JsonStreamRecord>& batch);
     // What the stream found; valid after next() returned false.
     const JsonRecordStreamResult& result() const { return result_; }
 
@@ -38,12 +38,12 @@ private:
     struct Stopped {};
 
     void read(const RecordStream& stream);
-    void hand(std::vector<nlohmann::ordered_json>&& batch);
+    void hand(std::vector<JsonStreamRecord>&& batch);
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<nlohmann::ordered_json>> queued_;
-    std::deque<std::vector<nlohmann::ordered_json>> spent_;
+    std::deque<std::vector<JsonStreamRecord>> queued_;
+    std::deque<std::vector<JsonStreamRecord>> spent_;
     bool done_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 #include "core/importers/json/json_document_reader.h"
 #include "core/sql_utils/generator_text.h"
@@ -66,9 +69,41 @@ void flatten(const Json& object, const std::string& prefix, int depth, std::vect
     }
 }
 
+// doubleText's result without printf and strtod, for the common value that %g writes in plain
+// notation at the fewest digits that read back: those are the shortest digits to_chars finds
+// whenever the correctly rounded text at their count is the same. None otherwise.
+std::optional<std::string> plainShortestText(double value) {
+    char shortest[40];
+    char rounded[40];
+    const char* const end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+    const char* const e = std::find(static_cast<const char*>(shortest), end, 'e');
+    if (e == end) return std::nullopt;
+    std::string digits;
+    for (const char* c = shortest; c != e; ++c)
+        if (*c >= '0' && *c <= '9') digits += *c;
+    const int count = static_cast<int>(digits.size());
+    const char* const roundedEnd =
+        std::to_chars(rounded, rounded + sizeof rounded, value, std::chars_format::scientific, count - 1).ptr;
+    if (std::string_view(shortest, end) != std::string_view(rounded, roundedEnd)) return std::nullopt;
+    int exponent = 0;
+    if (std::from_chars(e + 1 + (e[1] == '+'), end, exponent).ec != std::errc()) return std::nullopt;
+    if (exponent < -4 || exponent >= count) return std::nullopt;  // %g writes these with an exponent
+    std::string whole = "0";
+    std::string fraction = digits;
+    if (exponent >= 0) {
+        whole = digits.substr(0, static_cast<std::size_t>(exponent) + 1);
+        fraction = digits.substr(static_cast<std::size_t>(exponent) + 1);
+    } else {
+        fraction.insert(0, static_cast<std::size_t>(-exponent - 1), '0');
+    }
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    return (shortest[0] == '-' ? "-" : "") + whole + "." + (fraction.empty() ? "0" : fraction);
+}
+
 std::string doubleText(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    if (auto plain = plainShortestText(value)) return *std::move(plain);
     const double magnitude = std::fabs(value);
     char buffer[40];
     // No fewer digits than the shortest text that reads back can do: start the search there.
