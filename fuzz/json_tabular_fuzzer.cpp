@@ -59,7 +59,7 @@ void checkStreamAgreesWithTree(const std::string& text, const JsonTabularParseRe
     JsonRecordStreamResult streamed;
     try {
         streamed = streamJsonRecords(text, selected->path,
-                                     [&](const nlohmann::ordered_json& record) { records.push_back(record); });
+                                     [&](JsonStreamRecord& record) { records.push_back(record.decoded()); });
     } catch (const JsonRecordStreamRepeatedKey&) {
         return;  // refused with its reason: the tree's reading tells what the document means
     }
