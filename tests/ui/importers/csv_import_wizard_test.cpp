@@ -29,6 +29,7 @@
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/importers/import_wizard_openers.h"
 #include "ui/shell/message_bar.h"
+#include "support/open_list_choice.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -495,10 +496,7 @@ void clickChoice(QComboBox* combo, int index) {
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView* list = combo->view();
     QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 5000);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);  // the list ignores a release right after it opens
-    const QRect entry = list->visualRect(list->model()->index(index, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-    QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), 5000);
+    EXPECT_TRUE(fernhollow::testing::clickOpenListRow(list, index)) << combo->objectName().toStdString();
     EXPECT_EQ(combo->currentIndex(), index) << combo->objectName().toStdString();
 }
 

@@ -3,6 +3,7 @@
 
 #include "benford_results_seed.h"
 #include "journey_fixture.h"
+#include "support/open_list_choice.h"
 #include "ui/importers/preview_column_rename.h"
 
 namespace fernhollow::ui {
@@ -80,8 +81,7 @@ TEST_F(JourneyTest, ACsvThatLosesValuesSaysSoThenIsConfirmedAndShown) {
     QTest::mouseClick(type, Qt::LeftButton);
     QAbstractItemView* list = type->view();
     QTRY_VERIFY(list->isVisible());
-    QTest::qWait(QApplication::doubleClickInterval() + 50);  // the list ignores a release right after it opens
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    ASSERT_TRUE(fernhollow::testing::clickOpenListRow(list, 2));
     QTRY_COMPARE(type->currentText(), QStringLiteral("Numeric"));
     QTest::mouseClick(importButton, Qt::LeftButton);
 

@@ -157,10 +157,17 @@ protected:
         const AppSettings* settings = FtxController::instance().settings();
         ASSERT_NE(settings, nullptr);
         if (settings->ftxCompleted || settings->ftxSkippedPermanently) return;
-        auto* skip = waitFor<QAbstractButton>(QStringLiteral("ftxWelcomeSkip"));
-        ASSERT_NE(skip, nullptr) << "the tour's welcome never opened";
-        ASSERT_TRUE(click(skip));
-        QTRY_VERIFY(settings->ftxSkippedPermanently && QApplication::activeModalWidget() == nullptr);
+        const auto skipped = [settings] { return settings->ftxSkippedPermanently && QApplication::activeModalWidget() == nullptr; };
+        // The dialog can still be placed again once it has sized itself to its text, after the
+        // pointer found the button where it first showed: then the click falls beside it, and a
+        // person clicks again.
+        for (int attempt = 0; attempt < 5 && !skipped(); ++attempt) {
+            auto* skip = waitFor<QAbstractButton>(QStringLiteral("ftxWelcomeSkip"));
+            ASSERT_NE(skip, nullptr) << "the tour's welcome never opened";
+            ASSERT_TRUE(click(skip));
+            (void)QTest::qWaitFor(skipped, 5000);
+        }
+        QTRY_VERIFY(skipped());
     }
 
     SidebarTileList* list(SidebarItemKind kind) const { return app->sidebar().view()->list(kind); }
