@@ -61,7 +61,6 @@ public:
     explicit ImportCellTyper(const std::vector<ImportColumn>& columns);
     // One typed cell per column into `out`; a missing or blank (after trimming) cell is NULL.
     void type(const std::string_view* cells, std::size_t count, ImportTypedCell* out) const;
-    std::size_t width() const { return columns_.size(); }
 
 private:
     std::vector<ImportColumn> columns_;

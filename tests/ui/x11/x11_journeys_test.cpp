@@ -220,7 +220,10 @@ protected:
     // when it takes the press: a window not yet mapped, or one a dialog blocks, misses it. So the
     // pointer goes there first and the click follows once the window has seen it arrive.
     [[nodiscard]] bool clickAt(QWidget* over, std::optional<QPoint> global) {
-        if (!pointAt(over, global)) return false;
+        return pointAt(over, global) && clickHere();
+    }
+    // A click where the pointer rests, done once the window has taken it.
+    [[nodiscard]] bool clickHere() {
         const int before = clicks.seen;
         input.press(1, 10);
         input.release(1, 30);
@@ -475,10 +478,7 @@ protected:
             // The press goes once this pill has seen the pointer arrive; a pill replaced meanwhile
             // is looked up again.
             if (!QTest::qWaitFor([&] { return !found || found->underMouse(); }, 1000) || !found) continue;
-            const int before = clicks.seen;
-            input.press(1, 10);
-            input.release(1, 30);
-            return released(before + 1);
+            return clickHere();
         }
         ADD_FAILURE() << "the pointer never reached " << name.toStdString();
         return false;
