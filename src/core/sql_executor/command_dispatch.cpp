@@ -39,8 +39,11 @@ StatementOutcome failed(std::string error, bool cancelled = false) {
 // Only the gateway's typed signal counts as a stop, never words in an error text.
 bool isUserStop(const std::exception& error) { return dynamic_cast<const DuckDbCancelledException*>(&error) != nullptr; }
 
-// Statements that DuckDB runs the interpreter knows by their first word; others run with a warning.
-constexpr const char* kRecognisedSqlVerbs[] = {"CREATE", "SELECT", "UPDATE", "ALTER", "COPY"};
+// Statements that DuckDB runs the interpreter knows by their first words; others run with a
+// warning. Besides the usual verbs, the forms the task generators write themselves (the variables
+// of Set Variable, Statistics, Total, Count and Cleanse Fields), so a flow's own statements never
+// warn; a user's WITH, INSERT, PRAGMA or SET of a setting still does.
+constexpr const char* kRecognisedSqlVerbs[] = {"CREATE", "SELECT", "UPDATE", "ALTER", "COPY", "SET VARIABLE "};
 
 bool isRecognisedSql(const std::string& upper) {
     for (const char* verb : kRecognisedSqlVerbs) {

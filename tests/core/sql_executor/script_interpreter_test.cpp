@@ -54,6 +54,31 @@ TEST(ScriptInterpreter, CreatedTablesAreCountedFromTheStatementOrReadWhenItGaveN
     }
 }
 
+// A statement the interpreter does not know by its first words runs with a warning on the quiet
+// console; the variables the task generators set are known.
+TEST(ScriptInterpreter, WarnsOfUnknownStatementsButNotOfTheGeneratorsVariables) {
+    ExecutorProject project;
+    struct Case {
+        std::string sql;
+        bool warns;
+    };
+    const std::vector<Case> cases = {
+        {"SET VARIABLE \"Task001.vMax\" = (SELECT 42)", false},
+        {"CREATE TABLE t AS SELECT 1 AS a", false},
+        {"INSERT INTO t VALUES (2)", true},
+        {"WITH s AS (SELECT 1 AS a) SELECT a FROM s", true},
+        {"SET threads = 2", true},
+        {"SET VARIABLES_ARE_NO_VERB = 1", true},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        run(project, c.sql);
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(console.find("WARNING: Command does not match known SQL patterns") != std::string::npos, c.warns)
+            << c.sql << "\n" << console;
+    }
+}
+
 TEST(ScriptInterpreter, StopsAtTheFirstFailure) {
     ExecutorProject project;
     auto result = run(project, "CREATE TABLE t1 AS SELECT 1 AS a;\nINSERT INTO missing VALUES (1);\nCREATE TABLE t3 (a INT)");
@@ -103,7 +128,9 @@ TEST(ScriptInterpreter, DoFailuresEndTheRun) {
     project.addScript("A", "DO B");
     project.addScript("B", "DO A");
     project.addScript("Self", "CREATE TABLE once AS SELECT 1 AS x; DO Self");
-    for (int i = 1; i <= 10; ++i) project.addScript("N" + std::to_string(i), "DO N" + std::to_string(i + 1));
+    for (int i = 1; i <= 10; ++i) {
+        project.addScript(std::string("N").append(std::to_string(i)), std::string("DO N").append(std::to_string(i + 1)));
+    }
     project.addScript("N11", "SELECT 1");
 
     struct Case {
