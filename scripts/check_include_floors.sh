@@ -24,13 +24,15 @@ core_floors=(
 )
 
 # The window layer: the worker that runs every statement, the frame and theme, the dialogs, then
-# the screens, and the assembly that puts them together on top.
+# the screens, the guided tour that listens to them (through the shell's TourHooks), and the
+# assembly that puts them together on top.
 ui_floors=(
   "worker"
   "shell"
   "dialogs"
   "session scheduler formula canvas secrets"
-  "acl chatbot editors importers interchange page runs sidebar tour viewer visualization"
+  "acl chatbot editors importers interchange page runs sidebar viewer visualization"
+  "tour"
   "alteryx_import app_settings help"
   "assembly"
 )
@@ -72,6 +74,22 @@ while IFS= read -r line; do
     bad=$((bad + 1))
   fi
 done < <(cd "$dir" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"'"$layer"'/[^/]+/' . --include='*.h' --include='*.cpp' | sed 's#^\./##')
+
+# The window layer's own parts of the core stand on their window floor: the screens below the tour
+# tell it through TourHooks and include neither its window nor its core half.
+if [[ $layer == ui ]]; then
+  declare -A coreOwner=([tour]=tour)
+  while IFS= read -r line; do
+    [[ $line =~ ^(([^/]+)/[^:]*):([0-9]+):.*\"core/([^/\"]+)/ ]] || continue
+    fromPath=${BASH_REMATCH[1]} lineNo=${BASH_REMATCH[3]} owner=${coreOwner[${BASH_REMATCH[4]}]:-}
+    [[ -n $owner ]] || continue
+    floorOf "$fromPath"; fromFloor=$floor
+    if (( level[$owner] > fromFloor )); then
+      echo "$fromPath:$lineNo: ${fromPath%/*} (floor $fromFloor) includes core/${BASH_REMATCH[4]} (floor ${level[$owner]})"
+      bad=$((bad + 1))
+    fi
+  done < <(cd "$dir" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/[^/"]+/' . --include='*.h' --include='*.cpp' | sed 's#^\./##')
+fi
 
 # The core sits below the whole window layer.
 if [[ $layer == core ]]; then

@@ -2,6 +2,7 @@
 // order, and the output table's name.
 #include <algorithm>
 #include "ui/shell/qt_text.h"
+#include "ui/shell/tour_hooks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +11,6 @@
 
 #include "core/sql_generators/task_filter.h"
 #include "core/task_editors/extract_data_editor_state.h"
-#include "core/tour/ftx_controller.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/editor_openers.h"
 #include "ui/editors/editor_widgets.h"
@@ -159,7 +159,7 @@ public:
         opening_.save([&](TaskSettingsSaver& saver, AnalyticsTask& task) {
             saver.saveExtractData(task, taskName_, filter, fields, table);
         });
-        FtxController::instance().onExtractFilterConfigured(filter);
+        TourHooks::current().extractFilterSaved(filter);
         frame_->accept();
     }
 

@@ -8,12 +8,12 @@
 
 #include "core/models/task_type.h"
 #include "core/shell/main_page_state.h"
-#include "core/tour/ftx_controller.h"
 #include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/editors/task_details_dialog.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/tour_hooks.h"
 
 namespace fernhollow::ui {
 
@@ -68,7 +68,7 @@ QDialog* TaskEditorOpener::open(const std::string& taskId) {
     const AnalyticsTask* task = model_.task(taskId);
     // Saved or not, the tour's export step counts the visit.
     if (dialog && task && task->type == "Export to Excel" && state_.mode() == AppMode::Fernhollow) {
-        connect(dialog, &QDialog::finished, this, [] { FtxController::instance().onExportExcelConfigured(); });
+        connect(dialog, &QDialog::finished, this, [] { TourHooks::current().exportExcelSettingsClosed(); });
     }
     return dialog;
 }

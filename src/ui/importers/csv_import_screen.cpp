@@ -32,7 +32,7 @@
 #include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
-#include "ui/tour/ftx_csv_import_coach_panel.h"
+#include "ui/shell/tour_hooks.h"
 
 namespace fernhollow::ui {
 
@@ -60,7 +60,7 @@ CsvImportScreen::CsvImportScreen(CsvImportScreenInputs inputs, DatabaseWorker* w
         model_.applySavedOutputFields(inputs_.initialOutputFields);
     }
     refresh();
-    FtxCsvImportCoachPanel::attachTo(this);  // shows itself while the tour waits on the import
+    TourHooks::current().csvImportScreenBuilt(this);
 }
 
 QWidget* CsvImportScreen::buildLeftPane() {

@@ -16,7 +16,6 @@
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_utils/sql_quoting.h"
-#include "core/tour/ftx_controller.h"
 #include "core/utils/config_text.h"
 #include "ui/dialogs/new_flow_name_dialog.h"
 #include "ui/page/page_dialog_parts.h"
@@ -265,7 +264,6 @@ void FlowFileController::startNewFlow(const std::string& name) {
             state_.setSaved(true);
             emit flowLoaded();
             emit flowCreated();
-            FtxController::instance().onFlowCreated();
             notice(NoticeLevel::success, "Flow \"" + name + "\" created");
         },
         [this](const DatabaseError& error) { notice(NoticeLevel::error, "Could not create flow: " + error.message); });
@@ -393,8 +391,8 @@ void FlowFileController::loadFlowFromProject(const std::string& flowId, std::fun
             state_.setCurrentFlow(flowId, stored.name);
             state_.setViewedTableName(std::nullopt);
             state_.setViewMode(UiViewMode::ViewFlow);
-            applyLoadedFlow(std::move(flow), [done] {
-                FtxController::instance().onFlowReopened();
+            applyLoadedFlow(std::move(flow), [this, done] {
+                emit flowReopened();
                 if (done) done(true);
             });
         },

@@ -123,6 +123,8 @@ signals:
     // A new empty flow was stored in the project.
     void flowCreated();
     void flowLoaded();
+    // A flow stored in the project was loaded onto the canvas again.
+    void flowReopened();
     void liveDataViewChanged();
     void dialogOpened(QWidget* dialog);
 

@@ -3,7 +3,6 @@
 #include "core/shell/closing_decisions.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"
-#include "core/tour/ftx_controller.h"
 #include "ui/acl/data/acl_data_view_controller.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/canvas/flow_workspace_view.h"
@@ -18,8 +17,8 @@
 #include "ui/shell/shell_actions.h"
 #include "ui/session/shell_controller.h"
 #include "ui/shell/status_panel.h"
+#include "ui/shell/tour_hooks.h"
 #include "ui/sidebar/workspace_view_close_button.h"
-#include "ui/tour/ftx_integration.h"
 #include "ui/viewer/benford_results_viewer.h"
 #include "ui/viewer/table_viewer_dialog.h"
 
@@ -71,7 +70,7 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
             if (auto* acl = AclDataViewController::of(window_)) acl->showTaskData(*task);
             return;
         }
-        if (task && openTaskDataViewer(window_, *task)) FtxController::instance().onTaskDataViewed();
+        if (task && openTaskDataViewer(window_, *task)) TourHooks::current().taskDataViewed();
     });
     operations_->setDataOpener("view_results", [this, &model](const std::string& taskId) {
         if (const AnalyticsTask* task = model.task(taskId)) BenfordResultsViewer::showForTask(window_, *task, model.tasks());
@@ -112,7 +111,7 @@ void FlowPage::bindCommands(FlowRunController& runs) {
     actions.setHandler(ShellCommand::saveFlow, [this] { files_->saveFlow(); });
     actions.setHandler(ShellCommand::saveFlowAs, [this] { files_->saveFlowAs(); });
     actions.setHandler(ShellCommand::newVisualFlow, [this] {
-        if (window_.pageState().mode() == AppMode::Fernhollow && FtxIntegration::gateNewFlow(&window_)) return;
+        if (window_.pageState().mode() == AppMode::Fernhollow && TourHooks::current().holdsBackNewFlow(&window_)) return;
         files_->newFlow();
     });
     actions.setHandler(ShellCommand::confirmOrder, [this] { operations_->confirmOrder(); });

@@ -17,7 +17,6 @@
 
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/run_control/command_log_dialog_data.h"
-#include "core/tour/ftx_controller.h"
 #include "ui/runs/command_log_hover_overlay.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/run_message.h"
@@ -25,7 +24,7 @@
 #include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
-#include "ui/tour/ftx_step_highlight.h"
+#include "ui/shell/tour_hooks.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -114,7 +113,7 @@ CommandLogPanel::CommandLogPanel(const std::vector<int>& widths, QWidget* parent
     save_->setIcon(IconFont::icon("save", Theme::instance().color(ColorRole::primary), 18));
     connect(save_, &QPushButton::clicked, this, &CommandLogPanel::saveRequested);
     footerLayout->addWidget(save_);
-    new FtxStepHighlight(FtxStepId::createScriptFromLog, save_);
+    TourHooks::current().scriptFromLogButtonBuilt(save_);
     layout->addWidget(footer);
     connect(model_, &CommandLogTableModel::tickedChanged, this, &CommandLogPanel::updateFooter);
     connect(model_, &QAbstractItemModel::modelReset, this, &CommandLogPanel::updateFooter);
@@ -214,7 +213,7 @@ void saveCommandLogScript(DatabaseWorker& worker, QWidget* parent, const std::st
                 if (outcome.message)
                     showRunMessage(where, outcome.message->first, QString::fromStdString(outcome.message->second),
                                    outcome.message->first == UserMessageKind::error ? 5000 : 3000);
-                if (outcome.saved) FtxController::instance().onScriptSavedFromLog();
+                if (outcome.saved) TourHooks::current().scriptSavedFromLog();
                 if (done) done(outcome.saved);
             });
     });

@@ -25,7 +25,6 @@
 #include "core/page/unsaved_changes_guard.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_executor/sql_executor.h"
-#include "core/tour/ftx_controller.h"
 #include "core/utils/config_text.h"
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/import_wizard_openers.h"
@@ -41,6 +40,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/tour_hooks.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/scheduler/scheduler_entry_points.h"
 #include "ui/sidebar/add_table_dialog.h"
@@ -51,7 +51,6 @@
 #include "ui/sidebar/sidebar_menu_entry.h"
 #include "ui/sidebar/sql_script_editor_view.h"
 #include "ui/sidebar/table_properties_dialog.h"
-#include "ui/tour/ftx_integration.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -369,7 +368,7 @@ void SidebarController::openItem(const SidebarItem& item) {
                 auto& state = window_.pageState();
                 state.setViewedTableName(name);
                 state.setViewMode(UiViewMode::ViewData);
-                if (state.mode() == AppMode::Fernhollow) FtxController::instance().onTableViewed();
+                if (state.mode() == AppMode::Fernhollow) TourHooks::current().tableViewed();
             });
             break;
         case SidebarItemKind::script: openScript(item.id, item.name); break;
@@ -654,7 +653,7 @@ void SidebarController::showAddTableOptions() {
         return choose(AddTableDialog::Variant::aclProject);
     }
     // The sample table is listed like any import: the tour's next steps open and drag it.
-    FtxIntegration::handleAddTable(
+    TourHooks::current().addTable(
         window_, [this](const std::string& table, long long rows) { tableImported(table, rows); },
         [choose] { choose(AddTableDialog::Variant::ownProject); });
 }

@@ -52,6 +52,8 @@ FtxHookRelay::FtxHookRelay(FtxController& tour, MainPageState& state, ShellActio
     connect(&files, &FlowFileController::flowSaved, this, [this](bool saved) {
         if (saved && ownMode()) tour_.onFlowSaved();
     });
+    connect(&files, &FlowFileController::flowCreated, this, [this] { tour_.onFlowCreated(); });
+    connect(&files, &FlowFileController::flowReopened, this, [this] { tour_.onFlowReopened(); });
     // Exactly one of the two run hooks, by the step the tour is on, whatever the run's outcome.
     connect(&runs, &FlowRunController::runFinished, this, [this] {
         if (!ownMode()) return;

@@ -21,8 +21,8 @@ class ShellActions;
 
 // Tells the tour what the user did on the page, from what the page already announces: tasks
 // and connectors placed on the canvas, the workspace showing the command log, Auto
-// Layout, Undo and Redo, Generate SQL Code, saves, finished runs, and the table viewers'
-// filter-bar conditions and quick sorts.
+// Layout, Undo and Redo, Generate SQL Code, flows created, reopened and saved, finished runs,
+// and the table viewers' filter-bar conditions and quick sorts.
 class FtxHookRelay : public QObject, private FlowModelObserver {
     Q_OBJECT
 public:

@@ -15,9 +15,11 @@
 #include "ui/shell/shell_actions.h"
 #include "ui/session/shell_controller.h"
 #include "ui/tour/first_time_walkthrough.h"
+#include "ui/tour/ftx_csv_import_coach_panel.h"
 #include "ui/tour/ftx_dialogs.h"
 #include "ui/tour/ftx_hook_relay.h"
 #include "ui/tour/ftx_overlay.h"
+#include "ui/tour/ftx_step_highlight.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -65,9 +67,11 @@ FtxIntegration::FtxIntegration(MainWindow& window, ShellController& shell, FlowM
         const auto& page = window_.pageState();
         scheduleOfferIfNeeded(page.mode(), &window_, page.projectDbPath() && !page.projectDbPath()->empty());
     });
+    TourHooks::install(this);
 }
 
 FtxIntegration::~FtxIntegration() {
+    TourHooks::uninstall(this);
     window_.actions().clearHandler(ShellCommand::buildFirstAnalysis);
     window_.actions().clearHandler(ShellCommand::firstTimeWalkthrough);
     tour().bind(nullptr, {});
@@ -103,8 +107,18 @@ void FtxIntegration::restartFromHelp(QWidget* context) {
     });
 }
 
-void FtxIntegration::handleAddTable(MainWindow& window, std::function<void(const std::string&, long long)> onImported,
-                                    std::function<void()> normalAddTable) {
+void FtxIntegration::tableViewed() { tour().onTableViewed(); }
+void FtxIntegration::taskDataViewed() { tour().onTaskDataViewed(); }
+void FtxIntegration::scriptSavedFromLog() { tour().onScriptSavedFromLog(); }
+void FtxIntegration::extractFilterSaved(const std::string& filter) { tour().onExtractFilterConfigured(filter); }
+void FtxIntegration::exportExcelSettingsClosed() { tour().onExportExcelConfigured(); }
+void FtxIntegration::csvImportScreenBuilt(QWidget* screen) { FtxCsvImportCoachPanel::attachTo(screen); }
+void FtxIntegration::scriptFromLogButtonBuilt(QWidget* button) {
+    new FtxStepHighlight(FtxStepId::createScriptFromLog, button);
+}
+
+void FtxIntegration::addTable(MainWindow& window, const std::function<void(const std::string&, long long)>& onImported,
+                              const std::function<void()>& normalAddTable) {
     const MainPageState& page = window.pageState();
     switch (FtxRoutes::addTable(tour(), page.mode() == AppMode::Fernhollow)) {
         case FtxRoutes::AddTable::normal:
@@ -133,7 +147,7 @@ void FtxIntegration::handleAddTable(MainWindow& window, std::function<void(const
     screen->open();
 }
 
-bool FtxIntegration::gateNewFlow(QWidget* context) {
+bool FtxIntegration::holdsBackNewFlow(QWidget* context) {
     if (!FtxRoutes::gatesNewFlow(tour())) return false;
     showGateMessage(context);
     return true;
