@@ -251,13 +251,16 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
 
 // The console of a batch run holds the runner's own lines and nothing else; warnings and errors
 // would go to standard error, and --verbose adds there what each statement did. The log file keeps
-// the runner's lines.
+// the runner's lines. The statements the flow's tasks generate (a Statistics and a Set Variable
+// task set variables) are the interpreter's own: none of them warns.
 TEST(BatchRun, AFlowRunPrintsOnlyTheRunnersLinesAndVerboseAddsTheSteps) {
     BatchProject project;
     auto open = task("t1", "Open Table", "Task001", 100, "sales");
     auto extract = task("t2", "Extract Data", "Task002", 200);
     extract.filter = "amount > 900";
-    project.addFlow("f1", "Nightly", flowJson({open, extract}, {{"t1", "t2"}}));
+    auto statistics = task("t3", "Statistics", "Task003", 300, "amount");
+    auto variable = task("t4", "Set Variable", "Task004", 400, R"([{"name":"vLimit","value":"900"}])");
+    project.addFlow("f1", "Nightly", flowJson({open, extract, statistics, variable}, {{"t1", "t2"}, {"t1", "t3"}}));
     const std::string log = project.file("quiet.log").string();
 
     const auto quiet = project.run({project.path(), "--run-flow", "Nightly", "--batch", "--log", log}, true);
