@@ -33,7 +33,9 @@ FieldList sourceFields(int chain) {
     static const char* types[] = {"Character", "Numeric", "Date", "Datetime"};
     FieldList fields;
     for (int f = 0; f < 40; ++f) {
-        fields.emplace_back("F" + std::to_string(f) + (f >= 35 ? "_" + std::to_string(chain) : ""), types[f % 4], 1, 12,
+        std::string name = std::string("F").append(std::to_string(f));
+        if (f >= 35) name.append("_").append(std::to_string(chain));
+        fields.emplace_back(name, types[f % 4], 1, 12,
                             f % 4 == 1 ? std::optional<int>(2) : std::nullopt);
     }
     return fields;
@@ -54,17 +56,18 @@ BenchFlow makeFlow() {
                                    {"Comments", "checked"},
                                    {"Sort Data", "F0"}};
     std::string extractSelection;
-    for (int f = 0; f < 40; f += 2) extractSelection += (f ? "," : "") + std::string("F") + std::to_string(f);
+    for (int f = 0; f < 40; f += 2) extractSelection.append(f ? ",F" : "F").append(std::to_string(f));
     for (int f = 35; f < 40; ++f) extractSelection += ",F" + std::to_string(f);
     std::vector<std::size_t> chainEnds;
     for (int c = 0; c < chains; ++c) {
-        auto& source = flow.add("S" + std::to_string(c), "Open Table", "table" + std::to_string(c));
+        const std::string number = std::to_string(c);
+        auto& source = flow.add("S" + number, "Open Table", "table" + number);
         source.outputFieldList = sourceFields(c);
         std::size_t previous = flow.tasks.size() - 1;
         for (std::size_t k = 0; k < std::size(chainKinds); ++k) {
             std::string config = chainKinds[k][1];
             if (std::string(chainKinds[k][0]) == "Extract Data") config = extractSelection;
-            flow.add("C" + std::to_string(c) + "_" + std::to_string(k), chainKinds[k][0], config);
+            flow.add("C" + number + "_" + std::to_string(k), chainKinds[k][0], config);
             flow.connect(previous, flow.tasks.size() - 1);
             previous = flow.tasks.size() - 1;
         }
@@ -74,14 +77,14 @@ BenchFlow makeFlow() {
     for (int c = 0; c < chains; ++c) {
         const auto& left = flow.tasks[chainEnds[c]];
         const auto& right = flow.tasks[chainEnds[(c + 1) % chains]];
-        flow.add("J" + std::to_string(c), "Join Table",
+        flow.add(std::string("J").append(std::to_string(c)), "Join Table",
                  "F0|F0|LEFT|" + left.id + "|" + right.id + "||F2,F4,F6,F8");
         flow.connect(chainEnds[c], flow.tasks.size() - 1);
         flow.connect(chainEnds[(c + 1) % chains], flow.tasks.size() - 1);
         joins.push_back(flow.tasks.size() - 1);
     }
     for (int c = 0; c < chains; ++c) {
-        flow.add("A" + std::to_string(c), "Append", "|SOURCETABLE");
+        flow.add(std::string("A").append(std::to_string(c)), "Append", "|SOURCETABLE");
         flow.connect(joins[c], flow.tasks.size() - 1);
         flow.connect(joins[(c + 1) % chains], flow.tasks.size() - 1);
     }
@@ -118,7 +121,8 @@ void BM_RefreshDeepChain(benchmark::State& state) {
     original.tasks.reserve(300);
     original.add("S", "Open Table", "t").outputFieldList = sourceFields(0);
     for (int i = 1; i < 300; ++i) {
-        original.add("T" + std::to_string(i), i % 2 ? "Sort Data" : "Sample", i % 2 ? "F0" : "Random Rows|10|1");
+        original.add(std::string("T").append(std::to_string(i)), i % 2 ? "Sort Data" : "Sample",
+                     i % 2 ? "F0" : "Random Rows|10|1");
         original.connect(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(i));
     }
     for (auto _ : state) {

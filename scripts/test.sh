@@ -13,13 +13,14 @@ dir="$root/build/$type"
 "$root/scripts/build.sh" "$type" "$dir" -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
-# The application alone (core, window layer, executable) is also built in Release with warnings as
-# errors: the optimiser sees what the Debug build cannot. It costs about 37 CPU-minutes, so it runs
-# by itself only where there are four cores or more; FERNHOLLOW_RELEASE_CHECK=1 forces it, =0 skips it.
+# The whole tree (application, tests and benchmarks) is also built in Release with warnings as
+# errors: the optimiser sees what the Debug build cannot, in the tests' and benchmarks' code too. It
+# costs about 42 CPU-minutes, so it runs by itself only where there are four cores or more;
+# FERNHOLLOW_RELEASE_CHECK=1 forces it, =0 skips it.
 release_check="${FERNHOLLOW_RELEASE_CHECK:-}"
 [ -n "$release_check" ] || { [ "$(nproc)" -ge 4 ] && release_check=1 || release_check=0; }
 if [ "$release_check" = 1 ]; then
-  FERNHOLLOW_BUILD_TARGET=fernhollow "$root/scripts/build.sh" Release "$root/build/Release-check" -DFERNHOLLOW_WERROR=ON
+  "$root/scripts/build.sh" Release "$root/build/Release-check" -DFERNHOLLOW_WERROR=ON
 else
   echo "Release check skipped on $(nproc) cores (FERNHOLLOW_RELEASE_CHECK=1 runs it)."
 fi

@@ -64,7 +64,9 @@ TEST(AclNumericDecoderTest, PackedDigitsBeyondAnyMachineIntegerStayExact) {
     field += '\x9D';
     const auto value = decodeAclNumeric(field, 4, static_cast<int>(field.size()));
     EXPECT_EQ(value.bigInt, std::string(37, '9'));
-    EXPECT_EQ(value.asString, "-" + std::string(33, '9') + ".9999");
+    std::string expected = "-";
+    expected.append(33, '9').append(".9999");
+    EXPECT_EQ(value.asString, expected);
 }
 
 TEST(AclNumericDecoderTest, ReadsOnlyTheFieldLengthAndRejectsTooFewBytes) {

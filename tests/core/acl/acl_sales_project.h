@@ -27,9 +27,11 @@ public:
         std::string out;
         out.reserve(static_cast<size_t>(count) * 20);
         for (int i = 0; i < count; ++i) {
-            std::string name = "N" + std::to_string(i + 1);
+            std::string name = "N";
+            name += std::to_string(i + 1);
             std::string amount = std::to_string(i % 900 + 1) + ".25";
-            std::string code = "C" + std::to_string(i % 10);
+            std::string code = "C";
+            code += std::to_string(i % 10);
             out += name + std::string(10 - name.size(), ' ') + std::string(6 - amount.size(), ' ') + amount + code +
                    std::string(4 - code.size(), ' ');
         }

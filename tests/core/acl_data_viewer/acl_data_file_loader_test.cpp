@@ -29,7 +29,10 @@ std::string record(const std::string& name, const std::string& amount, const std
 
 std::string records(int count) {
     std::string out;
-    for (int i = 0; i < count; ++i) out += record("N" + std::to_string(i + 1), std::to_string(i + 1) + ".25", "C" + std::to_string(i % 10));
+    for (int i = 0; i < count; ++i) {
+        const std::string number = std::to_string(i + 1);
+        out += record("N" + number, number + ".25", std::string("C").append(std::to_string(i % 10)));
+    }
     return out;
 }
 

@@ -103,7 +103,8 @@ protected:
             std::string line;
             for (std::size_t i = 0; i < row.size(); ++i) {
                 const auto& value = row.value(i);
-                line += (i ? "|" : "") + (isNull(value) ? std::string("∅") : dbValueText(value));
+                if (i) line += '|';
+                line += isNull(value) ? std::string("∅") : dbValueText(value);
             }
             out.push_back(line);
         }

@@ -104,7 +104,10 @@ public:
         std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" +
                               shellQuote((dir_ / "home").string()) + " " +
                               shellQuote(std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow");
-        for (const auto& arg : args) command += " " + shellQuote(arg);
+        for (const auto& arg : args) {
+            command += ' ';
+            command += shellQuote(arg);
+        }
         const std::filesystem::path errors = dir_ / "stderr.txt";
         command += " 2>" + (keepErrors ? shellQuote(errors.string()) : std::string("/dev/null"));
         BinaryRun result;
@@ -389,7 +392,7 @@ TEST(BatchRun, AFlowImportsAPrintReport) {
 TEST(BatchRun, AJoinSelectingOneFieldThousandsOfTimesRunsWithEveryCopyNamed) {
     BatchProject project;
     std::string repeated;
-    for (int i = 0; i < 4000; ++i) repeated += (i ? "," : "") + std::string("region");
+    for (int i = 0; i < 4000; ++i) repeated += i ? ",region" : "region";
     auto primary = task("t1", "Open Table", "Task001", 100, "sales");
     auto secondary = task("t2", "Open Table", "Task002", 100, "sales");
     auto join = task("t3", "Join Table", "Task003", 200, "id|id|INNER|t1|t2|" + repeated + "|" + repeated);
@@ -523,11 +526,11 @@ TEST(BatchRun, DefineFieldFlowsRunAgainComputeFromTheTableAsItIsNow) {
                                              {{"t1", "t2"}, {"t2", "t3"}, {"t3", "t4"}, {"t4", "t5"}, {"t2", "t6"}}));
 
     std::vector<LedgerRow> first;
-    for (int id = 1; id <= 60; ++id) first.push_back({id, (id * 37) % 900 + 50, "r" + std::to_string(id % 4)});
+    for (int id = 1; id <= 60; ++id) first.push_back({id, (id * 37) % 900 + 50, std::string("r").append(std::to_string(id % 4))});
     first[7].amount = first[3].amount;  // two rows of one amount
     std::vector<LedgerRow> second;
     for (int id = 80; id >= 11; --id) {
-        if (id % 5 != 0) second.push_back({id, (id * 53) % 1000 + 20, "r" + std::to_string(id % 3)});
+        if (id % 5 != 0) second.push_back({id, (id * 53) % 1000 + 20, std::string("r").append(std::to_string(id % 3))});
     }
     second[20].amount = second[2].amount;
     second[30].amount = second[2].amount;

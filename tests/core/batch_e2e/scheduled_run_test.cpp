@@ -30,7 +30,7 @@ namespace {
 ScheduleClockTime scheduledRunNow = {{2026, 3, 2}, {8, 0}, 0};
 ScheduleClockTime scheduledRunClock() { return scheduledRunNow; }
 
-std::string fernhollowBinary() { return std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow"; }
+std::string fernhollowBinary() { return FERNHOLLOW_BINARY_DIR "/src/app/fernhollow"; }
 
 class ScheduledRunEndToEnd : public ::testing::Test {
 protected:

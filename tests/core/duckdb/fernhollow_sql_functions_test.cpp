@@ -30,9 +30,13 @@ TEST(FernhollowSqlFunctions, MayRoundSaysWhenACastCouldRoundTheText) {
     std::string values;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
-        values += std::string(k ? ", " : "") + "(" + std::to_string(k) + ", " +
-                  (c.text ? "'" + std::string(c.text) + "'" : std::string("NULL::VARCHAR")) + ", " +
-                  std::to_string(c.decimals) + ")";
+        values.append(k ? ", (" : "(").append(std::to_string(k)).append(", ");
+        if (c.text) {
+            values.append("'").append(c.text).append("'");
+        } else {
+            values.append("NULL::VARCHAR");
+        }
+        values.append(", ").append(std::to_string(c.decimals)).append(")");
     }
     // Over more rows than one vector holds, so every row of a chunk is answered.
     const DbRows rows = manager.query("SELECT " + std::string(kMayRoundSqlFunction) +

@@ -220,7 +220,7 @@ TEST_F(LoggedCommandTest, StatementStillRunsWhenTheLogCannotBeWritten) {
 TEST_F(LoggedCommandTest, ImportRowsInOneMillisecondGetDistinctIds) {
     SqlLogger& logger = *manager.logger();
     for (int i = 0; i < 20; ++i) {
-        logger.logExcelImport("T" + std::to_string(i), "-- Import\nIMPORT EXCEL INTO \"T\" FROM CONFIG '{}';", 5,
+        logger.logExcelImport(std::string("T").append(std::to_string(i)), "-- Import\nIMPORT EXCEL INTO \"T\" FROM CONFIG '{}';", 5,
                               "excel_import");
     }
     EXPECT_EQ(scalar("SELECT count(DISTINCT log_id) FROM qxj_meta.command_log WHERE source = 'excel_import'"), "20");

@@ -83,7 +83,7 @@ TEST(OutputFieldRules, Cases) {
 // every suffix from _1 again).
 TEST(OutputFieldRules, JoinOfManyRepeatedNamesTakesTheNextFreeSuffix) {
     std::string selection;
-    for (int i = 0; i < 20000; ++i) selection += (i ? "," : "") + std::string("Name");
+    for (int i = 0; i < 20000; ++i) selection += i ? ",Name" : "Name";
     Flow flow;
     auto& task = flow.add("T", "Join Table", "ID|ID|INNER|A|B|" + selection + "|ID");
     task.inputConnections = {"A", "B"};

@@ -23,7 +23,10 @@ inline int runApp(const std::vector<std::string>& args, const std::filesystem::p
                   std::string* output = nullptr) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" +
                           shellQuoted(dataHome.string()) + " " + shellQuoted(FERNHOLLOW_APP_PATH);
-    for (const auto& arg : args) command += " " + shellQuoted(arg);
+    for (const auto& arg : args) {
+        command += ' ';
+        command += shellQuoted(arg);
+    }
     command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;

@@ -457,7 +457,9 @@ TEST(CsvImportPreview, GuessesReadRecordsSpreadThroughTheWholeFile) {
         int headDecimals;
     };
     const auto whole = [](int row, int) { return std::to_string(row % 977); };
-    const auto lowDays = [](int row, int) { return "0" + std::to_string(row % 9 + 1) + "/1" + std::to_string(row % 3) + "/2024"; };
+    const auto lowDays = [](int row, int) {
+        return std::string("0").append(std::to_string(row % 9 + 1)).append("/1").append(std::to_string(row % 3)).append("/2024");
+    };
     const std::vector<Case> cases = {
         {"amounts gain two decimals past the first half",
          [](int row, int rows) { return std::to_string(row % 977) + (row > rows / 2 ? ".25" : ""); }, lowDays,
@@ -466,7 +468,9 @@ TEST(CsvImportPreview, GuessesReadRecordsSpreadThroughTheWholeFile) {
          [](int row, int rows) { return row > rows / 4 ? "A-" + std::to_string(row % 97) : std::to_string(row); },
          lowDays, Type::stringType, 0, std::nullopt, Type::numeric, 0},
         {"days pass 12 only past the head", whole,
-         [](int row, int) { return "0" + std::to_string(row % 9 + 1) + "/" + std::to_string(10 + row % 19) + "/2024"; },
+         [](int row, int) {
+             return std::string("0").append(std::to_string(row % 9 + 1)).append("/").append(std::to_string(10 + row % 19)).append("/2024");
+         },
          Type::numeric, 0, TextDateFormat(TextDateFormat::usMdySlash), Type::numeric, 0},
     };
     TempDir dir;

@@ -42,7 +42,7 @@ std::string datedRows(int count) {
     std::string out;
     for (int r = 1; r <= count; ++r) {
         const std::string day = std::to_string(13 + r % 15);
-        const std::string month = (r % 12 < 9 ? "0" : "") + std::to_string(r % 12 + 1);
+        const std::string month = std::string(r % 12 < 9 ? "0" : "").append(std::to_string(r % 12 + 1));
         out += std::to_string(r) + "," + day + "/" + month + "/2024,2024-" + month + "-" + day + "\n";
     }
     return out;
@@ -618,7 +618,8 @@ std::string lowDayRows(int count, const std::map<int, std::string>& odd) {
     std::string out;
     for (int r = 1; r <= count; ++r) {
         const auto found = odd.find(r);
-        const std::string date = "0" + std::to_string(r % 9 + 1) + "/1" + std::to_string(r % 3) + "/2024";
+        const std::string date =
+            std::string("0").append(std::to_string(r % 9 + 1)).append("/1").append(std::to_string(r % 3)).append("/2024");
         out += std::to_string(r) + "," + (found != odd.end() ? found->second : date) + "\n";
     }
     return out;

@@ -77,13 +77,17 @@ std::string csvRecord(const std::vector<std::string>& cells, const std::string& 
     std::string line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::string& cell = cells[i];
-        std::string text = cell;
-        if (cell.find_first_of("\"\r\n") != std::string::npos || cell.find(separator) != std::string::npos) {
-            text = "\"";
-            for (char c : cell) text += c == '"' ? std::string("\"\"") : std::string(1, c);
-            text += "\"";
+        if (i) line += separator;
+        if (cell.find_first_of("\"\r\n") == std::string::npos && cell.find(separator) == std::string::npos) {
+            line += cell;
+            continue;
         }
-        line += (i ? separator : "") + text;
+        line += '"';
+        for (char c : cell) {
+            line += c;
+            if (c == '"') line += '"';
+        }
+        line += '"';
     }
     return line;
 }
@@ -133,8 +137,10 @@ protected:
     std::string tableCells(const std::string& table) {
         std::string out;
         for (const auto& row : manager_.query("SELECT * FROM main.\"" + table + "\" ORDER BY rowid")) {
-            for (std::size_t i = 0; i < row.size(); ++i)
-                out += (i ? "|" : "") + (isNull(row.value(i)) ? std::string("NULL") : dbValueText(row.value(i)));
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                if (i) out += '|';
+                out += isNull(row.value(i)) ? std::string("NULL") : dbValueText(row.value(i));
+            }
             out += "\n";
         }
         return out;

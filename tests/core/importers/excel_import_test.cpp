@@ -85,7 +85,8 @@ TEST(XlsxReader, PreviewStopsAfterFiftyRowsAndReadsReferencesInAnyCase) {
     // Formatted blank rows written as empty elements do not use up the preview's rows.
     std::string spaced;
     for (int r = 1; r <= 200; ++r) {
-        spaced += r % 2 ? row(r, c("A" + std::to_string(r), std::to_string(r))) : "<row r=\"" + std::to_string(r) + "\" s=\"1\"/>";
+        const std::string number = std::to_string(r);
+        spaced += r % 2 ? row(r, c("A" + number, number)) : "<row r=\"" + number + "\" s=\"1\"/>";
     }
     XlsxTestWriter().sheet({"S", spaced}).write((dir / "spaced.xlsx").string());
     const auto spacedGrid = ExcelWorkbookLoader::loadSheetPreview((dir / "spaced.xlsx").string(), "S");
@@ -409,7 +410,10 @@ TEST_F(ExcelImport, AFailedImportLeavesTheOldTableUntouched) {
     // A sheet that breaks off into malformed markup after its first rows.
     const std::string broken = (dir_ / "broken.xlsx").string();
     std::string good;
-    for (int r = 1; r <= 3000; ++r) good += row(r, c("A" + std::to_string(r), std::to_string(r)));
+    for (int r = 1; r <= 3000; ++r) {
+        const std::string number = std::to_string(r);
+        good += row(r, c("A" + number, number));
+    }
     XlsxTestWriter()
         .sheet({"Ledger", good})
         .part("xl/worksheets/sheet1.xml",
@@ -436,7 +440,10 @@ TEST_F(ExcelImport, AFailedImportLeavesTheOldTableUntouched) {
 TEST_F(ExcelImport, ASheetCutShortIsAnErrorNotAPartialTable) {
     manager_.execute("CREATE TABLE ledger AS SELECT 42 AS old");
     std::string rows3000;
-    for (int r = 1; r <= 3000; ++r) rows3000 += row(r, c("A" + std::to_string(r), std::to_string(r)));
+    for (int r = 1; r <= 3000; ++r) {
+        const std::string number = std::to_string(r);
+        rows3000 += row(r, c("A" + number, number));
+    }
     const std::string whole = "<worksheet><sheetData>" + rows3000 + "</sheetData></worksheet>";
     const std::string cut = (dir_ / "cut.xlsx").string();
     XlsxTestWriter().sheet({"Ledger", ""}).part("xl/worksheets/sheet1.xml", whole.substr(0, whole.size() / 2)).write(cut);
@@ -524,7 +531,7 @@ struct Ledger {
             char date[16];
             std::snprintf(date, sizeof date, "%04lld-%02u-%02u", static_cast<long long>(d.year), d.month, d.day);
             out += std::to_string(e.id) + "|" + e.code + "|" + e.amount + "|" + date;
-            if (withWideColumn) out += "|" + std::string(static_cast<int>(k) + 2 == wideRow ? wide : "NULL");
+            if (withWideColumn) out.append("|").append(static_cast<int>(k) + 2 == wideRow ? wide : "NULL");
             out += "\n";
         }
         return out;
@@ -657,8 +664,10 @@ TEST_F(ExcelWholeSheet, ReadXlsxReadsTheSheetInSql) {
 
     // A cell below the rows that gave the types fails the query and names itself.
     std::string long_rows;
-    for (int r = 1; r <= 1100; ++r)
-        long_rows += sheetRow(r, r == 1100 ? str("A1100", "pending") : num("A" + std::to_string(r), std::to_string(r)));
+    for (int r = 1; r <= 1100; ++r) {
+        const std::string number = std::to_string(r);
+        long_rows += sheetRow(r, r == 1100 ? str("A1100", "pending") : num("A" + number, number));
+    }
     const std::string longPath = (dir_ / "long.xlsx").string();
     XlsxTestWriter().sheet({"S", long_rows}).write(longPath);
     try {

@@ -23,8 +23,9 @@ AnalyticsTask importTask(const std::string& inputData, const std::string& name =
 std::string describe(const std::vector<AclField>& fields) {
     std::string out;
     for (const auto& f : fields) {
-        out += f.name + ":" + f.type + ":" + std::to_string(f.startPosition) + ":" + std::to_string(f.length) +
-               (f.decimals ? ":" + std::to_string(*f.decimals) : "") + ";";
+        out += f.name + ":" + f.type + ":" + std::to_string(f.startPosition) + ":" + std::to_string(f.length);
+        if (f.decimals) out.append(":").append(std::to_string(*f.decimals));
+        out += ";";
     }
     return out;
 }

@@ -266,7 +266,7 @@ TEST_F(ImportBatch, AnExcelTaskWithRenamedColumnsRunsInBatchByTheirHeaders) {
         for (std::size_t r = 0; r < grid.size(); ++r) {
             data += "<row r=\"" + std::to_string(r + 1) + "\">";
             for (std::size_t c = 0; c < grid[r].size(); ++c) {
-                const std::string ref = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+                const std::string ref = std::string(1, static_cast<char>('A' + c)).append(std::to_string(r + 1));
                 const bool number = r > 0 && grid[0][c] != "Vendor";
                 data += "<c r=\"" + ref + "\"" + (number ? "" : " t=\"str\"") + "><v>" + grid[r][c] + "</v></c>";
             }
@@ -382,7 +382,10 @@ TEST_F(ImportBatch, ACsvImportTaskLogsTheRowsItMadeOnEveryRun) {
     for (const int count : {3, 1201}) {
         SCOPED_TRACE(count);
         std::string content = "Doc,Amount\n";
-        for (int r = count; r >= 1; --r) content += "D" + std::to_string(r) + "," + std::to_string(r) + ".5\n";
+        for (int r = count; r >= 1; --r) {
+            const std::string number = std::to_string(r);
+            content += "D" + number + "," + number + ".5\n";
+        }
         writeFile(dir_ / "payments.csv", content);
         std::string out;
         ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;

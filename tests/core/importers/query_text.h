@@ -10,8 +10,10 @@ namespace fernhollow::testing {
 inline std::string queryText(DuckDbManager& manager, const std::string& query) {
     std::string out;
     for (const auto& row : manager.query(query)) {
-        for (std::size_t i = 0; i < row.size(); ++i)
-            out += (i ? "|" : "") + (isNull(row.value(i)) ? std::string("NULL") : dbValueText(row.value(i)));
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i) out += '|';
+            out += isNull(row.value(i)) ? std::string("NULL") : dbValueText(row.value(i));
+        }
         out += "\n";
     }
     return out;

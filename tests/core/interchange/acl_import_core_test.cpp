@@ -180,6 +180,9 @@ TEST(AclImportProgress, EmitChecksTheTokenBeforeAndAfterTheCallback) {
 namespace fernhollow {
 namespace {
 
+// GCC 12 at -O3 takes the unset optionals of these cases for uninitialised reads (a false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(AclImportProgressText, EachPhaseGivesItsHeadingCountsAndFraction) {
     using P = AclToQxjImportPhase;
     struct Case {
@@ -210,6 +213,7 @@ TEST(AclImportProgressText, EachPhaseGivesItsHeadingCountsAndFraction) {
     EXPECT_EQ(AclImportProgressText::percent(0.005), "1%");
     EXPECT_EQ(AclImportProgressText::percent(0.004), "0%");
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 }  // namespace fernhollow

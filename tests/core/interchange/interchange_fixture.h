@@ -70,7 +70,10 @@ inline std::string text(DuckDbManager& manager, const std::string& sql) {
 inline std::string rowsText(DuckDbManager& manager, const std::string& sql) {
     std::string out;
     for (const auto& row : manager.query(sql)) {
-        for (size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + dbValueText(row.value(i));
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) out += '|';
+            out += dbValueText(row.value(i));
+        }
         out += "\n";
     }
     return out;

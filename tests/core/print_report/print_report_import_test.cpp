@@ -102,7 +102,7 @@ TEST_F(PrintReportImportTest, NumbersKeepMoreThanEightDecimalsExactly) {
     const auto writeReport = [&](const std::vector<std::string>& rates) {
         std::string text = "-- rates --\n";
         for (std::size_t i = 0; i < rates.size(); ++i) {
-            std::string code = "R" + std::to_string(i + 1);
+            const std::string code = std::string("R").append(std::to_string(i + 1));
             text += code + std::string(5 - code.size(), ' ') + rates[i] + "\n";
         }
         std::ofstream(path, std::ios::binary) << text;
@@ -114,7 +114,7 @@ TEST_F(PrintReportImportTest, NumbersKeepMoreThanEightDecimalsExactly) {
             std::string rate = rates[i];
             const std::size_t point = rate.find('.');
             rate += std::string(15 - (rate.size() - point - 1), '0');
-            out += "R" + std::to_string(i + 1) + "|" + rate + "\n";
+            out.append("R").append(std::to_string(i + 1)).append("|").append(rate).append("\n");
         }
         return out;
     };

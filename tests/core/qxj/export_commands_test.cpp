@@ -86,12 +86,15 @@ TEST(ExportExcelCommand, LinesAreReadByKey) {
 }
 
 TEST(ExportExcelOptionsTest, ValidationMessagesInOrder) {
+    // Strings, not one-character literals: GCC 12 at -O3 takes their assignment for an
+    // overlapping copy (a false positive).
+    using namespace std::string_literals;
     struct Case {
         std::function<void(ExportExcelOptions&)> change;
         const char* message;
     };
     const Case cases[] = {
-        {[](ExportExcelOptions& o) { o.sourceTableName = " "; }, "sourceTableName must not be empty"},
+        {[](ExportExcelOptions& o) { o.sourceTableName = " "s; }, "sourceTableName must not be empty"},
         {[](ExportExcelOptions& o) { o.outputFolder = ""; }, "outputFolder must not be empty"},
         {[](ExportExcelOptions& o) { o.fileName = ""; }, "fileName must not be empty"},
         {[](ExportExcelOptions& o) { o.includeAllFields = false; },
@@ -100,8 +103,8 @@ TEST(ExportExcelOptionsTest, ValidationMessagesInOrder) {
     for (const auto& c : cases) {
         ExportExcelOptions options;
         options.sourceTableName = "t";
-        options.outputFolder = "/o";
-        options.fileName = "f";
+        options.outputFolder = "/o"s;
+        options.fileName = "f"s;
         options.validate();
         c.change(options);
         try {

@@ -50,6 +50,9 @@ protected:
 };
 
 TEST_F(SchedulerTest, ValidationGivesTheFirstFailingRulesMessage) {
+    // Strings, not one-character literals: GCC 12 at -O3 takes their assignment for an
+    // overlapping copy (a false positive).
+    using namespace std::string_literals;
     struct Case {
         const char* why;
         std::function<void(QxjScheduledTaskDefinition&)> change;
@@ -59,10 +62,10 @@ TEST_F(SchedulerTest, ValidationGivesTheFirstFailingRulesMessage) {
         {"valid", [](auto&) {}, std::nullopt},
         {"blank name", [](auto& d) { d.taskName = "  "; }, "Enter a task name."},
         {"no executable", [](auto& d) { d.executable = ""; }, "QXJ executable path is required."},
-        {"no project", [](auto& d) { d.projectPath = " "; }, "Select a QXJ project (.qxj)."},
+        {"no project", [](auto& d) { d.projectPath = " "s; }, "Select a QXJ project (.qxj)."},
         {"not qxj", [](auto& d) { d.projectPath = "/tmp/a.db"; }, "Project path must be a .qxj file."},
         {"missing file", [](auto& d) { d.projectPath = "/nowhere/Gone.QXJ"; }, "Project file not found: /nowhere/Gone.QXJ"},
-        {"no script", [](auto& d) { d.itemType = QxjScheduleItemType::script; d.itemName = " "; }, "Select a script."},
+        {"no script", [](auto& d) { d.itemType = QxjScheduleItemType::script; d.itemName = " "s; }, "Select a script."},
         {"no flow", [](auto& d) { d.itemName = ""; }, "Select a flow."},
         {"weekly without days", [](auto& d) { d.scheduleType = QxjScheduleType::weekly; d.daysOfWeek.clear(); },
          "Select at least one day of the week."},

@@ -29,9 +29,10 @@ protected:
 
 TEST_F(RecentProjectsTest, AddMovesToFrontKeepsFiveAndDropsVanishedFiles) {
     std::vector<std::string> paths;
-    for (int i = 0; i < 6; ++i) paths.push_back(project("p" + std::to_string(i) + ".qxj"));
+    for (int i = 0; i < 6; ++i) paths.push_back(project(std::string("p").append(std::to_string(i)).append(".qxj")));
     for (int i = 0; i < 6; ++i) {
-        RecentFernhollowProjectsManager::addRecentProject(paths[i], "p" + std::to_string(i), folders(), 1000 + i);
+        RecentFernhollowProjectsManager::addRecentProject(paths[i], std::string("p").append(std::to_string(i)), folders(),
+                                                          1000 + i);
     }
     auto list = RecentFernhollowProjectsManager::getRecentProjects(folders());
     ASSERT_EQ(list.size(), 5u);

@@ -10,11 +10,15 @@
 namespace fernhollow {
 namespace {
 
+// GCC 12 at -O3 takes the points' unset optionals for uninitialised reads (a false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::vector<ScatterPoint> points(std::vector<std::pair<double, double>> xy) {
     std::vector<ScatterPoint> list;
     for (auto [x, y] : xy) list.push_back(ScatterPoint{x, y});
     return list;
 }
+#pragma GCC diagnostic pop
 
 TEST(ScatterTrendStats, FitsTheLeastSquaresLine) {
     const auto exact = ScatterTrendStats::fromPoints(points({{1, 2}, {2, 4}, {3, 6}}));

@@ -359,7 +359,7 @@ TEST_F(AclModeApplication, ASidebarTableOpensInTheTableViewerFromItsDataFile) {
               "^FORMAT   Archive Archive \"\" \"Archive.FIL\" 0 ASCII\n");
     std::string records;
     for (int i = 1; i <= 260; ++i) {
-        std::string vendor = "V" + std::to_string(i);
+        std::string vendor = std::string("V").append(std::to_string(i));
         vendor.resize(12, ' ');
         char amount[32];
         std::snprintf(amount, sizeof amount, "%8.2f", i * 1.5);

@@ -382,12 +382,15 @@ TEST(DuckDbVariables, InsertPickerAndDialogListPlainSessionVariables) {
 
 // The hint names "Show all session variables" only when that button is there.
 TEST(DuckDbVariables, TheRunsHintNamesOnlyTheButtonsItShows) {
+    // A string, not a one-character literal: GCC 12 at -O3 takes its assignment for an
+    // overlapping copy (a false positive).
+    using namespace std::string_literals;
     EditorProject project;
     Host host;
     const auto row = [](const std::string& name) {
         session_variables::DisplayRow r;
         r.name = name;
-        r.value = "1";
+        r.value = "1"s;
         r.type = "INTEGER";
         r.columns = {"name", "value", "type"};
         r.values = {name, "1", "INTEGER"};

@@ -384,7 +384,8 @@ std::string wholeLedgerTable(const std::vector<int>& rows, const std::map<int, s
         if (decimals > 0) {
             const std::size_t point = amount.find('.');
             const int has = point == std::string::npos ? 0 : static_cast<int>(amount.size() - point - 1);
-            amount += (point == std::string::npos ? "." : "") + std::string(static_cast<std::size_t>(decimals - has), '0');
+            if (point == std::string::npos) amount += '.';
+            amount.append(static_cast<std::size_t>(decimals - has), '0');
         }
         out += std::to_string(r) + "|" + amount + "\n";
     }

@@ -390,7 +390,7 @@ TEST(ExcelImportWizard, ColumnsRenamedInTheGridAreImportedUnderTheirNewNames) {
         for (std::size_t r = 0; r <= data.size(); ++r) {
             std::string cells;
             for (std::size_t k = 0; k < header.size(); ++k) {
-                const std::string ref = std::string(1, static_cast<char>('A' + k)) + std::to_string(r + 1);
+                const std::string ref = std::string(1, static_cast<char>('A' + k)).append(std::to_string(r + 1));
                 const bool text = r == 0 || header[k] == "Unit Name";
                 cells += c(ref, r == 0 ? header[k] : data[r - 1][k], text ? " t=\"str\"" : "");
             }

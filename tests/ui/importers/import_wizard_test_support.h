@@ -32,8 +32,10 @@ using fernhollow::testing::writeFile;
 inline std::string tableCellsText(const QTableWidget* table) {
     std::string out;
     for (int r = 0; r < table->rowCount(); ++r) {
-        for (int c = 0; c < table->columnCount(); ++c)
-            out += (c ? "|" : "") + (table->item(r, c) ? table->item(r, c)->text().toStdString() : std::string());
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (c) out += '|';
+            if (table->item(r, c)) out += table->item(r, c)->text().toStdString();
+        }
         out += "\n";
     }
     return out;

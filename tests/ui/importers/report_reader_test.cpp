@@ -199,7 +199,8 @@ std::vector<std::string> filterEntryTexts(QWidget* dialog) {
         if (!entry->objectName().startsWith("reportFilterEntry")) continue;
         std::string text;
         for (QLabel* label : entry->findChildren<QLabel*>()) {
-            text += (text.empty() ? "" : "|") + QTextDocumentFragment::fromHtml(label->text()).toPlainText().toStdString();
+            if (!text.empty()) text += '|';
+            text += QTextDocumentFragment::fromHtml(label->text()).toPlainText().toStdString();
         }
         out.push_back(text);
     }

@@ -542,7 +542,10 @@ TEST_F(JourneyTest, AScriptRunReloadsTheTableOnViewAndManualSqlTheLogOnView) {
                                             QString::number(cell("amount").remove(',').toDouble(), 'f', 2).toStdString();
         }
         std::string text;
-        for (const auto& [id, values] : rows) text += (text.empty() ? "" : ";") + std::to_string(id) + "|" + values;
+        for (const auto& [id, values] : rows) {
+            if (!text.empty()) text += ';';
+            text.append(std::to_string(id)).append("|").append(values);
+        }
         return text;
     };
     const auto stored = [this] {

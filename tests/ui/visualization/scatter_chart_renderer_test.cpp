@@ -133,7 +133,7 @@ TEST(ScatterChart, TouchingAPointGrowsItAndTellsItsTooltip) {
     for (int i = 0; i < 4; ++i) {
         ScatterPoint p = point(1000.0 * (i + 1), 10.0 + i, "Group " + std::to_string(i % 2));
         p.sizeValue = 5;
-        p.pointLabel = "P" + std::to_string(i);
+        p.pointLabel = std::string("P").append(std::to_string(i));
         p.tooltipValues = {{"Units", "5"}, {"Region", "North"}};
         points.push_back(p);
     }

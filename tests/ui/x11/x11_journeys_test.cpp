@@ -383,7 +383,8 @@ protected:
     static std::vector<LedgerRow> fixtureLedger() {
         std::vector<LedgerRow> rows;
         for (int64_t id = 0; id < 40; ++id)
-            rows.push_back({id, "V" + std::to_string(id % 4), id * 10.5, "Q" + std::to_string(id % 3 + 1)});
+            rows.push_back({id, std::string("V").append(std::to_string(id % 4)), id * 10.5,
+                            std::string("Q").append(std::to_string(id % 3 + 1))});
         return rows;
     }
     static std::vector<DbValue> values(const LedgerRow& row) { return {row.id, row.vendor, row.amount, row.quarter}; }

@@ -34,7 +34,8 @@ inline std::string editPageWithTabs(const std::vector<std::pair<std::string, std
                        "\"><title>" + title + " - Google Sheets</title></head><body><script>var data = \"";
     int position = 0;
     for (const auto& [gid, name] : gidAndTitle) {
-        html += "[" + std::to_string(position++) + ",0,\\\"" + gid + "\\\",[{\\\"1\\\":[[0,0,\\\"" + name + "\\\"]]}]],";
+        html.append("[").append(std::to_string(position++)).append(",0,\\\"").append(gid);
+        html.append("\\\",[{\\\"1\\\":[[0,0,\\\"").append(name).append("\\\"]]}]],");
     }
     return html + "\";</script></body></html>";
 }

@@ -262,7 +262,7 @@ TEST(OdbcSqlRules, CatalogTablesComeWithTheirSchema) {
 TEST(OdbcCatalog, ColumnsAreReadByHeaderOrByTheStandardPositions) {
     // The standard column catalog under names the reader does not know: positions 3, 4 and 5.
     std::vector<std::string> headers{"TABLE_CAT", "TABLE_SCHEM", "T", "C", "D", "N"};
-    for (int i = 6; i < 18; ++i) headers.push_back("X" + std::to_string(i));
+    for (int i = 6; i < 18; ++i) headers.push_back(std::string("X").append(std::to_string(i)));
     std::vector<std::optional<std::string>> amount(18), stamp(18), blank(18);
     amount[3] = "Amount";
     amount[4] = "3";
