@@ -822,7 +822,11 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     stopDuringLogWrites_ = false;
     AwaitingStatementScope awaiting(stateMutex_, awaitingLoggedStatement_);
     const bool transactional = logger_ && !callerTransactionOpen_ && fitsInOneTransaction(sql);
-    if (transactional && journal_ && deferred_) {
+    // A variable or setting set alone shares no transaction, but needs no commit of its log rows
+    // either: they wait in the journal like those of the statements above (the task generators set
+    // many variables at a time).
+    const bool deferrable = transactional || (logger_ && !callerTransactionOpen_ && setsOneValue(sql));
+    if (deferrable && journal_ && deferred_) {
         if (auto attempt = runDeferredLogCommand(source, sql, options)) return std::move(attempt->result);
     }
     // This command's rows follow those held back.
@@ -902,6 +906,18 @@ bool DuckDbManager::fitsInOneTransaction(const std::string& sql) {
     return !kinds.empty() && std::all_of(kinds.begin(), kinds.end(), [](const StatementInfo& statement) {
         return isOneOf(statement.type, kTransactionalKinds);
     });
+}
+
+bool DuckDbManager::setsOneValue(const std::string& sql) {
+    std::vector<StatementInfo> kinds;
+    try {
+        kinds = statementTypes(sql);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // DuckDB names SET VARIABLE, SET and RESET alike.
+    return kinds.size() == 1 && (kinds.front().type == DUCKDB_STATEMENT_TYPE_SET ||
+                                 kinds.front().type == DUCKDB_STATEMENT_TYPE_VARIABLE_SET);
 }
 
 std::optional<std::string> DuckDbManager::summaryOf(const LoggedAttempt& attempt) {

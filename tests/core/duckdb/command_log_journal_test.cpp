@@ -127,6 +127,25 @@ TEST_F(CommandLogJournalTest, HeldRowsLeaveTheJournalOnceWrittenAndStayWhenTheyC
               "error|true");
 }
 
+// A variable or setting set alone commits nothing of its own: its finished row waits in the journal
+// with the others, whatever the outcome, and the value is set at once.
+TEST_F(CommandLogJournalTest, AVariableOrSettingSetAloneHasItsRowHeldBack) {
+    const std::string journal = CommandLogJournal::pathFor(path);
+    manager.runLoggedCommand("Flow", "SET VARIABLE \"vTotal.Task001\" = (SELECT 42)");
+    manager.runLoggedCommand("Flow", "SET threads = 3");
+    EXPECT_THROW(manager.runLoggedCommand("Flow", "SET no_such_setting_here = 1"), DuckDbException);
+    const auto held = CommandLogJournal::read(journal);
+    ASSERT_EQ(held.size(), 3u);
+    for (const auto& entry : held) ASSERT_TRUE(entry.outcome) << entry.commandText;
+    EXPECT_EQ(held[0].outcome->row.status, "success");
+    EXPECT_EQ(held[2].outcome->row.status, "error");
+    EXPECT_EQ(scalar("SELECT getvariable('vTotal.Task001')"), "42");
+    EXPECT_EQ(scalar("SELECT current_setting('threads')"), "3");
+    EXPECT_EQ(scalar("SELECT string_agg(status, ',' ORDER BY log_id) FROM qxj_meta.command_log"),
+              "success,success,error");
+    EXPECT_EQ(std::filesystem::file_size(journal), 0u);
+}
+
 TEST_F(CommandLogJournalTest, AnOutcomeInTheJournalBecomesTheFinishedRowAndItsProvenanceOnOpen) {
     manager.closeProject();
     // What a process killed after its statement committed leaves: the entry and its outcome, no row.
