@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <duckdb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -107,15 +108,21 @@ void BM_StatisticsInPairs(benchmark::State& state) {
     db.run(theirs);
     double oursTotal = 0;
     double handTotal = 0;
+    double worstPair = 0;
     long turn = 0;
     for (auto _ : state) {
+        const double oursBefore = oursTotal;
+        const double handBefore = handTotal;
         bench_files::timeInTurn(
             turn++, [&] { db.run(ours); }, oursTotal, [&] { db.run(theirs); }, handTotal);
+        worstPair = std::max(worstPair, (oursTotal - oursBefore) / (handTotal - handBefore));
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["generated_s"] = oursTotal / n;
     state.counters["hand_written_s"] = handTotal / n;
     state.counters["ratio"] = oursTotal / handTotal;
+    // The aim holds for every run, not only on the whole.
+    state.counters["worst_pair"] = worstPair;
 }
 // What the generator did before: DuckDB's MEDIAN and MODE over every row.
 void BM_StatisticsMedianModeOverAllRows(benchmark::State& s) {
@@ -175,8 +182,8 @@ BENCHMARK(BM_FuzzyDuplicates)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     return bench_ratios::run(argc, argv,
-                             {{"BM_StatisticsInPairs/0", "", 1.2},
-                              {"BM_StatisticsInPairs/1", "", 1.2},
+                             {{"BM_StatisticsInPairs/0", "", 1.1},
+                              {"BM_StatisticsInPairs/1", "", 1.1},
                               {"BM_BenfordGenerated/1", "BM_BenfordHandWritten/1", 1.2},
                               {"BM_BenfordGenerated/2", "BM_BenfordHandWritten/2", 1.2},
                               {"BM_BenfordGenerated/3", "BM_BenfordHandWritten/3", 1.2}});

@@ -2,10 +2,12 @@
 
 #include <duckdb.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include "bench_files.h"
+#include "bench_ratios.h"
 #include "core/cli/qxj_batch_runner.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -17,14 +19,23 @@
 #include "core/sql_executor/visual_flow_sql_runner.h"
 #include "core/sql_generators/sql_generator.h"
 
-// A 10-task flow (Open Table and nine chained Extract Data tasks) over a 10,000,000-row table,
-// run through the batch runner against the same generated statements run through the raw C API;
-// and a Join of thousands of equal field names, the same two ways.
+// A ten-task flow over a 10,000,000-row table (Open Table, Extract, Sort, Summarize, Duplicates,
+// Benford, Statistics, a second Open Table, Join, Export to Delimited), run through the batch
+// runner against DuckDB replaying the same generated statements through the raw C API in one
+// process; and a Join of thousands of equal field names, the same two ways.
 namespace {
 
 using namespace fernhollow;
 
 constexpr long kRows = 10'000'000;
+
+AnalyticsTask flowTask(const std::string& id, const std::string& type, const std::string& name, double y,
+                       const std::string& inputData) {
+    AnalyticsTask task(id, type, "", 0, name, Point{0, y});
+    task.inputData = inputData;
+    task.outputTableName = name;
+    return task;
+}
 
 struct BenchProject {
     std::filesystem::path dir;
@@ -38,34 +49,44 @@ struct BenchProject {
         setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
         path = (dir / "Bench.qxj").string();
 
-        std::vector<AnalyticsTask> tasks;
-        AnalyticsTask open("t0", "Open Table", "", 0, "Task000", Point{0, 0});
-        open.inputData = "big";
-        tasks.push_back(open);
+        std::vector<AnalyticsTask> tasks = {
+            flowTask("t0", "Open Table", "Task000", 0, "big"),
+            flowTask("t1", "Extract Data", "Task001", 100, ""),
+            flowTask("t2", "Sort Data", "Task002", 200, "amount DESC, id"),
+            flowTask("t3", "Summarize", "Task003", 300, "region|amount||1"),
+            flowTask("t4", "Duplicates", "Task004", 400,
+                     "docno|id|DR|{\"rules\":[{\"field\":\"docno\",\"compareType\":\"exact\"}],"
+                     "\"includeFieldMatchScores\":false}"),
+            flowTask("t5", "Benford Analysis", "Task005", 500, "amount|1"),
+            flowTask("t6", "Statistics", "Task006", 600, "amount"),
+            flowTask("t7", "Open Table", "Task007", 700, "regions"),
+            flowTask("t8", "Join Table", "Task008", 800, "region|region|INNER|t1|t7|id,amount,region|manager"),
+            flowTask("t9", "Export to Delimited", "Task009", 900, (dir / "summary.csv").string()),
+        };
+        tasks[1].filter = "amount % 3 <> 0";
+        const std::vector<std::pair<std::string, std::string>> links = {
+            {"t0", "t1"}, {"t1", "t2"}, {"t1", "t3"}, {"t0", "t4"}, {"t0", "t5"},
+            {"t0", "t6"}, {"t1", "t8"}, {"t7", "t8"}, {"t3", "t9"}};
         nlohmann::ordered_json doc;
         doc["tasks"] = nlohmann::ordered_json::array();
         doc["connections"] = nlohmann::ordered_json::array();
-        for (int i = 1; i < 10; ++i) {
-            AnalyticsTask extract("t" + std::to_string(i), "Extract Data", "", 0, "Task00" + std::to_string(i),
-                                  Point{0, 100.0 * i});
-            extract.filter = "amount % " + std::to_string(i + 1) + " <> 0";
-            extract.outputTableName = extract.name;
-            tasks.push_back(extract);
-            doc["connections"].push_back({{"sourceTaskId", "t" + std::to_string(i - 1)}, {"targetTaskId", extract.id}});
+        std::vector<TaskConnection> connections;
+        for (const auto& [from, to] : links) {
+            doc["connections"].push_back({{"sourceTaskId", from}, {"targetTaskId", to}});
+            connections.emplace_back(from, to, 0);
         }
         for (const auto& t : tasks) doc["tasks"].push_back(FlowTaskEntry::toJson(t));
 
         DuckDbManager manager;
         manager.openProject(path);
         FernhollowSchemaInitializer::initializeFernhollowSchema(manager);
-        manager.execute("CREATE TABLE big AS SELECT i AS id, i * 7 % 1000 AS amount, 'r' || (i % 5) AS region FROM range(" +
-                        std::to_string(kRows) + ") r(i)");
+        manager.execute("CREATE TABLE big AS SELECT i AS id, i * 7 % 1000 AS amount, 'r' || (i % 5) AS region, "
+                        "'K' || (hash(i * 3) % 4000000) AS docno FROM range(" + std::to_string(kRows) + ") r(i)");
+        manager.execute("CREATE TABLE regions AS SELECT 'r' || i AS region, 'manager ' || i AS manager FROM range(5) r(i)");
         manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Bench', '" +
                         sql_text::escapeSingleQuotes(doc.dump()) + "')");
         std::vector<AnalyticsTask*> all;
         for (auto& t : tasks) all.push_back(&t);
-        std::vector<TaskConnection> connections;
-        for (int i = 1; i < 10; ++i) connections.emplace_back("t" + std::to_string(i - 1), "t" + std::to_string(i), 0);
         script = SqlGenerator::generateSqlCode(VisualFlowSqlRunner::buildModelTasks(all, connections), "Bench",
                                                AppSettings{}, std::nullopt, std::string("Bench.qxj"), path);
         manager.closeProject();
@@ -121,15 +142,19 @@ void runRawStatements(benchmark::State& state, const std::string& path, const st
 }
 
 // The batch run and the raw run of the same statements in pairs, taking turns at going first,
-// so that a machine whose load changes meets both alike: the ratio is the application's overhead.
+// so that a machine whose load changes meets both alike: the ratio is the application's overhead,
+// the median of the pairs' ratios (each pair met the same load).
 void BM_BatchRunnerFlowAgainstRawInPairs(benchmark::State& state) {
     auto& p = project();
     const auto args = QxjCliArgs::parse({p.path, "--run-flow", "Bench", "--batch"});
     const auto statements = scriptStatements(p.script);
     bench_files::Spent ours;
     bench_files::Spent raw;
+    std::vector<double> pairRatios;
     long turn = 0;
     for (auto _ : state) {
+        const bench_files::Spent oursBefore = ours;
+        const bench_files::Spent rawBefore = raw;
         bench_files::spendInTurn(
             turn++,
             [&] {
@@ -138,11 +163,14 @@ void BM_BatchRunnerFlowAgainstRawInPairs(benchmark::State& state) {
                     state.SkipWithError("the batch run failed");
             },
             ours, [&] { runRawStatementsOnce(state, p.path, statements); }, raw);
+        pairRatios.push_back((ours.wallSeconds - oursBefore.wallSeconds) / (raw.wallSeconds - rawBefore.wallSeconds));
     }
     const double n = static_cast<double>(state.iterations());
+    std::sort(pairRatios.begin(), pairRatios.end());
     state.counters["batch_s"] = ours.wallSeconds / n;
     state.counters["raw_s"] = raw.wallSeconds / n;
-    state.counters["ratio"] = ours.wallSeconds / raw.wallSeconds;
+    state.counters["ratio"] = pairRatios[pairRatios.size() / 2];
+    state.counters["worst_pair"] = pairRatios.back();
     state.counters["cpu_ratio"] = ours.cpuSeconds / raw.cpuSeconds;
 }
 
@@ -223,8 +251,14 @@ void BM_RawCApiWideJoin(benchmark::State& state) {
 BENCHMARK(BM_BatchRunnerFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BatchRunnerWideJoinFlow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawCApiSameStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BatchRunnerFlowAgainstRawInPairs)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_BatchRunnerFlowAgainstRawInPairs)->Unit(benchmark::kMillisecond)->Iterations(5);
 // What DuckDB alone takes for the wide Join's statements: the floor under the batch run above.
 BENCHMARK(BM_RawCApiWideJoin)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return bench_ratios::run(argc, argv,
+                             {{"BM_BatchRunnerFlowAgainstRawInPairs", "", 1.05},
+                              {"BM_BatchRunnerFlow", "BM_RawCApiSameStatements", 1.05}});
+}
