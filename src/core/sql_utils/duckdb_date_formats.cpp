@@ -367,6 +367,7 @@ std::optional<IsoDateTimeFields> readPlainIsoDate(std::string_view text) {
             parts[p] = parts[p] * 10 + (text[i] - '0');
         }
     }
+    if (!isValidYmd(parts[0], static_cast<int>(parts[1]), static_cast<int>(parts[2]))) return std::nullopt;
     return carryFields(parts[0], parts[1], parts[2], 0, 0, 0, 0, 0);
 }
 
@@ -381,8 +382,12 @@ std::optional<IsoDateTimeFields> readIso8601(std::string_view text) {
         offsetMinutes = toNumber(m->group(10)) * 60 + toNumber(m->group(11));
         if (*m->group(9) == "-") offsetMinutes = -offsetMinutes;
     }
-    return carryFields(toNumber(m->group(1)), toNumber(m->group(2)), toNumber(m->group(3)), toNumber(m->group(4)),
-                       toNumber(m->group(5)), toNumber(m->group(6)), fractionMicros(m->group(7)), offsetMinutes);
+    // A month 13 or a 25th hour is no date: carried over it would read as another (2024-13-01 as 2025-01-01).
+    const long long year = toNumber(m->group(1)), month = toNumber(m->group(2)), day = toNumber(m->group(3));
+    const long long hour = toNumber(m->group(4)), minute = toNumber(m->group(5)), second = toNumber(m->group(6));
+    if (!isValidYmd(year, static_cast<int>(month), static_cast<int>(day)) || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return carryFields(year, month, day, hour, minute, second, fractionMicros(m->group(7)), offsetMinutes);
 }
 
 IsoDateTimeFields dateTimeFieldsFromEpochMicros(long long micros) { return carryFields(1970, 1, 1, 0, 0, 0, micros, 0); }

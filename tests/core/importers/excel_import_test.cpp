@@ -126,8 +126,8 @@ TEST(ImportCellValues, NumbersDatesAndTimes) {
     EXPECT_EQ(timestampCellValue("2024-01-15", ""), jan15 * 86400000000LL);
 }
 
-// A number typed with fewer decimals than its text holds loses digits; a double's last-place
-// noise, as workbooks store 1234.56, loses none.
+// A number typed with fewer decimals than its text holds loses digits; a double's 17-digit
+// form, as workbooks store 1234.56, loses none past its shortest text.
 TEST(ImportCellValues, DigitsLostToTheDecimalsAreSeen) {
     struct Case {
         const char* text;
@@ -139,7 +139,13 @@ TEST(ImportCellValues, DigitsLostToTheDecimalsAreSeen) {
                                            {"7.55", 1, true},
                                            {"12", 0, false},
                                            {"1234.5599999999999", 2, false},
-                                           {"0.30000000000000004", 2, false},
+                                           // The double 0.1 + 0.2 is not 0.3: its shortest text is its value.
+                                           {"0.30000000000000004", 2, true},
+                                           {"0.30000000000000004", 17, false},
+                                           {"5.617977528089887", 14, true},
+                                           {"5.617977528089887", 15, false},
+                                           {"5.6179775280898872", 14, true},
+                                           {"5.6179775280898872", 15, false},
                                            {"\u00a3" "1,234.567", 2, true},
                                            {"(4.505)", 2, true},
                                            {"1.5E-3", 2, true},
