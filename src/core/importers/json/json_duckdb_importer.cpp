@@ -58,7 +58,7 @@ public:
             const std::string type = at<std::string>(config.columnTypes, i, "string");
             if (type == "ignore") continue;
             columns_.push_back({names_[i], type, at<std::string>(config.columnDateFormats, i, ""),
-                                at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
+                                at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2), true});
             positions_.push_back(i);
             keys_.emplace_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
             keyTexts_.push_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
