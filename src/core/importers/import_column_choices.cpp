@@ -81,13 +81,16 @@ ImportColumnKind proposedImportColumnKind(const std::vector<std::string>& sample
 
 namespace {
 
-// A code's shape: every digit 9, every letter a, anything else itself ("AB-12" is "aa-99").
+// A code's shape: every digit 9, every letter a (one per character, "Ä" as "A"), anything else
+// itself ("AB-12" is "aa-99").
 std::string codeShape(const std::string& text) {
-    std::string shape = text;
-    for (char& c : shape) {
+    std::string shape;
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= '0' && byte <= '9') c = '9';
-        else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte >= 0x80) c = 'a';
+        if (byte >= 0x80 && byte < 0xC0) continue;  // the rest of a character begun before
+        if (byte >= '0' && byte <= '9') shape += '9';
+        else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte >= 0xC0) shape += 'a';
+        else shape += c;
     }
     return shape;
 }

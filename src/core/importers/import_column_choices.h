@@ -75,7 +75,7 @@ inline const std::vector<TextDateTimeFormat>& offeredDateTimeFormats() {
     static const std::vector<TextDateTimeFormat> formats = {
         TextDateTimeFormat::isoDateTimeMs,  TextDateTimeFormat::isoDateTime,     TextDateTimeFormat::isoDateTimeTMs,
         TextDateTimeFormat::isoDateTimeT,   TextDateTimeFormat::usMdyDateTimeMs, TextDateTimeFormat::usMdyDateTime,
-        TextDateTimeFormat::euDmyDateTimeMinutes};
+        TextDateTimeFormat::euDmyDateTimeMinutes, TextDateTimeFormat::euDmyDateTime};
     return formats;
 }
 
