@@ -139,6 +139,15 @@ std::string alteryxTypeToExcelKey(const std::string& type) {
     return "string";
 }
 
+// The decimals a workbook column keeps for an Alteryx number type: none for whole numbers, and for
+// Double and Float enough that the sheet's value arrives whole (Alteryx reads them as doubles).
+int alteryxNumericDecimals(const std::string& type) {
+    const std::string lower = toLower(type);
+    if (config_text::contains(lower, "double") || config_text::contains(lower, "float")) return 15;
+    if (config_text::contains(lower, "int") || config_text::contains(lower, "byte")) return 0;
+    return 2;
+}
+
 DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit,
                           const std::optional<std::filesystem::path>& workflowFolder) {
     auto lineage = excelLineageFromMetaInfo(tool.configXml);
@@ -148,7 +157,7 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     const auto readPath = alteryxInputFilePath(file, workflowFolder);
     if (lineage && readPath) lineage->path = *readPath;
     const auto fields = AlteryxConfigReader::metaInfoFields(tool.configXml);
-    const std::vector<AclField> outputFields = AlteryxConfigReader::aclFieldsFromMetaInfo(fields);
+    std::vector<AclField> outputFields = AlteryxConfigReader::aclFieldsFromMetaInfo(fields);
     const Point position = fit.position(tool);
 
     DbFileEmit emit;
@@ -193,11 +202,17 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     const std::string table = AlteryxTaskBuilder::sanitizeTableToken(withoutExtension(lastPathComponent(lineage->path)));
     std::vector<std::string> names;
     std::vector<std::string> types;
-    for (const auto& [name, type] : fields) {
+    std::vector<int> decimals;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto& [name, type] = fields[i];
         names.push_back(AlteryxFieldSanitize::fieldName(name));
         types.push_back(alteryxTypeToExcelKey(type));
+        decimals.push_back(types.back() == "numeric" ? alteryxNumericDecimals(type) : 0);
+        if (types.back() == "numeric" && i < outputFields.size()) outputFields[i].decimals = decimals.back();
     }
-    const ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);
+    ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);
+    excel.columnDecimals = decimals;
+    excel.columnDecimalsExplicit = true;
 
     AlteryxTaskSpec import;
     import.id = taskId + "_Import";

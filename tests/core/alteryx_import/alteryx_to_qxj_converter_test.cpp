@@ -105,6 +105,8 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
     EXPECT_EQ(excel["filePath"], "C:\\data\\Sales.xlsx");
     EXPECT_EQ(excel["sheetName"], "Q1");
     EXPECT_EQ(excel["tableName"], "Sales");
+    // A Double arrives whole, not rounded to two decimals.
+    EXPECT_EQ(excel["columnDecimals"], (Json{0, 15}));
     EXPECT_EQ(flow["tasks"][5].value("exportFilename", ""), "");
     EXPECT_EQ(flow["tasks"][8]["exportFilename"], "/reports/vendors.csv");
     EXPECT_EQ(flow["tasks"][9]["inputData"], "Imported from Alteryx (no direct QXJ task).\nToolID: 9\n"
