@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/alteryx_import/alteryx_credential_scrub.h"
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
 #include "core/alteryx_import/alteryx_workflow_error.h"
 #include "core/page/workflow_import_validator.h"
@@ -261,6 +262,23 @@ TEST(AlteryxToQxjConverterTest, RelativeInputPathsAreReadFromTheWorkflowFolder) 
     EXPECT_EQ(Json::parse(unplaced.flow["tasks"][0]["excelImportJson"].get<std::string>())["filePath"],
               "..\\data\\Sales.xlsx");
     EXPECT_EQ(unplaced.rows[0].note, "Excel path/sheet from MetaInfo — confirm file path and run Import.");
+}
+
+// A credential leaves the stored text in whatever form the tool keeps it; words that only look
+// like a scheme stay.
+TEST(AlteryxCredentialScrubTest, AnAuthorizationValueGoesWhereverItStands) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(<Payload>{"Authorization":"Basic dXNlcjpwYXNzMTIz"}</Payload>)",
+         R"x(<Payload>{"Authorization":"Basic (left out)"}</Payload>)x"},
+        {"<Headers>Authorization: Bearer eyJhbGciOi.x</Headers>", "<Headers>Authorization: (left out)</Headers>"},
+        {"<Value>token=Bearer abcDEFghiJKL</Value>", "<Value>token=Bearer (left out)</Value>"},
+        {"<Note>Basic information about the ledger</Note>", "<Note>Basic information about the ledger</Note>"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const AlteryxScrubbedText scrubbed = AlteryxCredentialScrub::scrub(text);
+        EXPECT_EQ(scrubbed.text, expected) << text;
+        EXPECT_EQ(scrubbed.dropped.empty(), text == expected) << text;
+    }
 }
 
 }  // namespace
