@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_function_table.h"
@@ -57,8 +59,9 @@ std::string sortBy(const std::string& id, const std::string& field, const std::s
 class AlteryxConvertedFlowRunTest : public ::testing::Test {
 protected:
     // Converts, scopes, checks, creates the Text Input tables and runs the whole flow.
-    AlteryxToQxjResult importAndRun(const std::string& xml) {
-        AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+    AlteryxToQxjResult importAndRun(const std::string& xml,
+                                    const std::optional<std::filesystem::path>& workflowFolder = std::nullopt) {
+        AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x", workflowFolder);
         Json flow = result.flow;
         flow["workflowName"] = "Run";
         applyFlowScopedTextInputTableNames(flow, "Run");
@@ -466,6 +469,31 @@ TEST_F(AlteryxConvertedFlowRunTest, FindReplaceOfManyPairsReplacesEachPlaceOnce)
         runLink("1", "3", "Output", "Targets") + runLink("2", "3", "Output", "Source") + runLink("3", "4"));
     importAndRun(xml);
     EXPECT_EQ(rowsOf("Task004"), (TableLines{"1|SRWWX JXAWD", "2|ZXX"}));
+}
+
+// An output beside the workflow, with the workflow's delimiter; an ending the task cannot write is
+// reviewed, not "mapped directly".
+TEST_F(AlteryxConvertedFlowRunTest, OutputsWriteBesideTheWorkflowWithItsDelimiter) {
+    const std::filesystem::path folder = project.dir() / "workflows";
+    std::filesystem::create_directories(folder / "out");
+    auto output = [](const std::string& id, const std::string& file, const std::string& delimiter) {
+        return runTool(id, "AlteryxBasePluginsGui.DbFileOutput.DbFileOutput",
+                       R"(<File value=")" + file + R"("/><FormatSpecificOptions><Delimeter>)" + delimiter +
+                           "</Delimeter></FormatSpecificOptions>");
+    };
+    const std::string xml = runWorkflow(textInput("1", {"Id", "Name"}, "<r><c>1</c><c>a,b</c></r>") +
+                                            output("2", R"(out\ledger.csv)", "|") + output("3", "out/notes.txt", ","),
+                                        runLink("1", "2") + runLink("1", "3"));
+    const auto result = importAndRun(xml, folder);
+    std::ifstream written(folder / "out" / "ledger.csv");
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_EQ(text.str(), "Id|Name\n1|a,b\n");
+    ASSERT_NE(rowOfTool(result, "2"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
+    ASSERT_NE(rowOfTool(result, "3"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "3")->outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_THAT(rowOfTool(result, "3")->note, HasSubstr("the converted task writes notes.csv"));
 }
 
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,

@@ -85,7 +85,8 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         {"Task003", "Sort Data", "Vendor DESC,Amount ASC", "", 218, 74},
         {"Task005", "Unique", "Vendor|unique", "", 298, 74},
         {"Task007", "Define Field", "Tax|Amount*0.2", "", 298, 194},
-        {"Task004", "Export to Delimited", "/reports/vendors.csv", "", 378, 194},
+        // The task adds ".csv" itself.
+        {"Task004", "Export to Delimited", "/reports/vendors|||,|\"", "", 378, 194},
         {"Task009", "Comments", "", "", 458, 194},
     };
     ASSERT_EQ(flow["tasks"].size(), std::size(tasks)) << flow["tasks"].dump(1);
