@@ -74,15 +74,9 @@ const ClassificationRule kClassificationRules[] = {
              review.note += " " + std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                             " beyond the named columns " + (beyond == 1 ? "is" : "are") + " not imported.";
          }
-         std::vector<std::string> renamed;
-         for (const auto& name : AlteryxTextInputTable::declaredColumns(tool.configXml)) {
-             const std::string column = AlteryxFieldSanitize::fieldName(name);
-             if (column != name) renamed.push_back(name + " → " + column);
-         }
-         if (!renamed.empty()) {
-             review.note += " Field names changed: " + config_text::join(renamed, ", ") +
-                            "; formulas of later tools use the new names.";
-         }
+         const std::string renamed =
+             AlteryxFieldSanitize::renamedFieldsNote(AlteryxTextInputTable::declaredColumns(tool.configXml));
+         if (!renamed.empty()) review.note += " " + renamed;
          return review;
      }},
     {isUnique, alteryx_mappings::classifyUnique},
