@@ -107,10 +107,18 @@ const ClassificationRule kClassificationRules[] = {
          return review;
      }},
     {isJoin,
-     [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("Join keys/fields imported — spot-check Left/Right mapping. Fuzzy-only joins are blocked in "
-                          "QXJ; add an exact (=) key if needed.",
-                          AlteryxImportOutcome::mappedDirect);
+     [](const AlteryxToolNode& tool, const Json&) {
+         AlteryxClassification review =
+             fixedNote("Join keys/fields imported — spot-check Left/Right mapping. Fuzzy-only joins are blocked in "
+                       "QXJ; add an exact (=) key if needed.",
+                       AlteryxImportOutcome::mappedDirect);
+         // The Join Table task selects fields by the input's names; it gives them no new ones.
+         const auto renamed = alteryx_mappings::joinRenamedFields(tool.configXml);
+         if (!renamed.empty()) {
+             review.note += " Output names not kept: " + config_text::join(renamed, ", ") + ".";
+             review.outcome = AlteryxImportOutcome::needsAttention;
+         }
+         return review;
      }},
     {isFindReplace,
      [](const AlteryxToolNode&, const Json&) {
