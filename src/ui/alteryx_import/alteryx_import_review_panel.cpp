@@ -428,7 +428,13 @@ void AlteryxImportReviewPanel::animateLeaving(QWidget* tile) {
         opacity->setOpacity(t);
         tile->setMaximumHeight(static_cast<int>(height * t));
     });
-    connect(shrink, &QVariantAnimation::finished, tile, [tile] { tile->deleteLater(); });
+    connect(shrink, &QVariantAnimation::finished, tile, [this, tile] {
+        tile->deleteLater();
+        // The last row gone: the list says that nothing is left, as it does when it opens empty.
+        if (tabs_->currentIndex() == 0 && state_.openCount() == 0 && !state_.hasChecking()) {
+            QTimer::singleShot(0, this, [this] { refreshList(); });
+        }
+    });
     shrink->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -229,6 +229,17 @@ TEST_F(ReviewPanelTest, AFilterWithNothingOpenSaysSo) {
     testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_nothing_open"));
 }
 
+// Ticking off the last open row leaves the words that nothing is left, not an empty list.
+TEST_F(ReviewPanelTest, TheLastRowTickedOffLeavesTheWordsThatNothingIsLeft) {
+    for (const std::string id : {"3", "4", "5", "6", "7"}) {
+        panel->checkOpen(id);
+        QTRY_VERIFY_WITH_TIMEOUT(tileOf(id) == nullptr, 3000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(emptyText(), QStringLiteral("Nothing left to review"), 3000);
+    EXPECT_EQ(tabText(0), QStringLiteral("Open (0)"));
+    testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_all_closed"));
+}
+
 TEST(ReviewPanelEmptyTest, NoRowsShowADashInPlaceOfThePie) {
     AlteryxImportReviewPanel panel({}, {}, {});
     panel.resize(420, 400);
