@@ -239,5 +239,24 @@ TEST(ReviewPanelEmptyTest, NoRowsShowADashInPlaceOfThePie) {
     EXPECT_EQ(panel.tabs()->tabText(0), QStringLiteral("Open (0)"));
 }
 
+// A long unbroken word (a key, a path) wraps inside its tile: the rows keep the panel's width, and
+// the note and the locate icon stay in view.
+TEST(ReviewPanelLongWordTest, AnUnbrokenWordWrapsInsideItsTile) {
+    auto rows = testing::reviewRowsOfEveryOutcome();
+    rows[3].note = "Reads C:/Users/auditor/AppData/Local/Temp/" + std::string(120, 'k') + "/ledger_2024.xlsx first.";
+    AlteryxImportReviewPanel panel(rows, {}, {});
+    panel.resize(420, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto* list = panel.findChild<QScrollArea*>(QStringLiteral("reviewList"));
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    EXPECT_LE(list->widget()->width(), list->viewport()->width());
+    for (auto* tile : list->widget()->findChildren<QWidget*>(QStringLiteral("reviewTile"))) {
+        EXPECT_LE(tile->geometry().right(), list->viewport()->width()) << tile->property("toolId").toString().toStdString();
+    }
+    testing::saveScreenshot(&panel, kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_long_word"));
+}
+
 }  // namespace
 }  // namespace fernhollow
