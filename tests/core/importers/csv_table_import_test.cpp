@@ -19,6 +19,7 @@
 #include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_executor/sql_executor.h"
+#include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -801,17 +802,11 @@ namespace {
 // Python's csv module's reading of a file in its encoding: the records from `skip` on, joined as
 // the table's rows print.
 std::string pythonCsvRows(const std::string& path, const std::string& encoding, char delimiter, int skip) {
-    const std::string command = std::string("python3 -c 'import csv, sys\nrows = list(csv.reader(open(sys.argv[1], "
-                                            "encoding=sys.argv[2], newline=\"\"), delimiter=sys.argv[3]))\n"
-                                            "for r in rows[int(sys.argv[4]):]: print(\"|\".join(r))' '") +
-                                path + "' " + encoding + " '" + delimiter + "' " + std::to_string(skip);
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-    return out;
+    return testing::pythonOutput("import csv, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], encoding=sys.argv[2], newline=\"\"), "
+                                 "delimiter=sys.argv[3]))\n"
+                                 "for r in rows[int(sys.argv[4]):]: print(\"|\".join(r))",
+                                 {path, encoding, std::string(1, delimiter), std::to_string(skip)});
 }
 
 // The wizard's layout guess and proposals over small files, then the import they make: every

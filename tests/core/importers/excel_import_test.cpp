@@ -11,6 +11,7 @@
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/import_cell_values.h"
 #include "core/utils/civil_date.h"
+#include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
 #include "xlsx_test_writer.h"
@@ -638,14 +639,9 @@ TEST_F(ExcelWholeSheet, StoredDoublesAndDurationsReadAsTheCellShowsThem) {
 // Python's own reading of stored cell numbers: repr of the double, and the date-time of a serial
 // in a workbook's date system; one line per value.
 std::vector<std::string> pythonReading(const std::string& program, const std::vector<std::string>& values) {
-    std::string command = "python3 -c '" + program + "'";
-    for (const std::string& value : values) command += " '" + value + "'";
-    FILE* pipe = popen(command.c_str(), "r");
     std::vector<std::string> lines;
-    if (!pipe) return lines;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) lines.push_back(config_text::trim(buffer));
-    pclose(pipe);
+    for (const std::string& line : config_text::split(testing::pythonOutput(program, values), '\n'))
+        if (!line.empty()) lines.push_back(line);
     return lines;
 }
 

@@ -11,6 +11,7 @@
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
+#include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -119,17 +120,11 @@ TEST_F(JsonImport, NestedRecordsBecomeTypedRows) {
 // Python's json module's reading of the records under "data": per record the keys' values, a
 // null or missing one as NULL, joined as the table's rows print.
 std::string pythonJsonRows(const std::string& path, const std::vector<std::string>& keys) {
-    std::string command = "python3 -c 'import json, sys\nfor r in json.load(open(sys.argv[1]))[\"data\"]: "
-                          "print(\"|\".join(\"NULL\" if r.get(k) is None else str(r[k]) for k in sys.argv[2:]))' '" +
-                          path + "'";
-    for (const std::string& key : keys) command += " '" + key + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-    return out;
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return testing::pythonOutput("import json, sys\nfor r in json.load(open(sys.argv[1]))[\"data\"]: "
+                                 "print(\"|\".join(\"NULL\" if r.get(k) is None else str(r[k]) for k in sys.argv[2:]))",
+                                 args);
 }
 
 // The wizard's proposals over small documents, then the import they make: every value is
