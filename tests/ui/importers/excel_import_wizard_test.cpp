@@ -145,8 +145,8 @@ TEST(ExcelImportWizard, AFirstRowThatIsDataIsImportedAsARow) {
          false, "", "1001|250.25\n1002|13.50\n"},
         {"a text cell among numbers",
          row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>Amount</t></is></c>") + row(2, c("A2", "1.5")) +
-             row(3, "<c r=\"A3\" t=\"inlineStr\"><is><t>n/a</t></is></c>") + row(4, c("A4", "4")),
-         true, "Amount: 1 value is not Numeric (row 3 \"n/a\"); String keeps every value", "1.5\nn/a\n4\n"},
+             row(3, c("A3", "2")) + row(4, "<c r=\"A4\" t=\"inlineStr\"><is><t>n/a</t></is></c>") + row(5, c("A5", "4")),
+         true, "Amount: 1 value is not Numeric (row 4 \"n/a\"); String keeps every value", "1.5\n2\nn/a\n4\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
