@@ -201,8 +201,10 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
     }
     if (isCsvImportFinishingStatement(resolved)) return runCsvImportFinishingStatement(resolved, manager, source, n);
     // A logged CSV import reads its file by position: one whose columns moved reads them by name,
-    // one that lost or gained a column stops before its table is replaced.
-    CsvStatementShape shape = csvStatementAgainstFile(resolved);
+    // one that lost or gained a column stops before its table is replaced. A flow's own import
+    // was made from its task's fields against the file just before.
+    const bool flowScript = source == "Visual Flow" || source == "Flow";
+    CsvStatementShape shape = flowScript ? CsvStatementShape{resolved, std::nullopt} : csvStatementAgainstFile(resolved);
     if (shape.message) {
         trace(tracePrefix(n) + *shape.message);
         if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(resolved, source, *shape.message);

@@ -156,7 +156,8 @@ private:
         }
     }
     void noteNewKey(const std::string& key) {
-        if (newKeys_.size() < kMostNewKeysTold && newKeySet_.insert(key).second) newKeys_.push_back(key);
+        if (newKeys_.size() < kMostNewKeysTold && newKeySet_.insert(config_text::toLower(key)).second)
+            newKeys_.push_back(key);
     }
     static constexpr std::size_t kMostNewKeysTold = 20;
 
