@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -102,14 +103,31 @@ protected:
     std::string tableText(const std::string& table) { return testing::tableText(manager_, table); }
     // The run's message and the error that stopped it; empty when it succeeded.
     std::string runFlowOf(const AnalyticsTask& task) {
-        std::vector<AnalyticsTask> tasks = {task};
-        FlowRunRequest request;
-        request.tasks = &tasks;
-        request.projectDatabasePath = project_;
-        request.flowId = "F1";
-        const FlowRunReport report = VisualFlowSqlRunner::runSqlCode(manager_, request);
+        const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
         if (report.outcome == RunOutcome::success) return "";
         return report.message + "\n" + report.result.firstError.value_or("");
+    }
+
+    // The task run on its source as first written, then as changed: a run that names `changes`
+    // keeps the table of the first run; one that reads the source is looked at by `checkRead`.
+    void expectSecondRun(const AnalyticsTask& task, const std::function<void()>& writeFirst,
+                         const std::function<void()>& writeChanged, const std::string& source,
+                         const std::string& changes, const std::function<void()>& checkRead) {
+        writeFirst();
+        ASSERT_EQ(runFlowOf(task), "");
+        const std::string kept = tableText("ledger");
+        writeChanged();
+        const std::string message = runFlowOf(task);
+        if (changes.empty()) {
+            EXPECT_EQ(message, "");
+            checkRead();
+            return;
+        }
+        EXPECT_NE(message.find("The columns of " + source + " no longer match the import settings: " + changes +
+                               kChangedTail),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(tableText("ledger"), kept);
     }
 
     TempDir dir_;
@@ -236,20 +254,10 @@ TEST_F(ChangedSourcesTest, AParquetTaskReadsMovedColumnsByNameAndStopsOnOthers) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor, 10 AS Amount");
-        ASSERT_EQ(runFlowOf(task), "");
-        const std::string kept = tableText("ledger");
-        writeParquet(c.select);
-        const std::string message = runFlowOf(task);
-        if (c.changes.empty()) {
-            EXPECT_EQ(message, "");
-            EXPECT_EQ(rowsOf("SELECT Id, Vendor FROM main.ledger"), c.rows);
-            continue;
-        }
-        EXPECT_NE(message.find("The columns of " + path + " no longer match the import settings: " + c.changes + kChangedTail),
-                  std::string::npos)
-            << message;
-        EXPECT_EQ(tableText("ledger"), kept);
+        expectSecondRun(
+            task, [&] { writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor, 10 AS Amount"); },
+            [&] { writeParquet(c.select); }, path, c.changes,
+            [&] { EXPECT_EQ(rowsOf("SELECT Id, Vendor FROM main.ledger"), c.rows); });
     }
 }
 
@@ -288,23 +296,12 @@ TEST_F(ChangedSourcesTest, AnExcelTaskWithoutASavedHeaderReadsItsColumnsInTheirP
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        writeTextSheet(path, sheet);
-        ASSERT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, c.config, "excel_import"), 2);
-        const std::string kept = tableText("ledger");
-        writeTextSheet(path, c.sheet);
         AnalyticsTask task = testing::wizardImportTask("EXCEL", "ledger");
         task.excelImportJson = c.config.toJsonString();
-        const std::string message = runFlowOf(task);
-        if (c.changes.empty()) {
-            EXPECT_EQ(message, "");
-            EXPECT_EQ(rowsOf("SELECT * FROM main.ledger ORDER BY rowid"), c.rows);
-            continue;
-        }
-        EXPECT_NE(message.find("The columns of sheet \"Ledger\" of " + path + " no longer match the import settings: " +
-                               c.changes + kChangedTail),
-                  std::string::npos)
-            << message;
-        EXPECT_EQ(tableText("ledger"), kept);
+        expectSecondRun(
+            task, [&] { writeTextSheet(path, sheet); }, [&] { writeTextSheet(path, c.sheet); },
+            "sheet \"Ledger\" of " + path, c.changes,
+            [&] { EXPECT_EQ(rowsOf("SELECT * FROM main.ledger ORDER BY rowid"), c.rows); });
     }
 }
 
@@ -327,22 +324,9 @@ TEST_F(ChangedSourcesTest, AJsonTaskReadsMovedKeysByNameAndStopsOnOthers) {
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
-        writeFile(path, original);
-        ASSERT_EQ(runFlowOf(task), "");
-        const std::string kept = tableText("ledger");
-        writeFile(path, c.content);
-        const std::string message = runFlowOf(task);
-        if (c.changes.empty()) {
-            EXPECT_EQ(message, "");
-            std::string expected = pythonJsonRows(path, {"id"});
-            expected.pop_back();
-            EXPECT_EQ(rowsOf("SELECT id FROM main.ledger"), expected + "\n");
-            continue;
-        }
-        EXPECT_NE(message.find("The columns of " + path + " no longer match the import settings: " + c.changes + kChangedTail),
-                  std::string::npos)
-            << message;
-        EXPECT_EQ(tableText("ledger"), kept);
+        expectSecondRun(
+            task, [&] { writeFile(path, original); }, [&] { writeFile(path, c.content); }, path, c.changes,
+            [&] { EXPECT_EQ(rowsOf("SELECT id FROM main.ledger"), pythonJsonRows(path, {"id"})); });
     }
 }
 
