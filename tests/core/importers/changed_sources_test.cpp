@@ -15,11 +15,14 @@
 #include "core/importers/file_importer_registration.h"
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/importers/json_import_config.h"
+#include "core/importers/rest_api/rest_api_duckdb_importer.h"
+#include "core/importers/rest_api/rest_api_import_config.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "app_batch_run.h"
 #include "query_text.h"
+#include "rest_api/loopback_server.h"
 #include "support/test_support.h"
 #include "wizard_task_runs.h"
 #include "xlsx_test_writer.h"
@@ -327,6 +330,51 @@ TEST_F(ChangedSourcesTest, AJsonTaskReadsMovedKeysByNameAndStopsOnOthers) {
         expectSecondRun(
             task, [&] { writeFile(path, original); }, [&] { writeFile(path, c.content); }, path, c.changes,
             [&] { EXPECT_EQ(rowsOf("SELECT id FROM main.ledger"), pythonJsonRows(path, {"id"})); });
+    }
+}
+
+// A REST service whose records changed: the task's run and the replay of the wizard's logged
+// import alike read keys in another order and stop on a key gone or added, the service named.
+TEST_F(ChangedSourcesTest, ARestApiTaskAndItsReplayMeetAChangedServiceAlike) {
+    testing::LoopbackServer server;
+    const std::string original = R"({"items": [{"id": "1", "who": {"name": "Ann"}}]})";
+    const RestApiImportConfig config = RestApiImportConfig::fromJsonString(
+        R"({"url":")" + server.url("/v1/orders") +
+        R"(","authMode":"none","recordsPath":["items"],"tableName":"ledger","columnNames":["id","who_name"],)"
+        R"("sourceKeys":["id","who.name"],"columnTypes":["string","string"]})");
+    AnalyticsTask task = testing::wizardImportTask("REST_API", "ledger");
+    task.restApiImportJson = config.toJsonString();
+    const std::vector<Change> changes = {
+        {"keys in another order", R"({"items": [{"who": {"name": "Bo"}, "id": "2"}]})", ""},
+        {"a key gone", R"({"items": [{"id": "3"}]})", "missing \"who.name\""},
+        {"a key added", R"({"items": [{"id": "4", "who": {"name": "Cy"}, "region": "N"}]})", "new \"region\""},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        expectSecondRun(
+            task, [&] { server.answer("/v1/orders", 200, original); },
+            [&] { server.answer("/v1/orders", 200, c.content); }, server.url("/v1/orders"), c.changes,
+            [&] { EXPECT_EQ(rowsOf("SELECT id, who_name FROM main.ledger"), "2|Bo\n"); });
+        // The wizard's import logged, replayed on the changed service.
+        server.answer("/v1/orders", 200, original);
+        importRestApiConfigToDuckDb(manager_, config.copyWith("ledger"), "rest_api_import", true, std::nullopt,
+                                    SecretHostPolicy::saveOnUse);
+        const std::string kept = tableText("ledger");
+        server.answer("/v1/orders", 200, c.content);
+        if (c.changes.empty()) {
+            testing::replayLoggedImport(manager_, "rest_api_import", AppCommand::importRestApi);
+            EXPECT_EQ(rowsOf("SELECT id, who_name FROM main.ledger"), "2|Bo\n");
+            continue;
+        }
+        try {
+            testing::replayLoggedImport(manager_, "rest_api_import", AppCommand::importRestApi);
+            ADD_FAILURE() << "replayed";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find("no longer match the import settings: " + c.changes),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(tableText("ledger"), kept);
     }
 }
 
