@@ -30,15 +30,16 @@ public:
         at_ += word.size();
         return true;
     }
-    std::optional<std::string> literal() {
+    // A text in `quote`s, a doubled one standing for itself: a literal, or a quoted name.
+    std::optional<std::string> literal(char quote = '\'') {
         skipBlanks();
-        if (at_ >= text_.size() || text_[at_] != '\'') return std::nullopt;
+        if (at_ >= text_.size() || text_[at_] != quote) return std::nullopt;
         std::string out;
         for (++at_; at_ < text_.size(); ++at_) {
-            if (text_[at_] != '\'') {
+            if (text_[at_] != quote) {
                 out += text_[at_];
-            } else if (at_ + 1 < text_.size() && text_[at_ + 1] == '\'') {
-                out += '\'';
+            } else if (at_ + 1 < text_.size() && text_[at_ + 1] == quote) {
+                out += quote;
                 ++at_;
             } else {
                 ++at_;
@@ -146,21 +147,9 @@ std::optional<PositionalReader> readPositionalReader(const std::string& statemen
 }
 
 std::string tableOf(const std::string& statement) {
-    const std::string text = config_text::trim(statement);
-    std::size_t at = std::string("CREATE OR REPLACE TABLE main.").size();
-    std::string name;
-    if (at >= text.size() || text[at] != '"') return name;
-    for (++at; at < text.size(); ++at) {
-        if (text[at] != '"') {
-            name += text[at];
-        } else if (at + 1 < text.size() && text[at + 1] == '"') {
-            name += '"';
-            ++at;
-        } else {
-            break;
-        }
-    }
-    return name;
+    const std::string head = "CREATE OR REPLACE TABLE main.";
+    ReaderArgs name(statement, statement.find(head) + head.size());
+    return name.literal('"').value_or("");
 }
 
 std::string changedMessage(const std::string& path, const std::string& details, const std::string& statement) {

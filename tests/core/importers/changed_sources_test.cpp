@@ -33,14 +33,8 @@ namespace {
 using testing::TempDir;
 using testing::writeFile;
 
-// What python's csv module reads from the file under the header's names (found in any letter
-// case), a line per row, cells joined by "|": the reading the imports are held to.
-std::string pythonCsvRows(const std::string& path, const std::vector<std::string>& names) {
-    std::string command = "/usr/bin/python3 -c \"import csv,sys\nr=csv.DictReader(open(sys.argv[1],newline=''))\n"
-                          "low={k.lower():k for k in r.fieldnames}\nfor row in r: "
-                          "print('|'.join(row[low[n.lower()]] for n in sys.argv[2:]))\" " +
-                          testing::shellQuoted(path);
-    for (const std::string& name : names) command += " " + testing::shellQuoted(name);
+// What a python program printed.
+std::string pythonOutput(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -49,18 +43,24 @@ std::string pythonCsvRows(const std::string& path, const std::vector<std::string
     return out;
 }
 
+// What python's csv module reads from the file under the header's names (found in any letter
+// case), a line per row, cells joined by "|": the reading the imports are held to.
+std::string pythonCsvRows(const std::string& path, const std::vector<std::string>& names) {
+    std::string command = "/usr/bin/python3 -c \"import csv,sys\nr=csv.DictReader(open(sys.argv[1],newline=''))\n"
+                          "low={k.lower():k for k in r.fieldnames}\nfor row in r: "
+                          "print('|'.join(row[low[n.lower()]] for n in sys.argv[2:]))\" " +
+                          testing::shellQuoted(path);
+    for (const std::string& name : names) command += " " + testing::shellQuoted(name);
+    return pythonOutput(command);
+}
+
 // The same of a JSON file's records (a list under "rows"), by key.
 std::string pythonJsonRows(const std::string& path, const std::vector<std::string>& keys) {
     std::string command = "/usr/bin/python3 -c \"import json,sys\nfor r in json.load(open(sys.argv[1]))['rows']: "
                           "print('|'.join(str(r[k]) for k in sys.argv[2:]))\" " +
                           testing::shellQuoted(path);
     for (const std::string& key : keys) command += " " + testing::shellQuoted(key);
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return pythonOutput(command);
 }
 
 AclField field(const std::string& name, const std::string& type = "Character") {
