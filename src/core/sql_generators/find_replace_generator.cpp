@@ -21,7 +21,8 @@ const char* kMark = "chr(57344)";
 std::string lowerIf(bool on, const std::string& x) { return on ? "lower(" + x + ")" : x; }
 
 std::string wholeWordPattern(const std::string& search) {
-    return std::string(kBoundaryBefore) + " || regexp_escape(" + search + ") || " + kBoundaryAfter;
+    std::string pattern(kBoundaryBefore);
+    return pattern.append(" || regexp_escape(").append(search).append(") || ").append(kBoundaryAfter);
 }
 
 // Every whole-word occurrence of the search text replaced. The boundary characters are part of

@@ -50,7 +50,7 @@ std::string pythonCsvRows(const std::string& path, const std::vector<std::string
                           "low={k.lower():k for k in r.fieldnames}\nfor row in r: "
                           "print('|'.join(row[low[n.lower()]] for n in sys.argv[2:]))\" " +
                           testing::shellQuoted(path);
-    for (const std::string& name : names) command += " " + testing::shellQuoted(name);
+    for (const std::string& name : names) command.append(" ").append(testing::shellQuoted(name));
     return pythonOutput(command);
 }
 
@@ -59,7 +59,7 @@ std::string pythonJsonRows(const std::string& path, const std::vector<std::strin
     std::string command = "/usr/bin/python3 -c \"import json,sys\nfor r in json.load(open(sys.argv[1]))['rows']: "
                           "print('|'.join(str(r[k]) for k in sys.argv[2:]))\" " +
                           testing::shellQuoted(path);
-    for (const std::string& key : keys) command += " " + testing::shellQuoted(key);
+    for (const std::string& key : keys) command.append(" ").append(testing::shellQuoted(key));
     return pythonOutput(command);
 }
 

@@ -671,7 +671,7 @@ TEST_F(ExcelWholeSheet, ProposalsImportEveryValueAsTheCellsHoldIt) {
     for (const auto& values : rounds) {
         std::string cells = sheetRow(1, str("A1", "Ratio"));
         for (std::size_t k = 0; k < values.size(); ++k)
-            cells += sheetRow(static_cast<int>(k) + 2, num("A" + std::to_string(k + 2), values[k]));
+            cells += sheetRow(static_cast<int>(k) + 2, num(std::string("A").append(std::to_string(k + 2)), values[k]));
         XlsxTestWriter().sheet({"Ledger", cells}).write(path_);
         ExcelImportColumnModel model = modelOf(path_);
         model.proposeHeaderRow();

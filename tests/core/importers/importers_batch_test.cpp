@@ -197,7 +197,7 @@ TEST_F(ImportBatch, StoredTasksInTheirOwnFormRunInBatch) {
     // The workbook as openpyxl writes it, its cells text.
     const auto writeBook = [&](const std::vector<std::vector<std::string>>& grid) {
         std::string rowsArg;
-        for (const auto& row : grid) rowsArg += " " + testing::shellQuoted(config_text::join(row, "\t"));
+        for (const auto& row : grid) rowsArg.append(" ").append(testing::shellQuoted(config_text::join(row, "\t")));
         pythonReading("import sys, openpyxl\nb = openpyxl.Workbook()\nb.active.title = 'Sheet1'\n"
                       "for r in sys.argv[2:]: b.active.append(r.split('\\t'))\nb.save(sys.argv[1])",
                       book, rowsArg);

@@ -10,12 +10,23 @@ namespace fernhollow::testing {
 // (Python's csv, json and float repr) to compare an import with.
 inline std::string pythonOutput(const std::string& program, const std::vector<std::string>& args) {
     const auto quoted = [](const std::string& text) {
-        std::string out = "'";
-        for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return out + "'";
+        std::string out(1, '\'');
+        for (char c : text) {
+            if (c == '\'') {
+                out += "'\\''";
+            } else {
+                out += c;
+            }
+        }
+        out += '\'';
+        return out;
     };
-    std::string command = "python3 -c " + quoted(program);
-    for (const std::string& arg : args) command += " " + quoted(arg);
+    std::string command = "python3 -c ";
+    command += quoted(program);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += quoted(arg);
+    }
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     if (!pipe) return out;
