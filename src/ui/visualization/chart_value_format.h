@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 
 namespace fernhollow::ui {
@@ -15,15 +17,21 @@ public:
         compact,    // 1.23K, 45.6M, 7B: three significant digits with a K/M/B/T suffix
     };
 
-    explicit ChartValueFormat(Pattern pattern = Pattern::grouped2) : pattern_(pattern) {}
+    explicit ChartValueFormat(Pattern pattern = Pattern::grouped2, int fixedDecimals = 0)
+        : pattern_(pattern), fixedDecimals_(fixedDecimals) {}
     QString format(double value) const;
     Pattern pattern() const { return pattern_; }
 
     // The chart value format of the category and pie renderers ("#,##0.##").
     static QString value(double value) { return ChartValueFormat().format(value); }
+    // The chart value format for the values of one chart: every value is written with as many
+    // fraction digits (at most two) as the one that needs most, so 361,754.5 stands as
+    // 361,754.50 beside 341,754.13.
+    static ChartValueFormat forValues(const std::vector<double>& values);
 
 private:
     Pattern pattern_;
+    int fixedDecimals_ = 0;  // grouped2: fraction digits always written
 };
 
 }  // namespace fernhollow::ui
