@@ -66,6 +66,7 @@ QString ChartValueFormat::format(double value) const {
     switch (pattern_) {
         case Pattern::grouped2: body = fixed(magnitude, 2, true, fixedDecimals_); break;
         case Pattern::integer: body = fixed(magnitude, 0, true); break;
+        case Pattern::ungrouped2: body = fixed(magnitude, 2, false); break;
         case Pattern::percent1: body = fixed(magnitude, 1, false); break;
         case Pattern::compact: body = compact(magnitude); break;
     }

@@ -13,6 +13,7 @@ public:
     enum class Pattern {
         grouped2,   // "#,##0.##": 1,234.5; at most two fraction digits, no trailing zeros
         integer,    // "#,##0": 1,235
+        ungrouped2, // "0.##": 1234.5, as ids and codes are written
         percent1,   // "0.#": 33.3, 50; no grouping
         compact,    // 1.23K, 45.6M, 7B: three significant digits with a K/M/B/T suffix
     };
