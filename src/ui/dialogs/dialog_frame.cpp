@@ -1,6 +1,9 @@
 #include "ui/dialogs/dialog_frame.h"
 
+#include <algorithm>
+
 #include <QDialog>
+#include <QScreen>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -22,6 +25,21 @@ QVBoxLayout* beginDialog(QDialog* dialog, const QString& objectName, const QStri
     heading->setWordWrap(true);
     column->addWidget(heading);
     return column;
+}
+
+void fitDialogIntoWindow(QDialog* dialog, int preferredHeight) {
+    const QWidget* window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QRect room = window ? window->frameGeometry() : QRect();
+    if (room.isEmpty() && dialog->screen()) room = dialog->screen()->availableGeometry();
+    if (room.isEmpty()) return;
+    constexpr int kMargin = 16;
+    const int height = std::max(dialog->minimumSizeHint().height(), std::min(preferredHeight, room.height() - 2 * kMargin));
+    dialog->resize(dialog->width(), height);
+    const QSize frame = dialog->frameGeometry().size();
+    QPoint at = dialog->pos();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
+    at.setY(std::max(room.top() + kMargin / 2, std::min(at.y(), room.bottom() + 1 - frame.height())));
+    if (at != dialog->pos()) dialog->move(at);
 }
 
 }  // namespace fernhollow::ui

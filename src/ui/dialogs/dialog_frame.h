@@ -11,4 +11,8 @@ namespace fernhollow::ui {
 // the standard margins. Returns the column to fill. `width` > 0 fixes the width.
 QVBoxLayout* beginDialog(QDialog* dialog, const QString& objectName, const QString& title, int width = 0);
 
+// Keeps a shown dialog inside the window it opens over (the screen without one): at most
+// `preferredHeight` tall and no taller than that room less a margin, moved to lie wholly inside it.
+void fitDialogIntoWindow(QDialog* dialog, int preferredHeight);
+
 }  // namespace fernhollow::ui
