@@ -1,7 +1,5 @@
 #include "core/sql_executor/sql_task_tracker.h"
 
-#include "core/models/task_type.h"
-
 #include <algorithm>
 #include <iostream>
 #include <map>

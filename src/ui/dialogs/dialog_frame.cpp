@@ -4,7 +4,9 @@
 
 #include <QDialog>
 #include <QScreen>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/shell/theme.h"
@@ -25,6 +27,18 @@ QVBoxLayout* beginDialog(QDialog* dialog, const QString& objectName, const QStri
     heading->setWordWrap(true);
     column->addWidget(heading);
     return column;
+}
+
+QPushButton* addCloseFooter(QDialog* dialog, QVBoxLayout* column) {
+    auto* foot = new QHBoxLayout;
+    foot->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("Close"), dialog);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setProperty("flat", true);
+    close->setAutoDefault(false);
+    foot->addWidget(close);
+    column->addLayout(foot);
+    return close;
 }
 
 void fitDialogIntoWindow(QDialog* dialog, int preferredHeight) {

@@ -141,15 +141,7 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
     body_->addWidget(table_);
     column->addWidget(body_);
 
-    auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setProperty("flat", true);
-    close->setAutoDefault(false);
-    foot->addWidget(close);
-    column->addLayout(foot);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(addCloseFooter(this, column), &QPushButton::clicked, this, &QDialog::accept);
 
     render();
     refresh();

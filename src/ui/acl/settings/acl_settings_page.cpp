@@ -35,15 +35,7 @@ AclSettingsPage::AclSettingsPage(AppSettings& settings, AclSettingsSection::Serv
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
     // A way back without saving: edits not saved are dropped (the switch saves itself).
-    auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setProperty("flat", true);
-    close->setAutoDefault(false);
-    foot->addWidget(close);
-    column->addLayout(foot);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(addCloseFooter(this, column), &QPushButton::clicked, this, &QDialog::reject);
     connect(section_, &AclSettingsSection::saved, this, &QDialog::accept);
 }
 
