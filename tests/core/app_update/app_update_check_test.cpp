@@ -40,6 +40,31 @@ TEST(AppUpdateMarker, ComparesVersionsAsNumbers) {
     EXPECT_EQ(parseSemanticVersion("99999999999999999999.0.0"), std::nullopt);
 }
 
+// The running version is the one the application names itself by.
+TEST(AppUpdateMarker, TheApplicationIsVersion131) {
+    EXPECT_EQ(applicationVersion(), "1.3.1");
+    EXPECT_FALSE(isRemoteVersionNewer("1.3.1"));
+    EXPECT_TRUE(isRemoteVersionNewer("1.3.2"));
+}
+
+TEST(AppUpdateMarker, ADownloadsAddressMustBeAWebAddress) {
+    struct Case {
+        const char* address;
+        bool accepted;
+    };
+    const Case cases[] = {{"", true},
+                          {"   ", true},
+                          {"https://example.com/downloads", true},
+                          {" HTTP://127.0.0.1:8080/page ", true},
+                          {"example.com/downloads", false},
+                          {"https://", false},
+                          {"https:///path", false},
+                          {"ftp://example.com", false},
+                          {"https://exa mple.com", false},
+                          {"file:///etc/passwd", false}};
+    for (const auto& c : cases) EXPECT_EQ(!downloadsPageAddressProblem(c.address).has_value(), c.accepted) << c.address;
+}
+
 TEST(AppUpdateFetch, ReadsOnlyAPlainOkReply) {
     testing::LoopbackServer server;
     const std::string newer = std::string("<!-- qxj-latest-version: ") + "999.0.0 -->";
