@@ -1,12 +1,10 @@
 #include "ui/page/page_dialog_parts.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/shell/icon_font.h"
@@ -123,17 +121,6 @@ QDialog* confirm(QWidget* parent, const QString& title, const QString& text, con
 void openDialog(QWidget* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (auto* modal = qobject_cast<QDialog*>(dialog)) {
-        // Once it closes, the window it came from takes the keyboard again, so its shortcuts (Ctrl+Z
-        // right after a confirmed delete) work without a click first; the X server leaves the focus
-        // nowhere when a dialog window goes.
-        if (QWidget* owner = modal->parentWidget() ? modal->parentWidget()->window() : nullptr) {
-            QObject::connect(modal, &QDialog::finished, owner, [owner] {
-                QTimer::singleShot(0, owner, [owner] {
-                    if (owner->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
-                        owner->activateWindow();
-                });
-            });
-        }
         modal->open();
     } else {
         dialog->show();
