@@ -188,7 +188,8 @@ TEST_F(AppSettingsWindowTest, EverySettingChangedOnThePageTakesEffectAndSurvives
     EXPECT_TRUE(refused->text().startsWith(QStringLiteral("The downloads page address must be a web address")));
     EXPECT_EQ(refused->kind(), MessageBar::Kind::error);
     EXPECT_TRUE(page->isVisible());
-    EXPECT_EQ(settingsFileText().find("downloads page"), std::string::npos);
+    // Nothing was written: the file of a first start is not there yet.
+    EXPECT_THROW(settingsFileText(), std::exception);
     page->addressField()->selectAll();
     QTest::keyClicks(page->addressField(), QStringLiteral(" https://downloads.example.com/fernhollow "));
     EXPECT_EQ(live.updateCheckUrl, "https://downloads.example.com/fernhollow");
