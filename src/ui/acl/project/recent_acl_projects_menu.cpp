@@ -220,11 +220,12 @@ RecentAclProjectOpenServices RecentAclProjectOpener::openServices(AclProjectPage
     // The chosen project replaces the open one, and its tasks leave the canvas.
     services.setProject = [&page](const std::string& projectPath, const std::string&) {
         page.clearOpenFlow();
-        // The old project's table, log or script view goes with it.
+        // A view of the old project's table, log or script goes with it; the (now empty) canvas stays.
         MainPageState& state = page.window().pageState();
+        const UiViewMode view = state.viewMode();
+        if (view != UiViewMode::ViewFlow && view != UiViewMode::Blank) state.setViewMode(UiViewMode::Blank);
         state.setViewedTableName(std::nullopt);
         state.setViewedLogName(std::nullopt);
-        state.setViewMode(UiViewMode::Blank);
         state.setAclProject(projectPath);
     };
     services.loadAclProjectData = [&page] { page.reload(); };
