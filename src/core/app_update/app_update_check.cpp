@@ -44,7 +44,8 @@ bool isRemoteVersionNewer(const std::string& version, const std::string& running
 }
 
 std::optional<std::string> fetchLatestVersionFromDownloadsPage(const std::string& address) {
-    if (config_text::trim(address).empty()) return std::nullopt;
+    // Only a web page is read: an address of another scheme (a file) is no downloads page.
+    if (config_text::trim(address).empty() || downloadsPageAddressProblem(address)) return std::nullopt;
     try {
         const RestApiHttpReply reply = restApiHttpGet(address, {}, app_update_check_detail::kTimeoutSeconds);
         if (reply.statusCode != 200) return std::nullopt;

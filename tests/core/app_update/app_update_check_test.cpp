@@ -2,6 +2,7 @@
 
 #include "core/app_update/app_update_check.h"
 #include "core/importers/rest_api/loopback_server.h"
+#include "support/test_support.h"
 
 namespace fernhollow {
 namespace {
@@ -77,6 +78,11 @@ TEST(AppUpdateFetch, ReadsOnlyAPlainOkReply) {
     EXPECT_EQ(fetchLatestVersionFromDownloadsPage(server.url("/newer")), "999.0.0");
     EXPECT_EQ(fetchLatestVersionFromDownloadsPage(server.url("/missing")), std::nullopt);
     EXPECT_EQ(fetchLatestVersionFromDownloadsPage(server.url("/moved")), std::nullopt);
+    // A local file holding a marker is no downloads page: nothing is read.
+    testing::TempDir dir;
+    const auto page = dir.path() / "page.html";
+    testing::writeFile(page, newer);
+    EXPECT_EQ(fetchLatestVersionFromDownloadsPage("file://" + page.string()), std::nullopt);
 
     const auto update = checkForAppUpdate(server.url("/newer"));
     ASSERT_TRUE(update);
