@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -49,6 +52,7 @@
 #include "support/xvfb_session.h"
 #include "ui/fit/fit_checks.h"
 #include "ui/canvas/flow_canvas_view.h"
+#include "ui/editors/sort_fields_panel.h"
 #include "ui/canvas/task_ribbon.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/assembly/application_assembly.h"
@@ -1242,6 +1246,159 @@ TEST_F(X11Journey, TheStatisticsJoinAndAdhocBenfordFieldListsOpenWholeTwice) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_NO_FATAL_FAILURE(openTwice("benfordField"));
     ASSERT_TRUE(closeEditorWith(dialog, "adhocCancel"));
+}
+
+// A sort entry is moved by pressing its handle and letting go above another row, as a person
+// drags it; a field already sorted on is not offered again; the stored flow keeps the new order.
+TEST_F(X11Journey, ASortEntryIsMovedByItsHandleAndAFieldIsSortedOnOnce) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, sort));
+    app->flow().editTask(sort, [](AnalyticsTask& task) { task.inputData = "id ASC,vendor_name DESC,amount ASC"; });
+    QWidget* editor = openEditor(sort);
+    ASSERT_NE(editor, nullptr);
+    const auto handles = [editor] {
+        QList<QWidget*> shown;
+        for (auto* handle : editor->findChildren<QWidget*>(QStringLiteral("sortEntryHandle")))
+            if (handle->isVisible()) shown << handle;
+        std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+        return shown;
+    };
+    QTRY_COMPARE(handles().size(), 3);
+    // "amount" is sorted on already: no add button for it, one for quarter.
+    for (auto* row : editor->findChildren<QWidget*>(QStringLiteral("sortAvailableField"))) {
+        const QString name = row->findChild<QLabel*>(QStringLiteral("sortAvailableName"))->text();
+        EXPECT_EQ(row->findChild<QToolButton*>(QStringLiteral("addAscending"))->isVisible(), name == QStringLiteral("quarter"))
+            << name.toStdString();
+    }
+    QWidget* amount = handles().at(2);
+    QWidget* first = handles().at(0);
+    const QPoint above = first->mapToGlobal(QPoint(first->width() / 2, 1));
+    ASSERT_TRUE(dragTo(amount, centre(amount), above));
+    QTRY_COMPARE(handles().size(), 3);
+    auto* panel = editor->findChild<SortFieldsPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QTRY_COMPARE(panel->config(), std::string("amount ASC,id ASC,vendor_name DESC"));
+    shot("sort_01_entry_moved_by_its_handle");
+    // And down again: id below vendor_name.
+    QWidget* id = handles().at(1);
+    QWidget* last = handles().at(2);
+    ASSERT_TRUE(dragTo(id, centre(id), last->mapToGlobal(QPoint(last->width() / 2, last->height()))));
+    QTRY_COMPARE(panel->config(), std::string("amount ASC,vendor_name DESC,id ASC"));
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    EXPECT_EQ(app->flow().task(sort)->inputData, "amount ASC,vendor_name DESC,id ASC");
+    QSignalSpy saved(&app->page().files(), &FlowFileController::flowSaved);
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(saved.count() >= 1);
+    const DbRows stored = read("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Review'");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NE(dbValueText(stored.front().value(0)).find("amount ASC,vendor_name DESC,id ASC"), std::string::npos);
+}
+
+// Ctrl+Z right after "Delete Task" is confirmed with a click takes the delete back without a click
+// on the canvas first, and the task comes back with its run: its table is still in the project.
+TEST_F(X11Journey, CtrlZRightAfterADeleteBringsTheTaskBackWithItsRun) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract));
+    app->flow().editTask(extract, [](AnalyticsTask& task) { task.filter = "amount > 100"; });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
+    QTRY_COMPARE(app->flow().task(extract)->status, TaskStatus::completed);
+    const std::string table = tableOf(extract);
+
+    ASSERT_TRUE(pointAt(app->workspace().canvas()->viewport(), tileOnCanvas(extract)));
+    input.press(3, 10);
+    input.release(3, 30);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr && menu->isVisible());
+    QAction* remove = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().contains(QStringLiteral("Delete"))) remove = action;
+    }
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(clickAt(menu, menu->mapToGlobal(menu->actionGeometry(remove).center())));
+    auto* confirm = waitFor<QPushButton>(QStringLiteral("confirmButton"));
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(click(confirm));
+    QTRY_VERIFY(app->flow().task(extract) == nullptr);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(app->window().isActiveWindow());
+    shot("delete_01_deleted");
+    input.keyWithControl("z");
+    QTRY_VERIFY(app->flow().task(extract) != nullptr);
+    EXPECT_EQ(app->flow().task(extract)->status, TaskStatus::completed);
+    EXPECT_TRUE(tableExists(table));
+    shot("delete_02_undone_with_its_run");
+}
+
+// A connection released on empty canvas next to a tile, with a kind picked from the list, places
+// the new tile beside the others, not over one; the connectors are drawn over the tiles.
+TEST_F(X11Journey, AQuickAddedTaskLiesOnNoOtherTileAndConnectorsShowOverTiles) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{460, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, sort));
+    // Released just left of the Sort's card, where the new tile's footprint would cover it.
+    const Point out = flow_geometry::outputPointCentre(app->flow().task(open)->position);
+    const QPoint from = canvasOnScreen(app->workspace().canvas()->mapFromScene(QPointF(out.x, out.y)));
+    const QPoint release = canvasOnScreen(app->workspace().canvas()->mapFromScene(QPointF(440, 360)));
+    ASSERT_TRUE(dragTo(app->workspace().canvas()->viewport(), from, release));
+    auto* search = waitFor<QLineEdit>(QStringLiteral("pickerSearch"));
+    ASSERT_NE(search, nullptr);
+    QTRY_VERIFY(search->hasFocus());
+    input.type(QStringLiteral("extract"));
+    QTRY_COMPARE(search->text(), QStringLiteral("extract"));
+    input.key("Return");
+    QTRY_COMPARE(app->flow().tasks().size(), 3u);
+    const AnalyticsTask& added = app->flow().tasks().back();
+    EXPECT_EQ(added.type, "Extract Data");
+    EXPECT_TRUE(app->flow().hasConnector({open, added.id}));
+    EXPECT_EQ(flow_geometry::tasksInRect(app->flow().tasks(), flow_geometry::tileRect(added.position)),
+              (std::vector<std::string>{added.id}));
+    // Its editor opened by itself; closed unchanged.
+    if (auto* cancel = waitFor<QPushButton>(QStringLiteral("cancelButton"), 5000)) {
+        ASSERT_TRUE(closeEditorWith(cancel->window(), "cancelButton"));
+    }
+    for (QGraphicsItem* item : app->workspace().canvas()->scene()->items()) {
+        if (item->type() == QGraphicsItem::UserType + 2) {
+            EXPECT_GT(item->zValue(), 1.0) << "a connector under the tiles";
+        }
+    }
+    shot("quick_add_01_beside_the_sort");
+}
+
+// A second Extract editor opens with the keyboard in its filter, as the first did; Escape in its
+// suggestion list closes the list only, and the typed filter is saved.
+TEST_F(X11Journey, EveryExtractEditorOpensInItsFilterAndEscapeOnlyClosesTheList) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string first = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 60});
+    const std::string second = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 300});
+    ASSERT_TRUE(app->flow().connectTasks(open, first));
+    ASSERT_TRUE(app->flow().connectTasks(open, second));
+    for (const std::string& task : {first, second}) {
+        SCOPED_TRACE(task);
+        QWidget* editor = openEditor(task);
+        ASSERT_NE(editor, nullptr);
+        auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+        ASSERT_NE(text, nullptr);
+        QTRY_VERIFY(text->hasFocus());
+        input.type(QStringLiteral("amou"));
+        QTRY_COMPARE(text->toPlainText(), QStringLiteral("amou"));
+        auto* panel = editor->window()->findChild<QWidget*>(QStringLiteral("suggestionPanel"));
+        QTRY_VERIFY(panel && panel->isVisible());
+        input.key("Escape");
+        QTRY_VERIFY(!panel->isVisible());
+        EXPECT_TRUE(editor->isVisible());
+        input.type(QStringLiteral("nt > 100"));
+        QTRY_COMPARE(text->toPlainText(), QStringLiteral("amount > 100"));
+        shot(QStringLiteral("extract_focus_") + QString::fromStdString(task == first ? "first" : "second"));
+        ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+        EXPECT_EQ(app->flow().task(task)->filter, "amount > 100");
+    }
 }
 
 }  // namespace
