@@ -214,7 +214,9 @@ TEST_F(OdbcWizardJourney, AServerThatDoesNotAnswerLeavesTheWindowWorking) {
     ASSERT_NE(manual, nullptr);
     QTest::mouseClick(manual, Qt::LeftButton);
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcHost")), QStringLiteral("127.0.0.1"));
-    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort")), QString::number(server.port()));
+    auto* port = wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort"));
+    EXPECT_EQ(port->text(), QStringLiteral("1433"));
+    testing::retype(port, QString::number(server.port()));
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDatabase")), QStringLiteral("ledger"));
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcUid")), QStringLiteral("auditor"));
     auto* test = wizard->findChild<QPushButton*>(QStringLiteral("odbcTest"));
@@ -312,7 +314,9 @@ TEST_F(OdbcWizardJourney, TablesAreListedOnTheWorkerWhileTheWindowKeepsWorking) 
     QTRY_VERIFY_WITH_TIMEOUT(!status->isVisible(), 30000);
     EXPECT_TRUE(next->isEnabled());
     QTRY_COMPARE(tables->count(), 1);
-    QTRY_COMPARE(tables->item(0)->text(), QStringLiteral("orders\n3 rows \u00b7 3 cols"));
+    // The first table listed is ticked, and says what it is imported as.
+    QTRY_COMPARE(tables->item(0)->text(), QStringLiteral("orders\n3 rows \u00b7 3 cols\nImport as: orders"));
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Checked);
     testing::retype(filter, QString());
     QTRY_COMPARE(tables->count(), 2);
     QTRY_VERIFY(tableItem(tables, "vendors") &&
@@ -320,9 +324,6 @@ TEST_F(OdbcWizardJourney, TablesAreListedOnTheWorkerWhileTheWindowKeepsWorking) 
     shot(wizard, "10_table_counts");
 
     // The mapping shows a sample of each column: its first value that is not empty.
-    tables->setFocus();
-    tables->setCurrentItem(tableItem(tables, "orders"));
-    QTest::keyClick(tables->viewport(), Qt::Key_Space);
     QTest::mouseClick(next, Qt::LeftButton);
     auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
     ASSERT_NE(mapping, nullptr);
@@ -344,10 +345,7 @@ TEST_F(OdbcWizardJourney, ATypedPasswordIsUsedOnceAndTheImportStepSaysSo) {
     auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
     QTest::mouseClick(next, Qt::LeftButton);
     auto* tables = wizard->findChild<QListWidget*>(QStringLiteral("odbcTableList"));
-    QTRY_VERIFY(tableItem(tables, "orders") != nullptr);
-    tables->setFocus();
-    tables->setCurrentItem(tableItem(tables, "orders"));
-    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    QTRY_VERIFY(tableItem(tables, "orders") != nullptr && tableItem(tables, "orders")->checkState() == Qt::Checked);
     QTest::mouseClick(next, Qt::LeftButton);
     // The table's card comes once its columns are read.
     QTRY_VERIFY(wizard->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid")) &&
@@ -414,10 +412,14 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     shot(wizard, "02_connection");
     QTest::mouseClick(next, Qt::LeftButton);
 
-    // Tables: none ticked is refused; one ticked with the keyboard.
+    // Tables: the first is ticked; none ticked is refused; one ticked with the keyboard.
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);
     QTRY_COMPARE(tables->count(), 2);
+    QTRY_VERIFY(tableItem(tables, "orders") && tableItem(tables, "orders")->checkState() == Qt::Checked);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("1 table(s) selected"));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcDeselectAll")), Qt::LeftButton);
+    EXPECT_EQ(tableItem(tables, "orders")->checkState(), Qt::Unchecked);
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesError"))->text(), QStringLiteral("Select at least one table."));
     tables->setFocus();
@@ -608,7 +610,8 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
         [project](DuckDbManager& manager) {
             auto held = manager.holdProject(project);
             SecretsRepository(DpapiSecretEncryption::instance())
-                .addSecret(manager, "Ledger login", QxjSecretType::password, PostgresPeer::kPassword, std::nullopt, {});
+                .addSecret(manager, "Ledger login", QxjSecretType::password, PostgresPeer::kPassword,
+                           std::string(PostgresPeer::kUser), {});
         },
         &app->window(), [&] { added = true; });
     QTRY_VERIFY(added);
@@ -629,7 +632,7 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     ASSERT_NE(manual, nullptr);
     QTest::mouseClick(manual, Qt::LeftButton);
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcHost")), QStringLiteral("127.0.0.1"));
-    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort")), QString::number(peer.port()));
+    testing::retype(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort")), QString::number(peer.port()));
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDatabase")), QString::fromLatin1(PostgresPeer::kDatabase));
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcUid")), QString::fromLatin1(PostgresPeer::kUser));
     auto* password = wizard->findChild<QLineEdit*>(QStringLiteral("odbcPassword"));
@@ -666,21 +669,24 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     QTRY_VERIFY(allow->isVisible());
     EXPECT_TRUE(binding->text().startsWith(QStringLiteral("Secret \"Ledger login\" was saved for %1; it is not sent to").arg(target)));
     shot(wizard, "15_pg_secret_elsewhere");
-    // Allowed there, it is the first place that is refused from then on, until allowed again.
+    // Allowed there as well: both places may have it, the first one is not taken away.
     QTest::mouseClick(allow, Qt::LeftButton);
     const QString elsewhere = QStringLiteral("FH PostgreSQL Unicode at 127.0.0.1:%1").arg(peer.port() + 1);
-    QTRY_COMPARE(binding->text(), QStringLiteral("Secret \"Ledger login\" is sent only to %1.").arg(elsewhere));
+    const QString both = QStringLiteral("Secret \"Ledger login\" is sent only to %1 and %2.").arg(target, elsewhere);
+    QTRY_COMPARE(binding->text(), both);
     EXPECT_FALSE(allow->isVisible());
     testing::retype(port, QString::number(peer.port()));
     QTest::keyClick(port, Qt::Key_Tab);
-    QTRY_VERIFY(allow->isVisible());
-    QTest::mouseClick(test, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 20000);
-    EXPECT_TRUE(error->text().contains(QStringLiteral("it is not sent to %1").arg(target))) << error->text().toStdString();
-    QTest::mouseClick(allow, Qt::LeftButton);
-    QTRY_VERIFY(!allow->isVisible() && binding->text().startsWith(QStringLiteral("Secret \"Ledger login\" is sent only")));
+    QTRY_COMPARE(binding->text(), both);
+    EXPECT_FALSE(allow->isVisible());
+    // A blank Username: the secret's own is sent, and shown in the field once the test worked.
+    auto* uid = wizard->findChild<QLineEdit*>(QStringLiteral("odbcUid"));
+    testing::retype(uid, QString());
     QTest::mouseClick(test, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 20000);
+    EXPECT_EQ(uid->text(), QString::fromLatin1(PostgresPeer::kUser));
+    EXPECT_TRUE(wizard->findChild<QLabel*>(QStringLiteral("odbcConnectionString"))->text().contains(
+        QStringLiteral("UID=%1").arg(QString::fromLatin1(PostgresPeer::kUser))));
     QTest::mouseClick(next, Qt::LeftButton);
 
     // Tables of both schemas, with their schema.
@@ -688,7 +694,8 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     ASSERT_NE(tables, nullptr);
     QTRY_VERIFY(tableItem(tables, "audit.budget") && tableItem(tables, "audit.notes") &&
                 tableItem(tables, "public.vendors_pg"));
-    QTRY_VERIFY(tableItem(tables, "audit.budget")->text() == QStringLiteral("audit.budget\n2 rows \u00b7 3 cols"));
+    QTRY_VERIFY(tableItem(tables, "audit.budget")->text() ==
+                QStringLiteral("audit.budget\n2 rows \u00b7 3 cols\nImport as: budget"));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);
     auto* count = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"));
     EXPECT_EQ(count->text(), QStringLiteral("%1 table(s) selected").arg(tables->count()));
@@ -798,7 +805,14 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     EXPECT_TRUE(showsConnected(wizard));
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTestError"))->isVisible(), false);
-    QTRY_VERIFY(tableItem(tables, "public.vendors_pg") && tableItem(tables, "public.vendors_pg")->checkState() == Qt::Checked);
+    // A new listing: only its first table is ticked again.
+    QTRY_VERIFY(tableItem(tables, "public.vendors_pg") && tableItem(tables, "audit.budget")->checkState() == Qt::Checked);
+    EXPECT_EQ(tableItem(tables, "public.vendors_pg")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(count->text(), QStringLiteral("1 table(s) selected"));
+    tables->setFocus();
+    tables->setCurrentItem(tableItem(tables, "public.vendors_pg"));
+    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    EXPECT_EQ(count->text(), QStringLiteral("2 table(s) selected"));
     QTest::mouseClick(next, Qt::LeftButton);
     QTableWidget* vendors = nullptr;
     const bool reread = QTest::qWaitFor([&] {
@@ -916,7 +930,7 @@ TEST_F(OdbcWizardJourney, AutoMapProgressAndARetryOfTheTableThatFailed) {
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);
     QTRY_VERIFY(tableItem(tables, "accounts") &&
-                tableItem(tables, "accounts")->text() == QStringLiteral("accounts\n3 rows \u00b7 3 cols"));
+                tableItem(tables, "accounts")->text() == QStringLiteral("accounts\n3 rows \u00b7 3 cols\nImport as: accounts"));
     QTRY_VERIFY(tableItem(tables, "entries") &&
                 tableItem(tables, "entries")->text() == QStringLiteral("entries\n2 rows \u00b7 2 cols"));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);

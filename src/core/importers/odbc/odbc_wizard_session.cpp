@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
 #include "core/importers/odbc/odbc_duckdb_importer.h"
 #include "core/importers/odbc/odbc_failure.h"
 #include "core/importers/odbc/odbc_login.h"
@@ -338,7 +340,14 @@ int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const OdbcImportC
     request.tableName = config.tableName;
     if (config.hasRowLimit()) request.maxRows = *config.rowLimit;
     request.progress = std::move(progress);
-    return importOdbcQueryToDuckDb(manager, *connection_, config, request, losses).rowCount();
+    ConversionCheck check;
+    const int64_t rows = importOdbcQueryToDuckDb(manager, *connection_, config, request, &check).rowCount();
+    // What did not convert is kept beside the import's own row of the command log.
+    if (!check.empty() && manager.logger()) {
+        manager.logger()->logOdbcImportLoss(config.tableName, "odbc_import", conversionCheckSummary(check));
+    }
+    if (losses) *losses = std::move(check);
+    return rows;
 }
 
 }  // namespace fernhollow

@@ -298,6 +298,13 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
 OdbcImportScreen::~OdbcImportScreen() = default;
 
 void OdbcImportScreen::reject() {
+    // Tables already imported are in the project: the window is told of them however the wizard
+    // closes, so its lists show them.
+    if (!result_.tables.empty()) {
+        emit imported(result_);
+        QDialog::reject();
+        return;
+    }
     // Nothing to lose while the engine loads or after it could not.
     if (!engineReady_ || (!selectedDriver_ && !tested_ && selectedTables_.empty())) {
         QDialog::reject();
@@ -716,6 +723,14 @@ QWidget* OdbcImportScreen::buildImportStep() {
     completeSummary_ = new QLabel;
     completeSummary_->setObjectName(QStringLiteral("odbcCompleteSummary"));
     complete->addWidget(completeSummary_, 0, Qt::AlignHCenter);
+    // What did not convert stays said once the progress blocks give way.
+    completeNotice_ = new QLabel;
+    completeNotice_->setObjectName(QStringLiteral("odbcCompleteNotice"));
+    completeNotice_->setWordWrap(true);
+    completeNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    completeNotice_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::warning))));
+    completeNotice_->hide();
+    complete->addWidget(completeNotice_);
     viewImported_ = new QPushButton(QStringLiteral("View imported data"));
     viewImported_->setObjectName(QStringLiteral("odbcViewImported"));
     viewImported_->setIcon(IconFont::icon(QStringLiteral("table_chart"), Theme::instance().color(ColorRole::onPrimary), 18));
@@ -865,13 +880,25 @@ void OdbcImportScreen::listTables() {
     setBusy(true);
     fillTables();
     auto session = session_;
-    worker_.post<std::vector<std::string>>(
-        [session](DuckDbManager&) { return session->tables(); }, this,
-        [this, generation](std::vector<std::string> tables) {
+    struct Listed {
+        std::vector<std::string> tables;
+        std::optional<std::string> note;
+    };
+    worker_.post<Listed>(
+        [session](DuckDbManager&) {
+            Listed listed;
+            listed.tables = session->tables();
+            listed.note = session->listingNote();
+            return listed;
+        },
+        this,
+        [this, generation](Listed listed) {
             setBusy(false);
             if (generation != listing_) return;
-            tablesStatus_->hide();
-            tables_ = std::move(tables);
+            // Where the names came from (a workbook's sheets), or why there are none.
+            tablesStatus_->setText(q(listed.note.value_or("")));
+            tablesStatus_->setVisible(listed.note.has_value());
+            tables_ = std::move(listed.tables);
             for (const std::string& table : tables_) stats_[table].loading = true;
             // A saved task's table is ticked again under its saved name; otherwise the first one.
             const bool savedListed = savedConfig_ && std::find(tables_.begin(), tables_.end(), savedConfig_->sourceTable) != tables_.end();
@@ -888,7 +915,14 @@ void OdbcImportScreen::listTables() {
             setBusy(false);
             if (generation != listing_) return;
             tablesStatus_->hide();
-            tablesError_->setText(QStringLiteral("Table listing failed: ") + q(error.message));
+            bool forUser = false;
+            try {
+                if (error.exception) std::rethrow_exception(error.exception);
+            } catch (const OdbcFailure&) {
+                forUser = true;
+            } catch (...) {
+            }
+            tablesError_->setText(forUser ? q(error.message) : QStringLiteral("Table listing failed: ") + q(error.message));
             tablesError_->show();
             fillTables();
         });
@@ -1585,6 +1619,13 @@ void OdbcImportScreen::showCompletion() {
     completeSummary_->setText(QStringLiteral("%1 table(s) imported, %2 total rows.")
                                   .arg(result_.tables.size())
                                   .arg(static_cast<long long>(result_.rowCount())));
+    QString notices;
+    for (const OdbcTableImportProgress& entry : progressList_) {
+        if (entry.notice.empty()) continue;
+        notices += QStringLiteral("\u26a0 %1: %2\n").arg(q(entry.destinationTable), q(entry.notice));
+    }
+    completeNotice_->setText(notices.trimmed());
+    completeNotice_->setVisible(!notices.isEmpty());
     runView_->hide();
     completeView_->show();
 }

@@ -252,6 +252,7 @@ private:
     QVBoxLayout* blocksLayout_ = nullptr;
     QWidget* completeView_ = nullptr;
     QLabel* completeSummary_ = nullptr;
+    QLabel* completeNotice_ = nullptr;
     QPushButton* viewImported_ = nullptr;
 };
 
