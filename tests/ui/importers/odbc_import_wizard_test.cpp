@@ -23,6 +23,7 @@
 #include <future>
 
 #include "core/importers/odbc/odbc_peers.h"
+#include "core/importers/xlsx_test_writer.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
 #include "ui/secrets/secret_aware_variable_f2_scope.h"
@@ -36,6 +37,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_tile_list.h"
 #include "ui/viewer/table_data_view.h"
 
 namespace fernhollow::ui {
@@ -80,6 +82,17 @@ protected:
             // A file of its own for the run with a failed table and its retry.
             OdbcRegistry::shared().addDataSource("Retry Ledger", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
                                                                      retrySource().path());
+            // The walk through every fault: a file of its own, and a source named for Excel over an
+            // empty file, so its tables are the sheets of the workbook picked.
+            walkSource().run("CREATE TABLE amounts (id INTEGER, rate NUMERIC(12,3), note TEXT);"
+                             "INSERT INTO amounts VALUES (1, 1.25, 'a'), (2, 7.125, NULL);"
+                             "CREATE TABLE dated (id INTEGER, booked DATE);"
+                             "INSERT INTO dated VALUES (1, '2024-02-29'), (2, '2024-02-30');"
+                             "CREATE TABLE zlast (x INTEGER); INSERT INTO zlast VALUES (5);");
+            OdbcRegistry::shared().addDataSource("Walk Ledger", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
+                                                                    walkSource().path());
+            emptySource().run("PRAGMA user_version = 7;");
+            OdbcRegistry::shared().addDataSource("Sheets via Excel", "Driver=FH SQLite3\nDatabase=" + emptySource().path());
             registered = true;
         }
         path = (dir / "Audit.qxj").string();
@@ -136,6 +149,34 @@ protected:
     static SqlitePeer& retrySource() {
         static SqlitePeer peer;
         return peer;
+    }
+    static SqlitePeer& walkSource() {
+        static SqlitePeer peer;
+        return peer;
+    }
+    static SqlitePeer& emptySource() {
+        static SqlitePeer peer;
+        return peer;
+    }
+    // The tables the sidebar lists.
+    std::vector<std::string> sidebarTables() {
+        std::vector<std::string> names;
+        for (const auto& item : app->sidebar().view()->list(SidebarItemKind::table)->tileModel()->items()) {
+            names.push_back(item.name);
+        }
+        return names;
+    }
+    // Connects the wizard, on its connection step, to the data source `dsn` of the SQLite driver.
+    void connectTo(QWidget* wizard, const QString& dsn) {
+        auto* combo = wizard->findChild<QComboBox*>(QStringLiteral("odbcDsnCombo"));
+        testing::choose(combo, combo->findText(dsn));
+        QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 10000);
+    }
+    static void toggle(QListWidget* tables, const char* name) {
+        tables->setFocus();
+        tables->setCurrentItem(tableItem(tables, name));
+        QTest::keyClick(tables->viewport(), Qt::Key_Space);
     }
     // The project's reading of `sql`, one line per row.
     std::string projectRows(const std::string& sql) {
@@ -1092,6 +1133,246 @@ TEST_F(OdbcWizardJourney, FileDriversPickAFileAndMissingFieldsAreNamed) {
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY(QApplication::activeModalWidget() != picker);
     EXPECT_TRUE(host->text().isEmpty());
+}
+
+
+// A walk through the wizard from the sidebar over one SQLite file: the driver's version; the
+// first table ticked; "Deselect all" over the tables the filter hides; a table ticked again under
+// its own name; the type rules of the grid; a table with every column skipped failing in its own
+// block while the others come in; a date SQLite holds that is no date, said on the page and in the
+// command log; and closing the wizard after that, which shows the tables in the sidebar.
+TEST_F(OdbcWizardJourney, AWalkThroughEveryStepWithItsFaultsMended) {
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* tile = waitFor<QToolButton>(QStringLiteral("addTableChoice_odbc"));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    auto* drivers = waitFor<QListWidget>(QStringLiteral("odbcDriverList"));
+    ASSERT_NE(drivers, nullptr);
+    QWidget* wizard = drivers->window();
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    auto* back = wizard->findChild<QPushButton*>(QStringLiteral("odbcBack"));
+    clickItem(drivers, QStringLiteral("FH PostgreSQL Unicode"));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcDriverVersion"))->text(),
+              QStringLiteral("Driver version: Not reported by driver manager"));
+    clickItem(drivers, QStringLiteral("FH SQLite3"));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcDriverVersion"))->text(), QStringLiteral("Driver version: 03.00"));
+    shot(wizard, "40_walk_driver_version");
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_NE(waitFor<QComboBox>(QStringLiteral("odbcDsnCombo")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(connectTo(wizard, QStringLiteral("Walk Ledger")));
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // The first table is ticked. The filter shows one; "Select all" ticks it, "Deselect all"
+    // unticks the hidden one too.
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    auto* count = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"));
+    QTRY_VERIFY(tableItem(tables, "zlast") && tableItem(tables, "zlast")->text() == QStringLiteral("zlast\n1 rows \u00b7 1 cols"));
+    EXPECT_EQ(tableItem(tables, "amounts")->text().toStdString(), "amounts\n2 rows \u00b7 3 cols\nImport as: amounts");
+    EXPECT_EQ(count->text(), QStringLiteral("1 table(s) selected"));
+    auto* filter = wizard->findChild<QLineEdit*>(QStringLiteral("odbcTableSearch"));
+    QTest::keyClicks(filter, QStringLiteral("dat"));
+    QTRY_COMPARE(tables->count(), 1);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);
+    EXPECT_EQ(count->text(), QStringLiteral("2 table(s) selected"));
+    shot(wizard, "41_walk_filtered_selection");
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcDeselectAll")), Qt::LeftButton);
+    EXPECT_EQ(count->text(), QStringLiteral("0 table(s) selected"));
+    testing::retype(filter, QString());
+    QTRY_COMPARE(tables->count(), 3);
+    EXPECT_EQ(tableItem(tables, "amounts")->checkState(), Qt::Unchecked);
+    // Ticked in the order the cards and the run take.
+    for (const char* name : {"zlast", "amounts", "dated"}) toggle(tables, name);
+    EXPECT_EQ(count->text(), QStringLiteral("3 table(s) selected"));
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // A name typed for a table goes when it is unticked: ticked again, it is the source's.
+    QWidget* card = nullptr;
+    QTRY_VERIFY((card = wizard->findChild<QWidget*>(QStringLiteral("odbcMappingCard_1"))) != nullptr && card->isVisible());
+    EXPECT_EQ(card->findChild<QToolButton*>(QStringLiteral("odbcCardToggle"))->text(), QStringLiteral("AMOUNTS"));
+    testing::retype(card->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName")), QStringLiteral("amounts_typed"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(tableItem(tables, "amounts")->text(), QStringLiteral("amounts\n2 rows \u00b7 3 cols\nImport as: amounts_typed"));
+    toggle(tables, "amounts");
+    toggle(tables, "amounts");
+    EXPECT_EQ(tableItem(tables, "amounts")->text(), QStringLiteral("amounts\n2 rows \u00b7 3 cols\nImport as: amounts"));
+    shot(wizard, "42_walk_ticked_again");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // Three cards, closed, in the order ticked: zlast, dated, amounts.
+    const auto cardOf = [&](int index) { return wizard->findChild<QWidget*>(QStringLiteral("odbcMappingCard_%1").arg(index)); };
+    QTRY_VERIFY(cardOf(0) && cardOf(1) && cardOf(2) && cardOf(2)->isVisible());
+    const char* order[] = {"ZLAST", "DATED", "AMOUNTS"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cardOf(i)->findChild<QToolButton*>(QStringLiteral("odbcCardToggle"))->text(), QString::fromLatin1(order[i]));
+        QTest::mouseClick(cardOf(i)->findChild<QToolButton*>(QStringLiteral("odbcCardToggle")), Qt::LeftButton);
+    }
+    auto* amounts = cardOf(2)->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(amounts->isVisible() && amounts->rowCount() == 3);
+    const auto typeIn = [](QTableWidget* grid, int row) { return qobject_cast<QComboBox*>(grid->cellWidget(row, 3)); };
+    // A decimal made an integer and a decimal again takes the scale its source declares.
+    auto* rateDecimals = qobject_cast<QSpinBox*>(amounts->cellWidget(1, 4));
+    EXPECT_EQ(amounts->item(1, 1)->text(), QStringLiteral("NUMERIC(12,3)"));
+    rateDecimals->setValue(6);
+    testing::choose(typeIn(amounts, 1), typeIn(amounts, 1)->findData(QStringLiteral("integer")));
+    EXPECT_FALSE(rateDecimals->isEnabled());
+    testing::choose(typeIn(amounts, 1), typeIn(amounts, 1)->findData(QStringLiteral("decimal")));
+    EXPECT_EQ(rateDecimals->value(), 3);
+    // A skipped column named "ignore", brought back, is named after its source again.
+    testing::choose(typeIn(amounts, 2), typeIn(amounts, 2)->findData(QStringLiteral("skipped")));
+    amounts->item(2, 2)->setText(QStringLiteral("Ignore"));
+    testing::choose(typeIn(amounts, 2), typeIn(amounts, 2)->findData(QStringLiteral("varchar")));
+    EXPECT_EQ(amounts->item(2, 2)->text(), QStringLiteral("note"));
+    // Every column of zlast skipped.
+    auto* zlast = cardOf(0)->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(zlast->isVisible() && zlast->rowCount() == 1);
+    testing::choose(typeIn(zlast, 0), typeIn(zlast, 0)->findData(QStringLiteral("skipped")));
+    EXPECT_EQ(cardOf(0)->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(),
+              QStringLiteral("0 of 1 columns mapped \u00b7 import as zlast"));
+    shot(wizard, "43_walk_mapping_rules");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // The import: zlast fails in its block, the others come in; the date that is no date is said.
+    auto* start = waitFor<QPushButton>(QStringLiteral("odbcImport"));
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QWidget* blocks[3] = {};
+    QTRY_VERIFY([&] {
+        for (int i = 0; i < 3; ++i) {
+            if (!(blocks[i] = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_%1").arg(i)))) return false;
+        }
+        return true;
+    }());
+    auto* retry = blocks[0]->findChild<QPushButton*>(QStringLiteral("odbcProgressRetry"));
+    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisible() && retry->isEnabled() &&
+                                 blocks[2]->findChild<QProgressBar*>(QStringLiteral("odbcProgressBar"))->value() ==
+                                     blocks[2]->findChild<QProgressBar*>(QStringLiteral("odbcProgressBar"))->maximum(),
+                             20000);
+    EXPECT_EQ(blocks[0]->findChild<QLabel*>(QStringLiteral("odbcProgressError"))->text(),
+              QStringLiteral("No columns to import for table \"zlast\" (all set to Ignore)."));
+    const QString datedStatus = blocks[1]->findChild<QLabel*>(QStringLiteral("odbcProgressStatus"))->text();
+    EXPECT_TRUE(datedStatus.contains(QStringLiteral("2024-02-30"))) << datedStatus.toStdString();
+    EXPECT_FALSE(wizard->findChild<QWidget*>(QStringLiteral("odbcCompleteView"))->isVisible());
+    shot(wizard, "44_walk_nothing_mapped_fails_alone");
+    EXPECT_EQ(projectRows("SELECT id, booked FROM dated ORDER BY id"), "1|2024-02-29\n2|NULL\n");
+    EXPECT_EQ(walkSource().read("SELECT id, booked FROM dated ORDER BY id"), "1|2024-02-29\n2|2024-02-30\n");
+    EXPECT_EQ(projectRows("SELECT id, rate, note, typeof(rate) FROM amounts ORDER BY id"),
+              walkSource().read("SELECT id, printf('%.3f', rate), note, 'DECIMAL(12,3)' FROM amounts ORDER BY id"));
+    EXPECT_EQ(projectRows("SELECT count(*) FROM qxj_meta.command_log WHERE strpos(result_summary, 'dated') > 0 AND "
+                          "strpos(result_summary, '2024-02-30') > 0"),
+              "1\n");
+
+    // Closed without "View imported data": the sidebar lists both tables, and says so.
+    EXPECT_TRUE(sidebarTables().empty());
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcClose")), Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() ==
+                    QStringLiteral("Tables imported: \"dated\" (2 rows), \"amounts\" (2 rows)"));
+    QTRY_COMPARE(sidebarTables(), (std::vector<std::string>{"amounts", "dated"}));
+    shot(&app->window(), "45_walk_sidebar_after_close");
+}
+
+// A saved task whose table is gone: the first table listed is ticked, a table whose every column
+// is skipped is refused with its reason and the wizard stays, and another table can be saved.
+TEST_F(OdbcWizardJourney, ASavedTaskWhoseTableIsGoneSavesAnotherOne) {
+    OdbcImportConfig config;
+    config.connectionMode = "dsn";
+    config.driverName = "FH SQLite3";
+    config.dsnName = "Walk Ledger";
+    config.sourceTable = "dropped_since";
+    config.tableName = "dropped_since";
+    config.sourceSql = "SELECT \"a\" FROM \"dropped_since\"";
+    config.sourceColumns = {"a"};
+    config.destinationColumns = {"a"};
+    config.columnTypes = {"VARCHAR"};
+    auto* wizard = new OdbcImportScreen(app->window().databaseWorker(), path, &app->window(),
+                                        OdbcImportScreenMode::visualFlowTaskOnly, config.toJsonString());
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    std::optional<OdbcTaskSaveResult> saved;
+    QObject::connect(wizard, &OdbcImportScreen::saved, wizard, [&](const OdbcTaskSaveResult& result) { saved = result; });
+    wizard->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    ASSERT_TRUE(engineStarted(wizard));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 10000);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY(tableItem(tables, "amounts") && tableItem(tables, "amounts")->checkState() == Qt::Checked);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("1 table(s) selected"));
+    toggle(tables, "amounts");
+    toggle(tables, "dated");
+    shot(wizard, "46_task_table_gone");
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* grid = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
+    ASSERT_NE(grid, nullptr);
+    QTRY_COMPARE(grid->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        auto* type = qobject_cast<QComboBox*>(grid->cellWidget(row, 3));
+        testing::choose(type, type->findData(QStringLiteral("skipped")));
+    }
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* save = waitFor<QPushButton>(QStringLiteral("odbcImport"));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(wizard) && MessageBar::current(wizard)->text() ==
+                                                   QStringLiteral("No columns to import for table \"dated\" (all set to Ignore)."));
+    EXPECT_FALSE(saved.has_value());
+    EXPECT_TRUE(wizard->isVisible());
+    shot(wizard, "47_task_nothing_mapped");
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcAutoMap")), Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(saved.has_value());
+    const OdbcImportConfig again = OdbcImportConfig::fromJsonString(saved->configJson);
+    EXPECT_EQ(again.sourceTable, "dated");
+    EXPECT_EQ(again.tableName, "dated");
+    EXPECT_EQ(again.sourceColumns, (std::vector<std::string>{"id", "booked"}));
+}
+
+// A data source named for Excel lists the sheets of the workbook picked, where its catalog has
+// none; the table ticked on another source before is not carried over.
+TEST_F(OdbcWizardJourney, AnExcelSourceListsTheSheetsOfItsWorkbook) {
+    fernhollow::testing::TempDir books;
+    const std::string book = (books / "ledger.xlsx").string();
+    fernhollow::testing::XlsxTestWriter().sheet({"Q1 Sales"}).sheet({"Vendors"}).write(book);
+    QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    ASSERT_TRUE(engineStarted(wizard));
+    clickItem(wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList")), QStringLiteral("FH SQLite3"));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_NE(waitFor<QComboBox>(QStringLiteral("odbcDsnCombo")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(connectTo(wizard, QStringLiteral("Walk Ledger")));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY(tableItem(tables, "amounts") && tableItem(tables, "amounts")->checkState() == Qt::Checked);
+
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
+    auto* combo = wizard->findChild<QComboBox*>(QStringLiteral("odbcDsnCombo"));
+    testing::choose(combo, combo->findText(QStringLiteral("Sheets via Excel")));
+    auto* pick = wizard->findChild<QPushButton*>(QStringLiteral("odbcDbqPick"));
+    QTRY_VERIFY(pick->isVisible());
+    EXPECT_EQ(pick->text(), QStringLiteral("Excel file"));
+    QTest::mouseClick(pick, Qt::LeftButton);
+    testing::pickInChooser("odbcDatabaseFileChooser", book);
+    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcDbqPath"))->text().toStdString(), book);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 10000);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* note = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesStatus"));
+    QTRY_VERIFY(note->isVisible() && note->text() == QStringLiteral("(worksheets from workbook file)"));
+    QTRY_COMPARE(tables->count(), 2);
+    EXPECT_NE(tableItem(tables, "Q1 Sales$"), nullptr);
+    EXPECT_NE(tableItem(tables, "Vendors$"), nullptr);
+    EXPECT_EQ(tableItem(tables, "Q1 Sales$")->checkState(), Qt::Checked);
+    EXPECT_TRUE(tableItem(tables, "Q1 Sales$")->text().endsWith(QStringLiteral("Import as: Q1_Sales")));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("1 table(s) selected"));
+    shot(wizard, "48_excel_sheets");
 }
 
 }  // namespace

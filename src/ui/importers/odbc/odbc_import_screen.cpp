@@ -986,6 +986,8 @@ void OdbcImportScreen::showStep(OdbcWizardStep step) {
         refreshConnectionMode();
         refreshDisplayString();
     }
+    // Back from the mapping: each ticked table says the name it was given there.
+    if (step == OdbcWizardStep::selectTables) fillTables();
     if (step == OdbcWizardStep::import) refreshImportStep();
 }
 
