@@ -90,6 +90,17 @@ QLabel* hiddenWarning(QVBoxLayout* layout, const QString& objectName, ColorRole 
 
 std::string trimmed(const QLineEdit* edit) { return config_text::trim(edit->text().toStdString()); }
 
+// A failure written for the user shows alone; any other is prefixed with the step that failed.
+bool writtenForUser(const DatabaseError& error) {
+    try {
+        if (error.exception) std::rethrow_exception(error.exception);
+    } catch (const OdbcFailure&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace odbc_import_screen_detail
 
 using namespace odbc_import_screen_detail;
@@ -915,14 +926,8 @@ void OdbcImportScreen::listTables() {
             setBusy(false);
             if (generation != listing_) return;
             tablesStatus_->hide();
-            bool forUser = false;
-            try {
-                if (error.exception) std::rethrow_exception(error.exception);
-            } catch (const OdbcFailure&) {
-                forUser = true;
-            } catch (...) {
-            }
-            tablesError_->setText(forUser ? q(error.message) : QStringLiteral("Table listing failed: ") + q(error.message));
+            tablesError_->setText(writtenForUser(error) ? q(error.message)
+                                                        : QStringLiteral("Table listing failed: ") + q(error.message));
             tablesError_->show();
             fillTables();
         });
@@ -1165,15 +1170,7 @@ void OdbcImportScreen::testConnection() {
         },
         [this](const DatabaseError& error) {
             setBusy(false);
-            // A failure written for the user shows alone; any other says the connection failed.
-            bool forUser = false;
-            try {
-                if (error.exception) std::rethrow_exception(error.exception);
-            } catch (const OdbcFailure&) {
-                forUser = true;
-            } catch (...) {
-            }
-            showTestFailure(forUser ? q(error.message) : QStringLiteral("Connection failed: ") + q(error.message));
+            showTestFailure(writtenForUser(error) ? q(error.message) : QStringLiteral("Connection failed: ") + q(error.message));
             refreshSecretBinding();
         });
 }
