@@ -39,6 +39,8 @@ struct AlteryxMappingContext {
     const AlteryxFieldKinds* fieldKinds = nullptr;
     // Collects what the tool's expressions leave to review.
     AlteryxExpressionReview* expressionReview = nullptr;
+    // The folder of the workflow file, against which its relative paths are read; none: as written.
+    const std::optional<std::filesystem::path>* workflowFolder = nullptr;
 
     // A task spec with the id, type and canvas position already set.
     AlteryxTaskSpec spec(const std::string& type) const;
@@ -178,6 +180,8 @@ struct ExcelLineage {
 std::optional<ExcelLineage> excelLineageFromMetaInfo(const std::optional<std::string>& configXml);
 std::string alteryxTypeToExcelKey(const std::string& type);
 
+// The selected fields a Join tool gives a new name ("Left_ID → Key"), which the Join Table task does not.
+std::vector<std::string> joinRenamedFields(const std::optional<std::string>& configXml);
 std::vector<std::string> joinInfoFields(const std::optional<std::string>& configXml, const std::string& side);
 std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
                                const std::unordered_map<std::string, std::string>& toolTask,

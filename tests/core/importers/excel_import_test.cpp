@@ -334,6 +334,7 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
     };
     ExcelImportConfig config = ExcelImportConfig::make({"Id", "Amount", "Tax"}, {"numeric", "numeric", "numeric"},
                                                        path, 0, "Ledger", "edited", true);
+    config.columnSourceNames = {"Id", "Amount", "Tax"};  // the header the wizard saw
     writeSheet({"Id", "Amount", "Tax"}, {"1", "10", "2"});
     EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 1);
     const std::string before = rows("SELECT * FROM edited");

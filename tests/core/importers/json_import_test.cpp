@@ -287,12 +287,13 @@ TEST_F(JsonImport, ManyBatchesKeepTheirOrderValuesAndLosses) {
         return d;
     };
     JsonImportConfig c = config("many.json");
-    c.columnNames = {"id", "amount", "when", "flag", "name", "tags", "big"};
-    c.sourceKeys = {"id", "amount", "when", "flag", "customer.name", "tags", "big"};
-    c.columnTypes = {"numeric", "numeric", "date", "boolean", "string", "string", "string"};
-    c.columnDateFormats.assign(7, "");
-    c.columnDateTimeFormats.assign(7, "");
-    c.columnDecimals = {0, 2, 0, 0, 0, 0, 0};
+    // Every key the records hold, the city left out.
+    c.columnNames = {"id", "amount", "when", "flag", "name", "tags", "big", "city"};
+    c.sourceKeys = {"id", "amount", "when", "flag", "customer.name", "tags", "big", "customer.city"};
+    c.columnTypes = {"numeric", "numeric", "date", "boolean", "string", "string", "string", "ignore"};
+    c.columnDateFormats.assign(8, "");
+    c.columnDateTimeFormats.assign(8, "");
+    c.columnDecimals = {0, 2, 0, 0, 0, 0, 0, 0};
     const auto jsonError = [](const std::string& text) {
         try {
             readJsonDocument(text);

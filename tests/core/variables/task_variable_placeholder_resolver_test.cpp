@@ -153,6 +153,32 @@ TEST_F(PlaceholderResolverTest, SqlModeKeepsQuotedValuesInsideTheirLiteral) {
     EXPECT_THROW(resolve("SELECT 1 /* note {{v}} */", Mode::sql), TaskVariableResolutionException);
 }
 
+// A literal written outside quotes right beside a quote or a word would join it: 'a'{{v}} would
+// read as one literal with an escaped quote, E{{v}} as an escape string reading backslashes.
+TEST_F(PlaceholderResolverTest, BareLiteralsStayApartFromTheQuoteOrWordBesideThem) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SELECT 'a'{{v}}", "SELECT 'a' 'x\\'"},
+        {"SELECT {{v}}'a'", "SELECT 'x\\' 'a'"},
+        {"SELECT E{{v}}", "SELECT E 'x\\'"},
+        {"SELECT '{{v}}'", "SELECT 'x\\'"},
+        {"SELECT ({{v}})", "SELECT ('x\\')"},
+    };
+    setText("v", "x\\");
+    for (const auto& [text, expected] : cases) EXPECT_EQ(resolve(text, Mode::sql), expected) << text;
+    run("SET VARIABLE n = 5");
+    EXPECT_EQ(resolve("SELECT x{{n}}", Mode::sql), "SELECT x5");
+}
+
+// A literal's JSON is the one object it starts with: text after that object is plain text, so a
+// value written there cannot make a later placeholder read as inside JSON.
+TEST(PlaceholderScannerTest, ALiteralsJsonEndsWithItsFirstObject) {
+    const auto found = scanPlaceholders(R"(SELECT '{"a": "{{x}}"} [ "{{y}}", {"b": "{{z}}"}')");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].context, PlaceholderContext::jsonStringInSingleQuoted);
+    EXPECT_EQ(found[1].context, PlaceholderContext::singleQuoted);
+    EXPECT_EQ(found[2].context, PlaceholderContext::singleQuoted);
+}
+
 // DuckDB nests block comments, so a value in one must neither open nor close a comment, alone
 // or together with the "/" or "*" written beside its placeholder.
 TEST_F(PlaceholderResolverTest, BlockCommentValuesStayInTheirComment) {

@@ -83,7 +83,8 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));
     std::vector<std::string_view> cells(columns.size());
     const std::vector<std::string_view> blank(columns.size());
-    // The sheet's width as its preview reads it: the rightmost cell of any row.
+    // The sheet's width: the rightmost cell with a value (or a header) of the rows read, the
+    // skipped ones left out; a cell without text is no column.
     long long rightmost = -1;
     long long lastRow = -1;
     const long long headerRow = config.useFirstRowAsHeader ? static_cast<long long>(std::max(config.ignoreFirstRows, 0)) : -1;
@@ -95,13 +96,21 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     const std::string source = "sheet \"" + config.sheetName + "\" of " + config.filePath;
     std::optional<std::vector<std::size_t>> places;
     const auto placesOf = [&](long long widthNow) {
-        return sheetColumnPlaces(source, sheetNames, config.useFirstRowAsHeader, headerCells, widthNow, config.tableName);
+        return sheetColumnPlaces(source, sheetNames, !config.columnSourceNames.empty(), config.useFirstRowAsHeader,
+                                 headerCells, widthNow, config.tableName);
     };
     std::string missingText;
     try {
         XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
                                 [&](long long row, std::vector<XlsxCell>& sheetCells) {
-                                    for (const XlsxCell& cell : sheetCells) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                    if (row < static_cast<long long>(std::max(config.ignoreFirstRows, 0))) return true;
+                                    for (const XlsxCell& cell : sheetCells) {
+                                        const bool valued = cell.sharedIndex < 0
+                                                                ? !cell.text.empty()
+                                                                : cell.sharedIndex >= static_cast<long long>(shared.size()) ||
+                                                                      !shared[static_cast<std::size_t>(cell.sharedIndex)].empty();
+                                        if (valued) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                    }
                                     if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
                                     if (row == headerRow) {
                                         for (const XlsxCell& cell : sheetCells) {
@@ -115,7 +124,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                     }
                                     if (row < firstDataRow || sheetCells.empty()) return true;
                                     if (!places) {
-                                        const long long known = std::max<long long>(width, static_cast<long long>(headerCells.size()));
+                                        const long long known = std::max<long long>(width, valuedColumnCount({headerCells}));
                                         places = placesOf(known).places;
                                     }
                                     // Blank rows between rows with values are rows of the sheet too.

@@ -175,7 +175,8 @@ std::vector<std::string> ExcelImportColumnModel::applyColumnTypesFromConfig(cons
     for (std::size_t j = 0; j < now.size(); ++j) {
         const auto at = std::find(saved.begin(), saved.end(), now[j]);
         const auto i = static_cast<std::size_t>(at - saved.begin());
-        const bool renamed = at != saved.end() && i < config.columnSourceNames.size() && !config.columnSourceNames[i].empty();
+        const bool renamed = at != saved.end() && i < config.columnSourceNames.size() &&
+                             !config.columnSourceNames[i].empty() && config.columnSourceNames[i] != config.columnNames[i];
         if (renamed) renames_.choose(j, config.columnNames[i]);
     }
     rebuildFormatCaches();
@@ -250,7 +251,9 @@ std::optional<ExcelImportConfig> ExcelImportColumnModel::tryBuildConfig(const st
     std::vector<int> decimals;
     for (std::size_t i = 0; i < headers.size(); ++i) {
         names.push_back(isRenamed(i) ? renames_.values[i] : headers[i]);
-        sourceNames.push_back(isRenamed(i) ? headers[i] : std::string());
+        // The header the wizard saw, so that a run tells a column renamed in the sheet from one
+        // renamed here.
+        sourceNames.push_back(useFirstRowAsHeader ? headers[i] : std::string());
         const ColumnType type = columnType(i);
         types.push_back(importColumnKindKey(type));
         dates.push_back(type == ColumnType::date ? resolvedDateFormat(i).storageId() : "");
