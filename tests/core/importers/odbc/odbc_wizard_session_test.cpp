@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "core/importers/odbc/odbc_command_replay.h"
+#include "core/importers/odbc/odbc_failure.h"
 #include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/importers/odbc/odbc_wizard_session.h"
 #include "odbc_project.h"
@@ -118,8 +119,20 @@ TEST_F(OdbcWizardSessionTest, ASecretsUserNameServesABlankUsername) {
     EXPECT_EQ(session.secretUser(), PostgresPeer::kUser);
     const OdbcImportConfig kept = session.mappedConfig("t", "t", {OdbcSourceColumn("id", "int4")}, std::nullopt);
     EXPECT_EQ(kept.uid, PostgresPeer::kUser);
+    // A secret this user cannot decrypt: said as it stands, a failure written for the user.
+    SecretsRepository(DpapiSecretEncryption::instance()).markRequiresReentry(manager, "Ledger account");
+    inputs.uid.clear();
+    try {
+        session.connect(inputs, &manager);
+        ADD_FAILURE() << "connected with a secret that needs re-entry";
+    } catch (const OdbcFailure& error) {
+        EXPECT_STREQ(error.what(), "This secret cannot be decrypted by this Windows user. Please re-enter the "
+                                   "password/token in Secrets Manager.");
+    }
     // A user name typed is the one sent: here one the server does not know.
     inputs.uid = "nobody_here";
+    inputs.secretName.reset();
+    inputs.typedPassword = PostgresPeer::kPassword;
     const std::string refused = connectFailure(session, inputs, &manager);
     EXPECT_NE(refused.find("Connection failed: "), std::string::npos) << refused;
     EXPECT_NE(refused.find("nobody_here"), std::string::npos) << refused;
