@@ -173,6 +173,17 @@ protected:
         QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 10000);
     }
+    // The wizard of an Import Data task on its saved settings, once its drivers are listed; what
+    // it saves goes to `saved`.
+    OdbcImportScreen* openTaskWizard(const OdbcImportConfig& config, std::optional<OdbcTaskSaveResult>& saved) {
+        auto* wizard = new OdbcImportScreen(app->window().databaseWorker(), path, &app->window(),
+                                            OdbcImportScreenMode::visualFlowTaskOnly, config.toJsonString());
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(wizard, &OdbcImportScreen::saved, wizard,
+                         [&saved](const OdbcTaskSaveResult& result) { saved = result; });
+        wizard->open();
+        return QTest::qWaitForWindowExposed(wizard) && engineStarted(wizard) ? wizard : nullptr;
+    }
     static void toggle(QListWidget* tables, const char* name) {
         tables->setFocus();
         tables->setCurrentItem(tableItem(tables, name));
@@ -567,14 +578,9 @@ TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
     config.sourceColumns.erase(config.sourceColumns.begin());  // id left out
     config.destinationColumns.erase(config.destinationColumns.begin());
     config.columnTypes.erase(config.columnTypes.begin());
-    auto* wizard = new OdbcImportScreen(app->window().databaseWorker(), path, &app->window(),
-                                        OdbcImportScreenMode::visualFlowTaskOnly, config.toJsonString());
-    wizard->setAttribute(Qt::WA_DeleteOnClose);
     std::optional<OdbcTaskSaveResult> saved;
-    QObject::connect(wizard, &OdbcImportScreen::saved, wizard, [&](const OdbcTaskSaveResult& result) { saved = result; });
-    wizard->open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
-    ASSERT_TRUE(engineStarted(wizard));
+    OdbcImportScreen* wizard = openTaskWizard(config, saved);
+    ASSERT_NE(wizard, nullptr);
     auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
     QTest::mouseClick(next, Qt::LeftButton);
     auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
@@ -1285,14 +1291,9 @@ TEST_F(OdbcWizardJourney, ASavedTaskWhoseTableIsGoneSavesAnotherOne) {
     config.sourceColumns = {"a"};
     config.destinationColumns = {"a"};
     config.columnTypes = {"VARCHAR"};
-    auto* wizard = new OdbcImportScreen(app->window().databaseWorker(), path, &app->window(),
-                                        OdbcImportScreenMode::visualFlowTaskOnly, config.toJsonString());
-    wizard->setAttribute(Qt::WA_DeleteOnClose);
     std::optional<OdbcTaskSaveResult> saved;
-    QObject::connect(wizard, &OdbcImportScreen::saved, wizard, [&](const OdbcTaskSaveResult& result) { saved = result; });
-    wizard->open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
-    ASSERT_TRUE(engineStarted(wizard));
+    OdbcImportScreen* wizard = openTaskWizard(config, saved);
+    ASSERT_NE(wizard, nullptr);
     auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
     QTest::mouseClick(next, Qt::LeftButton);
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
