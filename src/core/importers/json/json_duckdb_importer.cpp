@@ -60,7 +60,7 @@ public:
             const std::string type = at<std::string>(config.columnTypes, i, "string");
             if (type == "ignore") continue;
             columns_.push_back({names_[i], type, at<std::string>(config.columnDateFormats, i, ""),
-                                at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
+                                at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2), true});
             positions_.push_back(i);
             keys_.emplace_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
             keyTexts_.push_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
@@ -75,6 +75,7 @@ public:
         }
         seen_.assign(keys_.size(), false);
         texts_.resize(columns_.size());
+        nulls_.resize(columns_.size());
         cells_.resize(columns_.size());
     }
 
@@ -84,12 +85,17 @@ public:
 
     // False for a single value where several columns are configured: it fills no row.
     bool read(const Json& record) {
-        if (!fill(record, texts_.data())) return false;
-        for (std::size_t k = 0; k < texts_.size(); ++k) cells_[k] = texts_[k];
+        if (!fill(record, texts_.data(), nulls_.data())) return false;
+        for (std::size_t k = 0; k < texts_.size(); ++k) cells_[k] = cellView(texts_[k], nulls_[k]);
         return true;
     }
-    // The same into width() texts from `texts` on, for a copy of these cells on another thread.
-    bool fill(const Json& record, std::string* texts) {
+    // A null or missing value has no data; "" is the empty text.
+    static std::string_view cellView(const std::string& text, char isNull) {
+        return isNull ? std::string_view() : std::string_view(text);
+    }
+    // The same into width() texts from `texts` on, and whether each is null, for a copy of these
+    // cells on another thread.
+    bool fill(const Json& record, std::string* texts, char* nulls) {
         if (record.is_object()) {
             anyObject_ = true;
             noteNewKeys(record, std::string());
@@ -97,6 +103,7 @@ public:
                 const Json* value = JsonTabularParser::valueAtSourceKey(record, keys_[k]);
                 seen_[k] = seen_[k] || value != nullptr;
                 JsonTabularParser::jsonValueToCellString(value, texts[k]);
+                nulls[k] = !value || value->is_null();
             }
         } else if (record.is_array()) {
             for (std::size_t k = 0; k < positions_.size(); ++k) {
@@ -106,9 +113,11 @@ public:
                 } else {
                     texts[k].clear();
                 }
+                nulls[k] = !value || value->is_null();
             }
         } else if (names_.size() == 1) {
             JsonTabularParser::jsonValueToCellString(&record, texts[0]);
+            nulls[0] = record.is_null();
         } else {
             return false;
         }
@@ -173,6 +182,7 @@ private:
     std::vector<bool> seen_;
     bool anyObject_ = false;
     std::vector<std::string> texts_;
+    std::vector<char> nulls_;
     std::vector<std::string_view> cells_;
 };
 
@@ -232,6 +242,7 @@ private:
         RecordCells cells;  // the records of this slot seen
         std::vector<JsonStreamRecord> records;
         std::vector<std::string> texts;  // width texts per record
+        std::vector<char> nulls;         // and whether each is null
         std::vector<std::string_view> views;
         std::vector<ImportTypedCell> typed;  // width per record, viewing the texts
         std::vector<char> filled;
@@ -278,6 +289,7 @@ private:
     static void fill(Slot& slot, const ImportCellTyper& typer) {
         const std::size_t width = slot.cells.width();
         slot.texts.resize(slot.records.size() * width);
+        slot.nulls.resize(slot.records.size() * width);
         slot.typed.resize(slot.records.size() * width);
         slot.views.resize(width);
         slot.filled.resize(slot.records.size());
@@ -286,10 +298,11 @@ private:
         try {
             for (JsonStreamRecord& record : slot.records) {
                 const std::size_t at = slot.converted * width;
-                const bool filled = slot.cells.fill(record.decoded(), &slot.texts[at]);
+                const bool filled = slot.cells.fill(record.decoded(), &slot.texts[at], &slot.nulls[at]);
                 record.value = Json();  // freed by the thread that decoded it
                 if (filled) {
-                    for (std::size_t k = 0; k < width; ++k) slot.views[k] = slot.texts[at + k];
+                    for (std::size_t k = 0; k < width; ++k)
+                        slot.views[k] = RecordCells::cellView(slot.texts[at + k], slot.nulls[at + k]);
                     typer.type(slot.views.data(), width, &slot.typed[at]);
                 }
                 slot.filled[slot.converted] = filled;
