@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include <optional>
 
 #include "core/duckdb/command_log_journal.h"
+#include "core/importers/odbc/odbc_peers.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/flow_geometry.h"
@@ -1399,6 +1401,109 @@ TEST_F(X11Journey, EveryExtractEditorOpensInItsFilterAndEscapeOnlyClosesTheList)
         ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
         EXPECT_EQ(app->flow().task(task)->filter, "amount > 100");
     }
+}
+
+// The ODBC wizard from the sidebar with the pointer and the keyboard, over a SQLite file: the
+// driver, its data source and the test; the first table ticked, a second one ticked; every column
+// of the second skipped from its drop-down; the import, where that table fails alone; and the
+// wizard closed, after which the sidebar lists the table that came in and says so.
+TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt) {
+    using fernhollow::testing::OdbcRegistry;
+    OdbcRegistry::shared();
+    static fernhollow::testing::SqlitePeer source;  // the data source names it for the process
+    static const bool registered = [] {
+        source.run("CREATE TABLE bank_lines (id INTEGER, amount NUMERIC(10,2), memo TEXT);"
+                   "INSERT INTO bank_lines VALUES (1, 10.25, 'Rent'), (2, -3.5, NULL), (3, 99.99, 'Zoë');"
+                   "CREATE TABLE box_notes (x INTEGER); INSERT INTO box_notes VALUES (1);");
+        OdbcRegistry::shared().addDataSource("Pointer Ledger", "Driver=FH SQLite3\nDatabase=" + source.path());
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+
+    ASSERT_TRUE(click(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables"))));
+    ASSERT_TRUE(click(waitFor<QToolButton>(QStringLiteral("addTableChoice_odbc"))));
+    auto* drivers = waitFor<QListWidget>(QStringLiteral("odbcDriverList"));
+    ASSERT_NE(drivers, nullptr);
+    QTRY_VERIFY(drivers->findItems(QStringLiteral("FH SQLite3"), Qt::MatchExactly).size() == 1);
+    QWidget* wizard = drivers->window();
+    const auto button = [wizard](const char* name) { return wizard->findChild<QPushButton*>(QLatin1String(name)); };
+    QListWidgetItem* sqlite = drivers->findItems(QStringLiteral("FH SQLite3"), Qt::MatchExactly).front();
+    ASSERT_TRUE(clickAt(drivers->viewport(), drivers->viewport()->mapToGlobal(drivers->visualItemRect(sqlite).center())));
+    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcDriverVersion"))->text(), QStringLiteral("Driver version: 03.00"));
+    shot(QStringLiteral("odbc_01_driver"));
+    ASSERT_TRUE(click(button("odbcNext")));
+
+    auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
+    ASSERT_NE(dsn, nullptr);
+    EXPECT_EQ(dsn->currentText(), QStringLiteral("Pointer Ledger"));
+    ASSERT_TRUE(click(button("odbcTest")));
+    auto* chip = wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"));
+    QTRY_VERIFY(chip->text().startsWith(QStringLiteral("\u2714 Connected")));
+    shot(QStringLiteral("odbc_02_connection"));
+    ASSERT_TRUE(click(button("odbcNext")));
+
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    const auto entry = [tables](const char* name) -> QListWidgetItem* {
+        const auto items = tables->findItems(QString::fromLatin1(name) + QStringLiteral("\n"), Qt::MatchStartsWith);
+        return items.size() == 1 ? items.front() : nullptr;
+    };
+    QTRY_VERIFY(entry("bank_lines") && entry("box_notes") && entry("bank_lines")->checkState() == Qt::Checked);
+    EXPECT_TRUE(entry("bank_lines")->text().endsWith(QStringLiteral("Import as: bank_lines")));
+    // A click on the list, then the keyboard: down to the second entry, and Space ticks it.
+    ASSERT_TRUE(click(tables));
+    QTRY_VERIFY(tables->hasFocus());
+    input.key("Home");
+    QTRY_VERIFY(tables->currentItem() == entry("bank_lines"));
+    input.key("Down");
+    QTRY_VERIFY(tables->currentItem() == entry("box_notes"));
+    input.key("space");
+    QTRY_COMPARE(entry("box_notes")->checkState(), Qt::Checked);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("2 table(s) selected"));
+    shot(QStringLiteral("odbc_03_tables"));
+    ASSERT_TRUE(click(button("odbcNext")));
+
+    // The second card's one column skipped from its drop-down.
+    QWidget* card = nullptr;
+    QTRY_VERIFY((card = waitFor<QWidget>(QStringLiteral("odbcMappingCard_1"))) != nullptr);
+    auto* grid = card->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(grid && grid->isVisible() && grid->rowCount() == 1);
+    auto* type = qobject_cast<QComboBox*>(grid->cellWidget(0, 3));
+    ASSERT_NE(type, nullptr);
+    ASSERT_TRUE(scrolledIntoView(type));
+    ASSERT_NO_FATAL_FAILURE(openListAndChoose(type, type->findData(QStringLiteral("skipped")), QStringLiteral("odbc_04_type_list")));
+    QTRY_COMPARE(card->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(),
+                 QStringLiteral("0 of 1 columns mapped \u00b7 import as box_notes"));
+    shot(QStringLiteral("odbc_04_mapping"));
+    ASSERT_TRUE(click(button("odbcNext")));
+
+    ASSERT_TRUE(click(waitFor<QPushButton>(QStringLiteral("odbcImport"))));
+    QWidget* failed = nullptr;
+    QTRY_VERIFY((failed = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_1"))) != nullptr &&
+                failed->findChild<QPushButton*>(QStringLiteral("odbcProgressRetry"))->isVisible() &&
+                button("odbcClose")->isEnabled());
+    EXPECT_EQ(failed->findChild<QLabel*>(QStringLiteral("odbcProgressError"))->text(),
+              QStringLiteral("No columns to import for table \"box_notes\" (all set to Ignore)."));
+    shot(QStringLiteral("odbc_05_import"));
+    ASSERT_TRUE(click(button("odbcClose")));
+    QTRY_VERIFY(row(SidebarItemKind::table, "bank_lines") >= 0);
+    EXPECT_LT(row(SidebarItemKind::table, "box_notes"), 0);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"bank_lines\" imported (3 rows)"));
+    shot(QStringLiteral("odbc_06_sidebar"));
+
+    std::string imported;
+    app->window().databaseWorker().post<std::string>(
+        [](DuckDbManager& manager) {
+            std::string text;
+            for (const auto& r : manager.query("SELECT id, amount, coalesce(memo, 'NULL') FROM bank_lines ORDER BY id")) {
+                text += dbValueText(r.value(0)) + "|" + dbValueText(r.value(1)) + "|" + dbValueText(r.value(2)) + "\n";
+            }
+            return text;
+        },
+        &app->window(), [&](std::string text) { imported = std::move(text); });
+    QTRY_VERIFY(!imported.empty());
+    EXPECT_EQ(imported, source.read("SELECT id, printf('%.2f', amount), memo FROM bank_lines ORDER BY id"));
 }
 
 }  // namespace
