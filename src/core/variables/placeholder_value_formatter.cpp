@@ -95,12 +95,13 @@ void refuseLineBreaks(const std::string& text, const std::string& name) {
 }
 
 // Block comments nest, so a value may neither open nor close one. A "/" or "*" at either end
-// could pair with the text beside the placeholder; a space keeps them apart.
+// could pair with the text beside the placeholder; a space keeps them apart. An empty value is a
+// space too, or the "*" and "/" written around it would meet.
 std::string blockCommentText(const std::string& text, const std::string& name) {
     if (contains(text, "*/")) refuse(name, "the value would end the comment");
     if (contains(text, "/*")) refuse(name, "the value would open a comment inside the comment");
     auto pairs = [](char c) { return c == '/' || c == '*'; };
-    if (text.empty()) return text;
+    if (text.empty()) return " ";
     return (pairs(text.front()) ? " " : "") + text + (pairs(text.back()) ? " " : "");
 }
 
@@ -191,10 +192,19 @@ std::string PlaceholderValueFormatter::formatAt(const PlaceholderValue& value, T
                                                 const std::string& text, const PlaceholderOccurrence& occurrence,
                                                 const std::string& name) {
     std::string written = format(value, mode, occurrence.context, name);
-    if (mode != TaskVariableResolveMode::sql || occurrence.context != PlaceholderContext::bare || written.empty()) {
+    const size_t end = occurrence.start + occurrence.length;
+    if (occurrence.context != PlaceholderContext::bare) return written;
+    if (written.empty()) {
+        // Nothing between them, the text on both sides would meet: 'a'{{v}}'b' would read as one
+        // literal with an escaped quote, -{{v}}- as a comment.
+        if (occurrence.start == 0 || end >= text.size()) return written;
+        const std::string pair{text[occurrence.start - 1], text[end]};
+        for (const char* joined : {"''", "\"\"", "--", "/*", "*/"}) {
+            if (pair == joined) return " ";
+        }
         return written;
     }
-    const size_t end = occurrence.start + occurrence.length;
+    if (mode != TaskVariableResolveMode::sql) return written;
     if (written.front() == '\'' && occurrence.start > 0 && joinsQuotedLiteral(text[occurrence.start - 1])) {
         written.insert(written.begin(), ' ');
     }
