@@ -80,7 +80,10 @@ inline std::string tableKindText(DuckDbManager& manager, const std::string& tabl
         "qxj_meta.table_metadata WHERE table_name = '" + table + "'");
     if (rows.empty()) return "<no row>";
     std::string out;
-    for (size_t i = 0; i < rows.front().size(); ++i) out += (i ? "|" : "") + dbValueText(rows.front().value(i));
+    for (size_t i = 0; i < rows.front().size(); ++i) {
+        if (i) out += '|';
+        out += dbValueText(rows.front().value(i));
+    }
     return out;
 }
 
