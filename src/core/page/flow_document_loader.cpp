@@ -10,6 +10,7 @@
 #include "core/models/join_table_config.h"
 #include "core/utils/console_log.h"
 #include "core/utils/json_reading.h"
+#include "core/page/output_table_names.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/page/task_lookup.h"
 #include "core/variables/variable_propagation.h"
@@ -169,6 +170,13 @@ void FlowDocumentLoader::refreshFields(std::vector<AnalyticsTask>& tasks, const 
     } catch (const std::exception& error) {
         logTrace(logText("⚠️ LOAD JSON WORKFLOW: Variable propagation failed: ", error.what()));
     }
+}
+
+void FlowDocumentLoader::settle(std::vector<AnalyticsTask>& tasks, const std::vector<TaskConnection>& connectors,
+                                bool aclScript,
+                                const FieldPropagationManager::OpenTableFieldLoader& openTableFieldLoader) {
+    OutputTableNames::updateAll(tasks, aclScript);
+    refreshFields(tasks, connectors, openTableFieldLoader);
 }
 
 }  // namespace fernhollow

@@ -65,6 +65,14 @@ public:
                               const FieldPropagationManager::OpenTableFieldLoader& openTableFieldLoader,
                               const FieldPropagationManager::ImportDataOutputRestorer& importDataRestorer = {});
 
+    // What every road that reads a stored flow does with it before showing or running it (the
+    // window's load, a batch run, a flow copied from another project): the output table names
+    // brought up to date, then refreshFields. So the window, after a reopen, and an unattended
+    // run of the same stored flow hold the same tasks. A failure of the reconcile passes to the
+    // caller.
+    static void settle(std::vector<AnalyticsTask>& tasks, const std::vector<TaskConnection>& connectors,
+                       bool aclScript, const FieldPropagationManager::OpenTableFieldLoader& openTableFieldLoader);
+
     static constexpr ArgbColor kFileConnectorColor = 0xFF2196F3;
 };
 

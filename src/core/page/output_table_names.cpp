@@ -94,6 +94,9 @@ void OutputTableNames::updateAll(std::vector<AnalyticsTask>& tasks, bool aclScri
             if (!(keepsCustomName(task.type) && custom)) task.outputTableName = task.name;
         } else if (task.type == "Open Table") {
             task.outputTableName = task.inputData;
+        } else if (task.type == "Import Data") {
+            // The wizard's table name, the user's choice; clearing it would send the import to a
+            // table named after its file.
         } else if (task.inputConnections.empty()) {
             task.outputTableName.clear();
         } else {

@@ -11,7 +11,6 @@
 #include "core/duckdb/flow_document.h"
 #include "core/duckdb/flow_storage.h"
 #include "core/field_propagation/field_propagation_manager.h"
-#include "core/page/output_table_names.h"
 #include "core/page/stored_run_states.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
@@ -304,12 +303,13 @@ void FlowFileController::withOpenTableFields(const std::vector<AnalyticsTask>& t
 }
 
 void FlowFileController::applyLoadedFlow(LoadedFlow flow, std::function<void()> done) {
-    OutputTableNames::updateAll(flow.tasks, model_.mode() == AppMode::ACL_Analytics);
     liveDataView_ = flow.liveDataView;
     auto loaded = std::make_shared<LoadedFlow>(std::move(flow));
     withOpenTableFields(loaded->tasks, [this, loaded, done](std::function<void(AnalyticsTask&)> loader) {
         try {
-            FlowDocumentLoader::refreshFields(loaded->tasks, loaded->connectors, loader);
+            // The batch runner settles a stored flow with the same step.
+            FlowDocumentLoader::settle(loaded->tasks, loaded->connectors, model_.mode() == AppMode::ACL_Analytics,
+                                       loader);
         } catch (const std::exception& error) {
             notice(NoticeLevel::error, std::string("Error refreshing field propagation: ") + error.what());
         }

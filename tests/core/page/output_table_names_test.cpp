@@ -68,6 +68,23 @@ TEST(OutputTableNamesTest, CustomNamesMissingUpstreamsAndCycles) {
     EXPECT_EQ(tasks[4].outputTableName, "");
 }
 
+// An import's table is the one its wizard was told to write; a connection made, or a reopen,
+// must not send it to a table named after its file.
+TEST(OutputTableNamesTest, AnImportKeepsTheTableItsWizardNamedAndHandsItOn) {
+    std::vector<AnalyticsTask> tasks{placedTask("i", TaskType::importData, "Task001"),
+                                     placedTask("c", TaskType::count, "Task002"),
+                                     placedTask("u", TaskType::importData, "Task003")};
+    tasks[0].inputData = "CSV|/data/mth_copy.csv|,";
+    tasks[0].outputTableName = "cp_task";
+    connect(tasks, 0, 1);
+    for (bool acl : {false, true}) {
+        OutputTableNames::updateAll(tasks, acl);
+        EXPECT_EQ(tasks[0].outputTableName, "cp_task");
+        EXPECT_EQ(tasks[1].outputTableName, "cp_task");
+        EXPECT_EQ(tasks[2].outputTableName, "");  // unnamed: its generator picks the file's name
+    }
+}
+
 TEST(OutputTableNamesTest, DetectedTablesInAclMode) {
     struct Case {
         TaskType type;
