@@ -49,6 +49,9 @@ public:
     std::optional<std::string> exportFilename;
     Point position;
     std::vector<AclField> availableFields;
+    // An Import Data task's fields as its wizard saved them, the skipped ("Ignore") ones too: what
+    // the import itself reads. availableFields holds what it hands on.
+    std::vector<AclField> importFields;
     std::vector<TaskScalarVariable> propagatedVariables;
     bool showNumbers = false;
     std::string outputTableName;

@@ -62,8 +62,10 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
     if (context.isHighDetail()) out += sqlCommentLine("Task: " + task.name + " - Importing Parquet from " + source.path);
     out += sqlCommentLine("Reading Parquet file: " + source.path);
 
+    // The wizard's columns, skipped ones too, so that a skipped column stays out of the table.
+    const std::vector<AclField>& fields = task.importFields.empty() ? task.availableFields : task.importFields;
     std::optional<std::vector<ParquetColumnImportSpec>> specs;
-    if (!task.availableFields.empty()) specs = parquetColumnSpecsOfFields(task.availableFields);
+    if (!fields.empty()) specs = parquetColumnSpecsOfFields(fields);
     try {
         out += buildCreateOrReplaceTableFromParquetSql(specs, gentext::forwardSlashes(source.path), source.tableName) +
                ";\n";
@@ -72,7 +74,7 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
     }
     if (context.isHighDetail()) {
         out += "\n-- Field definitions from Parquet:\n";
-        for (const AclField& field : task.availableFields) {
+        for (const AclField& field : fields) {
             if (field.type == "Ignore") {
                 out += fieldLine(field, "Ignore (not imported)");
             } else {
@@ -81,7 +83,7 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
                 out += fieldLine(field, keepsFileType ? "As file" : field.type);
             }
         }
-        if (task.availableFields.empty()) out += "--   Fields will use Parquet / DuckDB types\n";
+        if (fields.empty()) out += "--   Fields will use Parquet / DuckDB types\n";
     }
     return out;
 }
