@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (found.empty() || value.find_first_of("{}") != std::string::npos) return 0;
     std::string written;
     try {
-        written = PlaceholderValueFormatter::format(typedValue(value, input.selector >> 2), mode, found[0].context,
-                                                    found[0].innerText);
+        written = PlaceholderValueFormatter::formatAt(typedValue(value, input.selector >> 2), mode, text, found[0],
+                                                      found[0].innerText);
     } catch (const std::exception&) {
         return 0;  // refused: the value cannot stand there safely
     }

@@ -61,7 +61,8 @@ Json mapSummarize(const AlteryxMappingContext& context) {
         return join(names, ",");
     };
     AlteryxTaskSpec spec = context.spec("Summarize");
-    spec.inputData = sanitized("GroupBy") + "|" + sanitized("Sum") + "||0";
+    // Sorted by the groups, as Alteryx writes them, so that a run gives its rows in one order.
+    spec.inputData = sanitized("GroupBy") + "|" + sanitized("Sum") + "||1";
     return AlteryxTaskBuilder::task(spec);
 }
 
@@ -81,11 +82,18 @@ AlteryxClassification classifySummarize(const AlteryxToolNode& tool, const Json&
         if (lowered != "groupby" && lowered != "sum") dropped.push_back(action + " of " + field);
         else if (rename && *rename != field) renamed.push_back(field + " → " + *rename);
     }
-    if (dropped.empty() && renamed.empty()) return {"Nothing to do.", AlteryxImportOutcome::mappedDirect};
-    std::string note = "Only Group By and Sum are converted.";
-    if (!dropped.empty()) note += " Not converted: " + join(dropped, ", ") + ".";
-    if (!renamed.empty()) note += " Output names not kept: " + join(renamed, ", ") + ".";
-    return {note + " Add them in the Summarize task.", AlteryxImportOutcome::needsAttention};
+    std::string note;
+    if (!dropped.empty() || !renamed.empty()) {
+        note = "Only Group By and Sum are converted.";
+        if (!dropped.empty()) note += " Not converted: " + join(dropped, ", ") + ".";
+        if (!renamed.empty()) note += " Output names not kept: " + join(renamed, ", ") + ".";
+        note += " Add them in the Summarize task.";
+    }
+    const std::string task = summarizeFields(tool.configXml, "GroupBy").empty()
+                                 ? "Without a Group By field the Summarize task copies its input, where Alteryx "
+                                   "writes one row of totals."
+                                 : "The Summarize task also writes a COUNT column, which Alteryx does not.";
+    return {note.empty() ? task : note + " " + task, AlteryxImportOutcome::needsAttention};
 }
 
 Json mapCrossTab(const AlteryxMappingContext& context) {

@@ -42,12 +42,16 @@ AlteryxScrubbedText AlteryxCredentialScrub::scrub(std::string_view configXml) {
     // A header written as a line of text, and the credentials of a connection string.
     const ConfigRegex headerLine(R"(((?:proxy-)?authorization)\s*:\s*[^\r\n<"&]*)", true);
     const ConfigRegex connection(R"(\b(pwd|password|uid|user id|user)\s*=\s*(?!["'])[^;"<&]+)", true);
+    // The value of an Authorization header wherever it stands (a field's value, an escaped
+    // header, a comment): its scheme followed by the credential itself.
+    const ConfigRegex scheme(R"(\b(Basic|Bearer|Digest)\s+(?=[A-Za-z0-9+/=._~-]*(?:[0-9+/=_-]|[a-z][A-Z]))[A-Za-z0-9+/=._~-]{8,})", false);
     struct Pass {
         const ConfigRegex* pattern;
         std::size_t nameGroup;
         bool keepName;
     };
-    const Pass passes[] = {{&byAttribute, 2, false}, {&byTag, 1, false}, {&headerLine, 1, true}, {&connection, 1, true}};
+    const Pass passes[] = {{&byAttribute, 2, false}, {&byTag, 1, false},  {&headerLine, 1, true},
+                           {&connection, 1, true},   {&scheme, 1, true}};
     for (const Pass& pass : passes) {
         std::string rewritten;
         std::size_t copied = 0;
@@ -55,9 +59,9 @@ AlteryxScrubbedText AlteryxCredentialScrub::scrub(std::string_view configXml) {
             const std::string name = match->group(pass.nameGroup).value_or(std::string());
             rewritten += text.substr(copied, match->start - copied);
             if (pass.keepName) {
-                rewritten += name + (pass.pattern == &headerLine ? ": " : "=") + kLeftOut;
+                rewritten += name + (pass.pattern == &headerLine ? ": " : pass.pattern == &scheme ? " " : "=") + kLeftOut;
             }
-            config_text::appendOnce(out.dropped, describe(name));
+            config_text::appendOnce(out.dropped, describe(pass.pattern == &scheme ? "authorization" : name));
             copied = match->end;
             offset = std::max(match->end, match->start + 1);
         }

@@ -19,7 +19,12 @@ using config_text::trim;
 // regard to case in Contains, StartsWith, EndsWith and REGEX_Match unless told otherwise, and
 // pads without cutting.
 const std::vector<AlteryxFunctionRow> kRows = {
-    {"ToString", 1, "regexp_replace(CAST($1 AS VARCHAR), '^(-?[0-9]+)\\.0$', '\\1')", true},
+    // A decimal's text without its trailing zeros, as Alteryx writes the double it reads.
+    {"ToString", 1,
+     "CASE WHEN typeof($1) LIKE 'DECIMAL%' THEN regexp_replace(regexp_replace(CAST($1 AS VARCHAR), "
+     "'(\\.[0-9]*?)0+$', '\\1'), '\\.$', '') ELSE regexp_replace(CAST($1 AS VARCHAR), '^(-?[0-9]+)\\.0$', "
+     "'\\1') END",
+     true},
     {"Uppercase", 1, "upper($1)", true},
     {"Lowercase", 1, "lower($1)", true},
     {"Trim", 1, "trim($1, " FH_WHITESPACE ")", true},

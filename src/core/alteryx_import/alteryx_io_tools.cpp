@@ -7,6 +7,7 @@
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/flow_canvas/flow_snap_grid.h"
 #include "core/importers/excel_import_config.h"
+#include "core/models/export_delimited_config.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
@@ -68,16 +69,40 @@ Json mapTextInput(const AlteryxMappingContext& context) {
     return AlteryxTaskBuilder::task(spec);
 }
 
+// The delimiter an Output Data tool writes with, as its settings spell it ("\t" a tab, "\0" none).
+std::string outputDelimiter(const std::optional<std::string>& configXml) {
+    std::string delimiter = AlteryxConfigReader::tagText(configXml, "Delimeter")
+                                .value_or(AlteryxConfigReader::tagText(configXml, "Delimiter").value_or(","));
+    if (delimiter == "\\t") return "\t";
+    return delimiter.empty() ? std::string(",") : delimiter;
+}
+
 Json mapFileOutput(const AlteryxMappingContext& context) {
     const auto& config = context.tool.configXml;
     std::string path = AlteryxConfigReader::attribute(config, "File", "value")
                            .value_or(AlteryxConfigReader::tagText(config, "File").value_or(context.tool.annotation));
     path = trim(path.substr(0, path.find("|||")));  // a workbook's sheet follows "|||"
+    // A relative path is the workflow's own, as for its inputs; a connection stays as written.
+    const std::size_t colon = path.find(':');
+    if (context.workflowFolder && (colon == std::string::npos || colon == 1)) {
+        if (auto resolved = alteryxInputFilePath(path, *context.workflowFolder)) path = *resolved;
+    }
     const std::string lower = toLower(path);
     const bool excel = endsWith(lower, ".xlsx") || endsWith(lower, ".xls");
     AlteryxTaskSpec spec = context.spec(excel ? "Export to Excel" : "Export to Delimited");
-    spec.inputData = path.empty() ? kOutputWithoutPath : path;
     spec.exportFilename = path;
+    if (path.empty()) {
+        spec.inputData = kOutputWithoutPath;
+    } else if (excel) {
+        spec.inputData = path;
+    } else {
+        // The task writes "<path>.csv": the name without its ".csv", and the tool's delimiter.
+        ExportDelimitedConfig delimited;
+        const std::string fileName = lastPathComponent(path);
+        delimited.path = path.substr(0, path.size() - (fileName.size() - withoutExtension(fileName).size()));
+        delimited.delimiter = outputDelimiter(config);
+        spec.inputData = delimited.toText();
+    }
     return AlteryxTaskBuilder::task(spec);
 }
 
@@ -96,12 +121,24 @@ AlteryxClassification classifyFileOutput(const AlteryxToolNode& tool, const Json
                     "), not a file: the export task would write a file of that name. Choose an export and its path.",
                 AlteryxImportOutcome::needsAttention};
     }
-    if (task.value("type", std::string()) == "Export to Delimited" && !kDelimitedExtensions.count(extension)) {
+    const bool delimited = task.value("type", std::string()) == "Export to Delimited";
+    if (delimited && !kDelimitedExtensions.count(extension)) {
         const std::string format = extension == ".yxdb" ? "an Alteryx database file (.yxdb)"
                                    : extension.empty() ? "a file without an extension"
                                                        : "a " + extension + " file";
         return {"Alteryx writes " + format + " here; the converted task writes delimited text to that name. Change "
                     "the path or the export.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    if (delimited && extension != ".csv") {
+        return {"Alteryx writes " + lastPathComponent(path) + "; the converted task writes " +
+                    withoutExtension(lastPathComponent(path)) + ".csv" +
+                    " beside it (an export to delimited text always ends in .csv). Rename the file after the run.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    if (delimited && outputDelimiter(tool.configXml) == "\\0") {
+        return {"Alteryx writes each record as one field, without a delimiter; the converted task writes the "
+                "delimiter \\0 as text. Choose the delimiter in the export.",
                 AlteryxImportOutcome::needsAttention};
     }
     if (const std::size_t sheet = setting.find("|||"); sheet != std::string::npos) {
@@ -139,6 +176,15 @@ std::string alteryxTypeToExcelKey(const std::string& type) {
     return "string";
 }
 
+// The decimals a workbook column keeps for an Alteryx number type: none for whole numbers, and for
+// Double and Float enough that the sheet's value arrives whole (Alteryx reads them as doubles).
+int alteryxNumericDecimals(const std::string& type) {
+    const std::string lower = toLower(type);
+    if (config_text::contains(lower, "double") || config_text::contains(lower, "float")) return 15;
+    if (config_text::contains(lower, "int") || config_text::contains(lower, "byte")) return 0;
+    return 2;
+}
+
 DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit,
                           const std::optional<std::filesystem::path>& workflowFolder) {
     auto lineage = excelLineageFromMetaInfo(tool.configXml);
@@ -148,7 +194,7 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     const auto readPath = alteryxInputFilePath(file, workflowFolder);
     if (lineage && readPath) lineage->path = *readPath;
     const auto fields = AlteryxConfigReader::metaInfoFields(tool.configXml);
-    const std::vector<AclField> outputFields = AlteryxConfigReader::aclFieldsFromMetaInfo(fields);
+    std::vector<AclField> outputFields = AlteryxConfigReader::aclFieldsFromMetaInfo(fields);
     const Point position = fit.position(tool);
 
     DbFileEmit emit;
@@ -193,11 +239,17 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     const std::string table = AlteryxTaskBuilder::sanitizeTableToken(withoutExtension(lastPathComponent(lineage->path)));
     std::vector<std::string> names;
     std::vector<std::string> types;
-    for (const auto& [name, type] : fields) {
+    std::vector<int> decimals;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto& [name, type] = fields[i];
         names.push_back(AlteryxFieldSanitize::fieldName(name));
         types.push_back(alteryxTypeToExcelKey(type));
+        decimals.push_back(types.back() == "numeric" ? alteryxNumericDecimals(type) : 0);
+        if (types.back() == "numeric" && i < outputFields.size()) outputFields[i].decimals = decimals.back();
     }
-    const ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);
+    ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);
+    excel.columnDecimals = decimals;
+    excel.columnDecimalsExplicit = true;
 
     AlteryxTaskSpec import;
     import.id = taskId + "_Import";

@@ -247,7 +247,7 @@ private:
         }
         const AlteryxFieldKinds kinds = fieldKinds_->inputOf(tool.toolId);
         AlteryxExpressionReview expressions;
-        const AlteryxMappingContext context{tool, taskId, fit_, model_.connections, &kinds, &expressions};
+        const AlteryxMappingContext context{tool, taskId, fit_, model_.connections, &kinds, &expressions, &workflowFolder_};
         if (auto task = AlteryxToolDispatch::tryMapTool(context)) {
             AlteryxClassification review = AlteryxToolDispatch::classifyMappedTool(tool, *task);
             if (!expressions.empty()) {

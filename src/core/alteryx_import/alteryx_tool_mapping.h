@@ -39,6 +39,8 @@ struct AlteryxMappingContext {
     const AlteryxFieldKinds* fieldKinds = nullptr;
     // Collects what the tool's expressions leave to review.
     AlteryxExpressionReview* expressionReview = nullptr;
+    // The folder of the workflow file, against which its relative paths are read; none: as written.
+    const std::optional<std::filesystem::path>* workflowFolder = nullptr;
 
     // A task spec with the id, type and canvas position already set.
     AlteryxTaskSpec spec(const std::string& type) const;

@@ -180,11 +180,11 @@ std::string SecretPlaceholderResolver::escapeFor(const std::string& value, Secre
         case SecretDestination::sql:
             break;
     }
-    PlaceholderContext context = PlaceholderContext::bare;
+    PlaceholderOccurrence at{offset, length, text.substr(offset, length), PlaceholderContext::bare};
     for (const auto& occurrence : scanPlaceholders(text))
-        if (occurrence.start == offset) context = occurrence.context;
-    return PlaceholderValueFormatter::format({DbValue(value), "VARCHAR"}, TaskVariableResolveMode::sql, context,
-                                             "SECRET");
+        if (occurrence.start == offset) at.context = occurrence.context;
+    return PlaceholderValueFormatter::formatAt({DbValue(value), "VARCHAR"}, TaskVariableResolveMode::sql, text, at,
+                                               "SECRET");
 }
 
 std::string SecretPlaceholderResolver::resolve(const std::string& text, DuckDbManager& manager,

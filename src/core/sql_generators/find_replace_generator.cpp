@@ -85,58 +85,61 @@ std::string replaceExpression(bool ci, const std::string& x, bool wholeWord, Fin
            " || substr(" + x + ", length(" + search + ") + 1) ELSE " + x + " END";
 }
 
+// One pass over the text: every place where a search value of the table stands is replaced once,
+// by the first row whose value matches there, and a replacement is never searched again (a
+// letter substitution A->B, B->C gives "BC" for "AB"). The pattern is the table's search values
+// as alternatives in row order; the text is split at the matches and put together again with
+// each match's replacement.
 std::string multiReplaceSql(bool ci, bool wholeWord, const std::string& f, const std::string& r, const std::string& p,
                             const std::string& s, const std::string& output, const std::string& w) {
-    std::string step;
+    const std::string key = lowerIf(ci, "search_val");
+    std::string alternative = "regexp_escape(search_val)";
     if (wholeWord) {
-        step = replaceWholeWordsSql("cur.txt", "l.search_val", "l.replace_val", ci);
-    } else if (ci) {
-        step = replaceAllIgnoringCaseSql("cur.txt", "l.search_val", "l.replace_val");
-    } else {
-        step = "replace(cur.txt, l.search_val, l.replace_val)";
+        // A word boundary where the search value begins or ends with a word character.
+        alternative = "CASE WHEN regexp_matches(search_val, '^[A-Za-z0-9_]') THEN '\\b' ELSE '' END || " + alternative +
+                      " || CASE WHEN regexp_matches(search_val, '[A-Za-z0-9_]$') THEN '\\b' ELSE '' END";
     }
+    const std::string x = "CAST(f." + w + " AS VARCHAR)";
     std::string sql;
     sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
-    sql += "WITH RECURSIVE\n";
-    sql += "lookup AS (\n";
+    sql += "WITH lookup AS (\n";
     sql += "  SELECT\n";
     sql += "    CAST(" + s + " AS VARCHAR) AS search_val,\n";
-    sql += "    CAST(" + p + " AS VARCHAR) AS replace_val,\n";
+    sql += "    coalesce(CAST(" + p + " AS VARCHAR), '') AS replace_val,\n";
     sql += "    row_number() OVER (ORDER BY rowid) AS rn\n";
     sql += "  FROM " + r + "\n";
     sql += "  WHERE CAST(" + s + " AS VARCHAR) IS NOT NULL\n";
     sql += "    AND CAST(" + s + " AS VARCHAR) <> ''\n";
     sql += "),\n";
-    sql += "max_rn AS (SELECT coalesce(max(rn), 0) AS n FROM lookup),\n";
-    sql += "walk AS (\n";
+    sql += "firsts AS (\n";
+    sql += "  SELECT *, " + key + " AS key_val\n";
+    sql += "  FROM lookup\n";
+    sql += "  QUALIFY row_number() OVER (PARTITION BY " + key + " ORDER BY rn) = 1\n";
+    sql += "),\n";
+    sql += "pairs AS (\n";
+    sql += "  SELECT\n";
+    sql += std::string("    '") + (ci ? "(?i)" : "") + "(?:' || string_agg(" + alternative + ", '|' ORDER BY rn) || ')' AS pattern,\n";
+    sql += "    map(list(key_val ORDER BY rn), list(replace_val ORDER BY rn)) AS replacements\n";
+    sql += "  FROM firsts\n";
+    sql += "),\n";
+    sql += "pieces AS (\n";
     sql += "  SELECT\n";
     sql += "    f.rowid AS fid,\n";
-    sql += "    CAST(f." + w + " AS VARCHAR) AS txt,\n";
-    sql += "    0 AS step\n";
+    sql += "    regexp_split_to_array(" + x + ", pairs.pattern) AS parts,\n";
+    sql += "    regexp_extract_all(" + x + ", pairs.pattern) AS found,\n";
+    sql += "    pairs.replacements\n";
     sql += "  FROM " + f + " AS f\n";
-    sql += "  UNION ALL\n";
-    sql += "  SELECT\n";
-    sql += "    cur.fid,\n";
-    sql += "    CASE\n";
-    sql += "      WHEN l.search_val IS NULL THEN cur.txt\n";
-    sql += "      ELSE " + step + "\n";
-    sql += "    END,\n";
-    sql += "    cur.step + 1\n";
-    sql += "  FROM walk AS cur\n";
-    sql += "  CROSS JOIN max_rn AS m\n";
-    sql += "  LEFT JOIN lookup AS l ON l.rn = cur.step + 1\n";
-    sql += "  WHERE cur.step < m.n\n";
-    sql += "),\n";
-    sql += "final_txt AS (\n";
-    sql += "  SELECT fid, txt\n";
-    sql += "  FROM walk\n";
-    sql += "  QUALIFY row_number() OVER (PARTITION BY fid ORDER BY step DESC) = 1\n";
+    sql += "  CROSS JOIN pairs\n";
+    sql += "  WHERE pairs.pattern IS NOT NULL AND f." + w + " IS NOT NULL\n";
     sql += ")\n";
     sql += "SELECT\n";
     sql += "  f.* EXCLUDE (" + w + "),\n";
-    sql += "  coalesce(ft.txt, CAST(f." + w + " AS VARCHAR)) AS " + w + "\n";
+    sql += "  CASE WHEN pc.fid IS NULL THEN " + x + "\n";
+    sql += std::string("       ELSE pc.parts[1] || array_to_string(list_transform(range(1, len(pc.found) + 1), ") +
+           "i -> coalesce(map_extract_value(pc.replacements, " + lowerIf(ci, "pc.found[i]") +
+           "), pc.found[i]) || pc.parts[i + 1]), '') END AS " + w + "\n";
     sql += "FROM " + f + " AS f\n";
-    sql += "LEFT JOIN final_txt AS ft ON ft.fid = f.rowid;\n";
+    sql += "LEFT JOIN pieces AS pc ON pc.fid = f.rowid;\n";
     return sql;
 }
 

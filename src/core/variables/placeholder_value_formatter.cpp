@@ -104,6 +104,12 @@ std::string blockCommentText(const std::string& text, const std::string& name) {
     return (pairs(text.front()) ? " " : "") + text + (pairs(text.back()) ? " " : "");
 }
 
+// A character a quoted literal written next to it would join: a quote (two literals meet as one
+// with an escaped quote) or a word character (E'', X'', U&'' prefixes).
+bool joinsQuotedLiteral(char c) {
+    return c == '\'' || c == '_' || c == '&' || std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
 }  // namespace
 
 std::string toString(TaskVariableResolveMode mode) {
@@ -179,6 +185,21 @@ std::string PlaceholderValueFormatter::format(const PlaceholderValue& value, Tas
             return sanitizeForDuckDbSqlLiteral(jsonScalar(value.value, text));
     }
     return text;
+}
+
+std::string PlaceholderValueFormatter::formatAt(const PlaceholderValue& value, TaskVariableResolveMode mode,
+                                                const std::string& text, const PlaceholderOccurrence& occurrence,
+                                                const std::string& name) {
+    std::string written = format(value, mode, occurrence.context, name);
+    if (mode != TaskVariableResolveMode::sql || occurrence.context != PlaceholderContext::bare || written.empty()) {
+        return written;
+    }
+    const size_t end = occurrence.start + occurrence.length;
+    if (written.front() == '\'' && occurrence.start > 0 && joinsQuotedLiteral(text[occurrence.start - 1])) {
+        written.insert(written.begin(), ' ');
+    }
+    if (written.back() == '\'' && end < text.size() && text[end] == '\'') written.push_back(' ');
+    return written;
 }
 
 }  // namespace fernhollow

@@ -30,6 +30,13 @@ public:
     static std::string format(const PlaceholderValue& value, TaskVariableResolveMode mode,
                               PlaceholderContext context, const std::string& name);
 
+    // format() for the placeholder `occurrence` of `text`, kept apart from a neighbour it would
+    // join: outside quotes, a quoted literal right after a closing quote would read as one
+    // literal with an escaped quote ('a'{{v}} gives 'a''v'), and after a letter as a prefixed one
+    // (E'...' reads backslashes).
+    static std::string formatAt(const PlaceholderValue& value, TaskVariableResolveMode mode, const std::string& text,
+                                const PlaceholderOccurrence& occurrence, const std::string& name);
+
     // The typed SQL literal: numbers bare (negative ones in parentheses), DATE '...', TIMESTAMP '...', INTERVAL '...', NULL,
     // anything else as a quoted text.
     static std::string sqlLiteral(const PlaceholderValue& value);

@@ -143,7 +143,7 @@ std::string TaskVariablePlaceholderResolver::resolve(const std::string& text, Du
         const std::string name = variable_text::trim(occurrence.innerText);
         const PlaceholderValue value = lookupValue(name, manager);
         resolved.append(text, copied, occurrence.start - copied);
-        resolved += PlaceholderValueFormatter::format(value, mode, occurrence.context, name);
+        resolved += PlaceholderValueFormatter::formatAt(value, mode, text, occurrence, name);
         copied = occurrence.start + occurrence.length;
     }
     resolved.append(text, copied, std::string::npos);

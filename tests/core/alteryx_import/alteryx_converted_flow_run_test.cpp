@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_function_table.h"
@@ -57,8 +59,9 @@ std::string sortBy(const std::string& id, const std::string& field, const std::s
 class AlteryxConvertedFlowRunTest : public ::testing::Test {
 protected:
     // Converts, scopes, checks, creates the Text Input tables and runs the whole flow.
-    AlteryxToQxjResult importAndRun(const std::string& xml) {
-        AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+    AlteryxToQxjResult importAndRun(const std::string& xml,
+                                    const std::optional<std::filesystem::path>& workflowFolder = std::nullopt) {
+        AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x", workflowFolder);
         Json flow = result.flow;
         flow["workflowName"] = "Run";
         applyFlowScopedTextInputTableNames(flow, "Run");
@@ -451,6 +454,48 @@ TEST_F(AlteryxConvertedFlowRunTest, SplitToRowsMakesOneRowPerPiece) {
     EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
 }
 
+// A letter substitution: each letter is replaced once, never a letter a pair already wrote.
+TEST_F(AlteryxConvertedFlowRunTest, FindReplaceOfManyPairsReplacesEachPlaceOnce) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "Word"}, "<r><c>1</c><c>HELLO WORLD</c></r><r><c>2</c><c>ZOO</c></r>") +
+            textInput("2", {"Find", "Repl"},
+                      "<r><c>H</c><c>S</c></r><r><c>E</c><c>R</c></r><r><c>L</c><c>W</c></r>"
+                      "<r><c>O</c><c>X</c></r><r><c>W</c><c>J</c></r><r><c>R</c><c>A</c></r>") +
+            runTool("3", "AlteryxBasePluginsGui.FindReplace.FindReplace",
+                    "<FieldFind>Word</FieldFind><FieldSearch>Find</FieldSearch><ReplaceFoundField>Repl"
+                    "</ReplaceFoundField><FindMode>FindAny</FindMode><ReplaceMode>Replace</ReplaceMode>"
+                    R"(<ReplaceMultipleFound value="True"/>)") +
+            sortBy("4", "Id"),
+        runLink("1", "3", "Output", "Targets") + runLink("2", "3", "Output", "Source") + runLink("3", "4"));
+    importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"1|SRWWX JXAWD", "2|ZXX"}));
+}
+
+// An output beside the workflow, with the workflow's delimiter; an ending the task cannot write is
+// reviewed, not "mapped directly".
+TEST_F(AlteryxConvertedFlowRunTest, OutputsWriteBesideTheWorkflowWithItsDelimiter) {
+    const std::filesystem::path folder = project.dir() / "workflows";
+    std::filesystem::create_directories(folder / "out");
+    auto output = [](const std::string& id, const std::string& file, const std::string& delimiter) {
+        return runTool(id, "AlteryxBasePluginsGui.DbFileOutput.DbFileOutput",
+                       R"(<File value=")" + file + R"("/><FormatSpecificOptions><Delimeter>)" + delimiter +
+                           "</Delimeter></FormatSpecificOptions>");
+    };
+    const std::string xml = runWorkflow(textInput("1", {"Id", "Name"}, "<r><c>1</c><c>a,b</c></r>") +
+                                            output("2", R"(out\ledger.csv)", "|") + output("3", "out/notes.txt", ","),
+                                        runLink("1", "2") + runLink("1", "3"));
+    const auto result = importAndRun(xml, folder);
+    std::ifstream written(folder / "out" / "ledger.csv");
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_EQ(text.str(), "Id|Name\n1|a,b\n");
+    ASSERT_NE(rowOfTool(result, "2"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
+    ASSERT_NE(rowOfTool(result, "3"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "3")->outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_THAT(rowOfTool(result, "3")->note, HasSubstr("the converted task writes notes.csv"));
+}
+
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
                      const std::string& groups, const std::string& type = "Double") {
     std::string groupXml = "<GroupByFields>";
@@ -516,6 +561,8 @@ TEST_F(AlteryxConvertedFlowRunTest, EveryFunctionOfTheTableComputesWhatAlteryxCo
     const Case cases[] = {
         {"ToString", 1, "ToString([N])", "10"},
         {"ToString", 1, "ToString(2.5) + \"x\"", "2.5x"},
+        // Numbers read from a workbook are decimals; Alteryx writes the double it read.
+        {"ToString", 1, "ToString([Amount]) + \"|\" + ToString([Rate]) + \"|\" + ToString([Whole])", "4|12.5|400"},
         {"Uppercase", 1, "Uppercase([Code])", "AB-12"},
         {"Lowercase", 1, "Lowercase([Code])", "ab-12"},
         {"Trim", 1, "Trim([Name])", "Mike Trout"},
@@ -563,10 +610,12 @@ TEST_F(AlteryxConvertedFlowRunTest, EveryFunctionOfTheTableComputesWhatAlteryxCo
         {"", 0, "[K] > 1 && [N] > 11 || [K] == 3", "true"},
         {"", 0, "ToString([K]) + [Code] + Uppercase(\"x\")", "3AB-12X"},
     };
-    const AlteryxFieldKinds kinds = {{"name", true}, {"code", true}, {"n", false},
-                                     {"k", false},   {"nothing", true}, {"d", true}};
+    const AlteryxFieldKinds kinds = {{"name", true},  {"code", true},   {"n", false},     {"k", false},
+                                     {"nothing", true}, {"d", true},    {"amount", false}, {"rate", false},
+                                     {"whole", false}};
     const std::string row = "(SELECT ' Mike Trout ' || chr(9) || ' ' AS \"Name\", 'AB-12' AS Code, 10.0::DOUBLE AS N, "
-                            "3::BIGINT AS K, NULL::VARCHAR AS Nothing, '2024-03-05' AS D) AS t";
+                            "3::BIGINT AS K, NULL::VARCHAR AS Nothing, '2024-03-05' AS D, 4.00::DECIMAL(18, 2) AS Amount, "
+                            "12.5::DECIMAL(38, 15) AS Rate, 400::DECIMAL(18, 0) AS Whole) AS t";
     std::set<std::pair<std::string, std::size_t>> covered;
     for (const auto& c : cases) {
         const AlteryxTranslatedExpression translated = AlteryxFieldSanitize::translateExpression(c.expression, kinds);

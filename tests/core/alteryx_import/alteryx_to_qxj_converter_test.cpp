@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/alteryx_import/alteryx_credential_scrub.h"
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
 #include "core/alteryx_import/alteryx_workflow_error.h"
 #include "core/page/workflow_import_validator.h"
@@ -84,7 +85,8 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         {"Task003", "Sort Data", "Vendor DESC,Amount ASC", "", 218, 74},
         {"Task005", "Unique", "Vendor|unique", "", 298, 74},
         {"Task007", "Define Field", "Tax|Amount*0.2", "", 298, 194},
-        {"Task004", "Export to Delimited", "/reports/vendors.csv", "", 378, 194},
+        // The task adds ".csv" itself.
+        {"Task004", "Export to Delimited", "/reports/vendors|||,|\"", "", 378, 194},
         {"Task009", "Comments", "", "", 458, 194},
     };
     ASSERT_EQ(flow["tasks"].size(), std::size(tasks)) << flow["tasks"].dump(1);
@@ -105,6 +107,8 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
     EXPECT_EQ(excel["filePath"], "C:\\data\\Sales.xlsx");
     EXPECT_EQ(excel["sheetName"], "Q1");
     EXPECT_EQ(excel["tableName"], "Sales");
+    // A Double arrives whole, not rounded to two decimals.
+    EXPECT_EQ(excel["columnDecimals"], (Json{0, 15}));
     EXPECT_EQ(flow["tasks"][5].value("exportFilename", ""), "");
     EXPECT_EQ(flow["tasks"][8]["exportFilename"], "/reports/vendors.csv");
     EXPECT_EQ(flow["tasks"][9]["inputData"], "Imported from Alteryx (no direct QXJ task).\nToolID: 9\n"
@@ -259,6 +263,23 @@ TEST(AlteryxToQxjConverterTest, RelativeInputPathsAreReadFromTheWorkflowFolder) 
     EXPECT_EQ(Json::parse(unplaced.flow["tasks"][0]["excelImportJson"].get<std::string>())["filePath"],
               "..\\data\\Sales.xlsx");
     EXPECT_EQ(unplaced.rows[0].note, "Excel path/sheet from MetaInfo — confirm file path and run Import.");
+}
+
+// A credential leaves the stored text in whatever form the tool keeps it; words that only look
+// like a scheme stay.
+TEST(AlteryxCredentialScrubTest, AnAuthorizationValueGoesWhereverItStands) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(<Payload>{"Authorization":"Basic dXNlcjpwYXNzMTIz"}</Payload>)",
+         R"x(<Payload>{"Authorization":"Basic (left out)"}</Payload>)x"},
+        {"<Headers>Authorization: Bearer eyJhbGciOi.x</Headers>", "<Headers>Authorization: (left out)</Headers>"},
+        {"<Value>token=Bearer abcDEFghiJKL</Value>", "<Value>token=Bearer (left out)</Value>"},
+        {"<Note>Basic information about the ledger</Note>", "<Note>Basic information about the ledger</Note>"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const AlteryxScrubbedText scrubbed = AlteryxCredentialScrub::scrub(text);
+        EXPECT_EQ(scrubbed.text, expected) << text;
+        EXPECT_EQ(scrubbed.dropped.empty(), text == expected) << text;
+    }
 }
 
 }  // namespace

@@ -82,17 +82,19 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
          R"(<Configuration><SummarizeFields><SummarizeField field="Region" action="GroupBy" rename="Region"/>)"
          R"(<SummarizeField field="Amount" action="Sum"/><SummarizeField field="Id" action="Count"/>)"
          R"(<SummarizeField field="Tax %" action="sum"/></SummarizeFields></Configuration>)",
-         "Region|Amount,Tax||0",
-         "Only Group By and Sum are converted. Not converted: Count of Id. Add them in the Summarize task."},
+         "Region|Amount,Tax||1",
+         "Only Group By and Sum are converted. Not converted: Count of Id. Add them in the Summarize task. The "
+         "Summarize task also writes a COUNT column, which Alteryx does not."},
         {summarize,
          R"(<Configuration><SummarizeFields><SummarizeField field="Region" action="GroupBy" rename="Area"/>)"
          R"(<SummarizeField field="Note" action="Concat" rename="Notes"/><SummarizeField field="Id" action="First"/>)"
          R"(</SummarizeFields></Configuration>)",
-         "Region|||0",
+         "Region|||1",
          "Only Group By and Sum are converted. Not converted: Concat of Note, First of Id. Output names not kept: "
-         "Region → Area. Add them in the Summarize task."},
-        {summarize, R"(<Configuration><SummarizeField field="Amount" action="Sum"/></Configuration>)", "|Amount||0",
-         "Nothing to do."},
+         "Region → Area. Add them in the Summarize task. The Summarize task also writes a COUNT column, which "
+         "Alteryx does not."},
+        {summarize, R"(<Configuration><SummarizeField field="Amount" action="Sum"/></Configuration>)", "|Amount||1",
+         "Without a Group By field the Summarize task copies its input, where Alteryx writes one row of totals."},
         {crossTab,
          R"(<Configuration><GroupFields orderChanged="False"><Field field="Vendor"/><Field field="Region 2"/></GroupFields>)"
          R"(<HeaderField field="Year"/><DataField field="Note"/><Methods><Method method="Concat"/>)"

@@ -86,12 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "x", "first"},
         ReplaceCase{"EmptySearchNeverMatches", config("anyPart", false, false), "('', 'zzz'), (NULL, 'n')", "abc",
                     "abc"},
-        ReplaceCase{"MultipleInLookupOrderIgnoringCase", config("anyPart", true, false, true),
-                    "('a', 'b'), ('B', 'c'), ('', 'q')", "a B ab", "c c cc"},
+        ReplaceCase{"MultipleIgnoringCase", config("anyPart", true, false, true),
+                    "('a', 'b'), ('B', 'c'), ('', 'q')", "a B ab", "b c bc"},
+        ReplaceCase{"MultipleReplacesEachPlaceOnce", config("anyPart", false, false, true),
+                    "('A', 'B'), ('B', 'C'), ('C', 'A'), ('Z', NULL)", "ABC CAB Z!", "BCA ABC !"},
+        ReplaceCase{"MultipleEarlierRowWinsAtOnePlace", config("anyPart", false, false, true),
+                    "('ab', 'X'), ('abc', 'Y'), ('b', 'Z')", "abc b", "Xc Z"},
+        ReplaceCase{"MultipleWholeWordsIgnoringCase", config("anyPart", true, true, true),
+                    "('cat', 'dog'), ('dog', 'cat'), ('a.b', 'X')", "Cat DOG cats a.b,cat", "dog cat cats X,dog"},
         ReplaceCase{"MultipleWholeWordsLiteral", config("anyPart", false, true, true),
                     R"(('cat', '\1'), ('dog', '$'))", "cat dog,dog cats", R"(\1 $,$ cats)"},
-        ReplaceCase{"MultipleAppliesRepeatedSearchTexts", config("anyPart", false, false, true),
-                    "('a', 'aa'), ('a', 'b')", "a", "bb"}));
+        ReplaceCase{"MultipleFirstRowOfARepeatedSearchTextWins", config("anyPart", false, false, true),
+                    "('a', 'aa'), ('a', 'b')", "a", "aa"}));
 
 TEST(FindReplaceGenerator, AppendModeAttachesLookupFieldsWithDistinctAliases) {
     AnalyticTestDb db;

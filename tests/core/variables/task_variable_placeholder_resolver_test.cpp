@@ -153,6 +153,22 @@ TEST_F(PlaceholderResolverTest, SqlModeKeepsQuotedValuesInsideTheirLiteral) {
     EXPECT_THROW(resolve("SELECT 1 /* note {{v}} */", Mode::sql), TaskVariableResolutionException);
 }
 
+// A literal written outside quotes right beside a quote or a word would join it: 'a'{{v}} would
+// read as one literal with an escaped quote, E{{v}} as an escape string reading backslashes.
+TEST_F(PlaceholderResolverTest, BareLiteralsStayApartFromTheQuoteOrWordBesideThem) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SELECT 'a'{{v}}", "SELECT 'a' 'x\\'"},
+        {"SELECT {{v}}'a'", "SELECT 'x\\' 'a'"},
+        {"SELECT E{{v}}", "SELECT E 'x\\'"},
+        {"SELECT '{{v}}'", "SELECT 'x\\'"},
+        {"SELECT ({{v}})", "SELECT ('x\\')"},
+    };
+    setText("v", "x\\");
+    for (const auto& [text, expected] : cases) EXPECT_EQ(resolve(text, Mode::sql), expected) << text;
+    run("SET VARIABLE n = 5");
+    EXPECT_EQ(resolve("SELECT x{{n}}", Mode::sql), "SELECT x5");
+}
+
 // DuckDB nests block comments, so a value in one must neither open nor close a comment, alone
 // or together with the "/" or "*" written beside its placeholder.
 TEST_F(PlaceholderResolverTest, BlockCommentValuesStayInTheirComment) {
