@@ -11,6 +11,7 @@
 #include "core/duckdb/startup_logger.h"
 #include "core/models/app_settings.h"
 #include "core/sql_executor/failure_text.h"
+#include "core/sql_executor/replaced_user_tables.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/sql_executor/task_disable_state.h"
@@ -172,6 +173,13 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
     }
     if (TaskDisableState::filterRunnable(loaded.tasks, loaded.connections).empty()) {
         log(sink, "ERROR: Flow \"" + flow.name + "\" has no runnable tasks — all tasks are disabled or blocked.");
+        return code(BatchExitCode::runErrors);
+    }
+    // Nobody is there to ask: tables of the user's that this flow did not make stay as they are.
+    if (const auto replaced = findReplacedUserTables(manager, loaded.tasks, loaded.connections, flow.id);
+        !replaced.empty()) {
+        log(sink, "ERROR: " + replacedUserTablesText(flow.name, replaced) +
+                      " Run it once in the window to confirm, or give its tasks tables of their own.");
         return code(BatchExitCode::runErrors);
     }
     FlowRunRequest request;

@@ -14,6 +14,7 @@
 #include "core/page/stored_run_states.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
+#include "core/sql_executor/replaced_user_tables.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/tour/ftx_controller.h"
 #include "core/utils/config_text.h"
@@ -21,6 +22,7 @@
 #include "ui/page/page_dialog_parts.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/page/page_undo_stack.h"
+#include "ui/sidebar/sidebar_dialogs.h"
 #include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
@@ -446,17 +448,48 @@ void FlowFileController::loadImportedFlow(LoadedFlow flow, const std::optional<s
 }
 
 void FlowFileController::confirmReviewBeforeRun(std::function<void(bool)> done) {
-    if (pendingReview_.empty()) return done(true);
+    const auto thenTables = [this, done](bool go) {
+        if (!go) return done(false);
+        confirmReplacedTables(done);
+    };
+    if (pendingReview_.empty()) return thenTables(true);
     auto* dialog = new FlowReviewDialog(pendingReview_, dialogParent_);
-    connect(dialog, &QDialog::finished, this, [this, done](int result) {
+    connect(dialog, &QDialog::finished, this, [this, thenTables](int result) {
         if (result == QDialog::Accepted) {
             pendingReview_.clear();
             if (state_.currentFlowId()) reviewByFlowId_.erase(*state_.currentFlowId());
         }
-        done(result == QDialog::Accepted);
+        thenTables(result == QDialog::Accepted);
     });
     page_parts::openDialog(dialog);
     emit dialogOpened(dialog);
+}
+
+void FlowFileController::confirmReplacedTables(std::function<void(bool)> done) {
+    if (!worker_ || !state_.projectDbPath() || model_.mode() != AppMode::Fernhollow) return done(true);
+    const std::vector<AnalyticsTask> tasks = model_.tasks();
+    const std::vector<TaskConnection> connections = model_.connections();
+    const std::optional<std::string> flowId = state_.currentFlowId();
+    worker_->postRead<std::vector<ReplacedUserTable>>(
+        [tasks, connections, flowId](DuckDbManager& manager) {
+            return findReplacedUserTables(manager, tasks, connections, flowId);
+        },
+        this,
+        [this, done](const std::vector<ReplacedUserTable>& replaced) {
+            if (replaced.empty()) return done(true);
+            const std::string flowName = state_.currentFlowName().value_or(FlowDocument::kUntitledWorkflow);
+            const QString text = QString::fromStdString(
+                replacedUserTablesText(flowName, replaced) +
+                (replaced.size() == 1 ? " Replace it with what this run writes?" : " Replace them with what this run writes?"));
+            auto* dialog = new ConfirmDialog(QStringLiteral("Replace Tables"), text, QStringLiteral("Replace"), true,
+                                             dialogParent_);
+            dialog->setObjectName(QStringLiteral("replaceTablesDialog"));
+            connect(dialog, &QDialog::finished, this, [done](int result) { done(result == QDialog::Accepted); });
+            page_parts::openDialog(dialog);
+            emit dialogOpened(dialog);
+        },
+        // Without the project's answer the run goes on as before; it reports its own failures.
+        [done](const DatabaseError&) { done(true); });
 }
 
 // --- the unsaved-changes guard --------------------------------------------------------------

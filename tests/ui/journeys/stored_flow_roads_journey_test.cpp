@@ -12,6 +12,7 @@
 #include "core/sql_utils/sql_quoting.h"
 #include "ui/interchange/import_from_project_dialog.h"
 #include "ui/interchange/selection_sections.h"
+#include "ui/sidebar/sidebar_dialogs.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -24,6 +25,11 @@ std::string shellWord(const std::string& text) {
 
 class StoredFlowRoadsJourney : public JourneyTest {
 protected:
+    // A journey of another fixture may leave the process-wide project open behind it.
+    void SetUp() override {
+        if (db.isOpen()) db.closeProject();
+        JourneyTest::SetUp();
+    }
     // Every table of the project's main schema with a digest of its columns and rows (rows in a
     // fixed order, so a file read in another order still compares by content).
     static std::map<std::string, std::string> tableDigests(const std::string& project) {
@@ -291,6 +297,66 @@ TEST_F(StoredFlowRoadsJourney, AFlowImportedFromAnotherProjectWritesTheNamedCopi
     runBothRoadsAndCompare("Quarter", QStringLiteral("roads_07_imported_window_rerun"));
     EXPECT_EQ(scalar("SELECT count(*) FROM cp_task_2"), "3");
     EXPECT_EQ(scalar("SELECT string_agg(note, ',') FROM cp_task"), "host,host");
+}
+
+// A table the user imported through Add Table is not replaced by a flow run without a question:
+// the window asks (Cancel leaves it, Replace runs), a batch run, which cannot ask, refuses; once the
+// flow has written the table, neither asks again.
+TEST_F(StoredFlowRoadsJourney, AFlowRunAsksBeforeItReplacesATableTheUserMade) {
+    const std::string payments = (dir / "payments.csv").string();
+    testing::writeFile(payments, "vendor,amount\nAcme,120.5\nBolt,80\n");
+    QPushButton* importButton = openCsvWizardOn(payments);
+    ASSERT_NE(importButton, nullptr);
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QTRY_VERIFY(row(SidebarItemKind::table, "payments") >= 0);
+    ASSERT_TRUE(createFlow(QStringLiteral("Payments run")));
+    testing::writeFile(payments, "vendor,amount\nAcme,120.5\nBolt,80\nCrane,310\n");
+    QDialog* editor = dropImportTask(QPoint(110, 160), QStringLiteral("CSV"));
+    ASSERT_TRUE(pickFileNameTableAndSave(editor, QStringLiteral("csv"), payments, QStringLiteral("payments")));
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    ASSERT_TRUE(closeProject());
+    const std::string refused = copyOfProject("refused copy.qxj");
+    std::string output;
+    EXPECT_EQ(runBatch(refused, "Payments run", &output), 5);
+    EXPECT_NE(output.find("ERROR: The flow \"Payments run\" would replace a table it did not make: \"payments\" "
+                          "(made by CSV Import Wizard)."),
+              std::string::npos)
+        << output;
+    ASSERT_TRUE(reopenFromRecents("Payments run"));
+
+    // Asked in the window: Cancel runs nothing.
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    const auto question = [&]() -> ConfirmDialog* { return waitFor<ConfirmDialog>(QStringLiteral("replaceTablesDialog")); };
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    ConfirmDialog* dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("confirmText"))->text(),
+              QStringLiteral("The flow \"Payments run\" would replace a table it did not make: \"payments\" (made by CSV "
+                             "Import Wizard). Replace it with what this run writes?"));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("roads_08_replace_question"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(!app->window().findChild<ConfirmDialog*>(QStringLiteral("replaceTablesDialog")));
+    QTest::qWait(300);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM payments"), "2");
+
+    // Replace runs the flow; the next run asks nothing.
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
+    EXPECT_EQ(scalar("SELECT count(*) FROM payments"), "3");
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 30000);
+    EXPECT_EQ(app->window().findChild<ConfirmDialog*>(QStringLiteral("replaceTablesDialog")), nullptr);
+
+    // And a batch run of the stored flow goes ahead now.
+    ASSERT_TRUE(closeProject());
+    EXPECT_EQ(runBatch(copyOfProject("batch copy.qxj"), "Payments run", &output), 0) << output;
+    // The refused run left the user's table as it was.
+    EXPECT_NE(tableDigests(refused).at("payments").find("| 2 rows |"), std::string::npos);
 }
 
 }  // namespace
