@@ -8,6 +8,7 @@
 #include "core/sql_executor/task_disable_state.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
 #include "core/sql_generators/task_table_names.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "core/utils/config_text.h"
 
@@ -22,13 +23,31 @@ bool madeByThisFlow(const TableCreationMetadata& made, const std::optional<std::
     return maker.empty() && TableMetadataRegistry::isFlowSource(made.createdSource);
 }
 
-std::string makerOf(const std::optional<TableCreationMetadata>& made) {
+// The table's provenance row, found without regard to letter case (it keeps the name a statement
+// wrote), and the flow id stored on it whatever its source: a table copied in with its flow from
+// another project names that flow though an import made it.
+struct Provenance {
+    std::optional<TableCreationMetadata> made;
+    std::string storedFlowId;
+};
+
+Provenance provenanceOf(SqlGateway& gateway, const std::string& table) {
+    TableMetadataRegistry::ensureSchema(gateway);
+    const DbRows rows = gateway.query("SELECT table_name, coalesce(created_flow_id, '') FROM qxj_meta.table_metadata "
+                                      "WHERE lower(table_name) = " + duckDbSqlStringLiteral(lowered(table)) + " LIMIT 1");
+    if (rows.empty()) return {};
+    return {TableMetadataRegistry::load(gateway, dbValueText(rows.front().value(0))),
+            config_text::trim(dbValueText(rows.front().value(1)))};
+}
+
+std::string makerOf(SqlGateway& gateway, const std::optional<TableCreationMetadata>& made) {
     if (!made) return "a source not on record";
-    if (made->createdFlowName && !config_text::trim(*made->createdFlowName).empty())
-        return "the flow \"" + *made->createdFlowName + "\"";
-    if (made->createdScriptName && !config_text::trim(*made->createdScriptName).empty())
-        return "the script \"" + *made->createdScriptName + "\"";
-    if (made->hasFlowLink()) return "another flow";
+    if (const std::string flowId = config_text::trim(made->createdFlowId.value_or("")); !flowId.empty()) {
+        const DbRows rows =
+            gateway.query("SELECT name FROM qxj_meta.flows WHERE flow_id = " + duckDbSqlStringLiteral(flowId));
+        if (!rows.empty() && !isNull(rows.front().value(0))) return "the flow \"" + dbValueText(rows.front().value(0)) + "\"";
+        return "another flow";
+    }
     return TableMetadataRegistry::displaySourceLabel(made->createdSource);
 }
 
@@ -66,9 +85,10 @@ std::vector<ReplacedUserTable> findReplacedUserTables(SqlGateway& gateway, const
                                           "database_name = current_database() ORDER BY table_name")) {
         const std::string name = dbValueText(row.value(0));
         if (!written.count(lowered(name))) continue;
-        const std::optional<TableCreationMetadata> made = TableMetadataRegistry::load(gateway, name);
-        if (made && madeByThisFlow(*made, flowId)) continue;
-        replaced.push_back({name, makerOf(made)});
+        const Provenance provenance = provenanceOf(gateway, name);
+        if (flowId && !provenance.storedFlowId.empty() && provenance.storedFlowId == config_text::trim(*flowId)) continue;
+        if (provenance.made && madeByThisFlow(*provenance.made, flowId)) continue;
+        replaced.push_back({name, makerOf(gateway, provenance.made)});
     }
     return replaced;
 }
