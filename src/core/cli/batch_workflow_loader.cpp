@@ -2,7 +2,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/table_fields_loader.h"
-#include "core/page/flow_document_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 
 namespace fernhollow {
 

@@ -11,6 +11,7 @@
 #include "core/duckdb/flow_document.h"
 #include "core/duckdb/flow_storage.h"
 #include "core/field_propagation/field_propagation_manager.h"
+#include "core/page/flow_file_loader.h"
 #include "core/page/stored_run_states.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
@@ -409,7 +410,7 @@ void FlowFileController::loadFlowFromProject(const std::string& flowId, std::fun
 bool FlowFileController::loadFlowFile(const std::string& path) {
     LoadedFlow flow;
     try {
-        flow = FlowDocumentLoader::loadFile(path);
+        flow = FlowFileLoader::loadFile(path);
     } catch (const std::exception& error) {
         std::cout << "ERROR loading workflow from file: " << error.what() << std::endl;
         notice(NoticeLevel::error, error.what());

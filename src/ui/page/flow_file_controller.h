@@ -13,7 +13,7 @@
 
 #include "core/flow_canvas/flow_model.h"
 #include "core/models/live_data_view_settings.h"
-#include "core/page/flow_document_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 #include "core/page/unsaved_changes_guard.h"
 
 class QWidget;

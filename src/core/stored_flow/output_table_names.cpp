@@ -1,4 +1,4 @@
-#include "core/page/output_table_names.h"
+#include "core/stored_flow/output_table_names.h"
 
 #include <algorithm>
 #include <map>

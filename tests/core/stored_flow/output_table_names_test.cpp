@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/page/every_kind_flow.h"
-#include "core/page/output_table_names.h"
+#include "core/stored_flow/output_table_names.h"
 
 namespace fernhollow {
 namespace {
