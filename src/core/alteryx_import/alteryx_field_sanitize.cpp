@@ -210,6 +210,16 @@ std::string AlteryxFieldSanitize::fieldName(std::string_view name) {
     return out;
 }
 
+std::string AlteryxFieldSanitize::renamedFieldsNote(const std::vector<std::string>& names) {
+    std::vector<std::string> renamed;
+    for (const auto& name : names) {
+        const std::string column = fieldName(name);
+        if (column != name) config_text::appendOnce(renamed, name + " → " + column);
+    }
+    if (renamed.empty()) return std::string();
+    return "Field names changed: " + config_text::join(renamed, ", ") + "; formulas of later tools use the new names.";
+}
+
 std::string AlteryxFieldSanitize::unwrapCdata(std::string_view text) {
     static const ConfigRegex cdata(R"(<!\[CDATA\[([\s\S]*?)\]\]>)", true);
     std::string current = trim(text);

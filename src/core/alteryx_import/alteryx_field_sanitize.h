@@ -32,6 +32,10 @@ public:
     // when nothing is left, "f_" before a leading digit. Never empty.
     static std::string fieldName(std::string_view name);
     // The content of the first CDATA section, up to three levels deep, trimmed.
+    // "Field names changed: a b → a_b, ...; formulas of later tools use the new names." for the
+    // names that fieldName changes; empty when it changes none.
+    static std::string renamedFieldsNote(const std::vector<std::string>& names);
+
     static std::string unwrapCdata(std::string_view text);
     // The five XML entities replaced in their fixed order.
     static std::string decodeXmlEntities(std::string_view text);

@@ -187,6 +187,13 @@ AlteryxClassification classifySelect(const AlteryxToolNode& tool, const Json&) {
         if (entry.type && !isBlank(*entry.type)) casts.push_back(entry.field + "→" + *entry.type);
     }
     if (!casts.empty()) sentences.push_back("Casts: " + config_text::join(casts, ", ") + ".");
+    std::vector<std::string> outputs;
+    for (const auto& entry : fields.selected) {
+        outputs.push_back(entry.rename && !isBlank(*entry.rename) ? *entry.rename : entry.field);
+    }
+    if (const std::string renamed = AlteryxFieldSanitize::renamedFieldsNote(outputs); !renamed.empty()) {
+        sentences.push_back(renamed);
+    }
     if (!fields.deselected.empty()) {
         sentences.push_back("Deselected in Alteryx (not dropped by Cleanse): " + config_text::join(fields.deselected, ", ") +
                             ".");

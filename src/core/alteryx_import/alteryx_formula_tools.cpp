@@ -82,10 +82,15 @@ Json mapFormula(const AlteryxMappingContext& context) {
 }
 
 AlteryxClassification classifyFormula(const AlteryxToolNode& tool, const Json&) {
-    if (parseFormulaFields(tool.configXml).size() >= 2) {
-        return {"Only first FormulaField mapped — add Define Field tasks for the rest.",
+    const auto fields = parseFormulaFields(tool.configXml);
+    const std::string renamed =
+        fields.empty() ? std::string() : AlteryxFieldSanitize::renamedFieldsNote({fields.front().field});
+    if (fields.size() >= 2) {
+        return {"Only first FormulaField mapped — add Define Field tasks for the rest." +
+                    (renamed.empty() ? std::string() : " " + renamed),
                 AlteryxImportOutcome::needsAttention};
     }
+    if (!renamed.empty()) return {renamed, AlteryxImportOutcome::needsAttention};
     return {"Nothing to do.", AlteryxImportOutcome::mappedDirect};
 }
 

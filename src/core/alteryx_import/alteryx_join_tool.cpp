@@ -70,7 +70,8 @@ void readSelectedFields(const std::optional<std::string>& configXml, SelectedSid
         const std::string attributes = *match->group(1);
         const auto field = AlteryxConfigReader::attributeValue(attributes, "field");
         if (!field || field->empty() || *field == "*Unknown") continue;
-        std::string name = AlteryxConfigReader::attributeValue(attributes, "rename").value_or(*field);
+        // The field the input holds; a rename is only the output's name for it.
+        std::string name = *field;
         const std::string input = toLower(AlteryxConfigReader::attributeValue(attributes, "input").value_or(""));
         const bool isSelected = selected.matches(attributes);
         if (startsWith(name, "Right_") || startsWith(input, "right")) {
@@ -100,6 +101,27 @@ std::string lastOriginOnPort(const std::vector<AlteryxConnection>& connections, 
 }
 
 }  // namespace
+
+std::vector<std::string> joinRenamedFields(const std::optional<std::string>& configXml) {
+    std::vector<std::string> renamed;
+    if (!configXml) return renamed;
+    static const ConfigRegex entry(R"(<SelectField\s+([^>]*?)\s*/>)", true);
+    static const ConfigRegex selected(R"re(selected="True")re", true);
+    for (std::size_t offset = 0; const auto match = entry.search(*configXml, offset);) {
+        offset = match->end;
+        const std::string attributes = *match->group(1);
+        const auto field = AlteryxConfigReader::attributeValue(attributes, "field");
+        const auto rename = AlteryxConfigReader::attributeValue(attributes, "rename");
+        if (!field || !rename || *field == "*Unknown" || !selected.matches(attributes)) continue;
+        std::string plain = *field;
+        for (const char* prefix : {"Right_", "Left_"}) {
+            if (startsWith(plain, prefix)) plain = plain.substr(std::char_traits<char>::length(prefix));
+        }
+        if (trim(*rename).empty() || *rename == plain || *rename == *field) continue;
+        renamed.push_back(*field + " → " + *rename);
+    }
+    return renamed;
+}
 
 std::vector<std::string> joinInfoFields(const std::optional<std::string>& configXml, const std::string& side) {
     std::vector<std::string> fields;

@@ -74,15 +74,9 @@ const ClassificationRule kClassificationRules[] = {
              review.note += " " + std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                             " beyond the named columns " + (beyond == 1 ? "is" : "are") + " not imported.";
          }
-         std::vector<std::string> renamed;
-         for (const auto& name : AlteryxTextInputTable::declaredColumns(tool.configXml)) {
-             const std::string column = AlteryxFieldSanitize::fieldName(name);
-             if (column != name) renamed.push_back(name + " → " + column);
-         }
-         if (!renamed.empty()) {
-             review.note += " Field names changed: " + config_text::join(renamed, ", ") +
-                            "; formulas of later tools use the new names.";
-         }
+         const std::string renamed =
+             AlteryxFieldSanitize::renamedFieldsNote(AlteryxTextInputTable::declaredColumns(tool.configXml));
+         if (!renamed.empty()) review.note += " " + renamed;
          return review;
      }},
     {isUnique, alteryx_mappings::classifyUnique},
@@ -113,10 +107,18 @@ const ClassificationRule kClassificationRules[] = {
          return review;
      }},
     {isJoin,
-     [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("Join keys/fields imported — spot-check Left/Right mapping. Fuzzy-only joins are blocked in "
-                          "QXJ; add an exact (=) key if needed.",
-                          AlteryxImportOutcome::mappedDirect);
+     [](const AlteryxToolNode& tool, const Json&) {
+         AlteryxClassification review =
+             fixedNote("Join keys/fields imported — spot-check Left/Right mapping. Fuzzy-only joins are blocked in "
+                       "QXJ; add an exact (=) key if needed.",
+                       AlteryxImportOutcome::mappedDirect);
+         // The Join Table task selects fields by the input's names; it gives them no new ones.
+         const auto renamed = alteryx_mappings::joinRenamedFields(tool.configXml);
+         if (!renamed.empty()) {
+             review.note += " Output names not kept: " + config_text::join(renamed, ", ") + ".";
+             review.outcome = AlteryxImportOutcome::needsAttention;
+         }
+         return review;
      }},
     {isFindReplace,
      [](const AlteryxToolNode&, const Json&) {

@@ -180,6 +180,8 @@ struct ExcelLineage {
 std::optional<ExcelLineage> excelLineageFromMetaInfo(const std::optional<std::string>& configXml);
 std::string alteryxTypeToExcelKey(const std::string& type);
 
+// The selected fields a Join tool gives a new name ("Left_ID → Key"), which the Join Table task does not.
+std::vector<std::string> joinRenamedFields(const std::optional<std::string>& configXml);
 std::vector<std::string> joinInfoFields(const std::optional<std::string>& configXml, const std::string& side);
 std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
                                const std::unordered_map<std::string, std::string>& toolTask,

@@ -11,6 +11,7 @@
 #include "core/duckdb/startup_logger.h"
 #include "core/models/app_settings.h"
 #include "core/sql_executor/failure_text.h"
+#include "core/sql_executor/flow_run_failure_log.h"
 #include "core/sql_executor/replaced_user_tables.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/sql_text.h"
@@ -167,20 +168,20 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
     const auto document = nlohmann::ordered_json::parse(flow.flowJson);
     if (!document.is_object()) throw FernhollowException("The stored flow document is not a JSON object.");
     auto loaded = BatchWorkflowLoader::loadFromFlowJson(manager, document);
-    if (loaded.tasks.empty()) {
-        log(sink, "ERROR: Flow \"" + flow.name + "\" contains no tasks.");
+    // A refused run leaves its row in the project's log, as a run in the window does.
+    const auto refuse = [&](const std::string& message) {
+        log(sink, "ERROR: " + message);
+        FlowRunFailureLog::record(manager, "-- Flow run refused", message, flow.id);
         return code(BatchExitCode::runErrors);
-    }
-    if (TaskDisableState::filterRunnable(loaded.tasks, loaded.connections).empty()) {
-        log(sink, "ERROR: Flow \"" + flow.name + "\" has no runnable tasks — all tasks are disabled or blocked.");
-        return code(BatchExitCode::runErrors);
-    }
+    };
+    if (loaded.tasks.empty()) return refuse("Flow \"" + flow.name + "\" contains no tasks.");
+    if (TaskDisableState::filterRunnable(loaded.tasks, loaded.connections).empty())
+        return refuse("Flow \"" + flow.name + "\" has no runnable tasks — all tasks are disabled or blocked.");
     // Nobody is there to ask: tables of the user's that this flow did not make stay as they are.
     if (const auto replaced = findReplacedUserTables(manager, loaded.tasks, loaded.connections, flow.id);
         !replaced.empty()) {
-        log(sink, "ERROR: " + replacedUserTablesText(flow.name, replaced) +
+        return refuse(replacedUserTablesText(flow.name, replaced) +
                       " Run it once in the window to confirm, or give its tasks tables of their own.");
-        return code(BatchExitCode::runErrors);
     }
     FlowRunRequest request;
     request.tasks = &loaded.tasks;

@@ -41,7 +41,7 @@ std::size_t faceOf(const AnalyticsTask& task) {
     std::size_t seed = 0;
     for (const std::string* part : {&task.name, &task.type, &task.icon, &task.inputData, &task.filter,
                                     &task.exportFilename, &task.outputTableName, &task.fieldPropagationStatus,
-                                    &task.settingsStatus, &task.conversionWarning}) {
+                                    &task.settingsStatus, &task.conversionWarning, &task.runError}) {
         seed = combine(seed, text(*part));
     }
     for (const auto* json : {&task.printReportJson, &task.excelImportJson, &task.restApiImportJson,
@@ -53,6 +53,7 @@ std::size_t faceOf(const AnalyticsTask& task) {
     seed = combine(seed, task.color);
     seed = combine(seed, static_cast<std::size_t>(task.status));
     seed = combine(seed, task.isDisabled ? 1 : 2);
+    seed = combine(seed, task.outputNotKept ? 3 : 4);
     return seed;
 }
 
@@ -334,6 +335,15 @@ void FlowModel::setTaskStatus(const std::string& id, TaskStatus status) {
     AnalyticsTask* target = mutableTask(id);
     if (!target || target->status == status) return;
     target->status = status;
+    // Run now, its table is there for this session.
+    if (status != TaskStatus::notProcessed) target->outputNotKept = false;
+    publishChangedFaces();
+}
+
+void FlowModel::setTaskRunError(const std::string& id, const std::string& message) {
+    AnalyticsTask* target = mutableTask(id);
+    if (!target || target->runError == message) return;
+    target->runError = message;
     publishChangedFaces();
 }
 

@@ -158,6 +158,8 @@ public:
     void setTaskStatus(const std::string& id, TaskStatus status);
     // A run reports what an import could not convert (empty: nothing); like a status, no step.
     void setTaskConversionWarning(const std::string& id, const std::string& warning);
+    // The message that stopped the last run at the task (empty: it did not fail).
+    void setTaskRunError(const std::string& id, const std::string& message);
     // A run reports what a task read and wrote; like a status, no step and no edit.
     void setTaskRecordCounts(const std::string& id, std::optional<long long> recordsIn,
                              std::optional<long long> recordsOut);

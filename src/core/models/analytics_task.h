@@ -59,6 +59,12 @@ public:
     // A loaded flow's task that is not run but whose table or file of an earlier run is still
     // there, made before its settings or inputs last changed. Worked out on loading, never stored.
     bool staleRun = false;
+    // A loaded flow's task whose last run stands but whose table held only for that session (a
+    // task's variables): not done now, its output has to be made again. Worked out on loading.
+    bool outputNotKept = false;
+    // The message that stopped the last run at this task; empty when it did not fail. Never stored:
+    // the command log keeps it.
+    std::string runError;
     // What the last run of an import could not convert (columns and counts); empty: nothing lost.
     // A warning, not a failure: the task still completes.
     std::string conversionWarning;

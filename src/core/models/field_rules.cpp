@@ -237,12 +237,20 @@ OutputFieldsResult defineField(const InputFieldLists& lists, const Json& configu
                        .value_or(AclFieldTypeDetector::detectFieldType(parts->formula, *input));
     }
     const std::string lower = config_text::toLower(parts->name);
+    const AclField defined(parts->name, category, 0, AclFieldTypeDetector::getDefaultLength(category),
+                           AclFieldTypeDetector::getDefaultDecimals(category));
+    // A field of this very name is redefined in its place; any other case of it makes a new last one.
     Fields out;
+    bool inPlace = false;
     for (const auto& f : *input) {
-        if (config_text::toLower(f.name) != lower) out.push_back(f);
+        if (config_text::trim(f.name) == config_text::trim(parts->name)) {
+            out.push_back(defined);
+            inPlace = true;
+        } else if (config_text::toLower(f.name) != lower) {
+            out.push_back(f);
+        }
     }
-    out.emplace_back(parts->name, category, 0, AclFieldTypeDetector::getDefaultLength(category),
-                     AclFieldTypeDetector::getDefaultDecimals(category));
+    if (!inPlace) out.push_back(defined);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "core/models/analytics_task_model.h"
 #include "core/models/export_delimited_config.h"
 #include "core/qxj/export_excel_options.h"
+#include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
 #include "core/sql_generators/task_table_names.h"
 #include "core/sql_utils/flow_task_table_names.h"
@@ -15,6 +16,7 @@
 #include "core/table_viewer/task_data_table.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/config_text.h"
+#include "core/variables/placeholder_scanner.h"
 
 namespace fernhollow {
 namespace {
@@ -51,11 +53,46 @@ std::optional<std::filesystem::path> exportFileOf(const AnalyticsTask& task) {
     return std::nullopt;
 }
 
-// The statement that made the table is one of the statements the task's settings give now.
+std::string statementBody(std::string_view statement) {
+    std::string body = trim(splitLeadingComments(statement).second);
+    while (!body.empty() && body.back() == ';') body.pop_back();
+    return trim(body);
+}
+
+// Whether `text` is `statement` with each placeholder replaced by some value, as a run resolves them.
+bool matchesWithPlaceholders(const std::string& statement, const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (const PlaceholderOccurrence& placeholder : scanPlaceholders(statement)) {
+        pieces.push_back(statement.substr(from, placeholder.start - from));
+        from = placeholder.start + placeholder.length;
+    }
+    pieces.push_back(statement.substr(from));
+    const std::string& first = pieces.front();
+    const std::string& last = pieces.back();
+    if (text.size() < first.size() + last.size() || !text.starts_with(first) || !text.ends_with(last)) return false;
+    std::size_t at = first.size();
+    const std::size_t end = text.size() - last.size();
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+        const std::size_t found = text.find(pieces[i], at);
+        if (found == std::string::npos || found + pieces[i].size() > end) return false;
+        at = found + pieces[i].size();
+    }
+    return true;
+}
+
+// The statement that made the table is one of the statements the task's settings give now; a
+// variable in them stands for the value the run put there.
 bool madeByTheseSettings(const StoredTaskTable& table, const std::string& sql) {
-    std::string made = trim(table.creationSql);
-    while (!made.empty() && made.back() == ';') made.pop_back();
-    return !made.empty() && sql.find(made) != std::string::npos;
+    const std::string made = statementBody(table.creationSql);
+    if (made.empty()) return false;
+    if (sql.find(made) != std::string::npos) return true;
+    if (!containsPlaceholderPattern(sql)) return false;
+    for (const std::string& statement : SqlStatementSplitter::splitStatements(sql)) {
+        const std::string body = statementBody(statement);
+        if (containsPlaceholderPattern(body) && matchesWithPlaceholders(body, made)) return true;
+    }
+    return false;
 }
 
 bool ownRunStands(const AnalyticsTask& task, const std::map<std::string, std::string>& sqlById,
@@ -143,7 +180,10 @@ std::set<std::string> StoredRunStates::standing(const std::vector<AnalyticsTask>
 void StoredRunStates::restore(DuckDbManager& manager, std::vector<AnalyticsTask>& tasks,
                               const std::vector<TaskConnection>& connections, const std::optional<std::string>& flowId,
                               const std::string& projectPath) {
-    for (auto& task : tasks) task.staleRun = false;
+    for (auto& task : tasks) {
+        task.staleRun = false;
+        task.outputNotKept = false;
+    }
     std::map<std::string, StoredTaskTable> tables;
     std::set<std::string> byLog;
     for (const auto& task : tasks) {
@@ -179,18 +219,28 @@ void StoredRunStates::restore(DuckDbManager& manager, std::vector<AnalyticsTask>
     }
     const std::set<std::string> done = standing(tasks, sqlById, tables, flowId);
     for (auto& task : tasks) {
+        const auto table = tables.find(task.id);
         if (!done.count(task.id)) {
-            // Output of an earlier run is there, from other settings or inputs than these.
-            task.staleRun = tables.count(task.id) > 0 && !task.isDisabled;
+            // Output of an earlier run of this flow is there, from other settings or inputs than
+            // these; another flow's table (a copy of this one that ran) is no run of this one.
+            task.staleRun = table != tables.end() && !task.isDisabled && flowId &&
+                            table->second.createdFlowId == flowId;
+            continue;
+        }
+        // A run that stands on its table of the session alone, gone now, is not done: what reads
+        // it (View Data, its variables) has to wait for it to run again. What it fed stands.
+        if (table->second.byLog && !isExport(task)) {
+            task.outputNotKept = true;
             continue;
         }
         task.status = TaskStatus::completed;
-        if (!tables.at(task.id).byLog) task.outputRecordCount = tables.at(task.id).rows;
+        if (!table->second.byLog) task.outputRecordCount = table->second.rows;
     }
     std::vector<const AnalyticsTask*> all;
     for (const auto& task : tasks) all.push_back(&task);
     for (auto& task : tasks) {
-        if (done.count(task.id)) InputRecordCountCalculator::calculateInputRecordCounts(all, task);
+        if (task.status == TaskStatus::completed && done.count(task.id))
+            InputRecordCountCalculator::calculateInputRecordCounts(all, task);
     }
 }
 

@@ -26,9 +26,11 @@ struct StoredTaskTable {
 
 // A loaded flow's tasks are not run, but their tables may still be there: a task whose table its
 // own flow made from the settings it has now, from inputs whose runs stand and came first, counts
-// as completed with its table's record count. An export's file, and a table of a task's variables
-// that session end cleared, count so by the flow's logged run of the statement that writes them.
-// Anything else stays not processed, marked stale when an earlier run's output is there.
+// as completed with its table's record count. An export's file counts so by the flow's logged run
+// of the statement that writes it. A table of a task's variables that session end cleared is not
+// there: its task stays not processed, marked `outputNotKept`, though what it fed may stand on
+// that logged run. Anything else stays not processed, marked stale when an earlier run of this
+// flow left its output there.
 class StoredRunStates {
 public:
     StoredRunStates() = delete;

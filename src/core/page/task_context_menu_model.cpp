@@ -9,6 +9,8 @@ bool TaskContextMenuModel::canViewData(const AnalyticsTask& task) {
     if (task.type == "Open Table" || task.status == TaskStatus::completed) return true;
     // A stale task's table of an earlier run is there to look at; an export's is a file.
     if (task.staleRun && task.type.rfind("Export", 0) != 0) return true;
+    // Its table went with the session: View Data says how to make it again.
+    if (task.outputNotKept) return true;
     if (task.type != "Import Data") return false;
     const bool printReport = !gentext::trim(task.printReportJson.value_or("")).empty();
     return printReport || (!task.inputData.empty() && task.inputData != "PRINT_REPORT");

@@ -7,11 +7,14 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
+#include "core/duckdb/utc_now.h"
+#include "core/sql_executor/flow_run_failure_log.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/task_sql_generator.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/console_log.h"
 #include "core/variables/task_variable_placeholder_resolver.h"
@@ -32,6 +35,22 @@ bool tableExists(DuckDbManager& manager, const std::string& name) {
                     .empty();
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+// Whether the log holds an error row of the task written since `sinceLogId` (log ids are epoch
+// microseconds): a statement refused before it ran (the policy, a placeholder) writes none.
+bool failureLogged(DuckDbManager& manager, const AnalyticsTask& task, const std::optional<std::string>& flowId,
+                   int64_t sinceLogId) {
+    try {
+        const std::string flow = flowId ? "flow_id = " + duckDbSqlStringLiteral(*flowId) : std::string("flow_id IS NULL");
+        return !manager
+                    .query("SELECT 1 FROM qxj_meta.command_log WHERE status = 'error' AND " + flow +
+                           " AND step_id = " + duckDbSqlStringLiteral(trim(withoutLineBreaks(task.name))) +
+                           " AND log_id >= " + std::to_string(sinceLogId) + " LIMIT 1")
+                    .empty();
+    } catch (const std::exception&) {
+        return true;  // unknown: no second row
     }
 }
 
@@ -291,6 +310,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
     auto failTask = [&](AnalyticsTask& task, const std::string& error) {
         result.errors.push_back(error);
         ++result.errorCount;
+        task.runError = error;
         applyFailure(task);
         result.stoppedOnError = true;
         result.failedTaskName = task.name;
@@ -341,10 +361,16 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
             }
             if (options.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
             const TaskSection* section = sectionFor(*task);
+            // A task that does not run has no statement whose row would say why: the log gets one.
+            const auto didNotRun = [&](const std::string& message) {
+                FlowRunFailureLog::record(manager, "-- Task \"" + task->name + "\" (" + task->type + ") did not run",
+                                          message, options.flowId, trim(withoutLineBreaks(task->name)));
+                return failTask(*task, message);
+            };
             if (!section) {
                 traceTracker("No SQL code found for task " + task->name);
                 flushPending();
-                return failTask(*task, "Task \"" + task->name + "\" did not run: the generated script has no section for it.");
+                return didNotRun("Task \"" + task->name + "\" did not run: the generated script has no section for it.");
             }
             auto [leading, sql] = splitLeadingComments(section->text);
             if (leading) pending.push_back(*leading);
@@ -357,13 +383,14 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
                 std::string reason = sectionReason(section->text);
                 if (task->type == "Open Table" && !trim(task->inputData).empty() && !tableExists(manager, task->inputData))
                     reason = "table \"" + task->inputData + "\" does not exist in the project.";
-                return failTask(*task, "Task \"" + task->name + "\" did not run: " +
-                                           (reason.empty() ? "its section holds no SQL to run." : reason));
+                return didNotRun("Task \"" + task->name + "\" did not run: " +
+                                 (reason.empty() ? "its section holds no SQL to run." : reason));
             }
             flushPending();
             if (task->status != TaskStatus::inProgress && task->status != TaskStatus::completed)
                 setStatus(*task, TaskStatus::inProgress);
             monitor.noteTaskStarted(*task);
+            const int64_t taskStartedAt = utcNowMicros();
             SqlRunResult part;
             try {
                 part = SqlExecutor::executeSqlCodeUnified(
@@ -382,8 +409,13 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
                 return result;
             }
             const bool failed = part.errorCount > 0;
+            const std::optional<std::string> firstError = part.firstError;
             addRun(result, std::move(part));
             if (failed) {
+                task->runError = firstError.value_or("Task \"" + task->name + "\" failed.");
+                if (!failureLogged(manager, *task, options.flowId, taskStartedAt))
+                    FlowRunFailureLog::record(manager, "-- Task \"" + task->name + "\" (" + task->type + ") was refused",
+                                              task->runError, options.flowId, trim(withoutLineBreaks(task->name)));
                 applyFailure(*task);
                 result.stoppedOnError = true;
                 result.failedTaskName = task->name;

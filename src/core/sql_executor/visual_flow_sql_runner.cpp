@@ -12,6 +12,7 @@
 #include "core/sql_executor/csv_task_conversion_check.h"
 #include "core/sql_executor/execution_order.h"
 #include "core/sql_executor/failure_text.h"
+#include "core/sql_executor/flow_run_failure_log.h"
 #include "core/sql_executor/parquet_task_conversion_check.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/sql_task_tracker.h"
@@ -29,6 +30,12 @@ namespace fernhollow {
 using namespace sql_text;
 
 namespace {
+
+// An app-side import's failure, already on its task and in the log.
+class AppSideImportFailure : public FernhollowException {
+public:
+    explicit AppSideImportFailure(const std::exception& error) : FernhollowException(error.what()) {}
+};
 
 void trace(const FlowRunRequest& request, const std::string& line) {
     if (request.progress) request.progress(line);
@@ -55,9 +62,33 @@ std::string importTargetTable(const AnalyticsTask& task, const std::string& inpu
     return name != json.end() && name->is_string() ? name->get<std::string>() : std::string();
 }
 
-void markRunTaskFailed(const FlowRunRequest& request, AnalyticsTask& task) {
-    if (request.setStatus) request.setStatus(task, TaskStatus::failed);
-    else task.status = TaskStatus::failed;
+void setRunStatus(const FlowRunRequest& request, AnalyticsTask& task, TaskStatus status) {
+    if (request.setStatus) request.setStatus(task, status);
+    else task.status = status;
+}
+
+void markRunTaskFailed(const FlowRunRequest& request, AnalyticsTask& task, const std::string& message) {
+    task.runError = message;
+    setRunStatus(request, task, TaskStatus::failed);
+}
+
+// A refusal is the run's, before any task: kept in the project's log when the project is the
+// database the run would write.
+[[noreturn]] void refuseRun(DuckDbManager& manager, const FlowRunRequest& request, const std::string& message) {
+    if (request.ownProjectMode) FlowRunFailureLog::record(manager, "-- Flow run refused", message, request.flowId);
+    throw FernhollowException(message);
+}
+
+// The tasks this run will run start from nothing: one it does not reach (an import or another task
+// stopped the run first) shows not run, never the state of its last run.
+void resetTasksToRun(const std::vector<AnalyticsTask*>& runnable, const FlowRunRequest& request) {
+    for (AnalyticsTask* task : runnable) {
+        if (request.onlyTaskIds && !request.onlyTaskIds->count(task->id)) continue;
+        if (request.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
+        task->runError.clear();
+        if (!request.continueIncompleteOnly && task->status != TaskStatus::notProcessed)
+            setRunStatus(request, *task, TaskStatus::notProcessed);
+    }
 }
 
 // The script of the runnable tasks, as a run of the request generates it.
@@ -181,18 +212,13 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                 trace(request, std::string(kind.kindCapital) + " import failed: " + error.what());
                 // The import runs before the script: its failure is the task's, shown on its tile and
                 // kept in the command log as the script's statements are.
-                markRunTaskFailed(request, *task);
-                if (manager.logger() && manager.isOpen()) {
-                    const int64_t id = manager.logger()->logBefore(
-                        "Visual Flow",
-                        "-- " + std::string(kind.kindCapital) + " import of table \"" + table + "\" (task \"" +
-                            task->name + "\")",
-                        request.flowId);
-                    if (id >= 0)
-                        manager.logger()->logAfter(0, id, std::string(kind.kindCapital) + " import failed", std::nullopt,
-                                                   "error", error.what());
-                }
-                throw;
+                markRunTaskFailed(request, *task, error.what());
+                FlowRunFailureLog::record(manager,
+                                          "-- " + std::string(kind.kindCapital) + " import of table \"" + table +
+                                              "\" (task \"" + task->name + "\")",
+                                          error.what(), request.flowId, trim(withoutLineBreaks(task->name)),
+                                          std::string(kind.kindCapital) + " import failed");
+                throw AppSideImportFailure(error);
             }
             trace(request, std::string(kind.kindCapital) + " import completed: " + task->name);
             imported.insert(task->id);
@@ -203,12 +229,13 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
 
 SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const FlowRunRequest& request,
                                               std::string* databasePathOut) {
-    if (!request.tasks || request.tasks->empty()) throw FernhollowException("No tasks to generate SQL code from");
+    if (!request.tasks || request.tasks->empty()) refuseRun(manager, request, "No tasks to generate SQL code from");
     auto& tasks = *request.tasks;
     auto runnable = TaskDisableState::filterRunnable(tasks, request.connections);
     if (runnable.size() < tasks.size())
         trace(request, "SQL run: skipping " + std::to_string(tasks.size() - runnable.size()) + " disabled/blocked task(s)");
-    if (runnable.empty()) throw FernhollowException("No runnable tasks — all tasks are disabled or blocked");
+    if (runnable.empty()) refuseRun(manager, request, "No runnable tasks — all tasks are disabled or blocked");
+    resetTasksToRun(runnable, request);
 
     const std::string databasePath =
         runDatabasePath(request.ownProjectMode, request.projectDatabasePath, request.flowFilePath);
@@ -218,10 +245,21 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
         script = flowScript(runnable, request, databasePath);
     } catch (const SqlGenerationException& error) {
         // A task whose statement cannot be made (its source changed shape, say) is the run's failed
-        // task: its tile shows the failure, not the state of its last run.
+        // task: its tile shows the failure, not the state of its last run, and the log keeps it.
+        const AnalyticsTask* failed = nullptr;
         for (AnalyticsTask* task : runnable) {
             if (!error.taskId() || task->id != *error.taskId()) continue;
-            markRunTaskFailed(request, *task);
+            markRunTaskFailed(request, *task, error.what());
+            failed = task;
+        }
+        if (request.ownProjectMode) {
+            const std::optional<std::string> step =
+                failed ? std::optional<std::string>(trim(withoutLineBreaks(failed->name))) : std::nullopt;
+            FlowRunFailureLog::record(manager,
+                                      failed ? "-- Flow run stopped before task \"" + *step + "\" (" + failed->type +
+                                                   "): its SQL could not be made"
+                                             : std::string("-- Flow run stopped: its SQL could not be made"),
+                                      error.what(), request.flowId, step, std::string("SQL generation failed"));
         }
         throw;
     }
@@ -252,6 +290,10 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             options.appSideImportedTaskIds = imported;
             options.connections = request.connections;
             result = SqlTaskTracker::executeSqlCodeWithTaskTracking(manager, fullOrder, script, options);
+            // A stop between two tasks interrupts no statement, so no statement's row says so.
+            if (result.abortedByUser && !result.failedTaskName)
+                FlowRunFailureLog::record(manager, "-- Flow run stopped by the user before its next task",
+                                          "Flow run stopped.", request.flowId);
         } else {
             result = SqlExecutor::executeSqlCodeUnified(script, manager, "Visual Flow",
                                                         SqlRunOptions{request.flowId, std::nullopt, std::nullopt,
@@ -281,9 +323,15 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
         trace(request, "SQL run finished: " + std::to_string(result.successCount) + " succeeded, " +
                            std::to_string(result.errorCount) + " error(s)");
         return result;
-    } catch (const std::exception& error) {
+    } catch (const AppSideImportFailure& error) {
+        // Its task and the log hold it already.
         trace(request, std::string("=== DuckDB Error ===\n") + error.what());
         throw FernhollowException("DuckDB error: " + failureText(error));
+    } catch (const std::exception& error) {
+        trace(request, std::string("=== DuckDB Error ===\n") + error.what());
+        const std::string message = "DuckDB error: " + failureText(error);
+        if (request.ownProjectMode) FlowRunFailureLog::record(manager, "-- Flow run stopped", message, request.flowId);
+        throw FernhollowException(message);
     }
 }
 
@@ -327,7 +375,10 @@ FlowRunReport VisualFlowSqlRunner::runSqlCode(DuckDbManager& manager, const Flow
         report.message = "Error running SQL code: " + failureText(error);
     }
     if (request.tasks) {
-        for (const AnalyticsTask& task : *request.tasks) report.conversionWarnings[task.id] = task.conversionWarning;
+        for (const AnalyticsTask& task : *request.tasks) {
+            report.conversionWarnings[task.id] = task.conversionWarning;
+            report.runErrors[task.id] = task.runError;
+        }
     }
     return report;
 }

@@ -47,6 +47,8 @@ struct FlowRunReport {
     std::string databasePath;
     // Task id -> what its import could not convert (empty: nothing), for every task of the flow.
     std::map<std::string, std::string> conversionWarnings;
+    // Task id -> the message that stopped the run at it (empty: it did not fail), for every task.
+    std::map<std::string, std::string> runErrors;
 };
 
 // Runs a flow as DuckDB SQL from start to end: keeps the runnable tasks, generates one script

@@ -1,5 +1,7 @@
 #include "core/sql_generators/define_field_generator.h"
 
+#include <algorithm>
+
 #include "core/duckdb/duckdb_manager.h"
 #include "core/utils/config_regex.h"
 #include "core/sql_generators/qx_fetch_rewrite.h"
@@ -210,9 +212,19 @@ std::string DefineFieldGenerator::generate(const GenerationContext& context) con
     const std::string lowered = gentext::toLower(fieldName);
     const std::string written = writtenTableName(task).value_or(task.name);
     const bool ownTable = written != sourceName;
+    // A field the table already holds under this very name keeps its place among the columns;
+    // a new one (or one whose name changes case) comes last.
+    const bool redefinedInPlace = std::any_of(fields.begin(), fields.end(), [&](const AclField& f) {
+        return !fieldName.empty() && gentext::trim(f.name) == fieldName;
+    });
     std::string select = "SELECT\n";
-    select += "  COLUMNS(c -> lower(c) NOT IN (" + duckDbSqlStringLiteral(lowered) + ", 'rowid', '__row_num')),\n";
-    select += "  CAST((" + expression + ") AS " + type + ") AS " + field + "\n";
+    if (redefinedInPlace) {
+        select += "  * EXCLUDE (rowid, __row_num) REPLACE (CAST((" + expression + ") AS " + type + ") AS " + field +
+                  ")\n";
+    } else {
+        select += "  COLUMNS(c -> lower(c) NOT IN (" + duckDbSqlStringLiteral(lowered) + ", 'rowid', '__row_num')),\n";
+        select += "  CAST((" + expression + ") AS " + type + ") AS " + field + "\n";
+    }
     select += "FROM (\n";
     select += "  SELECT s.rowid AS rowid, s.*, ROW_NUMBER() OVER (ORDER BY s.rowid) AS __row_num\n";
     select += "  FROM " + source + " AS s\n";

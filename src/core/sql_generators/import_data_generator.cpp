@@ -62,10 +62,14 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
     if (context.isHighDetail()) out += sqlCommentLine("Task: " + task.name + " - Importing Parquet from " + source.path);
     out += sqlCommentLine("Reading Parquet file: " + source.path);
 
-    // The wizard's columns, skipped ones too, so that a skipped column stays out of the table.
-    const std::vector<AclField>& fields = task.importFields.empty() ? task.availableFields : task.importFields;
     std::optional<std::vector<ParquetColumnImportSpec>> specs;
-    if (!fields.empty()) specs = parquetColumnSpecsOfFields(fields);
+    if (!task.availableFields.empty()) specs = parquetColumnSpecsOfFields(task.savedImportFields());
+    // A file whose columns changed since the task was saved stops the run before the table is replaced.
+    if (specs) {
+        std::vector<std::string> saved;
+        for (const AclField& field : task.savedImportFields()) saved.push_back(field.name);
+        out += buildParquetColumnsGuardSql(saved, source.path, source.path, source.tableName) + ";\n";
+    }
     try {
         out += buildCreateOrReplaceTableFromParquetSql(specs, gentext::forwardSlashes(source.path), source.tableName) +
                ";\n";
@@ -74,7 +78,7 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
     }
     if (context.isHighDetail()) {
         out += "\n-- Field definitions from Parquet:\n";
-        for (const AclField& field : fields) {
+        for (const AclField& field : task.savedImportFields()) {
             if (field.type == "Ignore") {
                 out += fieldLine(field, "Ignore (not imported)");
             } else {
@@ -83,7 +87,7 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
                 out += fieldLine(field, keepsFileType ? "As file" : field.type);
             }
         }
-        if (fields.empty()) out += "--   Fields will use Parquet / DuckDB types\n";
+        if (task.savedImportFields().empty()) out += "--   Fields will use Parquet / DuckDB types\n";
     }
     return out;
 }
@@ -97,7 +101,7 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     std::optional<CsvStagedImportSql> staged;
     CsvReaderFile file;
     // A file whose columns changed since the task was saved is not read by the old places.
-    const CsvSourceShape shape = csvSourceShape(source.path, source.csv, task.availableFields, source.tableName);
+    const CsvSourceShape shape = csvSourceShape(source.path, source.csv, task.savedImportFields(), source.tableName);
     if (shape.message) throw SqlGenerationException(*shape.message);
     try {
         file = csvFileForReader(source.path, source.csv.shape);

@@ -163,6 +163,17 @@ std::string TaskDataViewerHandler::noTableMessage(const AnalyticsTask& task) {
     return "Data viewing is not available for " + task.type + " tasks";
 }
 
+std::string TaskDataViewerHandler::missingTableMessage(const AnalyticsTask& task, const std::string& table) {
+    if (task.type == "Open Table")
+        return "Table \"" + table + "\" of task \"" + task.name +
+               "\" is not in the project: import it, or choose another table in the task.";
+    if (task.outputNotKept)
+        return "The table of task \"" + task.name +
+               "\" is not kept once the project closes. Continue or Run the flow to make it again.";
+    return "Task \"" + task.name + "\" has not made its table \"" + table +
+           "\" in the project yet. Run the flow, or Continue, to make it.";
+}
+
 TaskDataViewerHandler::AclViewTarget TaskDataViewerHandler::aclViewTarget(const AnalyticsTask& task,
                                                                           const OutputTableDetector& detect) {
     AclViewTarget target;

@@ -30,6 +30,11 @@ public:
 
     // What the user is told in the application's own mode when a task has no table to show.
     static std::string noTableMessage(const AnalyticsTask& task);
+    // What the user is told when the task's table is not in the project: what to do, not the
+    // database's words.
+    static std::string missingTableMessage(const AnalyticsTask& task, const std::string& table);
+    static constexpr const char* kOutputNotKeptMessage =
+        "Ran in the last run; its table is not kept once the project closes. Continue or Run the flow to make it again.";
     static constexpr const char* kNoProjectMessage = "No Fernhollow project loaded";
 
     // View Data on a task in ACL mode: the table to show, or else what the user is told.

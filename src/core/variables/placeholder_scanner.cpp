@@ -18,7 +18,9 @@ std::optional<size_t> placeholderLengthAt(const std::string& text, size_t positi
 // fed with its doubled quotes already made single).
 class JsonTracker {
 public:
-    // Only a text whose first non-blank character opens an object is followed as JSON.
+    // Only a text whose first non-blank character opens an object is followed as JSON, and only
+    // up to that object's end: what follows it in the text is no part of the JSON, so a value
+    // written there cannot make a later placeholder read as inside JSON.
     explicit JsonTracker(bool objectsOnlyAtStart = false) : objectsOnlyAtStart_(objectsOnlyAtStart) {}
 
     void feed(char c) {
@@ -44,7 +46,7 @@ public:
         if (c == '{' || c == '[') {
             ++depth_;
         } else if ((c == '}' || c == ']') && depth_ > 0) {
-            --depth_;
+            if (--depth_ == 0 && objectsOnlyAtStart_) disabled_ = true;
         } else if (c == '"' && depth_ > 0) {
             inString_ = true;
         }

@@ -75,6 +75,24 @@ QIcon legendSwatch(const QColor& color, bool framed, qreal ratio) {
     return QIcon(pixmap);
 }
 
+// A word can break anywhere past a few characters: a key or a path in a note wraps inside the
+// tile instead of widening every row past the panel.
+QString wrappable(const std::string& text) {
+    constexpr int kRun = 16;
+    const QString source = QString::fromStdString(text);
+    QString out;
+    int run = 0;
+    for (const QChar c : source) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= kRun) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 QLabel* centredMuted(const QString& text, QWidget* parent) {
     QLabel* label = textLabel(text, TextStyle::bodyMedium, false, parent);
     label->setObjectName(QStringLiteral("emptyListText"));
@@ -352,17 +370,17 @@ QWidget* AlteryxImportReviewPanel::tile(const AlteryxImportMappingRow& row, bool
     }
     auto* text = new QVBoxLayout;
     text->setSpacing(1);
-    QLabel* tool = textLabel(QString::fromStdString(row.toolLabel), TextStyle::bodyMedium, false, tile);
+    QLabel* tool = textLabel(wrappable(row.toolLabel), TextStyle::bodyMedium, false, tile);
     QFont semi = tool->font();
     semi.setWeight(QFont::DemiBold);
     tool->setFont(semi);
     tool->setObjectName(QStringLiteral("toolLabel"));
     text->addWidget(tool);
-    QLabel* task = textLabel(QString::fromStdString(row.taskLabel), TextStyle::bodySmall, false, tile);
+    QLabel* task = textLabel(wrappable(row.taskLabel), TextStyle::bodySmall, false, tile);
     task->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(muted())));
     text->addWidget(task);
     if (!row.note.empty()) {
-        QLabel* note = textLabel(QString::fromStdString(row.note), TextStyle::bodySmall, false, tile);
+        QLabel* note = textLabel(wrappable(row.note), TextStyle::bodySmall, false, tile);
         note->setObjectName(QStringLiteral("rowNote"));
         note->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(outcomeColor(row.outcome))));
         text->addWidget(note);
@@ -410,7 +428,13 @@ void AlteryxImportReviewPanel::animateLeaving(QWidget* tile) {
         opacity->setOpacity(t);
         tile->setMaximumHeight(static_cast<int>(height * t));
     });
-    connect(shrink, &QVariantAnimation::finished, tile, [tile] { tile->deleteLater(); });
+    connect(shrink, &QVariantAnimation::finished, tile, [this, tile] {
+        tile->deleteLater();
+        // The last row gone: the list says that nothing is left, as it does when it opens empty.
+        if (tabs_->currentIndex() == 0 && state_.openCount() == 0 && !state_.hasChecking()) {
+            QTimer::singleShot(0, this, [this] { refreshList(); });
+        }
+    });
     shrink->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

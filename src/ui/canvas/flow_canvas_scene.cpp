@@ -26,6 +26,9 @@ namespace geo = flow_geometry;
 
 constexpr const char* kStaleRunTooltip =
     "Not run since its settings or inputs changed: its output there is from an earlier run";
+constexpr const char* kOutputNotKeptTooltip =
+    "Ran in the last run, but its table is not kept once the project closes: Continue or Run the flow to make it "
+    "again";
 
 Point toPoint(QPointF p) {
     return Point{p.x(), p.y()};
@@ -221,6 +224,7 @@ void FlowCanvasScene::refreshAllLooks() {
         look.transparent = false;
         look.runStatus = inactive ? TaskStatus::notProcessed : task.status;
         look.staleRun = !inactive && task.status == TaskStatus::notProcessed && task.staleRun;
+        look.outputNotKept = !inactive && task.status == TaskStatus::notProcessed && task.outputNotKept;
         look.runPhase = tile->look().runPhase;
         look.dark = settings_.dark;
         look.primary = settings_.primary;
@@ -228,7 +232,10 @@ void FlowCanvasScene::refreshAllLooks() {
         const auto tooltip = disable.tooltipFor(task.id);
         if (inactive && tooltip) tile->setToolTip(QString::fromStdString(*tooltip));
         else if (look.conversionWarning) tile->setToolTip(QString::fromStdString(task.conversionWarning));
+        else if (look.runStatus == TaskStatus::failed && !task.runError.empty())
+            tile->setToolTip(QString::fromStdString(task.runError));
         else if (look.staleRun) tile->setToolTip(QString::fromUtf8(kStaleRunTooltip));
+        else if (look.outputNotKept) tile->setToolTip(QString::fromUtf8(kOutputNotKeptTooltip));
         else tile->setToolTip(QString());
         tile->setLook(std::move(look));
     }

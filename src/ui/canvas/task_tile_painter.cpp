@@ -270,6 +270,7 @@ void TaskTilePainter::paint(QPainter& painter, const TileLook& look) {
     if (look.runStatus != TaskStatus::notProcessed) paintRunFrame(painter, cardArea(), look.runStatus, look.runPhase);
     if (look.userDisabled) paintChip(painter, QStringLiteral("Disabled"), QPointF(156 - 14, 12), true);
     else if (look.staleRun) paintChip(painter, QStringLiteral("Stale"), QPointF(156 - 14, 12), true);
+    else if (look.outputNotKept) paintChip(painter, QStringLiteral("Not kept"), QPointF(156 - 14, 12), true);
     if (look.liveFollowed) paintChip(painter, QStringLiteral("Data Live View"), QPointF(14, 12), false);
 }
 

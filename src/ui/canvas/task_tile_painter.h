@@ -34,6 +34,7 @@ struct TileLook {
     bool userDisabled = false;
     bool liveFollowed = false;
     bool staleRun = false;  // not run, an earlier run's output from other settings or inputs is there
+    bool outputNotKept = false;  // its last run stands, but its table went with that session
     bool transparent = false;
     TaskStatus runStatus = TaskStatus::notProcessed;  // notProcessed for inactive tasks
     double runPhase = 0.0;                            // 0..1 of the run frame's animation

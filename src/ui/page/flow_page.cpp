@@ -71,7 +71,7 @@ FlowPage::FlowPage(MainWindow& window, ShellController& shell, FlowModel& model,
             if (auto* acl = AclDataViewController::of(window_)) acl->showTaskData(*task);
             return;
         }
-        if (task && openTaskDataViewer(window_, *task)) FtxController::instance().onTaskDataViewed();
+        if (task) openTaskDataViewerWhenThere(window_, *task, [] { FtxController::instance().onTaskDataViewed(); });
     });
     operations_->setDataOpener("view_results", [this, &model](const std::string& taskId) {
         if (const AnalyticsTask* task = model.task(taskId)) BenfordResultsViewer::showForTask(window_, *task, model.tasks());

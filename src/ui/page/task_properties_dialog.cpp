@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/models/task_type.h"
+#include "core/table_viewer/task_data_table.h"
 #include "ui/page/page_dialog_parts.h"
 #include "ui/shell/theme.h"
 
@@ -97,6 +98,11 @@ TaskPropertiesDialog::TaskPropertiesDialog(const AnalyticsTask& task, QWidget* p
     grid->setColumnStretch(1, 1);
     addRow(grid, QStringLiteral("Type"), QString::fromStdString(task.type));
     addRow(grid, QStringLiteral("Status"), memberName(task.status));
+    // Why the last run stopped here, once its message bar is gone.
+    if (task.status == TaskStatus::failed && !task.runError.empty())
+        addRow(grid, QStringLiteral("Run Error"), QString::fromStdString(task.runError));
+    if (task.status == TaskStatus::notProcessed && task.outputNotKept)
+        addRow(grid, QStringLiteral("Last Run"), QString::fromUtf8(TaskDataViewerHandler::kOutputNotKeptMessage));
     addRow(grid, QStringLiteral("Field Propagation"), QString::fromStdString(task.fieldPropagationStatus));
     if (task.inputRecordCount) addRow(grid, QStringLiteral("Records In"), QString::number(*task.inputRecordCount));
     if (task.outputRecordCount) addRow(grid, QStringLiteral("Records Out"), QString::number(*task.outputRecordCount));

@@ -23,6 +23,9 @@ public:
     void showTaskConversionWarning(const std::string& taskId, const std::string& warning) override {
         model_.setTaskConversionWarning(taskId, warning);
     }
+    void showTaskRunError(const std::string& taskId, const std::string& message) override {
+        model_.setTaskRunError(taskId, message);
+    }
     void setFlowChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
     // What a run, manual SQL or a command-log run changed: the sidebar's lists follow.
     void setReloadAfterRun(std::function<void()> reload) { reload_ = std::move(reload); }

@@ -186,6 +186,7 @@ void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     if (kind == Kind::full) control_.endRun();
     else control_.endSelectiveRun();
     for (const auto& [taskId, warning] : report.conversionWarnings) host_.showTaskConversionWarning(taskId, warning);
+    for (const auto& [taskId, message] : report.runErrors) host_.showTaskRunError(taskId, message);
     syncPageState();
     host_.reloadAfterRun();
     QWidget* where = window_.mainPage() ? static_cast<QWidget*>(window_.mainPage()) : &window_;

@@ -19,6 +19,9 @@ public:
     virtual void showTaskStatus(const std::string& taskId, TaskStatus status) = 0;
     // What a task's import could not convert in the run (empty: nothing); a repaint like a status.
     virtual void showTaskConversionWarning(const std::string& /*taskId*/, const std::string& /*warning*/) {}
+    // The message that stopped the run at a task (empty: it did not fail), kept for its tile and
+    // Properties once the run's message bar is gone.
+    virtual void showTaskRunError(const std::string& /*taskId*/, const std::string& /*message*/) {}
     virtual std::optional<std::string> flowFilePath() const { return std::nullopt; }
     // After a run: the sidebar's tables and the project's lists.
     virtual void reloadAfterRun() {}

@@ -1,14 +1,17 @@
 #include "ui/viewer/table_viewer_dialog.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/shell/main_page_state.h"
 #include "core/table_viewer/task_data_table.h"
+#include "core/visualization/visualization_repository.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/viewer/table_version_watch.h"
 #include "ui/viewer/unified_table_viewer.h"
+#include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
 
@@ -85,6 +88,30 @@ TableViewerDialog* openTaskDataViewer(MainWindow& window, const AnalyticsTask& t
         return nullptr;
     }
     return openTableViewer(window, *table, task.getOutputFields(), task.scalarVariables);
+}
+
+void openTaskDataViewerWhenThere(MainWindow& window, const AnalyticsTask& task, std::function<void()> opened) {
+    const auto table =
+        TaskDataViewerHandler::resolveOutputTableName(AppMode::Fernhollow, task, window.pageState().currentFlowId());
+    if (!table || !window.pageState().projectDbPath()) {
+        if (openTaskDataViewer(window, task) && opened) opened();
+        return;
+    }
+    // A table that is not there is told in words of what to do, not in the viewer's DuckDB error.
+    QPointer<MainWindow> guard(&window);
+    const std::string name = *table;
+    window.databaseWorker().postRead<bool>(
+        [name](DuckDbManager& manager) { return VisualizationRepository::tableExists(manager, name); }, &window,
+        [guard, task, name, opened = std::move(opened)](bool there) {
+            if (!guard) return;
+            if (!there) {
+                MessageBar::show(guard.data(),
+                                 QString::fromStdString(TaskDataViewerHandler::missingTableMessage(task, name)),
+                                 MessageBar::Kind::warning, 6000);
+                return;
+            }
+            if (openTaskDataViewer(*guard, task) && opened) opened();
+        });
 }
 
 }  // namespace fernhollow::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,8 @@ TableViewerDialog* openTableViewer(MainWindow& window, const std::string& tableN
 // Opens the table that holds a task's output, or tells the user why there is none. For the canvas
 // and the page's task menus ("View Data").
 TableViewerDialog* openTaskDataViewer(MainWindow& window, const AnalyticsTask& task);
+// The same, once the project is seen to hold the table; a table that is not there (never made, or
+// gone with the session) is told as what to do. `opened` follows a viewer that opened.
+void openTaskDataViewerWhenThere(MainWindow& window, const AnalyticsTask& task, std::function<void()> opened = {});
 
 }  // namespace fernhollow::ui

@@ -33,6 +33,7 @@ TEST(AlteryxJoinToolTest, JoinTakesItsInputsKeysAndFields) {
         std::string connections;
         std::string inputData;
         Json flowConnections;
+        AlteryxImportOutcome outcome = AlteryxImportOutcome::mappedDirect;
     };
     const Json leftThenRight = Json::parse(R"([{"sourceTaskId":"Task001","targetTaskId":"Task003"},
                                                {"sourceTaskId":"Task002","targetTaskId":"Task003"}])");
@@ -43,7 +44,9 @@ TEST(AlteryxJoinToolTest, JoinTakesItsInputsKeysAndFields) {
         {R"(<SelectField field="Right_Amount" selected="True"/><SelectField field="Right_Cust ID" selected="False"/>)"
          R"(<SelectField field="Left_ID" rename="Key" selected="True"/><SelectField field="*Unknown" selected="True"/>)"
          R"(<SelectField field="Vendor" input="Left_" selected="False"/>)",
-         joinLink("1", "Left") + joinLink("2", "Right"), "ID|Cust_ID|INNER|Task001|Task002|Key|Amount", leftThenRight},
+         // the input's field is selected; its new name is not kept, and the review says so
+         joinLink("1", "Left") + joinLink("2", "Right"), "ID|Cust_ID|INNER|Task001|Task002|ID|Amount", leftThenRight,
+         AlteryxImportOutcome::needsAttention},
         // no right input: no task and no fields to borrow
         {"", joinLink("1", "Left"), "ID|Cust_ID|INNER|Task001||ID,Vendor|",
          Json::parse(R"([{"sourceTaskId":"Task001","targetTaskId":"Task003"}])")},
@@ -60,7 +63,11 @@ TEST(AlteryxJoinToolTest, JoinTakesItsInputsKeysAndFields) {
         EXPECT_EQ(join["type"], "Join Table");
         EXPECT_EQ(join["inputData"], c.inputData) << c.selection << c.connections;
         EXPECT_EQ(result.flow["connections"], c.flowConnections) << c.connections;
-        EXPECT_EQ(result.rows.at(2).outcome, AlteryxImportOutcome::mappedDirect);
+        EXPECT_EQ(result.rows.at(2).outcome, c.outcome) << result.rows.at(2).note;
+        if (c.outcome == AlteryxImportOutcome::needsAttention) {
+            EXPECT_NE(result.rows.at(2).note.find("Output names not kept: Left_ID → Key."), std::string::npos)
+                << result.rows.at(2).note;
+        }
     }
 }
 

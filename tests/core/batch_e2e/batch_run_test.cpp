@@ -249,6 +249,43 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
     EXPECT_FALSE(std::filesystem::exists(project.path() + ".wal"));
 }
 
+// A batch run that fails, stops or is refused leaves its rows in the project's command log as a run
+// that succeeds does: status error, the message, the task.
+TEST(BatchRun, AFailedStoppedOrRefusedFlowRunLeavesItsErrorRowsInTheCommandLog) {
+    BatchProject project;
+    const std::string csv = project.file("payments.csv").string();
+    testing::writeFile(csv, "Doc,Amount\n1,12.50\n2,4.00\n");
+    auto import = task("t1", "Import Data", "payments", 100, "CSV|" + csv + "|,");
+    import.outputTableName = "";
+    import.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    auto extract = task("t2", "Extract Data", "Task002", 200);
+    extract.filter = "Amount > 5";
+    project.addFlow("f1", "Payments", flowJson({import, extract}, {{"t1", "t2"}}));
+    auto off = task("t3", "Open Table", "Task003", 100, "sales");
+    off.isDisabled = true;
+    project.addFlow("f2", "Switched off", flowJson({off}, {}));
+    const auto errorRows = [&project](const std::string& flow) {
+        return project.scalar("SELECT string_agg(coalesce(step_id, '-') || ' | ' || error_message, '\n' ORDER BY log_id) "
+                              "FROM qxj_meta.command_log WHERE status = 'error' AND flow_id = '" + flow + "'");
+    };
+    auto ok = project.run({project.path(), "--run-flow", "Payments", "--batch"});
+    ASSERT_EQ(ok.exitCode, 0) << ok.out;
+    EXPECT_EQ(errorRows("f1"), "");
+
+    // The file lost a column: the run stops before its first statement.
+    testing::writeFile(csv, "Doc\n1\n");
+    auto stopped = project.run({project.path(), "--run-flow", "Payments", "--batch"});
+    EXPECT_NE(stopped.exitCode, 0) << stopped.out;
+    const std::string row = errorRows("f1");
+    EXPECT_TRUE(row.starts_with("payments | The columns of " + csv + " no longer match the import settings: missing "
+                                "\"Amount\"")) << row;
+    EXPECT_NE(stopped.out.find(row.substr(std::string("payments | ").size())), std::string::npos) << stopped.out;
+
+    auto refused = project.run({project.path(), "--run-flow", "Switched off", "--batch"});
+    EXPECT_EQ(refused.exitCode, 5) << refused.out;
+    EXPECT_EQ(errorRows("f2"), "- | Flow \"Switched off\" has no runnable tasks — all tasks are disabled or blocked.");
+}
+
 // The console of a batch run holds the runner's own lines and nothing else; warnings and errors
 // would go to standard error, and --verbose adds there what each statement did. The log file keeps
 // the runner's lines.

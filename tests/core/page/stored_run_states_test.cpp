@@ -182,12 +182,15 @@ TEST(StoredRunStatesTest, StatisticsCrosstabAndAnExportComeBackCompletedAndStale
 
     ASSERT_TRUE(run());
     ASSERT_EQ(csvLines(), 13);
-    // Session end clears the table of the statistics' variables.
+    // Session end clears the table of the statistics' variables: the task is not done now (nothing
+    // of it is there to read), and is told apart from a task that never ran.
     db.cleanupTemporaryTaskTables({});
     ASSERT_FALSE(project.tableExists("Task002"));
     auto loaded = reloaded();
-    EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kDone, kDone, kDone}));
+    EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kNot, kDone, kDone}));
     EXPECT_EQ(staleness(loaded), (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(loaded[1].outputNotKept);
+    EXPECT_FALSE(loaded[1].outputRecordCount);
     EXPECT_EQ(loaded[0].outputRecordCount, 12);
     EXPECT_EQ(loaded[2].outputRecordCount, 2);
 
@@ -199,13 +202,70 @@ TEST(StoredRunStatesTest, StatisticsCrosstabAndAnExportComeBackCompletedAndStale
 
     ASSERT_TRUE(run());
     EXPECT_EQ(csvLines(), 31);
+    // In the session of the run, the statistics' table is there.
     loaded = reloaded();
     EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kDone, kDone, kDone}));
     EXPECT_EQ(staleness(loaded), (std::vector<bool>{false, false, false, false}));
+    EXPECT_FALSE(loaded[1].outputNotKept);
     EXPECT_EQ(loaded[2].outputRecordCount,
               std::stoll(project.scalar("SELECT count(DISTINCT region) FROM sales")));
     EXPECT_EQ(loaded[2].inputRecordCount, 30);
     EXPECT_EQ(loaded[3].inputRecordCount, 30);
+}
+
+// Ledger -> Count -> Extract whose filter reads the count's variable: the run resolves it, so the
+// extract's table was made from the value the placeholder stood for.
+TEST(StoredRunStatesTest, AVariableFedExtractStandsAfterItsSessionAndACopyOfTheFlowIsNotStale) {
+    ExecutorProject project;
+    DuckDbManager& db = project.manager();
+    db.execute("CREATE TABLE sales AS SELECT range AS amount FROM range(10)");
+    std::vector<AnalyticsTask> tasks = {flowTask("a", "Open Table", "Task001", 0), flowTask("b", "Count", "Task002", 100),
+                                        flowTask("c", "Extract Data", "Task003", 200)};
+    tasks[0].inputData = "sales";
+    tasks[0].outputTableName = "sales";
+    tasks[2].filter = "amount < {{vCount.Task002}} - 4";
+    tasks[1].inputConnections = {"a"};
+    tasks[2].inputConnections = {"b"};
+    tasks[0].outputConnections = {"b"};
+    tasks[1].outputConnections = {"c"};
+    const std::vector<TaskConnection> links = {TaskConnection("a", "b", 0), TaskConnection("b", "c", 0)};
+    std::vector<AnalyticsTask> running = tasks;
+    FlowRunRequest request;
+    request.tasks = &running;
+    request.connections = links;
+    request.projectDatabasePath = project.path();
+    request.flowId = "1001";
+    const FlowRunReport report = VisualFlowSqlRunner::runSqlCode(db, request);
+    ASSERT_EQ(report.outcome, RunOutcome::success) << report.message;
+    ASSERT_EQ(project.scalar("SELECT count(*) FROM Task003_F1001"), "6");
+    const auto reloaded = [&](const std::optional<std::string>& flowId) {
+        std::vector<AnalyticsTask> loaded = tasks;
+        StoredRunStates::restore(db, loaded, links, flowId, project.path());
+        return loaded;
+    };
+
+    // A copy of the flow (another id) in the same session: the count's table of the first flow is
+    // there, but it is no run of the copy, which has not run at all.
+    auto copy = reloaded("1002");
+    EXPECT_EQ(statuses(copy), (std::vector<TaskStatus>{kDone, kNot, kNot}));
+    for (const auto& task : copy) {
+        EXPECT_FALSE(task.staleRun) << task.name;
+        EXPECT_FALSE(task.outputNotKept) << task.name;
+    }
+
+    db.cleanupTemporaryTaskTables({});
+    ASSERT_FALSE(project.tableExists("Task002"));
+    auto loaded = reloaded("1001");
+    EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kNot, kDone}));
+    EXPECT_TRUE(loaded[1].outputNotKept);
+    EXPECT_FALSE(loaded[2].staleRun);
+    EXPECT_EQ(loaded[2].outputRecordCount, 6);
+
+    // Its filter changed: the extract's table is of other settings.
+    tasks[2].filter = "amount < {{vCount.Task002}} - 5";
+    loaded = reloaded("1001");
+    EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kNot, kNot}));
+    EXPECT_TRUE(loaded[2].staleRun);
 }
 
 }  // namespace

@@ -75,6 +75,28 @@ TEST(SqlTaskTracker, StopsAtTheFailingTaskAndLeavesTheRestUnprocessed) {
     EXPECT_EQ(result.successCount, 1);
     EXPECT_FALSE(project.tableExists("Task003"));
     EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE step_id = 'Task002' AND status = 'error'"), "1");
+    EXPECT_NE(flow.task(1).runError.find("nowhere"), std::string::npos) << flow.task(1).runError;
+}
+
+// A statement the policy or a placeholder refuses before it runs writes no row of its own; the task
+// that failed on it gets one, so the run's failure is in the log as any statement's is.
+TEST(SqlTaskTracker, ATaskRefusedBeforeItsStatementRanIsLoggedAsFailed) {
+    const std::vector<std::string> refused = {"DROP TABLE keep;", "CREATE TABLE Task002 AS SELECT {{nope}} AS a;"};
+    for (const std::string& body : refused) {
+        SCOPED_TRACE(body);
+        ExecutorProject project;
+        project.manager().execute("CREATE TABLE keep AS SELECT 1 AS a");
+        TrackedFlow flow({{"Task001", "Open Table", "CREATE TABLE Task001 AS SELECT 1 AS a;"},
+                          {"Task002", "Extract Data", body}});
+        auto result = track(project, flow);
+        EXPECT_EQ(flow.statuses(), (std::vector<TaskStatus>{completed, failed}));
+        ASSERT_TRUE(result.firstError);
+        EXPECT_EQ(flow.task(1).runError, *result.firstError);
+        EXPECT_EQ(project.scalar("SELECT string_agg(step_id || ' | ' || command_text || ' | ' || error_message, '; ') "
+                                 "FROM qxj_meta.command_log WHERE status = 'error' AND flow_id = 'F1'"),
+                  "Task002 | -- Task \"Task002\" (Extract Data) was refused | " + *result.firstError);
+        EXPECT_TRUE(project.tableExists("keep"));
+    }
 }
 
 TEST(SqlTaskTracker, TasksThatShareANameOrHoldTheSeparatorRunTheirOwnSections) {
@@ -134,7 +156,12 @@ TEST(SqlTaskTracker, ATaskWhoseGeneratorRefusedItsConfigurationFails) {
               "Task \"Chart\" did not run: Visualization task \"Chart\" is not fully configured. Set Visualization "
               "Name and chart fields before running the flow.");
     EXPECT_EQ(result.failedTaskName, "Chart");
+    EXPECT_EQ(flow.task(1).runError, *result.firstError);
     EXPECT_FALSE(project.tableExists("after_chart"));
+    // No statement of it ran, so its own row in the log says why.
+    EXPECT_EQ(project.scalar("SELECT step_id || ' | ' || command_text || ' | ' || error_message FROM "
+                             "qxj_meta.command_log WHERE status = 'error'"),
+              "Chart | -- Task \"Chart\" (Visualization) did not run | " + *result.firstError);
 
     struct Case {
         FlowTask task;

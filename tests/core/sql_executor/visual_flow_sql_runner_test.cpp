@@ -170,7 +170,11 @@ TEST(VisualFlowSqlRunner, AppSideImportsRunFirstThroughTheirImporters) {
     EXPECT_EQ(missing.outcome, RunOutcome::error);
     EXPECT_NE(missing.message.find("Excel import is not available: no importer is registered."), std::string::npos)
         << missing.message;
-    EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE step_id IS NOT NULL"), "0");
+    // No statement ran; the import's failure is the one row under the task, with its message.
+    EXPECT_EQ(project.scalar("SELECT string_agg(step_id || ' ' || status || ' ' || error_message, '; ') FROM "
+                             "qxj_meta.command_log WHERE step_id IS NOT NULL"),
+              "Task001 error Excel import is not available: no importer is registered.");
+    EXPECT_EQ(tasks[0].runError, "Excel import is not available: no importer is registered.");
 
     std::vector<std::string> calls;
     AppSideImportRegistry::registerImporter("EXCEL", [&](const AppSideImportRequest& request) {
@@ -261,6 +265,65 @@ TEST(VisualFlowSqlRunner, TheConversionWarningsOfARunAreKeptWithTheStoredFlow) {
     EXPECT_NE(tasks[0].conversionWarning, "");
     EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.flows"), "1");
     EXPECT_FALSE(stored()["tasks"][0].contains("conversionWarning"));
+}
+
+// A run that an import stops midway: every task it did not reach shows not run, not the state of
+// the run before; the task that stopped it holds the message; and the log holds a row for it, as
+// it holds a refused run's and a stopped run's.
+TEST(VisualFlowSqlRunner, ARunStoppedMidwayShowsWhatDidNotRunAndLeavesItsTraceInTheLog) {
+    ExecutorProject project;
+    project.manager().execute("CREATE TABLE sales AS SELECT range AS amount FROM range(10)");
+    const auto csvPath = project.dir() / "payments.csv";
+    testing::writeFile(csvPath, "Doc,Amount\n1,12.50\n2,4.00\n");
+    std::vector<AnalyticsTask> tasks = {task("o", "Open Table", "Task001", 0), task("c", "Import Data", "payments", 100),
+                                        task("x", "Extract Data", "Task003", 200)};
+    tasks[0].inputData = "sales";
+    tasks[1].inputData = "CSV|" + csvPath.string() + "|,";
+    tasks[1].setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    tasks[2].filter = "Amount > 5";
+    tasks[2].inputConnections = {"c"};
+    const std::vector<TaskConnection> links = {TaskConnection("c", "x", 0)};
+    const auto errorRows = [&project] {
+        return project.scalar("SELECT string_agg(coalesce(step_id, '-') || ' | ' || command_text || ' | ' || "
+                              "error_message, '\n' ORDER BY log_id) FROM qxj_meta.command_log WHERE status = 'error' "
+                              "AND flow_id = 'F9'");
+    };
+    FlowRunRequest request = requestFor(project, tasks, links);
+    ASSERT_EQ(VisualFlowSqlRunner::runSqlCode(project.manager(), request).outcome, RunOutcome::success);
+    for (const auto& t : tasks) ASSERT_EQ(t.status, TaskStatus::completed) << t.name;
+
+    testing::writeFile(csvPath, "Doc\n1\n");
+    std::vector<std::pair<std::string, TaskStatus>> shown;
+    request.setStatus = [&](AnalyticsTask& t, TaskStatus status) {
+        t.status = status;
+        shown.emplace_back(t.id, status);
+    };
+    const auto stopped = VisualFlowSqlRunner::runSqlCode(project.manager(), request);
+    EXPECT_EQ(stopped.outcome, RunOutcome::error);
+    EXPECT_EQ(tasks[0].status, TaskStatus::notProcessed);
+    EXPECT_EQ(tasks[1].status, TaskStatus::failed);
+    EXPECT_EQ(tasks[2].status, TaskStatus::notProcessed);
+    EXPECT_EQ(shown.back(), std::make_pair(std::string("c"), TaskStatus::failed));
+    ASSERT_NE(tasks[1].runError.find(csvPath.string()), std::string::npos) << tasks[1].runError;
+    EXPECT_NE(stopped.message.find(tasks[1].runError), std::string::npos) << stopped.message;
+    EXPECT_EQ(stopped.runErrors.at("c"), tasks[1].runError);
+    EXPECT_EQ(stopped.runErrors.at("x"), "");
+    EXPECT_EQ(errorRows(), "payments | -- Flow run stopped before task \"payments\" (Import Data): its SQL could not be "
+                           "made | " + tasks[1].runError);
+
+    // Refused: nothing runnable. Stopped by the user before a task began.
+    for (auto& t : tasks) t.isDisabled = true;
+    VisualFlowSqlRunner::runSqlCode(project.manager(), request);
+    for (auto& t : tasks) t.isDisabled = false;
+    testing::writeFile(csvPath, "Doc,Amount\n1,12.50\n");
+    request.shouldAbort = [] { return true; };
+    EXPECT_EQ(VisualFlowSqlRunner::runSqlCode(project.manager(), request).outcome, RunOutcome::stopped);
+    EXPECT_EQ(tasks[1].runError, "");
+    const std::string rows = errorRows();
+    EXPECT_NE(rows.find("- | -- Flow run refused | No runnable tasks — all tasks are disabled or blocked\n"
+                        "- | -- Flow run stopped by the user before its next task | Flow run stopped."),
+              std::string::npos)
+        << rows;
 }
 
 }  // namespace

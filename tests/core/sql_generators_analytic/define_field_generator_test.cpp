@@ -76,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"1", "1.5", "DOUBLE"}, {"2", "1.5", "DOUBLE"}, {"3", "0.5", "DOUBLE"}, {"4", "2.0", "DOUBLE"}}},
         DefineCase{"FetchReadsTheNextRow", "NextAmount|Fetch(Amount, 1, 0)", "SELECT Id, NextAmount FROM Task002",
                    {{"1", "20.0"}, {"2", "30.0"}, {"3", "40.0"}, {"4", "0.0"}}},
-        DefineCase{"ColumnOrderKeepsOtherColumns", "Fee|COALESCE(Fee, 0)",
-                   "SELECT column_name FROM (DESCRIBE Task002)", {{"Id"}, {"Amount"}, {"Code"}, {"Fee"}}}));
+        DefineCase{"RedefinedColumnKeepsItsPlace", "Fee|COALESCE(Fee, 0)",
+                   "SELECT column_name FROM (DESCRIBE Task002)", {{"Id"}, {"Amount"}, {"Fee"}, {"Code"}}},
+        DefineCase{"NewColumnComesLast", "Net|Amount - COALESCE(Fee, 0)",
+                   "SELECT column_name FROM (DESCRIBE Task002)", {{"Id"}, {"Amount"}, {"Fee"}, {"Code"}, {"Net"}}}));
 
 TEST(DefineFieldGenerator, ARerunReadsTheSourceAsItIsNowAndLeavesItUnchanged) {
     AnalyticTestDb db;

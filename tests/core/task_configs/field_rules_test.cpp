@@ -84,6 +84,8 @@ TEST(FieldRules, PredictionsFromTheConfigurationMap) {
          {"Region", "InvDate", "Amount", "RunningTotal_Amount"}},
         {"define replaces", K::defineField, "Define Field", "amount|Price * 2", {{field("AMOUNT"), field("Price")}},
          {"Price", "amount"}},
+        {"define redefines in place", K::defineField, "Define Field", "Amount|Amount * 2",
+         {{field("Id"), field("Amount"), field("Price")}}, {"Id", "Amount", "Price"}},
         {"define with ||", K::defineField, "Define Field", "Full|First || ' ' || Last", {{field("First"), field("Last")}},
          {"First", "Last", "Full"}},
         {"flatten", K::flattenFile, "Flatten File", "Items|Id,Missing", {{field("Id"), field("Items")}},

@@ -169,6 +169,16 @@ TEST_F(PlaceholderResolverTest, BareLiteralsStayApartFromTheQuoteOrWordBesideThe
     EXPECT_EQ(resolve("SELECT x{{n}}", Mode::sql), "SELECT x5");
 }
 
+// A literal's JSON is the one object it starts with: text after that object is plain text, so a
+// value written there cannot make a later placeholder read as inside JSON.
+TEST(PlaceholderScannerTest, ALiteralsJsonEndsWithItsFirstObject) {
+    const auto found = scanPlaceholders(R"(SELECT '{"a": "{{x}}"} [ "{{y}}", {"b": "{{z}}"}')");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].context, PlaceholderContext::jsonStringInSingleQuoted);
+    EXPECT_EQ(found[1].context, PlaceholderContext::singleQuoted);
+    EXPECT_EQ(found[2].context, PlaceholderContext::singleQuoted);
+}
+
 // DuckDB nests block comments, so a value in one must neither open nor close a comment, alone
 // or together with the "/" or "*" written beside its placeholder.
 TEST_F(PlaceholderResolverTest, BlockCommentValuesStayInTheirComment) {

@@ -215,6 +215,47 @@ TEST_F(AlteryxImportAssemblyTest, AChangedFlowIsSavedUnderItsOwnNameOrLeftOrTheI
                                     {"Vendor list", {"flow", "Open Table"}}}));
 }
 
+// An imported flow run and then changed is the flow the guard asks about: Save stores it under its
+// own name (no name question, no second flow of that name), and the import goes on.
+TEST_F(AlteryxImportAssemblyTest, AnImportedFlowRunThenChangedIsSavedUnderItsOwnName) {
+    writeVendorWorkflow();
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    pickWorkflow();
+    AlteryxImportNameDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))) != nullptr,
+                             15000);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    QTRY_VERIFY(app->window().pageState().isSaved());
+
+    QAction* run = app->window().actions().action(ShellCommand::runFlow);
+    QTRY_VERIFY(run->isEnabled());
+    run->trigger();
+    if (QDialog* review = nullptr; QTest::qWaitFor([&] {
+            return (review = shownDialog<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr;
+        }, 3000)) {
+        QTest::mouseClick(review->findChild<QPushButton*>(QStringLiteral("allowButton")), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!app->window().pageState().isRunning(), 20000);
+    app->flow().addTask(*TaskPalette::find("Sort Data"), Point{300, 200});
+    QTRY_VERIFY(!app->window().pageState().isSaved());
+
+    pickWorkflow();
+    UnsavedChangesDialog* question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = shownDialog<UnsavedChangesDialog>(QStringLiteral("unsavedChangesDialog"))) != nullptr,
+                             15000);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))) != nullptr,
+                             15000);
+    EXPECT_EQ(shownDialog<QDialog>(QStringLiteral("flowNameDialog")), nullptr) << "the flow has a name already";
+    using Flows = std::map<std::string, std::vector<std::string>>;
+    EXPECT_EQ(storedFlows(), (Flows{{"Vendor list", {"flow", "Open Table", "Sort Data"}}}));
+    dialog->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 15000);
+}
+
 // The review that follows an import with tools to look at belongs to the flow view: the workspace
 // switched to a table's data view closes it, while a switch that comes straight back keeps it.
 TEST_F(AlteryxImportAssemblyTest, TheReviewClosesWhenTheWorkspaceLeavesTheFlowView) {

@@ -229,6 +229,17 @@ TEST_F(ReviewPanelTest, AFilterWithNothingOpenSaysSo) {
     testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_nothing_open"));
 }
 
+// Ticking off the last open row leaves the words that nothing is left, not an empty list.
+TEST_F(ReviewPanelTest, TheLastRowTickedOffLeavesTheWordsThatNothingIsLeft) {
+    for (const std::string id : {"3", "4", "5", "6", "7"}) {
+        panel->checkOpen(id);
+        QTRY_VERIFY_WITH_TIMEOUT(tileOf(id) == nullptr, 3000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(emptyText(), QStringLiteral("Nothing left to review"), 3000);
+    EXPECT_EQ(tabText(0), QStringLiteral("Open (0)"));
+    testing::saveScreenshot(panel.get(), kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_all_closed"));
+}
+
 TEST(ReviewPanelEmptyTest, NoRowsShowADashInPlaceOfThePie) {
     AlteryxImportReviewPanel panel({}, {}, {});
     panel.resize(420, 400);
@@ -237,6 +248,25 @@ TEST(ReviewPanelEmptyTest, NoRowsShowADashInPlaceOfThePie) {
     EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("pieDash"))->isVisible());
     EXPECT_FALSE(panel.pie()->isVisible());
     EXPECT_EQ(panel.tabs()->tabText(0), QStringLiteral("Open (0)"));
+}
+
+// A long unbroken word (a key, a path) wraps inside its tile: the rows keep the panel's width, and
+// the note and the locate icon stay in view.
+TEST(ReviewPanelLongWordTest, AnUnbrokenWordWrapsInsideItsTile) {
+    auto rows = testing::reviewRowsOfEveryOutcome();
+    rows[3].note = "Reads C:/Users/auditor/AppData/Local/Temp/" + std::string(120, 'k') + "/ledger_2024.xlsx first.";
+    AlteryxImportReviewPanel panel(rows, {}, {});
+    panel.resize(420, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto* list = panel.findChild<QScrollArea*>(QStringLiteral("reviewList"));
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    EXPECT_LE(list->widget()->width(), list->viewport()->width());
+    for (auto* tile : list->widget()->findChildren<QWidget*>(QStringLiteral("reviewTile"))) {
+        EXPECT_LE(tile->geometry().right(), list->viewport()->width()) << tile->property("toolId").toString().toStdString();
+    }
+    testing::saveScreenshot(&panel, kAlteryxImportWidgetsSuite, QStringLiteral("review_panel_long_word"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "benford_results_seed.h"
 #include "journey_fixture.h"
 #include "support/open_list_choice.h"
+#include "ui/canvas/task_tile_item.h"
 #include "ui/importers/preview_column_rename.h"
 
 namespace fernhollow::ui {
@@ -760,6 +761,11 @@ TEST(RestartJourney, AStatementCutOffByAKillShowsInTheCommandLogAfterARestart) {
     ASSERT_TRUE(child.waitForFinished());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
+    // The project closes once the window has gone, so the journeys after this one open their own.
+    struct ClosedAtEnd {
+        DuckDbManager& db;
+        ~ClosedAtEnd() { db.closeProject(); }
+    } closedAtEnd{db};
     ApplicationAssembly app({db, path, "/bin/false", std::make_shared<testing::FakeCrontab>()});
     app.window().resize(1280, 800);
     app.start();
@@ -1622,6 +1628,182 @@ TEST_F(JourneyTest, ASecondAssemblyStartsCleanlyAfterAnEditorWasOpenedInTheFirst
     app->window().actions().action(ShellCommand::undo)->trigger();
     EXPECT_EQ(app->unassignedHooks(), std::vector<std::string>{});
     shot("second_01_started");
+}
+
+// What the tile of a task shows of its run: its frame's state, its chip, its tooltip.
+struct ShownRun {
+    TaskStatus frame;
+    bool notKept;
+    QString tooltip;
+};
+
+class RunStateJourney : public JourneyTest {
+protected:
+    ShownRun shown(const std::string& id) {
+        TaskTileItem* tile = app->workspace().canvas()->canvasScene()->tileFor(id);
+        if (!tile) return {TaskStatus::notProcessed, false, QStringLiteral("no tile")};
+        return {tile->look().runStatus, tile->look().outputNotKept, tile->toolTip()};
+    }
+    void runAndWait(QSignalSpy& finished, int count) {
+        QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == count, 30000);
+    }
+    // The Properties of a task, from its menu; the caller closes it.
+    QDialog* properties(const std::string& id) {
+        TaskContextMenu* menu = taskMenu(id);
+        if (!menu || !menu->actionFor("properties")) return nullptr;
+        QAction* entry = menu->actionFor("properties");
+        menu->close();
+        entry->trigger();
+        QDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(topLevel(QStringLiteral("taskPropertiesDialog")))) != nullptr ||
+                                           (dialog = app->window().findChild<QDialog*>(QStringLiteral("taskPropertiesDialog"))) != nullptr; });
+        return dialog;
+    }
+};
+
+// A CSV import at the top of a flow that ran once loses a column: the run stops there. The tiles of
+// the tasks it did not reach drop their green frames; the import's tile, its Properties and the
+// command log keep the message after the run's bar has gone.
+TEST_F(RunStateJourney, AnImportThatStopsARunLeavesNoTileGreenAndItsMessageStays) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Payments")));
+    FlowModel& flow = app->flow();
+    const std::string csv = (dir / "payments.csv").string();
+    testing::writeFile(csv, "Doc,Amount\n1,12.50\n2,4.00\n3,7.25\n");
+    const std::string import = flow.addTask(*TaskPalette::find("Import Data"), Point{120, 100});
+    flow.editTask(import, [&](AnalyticsTask& task) {
+        task.inputData = "CSV|" + csv + "|,";
+        task.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    });
+    const std::string big = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 100});
+    ASSERT_TRUE(flow.connectTasks(import, big));
+    flow.editTask(big, [](AnalyticsTask& task) { task.filter = "Amount > 5"; });
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 320});
+    const std::string large = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 320});
+    ASSERT_TRUE(flow.connectTasks(ledger, large));
+    flow.editTask(large, [](AnalyticsTask& task) { task.filter = "amount > 30"; });
+    const std::vector<std::string> all = {import, big, ledger, large};
+
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    runAndWait(finished, 1);
+    for (const std::string& id : all) QTRY_COMPARE(shown(id).frame, TaskStatus::completed);
+    shot("runstate_01_all_green");
+
+    testing::writeFile(csv, "Doc\n1\n");
+    runAndWait(finished, 2);
+    QTRY_COMPARE(shown(import).frame, TaskStatus::failed);
+    for (const std::string& id : {big, ledger, large}) {
+        QTRY_COMPARE(shown(id).frame, TaskStatus::notProcessed);
+        EXPECT_EQ(flow.task(id)->status, TaskStatus::notProcessed) << flow.task(id)->name;
+    }
+    const std::string message = flow.task(import)->runError;
+    EXPECT_TRUE(message.starts_with("The columns of " + csv + " no longer match the import settings: missing \"Amount\""))
+        << message;
+    EXPECT_EQ(shown(import).tooltip.toStdString(), message);
+    ASSERT_TRUE(MessageBar::current(&app->window()));
+    EXPECT_NE(MessageBar::current(&app->window())->text().toStdString().find(message), std::string::npos);
+    shot("runstate_02_import_stopped_the_run");
+
+    // Once the bar is gone: the import's Properties hold the message.
+    QTRY_VERIFY_WITH_TIMEOUT(!MessageBar::current(&app->window()) || !MessageBar::current(&app->window())->isVisible(),
+                             20000);
+    QDialog* dialog = properties(import);
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("property_RunError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text().toStdString(), message);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("property_Status"))->text(), QStringLiteral("failed"));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("runstate_03_properties_hold_the_message"));
+    dialog->reject();
+
+    // The project's log holds the stopped run: an error row for the task, with the message.
+    const auto flowId = app->window().pageState().currentFlowId();
+    ASSERT_TRUE(flowId);
+    EXPECT_EQ(scalar("SELECT string_agg(step_id || ' | ' || error_message, '; ') FROM qxj_meta.command_log WHERE "
+                     "status = 'error' AND flow_id = '" + *flowId + "'"),
+              flow.task(import)->name + " | " + message);
+
+    // Mended, the next run shows all four green again and the message is gone.
+    testing::writeFile(csv, "Doc,Amount\n1,12.50\n");
+    runAndWait(finished, 3);
+    for (const std::string& id : all) QTRY_COMPARE(shown(id).frame, TaskStatus::completed);
+    EXPECT_EQ(flow.task(import)->runError, "");
+}
+
+// Closed and opened again: a task whose table went with the session (a Count holding its
+// variables) is not green, says why on its tile and in View Data; the extract its variable fed
+// stands, as do the others; a copy of the flow that never ran shows nothing stale.
+TEST_F(RunStateJourney, AfterReopeningOnlyTasksWhoseTablesAreThereAreGreen) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Counted")));
+    FlowModel& flow = app->flow();
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 160});
+    const std::string count = flow.addTask(*TaskPalette::find("Count"), Point{360, 160});
+    ASSERT_TRUE(flow.connectTasks(ledger, count));
+    const std::string fed = flow.addTask(*TaskPalette::find("Extract Data"), Point{600, 160});
+    ASSERT_TRUE(flow.connectTasks(count, fed));
+    flow.editTask(fed, [&](AnalyticsTask& task) { task.filter = "id < {{vCount." + flow.task(count)->name + "}} - 2"; });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    runAndWait(finished, 1);
+    for (const std::string& id : {ledger, count, fed}) QTRY_COMPARE(shown(id).frame, TaskStatus::completed);
+    EXPECT_EQ(rowsOf(fed), "4");
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    const std::size_t flows = list(SidebarItemKind::flow)->tileModel()->items().size();
+    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Counted", QStringLiteral("menuDuplicate")));
+    QTRY_COMPARE(list(SidebarItemKind::flow)->tileModel()->items().size(), flows + 1);
+    std::string copyName;
+    for (const auto& item : list(SidebarItemKind::flow)->tileModel()->items()) {
+        if (item.name != "Counted") copyName = item.name;
+    }
+
+    ASSERT_TRUE(closeProject());
+    ASSERT_TRUE(reopenFromRecents("Counted"));
+    QTRY_COMPARE(flow.tasks().size(), 3u);
+    QTRY_COMPARE(shown(ledger).frame, TaskStatus::completed);
+    QTRY_COMPARE(shown(fed).frame, TaskStatus::completed);
+    EXPECT_EQ(shown(count).frame, TaskStatus::notProcessed);
+    EXPECT_TRUE(shown(count).notKept);
+    EXPECT_FALSE(flow.task(fed)->staleRun);
+    EXPECT_TRUE(shown(count).tooltip.contains(QStringLiteral("not kept once the project closes")))
+        << shown(count).tooltip.toStdString();
+    shot("runstate_04_reopened");
+
+    // View Data of the count says what to do, not the database's words.
+    TaskContextMenu* menu = taskMenu(count);
+    ASSERT_NE(menu, nullptr);
+    QAction* viewData = menu->actionFor("view_data");
+    ASSERT_NE(viewData, nullptr);
+    ASSERT_TRUE(viewData->isEnabled());
+    menu->close();
+    viewData->trigger();
+    const QString told = QString::fromStdString("The table of task \"" + flow.task(count)->name +
+                                                "\" is not kept once the project closes. Continue or Run the flow "
+                                                "to make it again.");
+    QTRY_VERIFY(MessageBar::current(&app->window()) && MessageBar::current(&app->window())->isVisible() &&
+                MessageBar::current(&app->window())->text() == told);
+    EXPECT_FALSE(topLevel(QStringLiteral("tableViewerDialog")));
+    shot("runstate_05_view_data_says_what_to_do");
+
+    // Continue runs the count again; the extract keeps its run.
+    QTest::mouseClick(pill("continueRun"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 30000);
+    QTRY_COMPARE(shown(count).frame, TaskStatus::completed);
+    EXPECT_FALSE(shown(count).notKept);
+    EXPECT_EQ(shown(fed).frame, TaskStatus::completed);
+
+    // The copy, opened: nothing of it ran, nothing of it is stale.
+    auto* list = this->list(SidebarItemKind::flow);
+    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->tileRect(row(SidebarItemKind::flow, copyName)).center());
+    QTRY_VERIFY(loaded.count() >= 1);
+    QTRY_COMPARE(flow.tasks().size(), 3u);
+    for (const AnalyticsTask& task : flow.tasks()) {
+        EXPECT_FALSE(task.staleRun) << task.name;
+        EXPECT_FALSE(task.outputNotKept) << task.name;
+        EXPECT_EQ(task.status == TaskStatus::completed, task.type == "Open Table") << task.name;
+    }
+    shot("runstate_06_copy_never_ran");
 }
 
 }  // namespace

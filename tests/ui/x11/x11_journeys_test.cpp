@@ -792,8 +792,10 @@ TEST_F(X11Journey, RunStatesSurviveClosingAndReopeningTheProject) {
 
     ASSERT_NO_FATAL_FAILURE(reopen());
     ASSERT_EQ(app->flow().tasks().size(), 5u);
+    // The statistics' table held its variables for the session alone: it is not done now.
     for (const AnalyticsTask& task : app->flow().tasks()) {
-        EXPECT_EQ(task.status, TaskStatus::completed) << task.name;
+        EXPECT_EQ(task.status, task.id == statistics ? TaskStatus::notProcessed : TaskStatus::completed) << task.name;
+        EXPECT_EQ(task.outputNotKept, task.id == statistics) << task.name;
         EXPECT_FALSE(task.staleRun) << task.name;
     }
     EXPECT_EQ(app->flow().task(crosstab)->outputRecordCount, 4);
@@ -809,6 +811,7 @@ TEST_F(X11Journey, RunStatesSurviveClosingAndReopeningTheProject) {
         const bool changed = task.id == extract || task.id == statistics;
         EXPECT_EQ(task.status, changed ? TaskStatus::notProcessed : TaskStatus::completed) << task.name;
         EXPECT_EQ(task.staleRun, changed) << task.name;
+        EXPECT_FALSE(task.outputNotKept) << task.name;
     }
     EXPECT_FALSE(app->flow().task(exported)->staleRun);
     shot("reopen_03_changed_filter_stale");
