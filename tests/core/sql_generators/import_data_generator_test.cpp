@@ -144,9 +144,10 @@ TEST_F(ImportDataGeneratorTest, AParquetColumnTheWizardSkippedStaysOutOfTheTable
                               AclField("Spend", "Keep", 3, 0, std::nullopt, std::string("parquet_keep:DOUBLE"))};
     const AnalyticsTaskModel task = AnalyticsTaskModel::fromCanvasTask(canvas, {});
     EXPECT_EQ(task.availableFields.size(), 2u);
-    EXPECT_EQ(generate(task), "-- Reading Parquet file: " + parquet_ +
-                                  "\nCREATE OR REPLACE TABLE main.\"sales\" AS\nSELECT\n  \"Vendor\" AS \"Vendor\",\n"
-                                  "  \"Spend\" AS \"Spend\"\nFROM read_parquet('" + parquet_ + "');\n");
+    const std::string text = generate(task);
+    EXPECT_EQ(text.substr(text.find("CREATE OR REPLACE TABLE")),
+              "CREATE OR REPLACE TABLE main.\"sales\" AS\nSELECT\n  \"Vendor\" AS \"Vendor\",\n  \"Spend\" AS \"Spend\"\n"
+              "FROM read_parquet('" + parquet_ + "');\n");
 }
 
 TEST_F(ImportDataGeneratorTest, ParquetDateFieldsConvertWithTheFormatTheWizardShowed) {

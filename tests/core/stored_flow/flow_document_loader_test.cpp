@@ -4,7 +4,6 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_document.h"
 #include "core/models/flow_task_entry.h"
-#include "core/models/join_table_config.h"
 #include "core/utils/json_reading.h"
 #include "core/page/every_kind_flow.h"
 #include "core/stored_flow/flow_document_loader.h"
@@ -15,10 +14,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using testing::everyKindTasks;
+using testing::kTwoTasks;
 
-const std::string kTwoTasks = R"("tasks":[
-    {"id":"1","type":"Open Table","name":"Task001","position":{"x":18,"y":34},"inputData":"Sales"},
-    {"id":"2","type":"Sort Data","name":"Task002","position":{"x":218,"y":34}}])";
 
 TEST(FlowDocumentLoaderTest, EveryKindRoundTripsThroughASavedDocumentByteExact) {
     const std::vector<AnalyticsTask> tasks = everyKindTasks();
