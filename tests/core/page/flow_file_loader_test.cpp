@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/duckdb/flow_document.h"
+#include "core/utils/fernhollow_exception.h"
 #include "core/models/join_table_config.h"
 #include "core/page/every_kind_flow.h"
 #include "core/page/flow_file_loader.h"
