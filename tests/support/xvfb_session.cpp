@@ -155,6 +155,14 @@ void XInput::key(const char* keysymName) {
     flush();
 }
 
+void XInput::keyWithControl(const char* keysymName) {
+    const KeyCode control = XKeysymToKeycode(display_, XK_Control_L);
+    XTestFakeKeyEvent(display_, control, True, 5);
+    keyOfSymbol(XStringToKeysym(keysymName));
+    XTestFakeKeyEvent(display_, control, False, 5);
+    flush();
+}
+
 void XInput::flush() {
     if (display_) XFlush(display_);
 }

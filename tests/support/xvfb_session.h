@@ -46,6 +46,8 @@ public:
     void type(const QString& text);
     // One key by its X keysym name ("Escape", "Return", "Tab").
     void key(const char* keysymName);
+    // The key with Control held ("z": Ctrl+Z).
+    void keyWithControl(const char* keysymName);
     // Sends what is queued without waiting for the server.
     void flush();
 

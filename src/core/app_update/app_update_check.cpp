@@ -44,7 +44,8 @@ bool isRemoteVersionNewer(const std::string& version, const std::string& running
 }
 
 std::optional<std::string> fetchLatestVersionFromDownloadsPage(const std::string& address) {
-    if (config_text::trim(address).empty()) return std::nullopt;
+    // Only a web page is read: an address of another scheme (a file) is no downloads page.
+    if (config_text::trim(address).empty() || downloadsPageAddressProblem(address)) return std::nullopt;
     try {
         const RestApiHttpReply reply = restApiHttpGet(address, {}, app_update_check_detail::kTimeoutSeconds);
         if (reply.statusCode != 200) return std::nullopt;
@@ -52,6 +53,21 @@ std::optional<std::string> fetchLatestVersionFromDownloadsPage(const std::string
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::string> downloadsPageAddressProblem(const std::string& address) {
+    const std::string trimmed = config_text::trim(address);
+    if (trimmed.empty()) return std::nullopt;
+    const std::string lower = config_text::toLower(trimmed);
+    std::size_t host = 0;
+    for (const char* scheme : {"https://", "http://"}) {
+        if (config_text::startsWith(lower, scheme)) host = std::string(scheme).size();
+    }
+    const bool named = host > 0 && host < trimmed.size() && trimmed[host] != '/';
+    const bool blanks = trimmed.find_first_of(" \t\r\n") != std::string::npos;
+    if (named && !blanks) return std::nullopt;
+    return "The downloads page address must be a web address that begins with https:// (or http://) and names its "
+           "site, such as https://example.com/downloads.";
 }
 
 std::optional<AppUpdateCheckResult> checkForAppUpdate(const std::string& address) {

@@ -34,8 +34,12 @@ std::optional<std::array<long long, 3>> parseSemanticVersion(const std::string& 
 bool isRemoteVersionNewer(const std::string& version, const std::string& running = applicationVersion());
 
 // One GET of the downloads page (8 s for the whole request, redirects not followed); the version
-// of a 200 reply's marker, none on any failure and, without a request, for an empty address.
+// of a 200 reply's marker, none on any failure and, without a request, for an empty address or
+// one that is no web address.
 std::optional<std::string> fetchLatestVersionFromDownloadsPage(const std::string& address);
+// What is wrong with a downloads page address the user typed; none for a web address (http or
+// https with a host) and for a blank one (no check goes out).
+std::optional<std::string> downloadsPageAddressProblem(const std::string& address);
 std::optional<AppUpdateCheckResult> checkForAppUpdate(const std::string& address);
 ManualAppUpdateCheckOutcome checkForAppUpdateNow(const std::string& address);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/importers/excel/xlsx_sheet_reader.h"
+#include "core/sql_utils/flow_task_table_names.h"
 #include "core/utils/config_text.h"
 #include "core/utils/utf8_text.h"
 
@@ -28,9 +29,14 @@ std::optional<double> numericValue(const DbValue& value) {
 
 std::string sheetName(const ExportExcelOptions& options) {
     if (!options.worksheetNameFromTable) return "Sheet1";
-    std::string name;
+    std::string unquoted;
     for (char c : options.sourceTableName) {
-        if (c == '"') continue;
+        if (c != '"') unquoted += c;
+    }
+    std::string name;
+    // A flow's task table carries the flow's tag (Task003_F17...): the tab is named as the user
+    // knows the table, Task003.
+    for (char c : taskNameOfFlowTaskTable(unquoted)) {
         const bool forbidden = c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']';
         name += forbidden ? '_' : c;
     }

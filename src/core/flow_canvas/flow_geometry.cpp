@@ -79,5 +79,20 @@ std::vector<std::string> tasksInRect(const std::vector<AnalyticsTask>& tasks, Fl
     return ids;
 }
 
+Point freePositionNear(const std::vector<AnalyticsTask>& tasks, Point wanted, const FlowRect& workspace) {
+    constexpr double kRowStep = kFootprintHeight + 20.0;
+    constexpr int kRowsTried = 12;
+    const auto free = [&tasks](Point at) { return tasksInRect(tasks, tileRect(at)).empty(); };
+    const double top = std::max(0.0, workspace.top);
+    for (int row = 0; row <= kRowsTried; ++row) {
+        for (const int side : {1, -1}) {
+            const Point at{wanted.x, wanted.y + side * row * kRowStep};
+            if (at.y >= top && free(at)) return at;
+            if (row == 0) break;
+        }
+    }
+    return wanted;
+}
+
 }  // namespace flow_geometry
 }  // namespace fernhollow

@@ -61,5 +61,10 @@ ContentSize contentSize(const std::vector<AnalyticsTask>& tasks, double viewport
 // Ids of the tasks whose footprint overlaps the rectangle strictly, in list order.
 std::vector<std::string> tasksInRect(const std::vector<AnalyticsTask>& tasks, FlowRect rect);
 
+// Where a new task wanted at `wanted` lies on no other task: `wanted` itself when it is free, else
+// the nearest free place a footprint's height (and a gap) below or above it, kept below the top of
+// `workspace`; `wanted` when none of the places tried is free.
+Point freePositionNear(const std::vector<AnalyticsTask>& tasks, Point wanted, const FlowRect& workspace);
+
 }  // namespace flow_geometry
 }  // namespace fernhollow

@@ -263,6 +263,8 @@ std::string FlowModel::addConnectedTask(const std::string& sourceId, const Palet
     const double top = std::max(0.0, workspace.top);
     position.x = std::clamp(position.x, left, std::max(left, workspace.right() - flow_geometry::kFootprintWidth));
     position.y = std::clamp(position.y, top, std::max(top, workspace.bottom() - flow_geometry::kFootprintHeight));
+    // Released over or next to a tile, the new one goes beside it rather than on top of it.
+    position = flow_geometry::freePositionNear(state_.tasks, position, workspace);
     const std::string id = addTaskUnrecorded(entry.name, entry.icon, entry.color, position);
     if (!id.empty()) connectUnrecorded(sourceId, id, false);
     return id;
@@ -313,6 +315,15 @@ void FlowModel::editTaskFields(const std::string& id, const std::function<void(A
     FieldPropagationManager::propagateFieldsToConnectedTasksRespectingModifiers(*target, state_.tasks,
                                                                                state_.connections);
     markChanged();
+}
+
+void FlowModel::loadTaskFields(const std::string& id, const std::function<void(AnalyticsTask&)>& edit) {
+    AnalyticsTask* target = mutableTask(id);
+    if (!target) return;
+    edit(*target);
+    FieldPropagationManager::propagateFieldsToConnectedTasksRespectingModifiers(*target, state_.tasks,
+                                                                               state_.connections);
+    publishChangedFaces();
 }
 
 // Recomputes the fields of the whole flow, then the variables the tasks pass down.

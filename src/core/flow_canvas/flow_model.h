@@ -150,6 +150,10 @@ public:
     // Changes a task's fields through `edit` and carries them down the connectors, as a save of
     // the task's settings does (fields read late from the task's table).
     void editTaskFields(const std::string& id, const std::function<void(AnalyticsTask&)>& edit);
+    // The fields of a task's table, read after the task learnt its table (a drop, an undo): they
+    // are carried down the connectors like an edit's, but, like a run's status, record no undo step,
+    // so one undo takes back the gesture that placed the task.
+    void loadTaskFields(const std::string& id, const std::function<void(AnalyticsTask&)>& edit);
     // Every task's fields recomputed along the connectors, as after an editor the page reopened;
     // the views follow, no undo step is recorded. A failure says so in red.
     void ensureConsistentFieldState();

@@ -161,4 +161,35 @@ GroupedFormulaSuggestions FormulaAutocompleteSource::groupSuggestions(
     return grouped;
 }
 
+namespace {
+
+// How well a suggestion answers the typed word: its name begins with it (0), holds it (1), or only
+// its description, inserted text or group does (2).
+int suggestionRank(const FormulaAutocompleteSuggestion& suggestion, const std::string& needle) {
+    const std::string label = toLower(suggestion.label);
+    if (label.rfind(needle, 0) == 0) return 0;
+    return variable_text::contains(label, needle) ? 1 : 2;
+}
+
+}  // namespace
+
+GroupedFormulaSuggestions FormulaAutocompleteSource::groupSuggestions(
+    const std::vector<FormulaAutocompleteSuggestion>& suggestions, const std::string& query) {
+    const std::string needle = toLower(trim(query));
+    GroupedFormulaSuggestions grouped = groupSuggestions(suggestions);
+    const auto bestOf = [&needle](const std::vector<FormulaAutocompleteSuggestion>& members) {
+        int best = 2;
+        for (const auto& member : members) best = std::min(best, suggestionRank(member, needle));
+        return best;
+    };
+    for (auto& [group, members] : grouped) {
+        std::stable_sort(members.begin(), members.end(), [&needle](const auto& a, const auto& b) {
+            return suggestionRank(a, needle) < suggestionRank(b, needle);
+        });
+    }
+    std::stable_sort(grouped.begin(), grouped.end(),
+                     [&bestOf](const auto& a, const auto& b) { return bestOf(a.second) < bestOf(b.second); });
+    return grouped;
+}
+
 }  // namespace fernhollow

@@ -56,6 +56,12 @@ public:
         const std::vector<FormulaAutocompleteSuggestion>& suggestions, const std::string& query);
     // Groups in the fixed order, empty ones left out.
     static GroupedFormulaSuggestions groupSuggestions(const std::vector<FormulaAutocompleteSuggestion>& suggestions);
+    // The same groups for what the user typed: a group whose names begin with the word comes before
+    // one that only mentions it in a description ("Amo": the field Amount above DATE_ADD, whose help
+    // speaks of an amount), and inside a group the names that begin with it come first; ties keep
+    // the fixed order.
+    static GroupedFormulaSuggestions groupSuggestions(const std::vector<FormulaAutocompleteSuggestion>& suggestions,
+                                                      const std::string& query);
 
     const std::vector<FormulaSessionVariableRow>& globalRows() const { return globalRows_; }
     const std::vector<FormulaSessionVariableRow>& flowRows() const { return flowRows_; }

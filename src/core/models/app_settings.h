@@ -22,7 +22,8 @@ public:
     static constexpr const char* kDefaultOllamaBaseUrl = "http://localhost:11434";
     static constexpr const char* kDefaultGeminiModel = "gemini-3.5-flash";
     // The downloads page the update check reads and "Open downloads page" opens. There is no
-    // published page yet, so none is set and no check goes out until one is configured.
+    // published page yet, so none is set and no check goes out until one is entered on the
+    // settings page ("Downloads page address").
     static constexpr const char* kDefaultUpdateCheckUrl = "";
 
     // A fresh object: the values of a first start.

@@ -35,10 +35,7 @@ bool keepOrSaveTasks(const RecentAclProjectOpenServices& s) {
     LoadProjectAnswer taken = LoadProjectAnswer::cancel;
     if (answer == LoadAclProjectAnswer::discard) taken = LoadProjectAnswer::loadAndOverwrite;
     if (answer == LoadAclProjectAnswer::saveAndLoad) taken = LoadProjectAnswer::saveAndLoad;
-    return proceedWithProjectSwitch(taken, [&s] {
-        s.saveWorkflowAcl();
-        return true;
-    });
+    return proceedWithProjectSwitch(taken, [&s] { return s.saveWorkflowAcl(); });
 }
 
 void takeProject(const std::string& path, const std::string& name, const RecentAclProjectOpenServices& s,

@@ -49,7 +49,9 @@ enum class LoadAclProjectAnswer { cancel, discard, saveAndLoad };
 struct RecentAclProjectOpenServices {
     std::function<bool()> canvasHasTasks;
     std::function<std::optional<LoadAclProjectAnswer>()> askSaveBeforeLoad;
-    std::function<void()> saveWorkflowAcl;
+    // Saves the open flow; false when no save happened (its name question cancelled, "Replace
+    // Workflow?" answered No, a write error), and the switch then stops.
+    std::function<bool()> saveWorkflowAcl;
     // Clears the page's project state and takes the path and name as the open ACL project.
     std::function<void(const std::string& path, const std::string& name)> setProject;
     std::function<void()> loadAclProjectData;

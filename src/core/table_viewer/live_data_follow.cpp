@@ -188,6 +188,20 @@ LiveDataFollow::Step LiveDataFollow::afterSaveContinue(LiveDataViewSettings sett
     return {settings, true};
 }
 
+LiveDataFollow::Step LiveDataFollow::openTableConfigured(LiveDataViewSettings settings, const LiveDataFlow& flow,
+                                                         const std::string& id) {
+    Step step{settings};
+    const AnalyticsTask* task = flow.task(id);
+    if (!task || task->type != kOpenTable || !hasTable(*task)) return step;
+    if (settings.enabled && settings.liveUpdate) {
+        step.settings.selectedTaskId = id;
+        clearIf(id);
+    }
+    step.store = settings.enabled;
+    step.continueAfter = following(settings, flow);
+    return step;
+}
+
 bool LiveDataFollow::savedTaskAffectsPreview(const LiveDataViewSettings& settings, const LiveDataFlow& flow,
                                              const std::string& id) const {
     if (followTaskId_ == id || settings.liveUpdate) return true;

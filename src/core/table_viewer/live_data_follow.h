@@ -52,6 +52,11 @@ public:
     // After the Continue that a save started.
     Step afterSaveContinue(LiveDataViewSettings settings, const LiveDataFlow& flow, const std::string& id);
 
+    // An Open Table task dropped or inserted with a known table has read its table: with live
+    // update on it becomes the preview (and no longer the follow id); with the pane on the
+    // settings are stored; in the own mode with live update on the flow continues from it.
+    Step openTableConfigured(LiveDataViewSettings settings, const LiveDataFlow& flow, const std::string& id);
+
     // Whether a saved task changes what the pane shows, so a Continue is worth running.
     bool savedTaskAffectsPreview(const LiveDataViewSettings& settings, const LiveDataFlow& flow,
                                  const std::string& id) const;

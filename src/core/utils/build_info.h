@@ -4,7 +4,7 @@
 
 namespace fernhollow {
 
-// The application's version text, e.g. "0.1.0".
+// The application's version text, e.g. "1.3.1".
 std::string applicationVersion();
 
 // The version DuckDB reports for the linked library, e.g. "v1.4.4".

@@ -192,10 +192,19 @@ std::string PlaceholderValueFormatter::formatAt(const PlaceholderValue& value, T
                                                 const std::string& text, const PlaceholderOccurrence& occurrence,
                                                 const std::string& name) {
     std::string written = format(value, mode, occurrence.context, name);
-    if (mode != TaskVariableResolveMode::sql || occurrence.context != PlaceholderContext::bare || written.empty()) {
+    const size_t end = occurrence.start + occurrence.length;
+    if (occurrence.context != PlaceholderContext::bare) return written;
+    if (written.empty()) {
+        // Nothing between them, the text on both sides would meet: 'a'{{v}}'b' would read as one
+        // literal with an escaped quote, -{{v}}- as a comment.
+        if (occurrence.start == 0 || end >= text.size()) return written;
+        const std::string pair{text[occurrence.start - 1], text[end]};
+        for (const char* joined : {"''", "\"\"", "--", "/*", "*/"}) {
+            if (pair == joined) return " ";
+        }
         return written;
     }
-    const size_t end = occurrence.start + occurrence.length;
+    if (mode != TaskVariableResolveMode::sql) return written;
     if (written.front() == '\'' && occurrence.start > 0 && joinsQuotedLiteral(text[occurrence.start - 1])) {
         written.insert(written.begin(), ' ');
     }

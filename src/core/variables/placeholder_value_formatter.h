@@ -33,7 +33,8 @@ public:
     // format() for the placeholder `occurrence` of `text`, kept apart from a neighbour it would
     // join: outside quotes, a quoted literal right after a closing quote would read as one
     // literal with an escaped quote ('a'{{v}} gives 'a''v'), and after a letter as a prefixed one
-    // (E'...' reads backslashes).
+    // (E'...' reads backslashes); an empty value between two characters that would meet as one
+    // token ('' "" -- /* */) is written as a space.
     static std::string formatAt(const PlaceholderValue& value, TaskVariableResolveMode mode, const std::string& text,
                                 const PlaceholderOccurrence& occurrence, const std::string& name);
 

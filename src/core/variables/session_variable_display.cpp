@@ -125,6 +125,17 @@ std::string formatValueWithThousandsSeparators(const std::string& text) {
     if (value == std::floor(value) && std::fabs(value) < 1e18) {
         return groupThousands(std::to_string(static_cast<long long>(std::llround(value))));
     }
+    // Written without an exponent, the value keeps every digit it has (a DECIMAL(18,3) median of
+    // 401.835 is not cut to 401.83), at least two decimals, trailing zeros beyond them dropped.
+    static const std::regex plainReal(R"(^([-+]?)(\d*)\.(\d+)$)");
+    std::smatch parts;
+    if (std::regex_match(trimmed, parts, plainReal)) {
+        std::string fraction = parts[3].str();
+        while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+        while (fraction.size() < 2) fraction += '0';
+        const std::string whole = parts[2].str().empty() ? "0" : parts[2].str();
+        return (parts[1].str() == "-" ? "-" : "") + groupThousands(whole) + "." + fraction;
+    }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     const std::string fixed = buffer;

@@ -7,12 +7,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/app_update/app_update_check.h"
 #include "core/models/app_settings.h"
 #include "core/utils/console_log.h"
 #include "ui/app_settings/update_check_ui.h"
@@ -151,6 +153,20 @@ SettingsPage::SettingsPage(AppSettings& settings, Saver save, QWidget* parent)
     QVBoxLayout* application = nullptr;
     column->addWidget(group(QStringLiteral("applicationGroup"), QStringLiteral("Application"), body, application));
     application->addWidget(switchRow(kUpdateSwitch, settings_, body));
+    // The page the update check reads; "Open downloads page" opens it too.
+    auto* addressTitle = new QLabel(QStringLiteral("Downloads page address"), body);
+    addressTitle->setFont(bold);
+    application->addWidget(addressTitle);
+    auto* addressLine = new QLabel(QStringLiteral("The web page that names the newest version of Fernhollow"), body);
+    addressLine->setStyleSheet(QStringLiteral("color: gray; font-size: 12px;"));
+    application->addWidget(addressLine);
+    address_ = new QLineEdit(QString::fromStdString(settings_.updateCheckUrl), body);
+    address_->setObjectName(QStringLiteral("updateCheckUrlField"));
+    address_->setPlaceholderText(QStringLiteral("https://example.com/downloads"));
+    addressTitle->setBuddy(address_);
+    connect(address_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { settings_.updateCheckUrl = text.trimmed().toStdString(); });
+    application->addWidget(address_);
     check_ = new CheckVersionNowButton([this] { return settings_.updateCheckUrl; }, body);
     application->addWidget(check_, 0, Qt::AlignLeft);
 
@@ -188,6 +204,12 @@ SettingsPage* SettingsPage::open(QWidget* parent, AppSettings& settings, std::fu
 
 void SettingsPage::saveSettings() {
     if (saving_) return;
+    // An address the check could never read is refused before anything is written.
+    if (const auto problem = downloadsPageAddressProblem(settings_.updateCheckUrl)) {
+        MessageBar::show(this, QString::fromStdString(*problem), MessageBar::Kind::error, 6000);
+        address_->setFocus();
+        return;
+    }
     setSaving(true);
     QPointer<SettingsPage> self(this);
     bool ok = false;

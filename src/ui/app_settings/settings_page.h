@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 
 namespace fernhollow {
@@ -31,6 +32,7 @@ public:
 
     QComboBox* themeBox() const { return theme_; }
     QPushButton* saveButton() const { return save_; }
+    QLineEdit* addressField() const { return address_; }
     CheckVersionNowButton* checkVersionButton() const { return check_; }
 
 private:
@@ -40,6 +42,7 @@ private:
     AppSettings& settings_;
     Saver saver_;
     QComboBox* theme_;
+    QLineEdit* address_;
     QPushButton* save_;
     BusySpinner* spinner_;
     CheckVersionNowButton* check_;

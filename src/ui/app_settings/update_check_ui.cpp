@@ -10,7 +10,6 @@
 
 #include "core/app_update/app_update_check.h"
 #include "core/models/app_settings.h"
-#include "core/utils/app_paths.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/worker/background_task.h"
@@ -31,11 +30,9 @@ void performManualUpdateCheck(QWidget* context, const std::string& address, std:
     QPointer<QWidget> window(context->window());
     // No address is no failure of the network: say what is missing and where it goes.
     if (QString::fromStdString(address).trimmed().isEmpty()) {
-        const QString file = QString::fromStdString((appSupportFolder() / AppSettings::kFileName).string());
         MessageBar::show(window,
-                         QStringLiteral("No update address is set. Add \"updateCheckUrl\" with the downloads page's "
-                                        "address to %1 to check for updates.")
-                             .arg(file),
+                         QStringLiteral("No downloads page address is set. Enter it in Settings, under \"Downloads page "
+                                        "address\", to check for updates."),
                          MessageBar::Kind::warning);
         if (done) done();
         return;

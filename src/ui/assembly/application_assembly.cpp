@@ -23,6 +23,7 @@
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/flow_page_controller.h"
+#include "ui/page/page_undo_stack.h"
 #include "ui/page/flow_variable_alignment.h"
 #include "ui/runs/command_log_inline_view.h"
 #include "ui/runs/flow_model_run_host.h"
@@ -57,7 +58,7 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     MainWindow& window = *window_;
     workspace_ = FlowWorkspaceView::install(window, flow_);
     editors_ = TaskEditorOpener::install(window, flow_, *workspace_);
-    OpenTableFieldLoader::install(window, flow_);
+    OpenTableFieldLoader* tableFields = OpenTableFieldLoader::install(window, flow_);
     installSecretsManagerCommand(window);
     installSchedulerCommand(window, std::move(inputs.crontab), std::move(inputs.executable));
     sidebar_ = SidebarController::install(window);
@@ -86,6 +87,11 @@ ApplicationAssembly::ApplicationAssembly(Inputs inputs)
     FlowModel* flow = &flow_;
     MainWindow* shown = window_.get();
     editors_->page().setAfterTaskSave([live](const std::string& taskId) { live->taskSaved(taskId); });
+    // A table dropped on the canvas becomes what a following live data pane shows, once it is read.
+    QObject::connect(tableFields, &OpenTableFieldLoader::tableConfigured, live, &LiveDataViewHost::openTableConfigured);
+    // An undo or a redo that brings back an Open Table without its fields reads them again.
+    QObject::connect(&page_->operations().history(), &PageUndoStack::stateRestored, tableFields,
+                     [tableFields](bool) { tableFields->reloadMissing(); });
     // A saved Set Variable takes the types its values have in the project before anything runs with them.
     editors_->page().setVariableAlignment(
         [flow, shown](std::function<void()> then) { alignFlowVariablesWithProject(*shown, *flow, std::move(then)); });

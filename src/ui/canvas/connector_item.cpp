@@ -5,7 +5,9 @@
 namespace fernhollow::ui {
 
 ConnectorItem::ConnectorItem(ConnectorId id) : id_(std::move(id)) {
-    setZValue(0);
+    // Over the tiles: a connector that passes a third task shows where it goes instead of seeming to
+    // leave that task. Presses are told apart by the scene's geometry, not by stacking.
+    setZValue(2);
 }
 
 void ConnectorItem::setGeometry(Point start, Point end) {

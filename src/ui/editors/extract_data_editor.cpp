@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "core/sql_generators/task_filter.h"
@@ -163,6 +164,15 @@ public:
         frame_->accept();
     }
 
+protected:
+    // Every opening starts in the filter, so what the user types goes there, in a second editor too.
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (focusedOnce_) return;
+        focusedOnce_ = true;
+        filter_->textWidget()->setFocus(Qt::OtherFocusReason);
+    }
+
 private:
     void refresh() {
         countRow_->setVisible(!state_.allRecords);
@@ -198,6 +208,7 @@ private:
     FieldList fields_;
     std::vector<std::string> available_;  // names behind the available rows
     bool sessionMode_ = false;
+    bool focusedOnce_ = false;
     FormulaExpressionField* filter_;
     SwitchRow* allRecords_;
     QWidget* countRow_;

@@ -3,6 +3,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/shell/main_page_state.h"
 #include "core/task_editors/open_table_fields.h"
+#include "core/utils/config_text.h"
 #include "ui/acl/imports/acl_project_reads.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/main_window.h"
@@ -56,11 +57,22 @@ void OpenTableFieldLoader::apply(const std::string& taskId, const std::string& t
     // The task was deleted or pointed at another table while the layout was read.
     if (!task || task->inputData != table || fields.empty()) return;
     // The tasks below take the fields too, as after a save of the task's settings.
-    model_.editTaskFields(taskId, [&](AnalyticsTask& edited) {
+    model_.loadTaskFields(taskId, [&](AnalyticsTask& edited) {
         edited.outputFieldList = std::move(fields);
         edited.status = TaskStatus::completed;
         edited.updateFieldPropagationStatus();
     });
+    emit tableConfigured(taskId);
+}
+
+void OpenTableFieldLoader::reloadMissing() {
+    const MainPageState& page = window_.pageState();
+    const auto& project = page.projectDbPath();
+    if (page.mode() != AppMode::Fernhollow || !project || project->empty()) return;
+    for (const AnalyticsTask& task : model_.tasks()) {
+        if (task.type == "Open Table" && task.outputFieldList.empty() && !config_text::trim(task.inputData).empty())
+            load(task.id);
+    }
 }
 
 }  // namespace fernhollow::ui

@@ -14,6 +14,8 @@ class MainWindow;
 // saved in its editor before its fields had loaded) reads the table's layout (on the database
 // worker, or from the ACL project file in ACL mode) and takes its fields and the completed status;
 // the tasks below it take the fields too, so they can be configured.
+// The read records no undo step of its own: one undo takes back the drop, and a state the history
+// brings back without the fields reads them again (`reloadMissing`).
 class OpenTableFieldLoader : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +23,13 @@ public:
     ~OpenTableFieldLoader() override;
 
     void load(const std::string& taskId);
+    // Every Open Table task that names a table and has no fields reads them, in the own mode with a
+    // project open (after an undo or a redo).
+    void reloadMissing();
+
+signals:
+    // The task took its table's fields and counts as done.
+    void tableConfigured(const std::string& taskId);
 
 private:
     OpenTableFieldLoader(MainWindow& window, FlowModel& model);

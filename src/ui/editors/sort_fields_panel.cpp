@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QVariant>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,9 +53,18 @@ SortFieldsPanel::SortFieldsPanel(std::vector<AclField> fields, const QString& co
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(boldLabel(QStringLiteral("Sort Order:")));
-    entryRows_ = new QVBoxLayout;
+    entryArea_ = new QWidget;
+    entryArea_->setObjectName(QStringLiteral("sortEntries"));
+    entryRows_ = new QVBoxLayout(entryArea_);
+    entryRows_->setContentsMargins(0, 0, 0, 0);
     entryRows_->setSpacing(2);
-    layout->addLayout(entryRows_);
+    layout->addWidget(entryArea_);
+    // Where a dragged entry would land: a line in the gap between two rows.
+    gapLine_ = new QFrame(entryArea_);
+    gapLine_->setObjectName(QStringLiteral("sortDropGap"));
+    gapLine_->setStyleSheet(
+        QStringLiteral("background: %1;").arg(Theme::css(Theme::instance().color(ColorRole::primary))));
+    gapLine_->hide();
     layout->addSpacing(8);
     if (fields_.empty()) {
         layout->addWidget(italicLine(
@@ -96,6 +107,7 @@ QWidget* SortFieldsPanel::buildAvailable() {
             const std::string chosen = choice.direction;
             connect(button, &QToolButton::clicked, this, [this, fieldName, chosen] { add(fieldName, chosen); });
             line->addWidget(button);
+            addButtons_.emplace(fieldName, button);
         }
         rows->addWidget(row);
     }
@@ -104,9 +116,81 @@ QWidget* SortFieldsPanel::buildAvailable() {
     return scroll;
 }
 
+bool SortFieldsPanel::contains(const std::string& field) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&field](const SortOrderEntry& e) { return e.field == field; });
+}
+
 void SortFieldsPanel::add(const std::string& field, const std::string& direction) {
+    if (contains(field)) return;
     entries_.push_back({field, direction});
     report();
+}
+
+void SortFieldsPanel::move(std::size_t from, std::size_t to) {
+    if (from >= entries_.size() || to > entries_.size()) return;
+    // The gap is counted before the entry leaves its place.
+    if (to > from) --to;
+    if (to == from) return;
+    SortOrderEntry moved = entries_[from];
+    entries_.erase(entries_.begin() + static_cast<long>(from));
+    entries_.insert(entries_.begin() + static_cast<long>(to), std::move(moved));
+    report();
+}
+
+std::size_t SortFieldsPanel::gapAt(const QPoint& global) const {
+    const int y = entryArea_->mapFromGlobal(global).y();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i] && y < rows_[i]->geometry().center().y()) return i;
+    }
+    return rows_.size();
+}
+
+void SortFieldsPanel::showGap(std::optional<std::size_t> gap) {
+    if (!gap || rows_.empty()) {
+        gapLine_->hide();
+        return;
+    }
+    const QWidget* below = *gap < rows_.size() ? rows_[*gap].data() : nullptr;
+    const QWidget* last = rows_.back().data();
+    const int y = below ? below->geometry().top() - 2 : (last ? last->geometry().bottom() + 1 : 0);
+    gapLine_->setGeometry(0, std::max(0, y), entryArea_->width(), 2);
+    gapLine_->raise();
+    gapLine_->show();
+}
+
+// A press on an entry's handle starts a drag; the release drops the entry into the gap under the
+// pointer. The handle holds the pointer from press to release, so the moves and the release come here.
+bool SortFieldsPanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* handle = qobject_cast<QWidget*>(watched);
+    if (!handle || handle->objectName() != QLatin1String("sortEntryHandle")) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                dragFrom_ = handle->property("sortEntry").toULongLong();
+                handle->setCursor(Qt::ClosedHandCursor);
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (dragFrom_) {
+                showGap(gapAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (dragFrom_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                const std::size_t from = *dragFrom_;
+                dragFrom_.reset();
+                showGap(std::nullopt);
+                handle->setCursor(Qt::OpenHandCursor);
+                move(from, gapAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SortFieldsPanel::setDirection(std::size_t entry, const std::string& direction) {
@@ -128,6 +212,10 @@ void SortFieldsPanel::report() {
 
 // The entry rows drawn afresh; the old ones go once the event that changed them is over.
 void SortFieldsPanel::refresh() {
+    rows_.clear();
+    for (auto& [field, button] : addButtons_) {
+        if (button) button->setVisible(!contains(field));
+    }
     while (QLayoutItem* item = entryRows_->takeAt(0)) {
         if (QWidget* old = item->widget()) {
             old->hide();
@@ -145,9 +233,24 @@ void SortFieldsPanel::refresh() {
         row->setObjectName(QStringLiteral("sortEntry"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
+        auto* handle = new QLabel;
+        handle->setObjectName(QStringLiteral("sortEntryHandle"));
+        handle->setPixmap(IconFont::pixmap(QStringLiteral("drag_indicator"), icon, 20));
+        handle->setToolTip(QStringLiteral("Drag to reorder"));
+        handle->setCursor(Qt::OpenHandCursor);
+        handle->setProperty("sortEntry", QVariant::fromValue<qulonglong>(i));
+        handle->installEventFilter(this);
+        line->addWidget(handle);
         auto* name = new QLabel(q(entries_[i].field));
         name->setObjectName(QStringLiteral("sortEntryField"));
-        line->addWidget(name, 1);
+        line->addWidget(name);
+        // The type of the first input field of that name; "()" for a field no longer among them.
+        const auto input = std::find_if(fields_.begin(), fields_.end(),
+                                        [&](const AclField& field) { return field.name == entries_[i].field; });
+        QLabel* type = helpLine(QStringLiteral("(") + (input == fields_.end() ? QString() : q(input->type)) +
+                                QStringLiteral(")"));
+        type->setObjectName(QStringLiteral("sortEntryType"));
+        line->addWidget(type, 1);
         auto* direction = new QComboBox;
         direction->setObjectName(QStringLiteral("sortDirection"));
         for (const SortDirectionChoice& choice : kSortDirections) {
@@ -164,6 +267,7 @@ void SortFieldsPanel::refresh() {
         connect(bin, &QToolButton::clicked, this, [this, i] { remove(i); });
         line->addWidget(bin);
         entryRows_->addWidget(row);
+        rows_.emplace_back(row);
     }
 }
 

@@ -234,6 +234,12 @@ FormulaRichField::~FormulaRichField() {
 bool FormulaRichField::eventFilter(QObject* watched, QEvent* event) {
     // A click elsewhere takes the focus from the field and closes the card (its list takes no focus).
     if (watched == edit_ && event->type() == QEvent::FocusOut) closePanel();
+    // An open list takes Escape before any shortcut of the window does.
+    if (watched == edit_ && event->type() == QEvent::ShortcutOverride && panelVisible() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
     // A click on what takes no focus (a label, the dialog's background) closes it too.
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && panel_ && panel_->isVisible()) {
         auto* target = static_cast<QWidget*>(watched);
@@ -390,7 +396,7 @@ void FormulaRichField::showPanel() {
     list_->clear();
     rowOfSuggestion_.assign(filtered_.size(), -1);
     // Groups in the fixed order; each entry remembers its index in filtered_.
-    for (const auto& [group, entries] : FormulaAutocompleteSource::groupSuggestions(filtered_)) {
+    for (const auto& [group, entries] : FormulaAutocompleteSource::groupSuggestions(filtered_, query_.toStdString())) {
         auto* title = new QListWidgetItem(QString::fromStdString(group).toUpper());
         QFont bold = title->font();
         bold.setBold(true);
@@ -491,6 +497,11 @@ void FormulaRichField::handlePanelKey(QKeyEvent* event, bool* consumed) {
             break;
         case Qt::Key_Up:
             moveHighlight(-1);
+            *consumed = true;
+            break;
+        case Qt::Key_Escape:
+            // Escape closes the list, not the dialog around the field: the typed text stays.
+            closePanel();
             *consumed = true;
             break;
         default:

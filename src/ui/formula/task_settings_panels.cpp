@@ -1,10 +1,12 @@
 #include "ui/formula/task_settings_panels.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/utils/config_text.h"
 #include "ui/shell/icon_font.h"
 
 namespace fernhollow::ui {
@@ -38,6 +40,47 @@ QWidget* buildFieldSection(const QString& title, const std::vector<AclField>& fi
         layout->addWidget(line);
     }
     return box;
+}
+
+QWidget* buildRunningTotalsUI(const AnalyticsTask& task, const QString& config,
+                              std::function<void(const QString&)> onChanged) {
+    auto* panel = new QWidget;
+    panel->setObjectName("runningTotalsPanel");
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel("Running Total Configuration:");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel("Select Numeric Field:"));
+    const FieldList fields = task.getOutputFields();
+    if (fields.empty()) {
+        auto* none = new QLabel("No fields available");
+        none->setObjectName("runningTotalNoFields");
+        QFont italic = none->font();
+        italic.setItalic(true);
+        none->setFont(italic);
+        layout->addWidget(none);
+        return panel;
+    }
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel("Field to Sum");
+    row->addWidget(label);
+    auto* choice = new QComboBox;
+    choice->setObjectName("fieldToSum");
+    label->setBuddy(choice);
+    for (const AclField& field : fields) {
+        if (config_text::toLower(field.type) == "numeric") choice->addItem(QString::fromStdString(field.name));
+    }
+    // An empty text, or a field no longer among the numeric ones, starts with nothing chosen.
+    choice->setCurrentIndex(config.isEmpty() ? -1 : choice->findText(config));
+    QObject::connect(choice, &QComboBox::activated, choice, [choice, onChanged = std::move(onChanged)](int index) {
+        if (onChanged && index >= 0) onChanged(choice->itemText(index));
+    });
+    row->addWidget(choice, 1);
+    layout->addLayout(row);
+    return panel;
 }
 
 }  // namespace fernhollow::ui

@@ -98,12 +98,13 @@ bool sameWork(const AnalyticsTask& a, const AnalyticsTask& b) {
 }
 
 // The ids of the restored tasks whose last run still stands: the task is in the flow now doing the
-// same work, and so is every task it reads from.
+// same work, or comes back as it was (an undone delete: its table is still in the project), and so
+// is every task it reads from.
 std::set<std::string> runsThatStand(const std::vector<AnalyticsTask>& restored, const FlowModel& now) {
     std::set<std::string> standing;
     for (const auto& task : restored) {
         const AnalyticsTask* current = now.task(task.id);
-        if (current && sameWork(task, *current)) standing.insert(task.id);
+        if (!current || sameWork(task, *current)) standing.insert(task.id);
     }
     for (bool dropped = true; dropped;) {
         dropped = false;
@@ -128,7 +129,10 @@ void PageUndoStack::restore(const FlowState& state) {
     const std::set<std::string> standing = page_undo_stack_detail::runsThatStand(next.tasks, model_);
     for (auto& task : next.tasks) {
         if (standing.count(task.id)) {
-            const AnalyticsTask& current = *model_.task(task.id);
+            // A task that comes back keeps the run it had when it left.
+            const AnalyticsTask* now = model_.task(task.id);
+            if (!now) continue;
+            const AnalyticsTask& current = *now;
             task.status = current.status;
             task.scalarVariables = current.scalarVariables;
             task.inputRecordCount = current.inputRecordCount;

@@ -64,8 +64,13 @@ void RunToolCommands::runManualSqlCode() {
 }
 
 void RunToolCommands::showCommandLog() {
-    if (auto busy = runs_.control().blockIfEngineBusy("opening the command log")) {
-        showRunMessage(window_.mainPage(), UserMessageKind::warning, QString::fromStdString(*busy));
+    // A script run from the sidebar or the editor keeps the engine busy too; only the page state
+    // knows of it.
+    const auto& state = window_.pageState();
+    const bool scriptBusy = state.mode() == AppMode::Fernhollow && state.isRunning();
+    if (scriptBusy || runs_.control().isEngineBusy()) {
+        showRunMessage(window_.mainPage(), UserMessageKind::warning,
+                       QString::fromStdString(PageRunControl::busyMessage("opening the command log")));
         return;
     }
     CommandLogCallbacks callbacks;

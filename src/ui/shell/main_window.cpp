@@ -1,6 +1,9 @@
 #include "ui/shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +47,25 @@ MainWindow::MainWindow(DuckDbManager& database, QWidget* parent)
     mainPage_->setWorkspaceView(UiViewMode::Blank, new BlankWorkspaceView(*pageState_, *actions_));
     setCentralWidget(root_);
     showWaitingScreen();
+    // A dialog of the window that closes hands the keyboard back to it, so its shortcuts (Ctrl+Z
+    // right after a confirmed delete) work without a click first: without a window manager to
+    // do it, the focus would stay nowhere.
+    qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow() && dialog->parentWidget() && dialog->parentWidget()->window() == this) {
+            QTimer::singleShot(0, this, [this] {
+                const QWidget* active = QApplication::activeWindow();
+                if (isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+                    (!active || !active->isVisible()))
+                    activateWindow();
+            });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 MainWindow::~MainWindow() {

@@ -59,6 +59,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Watches the window's dialogs close (see the constructor).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::unique_ptr<ShellActions> actions_;

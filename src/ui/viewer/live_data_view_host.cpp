@@ -118,6 +118,13 @@ void LiveDataViewHost::taskSaved(const std::string& taskId) {
     });
 }
 
+void LiveDataViewHost::openTableConfigured(const std::string& taskId) {
+    if (!page_) return;
+    const auto step = follow_.openTableConfigured(page_->files().liveDataView(), flow(), taskId);
+    apply(step);
+    if (step.continueAfter) continueThen([] {});
+}
+
 LiveDataFlow LiveDataViewHost::flow() const {
     return {model_.tasks(), model_.connections(), window_.pageState().mode()};
 }

@@ -47,6 +47,8 @@ public:
     void setLiveUpdate(bool on);
     // A task editor saved the task.
     void taskSaved(const std::string& taskId);
+    // An Open Table task with a known table took its fields.
+    void openTableConfigured(const std::string& taskId);
     const LiveDataFollow& follow() const { return follow_; }
 
 private:

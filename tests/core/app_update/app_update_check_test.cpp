@@ -2,6 +2,7 @@
 
 #include "core/app_update/app_update_check.h"
 #include "core/importers/rest_api/loopback_server.h"
+#include "support/test_support.h"
 
 namespace fernhollow {
 namespace {
@@ -40,6 +41,31 @@ TEST(AppUpdateMarker, ComparesVersionsAsNumbers) {
     EXPECT_EQ(parseSemanticVersion("99999999999999999999.0.0"), std::nullopt);
 }
 
+// The running version is the one the application names itself by.
+TEST(AppUpdateMarker, TheApplicationIsVersion131) {
+    EXPECT_EQ(applicationVersion(), "1.3.1");
+    EXPECT_FALSE(isRemoteVersionNewer("1.3.1"));
+    EXPECT_TRUE(isRemoteVersionNewer("1.3.2"));
+}
+
+TEST(AppUpdateMarker, ADownloadsAddressMustBeAWebAddress) {
+    struct Case {
+        const char* address;
+        bool accepted;
+    };
+    const Case cases[] = {{"", true},
+                          {"   ", true},
+                          {"https://example.com/downloads", true},
+                          {" HTTP://127.0.0.1:8080/page ", true},
+                          {"example.com/downloads", false},
+                          {"https://", false},
+                          {"https:///path", false},
+                          {"ftp://example.com", false},
+                          {"https://exa mple.com", false},
+                          {"file:///etc/passwd", false}};
+    for (const auto& c : cases) EXPECT_EQ(!downloadsPageAddressProblem(c.address).has_value(), c.accepted) << c.address;
+}
+
 TEST(AppUpdateFetch, ReadsOnlyAPlainOkReply) {
     testing::LoopbackServer server;
     const std::string newer = std::string("<!-- qxj-latest-version: ") + "999.0.0 -->";
@@ -52,6 +78,11 @@ TEST(AppUpdateFetch, ReadsOnlyAPlainOkReply) {
     EXPECT_EQ(fetchLatestVersionFromDownloadsPage(server.url("/newer")), "999.0.0");
     EXPECT_EQ(fetchLatestVersionFromDownloadsPage(server.url("/missing")), std::nullopt);
     EXPECT_EQ(fetchLatestVersionFromDownloadsPage(server.url("/moved")), std::nullopt);
+    // A local file holding a marker is no downloads page: nothing is read.
+    testing::TempDir dir;
+    const auto page = dir.path() / "page.html";
+    testing::writeFile(page, newer);
+    EXPECT_EQ(fetchLatestVersionFromDownloadsPage("file://" + page.string()), std::nullopt);
 
     const auto update = checkForAppUpdate(server.url("/newer"));
     ASSERT_TRUE(update);

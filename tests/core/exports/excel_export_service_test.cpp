@@ -169,6 +169,11 @@ TEST(ExcelExportRules, NamesRangesWidthsAndGroups) {
     EXPECT_EQ(excel_export::sheetName(o), std::string(31, 'n'));
     o.sourceTableName = "\"\"";
     EXPECT_EQ(excel_export::sheetName(o), "Sheet1");
+    // A flow's task table is named as the user sees it, without the flow's tag.
+    o.sourceTableName = "\"Task003_F1734400000123\"";
+    EXPECT_EQ(excel_export::sheetName(o), "Task003");
+    o.sourceTableName = "Task003_Final";
+    EXPECT_EQ(excel_export::sheetName(o), "Task003_Final");
 
     const LocalDateTime at{2025, 3, 7, 9, 5, 3};
     o.fileName = " Sales.XLSX ";

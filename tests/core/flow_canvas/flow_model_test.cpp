@@ -109,8 +109,13 @@ TEST(FlowModelStepTest, PickerCompletionIsOneStepPlacedOnTheAnchor) {
     flow.model.applyStep(flow.steps[0]);
     EXPECT_TRUE(flow.model.hasConnector({a, added}));
 
+    // The corner lies on the source's tile: the new task goes the nearest free row down instead.
     const std::string corner = flow.model.addConnectedTask(a, *TaskPalette::find("Sort Data"), {2, 40}, FlowRect{0, 0, 1200, 800});
-    EXPECT_EQ(flow.task(corner).position, (Point{0, 0}));
+    EXPECT_EQ(flow.task(corner).position, (Point{0, 360}));
+    // Released on the tile just added there: the row below it is the nearest free one.
+    const std::string onTop = flow.model.addConnectedTask(a, *TaskPalette::find("Sort Data"), {403, 359}, FlowRect{0, 0, 1200, 800});
+    EXPECT_EQ(flow.task(onTop).position, (Point{400, 480}));
+    EXPECT_EQ(flow_geometry::tasksInRect(flow.model.tasks(), flow_geometry::tileRect(flow.task(onTop).position)).size(), 1u);
     const std::string edge = flow.model.addConnectedTask(a, *TaskPalette::find("Sort Data"), {5000, 5000}, FlowRect{0, 0, 1200, 800});
     EXPECT_EQ(flow.task(edge).position, (Point{1044, 640}));
 }

@@ -37,9 +37,10 @@ inline std::string runImportTaskFlow(DuckDbManager& manager, const std::string& 
 inline void replayLoggedImport(DuckDbManager& manager, const std::string& source, AppCommand command,
                                const std::string& table = {}) {
     manager.writeDeferredLogRows();
+    // Not the row beside it that says what did not convert.
     std::string text = queryText(manager, "SELECT command_text FROM qxj_meta.command_log WHERE source = '" + source +
-                                              "' AND status = 'success' AND strpos(command_text, '" + table +
-                                              "') > 0 ORDER BY log_id DESC LIMIT 1");
+                                              "' AND status = 'success' AND command_text NOT LIKE '-- conversion check%' "
+                                              "AND strpos(command_text, '" + table + "') > 0 ORDER BY log_id DESC LIMIT 1");
     ASSERT_FALSE(text.empty());
     text.pop_back();  // the line break of the query's text
     const auto handler = AppCommandRegistry::handlerFor(command);

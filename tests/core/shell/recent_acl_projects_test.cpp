@@ -122,7 +122,10 @@ protected:
             steps.push_back("ask");
             return answer;
         };
-        s.saveWorkflowAcl = [this] { steps.push_back("save"); };
+        s.saveWorkflowAcl = [this] {
+            steps.push_back("save");
+            return saveSucceeds;
+        };
         s.setProject = [this](const std::string&, const std::string& name) { steps.push_back("set " + name); };
         s.loadAclProjectData = [this] {
             steps.push_back("load");
@@ -148,6 +151,7 @@ protected:
     bool hasTasks = false;
     bool failLoad = false;
     bool closeInfo = true;
+    bool saveSucceeds = true;
     std::optional<LoadAclProjectAnswer> answer;
     std::vector<std::string> steps;
 };
@@ -164,6 +168,13 @@ TEST_F(RecentAclOpeningTest, OpensInOrderAndAsksOnlyOverTasks) {
     openRecentAclProject(path, services());
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 3),
               (std::vector<std::string>{"ask", "save", "set Books"}));
+
+    // A save that did not happen (its name question cancelled, a write error) keeps the canvas.
+    saveSucceeds = false;
+    steps.clear();
+    openRecentAclProject(path, services());
+    EXPECT_EQ(steps, (std::vector<std::string>{"ask", "save", "repaint"}));
+    saveSucceeds = true;
 
     answer = LoadAclProjectAnswer::cancel;
     steps.clear();

@@ -127,6 +127,42 @@ TEST_F(LiveDataFollowTest, SavingATaskFollowsLeavesMarksOpenTablesDoneAndContinu
     EXPECT_FALSE(follow.followTaskId());
 }
 
+// A table dropped on the canvas: once its Open Table has read the table, a following pane shows it
+// and the flow continues from it; the pane's settings are stored whenever the pane is on.
+TEST_F(LiveDataFollowTest, ADroppedTableBecomesThePreviewAndTheFlowContinues) {
+    follow.taskAdded(on, flow(), "open");
+    ASSERT_EQ(follow.followTaskId(), std::optional<std::string>("open"));
+    const auto step = follow.openTableConfigured(on, flow(), "open");
+    EXPECT_EQ(step.settings.selectedTaskId, std::optional<std::string>("open"));
+    EXPECT_TRUE(step.store);
+    EXPECT_TRUE(step.continueAfter);
+    EXPECT_FALSE(follow.followTaskId()) << "the follow id is used up";
+
+    struct Case {
+        const char* what;
+        bool enabled, liveUpdate;
+        AppMode mode;
+        bool selected, store, continues;
+    };
+    const Case cases[] = {{"pane on, live update off", true, false, AppMode::Fernhollow, false, true, false},
+                          {"pane off", false, true, AppMode::Fernhollow, false, false, false},
+                          {"ACL mode", true, true, AppMode::ACL_Analytics, true, true, false}};
+    for (const Case& c : cases) {
+        LiveDataViewSettings settings;
+        settings.enabled = c.enabled;
+        settings.liveUpdate = c.liveUpdate;
+        const auto other = follow.openTableConfigured(settings, flow(c.mode), "open");
+        EXPECT_EQ(other.settings.selectedTaskId.has_value(), c.selected) << c.what;
+        EXPECT_EQ(other.store, c.store) << c.what;
+        EXPECT_EQ(other.continueAfter, c.continues) << c.what;
+    }
+    // Only an Open Table that knows its table.
+    EXPECT_FALSE(follow.openTableConfigured(on, flow(), "sort").store);
+    task("open").inputData.clear();
+    task("open").outputTableName.clear();
+    EXPECT_FALSE(follow.openTableConfigured(on, flow(), "open").store);
+}
+
 TEST_F(LiveDataFollowTest, ASavedTaskAffectsThePreviewWhenItIsOrFeedsThePreviewedTask) {
     LiveDataViewSettings settings = on;
     settings.liveUpdate = false;

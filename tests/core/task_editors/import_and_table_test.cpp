@@ -261,7 +261,10 @@ TEST(SessionVariables, ResetStatementsAndValueFormatting) {
     };
     for (const Case& c : std::vector<Case>{{"1234567", "1,234,567"}, {"1234.5", "1,234.50"}, {"2.0", "2"},
                                            {"1e3", "1,000"}, {"-7", "-7"}, {"0x1F", "0x1F"}, {"true", "true"},
-                                           {"NaN", "NaN"}, {"2024-01-31", "2024-01-31"}, {"", ""}}) {
+                                           {"NaN", "NaN"}, {"2024-01-31", "2024-01-31"}, {"", ""},
+                                           // every digit the value has: a DECIMAL(18,3) median, a scale-4 text
+                                           {"401.8350", "401.835"}, {"-1234.125", "-1,234.125"}, {".5", "0.50"},
+                                           {"12.3000", "12.30"}}) {
         EXPECT_EQ(formatValueWithThousandsSeparators(c.in), c.out) << c.in;
     }
     EXPECT_TRUE(matchesFeatured("\"VCount\"", {"vcount"}));

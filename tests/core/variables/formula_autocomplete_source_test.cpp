@@ -87,6 +87,31 @@ TEST_F(FormulaAutocompleteSourceTest, FiltersAndGroupsByTheTypedWord) {
     EXPECT_TRUE(FormulaAutocompleteSource::filterSuggestions(all, "   ").empty());
 }
 
+// The typed word first matches names: a field it begins comes before a function that only
+// mentions it in its template or help, so Tab inserts what the user was typing.
+TEST_F(FormulaAutocompleteSourceTest, NamesThatBeginWithTheWordComeFirst) {
+    FormulaAutocompleteSource source(fields, variables, path, manager);
+    const Suggestions all = source.buildAllSuggestions();
+    struct Case {
+        const char* query;
+        const char* firstGroup;
+        const char* firstLabel;
+    };
+    const Case cases[] = {{"Amo", "Fields", "Amount"}, {"nam", "Fields", "Name"}, {"upper", "Functions", nullptr}};
+    for (const Case& c : cases) {
+        const auto grouped = FormulaAutocompleteSource::groupSuggestions(FormulaAutocompleteSource::filterSuggestions(all, c.query), c.query);
+        ASSERT_FALSE(grouped.empty()) << c.query;
+        EXPECT_EQ(grouped.front().first, c.firstGroup) << c.query;
+        if (c.firstLabel) {
+            EXPECT_EQ(grouped.front().second.front().label, c.firstLabel) << c.query;
+        }
+    }
+    // "Amo" still offers DATE_ADD, below the fields.
+    const auto amo = FormulaAutocompleteSource::groupSuggestions(FormulaAutocompleteSource::filterSuggestions(all, "Amo"), "Amo");
+    ASSERT_EQ(amo.size(), 2u);
+    EXPECT_EQ(amo.back().first, "Functions");
+}
+
 TEST_F(FormulaAutocompleteSourceTest, WithoutAProjectNothingIsRead) {
     DuckDbManager closed;
     FormulaAutocompleteSource source(fields, variables, std::string(" "), closed);

@@ -167,6 +167,11 @@ TEST_F(PlaceholderResolverTest, BareLiteralsStayApartFromTheQuoteOrWordBesideThe
     for (const auto& [text, expected] : cases) EXPECT_EQ(resolve(text, Mode::sql), expected) << text;
     run("SET VARIABLE n = 5");
     EXPECT_EQ(resolve("SELECT x{{n}}", Mode::sql), "SELECT x5");
+    // In the interpreted commands an empty value is nothing, unless the text beside it would meet.
+    setText("e", "");
+    const std::vector<std::pair<std::string, std::string>> plain = {
+        {"EXPORT 'a'{{e}}'b'", "EXPORT 'a' 'b'"}, {"EXPORT a-{{e}}-b", "EXPORT a- -b"}, {"EXPORT a{{e}}b", "EXPORT ab"}};
+    for (const auto& [text, expected] : plain) EXPECT_EQ(resolve(text, Mode::plain), expected) << text;
 }
 
 // A literal's JSON is the one object it starts with: text after that object is plain text, so a

@@ -24,11 +24,13 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 
 #include "support/gtest_qtry.h"
 
+#include "core/acl/acl_project_parser.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/flow_canvas/task_palette.h"
@@ -346,6 +348,69 @@ TEST_F(AclModeApplication, EscapeOnTheLoadProjectQuestionsKeepsTheCanvasAndItsUn
     }
     state().setViewMode(UiViewMode::ViewFlow);
     shot(QStringLiteral("escape_03_canvas_kept"));
+}
+
+// "Save & Load" on "Load New ACL Project?" goes on only once the flow is saved: a cancelled name
+// question keeps the open project and the canvas; a save that happens stores the flow in the old
+// project, and the switch leaves no view of the old project's table or log behind.
+TEST_F(AclModeApplication, SaveAndLoadGoesOnOnlyOnceTheFlowIsSaved) {
+    useProgram(kProgramFinishingEveryTask);
+    openProjectFromStartScreen();
+    placeSalesExtract();
+    const std::size_t placed = app->flow().tasks().size();
+    const std::string other = (dir / "Other" / "Ledger2025.acl").string();
+    fs::create_directories(dir / "Other");
+    writeFile(other, "@ACL1800\n^LAYOUT  Ledger  10  D\nAccount  ASCII  1  10  \n");
+    chosenFile = other;
+
+    struct Case {
+        const char* what;
+        bool nameTheFlow;
+    };
+    for (const Case& c : {Case{"name question cancelled", false}, Case{"flow saved", true}}) {
+        SCOPED_TRACE(c.what);
+        // The questions run their own event loops: they are answered from a timer.
+        bool asked = false, named = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QWidget* question = visibleTopLevel(QStringLiteral("loadAclProjectDialog")); question && !asked) {
+                asked = true;
+                QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveAndLoadButton")), Qt::LeftButton);
+                return;
+            }
+            auto* name = qobject_cast<QDialog*>(visibleTopLevel(QStringLiteral("saveWorkflowNameDialog")));
+            if (!name || named) return;
+            named = true;
+            testing::saveScreenshot(name, kAclAppSuite, QStringLiteral("save_and_load_name_question"));
+            if (!c.nameTheFlow) return name->reject();
+            auto* edit = name->findChild<QLineEdit*>();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("Kept flow"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        answer.start(20);
+        // The old project's log on view when the switch is asked for, from the status bar's link.
+        state().setViewMode(UiViewMode::ViewLog);
+        app->shell().selectAclProject();
+        QTRY_VERIFY(asked && named);
+        answer.stop();
+        if (!c.nameTheFlow) {
+            QTRY_VERIFY(!visibleTopLevel(QStringLiteral("saveWorkflowNameDialog")));
+            EXPECT_EQ(state().aclProjectPath(), projectPath);
+            EXPECT_EQ(app->flow().tasks().size(), placed);
+            EXPECT_FALSE(visibleTopLevel(QStringLiteral("aclProjectInfoDialog")));
+            EXPECT_EQ(AclProjectParser::getFlowNames(projectPath), std::vector<std::string>{});
+            continue;
+        }
+        QWidget* info = nullptr;
+        QTRY_VERIFY((info = visibleTopLevel(QStringLiteral("aclProjectInfoDialog"))) != nullptr);
+        EXPECT_EQ(state().aclProjectPath(), other);
+        EXPECT_TRUE(app->flow().tasks().empty());
+        EXPECT_EQ(state().viewMode(), UiViewMode::Blank);
+        EXPECT_EQ(AclProjectParser::getFlowNames(projectPath), std::vector<std::string>{"Kept flow"});
+        static_cast<QDialog*>(info)->reject();
+        shot(QStringLiteral("save_and_load_switched"));
+    }
 }
 
 // A table of the project opens from the sidebar in the table viewer, read from its data file: the

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -176,6 +177,22 @@ TEST_F(AppSettingsWindowTest, EverySettingChangedOnThePageTakesEffectAndSurvives
     EXPECT_TRUE(live.snapToGrid);
     EXPECT_EQ(live.themeMode, "dark");
     EXPECT_FALSE(live.checkForUpdatesOnStartup);
+
+    // The downloads page address: one that is no web address is refused and nothing is written.
+    EXPECT_TRUE(page->addressField()->text().isEmpty());
+    page->addressField()->setFocus();
+    QTest::keyClicks(page->addressField(), QStringLiteral("downloads page"));
+    click(page->saveButton());
+    auto* refused = MessageBar::current(page);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->text().startsWith(QStringLiteral("The downloads page address must be a web address")));
+    EXPECT_EQ(refused->kind(), MessageBar::Kind::error);
+    EXPECT_TRUE(page->isVisible());
+    // Nothing was written: the file of a first start is not there yet.
+    EXPECT_THROW(settingsFileText(), std::exception);
+    page->addressField()->selectAll();
+    QTest::keyClicks(page->addressField(), QStringLiteral(" https://downloads.example.com/fernhollow "));
+    EXPECT_EQ(live.updateCheckUrl, "https://downloads.example.com/fernhollow");
     EXPECT_FALSE(saveScreenshot(page, kAppSettingsSuite, QStringLiteral("settings_page_changed")).isEmpty());
 
     click(page->saveButton());
@@ -187,7 +204,8 @@ TEST_F(AppSettingsWindowTest, EverySettingChangedOnThePageTakesEffectAndSurvives
     EXPECT_EQ(Theme::instance().kind(), ThemeKind::dark);
     const std::string file = settingsFileText();
     for (const char* written : {R"("snapToGrid":true)", R"("showTaskTableOutputName":true)", R"("showTaskNumberInFlow":false)",
-                                R"("themeMode":"dark")", R"("checkForUpdatesOnStartup":false)"})
+                                R"("themeMode":"dark")", R"("checkForUpdatesOnStartup":false)",
+                                R"("updateCheckUrl":"https://downloads.example.com/fernhollow")"})
         EXPECT_NE(file.find(written), std::string::npos) << written;
 
     // A new window reads them back: canvas tiles, snapping and the theme.
@@ -213,6 +231,7 @@ TEST_F(AppSettingsWindowTest, EverySettingChangedOnThePageTakesEffectAndSurvives
     EXPECT_TRUE(switchOf(page, "snapToGridSwitch")->isChecked());
     EXPECT_FALSE(switchOf(page, "showTaskNumberInFlowSwitch")->isChecked());
     EXPECT_EQ(page->themeBox()->currentText(), QStringLiteral("Dark"));
+    EXPECT_EQ(page->addressField()->text(), QStringLiteral("https://downloads.example.com/fernhollow"));
     EXPECT_FALSE(saveScreenshot(page, kAppSettingsSuite, QStringLiteral("settings_page_dark_from_file_menu")).isEmpty());
 }
 
@@ -314,9 +333,8 @@ TEST_F(AppSettingsWindowTest, CheckVersionNowReportsEachOutcomeWhateverTheStartU
     QTRY_VERIFY(!check->isChecking());
     auto* unset = MessageBar::current(page);
     ASSERT_NE(unset, nullptr);
-    EXPECT_TRUE(unset->text().startsWith(QStringLiteral("No update address is set. Add \"updateCheckUrl\"")))
-        << unset->text().toStdString();
-    EXPECT_TRUE(unset->text().contains(QStringLiteral("fernhollow_settings.json"))) << unset->text().toStdString();
+    EXPECT_EQ(unset->text(), QStringLiteral("No downloads page address is set. Enter it in Settings, under \"Downloads "
+                                            "page address\", to check for updates."));
     EXPECT_EQ(unset->kind(), MessageBar::Kind::warning);
     EXPECT_FALSE(saveScreenshot(page, kAppSettingsSuite, QStringLiteral("settings_page_no_update_address")).isEmpty());
 

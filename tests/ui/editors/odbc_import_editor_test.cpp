@@ -59,10 +59,11 @@ TEST(ImportDataEditor, OdbcSettingsComeFromItsWizardAndOneTableIsKept) {
     ASSERT_SOON(child<QLabel>(wizard, "odbcTestResult")->text().startsWith(QString::fromUtf8("\u2714 Connected \u2014 ")));
     QTest::mouseClick(next, Qt::LeftButton);
 
-    // A task keeps one table: ticking two is refused, untick one and go on.
+    // A task keeps one table: the first is ticked, ticking a second is refused, untick it and go on.
     auto* tables = child<QListWidget>(wizard, "odbcTableList");
     ASSERT_SOON(tables->count() == 2);
-    for (const char* name : {"payments", "vendors"}) {
+    ASSERT_EQ(tables->findItems("payments\n", Qt::MatchStartsWith).front()->checkState(), Qt::Checked);
+    for (const char* name : {"vendors"}) {
         tables->setFocus();
         tables->setCurrentItem(tables->findItems(QString(name) + "\n", Qt::MatchStartsWith).front());
         QTest::keyClick(tables->viewport(), Qt::Key_Space);

@@ -143,7 +143,18 @@ TEST_F(SortPanelWindow, FieldsAreAddedEitherWayChangedAndRemovedAndTheOrderIsSav
     const Step steps[] = {
         {"amount descending", click("amount", "addDescending"), "amount DESC"},
         {"region ascending", click("region", "addAscending"), "amount DESC,region ASC"},
-        {"amount again", click("amount", "addAscending"), "amount DESC,region ASC,amount ASC"},
+        {"amount no longer offered",
+         [&] {
+             EXPECT_FALSE(addButton(panel, "amount", "addAscending")->isVisibleTo(panel));
+             EXPECT_FALSE(addButton(panel, "amount", "addDescending")->isVisibleTo(panel));
+             EXPECT_TRUE(addButton(panel, "id", "addAscending")->isVisibleTo(panel));
+             panel->add("amount", "ASC");  // and never taken twice
+         },
+         "amount DESC,region ASC"},
+        {"id ascending", click("id", "addAscending"), "amount DESC,region ASC,id ASC"},
+        {"id moved to the top", [&] { panel->move(2, 0); }, "id ASC,amount DESC,region ASC"},
+        {"id moved below amount (the gap counted before it leaves)", [&] { panel->move(0, 2); },
+         "amount DESC,id ASC,region ASC"},
         {"first entry turned ascending from its drop-down",
          [&] {
              auto* direction = entryRows(panel).value(0)->findChild<QComboBox*>(QStringLiteral("sortDirection"));
@@ -155,13 +166,13 @@ TEST_F(SortPanelWindow, FieldsAreAddedEitherWayChangedAndRemovedAndTheOrderIsSav
              direction->setFocus();
              QTest::keyClick(direction, Qt::Key_Up);
          },
-         "amount ASC,region ASC,amount ASC"},
+         "amount ASC,id ASC,region ASC"},
         {"region removed",
          [&] {
-             QTest::mouseClick(entryRows(panel).value(1)->findChild<QToolButton*>(QStringLiteral("removeSortEntry")),
+             QTest::mouseClick(entryRows(panel).value(2)->findChild<QToolButton*>(QStringLiteral("removeSortEntry")),
                                Qt::LeftButton);
          },
-         "amount ASC,amount ASC"},
+         "amount ASC,id ASC"},
     };
     QStringList reported;
     QObject::connect(panel, &SortFieldsPanel::changed, panel, [&reported](const QString& config) { reported << config; });
@@ -175,7 +186,7 @@ TEST_F(SortPanelWindow, FieldsAreAddedEitherWayChangedAndRemovedAndTheOrderIsSav
     }
     fernhollow::testing::saveScreenshot(panel->window(), QStringLiteral("editors"), QStringLiteral("sort_panel_entries"));
     QTest::mouseClick(panel->window()->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
-    QTRY_COMPARE(flow.task(sort)->inputData, std::string("amount ASC,amount ASC"));
+    QTRY_COMPARE(flow.task(sort)->inputData, std::string("amount ASC,id ASC"));
 
     // Opened again: the stored order read back; removing both leaves none and says so.
     panel = openSortEditor(sort);

@@ -111,34 +111,40 @@ void clickSortAdd(SortFieldsPanel* panel, const QString& field, const char* whic
     ADD_FAILURE() << "no available field " << field.toStdString();
 }
 
-TEST(SortDataEditor, EntriesAreAddedEitherWayChangedRemovedAndStoredInOrder) {
+TEST(SortDataEditor, EntriesAreAddedOnceChangedMovedRemovedAndStoredInOrder) {
     EditorFlow flow("Sort Data", "Task002");
-    flow.setup("t2").inputData = "Amount DESC,Gone";
+    // A stored text that names a field twice opens with both entries.
+    flow.setup("t2").inputData = "Amount DESC,Gone,Amount";
     QDialog* dialog = flow.open("t2", AppMode::Fernhollow);
     auto* panel = dialog->findChild<SortFieldsPanel*>();
     ASSERT_TRUE(panel);
-    // A stored field the input no longer has stays in the order.
+    // A stored field the input no longer has stays in the order, its type shown empty.
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount D", "Gone A", "Amount A"}));
+    EXPECT_EQ(sortEntryRow(panel, 1)->findChild<QLabel*>(QStringLiteral("sortEntryType"))->text(), QStringLiteral("()"));
+    QTest::mouseClick(sortEntryRow(panel, 2)->findChild<QToolButton*>(QStringLiteral("removeSortEntry")), Qt::LeftButton);
     ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount D", "Gone A"}));
-    clickSortAdd(panel, "Amount", "addAscending");  // already sorted on, and added again
+    clickSortAdd(panel, "Amount", "addAscending");  // already sorted on: refused
     clickSortAdd(panel, "Vendor", "addDescending");
-    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount D", "Gone A", "Amount A", "Vendor D"}));
-    auto* direction = sortEntryRow(panel, 0)->findChild<QComboBox*>(QStringLiteral("sortDirection"));
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount D", "Gone A", "Vendor D"}));
+    panel->move(2, 0);  // Vendor first
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Vendor D", "Amount D", "Gone A"}));
+    auto* direction = sortEntryRow(panel, 1)->findChild<QComboBox*>(QStringLiteral("sortDirection"));
     direction->setFocus();
-    QTest::keyClick(direction, Qt::Key_Up);  // the first Amount ascending
-    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount A", "Gone A", "Amount A", "Vendor D"}));
+    QTest::keyClick(direction, Qt::Key_Up);  // Amount ascending
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Vendor D", "Amount A", "Gone A"}));
     shoot(dialog, kTransformSuite, "sort_data");
-    QTest::mouseClick(sortEntryRow(panel, 1)->findChild<QToolButton*>(QStringLiteral("removeSortEntry")), Qt::LeftButton);
-    ASSERT_SOON(sortEntries(panel) == (QStringList{"Amount A", "Amount A", "Vendor D"}));
+    QTest::mouseClick(sortEntryRow(panel, 2)->findChild<QToolButton*>(QStringLiteral("removeSortEntry")), Qt::LeftButton);
+    ASSERT_SOON(sortEntries(panel) == (QStringList{"Vendor D", "Amount A"}));
     saveEditor(dialog);
     ASSERT_SOON(!dialog->isVisible());
-    EXPECT_EQ(flow.task("t2").inputData, "Amount ASC,Amount ASC,Vendor DESC");
+    EXPECT_EQ(flow.task("t2").inputData, "Vendor DESC,Amount ASC");
     EXPECT_EQ(flow.task("t2").settingsStatus, flow.task("t2").determineSettingsStatus());
 
     QDialog* again = flow.open("t2", AppMode::Fernhollow);
     auto* reopened = again->findChild<SortFieldsPanel*>();
     ASSERT_TRUE(reopened);
-    ASSERT_SOON(sortEntries(reopened) == (QStringList{"Amount A", "Amount A", "Vendor D"}));
-    for (int left : {2, 1, 0}) {
+    ASSERT_SOON(sortEntries(reopened) == (QStringList{"Vendor D", "Amount A"}));
+    for (int left : {1, 0}) {
         QTest::mouseClick(sortEntryRow(reopened, 0)->findChild<QToolButton*>(QStringLiteral("removeSortEntry")),
                           Qt::LeftButton);
         ASSERT_SOON(sortEntries(reopened).size() == left);

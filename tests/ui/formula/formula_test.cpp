@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -488,6 +490,44 @@ TEST(DuckDbVariables, CopyButtonsCopyTheRawTextAndColumnsFollowTheRowsKeys) {
     odd->close();
 }
 
+// The running-total panel: the numeric output fields in "Field to Sum", starting at the stored one.
+TEST(SettingsPanels, TheRunningTotalPanelOffersTheNumericFieldsToSum) {
+    Host host;
+    AnalyticsTask task("1", "Running Totals", "", 0, "Task001", Point{0, 0});
+    task.setOutputFields({AclField("REGION", "Character", 1, 5), AclField("AMOUNT", "Numeric", 6, 10),
+                          AclField("NET", "numeric", 16, 10), AclField("SKIP", "Ignore", 26, 2)});
+    QStringList chosen;
+    QWidget* panel = buildRunningTotalsUI(task, "NET", [&chosen](const QString& field) { chosen << field; });
+    host.layout->addWidget(panel);
+    auto* toSum = panel->findChild<QComboBox*>("fieldToSum");
+    ASSERT_NE(toSum, nullptr);
+    EXPECT_EQ(toSum->count(), 2);
+    EXPECT_EQ(toSum->itemText(0), "AMOUNT");
+    EXPECT_EQ(toSum->currentText(), "NET");
+    EXPECT_TRUE(chosen.isEmpty());  // opening reports nothing
+    QList<QLabel*> labels = panel->findChildren<QLabel*>();
+    QStringList texts;
+    for (QLabel* label : labels) texts << label->text();
+    EXPECT_TRUE(texts.contains("Running Total Configuration:") && texts.contains("Select Numeric Field:") &&
+                texts.contains("Field to Sum"));
+    shoot(&host.window, kFormulaSuite, "running_total_panel");
+    toSum->setFocus();
+    QTest::keyClick(toSum, Qt::Key_Up);
+    EXPECT_EQ(chosen, QStringList{"AMOUNT"});
+
+    // No numeric field: an empty drop-down; no field at all: "No fields available".
+    task.setOutputFields({AclField("REGION", "Character", 1, 5)});
+    QWidget* none = buildRunningTotalsUI(task, "", {});
+    EXPECT_EQ(none->findChild<QComboBox*>("fieldToSum")->count(), 0);
+    delete none;
+    task.setOutputFields({});
+    QWidget* empty = buildRunningTotalsUI(task, "AMOUNT", {});
+    EXPECT_EQ(empty->findChild<QComboBox*>("fieldToSum"), nullptr);
+    ASSERT_NE(empty->findChild<QLabel*>("runningTotalNoFields"), nullptr);
+    EXPECT_TRUE(empty->findChild<QLabel*>("runningTotalNoFields")->font().italic());
+    delete empty;
+}
+
 TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {
     Host host;
     const std::vector<AclField> fields{AclField("REGION", "Character", 1, 5), AclField("AMOUNT", "Numeric", 6, 10)};
@@ -501,10 +541,14 @@ TEST(SettingsPanels, SortAndRunningTotalReportTheirTexts) {
     host.layout->addWidget(label);
     QSignalSpy changed(sort, &SortFieldsPanel::changed);
     sort->add("REGION", "DESC");
-    sort->add("REGION", "ASC");
-    EXPECT_EQ(changed.last().at(0).toString(), "AMOUNT ASC,REGION DESC,REGION ASC");
+    sort->add("REGION", "ASC");  // a field is sorted on once
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).toString(), "AMOUNT ASC,REGION DESC");
+    sort->move(1, 0);
+    EXPECT_EQ(changed.last().at(0).toString(), "REGION DESC,AMOUNT ASC");
+    sort->move(0, 1);  // the gap before itself: nothing moves
+    EXPECT_EQ(changed.count(), 2);
     shoot(&host.window, kFormulaSuite, "settings_panels");
-    sort->remove(0);
     sort->remove(0);
     sort->remove(0);
     EXPECT_EQ(changed.last().at(0).toString(), "");

@@ -23,6 +23,7 @@
 #include <future>
 
 #include "core/importers/odbc/odbc_peers.h"
+#include "core/importers/xlsx_test_writer.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
 #include "ui/secrets/secret_aware_variable_f2_scope.h"
@@ -36,6 +37,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
+#include "ui/sidebar/sidebar_tile_list.h"
 #include "ui/viewer/table_data_view.h"
 
 namespace fernhollow::ui {
@@ -80,6 +82,17 @@ protected:
             // A file of its own for the run with a failed table and its retry.
             OdbcRegistry::shared().addDataSource("Retry Ledger", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
                                                                      retrySource().path());
+            // The walk through every fault: a file of its own, and a source named for Excel over an
+            // empty file, so its tables are the sheets of the workbook picked.
+            walkSource().run("CREATE TABLE amounts (id INTEGER, rate NUMERIC(12,3), note TEXT);"
+                             "INSERT INTO amounts VALUES (1, 1.25, 'a'), (2, 7.125, NULL);"
+                             "CREATE TABLE dated (id INTEGER, booked DATE);"
+                             "INSERT INTO dated VALUES (1, '2024-02-29'), (2, '2024-02-30');"
+                             "CREATE TABLE zlast (x INTEGER); INSERT INTO zlast VALUES (5);");
+            OdbcRegistry::shared().addDataSource("Walk Ledger", "Driver=FH SQLite3\nTimeout=100000\nDatabase=" +
+                                                                    walkSource().path());
+            emptySource().run("PRAGMA user_version = 7;");
+            OdbcRegistry::shared().addDataSource("Sheets via Excel", "Driver=FH SQLite3\nDatabase=" + emptySource().path());
             registered = true;
         }
         path = (dir / "Audit.qxj").string();
@@ -136,6 +149,45 @@ protected:
     static SqlitePeer& retrySource() {
         static SqlitePeer peer;
         return peer;
+    }
+    static SqlitePeer& walkSource() {
+        static SqlitePeer peer;
+        return peer;
+    }
+    static SqlitePeer& emptySource() {
+        static SqlitePeer peer;
+        return peer;
+    }
+    // The tables the sidebar lists.
+    std::vector<std::string> sidebarTables() {
+        std::vector<std::string> names;
+        for (const auto& item : app->sidebar().view()->list(SidebarItemKind::table)->tileModel()->items()) {
+            names.push_back(item.name);
+        }
+        return names;
+    }
+    // Connects the wizard, on its connection step, to the data source `dsn` of the SQLite driver.
+    void connectTo(QWidget* wizard, const QString& dsn) {
+        auto* combo = wizard->findChild<QComboBox*>(QStringLiteral("odbcDsnCombo"));
+        testing::choose(combo, combo->findText(dsn));
+        QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 10000);
+    }
+    // The wizard of an Import Data task on its saved settings, once its drivers are listed; what
+    // it saves goes to `saved`.
+    OdbcImportScreen* openTaskWizard(const OdbcImportConfig& config, std::optional<OdbcTaskSaveResult>& saved) {
+        auto* wizard = new OdbcImportScreen(app->window().databaseWorker(), path, &app->window(),
+                                            OdbcImportScreenMode::visualFlowTaskOnly, config.toJsonString());
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(wizard, &OdbcImportScreen::saved, wizard,
+                         [&saved](const OdbcTaskSaveResult& result) { saved = result; });
+        wizard->open();
+        return QTest::qWaitForWindowExposed(wizard) && engineStarted(wizard) ? wizard : nullptr;
+    }
+    static void toggle(QListWidget* tables, const char* name) {
+        tables->setFocus();
+        tables->setCurrentItem(tableItem(tables, name));
+        QTest::keyClick(tables->viewport(), Qt::Key_Space);
     }
     // The project's reading of `sql`, one line per row.
     std::string projectRows(const std::string& sql) {
@@ -214,7 +266,9 @@ TEST_F(OdbcWizardJourney, AServerThatDoesNotAnswerLeavesTheWindowWorking) {
     ASSERT_NE(manual, nullptr);
     QTest::mouseClick(manual, Qt::LeftButton);
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcHost")), QStringLiteral("127.0.0.1"));
-    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort")), QString::number(server.port()));
+    auto* port = wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort"));
+    EXPECT_EQ(port->text(), QStringLiteral("1433"));
+    testing::retype(port, QString::number(server.port()));
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDatabase")), QStringLiteral("ledger"));
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcUid")), QStringLiteral("auditor"));
     auto* test = wizard->findChild<QPushButton*>(QStringLiteral("odbcTest"));
@@ -312,7 +366,9 @@ TEST_F(OdbcWizardJourney, TablesAreListedOnTheWorkerWhileTheWindowKeepsWorking) 
     QTRY_VERIFY_WITH_TIMEOUT(!status->isVisible(), 30000);
     EXPECT_TRUE(next->isEnabled());
     QTRY_COMPARE(tables->count(), 1);
-    QTRY_COMPARE(tables->item(0)->text(), QStringLiteral("orders\n3 rows \u00b7 3 cols"));
+    // The first table listed is ticked, and says what it is imported as.
+    QTRY_COMPARE(tables->item(0)->text(), QStringLiteral("orders\n3 rows \u00b7 3 cols\nImport as: orders"));
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Checked);
     testing::retype(filter, QString());
     QTRY_COMPARE(tables->count(), 2);
     QTRY_VERIFY(tableItem(tables, "vendors") &&
@@ -320,9 +376,6 @@ TEST_F(OdbcWizardJourney, TablesAreListedOnTheWorkerWhileTheWindowKeepsWorking) 
     shot(wizard, "10_table_counts");
 
     // The mapping shows a sample of each column: its first value that is not empty.
-    tables->setFocus();
-    tables->setCurrentItem(tableItem(tables, "orders"));
-    QTest::keyClick(tables->viewport(), Qt::Key_Space);
     QTest::mouseClick(next, Qt::LeftButton);
     auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
     ASSERT_NE(mapping, nullptr);
@@ -344,10 +397,7 @@ TEST_F(OdbcWizardJourney, ATypedPasswordIsUsedOnceAndTheImportStepSaysSo) {
     auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
     QTest::mouseClick(next, Qt::LeftButton);
     auto* tables = wizard->findChild<QListWidget*>(QStringLiteral("odbcTableList"));
-    QTRY_VERIFY(tableItem(tables, "orders") != nullptr);
-    tables->setFocus();
-    tables->setCurrentItem(tableItem(tables, "orders"));
-    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    QTRY_VERIFY(tableItem(tables, "orders") != nullptr && tableItem(tables, "orders")->checkState() == Qt::Checked);
     QTest::mouseClick(next, Qt::LeftButton);
     // The table's card comes once its columns are read.
     QTRY_VERIFY(wizard->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid")) &&
@@ -414,10 +464,14 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     shot(wizard, "02_connection");
     QTest::mouseClick(next, Qt::LeftButton);
 
-    // Tables: none ticked is refused; one ticked with the keyboard.
+    // Tables: the first is ticked; none ticked is refused; one ticked with the keyboard.
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);
     QTRY_COMPARE(tables->count(), 2);
+    QTRY_VERIFY(tableItem(tables, "orders") && tableItem(tables, "orders")->checkState() == Qt::Checked);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("1 table(s) selected"));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcDeselectAll")), Qt::LeftButton);
+    EXPECT_EQ(tableItem(tables, "orders")->checkState(), Qt::Unchecked);
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesError"))->text(), QStringLiteral("Select at least one table."));
     tables->setFocus();
@@ -524,14 +578,9 @@ TEST_F(OdbcWizardJourney, ASavedTaskReopensWithEveryChoice) {
     config.sourceColumns.erase(config.sourceColumns.begin());  // id left out
     config.destinationColumns.erase(config.destinationColumns.begin());
     config.columnTypes.erase(config.columnTypes.begin());
-    auto* wizard = new OdbcImportScreen(app->window().databaseWorker(), path, &app->window(),
-                                        OdbcImportScreenMode::visualFlowTaskOnly, config.toJsonString());
-    wizard->setAttribute(Qt::WA_DeleteOnClose);
     std::optional<OdbcTaskSaveResult> saved;
-    QObject::connect(wizard, &OdbcImportScreen::saved, wizard, [&](const OdbcTaskSaveResult& result) { saved = result; });
-    wizard->open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
-    ASSERT_TRUE(engineStarted(wizard));
+    OdbcImportScreen* wizard = openTaskWizard(config, saved);
+    ASSERT_NE(wizard, nullptr);
     auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
     QTest::mouseClick(next, Qt::LeftButton);
     auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
@@ -608,7 +657,8 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
         [project](DuckDbManager& manager) {
             auto held = manager.holdProject(project);
             SecretsRepository(DpapiSecretEncryption::instance())
-                .addSecret(manager, "Ledger login", QxjSecretType::password, PostgresPeer::kPassword, std::nullopt, {});
+                .addSecret(manager, "Ledger login", QxjSecretType::password, PostgresPeer::kPassword,
+                           std::string(PostgresPeer::kUser), {});
         },
         &app->window(), [&] { added = true; });
     QTRY_VERIFY(added);
@@ -629,7 +679,7 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     ASSERT_NE(manual, nullptr);
     QTest::mouseClick(manual, Qt::LeftButton);
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcHost")), QStringLiteral("127.0.0.1"));
-    QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort")), QString::number(peer.port()));
+    testing::retype(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPort")), QString::number(peer.port()));
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcDatabase")), QString::fromLatin1(PostgresPeer::kDatabase));
     QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcUid")), QString::fromLatin1(PostgresPeer::kUser));
     auto* password = wizard->findChild<QLineEdit*>(QStringLiteral("odbcPassword"));
@@ -666,21 +716,24 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     QTRY_VERIFY(allow->isVisible());
     EXPECT_TRUE(binding->text().startsWith(QStringLiteral("Secret \"Ledger login\" was saved for %1; it is not sent to").arg(target)));
     shot(wizard, "15_pg_secret_elsewhere");
-    // Allowed there, it is the first place that is refused from then on, until allowed again.
+    // Allowed there as well: both places may have it, the first one is not taken away.
     QTest::mouseClick(allow, Qt::LeftButton);
     const QString elsewhere = QStringLiteral("FH PostgreSQL Unicode at 127.0.0.1:%1").arg(peer.port() + 1);
-    QTRY_COMPARE(binding->text(), QStringLiteral("Secret \"Ledger login\" is sent only to %1.").arg(elsewhere));
+    const QString both = QStringLiteral("Secret \"Ledger login\" is sent only to %1 and %2.").arg(target, elsewhere);
+    QTRY_COMPARE(binding->text(), both);
     EXPECT_FALSE(allow->isVisible());
     testing::retype(port, QString::number(peer.port()));
     QTest::keyClick(port, Qt::Key_Tab);
-    QTRY_VERIFY(allow->isVisible());
-    QTest::mouseClick(test, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 20000);
-    EXPECT_TRUE(error->text().contains(QStringLiteral("it is not sent to %1").arg(target))) << error->text().toStdString();
-    QTest::mouseClick(allow, Qt::LeftButton);
-    QTRY_VERIFY(!allow->isVisible() && binding->text().startsWith(QStringLiteral("Secret \"Ledger login\" is sent only")));
+    QTRY_COMPARE(binding->text(), both);
+    EXPECT_FALSE(allow->isVisible());
+    // A blank Username: the secret's own is sent, and shown in the field once the test worked.
+    auto* uid = wizard->findChild<QLineEdit*>(QStringLiteral("odbcUid"));
+    testing::retype(uid, QString());
     QTest::mouseClick(test, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 20000);
+    EXPECT_EQ(uid->text(), QString::fromLatin1(PostgresPeer::kUser));
+    EXPECT_TRUE(wizard->findChild<QLabel*>(QStringLiteral("odbcConnectionString"))->text().contains(
+        QStringLiteral("UID=%1").arg(QString::fromLatin1(PostgresPeer::kUser))));
     QTest::mouseClick(next, Qt::LeftButton);
 
     // Tables of both schemas, with their schema.
@@ -688,7 +741,8 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     ASSERT_NE(tables, nullptr);
     QTRY_VERIFY(tableItem(tables, "audit.budget") && tableItem(tables, "audit.notes") &&
                 tableItem(tables, "public.vendors_pg"));
-    QTRY_VERIFY(tableItem(tables, "audit.budget")->text() == QStringLiteral("audit.budget\n2 rows \u00b7 3 cols"));
+    QTRY_VERIFY(tableItem(tables, "audit.budget")->text() ==
+                QStringLiteral("audit.budget\n2 rows \u00b7 3 cols\nImport as: budget"));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);
     auto* count = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"));
     EXPECT_EQ(count->text(), QStringLiteral("%1 table(s) selected").arg(tables->count()));
@@ -798,7 +852,14 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     EXPECT_TRUE(showsConnected(wizard));
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTestError"))->isVisible(), false);
-    QTRY_VERIFY(tableItem(tables, "public.vendors_pg") && tableItem(tables, "public.vendors_pg")->checkState() == Qt::Checked);
+    // A new listing: only its first table is ticked again.
+    QTRY_VERIFY(tableItem(tables, "public.vendors_pg") && tableItem(tables, "audit.budget")->checkState() == Qt::Checked);
+    EXPECT_EQ(tableItem(tables, "public.vendors_pg")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(count->text(), QStringLiteral("1 table(s) selected"));
+    tables->setFocus();
+    tables->setCurrentItem(tableItem(tables, "public.vendors_pg"));
+    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    EXPECT_EQ(count->text(), QStringLiteral("2 table(s) selected"));
     QTest::mouseClick(next, Qt::LeftButton);
     QTableWidget* vendors = nullptr;
     const bool reread = QTest::qWaitFor([&] {
@@ -916,7 +977,7 @@ TEST_F(OdbcWizardJourney, AutoMapProgressAndARetryOfTheTableThatFailed) {
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);
     QTRY_VERIFY(tableItem(tables, "accounts") &&
-                tableItem(tables, "accounts")->text() == QStringLiteral("accounts\n3 rows \u00b7 3 cols"));
+                tableItem(tables, "accounts")->text() == QStringLiteral("accounts\n3 rows \u00b7 3 cols\nImport as: accounts"));
     QTRY_VERIFY(tableItem(tables, "entries") &&
                 tableItem(tables, "entries")->text() == QStringLiteral("entries\n2 rows \u00b7 2 cols"));
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);
@@ -1078,6 +1139,241 @@ TEST_F(OdbcWizardJourney, FileDriversPickAFileAndMissingFieldsAreNamed) {
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY(QApplication::activeModalWidget() != picker);
     EXPECT_TRUE(host->text().isEmpty());
+}
+
+
+// A walk through the wizard from the sidebar over one SQLite file: the driver's version; the
+// first table ticked; "Deselect all" over the tables the filter hides; a table ticked again under
+// its own name; the type rules of the grid; a table with every column skipped failing in its own
+// block while the others come in; a date SQLite holds that is no date, said on the page and in the
+// command log; and closing the wizard after that, which shows the tables in the sidebar.
+TEST_F(OdbcWizardJourney, AWalkThroughEveryStepWithItsFaultsMended) {
+    QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables")), Qt::LeftButton);
+    auto* tile = waitFor<QToolButton>(QStringLiteral("addTableChoice_odbc"));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    auto* drivers = waitFor<QListWidget>(QStringLiteral("odbcDriverList"));
+    ASSERT_NE(drivers, nullptr);
+    QWidget* wizard = drivers->window();
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    auto* back = wizard->findChild<QPushButton*>(QStringLiteral("odbcBack"));
+    clickItem(drivers, QStringLiteral("FH PostgreSQL Unicode"));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcDriverVersion"))->text(),
+              QStringLiteral("Driver version: Not reported by driver manager"));
+    clickItem(drivers, QStringLiteral("FH SQLite3"));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcDriverVersion"))->text(), QStringLiteral("Driver version: 03.00"));
+    shot(wizard, "40_walk_driver_version");
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_NE(waitFor<QComboBox>(QStringLiteral("odbcDsnCombo")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(connectTo(wizard, QStringLiteral("Walk Ledger")));
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // The first table is ticked. The filter shows one; "Select all" ticks it, "Deselect all"
+    // unticks the hidden one too.
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    auto* count = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"));
+    QTRY_VERIFY(tableItem(tables, "zlast") && tableItem(tables, "zlast")->text() == QStringLiteral("zlast\n1 rows \u00b7 1 cols"));
+    EXPECT_EQ(tableItem(tables, "amounts")->text().toStdString(), "amounts\n2 rows \u00b7 3 cols\nImport as: amounts");
+    EXPECT_EQ(count->text(), QStringLiteral("1 table(s) selected"));
+    auto* filter = wizard->findChild<QLineEdit*>(QStringLiteral("odbcTableSearch"));
+    QTest::keyClicks(filter, QStringLiteral("dat"));
+    QTRY_COMPARE(tables->count(), 1);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcSelectAll")), Qt::LeftButton);
+    EXPECT_EQ(count->text(), QStringLiteral("2 table(s) selected"));
+    shot(wizard, "41_walk_filtered_selection");
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcDeselectAll")), Qt::LeftButton);
+    EXPECT_EQ(count->text(), QStringLiteral("0 table(s) selected"));
+    testing::retype(filter, QString());
+    QTRY_COMPARE(tables->count(), 3);
+    EXPECT_EQ(tableItem(tables, "amounts")->checkState(), Qt::Unchecked);
+    // Ticked in the order the cards and the run take.
+    for (const char* name : {"zlast", "amounts", "dated"}) toggle(tables, name);
+    EXPECT_EQ(count->text(), QStringLiteral("3 table(s) selected"));
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // A name typed for a table goes when it is unticked: ticked again, it is the source's.
+    QWidget* card = nullptr;
+    QTRY_VERIFY((card = wizard->findChild<QWidget*>(QStringLiteral("odbcMappingCard_1"))) != nullptr && card->isVisible());
+    EXPECT_EQ(card->findChild<QToolButton*>(QStringLiteral("odbcCardToggle"))->text(), QStringLiteral("AMOUNTS"));
+    testing::retype(card->findChild<QLineEdit*>(QStringLiteral("odbcDestinationName")), QStringLiteral("amounts_typed"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(tableItem(tables, "amounts")->text(), QStringLiteral("amounts\n2 rows \u00b7 3 cols\nImport as: amounts_typed"));
+    toggle(tables, "amounts");
+    toggle(tables, "amounts");
+    EXPECT_EQ(tableItem(tables, "amounts")->text(), QStringLiteral("amounts\n2 rows \u00b7 3 cols\nImport as: amounts"));
+    shot(wizard, "42_walk_ticked_again");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // Three cards, closed, in the order ticked: zlast, dated, amounts.
+    const auto cardOf = [&](int index) { return wizard->findChild<QWidget*>(QStringLiteral("odbcMappingCard_%1").arg(index)); };
+    QTRY_VERIFY(cardOf(0) && cardOf(1) && cardOf(2) && cardOf(2)->isVisible());
+    const char* order[] = {"ZLAST", "DATED", "AMOUNTS"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cardOf(i)->findChild<QToolButton*>(QStringLiteral("odbcCardToggle"))->text(), QString::fromLatin1(order[i]));
+        QTest::mouseClick(cardOf(i)->findChild<QToolButton*>(QStringLiteral("odbcCardToggle")), Qt::LeftButton);
+    }
+    auto* amounts = cardOf(2)->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(amounts->isVisible() && amounts->rowCount() == 3);
+    const auto typeIn = [](QTableWidget* grid, int row) { return qobject_cast<QComboBox*>(grid->cellWidget(row, 3)); };
+    // A decimal made an integer and a decimal again takes the scale its source declares.
+    auto* rateDecimals = qobject_cast<QSpinBox*>(amounts->cellWidget(1, 4));
+    EXPECT_EQ(amounts->item(1, 1)->text(), QStringLiteral("NUMERIC(12,3)"));
+    rateDecimals->setValue(6);
+    testing::choose(typeIn(amounts, 1), typeIn(amounts, 1)->findData(QStringLiteral("integer")));
+    EXPECT_FALSE(rateDecimals->isEnabled());
+    testing::choose(typeIn(amounts, 1), typeIn(amounts, 1)->findData(QStringLiteral("decimal")));
+    EXPECT_EQ(rateDecimals->value(), 3);
+    // A skipped column named "ignore", brought back, is named after its source again.
+    testing::choose(typeIn(amounts, 2), typeIn(amounts, 2)->findData(QStringLiteral("skipped")));
+    amounts->item(2, 2)->setText(QStringLiteral("Ignore"));
+    testing::choose(typeIn(amounts, 2), typeIn(amounts, 2)->findData(QStringLiteral("varchar")));
+    EXPECT_EQ(amounts->item(2, 2)->text(), QStringLiteral("note"));
+    // Every column of zlast skipped.
+    auto* zlast = cardOf(0)->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(zlast->isVisible() && zlast->rowCount() == 1);
+    testing::choose(typeIn(zlast, 0), typeIn(zlast, 0)->findData(QStringLiteral("skipped")));
+    EXPECT_EQ(cardOf(0)->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(),
+              QStringLiteral("0 of 1 columns mapped \u00b7 import as zlast"));
+    shot(wizard, "43_walk_mapping_rules");
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    // The import: zlast fails in its block, the others come in; the date that is no date is said.
+    auto* start = waitFor<QPushButton>(QStringLiteral("odbcImport"));
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QWidget* blocks[3] = {};
+    QTRY_VERIFY([&] {
+        for (int i = 0; i < 3; ++i) {
+            if (!(blocks[i] = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_%1").arg(i)))) return false;
+        }
+        return true;
+    }());
+    auto* retry = blocks[0]->findChild<QPushButton*>(QStringLiteral("odbcProgressRetry"));
+    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisible() && retry->isEnabled() &&
+                                 blocks[2]->findChild<QProgressBar*>(QStringLiteral("odbcProgressBar"))->value() ==
+                                     blocks[2]->findChild<QProgressBar*>(QStringLiteral("odbcProgressBar"))->maximum(),
+                             20000);
+    EXPECT_EQ(blocks[0]->findChild<QLabel*>(QStringLiteral("odbcProgressError"))->text(),
+              QStringLiteral("No columns to import for table \"zlast\" (all set to Ignore)."));
+    const QString datedStatus = blocks[1]->findChild<QLabel*>(QStringLiteral("odbcProgressStatus"))->text();
+    EXPECT_TRUE(datedStatus.contains(QStringLiteral("2024-02-30"))) << datedStatus.toStdString();
+    EXPECT_FALSE(wizard->findChild<QWidget*>(QStringLiteral("odbcCompleteView"))->isVisible());
+    shot(wizard, "44_walk_nothing_mapped_fails_alone");
+    EXPECT_EQ(projectRows("SELECT id, booked FROM dated ORDER BY id"), "1|2024-02-29\n2|NULL\n");
+    EXPECT_EQ(walkSource().read("SELECT id, booked FROM dated ORDER BY id"), "1|2024-02-29\n2|2024-02-30\n");
+    EXPECT_EQ(projectRows("SELECT id, rate, note, typeof(rate) FROM amounts ORDER BY id"),
+              walkSource().read("SELECT id, printf('%.3f', rate), note, 'DECIMAL(12,3)' FROM amounts ORDER BY id"));
+    EXPECT_EQ(projectRows("SELECT count(*) FROM qxj_meta.command_log WHERE strpos(result_summary, 'dated') > 0 AND "
+                          "strpos(result_summary, '2024-02-30') > 0"),
+              "1\n");
+
+    // Closed without "View imported data": the sidebar lists both tables, and says so.
+    EXPECT_TRUE(sidebarTables().empty());
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcClose")), Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() ==
+                    QStringLiteral("Tables imported: \"dated\" (2 rows), \"amounts\" (2 rows)"));
+    QTRY_COMPARE(sidebarTables(), (std::vector<std::string>{"amounts", "dated"}));
+    shot(&app->window(), "45_walk_sidebar_after_close");
+}
+
+// A saved task whose table is gone: the first table listed is ticked, a table whose every column
+// is skipped is refused with its reason and the wizard stays, and another table can be saved.
+TEST_F(OdbcWizardJourney, ASavedTaskWhoseTableIsGoneSavesAnotherOne) {
+    OdbcImportConfig config;
+    config.connectionMode = "dsn";
+    config.driverName = "FH SQLite3";
+    config.dsnName = "Walk Ledger";
+    config.sourceTable = "dropped_since";
+    config.tableName = "dropped_since";
+    config.sourceSql = "SELECT \"a\" FROM \"dropped_since\"";
+    config.sourceColumns = {"a"};
+    config.destinationColumns = {"a"};
+    config.columnTypes = {"VARCHAR"};
+    std::optional<OdbcTaskSaveResult> saved;
+    OdbcImportScreen* wizard = openTaskWizard(config, saved);
+    ASSERT_NE(wizard, nullptr);
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 10000);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY(tableItem(tables, "amounts") && tableItem(tables, "amounts")->checkState() == Qt::Checked);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("1 table(s) selected"));
+    toggle(tables, "amounts");
+    toggle(tables, "dated");
+    shot(wizard, "46_task_table_gone");
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* grid = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
+    ASSERT_NE(grid, nullptr);
+    QTRY_COMPARE(grid->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        auto* type = qobject_cast<QComboBox*>(grid->cellWidget(row, 3));
+        testing::choose(type, type->findData(QStringLiteral("skipped")));
+    }
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* save = waitFor<QPushButton>(QStringLiteral("odbcImport"));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(MessageBar::current(wizard) && MessageBar::current(wizard)->text() ==
+                                                   QStringLiteral("No columns to import for table \"dated\" (all set to Ignore)."));
+    EXPECT_FALSE(saved.has_value());
+    EXPECT_TRUE(wizard->isVisible());
+    shot(wizard, "47_task_nothing_mapped");
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcAutoMap")), Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(saved.has_value());
+    const OdbcImportConfig again = OdbcImportConfig::fromJsonString(saved->configJson);
+    EXPECT_EQ(again.sourceTable, "dated");
+    EXPECT_EQ(again.tableName, "dated");
+    EXPECT_EQ(again.sourceColumns, (std::vector<std::string>{"id", "booked"}));
+}
+
+// A data source named for Excel lists the sheets of the workbook picked, where its catalog has
+// none; the table ticked on another source before is not carried over.
+TEST_F(OdbcWizardJourney, AnExcelSourceListsTheSheetsOfItsWorkbook) {
+    fernhollow::testing::TempDir books;
+    const std::string book = (books / "ledger.xlsx").string();
+    fernhollow::testing::XlsxTestWriter().sheet({"Q1 Sales"}).sheet({"Vendors"}).write(book);
+    QWidget* wizard = openOdbcImportWizard(&app->window(), app->window().databaseWorker(), path);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    ASSERT_TRUE(engineStarted(wizard));
+    clickItem(wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList")), QStringLiteral("FH SQLite3"));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("odbcNext"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_NE(waitFor<QComboBox>(QStringLiteral("odbcDsnCombo")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(connectTo(wizard, QStringLiteral("Walk Ledger")));
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    QTRY_VERIFY(tableItem(tables, "amounts") && tableItem(tables, "amounts")->checkState() == Qt::Checked);
+
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
+    auto* combo = wizard->findChild<QComboBox*>(QStringLiteral("odbcDsnCombo"));
+    testing::choose(combo, combo->findText(QStringLiteral("Sheets via Excel")));
+    auto* pick = wizard->findChild<QPushButton*>(QStringLiteral("odbcDbqPick"));
+    QTRY_VERIFY(pick->isVisible());
+    EXPECT_EQ(pick->text(), QStringLiteral("Excel file"));
+    QTest::mouseClick(pick, Qt::LeftButton);
+    testing::pickInChooser("odbcDatabaseFileChooser", book);
+    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcDbqPath"))->text().toStdString(), book);
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showsConnected(wizard), 10000);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* note = wizard->findChild<QLabel*>(QStringLiteral("odbcTablesStatus"));
+    QTRY_VERIFY(note->isVisible() && note->text() == QStringLiteral("(worksheets from workbook file)"));
+    QTRY_COMPARE(tables->count(), 2);
+    EXPECT_NE(tableItem(tables, "Q1 Sales$"), nullptr);
+    EXPECT_NE(tableItem(tables, "Vendors$"), nullptr);
+    EXPECT_EQ(tableItem(tables, "Q1 Sales$")->checkState(), Qt::Checked);
+    EXPECT_TRUE(tableItem(tables, "Q1 Sales$")->text().endsWith(QStringLiteral("Import as: Q1_Sales")));
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("1 table(s) selected"));
+    shot(wizard, "48_excel_sheets");
 }
 
 }  // namespace

@@ -1533,9 +1533,8 @@ TEST_F(JourneyTest, WebAndDatabaseImportTasksAreConfiguredInTheirWizardsAndRunIn
     auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
     ASSERT_NE(tables, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(tables->count() == 1, 10000);
-    tables->setFocus();
-    tables->setCurrentItem(tables->item(0));
-    QTest::keyClick(tables->viewport(), Qt::Key_Space);
+    // The one table listed is ticked already.
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Checked);
     QTest::mouseClick(next, Qt::LeftButton);
     auto* mapping = waitFor<QTableWidget>(QStringLiteral("odbcMappingGrid"));
     ASSERT_NE(mapping, nullptr);

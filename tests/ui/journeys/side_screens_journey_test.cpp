@@ -537,7 +537,7 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
              if (!page || !clickShown(page->checkVersionButton())) return nullptr;
              const bool said = QTest::qWaitFor([page] {
                  auto* bar = MessageBar::current(page);
-                 return bar && bar->isVisible() && bar->text().startsWith(QStringLiteral("No update address is set."));
+                 return bar && bar->isVisible() && bar->text().startsWith(QStringLiteral("No downloads page address is set."));
              });
              return said ? page : nullptr;
          }},

@@ -2,6 +2,8 @@
 // behind the canvas, resets, and the task number that undo never hands back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -139,6 +141,29 @@ TEST_F(PageUndoTest, UndoAfterARunKeepsTheRunsWhoseWorkItLeavesAlone) {
     runAll();
     controller.history().undo();  // the filter edit: Sort's table no longer matches, nor Extract's
     EXPECT_EQ(statuses(), (std::vector<S>{S::completed, S::notProcessed, S::notProcessed}));
+}
+
+// An undone delete brings the task back with the run it had: its table never left the project.
+TEST_F(PageUndoTest, AnUndoneDeleteKeepsTheRunTheTaskHad) {
+    const std::string source = add("Open Table", 18);
+    const std::string sort = add("Sort Data", 218);
+    model.connectTasks(source, sort);
+    for (const auto& task : model.tasks()) model.setTaskStatus(task.id, TaskStatus::completed);
+    model.setTaskRecordCounts(sort, 6, 6);
+    controller.runTaskAction("delete", sort);
+    auto* confirmDelete = QApplication::activeModalWidget();
+    ASSERT_NE(confirmDelete, nullptr);
+    QTest::mouseClick(confirmDelete->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    ASSERT_EQ(model.task(sort), nullptr);
+    controller.history().undo();
+    ASSERT_NE(model.task(sort), nullptr);
+    EXPECT_EQ(model.task(sort)->status, TaskStatus::completed);
+    EXPECT_EQ(model.task(sort)->outputRecordCount, std::optional<long long>(6));
+    // Redo deletes it again, and a second undo brings it back as before.
+    controller.history().redo();
+    EXPECT_EQ(model.task(sort), nullptr);
+    controller.history().undo();
+    EXPECT_EQ(model.task(sort)->status, TaskStatus::completed);
 }
 
 TEST_F(PageUndoTest, DuplicateAndDisableAreOneStepEach) {

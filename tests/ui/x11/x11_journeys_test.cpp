@@ -7,13 +7,17 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -33,6 +37,7 @@
 #include <optional>
 
 #include "core/duckdb/command_log_journal.h"
+#include "core/importers/odbc/odbc_peers.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/flow_geometry.h"
@@ -49,6 +54,7 @@
 #include "support/xvfb_session.h"
 #include "ui/fit/fit_checks.h"
 #include "ui/canvas/flow_canvas_view.h"
+#include "ui/editors/sort_fields_panel.h"
 #include "ui/canvas/task_ribbon.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/assembly/application_assembly.h"
@@ -1242,6 +1248,262 @@ TEST_F(X11Journey, TheStatisticsJoinAndAdhocBenfordFieldListsOpenWholeTwice) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_NO_FATAL_FAILURE(openTwice("benfordField"));
     ASSERT_TRUE(closeEditorWith(dialog, "adhocCancel"));
+}
+
+// A sort entry is moved by pressing its handle and letting go above another row, as a person
+// drags it; a field already sorted on is not offered again; the stored flow keeps the new order.
+TEST_F(X11Journey, ASortEntryIsMovedByItsHandleAndAFieldIsSortedOnOnce) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, sort));
+    app->flow().editTask(sort, [](AnalyticsTask& task) { task.inputData = "id ASC,vendor_name DESC,amount ASC"; });
+    QWidget* editor = openEditor(sort);
+    ASSERT_NE(editor, nullptr);
+    const auto handles = [editor] {
+        QList<QWidget*> shown;
+        for (auto* handle : editor->findChildren<QWidget*>(QStringLiteral("sortEntryHandle")))
+            if (handle->isVisible()) shown << handle;
+        std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+        return shown;
+    };
+    QTRY_COMPARE(handles().size(), 3);
+    // "amount" is sorted on already: no add button for it, one for quarter.
+    for (auto* row : editor->findChildren<QWidget*>(QStringLiteral("sortAvailableField"))) {
+        const QString name = row->findChild<QLabel*>(QStringLiteral("sortAvailableName"))->text();
+        EXPECT_EQ(row->findChild<QToolButton*>(QStringLiteral("addAscending"))->isVisible(), name == QStringLiteral("quarter"))
+            << name.toStdString();
+    }
+    QWidget* amount = handles().at(2);
+    QWidget* first = handles().at(0);
+    const QPoint above = first->mapToGlobal(QPoint(first->width() / 2, 1));
+    ASSERT_TRUE(dragTo(amount, centre(amount), above));
+    QTRY_COMPARE(handles().size(), 3);
+    auto* panel = editor->findChild<SortFieldsPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QTRY_COMPARE(panel->config(), std::string("amount ASC,id ASC,vendor_name DESC"));
+    shot("sort_01_entry_moved_by_its_handle");
+    // And down again: id below vendor_name.
+    QWidget* id = handles().at(1);
+    QWidget* last = handles().at(2);
+    ASSERT_TRUE(dragTo(id, centre(id), last->mapToGlobal(QPoint(last->width() / 2, last->height()))));
+    QTRY_COMPARE(panel->config(), std::string("amount ASC,vendor_name DESC,id ASC"));
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    EXPECT_EQ(app->flow().task(sort)->inputData, "amount ASC,vendor_name DESC,id ASC");
+    QSignalSpy saved(&app->page().files(), &FlowFileController::flowSaved);
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(saved.count() >= 1);
+    const DbRows stored = read("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Review'");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NE(dbValueText(stored.front().value(0)).find("amount ASC,vendor_name DESC,id ASC"), std::string::npos);
+}
+
+// Ctrl+Z right after "Delete Task" is confirmed with a click takes the delete back without a click
+// on the canvas first, and the task comes back with its run: its table is still in the project.
+TEST_F(X11Journey, CtrlZRightAfterADeleteBringsTheTaskBackWithItsRun) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract));
+    app->flow().editTask(extract, [](AnalyticsTask& task) { task.filter = "amount > 100"; });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
+    QTRY_COMPARE(app->flow().task(extract)->status, TaskStatus::completed);
+    const std::string table = tableOf(extract);
+
+    ASSERT_TRUE(pointAt(app->workspace().canvas()->viewport(), tileOnCanvas(extract)));
+    input.press(3, 10);
+    input.release(3, 30);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr && menu->isVisible());
+    QAction* remove = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().contains(QStringLiteral("Delete"))) remove = action;
+    }
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(clickAt(menu, menu->mapToGlobal(menu->actionGeometry(remove).center())));
+    auto* confirm = waitFor<QPushButton>(QStringLiteral("confirmButton"));
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(click(confirm));
+    QTRY_VERIFY(app->flow().task(extract) == nullptr);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(app->window().isActiveWindow());
+    shot("delete_01_deleted");
+    input.keyWithControl("z");
+    QTRY_VERIFY(app->flow().task(extract) != nullptr);
+    EXPECT_EQ(app->flow().task(extract)->status, TaskStatus::completed);
+    EXPECT_TRUE(tableExists(table));
+    shot("delete_02_undone_with_its_run");
+}
+
+// A connection released on empty canvas next to a tile, with a kind picked from the list, places
+// the new tile beside the others, not over one; the connectors are drawn over the tiles.
+TEST_F(X11Journey, AQuickAddedTaskLiesOnNoOtherTileAndConnectorsShowOverTiles) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{460, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, sort));
+    // Released just left of the Sort's card, where the new tile's footprint would cover it.
+    const Point out = flow_geometry::outputPointCentre(app->flow().task(open)->position);
+    const QPoint from = canvasOnScreen(app->workspace().canvas()->mapFromScene(QPointF(out.x, out.y)));
+    const QPoint release = canvasOnScreen(app->workspace().canvas()->mapFromScene(QPointF(440, 360)));
+    ASSERT_TRUE(dragTo(app->workspace().canvas()->viewport(), from, release));
+    auto* search = waitFor<QLineEdit>(QStringLiteral("pickerSearch"));
+    ASSERT_NE(search, nullptr);
+    QTRY_VERIFY(search->hasFocus());
+    input.type(QStringLiteral("extract"));
+    QTRY_COMPARE(search->text(), QStringLiteral("extract"));
+    input.key("Return");
+    QTRY_COMPARE(app->flow().tasks().size(), 3u);
+    const AnalyticsTask& added = app->flow().tasks().back();
+    EXPECT_EQ(added.type, "Extract Data");
+    EXPECT_TRUE(app->flow().hasConnector({open, added.id}));
+    EXPECT_EQ(flow_geometry::tasksInRect(app->flow().tasks(), flow_geometry::tileRect(added.position)),
+              (std::vector<std::string>{added.id}));
+    // Its editor opened by itself; closed unchanged.
+    if (auto* cancel = waitFor<QPushButton>(QStringLiteral("cancelButton"), 5000)) {
+        ASSERT_TRUE(closeEditorWith(cancel->window(), "cancelButton"));
+    }
+    for (QGraphicsItem* item : app->workspace().canvas()->scene()->items()) {
+        if (item->type() == QGraphicsItem::UserType + 2) {
+            EXPECT_GT(item->zValue(), 1.0) << "a connector under the tiles";
+        }
+    }
+    shot("quick_add_01_beside_the_sort");
+}
+
+// A second Extract editor opens with the keyboard in its filter, as the first did; Escape in its
+// suggestion list closes the list only, and the typed filter is saved.
+TEST_F(X11Journey, EveryExtractEditorOpensInItsFilterAndEscapeOnlyClosesTheList) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string first = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 60});
+    const std::string second = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 300});
+    ASSERT_TRUE(app->flow().connectTasks(open, first));
+    ASSERT_TRUE(app->flow().connectTasks(open, second));
+    for (const std::string& task : {first, second}) {
+        SCOPED_TRACE(task);
+        QWidget* editor = openEditor(task);
+        ASSERT_NE(editor, nullptr);
+        auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+        ASSERT_NE(text, nullptr);
+        QTRY_VERIFY(text->hasFocus());
+        input.type(QStringLiteral("amou"));
+        QTRY_COMPARE(text->toPlainText(), QStringLiteral("amou"));
+        auto* panel = editor->window()->findChild<QWidget*>(QStringLiteral("suggestionPanel"));
+        QTRY_VERIFY(panel && panel->isVisible());
+        input.key("Escape");
+        QTRY_VERIFY(!panel->isVisible());
+        EXPECT_TRUE(editor->isVisible());
+        input.type(QStringLiteral("nt > 100"));
+        QTRY_COMPARE(text->toPlainText(), QStringLiteral("amount > 100"));
+        shot(QStringLiteral("extract_focus_") + QString::fromStdString(task == first ? "first" : "second"));
+        ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+        EXPECT_EQ(app->flow().task(task)->filter, "amount > 100");
+    }
+}
+
+// The ODBC wizard from the sidebar with the pointer and the keyboard, over a SQLite file: the
+// driver, its data source and the test; the first table ticked, a second one ticked; every column
+// of the second skipped from its drop-down; the import, where that table fails alone; and the
+// wizard closed, after which the sidebar lists the table that came in and says so.
+TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt) {
+    using fernhollow::testing::OdbcRegistry;
+    OdbcRegistry::shared();
+    static fernhollow::testing::SqlitePeer source;  // the data source names it for the process
+    static const bool registered = [] {
+        source.run("CREATE TABLE bank_lines (id INTEGER, amount NUMERIC(10,2), memo TEXT);"
+                   "INSERT INTO bank_lines VALUES (1, 10.25, 'Rent'), (2, -3.5, NULL), (3, 99.99, 'Zoë');"
+                   "CREATE TABLE box_notes (x INTEGER); INSERT INTO box_notes VALUES (1);");
+        OdbcRegistry::shared().addDataSource("Pointer Ledger", "Driver=FH SQLite3\nDatabase=" + source.path());
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+
+    ASSERT_TRUE(click(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables"))));
+    ASSERT_TRUE(click(waitFor<QToolButton>(QStringLiteral("addTableChoice_odbc"))));
+    auto* drivers = waitFor<QListWidget>(QStringLiteral("odbcDriverList"));
+    ASSERT_NE(drivers, nullptr);
+    QTRY_VERIFY(drivers->findItems(QStringLiteral("FH SQLite3"), Qt::MatchExactly).size() == 1);
+    QWidget* wizard = drivers->window();
+    const auto button = [wizard](const char* name) { return wizard->findChild<QPushButton*>(QLatin1String(name)); };
+    QListWidgetItem* sqlite = drivers->findItems(QStringLiteral("FH SQLite3"), Qt::MatchExactly).front();
+    ASSERT_TRUE(clickAt(drivers->viewport(), drivers->viewport()->mapToGlobal(drivers->visualItemRect(sqlite).center())));
+    QTRY_COMPARE(wizard->findChild<QLabel*>(QStringLiteral("odbcDriverVersion"))->text(), QStringLiteral("Driver version: 03.00"));
+    shot(QStringLiteral("odbc_01_driver"));
+    ASSERT_TRUE(click(button("odbcNext")));
+
+    auto* dsn = waitFor<QComboBox>(QStringLiteral("odbcDsnCombo"));
+    ASSERT_NE(dsn, nullptr);
+    EXPECT_EQ(dsn->currentText(), QStringLiteral("Pointer Ledger"));
+    ASSERT_TRUE(click(button("odbcTest")));
+    auto* chip = wizard->findChild<QLabel*>(QStringLiteral("odbcTestResult"));
+    QTRY_VERIFY(chip->text().startsWith(QStringLiteral("\u2714 Connected")));
+    shot(QStringLiteral("odbc_02_connection"));
+    ASSERT_TRUE(click(button("odbcNext")));
+
+    auto* tables = waitFor<QListWidget>(QStringLiteral("odbcTableList"));
+    ASSERT_NE(tables, nullptr);
+    const auto entry = [tables](const char* name) -> QListWidgetItem* {
+        const auto items = tables->findItems(QString::fromLatin1(name) + QStringLiteral("\n"), Qt::MatchStartsWith);
+        return items.size() == 1 ? items.front() : nullptr;
+    };
+    QTRY_VERIFY(entry("bank_lines") && entry("box_notes") && entry("bank_lines")->checkState() == Qt::Checked);
+    EXPECT_TRUE(entry("bank_lines")->text().endsWith(QStringLiteral("Import as: bank_lines")));
+    // A click on the list, then the keyboard: down to the second entry, and Space ticks it.
+    ASSERT_TRUE(click(tables));
+    QTRY_VERIFY(tables->hasFocus());
+    input.key("Home");
+    QTRY_VERIFY(tables->currentItem() == entry("bank_lines"));
+    input.key("Down");
+    QTRY_VERIFY(tables->currentItem() == entry("box_notes"));
+    input.key("space");
+    QTRY_COMPARE(entry("box_notes")->checkState(), Qt::Checked);
+    EXPECT_EQ(wizard->findChild<QLabel*>(QStringLiteral("odbcTablesCount"))->text(), QStringLiteral("2 table(s) selected"));
+    shot(QStringLiteral("odbc_03_tables"));
+    ASSERT_TRUE(click(button("odbcNext")));
+
+    // The second card's one column skipped from its drop-down.
+    QWidget* card = nullptr;
+    QTRY_VERIFY((card = waitFor<QWidget>(QStringLiteral("odbcMappingCard_1"))) != nullptr);
+    auto* grid = card->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(grid && grid->isVisible() && grid->rowCount() == 1);
+    auto* type = qobject_cast<QComboBox*>(grid->cellWidget(0, 3));
+    ASSERT_NE(type, nullptr);
+    ASSERT_TRUE(scrolledIntoView(type));
+    ASSERT_NO_FATAL_FAILURE(openListAndChoose(type, type->findData(QStringLiteral("skipped")), QStringLiteral("odbc_04_type_list")));
+    QTRY_COMPARE(card->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text(),
+                 QStringLiteral("0 of 1 columns mapped \u00b7 import as box_notes"));
+    shot(QStringLiteral("odbc_04_mapping"));
+    ASSERT_TRUE(click(button("odbcNext")));
+
+    ASSERT_TRUE(click(waitFor<QPushButton>(QStringLiteral("odbcImport"))));
+    QWidget* failed = nullptr;
+    QTRY_VERIFY((failed = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_1"))) != nullptr &&
+                failed->findChild<QPushButton*>(QStringLiteral("odbcProgressRetry"))->isVisible() &&
+                button("odbcClose")->isEnabled());
+    EXPECT_EQ(failed->findChild<QLabel*>(QStringLiteral("odbcProgressError"))->text(),
+              QStringLiteral("No columns to import for table \"box_notes\" (all set to Ignore)."));
+    shot(QStringLiteral("odbc_05_import"));
+    ASSERT_TRUE(click(button("odbcClose")));
+    QTRY_VERIFY(row(SidebarItemKind::table, "bank_lines") >= 0);
+    EXPECT_LT(row(SidebarItemKind::table, "box_notes"), 0);
+    QTRY_VERIFY(MessageBar::current(&app->window()) &&
+                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"bank_lines\" imported (3 rows)"));
+    shot(QStringLiteral("odbc_06_sidebar"));
+
+    std::string imported;
+    app->window().databaseWorker().post<std::string>(
+        [](DuckDbManager& manager) {
+            std::string text;
+            for (const auto& r : manager.query("SELECT id, amount, coalesce(memo, 'NULL') FROM bank_lines ORDER BY id")) {
+                text += dbValueText(r.value(0)) + "|" + dbValueText(r.value(1)) + "|" + dbValueText(r.value(2)) + "\n";
+            }
+            return text;
+        },
+        &app->window(), [&](std::string text) { imported = std::move(text); });
+    QTRY_VERIFY(!imported.empty());
+    EXPECT_EQ(imported, source.read("SELECT id, printf('%.2f', amount), memo FROM bank_lines ORDER BY id"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/importers/odbc/odbc_catalog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,6 +55,19 @@ void odbcAutoMap(std::vector<OdbcSourceColumn>& columns) {
         column.importTypeKey = proposed.importTypeKey;
         column.decimals = proposed.decimals;
         column.wholeDigits = proposed.wholeDigits;
+    }
+}
+
+void odbcChooseImportType(OdbcSourceColumn& column, const std::string& key) {
+    const bool unskipped = column.importTypeKey == "skipped" && key != "skipped";
+    column.importTypeKey = key;
+    const std::string destination = config_text::trim(column.destinationName);
+    if (unskipped && (destination.empty() || config_text::equalsIgnoreCase(destination, "ignore"))) {
+        column.destinationName = sanitizeDestinationColumnName(column.sourceName);
+    }
+    if (key == "decimal") {
+        column.decimals = std::clamp(odbcDecimalsFromSqlType(column.sourceType).value_or(column.decimals), 0,
+                                     kOdbcMaxDecimalDigits);
     }
 }
 

@@ -29,6 +29,11 @@ struct OdbcSourceColumn {
 // as the user chose them.
 void odbcAutoMap(std::vector<OdbcSourceColumn>& columns);
 
+// The user picks `key` as the column's type: a column brought back from "skipped" with a blank or
+// "ignore" destination is named after its source again, and a column made a decimal takes the
+// scale its source declares (else keeps its decimals).
+void odbcChooseImportType(OdbcSourceColumn& column, const std::string& key);
+
 // The import type keys the mapping step offers, in order, with their labels.
 struct OdbcImportTypeChoice {
     const char* key;

@@ -16,6 +16,7 @@
 #include <sqlucode.h>
 
 #include "core/importers/odbc/odbc_sql_rules.h"
+#include "core/utils/config_text.h"
 #include "core/secrets/secret_redaction.h"
 
 namespace fernhollow {
@@ -234,6 +235,27 @@ OdbcResultSet readWholeResult(SQLHSTMT stmt, int64_t maxRows) {
     return result;
 }
 
+// One value as narrow text, in pieces of any length, for drivers that give no wide text of it.
+bool readNarrowCellPieces(SQLHSTMT stmt, SQLUSMALLINT column, std::string& out) {
+    out.clear();
+    char buffer[8192];
+    bool present = false;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = odbcApi().getData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA) break;
+        sqlCheck(rc, "Reading a value failed", SQL_HANDLE_STMT, stmt);
+        if (indicator == SQL_NULL_DATA) return false;
+        present = true;
+        const std::size_t room = sizeof buffer - 1;
+        out.append(buffer, indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room
+                               ? room
+                               : static_cast<std::size_t>(indicator));
+        if (rc == SQL_SUCCESS) break;
+    }
+    return present;
+}
+
 // One value through SQLGetData, in pieces of any length; false for NULL.
 bool readCellPieces(SQLHSTMT stmt, SQLUSMALLINT column, std::string& out) {
     out.clear();
@@ -243,6 +265,10 @@ bool readCellPieces(SQLHSTMT stmt, SQLUSMALLINT column, std::string& out) {
         SQLLEN indicator = 0;
         const SQLRETURN rc = odbcApi().getData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
         if (rc == SQL_NO_DATA) break;
+        // psqlODBC's ANSI driver refuses wide text of some types (07006): the value as narrow text.
+        if (!sqlOk(rc) && !present && odbcDiagnostics(SQL_HANDLE_STMT, stmt).find("[07006]") != std::string::npos) {
+            return readNarrowCellPieces(stmt, column, out);
+        }
         sqlCheck(rc, "Reading a value failed", SQL_HANDLE_STMT, stmt);
         if (indicator == SQL_NULL_DATA) return false;
         present = true;
@@ -657,6 +683,15 @@ std::vector<OdbcDriverInfo> OdbcConnection::listDrivers() {
         direction = SQL_FETCH_NEXT;
         OdbcDriverInfo driver;
         driver.name = utf8Of(name);
+        // The attributes come as "key=value" texts, each ended by a NUL, the list by a second.
+        std::vector<std::string> pairs;
+        for (SQLSMALLINT at = 0; at < attributesLength && at < 2048 && attributes[at] != 0;) {
+            SQLSMALLINT end = at;
+            while (end < 2048 && attributes[end] != 0) ++end;
+            pairs.push_back(utf8Of(attributes + at, static_cast<std::size_t>(end - at)));
+            at = static_cast<SQLSMALLINT>(end + 1);
+        }
+        driver.version = odbcDriverVersionOf(pairs);
         if (!driver.name.empty()) out.push_back(driver);
     }
     sortByLowerName(out);
@@ -756,11 +791,14 @@ std::string OdbcConnection::identifierQuoteChar() const {
     return quote == " " ? "" : quote;
 }
 
-OdbcResultSet OdbcConnection::listTables() {
+OdbcResultSet OdbcConnection::listTables(const std::optional<std::string>& catalog) {
     if (!isConnected()) throw OdbcException("Not connected to an ODBC data source.");
     OdbcStatementHandle statement(handles_->dbc);
     std::u16string types = utf16Of("TABLE,VIEW");
-    sqlCheck(odbcApi().tables(statement.stmt, nullptr, 0, nullptr, 0, nullptr, 0, wideBuffer(types), SQL_NTS),
+    std::u16string catalogName = utf16Of(catalog.value_or(""));
+    sqlCheck(odbcApi().tables(statement.stmt, catalog ? wideBuffer(catalogName) : nullptr,
+                              static_cast<SQLSMALLINT>(catalogName.size()), nullptr, 0, nullptr, 0, wideBuffer(types),
+                              SQL_NTS),
           "Table listing failed", SQL_HANDLE_STMT, statement.stmt);
     return readWholeResult(statement.stmt, -1);
 }
@@ -865,7 +903,11 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql,
     SQLUINTEGER getDataExtensions = 0;
     odbcApi().getInfo(handles_->dbc, SQL_GETDATA_EXTENSIONS, &getDataExtensions, sizeof getDataExtensions, nullptr);
     const bool rereadable = odbcApi().setPos && (getDataExtensions & SQL_GD_BLOCK) && (getDataExtensions & SQL_GD_BOUND);
-    const OdbcDriverRule* rule = readAs ? odbcDriverRule(odbcInfoText(handles_->dbc, SQL_DRIVER_NAME)) : nullptr;
+    const std::string driverFile = odbcInfoText(handles_->dbc, SQL_DRIVER_NAME);
+    const OdbcDriverRule* rule = readAs ? odbcDriverRule(driverFile) : nullptr;
+    // psqlODBC's ANSI build gives no wide text of some types (07006): every value is read as the
+    // server's own characters (UTF-8 from a UTF-8 database), up to four bytes a character.
+    const bool narrowOnly = config_text::toLower(driverFile).starts_with("psqlodbca");
     std::vector<bool> serverText;
     const std::string wrapped =
         rule && rereadable && count > 0 ? odbcServerTextQuery(statement.stmt, count, sql, *rule, readAs, serverText) : "";
@@ -900,8 +942,9 @@ std::unique_ptr<OdbcCursor> OdbcConnection::openCursor(const std::string& sql,
         state->numbers.push_back(rule && rule->integersAsNumbers && odbcIntegerType(type) &&
                                  readAs(described.column) == OdbcReadAs::integer);
         // The server's text of a date or timestamp is plain characters of a known length.
-        state->narrow.push_back(serverText[index] || isAsciiOdbcType(type));
+        state->narrow.push_back(serverText[index] || isAsciiOdbcType(type) || narrowOnly);
         auto width = serverText[index] ? std::optional<std::size_t>(kOdbcServerTextWidth) : odbcBoundWidth(type, described.size);
+        if (narrowOnly && width && !isAsciiOdbcType(type)) *width *= 4;
         state->reread.push_back((!width || serverText[index]) && rereadable);
         if (!width && rereadable) width = kOdbcLongBoundWidth;
         if (!width) firstLong = std::min(firstLong, index);

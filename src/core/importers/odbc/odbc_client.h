@@ -28,7 +28,7 @@ public:
 
 struct OdbcDriverInfo {
     std::string name;
-    std::optional<std::string> version;  // not reported by unixODBC's listing
+    std::optional<std::string> version;  // DriverODBCVer of its attributes, when it gives one
     OdbcDriverKind kind() const;
     bool isExcelDriver() const;   // the name holds "excel"
     bool isAccessDriver() const;  // the name holds "access"
@@ -107,7 +107,8 @@ public:
     std::string dbmsName() const;            // SQL_DBMS_NAME, e.g. "PostgreSQL"
     std::string identifierQuoteChar() const;  // SQL_IDENTIFIER_QUOTE_CHAR: "\"", "[", "`" or ""
 
-    OdbcResultSet listTables();
+    // Tables and views; `catalog` narrows the listing to one catalog (an Access file).
+    OdbcResultSet listTables(const std::optional<std::string>& catalog = std::nullopt);
     // The columns of one table; an empty schema is not given to the driver.
     OdbcResultSet listColumns(const std::string& schema, const std::string& table);
     // Runs a statement and reads its whole result (small previews and catalog reads).

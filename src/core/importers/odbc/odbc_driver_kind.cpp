@@ -45,4 +45,15 @@ bool OdbcDataSourceInfo::isAccessDriver() const {
 }
 bool OdbcDataSourceInfo::requiresDatabaseFile() const { return isExcelDriver() || isAccessDriver(); }
 
+std::optional<std::string> odbcDriverVersionOf(const std::vector<std::string>& attributes) {
+    for (const std::string& pair : attributes) {
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string::npos) continue;
+        if (!config_text::equalsIgnoreCase(config_text::trim(pair.substr(0, equals)), "DriverODBCVer")) continue;
+        const std::string version = config_text::trim(pair.substr(equals + 1));
+        return version.empty() ? std::nullopt : std::optional<std::string>(version);
+    }
+    return std::nullopt;
+}
+
 }  // namespace fernhollow

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace fernhollow {
 
@@ -12,5 +14,8 @@ enum class OdbcDriverKind { sqlServer, postgresql, mysql, oracle, excel, access,
 OdbcDriverKind odbcDriverKind(const std::string& driverName);
 bool odbcNameMentionsExcel(const std::string& name);
 bool odbcNameMentionsAccess(const std::string& name);
+
+// The ODBC version a driver's attributes ("key=value" texts) give under DriverODBCVer, any case.
+std::optional<std::string> odbcDriverVersionOf(const std::vector<std::string>& attributes);
 
 }  // namespace fernhollow

@@ -1,5 +1,6 @@
 #include "core/importers/odbc/odbc_login.h"
 
+#include "core/importers/odbc/odbc_failure.h"
 #include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/secrets/secret_resolver.h"
 #include "core/secrets/secrets_repository.h"
@@ -20,17 +21,26 @@ OdbcImportConfig odbcResolvedFields(const OdbcImportConfig& config, DuckDbManage
                            std::nullopt);
 }
 
-std::optional<std::string> odbcResolvedPassword(const OdbcImportConfig& config, DuckDbManager& manager) {
+// The password, and the saved secret's user name when the secret carries one.
+ResolvedSecret odbcResolvedPassword(const OdbcImportConfig& config, DuckDbManager& manager, bool& found) {
+    found = true;
     if (config.secretName && !config_text::isBlank(*config.secretName)) {
         const SecretsRepository repository(DpapiSecretEncryption::instance());
         const SecretResolver resolver(repository, DpapiSecretEncryption::instance());
-        return resolver.resolveByName(manager, config_text::trim(*config.secretName)).value;
+        try {
+            return resolver.resolveByName(manager, config_text::trim(*config.secretName));
+        } catch (const SecretDecryptionException&) {
+            throw OdbcFailure(
+                "This secret cannot be decrypted by this Windows user. Please re-enter the password/token in Secrets "
+                "Manager.");
+        }
     }
     const std::string pattern = config_text::trim(config.passwordTemplate.value_or(""));
     if (!pattern.empty() && config_text::contains(pattern, "{{")) {
-        return ImportPlaceholderResolver::resolve(pattern, manager);
+        return {std::nullopt, ImportPlaceholderResolver::resolve(pattern, manager)};
     }
-    return std::nullopt;
+    found = false;
+    return {};
 }
 
 // The saved secrets a password comes from: the named one, and those its template refers to.
@@ -70,11 +80,18 @@ OdbcLogin resolveOdbcLogin(DuckDbManager& manager, const OdbcImportConfig& confi
         for (const std::string& name : login.secretNames) {
             OdbcSecretTargets::requireOrBind(manager, name, login.target, false);
         }
-        login.password = odbcResolvedPassword(login.config, manager);
+        bool found = false;
+        const ResolvedSecret secret = odbcResolvedPassword(login.config, manager, found);
+        if (found) login.password = secret.value;
+        // A blank user name is the saved secret's own, when it keeps one.
+        if (config_text::isBlank(login.config.uid.value_or("")) && !config_text::isBlank(secret.username.value_or(""))) {
+            login.config.uid = config_text::trim(*secret.username);
+            login.secretUser = login.config.uid;
+        }
     } catch (const SecretPlaceholderResolutionException& error) {
-        throw FernhollowException(error.what());
+        throw OdbcFailure(error.what());
     } catch (const TaskVariableResolutionException& error) {
-        throw FernhollowException(error.what());
+        throw OdbcFailure(error.what());
     }
     return login;
 }

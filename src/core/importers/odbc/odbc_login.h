@@ -18,13 +18,14 @@ struct OdbcLogin {
     std::optional<std::string> password;
     std::vector<std::string> secretNames;
     std::string target;
+    std::optional<std::string> secretUser;  // the saved secret's user name, used for a blank one
 
     // Values to mask in failure texts: the password as typed and as the connection string writes it.
     std::vector<std::string> maskedValues() const;
     void bindSecrets(DuckDbManager& manager) const;
 };
 
-// Placeholder and secret failures become FernhollowException with their own message.
+// Placeholder and secret failures become OdbcFailure with their own message.
 OdbcLogin resolveOdbcLogin(DuckDbManager& manager, const OdbcImportConfig& config);
 
 // True when any connection field or the password template holds a placeholder.

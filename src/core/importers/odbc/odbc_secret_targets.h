@@ -1,23 +1,28 @@
 #pragma once
 
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace fernhollow {
 
 class DuckDbManager;
 
-// Which connection target each saved secret was first used with, per project. A secret goes
-// only to that target, so a shared script cannot send it elsewhere.
+// The connection targets each saved secret may be sent to, per project: the one it was first used
+// with, and each the user allowed it for since. A secret goes only to those, so a shared script
+// cannot send it elsewhere.
 class OdbcSecretTargets {
 public:
-    static std::optional<std::string> targetOf(DuckDbManager& manager, const std::string& secretName);
-    // Throws when the secret is bound to another target; binds it when it is bound to none.
+    // In the order they were allowed; empty while the secret has not been used.
+    static std::vector<std::string> targetsOf(DuckDbManager& manager, const std::string& secretName);
+    // Throws when the secret is allowed for other targets only; allows it for `target` when `bind`
+    // is set and it is allowed for none.
     static void requireOrBind(DuckDbManager& manager, const std::string& secretName, const std::string& target,
                               bool bind);
-    // Ties the secret to `target` in place of the one it had: the user allowed it there, and the
-    // old target is refused from now on.
-    static void rebind(DuckDbManager& manager, const std::string& secretName, const std::string& target);
+    // Allows the secret for `target` as well: the targets allowed before stay allowed.
+    static void allow(DuckDbManager& manager, const std::string& secretName, const std::string& target);
 };
+
+// "A", "A and B", "A, B and C".
+std::string odbcTargetList(const std::vector<std::string>& targets);
 
 }  // namespace fernhollow

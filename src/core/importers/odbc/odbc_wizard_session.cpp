@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <map>
 
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/sql_logger.h"
 #include "core/importers/odbc/odbc_duckdb_importer.h"
+#include "core/importers/odbc/odbc_failure.h"
 #include "core/importers/odbc/odbc_login.h"
 #include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
+#include "core/importers/odbc/odbc_table_listing.h"
 #include "core/importers/odbc/odbc_typed_cells.h"
 #include "core/utils/config_text.h"
 
@@ -84,6 +88,7 @@ OdbcImportConfig OdbcWizardSession::configOf(const OdbcConnectionInputs& inputs)
     OdbcImportConfig config;
     config.connectionMode = inputs.mode == "manual" ? "manual" : "dsn";
     config.driverName = config_text::trim(inputs.driverName);
+    config.driverVersion = inputs.driverVersion;
     if (config.connectionMode == "dsn") {
         config.dsnName = present(inputs.dsnName);
         config.dsnDriver = present(inputs.dsnDriver);
@@ -132,7 +137,12 @@ void OdbcWizardSession::connect(const OdbcConnectionInputs& inputs, DuckDbManage
     disconnect();
     const OdbcImportConfig config = configOf(inputs);
     if (!project && odbcConfigHasPlaceholders(config)) {
-        throw OdbcException("Open a Fernhollow project to resolve {{variables}} and {{secrets}}.");
+        // Said apart when the password alone holds one.
+        OdbcImportConfig withoutPassword = config;
+        withoutPassword.passwordTemplate.reset();
+        const bool passwordOnly = !odbcConfigHasPlaceholders(withoutPassword);
+        throw OdbcFailure(passwordOnly ? "Open a Fernhollow project to resolve {{secrets}} in the password."
+                                       : "Open a Fernhollow project to resolve {{variables}} and {{secrets}}.");
     }
     OdbcLogin login;
     if (project) {
@@ -145,12 +155,19 @@ void OdbcWizardSession::connect(const OdbcConnectionInputs& inputs, DuckDbManage
     const std::string text = buildOdbcConnectionStringFromConfig(resolved, resolved.database, resolved.host,
                                                                  login.password, resolved.port, resolved.uid);
     auto connection = std::make_unique<OdbcConnection>();
-    connection->connect(text, login.maskedValues());
+    try {
+        connection->connect(text, login.maskedValues());
+    } catch (const OdbcException& error) {
+        throw formatOdbcFailure(error.what(), "Connection");
+    }
     if (project) login.bindSecrets(*project);
     quote_ = connection->identifierQuoteChar();
     dbms_ = connection->dbmsName();
     connection_ = std::move(connection);
     inputs_ = inputs;
+    // The saved secret's user name, used for a blank one, is what the saved import keeps too.
+    secretUser_ = login.secretUser;
+    if (secretUser_) inputs_.uid = *secretUser_;
 }
 
 std::optional<OdbcSecretBinding> OdbcWizardSession::secretBinding(DuckDbManager& project,
@@ -159,23 +176,39 @@ std::optional<OdbcSecretBinding> OdbcWizardSession::secretBinding(DuckDbManager&
     OdbcSecretBinding binding;
     binding.secretName = config_text::trim(*inputs.secretName);
     binding.target = odbcConnectionTarget(configOf(inputs));
-    binding.boundTo = OdbcSecretTargets::targetOf(project, binding.secretName);
+    binding.allowedTargets = OdbcSecretTargets::targetsOf(project, binding.secretName);
     return binding;
 }
 
 void OdbcWizardSession::allowSecretHere(DuckDbManager& project, const OdbcConnectionInputs& inputs) {
     if (const auto binding = secretBinding(project, inputs)) {
-        OdbcSecretTargets::rebind(project, binding->secretName, binding->target);
+        OdbcSecretTargets::allow(project, binding->secretName, binding->target);
     }
 }
 
 void OdbcWizardSession::disconnect() { connection_.reset(); }
 
+OdbcDriverKind OdbcWizardSession::sourceKind(const OdbcConnectionInputs& inputs) {
+    const OdbcDriverKind kind = odbcDriverKind(inputs.driverName);
+    if (kind == OdbcDriverKind::excel || kind == OdbcDriverKind::access || inputs.mode != "dsn") return kind;
+    const OdbcDataSourceInfo source{inputs.dsnName, inputs.dsnDriver};
+    if (source.isExcelDriver()) return OdbcDriverKind::excel;
+    if (source.isAccessDriver()) return OdbcDriverKind::access;
+    return kind;
+}
+
 std::vector<std::string> OdbcWizardSession::tables() {
     if (!connection_) return {};
     std::vector<std::string> out;
     listed_.clear();
-    for (OdbcTableName& table : parseCatalogTables(connection_->listTables())) {
+    listingNote_.reset();
+    OdbcConnection& connection = *connection_;
+    const OdbcCatalogSource source{
+        [&connection](const std::optional<std::string>& catalog) { return connection.listTables(catalog); },
+        [&connection](const std::string& sql) { return connection.query(sql); }};
+    OdbcTableListing listing = listOdbcSourceTables(source, sourceKind(inputs_), inputs_.dbqPath);
+    listingNote_ = listing.note;
+    for (OdbcTableName& table : listing.tables) {
         const std::string text = table.display();
         if (listed_.emplace(text, std::move(table)).second) out.push_back(text);
     }
@@ -199,9 +232,12 @@ std::vector<OdbcSourceColumn> OdbcWizardSession::columns(const std::string& tabl
         columns = parseCatalogColumns(onlyRowsOf(connection_->listColumns(name.schema, name.name), name));
     } catch (const OdbcException&) {
     }
-    if (!columns.empty()) return columns;
-    const OdbcResultSet preview = connection_->query("SELECT * FROM " + name.quoted(quote_), 1);
-    for (const std::string& name : preview.columns) columns.emplace_back(name, "VARCHAR");
+    if (columns.empty()) {
+        const OdbcResultSet preview = connection_->query("SELECT * FROM " + name.quoted(quote_), 1);
+        for (const std::string& name : preview.columns) columns.emplace_back(name, "VARCHAR");
+    }
+    // Each column proposed under a name DuckDB takes without quotes.
+    for (OdbcSourceColumn& column : columns) column.destinationName = sanitizeDestinationColumnName(column.sourceName);
     return columns;
 }
 
@@ -304,7 +340,14 @@ int64_t OdbcWizardSession::importTable(DuckDbManager& manager, const OdbcImportC
     request.tableName = config.tableName;
     if (config.hasRowLimit()) request.maxRows = *config.rowLimit;
     request.progress = std::move(progress);
-    return importOdbcQueryToDuckDb(manager, *connection_, config, request, losses).rowCount();
+    ConversionCheck check;
+    const int64_t rows = importOdbcQueryToDuckDb(manager, *connection_, config, request, &check).rowCount();
+    // What did not convert is kept beside the import's own row of the command log.
+    if (!check.empty() && manager.logger()) {
+        manager.logger()->logOdbcImportLoss(config.tableName, "odbc_import", conversionCheckSummary(check));
+    }
+    if (losses) *losses = std::move(check);
+    return rows;
 }
 
 }  // namespace fernhollow

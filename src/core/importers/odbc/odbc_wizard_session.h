@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@ class DuckDbManager;
 struct OdbcConnectionInputs {
     std::string mode = "dsn";  // "dsn" or "manual"
     std::string driverName;
+    std::optional<std::string> driverVersion;
     std::string dsnName;
     std::string dsnDriver;
     std::string host;
@@ -36,9 +38,12 @@ struct OdbcConnectionInputs {
 // Where the saved secret of the connection inputs may be sent, and where they would send it.
 struct OdbcSecretBinding {
     std::string secretName;
-    std::optional<std::string> boundTo;  // none until a connection with it worked
-    std::string target;                  // the place the inputs connect to
-    bool refused() const { return boundTo && *boundTo != target; }
+    std::vector<std::string> allowedTargets;  // none until a connection with it worked
+    std::string target;                       // the place the inputs connect to
+    bool refused() const {
+        return !allowedTargets.empty() &&
+               std::find(allowedTargets.begin(), allowedTargets.end(), target) == allowedTargets.end();
+    }
 };
 
 // What the wizard opens on: the installed drivers and data sources.
@@ -81,7 +86,7 @@ public:
     void connect(const OdbcConnectionInputs& inputs, DuckDbManager* project);
     // The binding of the inputs' saved secret in `project`; none without a saved secret.
     static std::optional<OdbcSecretBinding> secretBinding(DuckDbManager& project, const OdbcConnectionInputs& inputs);
-    // Allows the inputs' saved secret for the place they connect to, in place of its old one.
+    // Allows the inputs' saved secret for the place they connect to as well.
     static void allowSecretHere(DuckDbManager& project, const OdbcConnectionInputs& inputs);
     bool isConnected() const { return connection_ && connection_->isConnected(); }
     void disconnect();
@@ -89,6 +94,10 @@ public:
     // The tables of every schema the user can read, as listed ("schema.name", or the name alone
     // where the source has no schemas). The other calls take a table as listed here.
     std::vector<std::string> tables();
+    // Where the last listing's tables came from, or why it found none.
+    const std::optional<std::string>& listingNote() const { return listingNote_; }
+    // The kind of source the inputs reach: the driver's, or a data source named for Excel or Access.
+    static OdbcDriverKind sourceKind(const OdbcConnectionInputs& inputs);
     // The listed table of that text; a name not listed stands for itself, without a schema.
     OdbcTableName tableNamed(const std::string& listed) const;
     // The destination proposed for a listed table: its name, without the schema.
@@ -118,10 +127,14 @@ public:
     static void restoreColumnChoices(const OdbcImportConfig& saved, std::vector<OdbcSourceColumn>& columns);
 
     const OdbcConnectionInputs& inputs() const { return inputs_; }
+    // The saved secret's user name when the connection took it for a blank Username.
+    const std::optional<std::string>& secretUser() const { return secretUser_; }
 
 private:
     std::unique_ptr<OdbcConnection> connection_;
     OdbcConnectionInputs inputs_;
+    std::optional<std::string> secretUser_;
+    std::optional<std::string> listingNote_;
     std::string quote_;
     std::string dbms_;
     std::map<std::string, OdbcTableName> listed_;

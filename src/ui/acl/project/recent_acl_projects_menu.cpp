@@ -208,16 +208,25 @@ RecentAclProjectOpenServices RecentAclProjectOpener::openServices(AclProjectPage
     services.saveWorkflowAcl = [&page] {
         QEventLoop wait;
         bool finished = false;
-        page.saveFlow([&wait, &finished](bool) {
+        bool saved = false;
+        page.saveFlow([&wait, &finished, &saved](bool done) {
+            saved = done;
             finished = true;
             wait.quit();
         });
         if (!finished) wait.exec();
+        return saved;
     };
     // The chosen project replaces the open one, and its tasks leave the canvas.
     services.setProject = [&page](const std::string& projectPath, const std::string&) {
         page.clearOpenFlow();
-        page.window().pageState().setAclProject(projectPath);
+        // A view of the old project's table, log or script goes with it; the (now empty) canvas stays.
+        MainPageState& state = page.window().pageState();
+        const UiViewMode view = state.viewMode();
+        if (view != UiViewMode::ViewFlow && view != UiViewMode::Blank) state.setViewMode(UiViewMode::Blank);
+        state.setViewedTableName(std::nullopt);
+        state.setViewedLogName(std::nullopt);
+        state.setAclProject(projectPath);
     };
     services.loadAclProjectData = [&page] { page.reload(); };
     services.showAclProjectInfoDialog = [window](const std::string& projectPath, std::function<void()> closed) {

@@ -26,6 +26,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/importers/direct_import.h"
 #include "core/importers/import_data_output_fields.h"
+#include "core/importers/odbc/odbc_failure.h"
+#include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/importers/odbc/odbc_sql_rules.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
@@ -87,6 +89,17 @@ QLabel* hiddenWarning(QVBoxLayout* layout, const QString& objectName, ColorRole 
 }
 
 std::string trimmed(const QLineEdit* edit) { return config_text::trim(edit->text().toStdString()); }
+
+// A failure written for the user shows alone; any other is prefixed with the step that failed.
+bool writtenForUser(const DatabaseError& error) {
+    try {
+        if (error.exception) std::rethrow_exception(error.exception);
+    } catch (const OdbcFailure&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
 
 }  // namespace odbc_import_screen_detail
 
@@ -296,6 +309,13 @@ void OdbcImportScreen::applyInitialConfig(const std::string& json) {
 OdbcImportScreen::~OdbcImportScreen() = default;
 
 void OdbcImportScreen::reject() {
+    // Tables already imported are in the project: the window is told of them however the wizard
+    // closes, so its lists show them.
+    if (!result_.tables.empty()) {
+        emit imported(result_);
+        QDialog::reject();
+        return;
+    }
     // Nothing to lose while the engine loads or after it could not.
     if (!engineReady_ || (!selectedDriver_ && !tested_ && selectedTables_.empty())) {
         QDialog::reject();
@@ -392,7 +412,7 @@ QWidget* OdbcImportScreen::buildConnectionStep() {
     dsnCombo_ = new QComboBox;
     dsnCombo_->setObjectName(QStringLiteral("odbcDsnCombo"));
     host_ = field(QStringLiteral("odbcHost"));
-    port_ = field(QStringLiteral("odbcPort"));
+    port_ = field(QStringLiteral("odbcPort"), QStringLiteral("1433"));
     database_ = field(QStringLiteral("odbcDatabase"));
     // Excel and Access drivers read a file, picked here: "No file selected" until then.
     dbqRow_ = new QWidget;
@@ -619,12 +639,10 @@ QWidget* OdbcImportScreen::buildTablesStep() {
     connect(tableFilter_, &QLineEdit::textChanged, this, [this] { fillTables(); });
     connect(tableList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const std::string name = item->data(Qt::UserRole).toString().toStdString();
-        if (item->checkState() == Qt::Checked) {
-            selectedTables_.insert(name);
-        } else {
-            selectedTables_.erase(name);
-        }
+        item->checkState() == Qt::Checked ? selectTable(name) : unselectTable(name);
         tablesError_->hide();
+        const QSignalBlocker blocker(tableList_);
+        item->setText(tableItemText(name));
         refreshTableCount();
     });
     return page;
@@ -716,6 +734,14 @@ QWidget* OdbcImportScreen::buildImportStep() {
     completeSummary_ = new QLabel;
     completeSummary_->setObjectName(QStringLiteral("odbcCompleteSummary"));
     complete->addWidget(completeSummary_, 0, Qt::AlignHCenter);
+    // What did not convert stays said once the progress blocks give way.
+    completeNotice_ = new QLabel;
+    completeNotice_->setObjectName(QStringLiteral("odbcCompleteNotice"));
+    completeNotice_->setWordWrap(true);
+    completeNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    completeNotice_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(ColorRole::warning))));
+    completeNotice_->hide();
+    complete->addWidget(completeNotice_);
     viewImported_ = new QPushButton(QStringLiteral("View imported data"));
     viewImported_->setObjectName(QStringLiteral("odbcViewImported"));
     viewImported_->setIcon(IconFont::icon(QStringLiteral("table_chart"), Theme::instance().color(ColorRole::onPrimary), 18));
@@ -764,8 +790,10 @@ void OdbcImportScreen::fillDrivers() {
         auto* none = new QListWidgetItem(QStringLiteral("No ODBC drivers found on this system."), driverList_);
         none->setFlags(Qt::NoItemFlags);
     }
-    driverVersion_->setText(selectedDriver_ ? QStringLiteral("Driver version: Not reported by driver manager")
-                                            : QString());
+    const std::optional<std::string> version = selectedDriverVersion();
+    driverVersion_->setText(!selectedDriver_ ? QString()
+                            : version        ? QStringLiteral("Driver version: ") + q(*version)
+                                             : QStringLiteral("Driver version: Not reported by driver manager"));
 }
 
 // The DSN chosen before stays chosen when it is among the driver's.
@@ -784,14 +812,48 @@ void OdbcImportScreen::fillDataSources() {
     wantedDsn_ = wanted;
 }
 
-// The name, and under it the counts: "Loading stats…", then "1.2 M rows · 6 cols".
-QString OdbcImportScreen::tableItemText(const std::string& table, const TableStats& stats) {
+// The name, and under it the counts: "Loading stats…", then "1.2 M rows · 6 cols"; a ticked
+// table also says what it is imported as.
+QString OdbcImportScreen::tableItemText(const std::string& table) const {
+    const auto found = stats_.find(table);
+    const TableStats stats = found == stats_.end() ? TableStats{} : found->second;
     const QString line = stats.loading ? QStringLiteral("Loading stats\u2026")
                                        : QStringLiteral("%1 rows \u00b7 %2 cols")
                                              .arg(q(formatRowCount(stats.rows)),
                                                   stats.columns ? QString::number(*stats.columns)
                                                                 : QStringLiteral("\u2014"));
-    return q(table) + QStringLiteral("\n") + line;
+    QString text = q(table) + QStringLiteral("\n") + line;
+    if (isSelected(table)) text += QStringLiteral("\nImport as: ") + q(destinationOf(table));
+    return text;
+}
+
+std::optional<std::string> OdbcImportScreen::selectedDriverVersion() const {
+    if (!selectedDriver_) return std::nullopt;
+    for (const OdbcDriverInfo& driver : drivers_) {
+        if (driver.name == *selectedDriver_) return driver.version;
+    }
+    return std::nullopt;
+}
+
+bool OdbcImportScreen::isSelected(const std::string& table) const {
+    return std::find(selectedTables_.begin(), selectedTables_.end(), table) != selectedTables_.end();
+}
+
+// Ticked: at the end of the selection, under its proposed name unless it has one already.
+void OdbcImportScreen::selectTable(const std::string& table) {
+    if (!isSelected(table)) selectedTables_.push_back(table);
+    if (!destinations_.count(table)) destinations_[table] = session_->defaultDestination(table);
+}
+
+// Unticked: the name typed for it goes too, so ticking it again proposes the source's name.
+void OdbcImportScreen::unselectTable(const std::string& table) {
+    std::erase(selectedTables_, table);
+    destinations_.erase(table);
+}
+
+std::string OdbcImportScreen::destinationOf(const std::string& table) const {
+    const auto found = destinations_.find(table);
+    return found == destinations_.end() ? session_->defaultDestination(table) : found->second;
 }
 
 void OdbcImportScreen::fillTables() {
@@ -800,10 +862,10 @@ void OdbcImportScreen::fillTables() {
     tableList_->clear();
     for (const std::string& table : tables_) {
         if (!filter.isEmpty() && !q(table).toLower().contains(filter)) continue;
-        auto* item = new QListWidgetItem(tableItemText(table, stats_[table]), tableList_);
+        auto* item = new QListWidgetItem(tableItemText(table), tableList_);
         item->setData(Qt::UserRole, q(table));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(selectedTables_.count(table) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(isSelected(table) ? Qt::Checked : Qt::Unchecked);
     }
     if (tables_.empty() && listing_ > 0 && !busy_) {
         auto* item = new QListWidgetItem(QStringLiteral("No tables found."), tableList_);
@@ -818,22 +880,45 @@ void OdbcImportScreen::listTables() {
     const int generation = ++listing_;
     tables_.clear();
     stats_.clear();
-    // A new listing reads the source as it is now: columns read before may have changed.
+    // A new listing reads the source as it is now: columns read before may have changed, and a
+    // table ticked before may be gone (another source, a saved task's table dropped).
     mappings_.clear();
+    selectedTables_.clear();
+    destinations_.clear();
     tablesError_->hide();
     tablesStatus_->setText(QStringLiteral("Listing tables\u2026"));
     tablesStatus_->show();
     setBusy(true);
     fillTables();
     auto session = session_;
-    worker_.post<std::vector<std::string>>(
-        [session](DuckDbManager&) { return session->tables(); }, this,
-        [this, generation](std::vector<std::string> tables) {
+    struct Listed {
+        std::vector<std::string> tables;
+        std::optional<std::string> note;
+    };
+    worker_.post<Listed>(
+        [session](DuckDbManager&) {
+            Listed listed;
+            listed.tables = session->tables();
+            listed.note = session->listingNote();
+            return listed;
+        },
+        this,
+        [this, generation](Listed listed) {
             setBusy(false);
             if (generation != listing_) return;
-            tablesStatus_->hide();
-            tables_ = std::move(tables);
+            // Where the names came from (a workbook's sheets), or why there are none.
+            tablesStatus_->setText(q(listed.note.value_or("")));
+            tablesStatus_->setVisible(listed.note.has_value());
+            tables_ = std::move(listed.tables);
             for (const std::string& table : tables_) stats_[table].loading = true;
+            // A saved task's table is ticked again under its saved name; otherwise the first one.
+            const bool savedListed = savedConfig_ && std::find(tables_.begin(), tables_.end(), savedConfig_->sourceTable) != tables_.end();
+            if (savedListed) {
+                destinations_[savedConfig_->sourceTable] = savedConfig_->tableName;
+                selectTable(savedConfig_->sourceTable);
+            } else if (!tables_.empty()) {
+                selectTable(tables_.front());
+            }
             fillTables();
             loadStatsFrom(0, generation);
         },
@@ -841,7 +926,8 @@ void OdbcImportScreen::listTables() {
             setBusy(false);
             if (generation != listing_) return;
             tablesStatus_->hide();
-            tablesError_->setText(QStringLiteral("Table listing failed: ") + q(error.message));
+            tablesError_->setText(writtenForUser(error) ? q(error.message)
+                                                        : QStringLiteral("Table listing failed: ") + q(error.message));
             tablesError_->show();
             fillTables();
         });
@@ -872,7 +958,7 @@ void OdbcImportScreen::loadStatsFrom(std::size_t index, int generation) {
                 QListWidgetItem* item = tableList_->item(row);
                 if (item->data(Qt::UserRole).toString() == q(table)) {
                     const QSignalBlocker blocker(tableList_);
-                    item->setText(tableItemText(table, stats));
+                    item->setText(tableItemText(table));
                 }
             }
             loadStatsFrom(index + 1, generation);
@@ -905,6 +991,8 @@ void OdbcImportScreen::showStep(OdbcWizardStep step) {
         refreshConnectionMode();
         refreshDisplayString();
     }
+    // Back from the mapping: each ticked table says the name it was given there.
+    if (step == OdbcWizardStep::selectTables) fillTables();
     if (step == OdbcWizardStep::import) refreshImportStep();
 }
 
@@ -971,9 +1059,7 @@ void OdbcImportScreen::goNext() {
                 return;
             }
             tablesError_->hide();
-            for (const std::string& table : selectedTables_) {
-                if (!destinations_.count(table)) destinations_[table] = session_->defaultDestination(table);
-            }
+            for (const std::string& table : selectedTables_) destinations_.try_emplace(table, destinationOf(table));
             showStep(OdbcWizardStep::mapping);
             loadMapping();
             return;
@@ -1013,6 +1099,7 @@ OdbcConnectionInputs OdbcImportScreen::connectionInputs() const {
     OdbcConnectionInputs inputs;
     inputs.mode = modeDsn_->isChecked() ? "dsn" : "manual";
     inputs.driverName = selectedDriver_.value_or("");
+    inputs.driverVersion = selectedDriverVersion();
     inputs.dsnName = dsnCombo_->currentText().toStdString();
     inputs.dsnDriver = dsnCombo_->currentData().toString().toStdString();
     inputs.host = trimmed(host_);
@@ -1065,6 +1152,12 @@ void OdbcImportScreen::testConnection() {
             setBusy(false);
             session_ = std::move(connected.session);
             tested_ = true;
+            // A blank Username shows the saved secret's, which the connection used.
+            if (session_->secretUser() && trimmed(uid_).empty()) {
+                const QSignalBlocker blocker(uid_);
+                uid_->setText(q(*session_->secretUser()));
+                refreshDisplayString();
+            }
             // A chip in the success colours: the mark, the word and how long the connection took.
             const QColor success = Theme::instance().color(ColorRole::success);
             QColor tint = success;
@@ -1077,7 +1170,7 @@ void OdbcImportScreen::testConnection() {
         },
         [this](const DatabaseError& error) {
             setBusy(false);
-            showTestFailure(q(error.message));
+            showTestFailure(writtenForUser(error) ? q(error.message) : QStringLiteral("Connection failed: ") + q(error.message));
             refreshSecretBinding();
         });
 }
@@ -1095,9 +1188,7 @@ void OdbcImportScreen::clearTestResult() {
 
 void OdbcImportScreen::showTestFailure(const QString& text) {
     clearTestResult();
-    testError_->setText(text.startsWith(QStringLiteral("Open a Fernhollow project"))
-                            ? text
-                            : QStringLiteral("Connection failed: ") + text);
+    testError_->setText(text);
     testError_->show();
 }
 
@@ -1209,8 +1300,8 @@ QString OdbcImportScreen::destinationNamesProblem() const {
     return {};
 }
 
-// Where the saved secret may go, read in the project. One saved for another place is refused
-// there until the user allows it here; it is then refused at the old one.
+// Where the saved secret may go, read in the project. One saved for other places is refused here
+// until the user allows it here as well.
 void OdbcImportScreen::refreshSecretBinding() {
     const int token = ++bindingReads_;
     secretAllow_->hide();
@@ -1230,15 +1321,16 @@ void OdbcImportScreen::refreshSecretBinding() {
             const QString name = q(binding->secretName);
             const ColorRole role = binding->refused() ? ColorRole::warning : ColorRole::onSurfaceVariant;
             secretBinding_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::instance().color(role))));
-            if (!binding->boundTo) {
+            const QString allowed = q(odbcTargetList(binding->allowedTargets));
+            if (binding->allowedTargets.empty()) {
                 secretBinding_->setText(
                     QStringLiteral("Secret \"%1\" will be sent only to %2 once a connection with it works.")
                         .arg(name, q(binding->target)));
             } else if (!binding->refused()) {
-                secretBinding_->setText(QStringLiteral("Secret \"%1\" is sent only to %2.").arg(name, q(*binding->boundTo)));
+                secretBinding_->setText(QStringLiteral("Secret \"%1\" is sent only to %2.").arg(name, allowed));
             } else {
                 secretBinding_->setText(QStringLiteral("Secret \"%1\" was saved for %2; it is not sent to %3.")
-                                            .arg(name, q(*binding->boundTo), q(binding->target)));
+                                            .arg(name, allowed, q(binding->target)));
                 secretAllow_->setText(QStringLiteral("Allow for %1").arg(q(binding->target)));
                 secretAllow_->show();
             }
@@ -1262,13 +1354,16 @@ void OdbcImportScreen::allowSecretHere() {
         [this](const DatabaseError& error) { MessageBar::show(this, q(error.message), MessageBar::Kind::error); });
 }
 
-// The tables the filter shows, ticked or unticked at once.
+// "Select all" ticks the tables the filter shows; "Deselect all" unticks every table, the ones
+// the filter hides as well.
 void OdbcImportScreen::setAllTablesChecked(bool checked) {
-    for (int row = 0; row < tableList_->count(); ++row) {
-        QListWidgetItem* item = tableList_->item(row);
-        const std::string name = item->data(Qt::UserRole).toString().toStdString();
-        if (name.empty()) continue;
-        checked ? (void)selectedTables_.insert(name) : (void)selectedTables_.erase(name);
+    if (checked) {
+        for (int row = 0; row < tableList_->count(); ++row) {
+            const std::string name = tableList_->item(row)->data(Qt::UserRole).toString().toStdString();
+            if (!name.empty()) selectTable(name);
+        }
+    } else {
+        for (const std::string& table : std::vector<std::string>(selectedTables_)) unselectTable(table);
     }
     tablesError_->hide();
     fillTables();
@@ -1306,13 +1401,15 @@ std::optional<long long> OdbcImportScreen::rowLimitOrSay() {
 void OdbcImportScreen::saveTask() {
     const std::optional<long long> limit = rowLimitOrSay();
     if (!limit || selectedTables_.size() != 1) return;
-    const std::string table = *selectedTables_.begin();
-    const OdbcImportConfig config =
-        session_->mappedConfig(table, destinations_[table], mappings_[table],
-                               *limit > 0 ? std::optional<long long>(*limit) : std::nullopt, batchSize_->value());
-    if (config.destinationColumns.empty()) {
-        MessageBar::show(this, QStringLiteral("Map at least one column of \"%1\".").arg(q(table)),
-                         MessageBar::Kind::error);
+    const std::string table = selectedTables_.front();
+    OdbcImportConfig config;
+    try {
+        config = session_->mappedConfig(table, destinations_[table], mappings_[table],
+                                        *limit > 0 ? std::optional<long long>(*limit) : std::nullopt,
+                                        batchSize_->value());
+    } catch (const std::exception& error) {
+        // Every column skipped: the task would read nothing.
+        MessageBar::show(this, q(error.what()), MessageBar::Kind::error);
         return;
     }
     OdbcTaskSaveResult result;
@@ -1442,7 +1539,18 @@ void OdbcImportScreen::importNext(std::size_t position) {
     const std::string path = projectPath_;
     // The box as it stands now: a retry after ticking it replaces the table it was refused.
     const bool replace = replaceExisting_->isChecked();
-    const OdbcImportConfig config = session_->mappedConfig(table, destination, columns, importLimit_, importBatch_);
+    // A table with no column mapped fails in its own block; the run goes on with the next one.
+    OdbcImportConfig config;
+    try {
+        config = session_->mappedConfig(table, destination, columns, importLimit_, importBatch_);
+    } catch (const std::exception& error) {
+        progress.running = false;
+        progress.timed = false;
+        progress.error = error.what();
+        refreshProgressBlock(entry);
+        importNext(position + 1);
+        return;
+    }
     auto session = session_;
     auto rows = std::make_shared<std::atomic<int64_t>>(0);
     liveRows_ = rows;
@@ -1510,6 +1618,13 @@ void OdbcImportScreen::showCompletion() {
     completeSummary_->setText(QStringLiteral("%1 table(s) imported, %2 total rows.")
                                   .arg(result_.tables.size())
                                   .arg(static_cast<long long>(result_.rowCount())));
+    QString notices;
+    for (const OdbcTableImportProgress& entry : progressList_) {
+        if (entry.notice.empty()) continue;
+        notices += QStringLiteral("\u26a0 %1: %2\n").arg(q(entry.destinationTable), q(entry.notice));
+    }
+    completeNotice_->setText(notices.trimmed());
+    completeNotice_->setVisible(!notices.isEmpty());
     runView_->hide();
     completeView_->show();
 }

@@ -108,7 +108,12 @@ private:
         std::optional<long long> rows;
         std::optional<long long> columns;
     };
-    static QString tableItemText(const std::string& table, const TableStats& stats);
+    QString tableItemText(const std::string& table) const;
+    bool isSelected(const std::string& table) const;
+    std::optional<std::string> selectedDriverVersion() const;
+    void selectTable(const std::string& table);
+    void unselectTable(const std::string& table);
+    std::string destinationOf(const std::string& table) const;
     void fillTables();
     void listTables();
     void loadStatsFrom(std::size_t index, int generation);
@@ -160,9 +165,9 @@ private:
     bool busy_ = false;
     std::vector<std::string> tables_;
     std::map<std::string, TableStats> stats_;
-    int listing_ = 0;
-    int bindingReads_ = 0;  // each reading of the secret's binding: an older answer is dropped  // each listing's number: statistics of an older one are dropped
-    std::set<std::string> selectedTables_;
+    int listing_ = 0;  // each listing's number: statistics of an older one are dropped
+    int bindingReads_ = 0;  // each reading of the secret's binding: an older answer is dropped
+    std::vector<std::string> selectedTables_;  // in the order they were ticked
     std::map<std::string, std::string> destinations_;
     std::map<std::string, std::vector<OdbcSourceColumn>> mappings_;
     // The DSN chosen (or saved with the task): kept when the list is filled again.
@@ -247,6 +252,7 @@ private:
     QVBoxLayout* blocksLayout_ = nullptr;
     QWidget* completeView_ = nullptr;
     QLabel* completeSummary_ = nullptr;
+    QLabel* completeNotice_ = nullptr;
     QPushButton* viewImported_ = nullptr;
 };
 

@@ -158,8 +158,19 @@ void OdbcMappingCard::fillGrid() {
         decimals->setValue(column.decimals);
         decimals->setEnabled(column.importTypeKey == "decimal");
         grid_->setCellWidget(r, decimalsColumn, decimals);
-        connect(choice, &QComboBox::currentIndexChanged, this, [this, choice, decimals] {
-            decimals->setEnabled(choice->currentData().toString() == QStringLiteral("decimal"));
+        // The key shown before this choice: a column brought back from "skipped" is named again.
+        choice->setProperty("odbcKey", q(column.importTypeKey));
+        connect(choice, &QComboBox::currentIndexChanged, this, [this, r, choice, decimals] {
+            OdbcSourceColumn edited = columns()[static_cast<std::size_t>(r)];
+            edited.importTypeKey = choice->property("odbcKey").toString().toStdString();
+            odbcChooseImportType(edited, choice->currentData().toString().toStdString());
+            choice->setProperty("odbcKey", q(edited.importTypeKey));
+            {
+                const QSignalBlocker blocker(grid_);
+                grid_->item(r, mappedTo)->setText(q(edited.destinationName));
+            }
+            decimals->setValue(edited.decimals);
+            decimals->setEnabled(edited.importTypeKey == "decimal");
             refreshCounts();
         });
     }

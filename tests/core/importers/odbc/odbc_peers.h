@@ -57,11 +57,14 @@ public:
 
 private:
     OdbcRegistry() {
-        // The Access-named entry stands for a driver that reads a file the user picks; no test
-        // connects through it.
+        // The Access- and Excel-named entries stand for drivers that read a file the user picks:
+        // the SQLite driver under those names, a double of their listing rules (it reads the file
+        // a data source names, not the one picked).
         std::ofstream(dir_.path() / "odbcinst.ini")
             << "[FH Access Files]\nDriver=" << kOdbcDriverFolder << "libsqlite3odbc.so\n\n"
-            << "[FH SQLite3]\nDriver=" << kOdbcDriverFolder << "libsqlite3odbc.so\n\n"
+            << "[FH Excel Files]\nDriver=" << kOdbcDriverFolder << "libsqlite3odbc.so\n\n"
+            << "[FH SQLite3]\nDriver=" << kOdbcDriverFolder << "libsqlite3odbc.so\nDriverODBCVer=03.00\n\n"
+            << "[FH PostgreSQL ANSI]\nDriver=" << kOdbcDriverFolder << "psqlodbca.so\n\n"
             << "[FH PostgreSQL Unicode]\nDriver=" << kOdbcDriverFolder << "psqlodbcw.so\n";
         std::ofstream(dir_.path() / "odbc.ini") << "";
         std::ofstream(dir_.path() / "user_odbc.ini") << "";

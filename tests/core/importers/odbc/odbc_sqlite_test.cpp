@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/importers/odbc/odbc_catalog.h"
 #include "core/importers/odbc/odbc_client.h"
 #include "core/importers/odbc/odbc_command_replay.h"
@@ -130,8 +132,16 @@ TEST_F(OdbcSqlite, TheRowLimitIsSQLitesOwn) {
 TEST_F(OdbcSqlite, DriversDataSourcesAndTablesAreListed) {
     OdbcRegistry::shared().addDataSource("Ledger File", "Driver=FH SQLite3\nDatabase=" + source.path());
     std::vector<std::string> drivers;
-    for (const auto& driver : OdbcConnection::listDrivers()) drivers.push_back(driver.name);
-    EXPECT_EQ(drivers, (std::vector<std::string>{"FH Access Files", "FH PostgreSQL Unicode", "FH SQLite3"}));
+    std::map<std::string, std::optional<std::string>> versions;
+    for (const auto& driver : OdbcConnection::listDrivers()) {
+        drivers.push_back(driver.name);
+        versions[driver.name] = driver.version;
+    }
+    EXPECT_EQ(drivers, (std::vector<std::string>{"FH Access Files", "FH Excel Files", "FH PostgreSQL ANSI",
+                                                 "FH PostgreSQL Unicode", "FH SQLite3"}));
+    // The version the driver's entry gives among its attributes; none where it gives none.
+    EXPECT_EQ(versions["FH SQLite3"], "03.00");
+    EXPECT_EQ(versions["FH PostgreSQL Unicode"], std::nullopt);
     const auto sources = OdbcConnection::listDataSources();
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].name, "Ledger File");

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "core/importers/odbc/odbc_command_replay.h"
+#include "core/importers/odbc/odbc_failure.h"
+#include "core/importers/odbc/odbc_secret_targets.h"
 #include "core/importers/odbc/odbc_wizard_session.h"
 #include "odbc_project.h"
 
@@ -79,7 +81,12 @@ TEST_F(OdbcWizardSessionTest, PlaceholdersNeedAProjectAndResolveInIt) {
     OdbcConnectionInputs inputs = postgresInputs();
     inputs.typedPassword = "{{SECRET.Ledger login.password}}";
     OdbcWizardSession session;
+    // Without a project: a placeholder in the password alone is said apart from one elsewhere.
     EXPECT_EQ(connectFailure(session, inputs, nullptr),
+              "Open a Fernhollow project to resolve {{secrets}} in the password.");
+    OdbcConnectionInputs hostHolds = inputs;
+    hostHolds.host = "{{host_name}}";
+    EXPECT_EQ(connectFailure(session, hostHolds, nullptr),
               "Open a Fernhollow project to resolve {{variables}} and {{secrets}}.");
     EXPECT_FALSE(session.isConnected());
     // A template naming a secret is held to the place the secret was saved for.
@@ -94,6 +101,68 @@ TEST_F(OdbcWizardSessionTest, PlaceholdersNeedAProjectAndResolveInIt) {
     const std::string wrong = connectFailure(session, inputs, &manager);
     EXPECT_NE(wrong.find("password authentication failed"), std::string::npos) << wrong;
     EXPECT_EQ(wrong.find("Typed-Wrong"), std::string::npos) << wrong;
+}
+
+// A saved secret with a user name: a blank Username takes it, for this connection and for what
+// the import keeps; one typed stays as typed.
+TEST_F(OdbcWizardSessionTest, ASecretsUserNameServesABlankUsername) {
+    PostgresPeer& peer = PostgresPeer::shared();
+    ASSERT_TRUE(peer.running()) << peer.failure();
+    SecretsRepository(DpapiSecretEncryption::instance())
+        .addSecret(manager, "Ledger account", QxjSecretType::password, PostgresPeer::kPassword,
+                   std::string(PostgresPeer::kUser), {});
+    OdbcConnectionInputs inputs = postgresInputs();
+    inputs.uid.clear();
+    inputs.secretName = "Ledger account";
+    OdbcWizardSession session;
+    ASSERT_EQ(connectFailure(session, inputs, &manager), "(connected)");
+    EXPECT_EQ(session.secretUser(), PostgresPeer::kUser);
+    const OdbcImportConfig kept = session.mappedConfig("t", "t", {OdbcSourceColumn("id", "int4")}, std::nullopt);
+    EXPECT_EQ(kept.uid, PostgresPeer::kUser);
+    // A secret this user cannot decrypt: said as it stands, a failure written for the user.
+    SecretsRepository(DpapiSecretEncryption::instance()).markRequiresReentry(manager, "Ledger account");
+    inputs.uid.clear();
+    try {
+        session.connect(inputs, &manager);
+        ADD_FAILURE() << "connected with a secret that needs re-entry";
+    } catch (const OdbcFailure& error) {
+        EXPECT_STREQ(error.what(), "This secret cannot be decrypted by this Windows user. Please re-enter the "
+                                   "password/token in Secrets Manager.");
+    }
+    // A user name typed is the one sent: here one the server does not know.
+    inputs.uid = "nobody_here";
+    inputs.secretName.reset();
+    inputs.typedPassword = PostgresPeer::kPassword;
+    const std::string refused = connectFailure(session, inputs, &manager);
+    EXPECT_NE(refused.find("Connection failed: "), std::string::npos) << refused;
+    EXPECT_NE(refused.find("nobody_here"), std::string::npos) << refused;
+}
+
+// A secret may go to every data source the user allowed it for: allowing a second one keeps the
+// first. A project written with one target per secret is read with that target allowed.
+TEST_F(OdbcWizardSessionTest, ASecretIsAllowedForMoreThanOneTarget) {
+    manager.execute("CREATE TABLE qxj_meta.odbc_secret_targets (secret_name TEXT PRIMARY KEY, target TEXT NOT NULL, "
+                    "bound_at TIMESTAMP NOT NULL DEFAULT now())");
+    manager.execute("INSERT INTO qxj_meta.odbc_secret_targets (secret_name, target) VALUES ('Ledger login', 'DSN A')");
+    EXPECT_EQ(OdbcSecretTargets::targetsOf(manager, "Ledger login"), (std::vector<std::string>{"DSN A"}));
+    EXPECT_NO_THROW(OdbcSecretTargets::requireOrBind(manager, "Ledger login", "DSN A", true));
+    try {
+        OdbcSecretTargets::requireOrBind(manager, "Ledger login", "DSN B", true);
+        ADD_FAILURE() << "sent to a target it was not allowed for";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "Secret \"Ledger login\" was saved for DSN A; it is not sent to DSN B.");
+    }
+    OdbcSecretTargets::allow(manager, "Ledger login", "DSN B");
+    EXPECT_EQ(OdbcSecretTargets::targetsOf(manager, "Ledger login"), (std::vector<std::string>{"DSN A", "DSN B"}));
+    EXPECT_NO_THROW(OdbcSecretTargets::requireOrBind(manager, "Ledger login", "DSN A", false));
+    EXPECT_NO_THROW(OdbcSecretTargets::requireOrBind(manager, "Ledger login", "DSN B", false));
+    EXPECT_THROW(OdbcSecretTargets::requireOrBind(manager, "Ledger login", "DSN C", false), std::exception);
+    // The older table is left as an older build reads it.
+    EXPECT_EQ(rows("SELECT target FROM qxj_meta.odbc_secret_targets"), "DSN A\n");
+    // Read again after the project is reopened.
+    manager.closeProject();
+    manager.openProject(path);
+    EXPECT_EQ(OdbcSecretTargets::targetsOf(manager, "Ledger login"), (std::vector<std::string>{"DSN A", "DSN B"}));
 }
 
 TEST_F(OdbcWizardSessionTest, ColumnsComeWithTheirCountsAndSamples) {
