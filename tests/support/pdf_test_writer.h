@@ -76,7 +76,11 @@ inline std::string escaped(const std::string& text) {
     return out;
 }
 
-inline std::string pdfBytes(const std::vector<Page>& pages, double pageHeight = 792, double pageWidth = 612) {
+// With `rotate` 90 every page is a portrait sheet shown turned a quarter clockwise (/Rotate 90),
+// its text drawn turned back so it reads upright on screen: the pieces' x and top are then the
+// landscape page's, pageWidth across and pageHeight down.
+inline std::string pdfBytes(const std::vector<Page>& pages, double pageHeight = 792, double pageWidth = 612,
+                            int rotate = 0) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
@@ -88,8 +92,13 @@ inline std::string pdfBytes(const std::vector<Page>& pages, double pageHeight = 
         for (const TextPiece& piece : page) {
             const std::string text = toWinAnsi(piece.text);
             const double x = piece.rightAligned ? piece.x - textWidth(text, piece.size, piece.courier) : piece.x;
-            std::snprintf(number, sizeof number, "/F%d %.2f Tf 1 0 0 1 %.3f %.3f Tm [(", piece.courier ? 2 : 1,
-                          piece.size, x, pageHeight - piece.top);
+            if (rotate == 90) {
+                std::snprintf(number, sizeof number, "/F%d %.2f Tf 0 1 -1 0 %.3f %.3f Tm [(", piece.courier ? 2 : 1,
+                              piece.size, piece.top, x);
+            } else {
+                std::snprintf(number, sizeof number, "/F%d %.2f Tf 1 0 0 1 %.3f %.3f Tm [(", piece.courier ? 2 : 1,
+                              piece.size, x, pageHeight - piece.top);
+            }
             content += number + escaped(text) + ")";
             if (!piece.then.empty()) {
                 std::snprintf(number, sizeof number, " %.1f (", -piece.thenGap * 1000 / piece.size);
@@ -100,7 +109,8 @@ inline std::string pdfBytes(const std::vector<Page>& pages, double pageHeight = 
         content += "ET\n";
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
         const std::size_t contentId = objects.size();
-        std::snprintf(number, sizeof number, "[0 0 %.0f %.0f]", pageWidth, pageHeight);
+        if (rotate == 90) std::snprintf(number, sizeof number, "[0 0 %.0f %.0f] /Rotate 90", pageHeight, pageWidth);
+        else std::snprintf(number, sizeof number, "[0 0 %.0f %.0f]", pageWidth, pageHeight);
         objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + number +
                           " /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents " +
                           std::to_string(contentId) + " 0 R >>");
@@ -124,8 +134,8 @@ inline std::string pdfBytes(const std::vector<Page>& pages, double pageHeight = 
     return out;
 }
 
-inline void writePdf(const std::string& path, const std::vector<Page>& pages) {
-    std::ofstream(path, std::ios::binary) << pdfBytes(pages);
+inline void writePdf(const std::string& path, const std::vector<Page>& pages, int rotate = 0) {
+    std::ofstream(path, std::ios::binary) << (rotate ? pdfBytes(pages, 612, 792, rotate) : pdfBytes(pages));
 }
 
 }  // namespace fernhollow::pdf_test

@@ -145,7 +145,8 @@ std::string PromptContextBuilder::currentFlowBlock(const PromptContextInputs& in
                 if (!config_text::isBlank(piece)) fields.push_back(piece);
             entry["selectedFields"] = task.inputData.empty() ? nlohmann::ordered_json::array() : fields;
             entry["fieldPropagationStatus"] = task.fieldPropagationStatus;
-            entry["settingsStatus"] = task.settingsStatus;
+            // The verdict on the settings as they stand: a stored word can be older than them.
+            entry["settingsStatus"] = task.determineSettingsStatus();
             tasks.push_back(std::move(entry));
         }
     }

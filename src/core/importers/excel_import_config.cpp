@@ -6,6 +6,7 @@
 #include "core/importers/import_config_json.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/generator_text.h"
+#include "core/utils/config_text.h"
 #include "core/utils/json_reading.h"
 
 namespace fernhollow {
@@ -116,32 +117,68 @@ std::vector<std::string> sheetColumnNames(const std::vector<std::string>& column
 }
 
 SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector<std::string>& savedNames,
-                                    bool useFirstRowAsHeader, std::vector<std::string> headerCells, long long sheetWidth,
-                                    const std::string& tableName) {
+                                    bool headerStored, bool useFirstRowAsHeader, std::vector<std::string> headerCells,
+                                    long long sheetWidth, const std::string& tableName) {
     SheetColumnPlaces out;
     for (std::size_t i = 0; i < savedNames.size(); ++i) out.places.push_back(i);
+    const long long saved = static_cast<long long>(savedNames.size());
+    // Saved columns past the last one with a header or a value: blank then, and still blank.
+    if (sheetWidth < saved) {
+        const std::vector<std::string> names = sanitizeImportColumnNames(savedNames);
+        bool blank = true;
+        for (long long i = std::max(sheetWidth, 0LL); blank && i < saved; ++i)
+            blank = names[static_cast<std::size_t>(i)] == "Column_" + std::to_string(i + 1);
+        if (blank) sheetWidth = saved;
+    }
     std::string details;
     if (useFirstRowAsHeader && sheetWidth > 0) {
         headerCells.resize(static_cast<std::size_t>(sheetWidth));
         const std::vector<std::string> now = sanitizeImportColumnNames(previewColumnHeadersForRaw({headerCells}, true));
-        const std::vector<std::string> saved = sanitizeImportColumnNames(savedNames);
-        // Names are unique on both sides: the same count, each found, is the same columns moved.
-        bool moved = saved.size() == now.size();
-        for (std::size_t i = 0; moved && i < saved.size(); ++i) {
-            const auto at = std::find(now.begin(), now.end(), saved[i]);
-            moved = at != now.end();
-            if (moved) out.places[i] = static_cast<std::size_t>(at - now.begin());
+        const std::vector<std::string> names = sanitizeImportColumnNames(savedNames);
+        std::vector<std::ptrdiff_t> places = columnPlacesByName(names, now);
+        if (!headerStored && names.size() == now.size()) {
+            // Names the sheet does not show are the columns it has in their places.
+            std::vector<bool> taken(now.size(), false);
+            for (const std::ptrdiff_t at : places) {
+                if (at >= 0) taken[static_cast<std::size_t>(at)] = true;
+            }
+            std::size_t next = 0;
+            for (std::ptrdiff_t& at : places) {
+                if (at >= 0) continue;
+                while (taken[next]) ++next;
+                at = static_cast<std::ptrdiff_t>(next);
+                taken[next] = true;
+            }
         }
-        if (!moved) {
-            for (std::size_t i = 0; i < savedNames.size(); ++i) out.places[i] = i;
-            for (const std::string& change : csvColumnChanges(saved, now)) details += (details.empty() ? "" : "; ") + change;
+        const std::vector<std::string> changes =
+            std::all_of(places.begin(), places.end(), [](std::ptrdiff_t at) { return at >= 0; }) &&
+                    names.size() == now.size()
+                ? std::vector<std::string>{}
+                : sourceColumnChanges(names, now);
+        if (changes.empty()) {
+            for (std::size_t i = 0; i < places.size(); ++i) out.places[i] = static_cast<std::size_t>(places[i]);
+        } else {
+            details = config_text::join(changes, "; ");
         }
-    } else if (sheetWidth != static_cast<long long>(savedNames.size())) {
+    } else if (sheetWidth != saved) {
         details = "it has " + std::to_string(sheetWidth) + " columns where the task was saved with " +
                   std::to_string(savedNames.size());
     }
     if (!details.empty()) out.change = importColumnsChangedMessage(source, details, tableName);
     return out;
+}
+
+long long valuedColumnCount(const RawSheetRows& rows) {
+    long long width = 0;
+    for (const auto& row : rows) {
+        for (std::size_t i = row.size(); i > static_cast<std::size_t>(width); --i) {
+            if (!row[i - 1].empty()) {
+                width = static_cast<long long>(i);
+                break;
+            }
+        }
+    }
+    return width;
 }
 
 int excelColumnCountForOptions(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader) {

@@ -53,19 +53,26 @@ using RawSheetRows = std::vector<std::vector<std::string>>;
 RawSheetRows rowsAfterSkip(const RawSheetRows& rows, int n);
 std::vector<std::string> previewColumnHeadersForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
 RawSheetRows previewDataRowsForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
-// Where each saved column stands in a sheet now. While the sheet's columns are the saved ones,
-// in their places; with a header, columns that only moved are found by their names. Otherwise
-// `change` holds the application's message naming `source` and the columns. With a header the
-// names are those the wizard gives the header row (`headerCells`, widened to `sheetWidth`: blank
-// cells "Column <n>", sanitized, repeats numbered), and saved names go through the same rule;
-// without one the columns are told by their number.
+// Where each saved column stands in a sheet now. With a header, columns are found by their names
+// (those the wizard gives the header row, `headerCells` widened to `sheetWidth`: blank cells
+// "Column_<n>", sanitized, repeats numbered; saved names go through the same rule), so columns that
+// only moved read right. A configuration that stored the header the wizard saw (`headerStored`)
+// is held to it: a column gone, renamed or new gives `change`, the application's message naming
+// `source` and the columns. One without it (a name the user gave in place of the header's, or a
+// name in other letters) reads the columns it does not find by name in their places, as long as
+// the sheet has as many columns. Without a header the columns are told by their number.
+// `sheetWidth` counts the columns up to the rightmost with a header or a value: a saved column past
+// it named as a blank header is named ("Column_<n>") is still there, empty.
 struct SheetColumnPlaces {
     std::vector<std::size_t> places;  // per saved column, its column in the sheet
     std::optional<std::string> change;
 };
 SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector<std::string>& savedNames,
-                                    bool useFirstRowAsHeader, std::vector<std::string> headerCells, long long sheetWidth,
-                                    const std::string& tableName);
+                                    bool headerStored, bool useFirstRowAsHeader, std::vector<std::string> headerCells,
+                                    long long sheetWidth, const std::string& tableName);
+// The columns of raw rows up to the rightmost cell that holds text (a cell without a value counts
+// for nothing).
+long long valuedColumnCount(const RawSheetRows& rows);
 int excelColumnCountForOptions(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader);
 RawSheetRows excelDataRowsForImport(const RawSheetRows& rows, int ignoreFirstRows, bool useFirstRowAsHeader,
                                     int columnCount);

@@ -1,6 +1,7 @@
 #include "core/importers/import_cell_values.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -126,6 +127,15 @@ std::optional<__int128> plainDecimalValue(const std::string& text, int decimals)
 
 }  // namespace import_cell_values_detail
 
+namespace {
+
+std::size_t significantDigits(const import_cell_values_detail::PlainNumberDigits& number) {
+    const std::size_t first = number.digits.find_first_not_of('0');
+    return first == std::string::npos ? 0 : number.digits.find_last_not_of('0') - first + 1;
+}
+
+}  // namespace
+
 std::optional<__int128> decimalCellValue(std::string_view raw, int decimals) {
     decimals = std::clamp(decimals, 0, kMostCsvDecimals);
     const std::string text(config_text::trim(raw));
@@ -146,18 +156,21 @@ bool decimalCellRounds(std::string_view raw, int decimals) {
     if (import_cell_values_detail::plainDecimalValue(text, decimals)) plain = text;
     else plain = readWrittenNumber(text, false);
     if (!plain) return false;
-    // More significant digits than any double's text holds: the text is the value, every digit counts.
-    if (const auto number = import_cell_values_detail::plainNumberDigits(*plain)) {
-        const std::size_t first = number->digits.find_first_not_of('0');
-        const std::size_t last = number->digits.find_last_not_of('0');
-        if (first != std::string::npos && last - first + 1 > 17) {
-            const long long keep = std::max(0LL, number->integerDigits + decimals);
-            return keep <= static_cast<long long>(last);
+    auto number = import_cell_values_detail::plainNumberDigits(*plain);
+    if (!number) return false;
+    // A double written to 17 significant digits, as workbooks store 1234.5599999999999, stands for
+    // the shortest text that reads back as it (1234.56); every other text is its value digit by digit.
+    if (significantDigits(*number) == 17) {
+        char shortest[64];
+        const auto written = std::to_chars(shortest, shortest + sizeof shortest, std::strtod(plain->c_str(), nullptr));
+        if (written.ec == std::errc()) {
+            auto reread = import_cell_values_detail::plainNumberDigits(std::string(shortest, written.ptr));
+            if (reread && significantDigits(*reread) < 17) number = std::move(reread);
         }
     }
-    const double scaled = std::strtod(plain->c_str(), nullptr) * std::pow(10.0, decimals);
-    const double tolerance = std::max(1e-6, std::fabs(scaled) * 1e-14);
-    return std::fabs(scaled - std::round(scaled)) > tolerance;
+    const std::size_t last = number->digits.find_last_not_of('0');
+    if (last == std::string::npos) return false;
+    return number->integerDigits + decimals <= static_cast<long long>(last);
 }
 
 std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& dateFormatId) {

@@ -75,7 +75,7 @@ inline const std::vector<TextDateTimeFormat>& offeredDateTimeFormats() {
     static const std::vector<TextDateTimeFormat> formats = {
         TextDateTimeFormat::isoDateTimeMs,  TextDateTimeFormat::isoDateTime,     TextDateTimeFormat::isoDateTimeTMs,
         TextDateTimeFormat::isoDateTimeT,   TextDateTimeFormat::usMdyDateTimeMs, TextDateTimeFormat::usMdyDateTime,
-        TextDateTimeFormat::euDmyDateTimeMinutes};
+        TextDateTimeFormat::euDmyDateTimeMinutes, TextDateTimeFormat::euDmyDateTime};
     return formats;
 }
 
@@ -100,6 +100,26 @@ inline ImportColumnKind inferImportColumnKind(const std::vector<std::string>& sa
             return ImportColumnKind::stringType;
     }
 }
+
+// Whether `text` reads as a value of `kind` the way the Excel and JSON importers read a cell
+// without a format (a number with up to 18 decimals, a date, a date-time); true for String.
+bool importCellReadsAs(ImportColumnKind kind, const std::string& text);
+
+// The type the Excel and JSON wizards propose: the one the samples look like when every sample
+// reads as it, else Numeric when every sample is a number (ids of eight digits), else String. A
+// column with one text cell among numbers keeps that cell.
+ImportColumnKind proposedImportColumnKind(const std::vector<std::string>& samples);
+
+// What a text column says about its first row (`first`, over the trimmed `below`): values below
+// all of one shape (codes such as "AB-12": digits, letters and marks in the same places) say the
+// first row is a record when it has that shape too, and a name when not; other values say nothing.
+std::optional<bool> textColumnSaysFirstRowIsData(const std::string& first, const std::vector<std::string>& below);
+
+// Whether the first of `rows` is a record rather than the columns' names: a lone row is a record
+// (as names it would leave an empty table); otherwise no cell of it may contradict its column
+// below (a name over numbers, dates or codes) and at least one
+// must read as its column does.
+bool firstSheetRowIsData(const std::vector<std::vector<std::string>>& rows);
 
 // "string", "numeric", "date", "datetime", "ignore"; and back (anything else is stringType).
 std::string importColumnKindKey(ImportColumnKind kind);

@@ -237,14 +237,16 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
         typed.text = c < count ? cells[c] : std::string_view();
         typed.rounded = false;
         typed.value = 0;
-        typed.valid = !config_text::isBlank(typed.text);
-        if (!typed.valid) continue;
         const ImportColumn& column = columns_[c];
+        const auto kind = static_cast<ImportWriterKind>(kinds_[c]);
+        typed.valid = column.keepsEmptyText && kind == ImportWriterKind::text ? typed.text.data() != nullptr
+                                                                              : !config_text::isBlank(typed.text);
+        if (!typed.valid) continue;
         const auto take = [&typed](const auto& value) {
             typed.valid = value.has_value();
             if (value) typed.value = *value;
         };
-        switch (static_cast<ImportWriterKind>(kinds_[c])) {
+        switch (kind) {
             case ImportWriterKind::text:
                 break;
             case ImportWriterKind::decimal:

@@ -20,6 +20,9 @@ struct ImportColumn {
     std::string dateFormatId;
     std::string dateTimeFormatId;
     int decimals = 2;
+    // A text cell of no characters is the empty text (JSON's ""), and only a cell without data
+    // (a default string_view) is NULL; otherwise a blank cell is NULL, as an empty sheet cell is.
+    bool keepsEmptyText = false;
 };
 
 // "DECIMAL(18, <d>)" (d clamped to 0..8), "DATE", "TIMESTAMP", "BOOLEAN", else "VARCHAR".

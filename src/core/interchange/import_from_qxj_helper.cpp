@@ -198,6 +198,11 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
         copiedTables.emplace_back(name, target);
     }
     noteRenames(counts, ImportRename::Kind::table, copiedTables);
+    try {
+        interchange_sql::copyTableKinds(manager, kAlias, copiedTables);
+    } catch (const std::exception& error) {
+        noteFailure(counts, "table metadata", error.what());
+    }
 
     // The copied scripts and flows read the copies, and the flows never write a table the project
     // held before.

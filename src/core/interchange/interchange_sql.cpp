@@ -176,6 +176,33 @@ void copyMetaRow(DuckDbManager& manager, const MetaRowCopy& copy, const std::str
                     " = " + duckDbSqlStringLiteral(sourceId));
 }
 
+void copyTableKinds(DuckDbManager& manager, const std::string& database,
+                    const std::vector<std::pair<std::string, std::string>>& copies) {
+    if (copies.empty()) return;
+    const bool tagged = !manager
+                             .query("SELECT 1 FROM duckdb_columns() WHERE database_name = " +
+                                    duckDbSqlStringLiteral(database) +
+                                    " AND schema_name = 'qxj_meta' AND table_name = 'table_metadata' AND "
+                                    "column_name = 'benford_leading_digits'")
+                             .empty();
+    if (!tagged) return;
+    std::string sourceName = "s.benford_source_table";
+    std::string renames;
+    for (const auto& [from, to] : copies) {
+        if (from != to) renames += " WHEN " + duckDbSqlStringLiteral(from) + " THEN " + duckDbSqlStringLiteral(to);
+    }
+    if (!renames.empty()) sourceName = "CASE s.benford_source_table" + renames + " ELSE s.benford_source_table END";
+    for (const auto& [from, to] : copies) {
+        manager.execute("UPDATE qxj_meta.table_metadata SET table_kind = s.table_kind, benford_source_table = " +
+                        sourceName +
+                        ", benford_analyzed_field = s.benford_analyzed_field, benford_leading_digits = "
+                        "s.benford_leading_digits FROM " +
+                        safeSqlIdentifier(database) + ".qxj_meta.table_metadata AS s WHERE s.table_name = " +
+                        duckDbSqlStringLiteral(from) +
+                        " AND qxj_meta.table_metadata.table_name = " + duckDbSqlStringLiteral(to));
+    }
+}
+
 void readProject(DuckDbManager& manager, const std::string& path, const std::function<void(const std::string&)>& read) {
     const auto open = manager.currentPath();
     if (!open) throw FernhollowException("No Fernhollow project is currently open");

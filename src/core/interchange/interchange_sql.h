@@ -63,6 +63,13 @@ const MetaRowCopy& flowRowCopy();
 void copyMetaRow(DuckDbManager& manager, const MetaRowCopy& copy, const std::string& database, const std::string& newId,
                  const std::string& newName, const std::string& sourceId);
 
+// Gives each copied table's metadata row what the table is (its kind and the Benford tags) as the
+// attached `database` records it for the source table. `copies` are (source name, copy's name); a
+// Benford source that was copied under another name is named by its copy. A source whose metadata
+// predates these columns leaves the rows as they are.
+void copyTableKinds(DuckDbManager& manager, const std::string& database,
+                    const std::vector<std::pair<std::string, std::string>>& copies);
+
 // Runs `read` with the database name of the project at `path`: the open project directly, another
 // one attached read-only as src_qxj for the duration. Throws when no project is open.
 void readProject(DuckDbManager& manager, const std::string& path, const std::function<void(const std::string&)>& read);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,45 +30,69 @@ using interchange_sql::toInt;
 
 constexpr const char* kExportAlias = "src_qxj";
 
-// Table sizes as each table's share of the database's used bytes by row count.
-std::vector<QxjExportTableInfo> tablesWithSizes(DuckDbManager& manager, const std::string& database,
-                                                const std::string& projectPath) {
-    const std::string prefix = safeSqlIdentifier(database) + ".main.";
+// Bytes a value of a fixed-width type takes, by the type's name as duckdb_columns() writes it;
+// 0 for types whose values are measured one by one.
+struct FixedWidthType {
+    const char* name;
+    int64_t bytes;
+};
+constexpr FixedWidthType kFixedWidthTypes[] = {
+    {"BOOLEAN", 1},   {"TINYINT", 1},   {"UTINYINT", 1}, {"SMALLINT", 2}, {"USMALLINT", 2}, {"INTEGER", 4},
+    {"UINTEGER", 4},  {"FLOAT", 4},     {"DATE", 4},     {"BIGINT", 8},   {"UBIGINT", 8},   {"DOUBLE", 8},
+    {"TIME", 8},      {"TIMESTAMP", 8}, {"TIMESTAMP WITH TIME ZONE", 8},  {"TIMESTAMP_S", 8}, {"TIMESTAMP_MS", 8},
+    {"TIMESTAMP_NS", 8}, {"TIME WITH TIME ZONE", 8}, {"HUGEINT", 16}, {"UHUGEINT", 16}, {"UUID", 16},
+    {"INTERVAL", 16},
+};
+
+int64_t fixedWidthOf(const std::string& type) {
+    for (const auto& fixed : kFixedWidthTypes) {
+        if (type == fixed.name) return fixed.bytes;
+    }
+    if (type.rfind("DECIMAL(", 0) == 0) {
+        const int precision = std::atoi(type.c_str() + 8);
+        return precision <= 4 ? 2 : precision <= 9 ? 4 : precision <= 18 ? 8 : 16;
+    }
+    return 0;
+}
+
+// A table's size as the bytes of its data: the fixed-width columns by their width, texts, blobs and
+// nested values by their length. It depends on the table alone, not on what else the file holds or
+// on whether the last changes were checkpointed.
+int64_t dataBytesOf(DuckDbManager& manager, const std::string& database, const std::string& name) {
+    const auto columns = manager.query("SELECT column_name, data_type FROM duckdb_columns() WHERE database_name = " +
+                                       duckDbSqlStringLiteral(database) + " AND schema_name = 'main' AND table_name = " +
+                                       duckDbSqlStringLiteral(name) + " ORDER BY column_index");
+    int64_t rowWidth = 0;
+    std::string measured;
+    for (const DbRow& column : columns) {
+        const std::string type = dbValueText(column.value(1));
+        const std::string field = safeSqlIdentifier(dbValueText(column.value(0)));
+        if (const int64_t width = fixedWidthOf(type)) {
+            rowWidth += width;
+            continue;
+        }
+        const std::string length = type == "BLOB" ? "octet_length(" + field + ")"
+                                   : type == "VARCHAR" ? "strlen(" + field + ")"
+                                                       : "strlen(CAST(" + field + " AS VARCHAR))";
+        measured += " + coalesce(sum(" + length + "), 0)";
+    }
+    const auto result = manager.query("SELECT COUNT(*) AS c, 0" + measured + " AS v FROM " +
+                                      safeSqlIdentifier(database) + ".main." + safeSqlIdentifier(name));
+    if (result.empty()) return 0;
+    return toInt(result.front().get("c")) * rowWidth + toInt(result.front().get("v"));
+}
+
+std::vector<QxjExportTableInfo> tablesWithSizes(DuckDbManager& manager, const std::string& database) {
     std::vector<QxjExportTableInfo> tables;
-    int64_t totalRows = 0;
     for (const std::string& name :
          interchange_sql::exportableTableNames(interchange_sql::mainTableNames(manager, database))) {
-        int64_t rows = 0;
+        int64_t bytes = 0;
         try {
-            const auto result = manager.query("SELECT COUNT(*) AS c FROM " + prefix + safeSqlIdentifier(name));
-            rows = result.empty() ? 0 : toInt(result.front().get("c"));
-            totalRows += rows;
-        } catch (const std::exception&) {
+            bytes = dataBytesOf(manager, database, name);
+        } catch (const std::exception& error) {
+            consolePrint("QxjProjectExporter: size of \"" + name + "\" unavailable: " + error.what());
         }
-        tables.push_back({name, rows});
-    }
-    int64_t usedBytes = 0;
-    try {
-        const auto size = manager.query(
-            "SELECT block_size, total_blocks, free_blocks FROM pragma_database_size() WHERE database_name = " +
-            duckDbSqlStringLiteral(database));
-        if (!size.empty()) {
-            const int64_t total = toInt(size.front().get("total_blocks"));
-            const int64_t used = std::clamp<int64_t>(total - toInt(size.front().get("free_blocks")), 0, total);
-            usedBytes = toInt(size.front().get("block_size")) * used;
-        }
-    } catch (const std::exception&) {
-    }
-    std::error_code ec;
-    if (usedBytes < 1 && fs::is_regular_file(projectPath, ec))
-        usedBytes = static_cast<int64_t>(fs::file_size(projectPath, ec));
-    for (auto& table : tables) {
-        const int64_t rows = table.sizeBytes;
-        table.sizeBytes =
-            totalRows > 0 && usedBytes > 0
-                ? static_cast<int64_t>(std::llround(static_cast<double>(rows) / static_cast<double>(totalRows) *
-                                                    static_cast<double>(usedBytes)))
-                : rows * 256;
+        tables.push_back({name, bytes});
     }
     return tables;
 }
@@ -164,6 +188,9 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
                 "NULL, "
                 "NULL FROM " +
                 std::string(kExportAlias) + ".qxj_meta.table_metadata WHERE table_name IN (" + names + ")");
+            std::vector<std::pair<std::string, std::string>> copies;
+            for (const auto& table : selection.tables) copies.emplace_back(table, table);
+            interchange_sql::copyTableKinds(manager, kExportAlias, copies);
         } catch (const std::exception& error) {
             consolePrint(std::string("QxjProjectExporter: table_metadata copy skipped: ") + error.what());
         }
@@ -230,7 +257,7 @@ void moveIntoPlace(const fs::path& working, const fs::path& target) {
 QxjExportableAssets QxjProjectExporter::loadExportableAssets(DuckDbManager& manager, const std::string& projectPath) {
     QxjExportableAssets assets;
     interchange_sql::readProject(manager, projectPath, [&](const std::string& db) {
-        assets.tables = tablesWithSizes(manager, db, projectPath);
+        assets.tables = tablesWithSizes(manager, db);
         assets.scripts = namedSizes<QxjExportScriptInfo>(manager, db, "sql_scripts", "body");
         assets.flows = namedSizes<QxjExportFlowInfo>(manager, db, "flows", "flow_json");
         assets.visualizations = visualizationsOf(manager, db);

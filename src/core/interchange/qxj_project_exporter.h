@@ -57,8 +57,8 @@ class QxjProjectExporter {
 public:
     using Progress = std::function<void(const std::string& message)>;
 
-    // Lists the open project (or another one, attached read-only). Sizes are each table's share of
-    // the database's used bytes by row count.
+    // Lists the open project (or another one, attached read-only). A table's size is the bytes of its
+    // data (fixed-width values by their width, texts and blobs by their length), before compression.
     static QxjExportableAssets loadExportableAssets(DuckDbManager& manager, const std::string& projectPath);
 
     // 131072 bytes plus the sizes of the selected items.

@@ -33,6 +33,7 @@ AnalyticsTaskModel AnalyticsTaskModel::fromCanvasTask(const AnalyticsTask& task,
     model.filter = task.filter;
     model.exportFilename = task.exportFilename;
     model.availableFields = task.getOutputFields();
+    if (model.type == TaskType::importData) model.importFields = task.outputFieldList;
     // A Define Field task has no output list until its editor applied; its table then still has
     // the input's fields.
     if (task.type == "Define Field" && task.outputFieldList.empty()) {

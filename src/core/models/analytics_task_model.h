@@ -49,6 +49,11 @@ public:
     std::optional<std::string> exportFilename;
     Point position;
     std::vector<AclField> availableFields;
+    // An Import Data task's fields as saved, ignored ones too: the source's columns as the task
+    // knows them (availableFields holds only those it makes). Empty for other tasks.
+    std::vector<AclField> importFields;
+    // importFields when set, else availableFields.
+    const std::vector<AclField>& savedImportFields() const { return importFields.empty() ? availableFields : importFields; }
     std::vector<TaskScalarVariable> propagatedVariables;
     bool showNumbers = false;
     std::string outputTableName;

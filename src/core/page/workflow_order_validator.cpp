@@ -19,6 +19,12 @@ bool isStructuredConfiguration(const std::string& inputData) {
     return first != std::string::npos && (inputData[first] == '{' || inputData[first] == '[');
 }
 
+// A compact configuration of fields between "|" is no text for a row either; an export's first
+// field is the file it writes, which says which export it is.
+bool isDelimitedConfiguration(const std::string& inputData) { return inputData.find('|') != std::string::npos; }
+
+bool isExport(const std::string& type) { return type == "Export to Excel" || type == "Export to Delimited"; }
+
 std::string failure(const std::string& message) {
     return "Validation error: Exception: " + message;
 }
@@ -29,7 +35,13 @@ std::string WorkflowValidator::describe(const AnalyticsTask& task, const std::ve
                                         const std::vector<AnalyticsTask>& tasks) {
     if (task.type != "Join Table") {
         if (task.inputData.empty()) return task.type;
-        if (isStructuredConfiguration(task.inputData)) return task.name.empty() ? task.type : task.type + " - " + task.name;
+        if (isDelimitedConfiguration(task.inputData) && isExport(task.type)) {
+            const std::string file = task.inputData.substr(0, task.inputData.find('|'));
+            if (!file.empty()) return task.type + " - " + file;
+        }
+        if (isStructuredConfiguration(task.inputData) || isDelimitedConfiguration(task.inputData)) {
+            return task.name.empty() ? task.type : task.type + " - " + task.name;
+        }
         return task.type + " - " + task.inputData;
     }
     std::vector<std::string> inputs;

@@ -139,14 +139,27 @@ std::string joinedText(const TextRow& row) {
     return text;
 }
 
-// A row that is neither structural nor keyed joins the keyed, non-structural row before it. Each
+// Whether a word of one row stands over a word of the other: two printed lines, not one line
+// and the rest of its wrapped text.
+bool rowsShareColumns(const TextRow& a, const TextRow& b) {
+    for (const PdfTextWord& x : a) {
+        for (const PdfTextWord& y : b) {
+            if (x.left < y.right && y.left < x.right) return true;
+        }
+    }
+    return false;
+}
+
+// A row that is neither structural nor keyed joins the keyed, non-structural row before it when
+// it only continues it (a wrapped description beside the row's words, under none of them). Each
 // row is judged once, and the row joined into again only after it grew.
 std::vector<TextRow> mergeOrphanFragments(const std::vector<TextRow>& rows, const Layout& layout) {
     std::vector<TextRow> merged;
     const auto structural = [](const TextRow& row) { return isStructuralLine(config_text::trim(joinedText(row))); };
     bool lastTakesFragments = false;
     for (const TextRow& row : rows) {
-        const bool joins = lastTakesFragments && !row.empty() && !startsNewDataRow(row, layout) && !structural(row);
+        const bool joins = lastTakesFragments && !row.empty() && !startsNewDataRow(row, layout) && !structural(row) &&
+                           !rowsShareColumns(merged.back(), row);
         if (!joins) {
             merged.push_back(row);
             lastTakesFragments = !row.empty() && startsNewDataRow(row, layout) && !structural(row);
@@ -175,9 +188,17 @@ bool spaceBetween(const PdfTextWord& previous, const PdfTextWord& next, double c
     return previous.spaceAfter || gap > space || gap < -space;
 }
 
+// Words a single space apart, as the words of a name or a description: one blank between them,
+// wherever a proportional font's widths would put the later word's column.
+bool oneSpaceApart(const PdfTextWord& previous, const PdfTextWord& next, double cw) {
+    const double gap = next.left - previous.right;
+    return spaceBetween(previous, next, cw) && gap >= 0 && gap <= 1.5 * spaceWidthAfter(previous, cw);
+}
+
 // Each word stands at the column its left edge gives, or further right when the words before it
 // reach there: no character is ever overwritten, and a printed space stays at least one column.
-// Gaps are not counted in columns, so a proportional font's words do not drift off their x.
+// Gaps are not counted in columns, so a proportional font's words do not drift off their x; a
+// word one space after the one before follows it after one blank.
 std::string buildFixedWidthLine(const TextRow& row, Layout layout) {
     if (layout.cw <= 0) layout.cw = 5.0;
     std::string line;
@@ -185,6 +206,7 @@ std::string buildFixedWidthLine(const TextRow& row, Layout layout) {
     const PdfTextWord* previous = nullptr;
     for (const PdfTextWord& word : row) {
         long long column = nearestColumn((word.left - layout.ox) / layout.cw);
+        if (previous && oneSpaceApart(*previous, word, layout.cw)) column = cursor + 1;
         column = std::max(column, cursor + (previous && spaceBetween(*previous, word, layout.cw) ? 1 : 0));
         line.append(static_cast<std::size_t>(column - cursor), ' ');
         line += word.text;
@@ -229,7 +251,9 @@ std::string layoutPdfReportText(const PdfTextDocument& document, std::optional<i
     const Layout layout{estimateCharWidth(segments, fontSizes), estimateOriginX(segments)};
 
     std::vector<std::string> output;
-    bool headerShown = false;
+    // A table header repeated on every page is kept once; one that heads other columns (a
+    // landscape page's) is a header of its own.
+    std::vector<std::string> headersShown;
     for (const std::vector<TextRow>& rows : pages) {
         for (const TextRow& row : mergeOrphanFragments(rows, layout)) {
             if (row.empty()) continue;
@@ -237,8 +261,8 @@ std::string layoutPdfReportText(const PdfTextDocument& document, std::optional<i
             const std::string trimmed = config_text::trim(line);
             if (trimmed.empty()) continue;
             if (isRepeatedTableHeader(trimmed)) {
-                if (headerShown) continue;
-                headerShown = true;
+                if (std::find(headersShown.begin(), headersShown.end(), line) != headersShown.end()) continue;
+                headersShown.push_back(line);
             }
             output.push_back(line);
             if (maxLines && static_cast<long long>(output.size()) >= *maxLines) return joinLines(output);

@@ -21,6 +21,13 @@ bool SetupGuideState::allResolved(const AppSettings& settings) {
     return true;
 }
 
+bool SetupGuideState::allDone(const AppSettings& settings) {
+    for (const auto& row : rows(settings)) {
+        if (!row.done) return false;
+    }
+    return true;
+}
+
 double SetupGuideState::progress(const AppSettings& settings) {
     const auto all = rows(settings);
     int resolved = 0;

@@ -21,6 +21,8 @@ public:
 
     static std::vector<Row> rows(const AppSettings& settings);
     static bool allResolved(const AppSettings& settings);
+    // Every feature switched on and configured: nothing left to set up.
+    static bool allDone(const AppSettings& settings);
     // Resolved rows over all rows, 0..1.
     static double progress(const AppSettings& settings);
     // The guide shows until it was closed for good.

@@ -1,5 +1,7 @@
 #include "core/shell/status_bar_model.h"
 
+#include "core/utils/config_text.h"
+
 namespace fernhollow {
 
 StatusBarContent StatusBarModel::content(const MainPageState& state,
@@ -13,7 +15,11 @@ StatusBarContent StatusBarModel::content(const MainPageState& state,
             return out;
         }
         out.projectLabel = "ACL Project Name";
-        out.projectValue = *state.aclProjectName() + ".acl";
+        // The file's own extension as its name writes it (Audit.ACL, audit.acl).
+        const std::string& path = state.aclProjectPath().value_or("");
+        const bool named = config_text::endsWith(config_text::toLower(path), ".acl");
+        const std::string extension = named ? path.substr(path.size() - 4) : ".acl";
+        out.projectValue = *state.aclProjectName() + extension;
     } else {
         out.projectLabel = "Fernhollow Name";
         out.projectValue = state.projectName().value_or("Untitled");

@@ -12,6 +12,7 @@
 #include "core/sql_executor/credential_statement_policy.h"
 #include "core/sql_executor/csv_task_conversion_check.h"
 #include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/csv_statement_shape.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/interpreter_policy.h"
 #include "core/sql_executor/sql_statement_splitter.h"
@@ -199,6 +200,17 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
         return failed(statementPrefix(n) + *refusal);
     }
     if (isCsvImportFinishingStatement(resolved)) return runCsvImportFinishingStatement(resolved, manager, source, n);
+    // A logged CSV import reads its file by position: one whose columns moved reads them by name,
+    // one that lost or gained a column stops before its table is replaced. A flow's own import
+    // was made from its task's fields against the file just before.
+    const bool flowScript = source == "Visual Flow" || source == "Flow";
+    CsvStatementShape shape = flowScript ? CsvStatementShape{resolved, std::nullopt} : csvStatementAgainstFile(resolved);
+    if (shape.message) {
+        trace(tracePrefix(n) + *shape.message);
+        if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(resolved, source, *shape.message);
+        return failed(statementPrefix(n) + *shape.message);
+    }
+    resolved = std::move(shape.statement);
     const std::string upper = toUpper(resolved);
     const bool recognised = isRecognisedSql(upper);
     if (recognised) {

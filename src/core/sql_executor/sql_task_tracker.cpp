@@ -8,6 +8,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/utc_now.h"
+#include "core/models/task_type.h"
 #include "core/sql_executor/flow_run_failure_log.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/sql_statement_splitter.h"
@@ -177,12 +178,28 @@ void finish(SqlRunResult& result) {
     result.hasError = result.errorCount > 0;
 }
 
+// The display names of the task types as one alternation, each written literally.
+std::string markerTypeNames() {
+    std::string names;
+    for (TaskType type : TaskTypeInfo::allTypes()) {
+        std::string literal;
+        for (char c : TaskTypeInfo::displayName(type)) {
+            if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) literal += '\\';
+            literal += c;
+        }
+        names += (names.empty() ? "" : "|") + literal;
+    }
+    return names;
+}
+
 }  // namespace
 
 std::optional<std::pair<int, std::string>> SqlTaskTracker::parseStepMarker(const std::string& line) {
-    // The generator's own form first: the type word ends the name, so a name may hold " -- ",
-    // and the name may be empty (the loader accepts a task without one).
-    static const ConfigRegex exact("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(?:(.+)\\s+)?--\\s+TaskType\\.\\w+\\s*-*$");
+    // The generator's own form first: the type ends the name, so a name may hold " -- ", and the
+    // name may be empty (the loader accepts a task without one). The type is its display name, or
+    // "TaskType.<member>" as scripts saved by earlier versions write it.
+    static const ConfigRegex exact("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(?:(.+)\\s+)?--\\s+(?:TaskType\\.\\w+|" +
+                                   markerTypeNames() + ")\\s*-*$");
     static const ConfigRegex loose("^--\\s*-+\\s*Step\\s+(\\d+)\\s+--\\s+(.+?)\\s+--\\s+\\S+");
     const std::string trimmed = trim(line);
     auto match = exact.search(trimmed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sql_generators/csv_column_formats.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
@@ -17,11 +18,12 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
                                                         std::optional<bool> samePlaces,
                                                         const std::optional<std::string>& readerPath) {
     if (task.availableFields.empty()) return std::nullopt;
+    const std::vector<AclField>& fields = task.savedImportFields();
     std::vector<CsvColumnImportSpec> specs;
-    for (const AclField& field : task.availableFields) {
+    for (const AclField& field : fields) {
         if (field.type == "Ignore") continue;
         const int decimals = std::clamp(field.decimals.value_or(2), 0, kMostCsvDecimals);
-        // The formats the wizard showed; a task saved before they were kept tries the known ones.
+        // The formats the wizard showed; a task saved without them gets them decided below.
         specs.push_back({field.name, csvTypeKeyFromAclType(field.type),
                          csvFormatIdOfMark(field.aclFieldType, kCsvDateFormatMark),
                          csvFormatIdOfMark(field.aclFieldType, kCsvDateTimeFormatMark), decimals, std::nullopt,
@@ -32,18 +34,20 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
     // blank or repeated header. Otherwise the header names the columns.
     const bool byPlace = !source.csv.header ||
                          (samePlaces ? *samePlaces
-                                     : csvSourceShape(source.path, source.csv, task.availableFields, source.tableName)
+                                     : csvSourceShape(source.path, source.csv, fields, source.tableName)
                                            .samePlaces);
-    for (std::size_t i = 0, spec = 0; byPlace && i < task.availableFields.size(); ++i) {
-        if (task.availableFields[i].type != "Ignore") specs[spec++].position = static_cast<int>(i) + 1;
+    for (std::size_t i = 0, spec = 0; byPlace && i < fields.size(); ++i) {
+        if (fields[i].type != "Ignore") specs[spec++].position = static_cast<int>(i) + 1;
     }
+    // A date column one reading, as in the wizard, not one per value.
+    decideCsvColumnFormats(specs, source.path, source.csv);
     // The import reads the file the way its preview did.
     return buildCsvStagedImportSql(specs, {}, source.csv.delimiter,
                                    gentext::forwardSlashes(readerPath ? *readerPath
                                                                       : csvFileForReader(source.path, source.csv.shape).path),
                                    source.csv.linesToSkip, source.tableName, std::nullopt,
                                    csvImportTaskStageTable(source.tableName), false, source.csv.header,
-                                   byPlace && source.csv.header ? task.availableFields.size() : 0,
+                                   byPlace && source.csv.header ? fields.size() : 0,
                                    source.csv.shape.quote);
 }
 

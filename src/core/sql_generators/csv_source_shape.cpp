@@ -102,10 +102,45 @@ std::vector<std::string> csvColumnChanges(const std::vector<std::string>& saved,
     return changes;
 }
 
+std::vector<std::ptrdiff_t> columnPlacesByName(const std::vector<std::string>& saved, const std::vector<std::string>& now) {
+    std::vector<std::ptrdiff_t> places(saved.size(), -1);
+    std::vector<bool> taken(now.size(), false);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        const std::ptrdiff_t at = placeOf(now, saved[i]);
+        if (at >= 0 && !taken[static_cast<std::size_t>(at)]) {
+            places[i] = at;
+            taken[static_cast<std::size_t>(at)] = true;
+        }
+    }
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (places[i] >= 0) continue;
+        const std::string wanted = config_text::toLower(saved[i]);
+        for (std::size_t j = 0; j < now.size(); ++j) {
+            if (taken[j] || config_text::toLower(now[j]) != wanted) continue;
+            places[i] = static_cast<std::ptrdiff_t>(j);
+            taken[j] = true;
+            break;
+        }
+    }
+    return places;
+}
+
+std::vector<std::string> sourceColumnChanges(const std::vector<std::string>& saved, const std::vector<std::string>& now) {
+    const std::vector<std::ptrdiff_t> places = columnPlacesByName(saved, now);
+    const bool allFound = std::all_of(places.begin(), places.end(), [](std::ptrdiff_t at) { return at >= 0; });
+    if (allFound && saved.size() == now.size()) return {};
+    // A name found in another letter case is the saved column: only the rest is told.
+    std::vector<std::string> aligned = now;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (places[i] >= 0) aligned[static_cast<std::size_t>(places[i])] = saved[i];
+    }
+    return csvColumnChanges(saved, aligned);
+}
+
 std::string importColumnsChangedMessage(const std::string& source, const std::string& details,
-                                        const std::string& tableName) {
+                                        const std::string& tableName, const char* advice) {
     return "The columns of " + source + " no longer match the import settings: " + details + ". The table " +
-           quotedName(tableName) + " was kept as it was. Open the Import Data task to review its columns.";
+           quotedName(tableName) + " was kept as it was. " + advice;
 }
 
 CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
@@ -128,12 +163,12 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
         std::vector<std::string> savedNames;
         for (const AclField& field : saved) savedNames.push_back(config_text::trim(field.sourceName.value_or(field.name)));
         const std::vector<std::string> now = csvWizardColumnNames(cells);
-        shape.samePlaces = savedNames == now;
-        // Read by name, a file whose columns only moved or grew still reads right; one that lost a
-        // column to import does not.
-        bool lost = false;
-        for (std::size_t i = 0; i < saved.size(); ++i) lost |= saved[i].type != "Ignore" && placeOf(now, savedNames[i]) < 0;
-        if (lost) details = config_text::join(csvColumnChanges(savedNames, now), "; ");
+        const std::vector<std::ptrdiff_t> places = columnPlacesByName(savedNames, now);
+        shape.samePlaces = savedNames.size() == now.size();
+        for (std::size_t i = 0; i < places.size(); ++i) shape.samePlaces &= places[i] == static_cast<std::ptrdiff_t>(i);
+        // Read by name, a file whose columns only moved still reads right; one that lost a column,
+        // or gained one the task would leave out unsaid, does not.
+        details = config_text::join(sourceColumnChanges(savedNames, now), "; ");
     } else {
         shape.samePlaces = cells.size() == saved.size();
         if (!shape.samePlaces) {

@@ -63,7 +63,13 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
     out += sqlCommentLine("Reading Parquet file: " + source.path);
 
     std::optional<std::vector<ParquetColumnImportSpec>> specs;
-    if (!task.availableFields.empty()) specs = parquetColumnSpecsOfFields(task.availableFields);
+    if (!task.availableFields.empty()) specs = parquetColumnSpecsOfFields(task.savedImportFields());
+    // A file whose columns changed since the task was saved stops the run before the table is replaced.
+    if (specs) {
+        std::vector<std::string> saved;
+        for (const AclField& field : task.savedImportFields()) saved.push_back(field.name);
+        out += buildParquetColumnsGuardSql(saved, source.path, source.path, source.tableName) + ";\n";
+    }
     try {
         out += buildCreateOrReplaceTableFromParquetSql(specs, gentext::forwardSlashes(source.path), source.tableName) +
                ";\n";
@@ -95,7 +101,7 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     std::optional<CsvStagedImportSql> staged;
     CsvReaderFile file;
     // A file whose columns changed since the task was saved is not read by the old places.
-    const CsvSourceShape shape = csvSourceShape(source.path, source.csv, task.availableFields, source.tableName);
+    const CsvSourceShape shape = csvSourceShape(source.path, source.csv, task.savedImportFields(), source.tableName);
     if (shape.message) throw SqlGenerationException(*shape.message);
     try {
         file = csvFileForReader(source.path, source.csv.shape);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_generators/file_path_literal.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/duckdb_type_map.h"
@@ -63,6 +64,30 @@ std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vec
                (i + 1 < kept.size() ? ",\n" : "\n");
     }
     return sql + "FROM read_parquet(" + pathLiteral(path) + ")";
+}
+
+std::string buildParquetColumnsGuardSql(const std::vector<std::string>& savedNames, const std::string& path,
+                                        const std::string& sourcePath, const std::string& tableName) {
+    static const std::string kChanges = "\x01";
+    const std::string message = importColumnsChangedMessage(sourcePath, kChanges, tableName);
+    const std::size_t at = message.find(kChanges);
+    std::string saved;
+    for (const std::string& name : savedNames) saved += (saved.empty() ? "" : ", ") + duckDbSqlStringLiteral(name);
+    // The names of one side the other lacks, compared without regard to case.
+    const auto lacking = [](const std::string& from, const std::string& in) {
+        return "[x FOR x IN " + from + " IF NOT list_contains([lower(y) FOR y IN " + in + "], lower(x))]";
+    };
+    const auto named = [](const std::string& list) {
+        return "array_to_string([concat('\"', x, '\"') FOR x IN " + list + "], ', ')";
+    };
+    return "SELECT CASE WHEN fh_changes <> '' THEN error(" + duckDbSqlStringLiteral(message.substr(0, at)) +
+           " || fh_changes || " + duckDbSqlStringLiteral(message.substr(at + kChanges.size())) +
+           ") END AS fh_columns_checked\nFROM (SELECT concat_ws('; ', CASE WHEN len(fh_missing) > 0 THEN 'missing ' || " +
+           named("fh_missing") + " END, CASE WHEN len(fh_new) > 0 THEN 'new ' || " + named("fh_new") +
+           " END) AS fh_changes\nFROM (SELECT " + lacking("fh_saved", "fh_now") + " AS fh_missing, " +
+           lacking("fh_now", "fh_saved") + " AS fh_new\nFROM (SELECT [" + saved +
+           "]::VARCHAR[] AS fh_saved, (SELECT list(column_name) FROM (DESCRIBE SELECT * FROM read_parquet(" +
+           pathLiteral(path) + "))) AS fh_now)))";
 }
 
 ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<ParquetColumnImportSpec>& specs,

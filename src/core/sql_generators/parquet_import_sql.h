@@ -23,6 +23,12 @@ struct ParquetColumnImportSpec {
 // when specs are given and every one is ignored.
 std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vector<ParquetColumnImportSpec>>& specs,
                                                     const std::string& path, const std::string& tableName);
+// A statement that stops an import whose file no longer has the columns `savedNames` (a task's
+// fields, ignored ones too) and no other, in any order and letter case: it raises the
+// application's message naming `sourcePath`, the columns missing and new, and `tableName`, before
+// the table is touched. It returns one row otherwise.
+std::string buildParquetColumnsGuardSql(const std::vector<std::string>& savedNames, const std::string& path,
+                                        const std::string& sourcePath, const std::string& tableName);
 // The conversion check of an import of those specs: the file read with its row numbers as the
 // stage, and each column converted to a number, date or date-time with its text and its cast (a
 // number also with its exact reading, so that a rounded one is counted). No columns when nothing

@@ -38,6 +38,7 @@ std::vector<std::string> familyPatterns(TextDateTimeFormat format) {
         case TextDateTimeFormat::usMdyDateTime:
             return {"%m/%d/%Y %H:%M:%S.%g", "%m/%d/%Y %H:%M:%S.%f", "%m/%d/%Y %H:%M:%S"};
         case TextDateTimeFormat::euDmyDateTimeMinutes:
+        case TextDateTimeFormat::euDmyDateTime:
             return {};
     }
     return {};

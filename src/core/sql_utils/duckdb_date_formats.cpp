@@ -50,6 +50,7 @@ const std::vector<FormatRow>& dateTimeRows() {
         {"usMdyDateTimeMs", "us_mdy_datetime_ms", "MM/DD/YYYY HH:mm:ss.SSS", "%m/%d/%Y %H:%M:%S.%g"},
         {"usMdyDateTime", "us_mdy_datetime", "MM/DD/YYYY HH:mm:ss", "%m/%d/%Y %H:%M:%S"},
         {"euDmyDateTimeMinutes", "eu_dmy_datetime_minutes", "DD-MM-YYYY HH:mm", "%d-%m-%Y %H:%M"},
+        {"euDmyDateTime", "eu_dmy_datetime", "DD-MM-YYYY HH:mm:ss", "%d-%m-%Y %H:%M:%S"},
     };
     return rows;
 }
@@ -224,6 +225,11 @@ const ConfigRegex& euDmyMinutesRegex() {
     return re;
 }
 
+const ConfigRegex& euDmySecondsRegex() {
+    static const ConfigRegex re(R"(^(\d{1,2})-(\d{1,2})-(\d{4})\s+(\d{1,2}):(\d{2}):(\d{2})$)");
+    return re;
+}
+
 std::optional<Ymd> readSeparated(const std::string& text, const SlashLayout& layout) {
     const auto match = layout.regex->search(text);
     if (!match) return std::nullopt;
@@ -296,6 +302,8 @@ bool sampleMatchesDateTimeFormat(const std::string& trimmed, TextDateTimeFormat 
             return !fraction && us.matches(trimmed);
         case TextDateTimeFormat::euDmyDateTimeMinutes:
             return euDmyMinutesRegex().matches(trimmed);
+        case TextDateTimeFormat::euDmyDateTime:
+            return euDmySecondsRegex().matches(trimmed);
     }
     return false;
 }
@@ -336,7 +344,7 @@ std::string TextDateTimeFormat::toString() const { return "TextDateTimeFormat." 
 const std::vector<TextDateTimeFormat>& TextDateTimeFormat::values() {
     static const std::vector<TextDateTimeFormat> all = [] {
         std::vector<TextDateTimeFormat> v;
-        for (int i = 0; i <= euDmyDateTimeMinutes; ++i) v.emplace_back(static_cast<Value>(i));
+        for (int i = 0; i <= euDmyDateTime; ++i) v.emplace_back(static_cast<Value>(i));
         return v;
     }();
     return all;
@@ -367,6 +375,7 @@ std::optional<IsoDateTimeFields> readPlainIsoDate(std::string_view text) {
             parts[p] = parts[p] * 10 + (text[i] - '0');
         }
     }
+    if (!isValidYmd(parts[0], static_cast<int>(parts[1]), static_cast<int>(parts[2]))) return std::nullopt;
     return carryFields(parts[0], parts[1], parts[2], 0, 0, 0, 0, 0);
 }
 
@@ -381,8 +390,12 @@ std::optional<IsoDateTimeFields> readIso8601(std::string_view text) {
         offsetMinutes = toNumber(m->group(10)) * 60 + toNumber(m->group(11));
         if (*m->group(9) == "-") offsetMinutes = -offsetMinutes;
     }
-    return carryFields(toNumber(m->group(1)), toNumber(m->group(2)), toNumber(m->group(3)), toNumber(m->group(4)),
-                       toNumber(m->group(5)), toNumber(m->group(6)), fractionMicros(m->group(7)), offsetMinutes);
+    // A month 13 or a 25th hour is no date: carried over it would read as another (2024-13-01 as 2025-01-01).
+    const long long year = toNumber(m->group(1)), month = toNumber(m->group(2)), day = toNumber(m->group(3));
+    const long long hour = toNumber(m->group(4)), minute = toNumber(m->group(5)), second = toNumber(m->group(6));
+    if (!isValidYmd(year, static_cast<int>(month), static_cast<int>(day)) || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return carryFields(year, month, day, hour, minute, second, fractionMicros(m->group(7)), offsetMinutes);
 }
 
 IsoDateTimeFields dateTimeFieldsFromEpochMicros(long long micros) { return carryFields(1970, 1, 1, 0, 0, 0, micros, 0); }
@@ -470,13 +483,17 @@ std::optional<std::string> parseTextToIsoDateTime(std::string_view raw, TextDate
                                  fractionMicros(m->group(7)), 0);
             break;
         }
-        case TextDateTimeFormat::euDmyDateTimeMinutes: {
-            const auto m = euDmyMinutesRegex().search(text);
+        case TextDateTimeFormat::euDmyDateTimeMinutes:
+        case TextDateTimeFormat::euDmyDateTime: {
+            const bool seconds = format == TextDateTimeFormat::euDmyDateTime;
+            const auto m = (seconds ? euDmySecondsRegex() : euDmyMinutesRegex()).search(text);
             if (!m) return std::nullopt;
             const int month = static_cast<int>(toNumber(m->group(2)));
             const int day = static_cast<int>(toNumber(m->group(1)));
-            if (!isValidYmd(toNumber(m->group(3)), month, day)) return std::nullopt;
-            fields = carryFields(toNumber(m->group(3)), month, day, toNumber(m->group(4)), toNumber(m->group(5)), 0, 0, 0);
+            const long long hour = toNumber(m->group(4)), minute = toNumber(m->group(5));
+            const long long second = seconds ? toNumber(m->group(6)) : 0;
+            if (!isValidYmd(toNumber(m->group(3)), month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+            fields = carryFields(toNumber(m->group(3)), month, day, hour, minute, second, 0, 0);
             break;
         }
     }
@@ -569,7 +586,7 @@ TextDateTimeFormat inferTextDateTimeFormat(const std::vector<std::string>& sampl
         TextDateTimeFormat::isoDateTimeTMs,  TextDateTimeFormat::isoDateTimeMs,
         TextDateTimeFormat::isoDateTimeT,    TextDateTimeFormat::isoDateTime,
         TextDateTimeFormat::usMdyDateTimeMs, TextDateTimeFormat::usMdyDateTime,
-        TextDateTimeFormat::euDmyDateTimeMinutes,
+        TextDateTimeFormat::euDmyDateTime,   TextDateTimeFormat::euDmyDateTimeMinutes,
     };
     std::vector<std::size_t> counts(candidates.size(), 0);
     for (const auto& s : samples) {

@@ -56,6 +56,7 @@ public:
         usMdyDateTimeMs,
         usMdyDateTime,
         euDmyDateTimeMinutes,  // "31-01-2024 10:15"
+        euDmyDateTime,         // "31-01-2024 10:15:30"
     };
 
     constexpr TextDateTimeFormat(Value value) : value_(value) {}  // NOLINT

@@ -37,6 +37,21 @@ std::vector<Placeholder> placeholders(const std::string& text) {
 
 bool isCancelled(const FormulaCheckCancel& cancel) { return cancel && cancel->load(); }
 
+// A "/" outside quoted text and names: the formula divides.
+bool dividesOutsideQuotes(const std::string& formula) {
+    char quote = 0;
+    for (const char c : formula) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '/') {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string successMessage(const std::string& category, const std::string& sqlType) {
     return "Formula OK. Inferred field type: " + category + " (" + sqlType + ").";
 }
@@ -179,7 +194,12 @@ DefineFieldFormulaCheckResult DefineFieldFormulaCheck::check(const Input& input,
     if (type && !trim(*type).empty()) {
         const std::string category = DuckDbTypeInference::duckTypeToAclCategory(*type);
         const std::string sqlType = DuckDbTypeInference::duckTypeToSqlDdl(*type);
-        return {true, successMessage(category, sqlType), category, sqlType, *type};
+        DefineFieldFormulaCheckResult result{true, successMessage(category, sqlType), category, sqlType, *type};
+        if (sqlType == "DOUBLE" && dividesOutsideQuotes(formula)) {
+            result.floatingPointDivision = true;
+            result.message += " A division is computed in floating point: its values are not exact.";
+        }
+        return result;
     }
     std::optional<std::string> category = DuckDbTypeInference::syncAclCategoryIfObvious(formula, input.fields);
     if (!category) category = aclCategoryFromPlaceholderOnlyFormula(formula, variables);

@@ -20,6 +20,9 @@ struct DefineFieldFormulaCheckResult {
     std::optional<std::string> aclCategory;  // set on success only
     std::optional<std::string> sqlType;      // set on success only
     std::optional<std::string> duckDbType;   // set only when DuckDB answered
+    // DuckDB divides in floating point, decimal amounts too: such a field's values are not exact
+    // (665.91 / 1.2 is 554.92499..., so ROUND(…, 2) gives 554.92).
+    bool floatingPointDivision = false;
 
     static DefineFieldFormulaCheckResult failure(std::string message) { return {false, std::move(message), {}, {}, {}}; }
 };

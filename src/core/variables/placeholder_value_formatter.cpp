@@ -95,12 +95,13 @@ void refuseLineBreaks(const std::string& text, const std::string& name) {
 }
 
 // Block comments nest, so a value may neither open nor close one. A "/" or "*" at either end
-// could pair with the text beside the placeholder; a space keeps them apart.
+// could pair with the text beside the placeholder; a space keeps them apart. An empty value is a
+// space too, or the "*" and "/" written around it would meet.
 std::string blockCommentText(const std::string& text, const std::string& name) {
     if (contains(text, "*/")) refuse(name, "the value would end the comment");
     if (contains(text, "/*")) refuse(name, "the value would open a comment inside the comment");
     auto pairs = [](char c) { return c == '/' || c == '*'; };
-    if (text.empty()) return text;
+    if (text.empty()) return " ";
     return (pairs(text.front()) ? " " : "") + text + (pairs(text.back()) ? " " : "");
 }
 

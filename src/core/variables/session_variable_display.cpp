@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <set>
 
 #include "core/utils/config_text.h"
 #include "core/variables/flow_variable_names.h"

@@ -411,6 +411,15 @@ std::string VisualizationConfig::resolvedTitle() const {
     if (!given.empty()) return given;
     if (!hasRequiredFields()) return "Visualization";
     if (chartType == VisualizationChartType::scatter) return yAxisField + " vs " + xAxisField;
+    // A sum is the value itself ("Amount by Vendor"); any other aggregation is named, so a count
+    // is not titled as the amounts it counts.
+    switch (aggregation) {
+        case VisualizationAggregation::sum: break;
+        case VisualizationAggregation::count: return "Count of " + valueField + " by " + categoryField;
+        case VisualizationAggregation::average: return "Average " + valueField + " by " + categoryField;
+        case VisualizationAggregation::minimum: return "Minimum " + valueField + " by " + categoryField;
+        case VisualizationAggregation::maximum: return "Maximum " + valueField + " by " + categoryField;
+    }
     return valueField + " by " + categoryField;
 }
 

@@ -90,7 +90,7 @@ AiSettingsPage::AiSettingsPage(AppSettings& settings, std::function<bool(const A
     if (!writer_) writer_ = [](const AppSettings& document) { return document.save(); };
     runner_ = new AiRequestRunner(this);
     auto* column = beginDialog(this, QStringLiteral("aiSettingsPage"), QStringLiteral("AI Settings"));
-    resize(760, 820);
+    resize(760, kPreferredHeight);
     auto* masterRow = new QHBoxLayout;
     master_ = new QCheckBox(QStringLiteral("Enable the AI assistant for this app"), this);
     master_->setObjectName(QStringLiteral("aiMasterSwitch"));
@@ -192,16 +192,17 @@ AiSettingsPage::AiSettingsPage(AppSettings& settings, std::function<bool(const A
     limitsColumn->addLayout(form);
     openAiBody->addWidget(limits);
 
+    // Save stands below the scrolling form, so it shows however short the window is.
     auto* saveRow = new QHBoxLayout;
     saveRow->addStretch(1);
-    save_ = new QPushButton(QStringLiteral("Save AI Settings"), panel_);
+    save_ = new QPushButton(QStringLiteral("Save AI Settings"), this);
     save_->setObjectName(QStringLiteral("aiSettingsSave"));
     save_->setIcon(IconFont::icon(QStringLiteral("save"), Theme::instance().color(ColorRole::onPrimary), 18));
     saveRow->addWidget(save_);
-    body->addLayout(saveRow);
     body->addStretch(1);
     scroll->setWidget(panel_);
     column->addWidget(scroll, 1);
+    column->addLayout(saveRow);
 
     // Opening: the form from the document; an outdated Gemini model is replaced at once.
     filling_ = true;
@@ -245,6 +246,11 @@ AiSettingsPage::AiSettingsPage(AppSettings& settings, std::function<bool(const A
         const AIProvider provider = texts.provider;
         connect(tests_[provider].button, &QPushButton::clicked, this, [this, provider] { runTest(provider); });
     }
+}
+
+void AiSettingsPage::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitDialogIntoWindow(this, kPreferredHeight);
 }
 
 AiSettingsPage::~AiSettingsPage() = default;

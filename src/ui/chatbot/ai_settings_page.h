@@ -38,6 +38,7 @@ public:
                                 std::function<bool(const AppSettings&)> save = {});
 
     static std::string sanitizeGeminiModel(const std::string& model);
+    static constexpr int kPreferredHeight = 820;
 
     QCheckBox* masterSwitch() const { return master_; }
     QComboBox* engineChoice() const { return engine_; }
@@ -53,6 +54,9 @@ public:
 
 signals:
     void testFinished(fernhollow::AIProvider provider, bool passed);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateAiSettings();

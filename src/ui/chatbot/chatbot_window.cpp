@@ -156,6 +156,8 @@ void ChatbotWindow::sendPrompt(const QString& typed, AIResponseType type, const 
     const ChatSettings chat = services_.settings().toChatSettings();
     if (const auto problem = ChatPrompt::sizeProblem(prompt, chat)) return refuse(qs(*problem), 0);
 
+    // What was said before this message: the message itself goes once, as the wrapped prompt.
+    const std::vector<ChatMessage> history = conversation_.messages();
     ChatMessage message;
     message.id = newId("msg_");
     message.content = ChatPrompt::displayText(text, project.inputs.selection, type);
@@ -167,10 +169,10 @@ void ChatbotWindow::sendPrompt(const QString& typed, AIResponseType type, const 
     ++loading_;
     const std::string summary = ChatPrompt::projectSummary(project.projectName, project.inputs.tableNames.size(),
                                                            project.inputs.scriptNames.size(), project.tasks.size());
-    lastRequestTokens_ = AIService::requestTokenEstimate(conversation_.messages(), prompt, chat, summary);
+    lastRequestTokens_ = AIService::requestTokenEstimate(history, prompt, chat, summary);
     redraw();
     QPointer<ChatbotWindow> self(this);
-    runner_->send(conversation_.messages(), prompt, chat, summary, [self, mode](AiReplyOutcome outcome) {
+    runner_->send(history, prompt, chat, summary, [self, mode](AiReplyOutcome outcome) {
         if (self) self->receive(outcome.reply, outcome.error, mode);
     });
 }

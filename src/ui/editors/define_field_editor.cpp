@@ -300,7 +300,8 @@ private:
     void showResult(const DefineFieldFormulaCheckResult& result) {
         if (!result_) return;
         if (result.duckDbType) {
-            result_->setText("Formula OK: " + q(result.aclCategory.value_or(*result.duckDbType)));
+            result_->setText("Formula OK: " + q(result.aclCategory.value_or(*result.duckDbType)) +
+                             (result.floatingPointDivision ? " (floating point, not exact)" : ""));
             result_->setStyleSheet(QString("color: %1; font-weight: 500;")
                                        .arg(Theme::css(Theme::instance().color(ColorRole::success))));
         } else {

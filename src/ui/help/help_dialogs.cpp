@@ -33,7 +33,8 @@ const std::vector<HelpItem>& sqlHelpItems() {
         section("Projects"),
         para("\u2022 Start the app, choose Fernhollow, then create a project or open an existing .qxj (from the welcome "
              "screen, the recent list, or by double-clicking a .qxj file).\n"
-             "\u2022 File \u2192 Close Fernhollow Project closes the project and clears the workspace once you confirm.\n"
+             "\u2022 File \u2192 Close Fernhollow Project closes the project and clears the workspace, first offering to "
+             "save unsaved changes.\n"
              "\u2022 File \u2192 App Settings opens the global preferences (paths and other options used by imports and "
              "execution)."),
         section("Left sidebar"),
@@ -45,6 +46,8 @@ const std::vector<HelpItem>& sqlHelpItems() {
                                "Delete; + creates a flow."),
         bullet("SQL Scripts", ": double-click opens the SQL editor; drag to the canvas to create a Do SCRIPT task; "
                               "right-click for Run, Rename, Properties or Delete; + creates a script."),
+        bullet("Visualizations", ": saved charts; double-click opens one in the visualization editor; right-click for "
+                                 "Open, Rename, Duplicate or Delete; + creates a visualization."),
         bullet("Logs", ": the project's Command Log; double-click opens the command and activity log viewer."),
         section("Variables"),
         para("Variables reuse values across tasks, filters, export paths and comments."),
@@ -213,7 +216,7 @@ std::vector<HelpItem> welcomeHelpItems(bool aclAnalyticsEnabled) {
                                          "holds your tables, visual flows, SQL scripts, and project metadata in one place."),
         bullet("Open Fernhollow Project", " \u2014 Opens an existing .qxj file from disk. Use this when you already have a "
                                           "project or received one from a colleague."),
-        para("After a project loads, the left sidebar holds Tables, Visual Flows and SQL Scripts. The + next to Tables "
+        para("After a project loads, the left sidebar holds Tables, Visual Flows, SQL Scripts and Visualizations. The + next to Tables "
              "imports Excel, Google Sheets, CSV, Parquet, JSON, print/PDF reports and other sources. Drag items onto the "
              "canvas to build workflows, use the toolbar to generate and run SQL, and Auto Layout to arrange a crowded "
              "flow left to right."),
@@ -225,17 +228,19 @@ std::vector<HelpItem> welcomeHelpItems(bool aclAnalyticsEnabled) {
         section("ACL compatibility"),
     };
     if (aclAnalyticsEnabled) {
-        items.push_back(para("ACL Analytics is enabled in App Settings. The ACL section on this screen lets you work with "
-                             "traditional ACL project files alongside Fernhollow."));
+        items.push_back(para("ACL Analytics is enabled under Tools \u2192 ACL Settings. The ACL section on this screen lets "
+                             "you work with traditional ACL project files alongside Fernhollow."));
         items.push_back(bullet("Open Existing ACL Project", " \u2014 Opens a .acl project file. Use this for legacy ACL "
                                                             "workflows, existing scripts, and tables stored in ACL format."));
         items.push_back(bullet("Create ACL-Compatible Project", " \u2014 Creates a new .acl project file for ACL-based "
                                                                 "analytics. You will be prompted for a save location."));
         items.push_back(para("ACL mode uses the same visual flow canvas, but generates and runs ACL scripts instead of SQL. "
-                             "You need a valid ACL installation path configured under Tools \u2192 ACL Settings."));
+                             "You need a valid ACL installation path, set in the main window under Tools \u2192 ACL "
+                             "Settings."));
     } else {
         items.push_back(para("ACL Analytics is not enabled. To show Open / Create ACL project options on this screen, open "
-                             "Tools \u2192 ACL Settings, turn on ACL compatibility, and set your ACL executable path."));
+                             "a Fernhollow project, choose Tools \u2192 ACL Settings in the main window, turn on ACL "
+                             "compatibility, and set your ACL executable path."));
     }
     const std::vector<HelpItem> rest{
         section("Footer buttons"),

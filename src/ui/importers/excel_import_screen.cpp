@@ -183,6 +183,8 @@ void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows r
         if (config_text::isBlank(inputs_.initialConfigJson) && !workbook_->filePath.empty())
             tableName_->setText(q(ExcelImportColumnModel::suggestTableNameFromFileAndSheet(workbook_->filePath, sheet)));
         syncColumns();
+        model_.proposeHeaderRow();
+        model_.syncColumnTypes();
     }
     if (!model_.profile) checkWholeSheet(sheet);
     refresh();
@@ -231,11 +233,13 @@ void ExcelImportScreen::showWholeSheetNotes() {
         text = "Checking the whole sheet…";
     } else if (!checkError_.empty()) {
         text = q("The whole sheet could not be read: " + checkError_);
-    } else if (model_.profile && selectedSheet_) {
-        const XlsxSheetProfile& profile = *model_.profile;
-        text = q("Whole sheet checked: " + std::to_string(profile.lastRow) + " rows, " + std::to_string(profile.width) +
-                 " columns.");
-        for (const std::string& note : model_.wholeSheetNotes()) text += "\n" + q(note);
+    } else if (selectedSheet_) {
+        if (model_.profile) {
+            const XlsxSheetProfile& profile = *model_.profile;
+            text = q("Whole sheet checked: " + std::to_string(profile.lastRow) + " rows, " + std::to_string(profile.width) +
+                     " columns.");
+        }
+        for (const std::string& note : model_.wholeSheetNotes()) text += (text.isEmpty() ? "" : "\n") + q(note);
     }
     wholeSheet_->setText(text);
     wholeSheet_->setVisible(!text.isEmpty());

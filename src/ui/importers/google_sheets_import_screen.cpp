@@ -225,6 +225,8 @@ void GoogleSheetsImportScreen::sheetRowsLoaded(const std::string& sheet, GoogleS
     } else {
         suggestTableName(sheet);
         syncColumns();
+        model_.proposeHeaderRow();
+        model_.syncColumnTypes();
     }
     refresh();
 }

@@ -236,7 +236,9 @@ void FlowFileController::newFlow() {
 
 void FlowFileController::startNewFlow(const std::string& name) {
     if (model_.mode() != AppMode::Fernhollow) {
-        // The ACL variant keeps the flow on the page only; its first save asks for the file name.
+        // The ACL variant stores the empty flow under its name in the ACL project, as the own mode
+        // does in its database, so the sidebar lists it at once; a name the project already holds
+        // is replaced only after the first save's question.
         flowSource_.reset();
         pendingReview_.clear();
         liveDataView_ = LiveDataViewSettings{};
@@ -245,6 +247,7 @@ void FlowFileController::startNewFlow(const std::string& name) {
         state_.setCurrentFlow(std::nullopt, name);
         state_.setViewMode(UiViewMode::ViewFlow);
         state_.setSaved(false);
+        if (aclNewFlow_) aclNewFlow_(name);
         return;
     }
     if (!state_.projectDbPath() || state_.projectDbPath()->empty() || !worker_) {

@@ -100,6 +100,8 @@ public:
 
     // In ACL mode the flow is saved into the ACL project by the saver set here.
     void setAclFlowSaver(std::function<void(std::function<void(bool)>)> saver) { aclSaver_ = std::move(saver); }
+    // In ACL mode, what stores a flow just started under its name in the ACL project.
+    void setAclNewFlow(std::function<void(const std::string&)> store) { aclNewFlow_ = std::move(store); }
     // Saves the SQL script on view when the unsaved-changes question is answered "Save"; `discard`
     // drops its edits when it is answered "Don't Save".
     void setScriptSaver(std::function<void(std::function<void(bool)>)> saver, std::function<void()> discard) {
@@ -153,6 +155,7 @@ private:
     std::string lastSaveError_;
     VisualizationGuard visualization_;
     std::function<void(std::function<void(bool)>)> aclSaver_;
+    std::function<void(const std::string&)> aclNewFlow_;
     std::function<void(std::function<void(bool)>)> scriptSaver_;
     std::function<void()> scriptDiscarder_;
     std::function<void()> aclSaveAs_;

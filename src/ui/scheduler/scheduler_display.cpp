@@ -38,8 +38,12 @@ QString SchedulerDisplay::mediumDate(const QDate& date) {
 }
 
 QString SchedulerDisplay::hoursAndMinutes(const QTime& time) {
+    // The locale's own clock, without seconds (some locales' short form keeps them).
     const QLocale locale;
-    return locale.toString(time, locale.timeFormat(QLocale::ShortFormat));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    return locale.toString(time, format);
 }
 
 QString SchedulerDisplay::formatForDisplay(const ScheduleDate& date, const ScheduleTimeOfDay& time) {
@@ -61,7 +65,18 @@ QString scheduleText(const QxjScheduledTaskInfo& task) {
     const QString label = QString::fromLatin1(scheduleTypeLabel(*task.scheduleType));
     if (*task.scheduleType == QxjScheduleType::atStartup || *task.scheduleType == QxjScheduleType::atLogon) return label;
     const auto start = SchedulerDisplay::formatStoredForDisplay(task.startAtLocal);
-    return start ? label + QStringLiteral(" at ") + *start : label;
+    QString text = start ? label + QStringLiteral(" at ") + *start : label;
+    // A repeat is part of the schedule: "Daily at ... , every 30 minutes for 4 hours".
+    const auto every = [](int count, const char* unit) {
+        return QStringLiteral(", every %1 %2%3").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");
+    };
+    if (task.repeatEveryMinutes && *task.repeatEveryMinutes > 0) text += every(*task.repeatEveryMinutes, "minute");
+    else if (task.repeatEveryHours && *task.repeatEveryHours > 0) text += every(*task.repeatEveryHours, "hour");
+    else return text;
+    if (task.repetitionDurationHours && *task.repetitionDurationHours > 0) {
+        text += QStringLiteral(" for %1 hour%2").arg(*task.repetitionDurationHours).arg(*task.repetitionDurationHours == 1 ? "" : "s");
+    }
+    return text;
 }
 
 const std::vector<SchedulerTaskColumn>& schedulerTaskColumns() {

@@ -79,6 +79,19 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
     connect(add_, &QPushButton::clicked, this, &SchedulerPage::addTask);
     connect(refresh_, &QPushButton::clicked, this, &SchedulerPage::refresh);
 
+    // Beside the list, not over it: the list stays readable while cron is down.
+    cronWarning_ = new QLabel(QString::fromLatin1(SystemCrontabProcess::kCronNotRunning), this);
+    cronWarning_->setObjectName(QStringLiteral("schedulerCronWarning"));
+    QColor tint = Theme::instance().color(ColorRole::warning);
+    tint.setAlphaF(0.18f);
+    cronWarning_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-left: 4px solid %2; border-radius: 4px; "
+                                               "padding: 8px 10px; color: %3; }")
+                                    .arg(Theme::css(tint), Theme::css(Theme::instance().color(ColorRole::warning)),
+                                         Theme::css(Theme::instance().color(ColorRole::onSurface))));
+    cronWarning_->setWordWrap(true);
+    cronWarning_->hide();
+    column->addWidget(cronWarning_);
+
     body_ = new QStackedWidget(this);
     body_->setObjectName(QStringLiteral("schedulerBody"));
     body_->setFixedSize(bodyWidth(parent), kBodyHeight);
@@ -128,15 +141,7 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
     body_->addWidget(table_);
     column->addWidget(body_);
 
-    auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setProperty("flat", true);
-    close->setAutoDefault(false);
-    foot->addWidget(close);
-    column->addLayout(foot);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(addCloseFooter(this, column), &QPushButton::clicked, this, &QDialog::accept);
 
     render();
     refresh();
@@ -160,9 +165,7 @@ void SchedulerPage::refresh() {
             state_.listed(std::move(tasks));
             state_.loading = false;
             render();
-            if (!services_.cronDaemonRunning())
-                MessageBar::show(this, QString::fromLatin1(SystemCrontabProcess::kCronNotRunning),
-                                 MessageBar::Kind::warning, 10000);
+            cronWarning_->setVisible(!services_.cronDaemonRunning());
             emit refreshed();
         },
         [this](const std::string& message) {

@@ -51,6 +51,7 @@ private:
     QxjSchedulerPageState state_;
     SchedulerTaskTableModel* model_;
     QStackedWidget* body_;
+    QLabel* cronWarning_ = nullptr;
     QLabel* error_;
     QTableView* table_;
     QTableView* actions_;  // the row actions, pinned at the table's right edge

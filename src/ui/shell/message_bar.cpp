@@ -71,16 +71,40 @@ MessageBar* MessageBar::show(QWidget* window, const QString& text, Kind kind, in
 
 QString MessageBar::text() const { return label_->text(); }
 
+namespace {
+
+// Cards whose buttons a person is about to press (the guided tour's step card and walkthrough):
+// a message goes above them, or below when there is no room above, never over them.
+constexpr const char* kKeepClearOfBar[] = {"ftxStepPanel", "walkthroughCard"};
+constexpr int kBarGap = 8;
+
+}  // namespace
+
 void MessageBar::place() {
     auto* window = parentWidget();
     const int width = qMin(640, window->width() - 48);
     setFixedWidth(width);
     adjustSize();
-    move((window->width() - width) / 2, window->height() - height() - 64);
+    QRect spot((window->width() - width) / 2, window->height() - height() - 64, width, height());
+    for (const char* name : kKeepClearOfBar) {
+        for (QWidget* card : window->findChildren<QWidget*>(QLatin1String(name))) {
+            card->installEventFilter(this);  // follows the card's moves from now on
+            if (!card->isVisible()) continue;
+            const QRect area(card->mapTo(window, QPoint(0, 0)), card->size());
+            if (!spot.intersects(area)) continue;
+            if (area.top() - kBarGap - spot.height() >= kBarGap) spot.moveBottom(area.top() - kBarGap);
+            else spot.moveTop(area.bottom() + kBarGap);
+        }
+    }
+    move(spot.topLeft());
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    const auto type = event->type();
+    if ((watched == parentWidget() && type == QEvent::Resize) ||
+        (watched != parentWidget() && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))) {
+        if (isVisible()) place();
+    }
     return QFrame::eventFilter(watched, event);
 }
 

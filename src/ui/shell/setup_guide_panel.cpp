@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 #include "core/shell/setup_guide_state.h"
@@ -25,9 +27,14 @@ constexpr int kClearGap = 8;
 // chart editor's save buttons, which the tour and the user reach for in the bottom-right corner.
 constexpr std::array<const char*, 6> kKeepClear{"commandLogSave",     "scriptSaveButton",     "scriptSaveAsButton",
                                                 "scriptSaveRunButton", "visualizationSavePng", "visualizationSave"};
-// Content the card would hide: a table's grid and the flow canvas, with their scroll bars. Over
-// them the guide waits as its pill, out of the content's way, until the user opens it there.
-constexpr std::array<const char*, 2> kKeepUncovered{"viewerBody", "flowCanvas"};
+// Content the card would hide: a table's grid, the flow canvas, the command log's list and the
+// charts (the editor's preview and the live preview), with their scroll bars. Over them the guide
+// waits as its pill, out of the content's way, until the user opens it there.
+constexpr std::array<const char*, 5> kKeepUncovered{"viewerBody", "flowCanvas", "commandLogTable", "chartView",
+                                                    "visualizationLivePreview"};
+// Panels at the right edge whose own controls sit in the corner (the assistant's response
+// buttons): the guide keeps to the left of them.
+constexpr std::array<const char*, 1> kKeepBeside{"chatbotWindow"};
 
 // The icon is drawn again in the colours of every theme switched to.
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
@@ -120,6 +127,11 @@ void SetupGuidePanel::setSettings(const AppSettings& settings) {
     settings_ = settings;
     setVisible(SetupGuideState::isShown(settings_) && !closedForRun_);
     rebuild();
+    // Everything set up: the guide has nothing left to offer and closes for good.
+    if (isVisible() && SetupGuideState::allDone(settings_)) {
+        hide();
+        QTimer::singleShot(0, this, [this] { emit dismissRequested(); });
+    }
 }
 
 void SetupGuidePanel::setMinimized(bool minimized) {
@@ -131,11 +143,25 @@ void SetupGuidePanel::setMinimized(bool minimized) {
 
 bool SetupGuidePanel::isCollapsed() const { return !pill_->isHidden(); }
 
+int SetupGuidePanel::rightEdge() const {
+    namespace detail = setup_guide_panel_detail;
+    int right = host_->width() - detail::kRightOffset;
+    for (const char* name : detail::kKeepBeside) {
+        for (QWidget* panel : host_->findChildren<QWidget*>(QLatin1String(name))) {
+            panel->installEventFilter(const_cast<SetupGuidePanel*>(this));
+            if (!panel->isVisible()) continue;
+            const QRect area(panel->mapTo(host_, QPoint(0, 0)), panel->size());
+            if (area.right() >= right - 1) right = std::min(right, area.left() - detail::kRightOffset);
+        }
+    }
+    return right;
+}
+
 QWidget* SetupGuidePanel::coveredContent() const {
     namespace detail = setup_guide_panel_detail;
     const QSize card = card_->sizeHint().boundedTo(card_->maximumSize()).expandedTo(card_->minimumSize());
-    const QRect spot(host_->width() - card.width() - detail::kRightOffset, host_->height() - card.height() - bottomOffset_,
-                     card.width(), card.height());
+    const QRect spot(rightEdge() - card.width(), host_->height() - card.height() - bottomOffset_, card.width(),
+                     card.height());
     for (const char* name : detail::kKeepUncovered) {
         for (QWidget* content : host_->findChildren<QWidget*>(QLatin1String(name))) {
             content->installEventFilter(const_cast<SetupGuidePanel*>(this));
@@ -216,7 +242,7 @@ void SetupGuidePanel::place() {
     // bar) when the strip is tall enough for it.
     int bottom = bottomOffset_;
     if (pill && covered && bottomOffset_ >= height() + detail::kClearGap) bottom = (bottomOffset_ - height()) / 2;
-    QRect spot(host_->width() - width() - detail::kRightOffset, host_->height() - height() - bottom, width(), height());
+    QRect spot(rightEdge() - width(), host_->height() - height() - bottom, width(), height());
     for (const char* name : detail::kKeepClear) {
         for (QWidget* control : host_->findChildren<QWidget*>(QLatin1String(name))) {
             // Follows the control's own showing and moving from now on.

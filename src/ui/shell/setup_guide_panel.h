@@ -47,6 +47,8 @@ protected:
 private:
     void rebuild();
     // The visible content of the host that the expanded card would lie over, if any.
+    // Where the guide's right side goes: the host's corner, or left of a panel standing there.
+    int rightEdge() const;
     QWidget* coveredContent() const;
 
     QWidget* host_;

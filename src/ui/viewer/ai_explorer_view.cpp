@@ -255,6 +255,7 @@ bool AiExplorerView::isEdited() const {
 void AiExplorerView::applySql(const std::string& sql, bool fromUserRerun) {
     const std::string text = config_text::trim(sql);
     filling_ = true;
+    noSqlReply_.reset();
     applied_ = text.empty() ? std::nullopt : std::optional<std::string>(text);
     appliedFromUserRerun_ = !text.empty() && fromUserRerun;
     sql_->setPlainText(qs(text));
@@ -268,7 +269,8 @@ void AiExplorerView::refresh() {
     rerun_->setVisible(edited && !running_);
     sqlTitle_->setVisible(!rerun_->isVisibleTo(this));
     sqlTitle_->setText(appliedFromUserRerun_ ? QStringLiteral("Edit SQL as run") : QStringLiteral("SQL returned"));
-    saveScript_->setEnabled(effective.has_value());
+    // A reply that held no SQL stands in the editor to be read or mended, not saved as a script.
+    saveScript_->setEnabled(effective.has_value() && effective != noSqlReply_);
     sql_->setReadOnly(running_);
     const bool showError = error_ && !effective;
     sql_->setPlaceholderText(showError ? qs(*error_)
@@ -371,6 +373,7 @@ void AiExplorerView::receiveReply(uint64_t request, const std::optional<std::str
         error_ = "AI did not return valid SQL. Try rephrasing or check the response. (The SQL must stand inside "
                  "<sql>...</sql> or a ```sql fence.)";
         applySql(content, false);
+        noSqlReply_ = applied_;
         refresh();
         emit previewFinished();
         return;

@@ -97,6 +97,8 @@ private:
     UnifiedTableViewer* result_ = nullptr;
 
     std::optional<std::string> applied_;
+
+    std::optional<std::string> noSqlReply_;  // the editor was filled with a reply without SQL
     bool appliedFromUserRerun_ = false;
     bool filling_ = false;
     DbRows rows_;

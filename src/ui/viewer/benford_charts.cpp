@@ -171,19 +171,20 @@ void BenfordChart::paintActual(QPainter& painter) const {
 
 void BenfordChart::paintDeviation(QPainter& painter) const {
     const double right = width() - kRightGap;
-    const double half = (height() - 28 - 8 - 6) / 2.0;
+    // One zero line that both kinds of bar start from: above expected rises over it, below hangs
+    // under it (two lines a few pixels apart read as a bar hanging from nothing under "+0%").
+    const double half = (height() - 28 - 8) / 2.0;
     const double upper = half + kTop;
-    const double lower = upper + 6;
+    const double lower = upper;
     const double m = scale_.axisMax;
     painter.setFont(chartFont(10));
     for (double v = 0; v <= m + 0.001; v += scale_.gridStep) {
         painter.setPen(QPen(kGrey, 0.35));
         const QString label = qs(BenfordChartScale::percentLabel(v));
         if (v == 0) {
-            drawRightAligned(painter, kLeft - 4, upper, QStringLiteral("+") + label);
+            drawRightAligned(painter, kLeft - 4, upper, label);
             continue;
         }
-        // Above expected rises over the upper baseline, below expected hangs under the lower one.
         const double up = upper - (v / m) * half;
         const double down = lower + (v / m) * half;
         painter.drawLine(QPointF(kLeft, up), QPointF(right, up));
@@ -192,8 +193,9 @@ void BenfordChart::paintDeviation(QPainter& painter) const {
         drawRightAligned(painter, kLeft - 4, down, QStringLiteral("-") + label);
     }
     painter.setPen(QPen(kGrey, 0.35));
+    painter.setPen(QPen(kGrey, 0.8));
     painter.drawLine(QPointF(kLeft, upper), QPointF(right, upper));
-    painter.drawLine(QPointF(kLeft, lower), QPointF(right, lower));
+    painter.setPen(QPen(kGrey, 0.35));
     painter.drawLine(QPointF(kLeft, kTop), QPointF(kLeft, height() - 28));
     if (rows_.empty()) return;
     painter.setPen(Qt::NoPen);

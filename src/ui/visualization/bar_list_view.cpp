@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "ui/shell/theme.h"
+#include "ui/visualization/category_chart_model.h"
 #include "ui/visualization/chart_palette.h"
 #include "ui/visualization/chart_text.h"
 #include "ui/visualization/chart_value_format.h"
@@ -88,7 +89,7 @@ private:
 BarListView::BarListView(std::vector<ChartResultRow> rows, bool showValue, std::optional<int> touched,
                          std::function<void(std::optional<int>)> onTouch, QWidget* parent)
     : QScrollArea(parent), rows_(std::move(rows)), showValue_(showValue), touched_(touched),
-      onTouch_(std::move(onTouch)), valueWidth_(kValueColumn) {
+      onTouch_(std::move(onTouch)), valueWidth_(kValueColumn), format_(CategoryChartModel::valueFormatFor(rows_)) {
     setObjectName(QStringLiteral("barList"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,7 +105,7 @@ BarListView::BarListView(std::vector<ChartResultRow> rows, bool showValue, std::
         // The value column is 64 wide, or as wide as the widest value so no value is cut.
         const QFont font = labelFont();
         for (const ChartResultRow& row : rows_) {
-            valueWidth_ = std::max(valueWidth_, std::ceil(ChartText::measureWidth(ChartValueFormat::value(row.value), font)) + 2);
+            valueWidth_ = std::max(valueWidth_, std::ceil(ChartText::measureWidth(format_.format(row.value), font)) + 2);
         }
     }
 }
@@ -151,7 +152,7 @@ BarListView::RowLayout BarListView::rowLayout(int index) const {
     layout.bar = QRectF(barLeft, layout.track.top(), barWidth * fraction, drawn);
     if (showValue_) {
         layout.value = QRectF(barLeft + barWidth + kGap, top, valueWidth_, height);
-        layout.valueText = ChartValueFormat::value(row.value);
+        layout.valueText = format_.format(row.value);
     }
     return layout;
 }

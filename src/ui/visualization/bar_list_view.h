@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/visualization/chart_result_row.h"
+#include "ui/visualization/chart_value_format.h"
 
 namespace fernhollow::ui {
 
@@ -51,6 +52,7 @@ private:
     std::function<void(std::optional<int>)> onTouch_;
     double scale_ = 1;
     double valueWidth_ = 64;
+    ChartValueFormat format_;
 };
 
 }  // namespace fernhollow::ui

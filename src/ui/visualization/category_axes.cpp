@@ -5,6 +5,7 @@
 
 #include "ui/shell/theme.h"
 #include "ui/visualization/chart_text.h"
+#include "ui/visualization/drawing/chart_geometry.h"
 
 namespace fernhollow::ui {
 
@@ -24,30 +25,40 @@ double CategoryAxes::leftValueAxisReservedSize(const ChartValueFormat& format, c
     return std::clamp(widest + 16, 48.0, 160.0);
 }
 
-std::set<int> CategoryAxes::categoryAxisLabelIndices(const std::vector<QString>& labels, const QFont& font,
-                                                     double width) {
+CategoryAxes::CategoryLabels CategoryAxes::categoryAxisLabels(const std::vector<QString>& labels, const QFont& font,
+                                                              double width, bool columns) {
     const int n = static_cast<int>(labels.size());
-    if (n == 0) return {};
-    if (n == 1) return {0};
-    if (width <= 0) return {0, n - 1};
+    CategoryLabels layout;
+    if (n == 0) return layout;
+    if (n == 1) {
+        layout.shown = {0};
+        return layout;
+    }
     // A label is drawn at most 120 wide (cut with an ellipsis beyond), so one long name does not
     // thin out every other label.
-    const auto drawnWidth = [&](const QString& text) { return std::min(measureLabelWidth(text, font), kLabelBoxMax); };
+    const auto drawnWidth = [&](const QString& text) { return std::min(chart::twoLineWidth(text, font), kLabelBoxMax); };
     double widest = 32;
-    const int step = std::max(1, n / 24);
-    for (int i = 0; i < n; i += step) widest = std::max(widest, drawnWidth(labels[static_cast<size_t>(i)]));
+    const int sample = std::max(1, n / 24);
+    for (int i = 0; i < n; i += sample) widest = std::max(widest, drawnWidth(labels[static_cast<size_t>(i)]));
     widest = std::max(widest, drawnWidth(labels.back()));
-    const int slotCount = std::max(2, static_cast<int>(std::floor(width / (widest + 10))));
-    std::set<int> shown;
-    if (slotCount >= n) {
-        for (int i = 0; i < n; ++i) shown.insert(i);
-        return shown;
+    if (width <= 0) {
+        layout.shown = {0, n - 1};
+        layout.boxWidth = widest;
+        return layout;
     }
-    for (int i = 0; i < slotCount; ++i) {
-        // std::round goes half away from zero.
-        shown.insert(static_cast<int>(std::round(static_cast<double>(i) * (n - 1) / (slotCount - 1))));
+    const double spacing = width / (columns ? n : n - 1);
+    layout.boxWidth = widest;
+    const int step = std::max(1, static_cast<int>(std::ceil((layout.boxWidth + kLabelGap) / spacing - 1e-9)));
+    // A line's last label sits on the plot's right edge and may be pushed inwards by half its box.
+    const double lastReach = columns ? layout.boxWidth + kLabelGap : 1.5 * layout.boxWidth + kLabelGap;
+    const int lastStep = std::max(step, static_cast<int>(std::ceil(lastReach / spacing - 1e-9)));
+    for (int i = 0; i < n - 1; i += step) {
+        if (n - 1 - i >= lastStep || i == 0) layout.shown.insert(i);
     }
-    return shown;
+    layout.shown.insert(n - 1);
+    // Two labels only, too close for both: the first and the last still both stand, each cut to half.
+    if (n - 1 < lastStep) layout.boxWidth = std::max(0.0, std::min(layout.boxWidth, (n - 1) * spacing - kLabelGap));
+    return layout;
 }
 
 chart::AxisSide CategoryAxes::valueAxis(double reservedSize) {
@@ -64,7 +75,7 @@ chart::AxisSide CategoryAxes::valueAxis(double reservedSize) {
     return side;
 }
 
-chart::AxisSide CategoryAxes::categoryAxis(std::vector<QString> labels, std::set<int> shown) {
+chart::AxisSide CategoryAxes::categoryAxis(std::vector<QString> labels, CategoryLabels layout) {
     chart::AxisSide side;
     side.showLabels = true;
     side.reservedSize = kCategoryAxisReserved;
@@ -72,15 +83,16 @@ chart::AxisSide CategoryAxes::categoryAxis(std::vector<QString> labels, std::set
     side.labelSpace = 8;
     const QFont font = labelFont();
     const QColor color = Theme::instance().color(ColorRole::onSurface);
-    side.label = [labels = std::move(labels), shown = std::move(shown), font,
+    side.label = [labels = std::move(labels), layout = std::move(layout), font,
                   color](double value) -> std::optional<chart::AxisLabel> {
         const double whole = std::trunc(value);
         if (whole < 0 || whole >= static_cast<double>(labels.size()) || value != whole) return std::nullopt;
         const int k = static_cast<int>(whole);
-        if (!shown.contains(k)) return std::nullopt;
+        if (!layout.shown.contains(k)) return std::nullopt;
         const QString& text = labels[static_cast<size_t>(k)];
-        const double box = std::clamp(measureLabelWidth(text, font), kLabelBoxMin, kLabelBoxMax);
-        return chart::AxisLabel{text, font, color, Qt::AlignHCenter, box};
+        const double box =
+            std::min(std::clamp(measureLabelWidth(text, font), kLabelBoxMin, kLabelBoxMax), layout.boxWidth);
+        return chart::AxisLabel{text, font, color, Qt::AlignHCenter, box, true};
     };
     return side;
 }

@@ -22,21 +22,30 @@ public:
     // plus 16; clamped to 48..160.
     static double leftValueAxisReservedSize(const ChartValueFormat& format, const QFont& font, double maximum,
                                             double minimum);
-    // The indices that get a visible label for `width` pixels: the first and last always, evenly
-    // spread between, as many as fit the widest sampled label plus 10.
-    static std::set<int> categoryAxisLabelIndices(const std::vector<QString>& labels, const QFont& font, double width);
-
+    // Which category labels are drawn, and how wide each may be, along a plot `width` pixels wide.
+    // Columns stand in the middle of n equal slots, line spots at the n - 1 steps between the ends.
+    // A label may go over two lines, broken at a blank; its box is the widest sampled label so laid
+    // (cut at 120). The shown labels are every step-th from the first, with at least their box plus
+    // 10 between their middles, and the last; a label too close to the last one (which may be
+    // pushed inwards at the view's edge) gives way to it. The legend names every category.
+    struct CategoryLabels {
+        std::set<int> shown;
+        double boxWidth = kLabelBoxMax;
+    };
+    static CategoryLabels categoryAxisLabels(const std::vector<QString>& labels, const QFont& font, double width,
+                                             bool columns);
     // The left axis: labels in the chart value format, right-aligned, 8 from the axis, none at the
     // range's own ends.
     static chart::AxisSide valueAxis(double reservedSize);
-    // The bottom axis: label k at x = k when k is in `shown`, in a box of its width clamped to
-    // 40..120, cut with an ellipsis; 40 reserved.
-    static chart::AxisSide categoryAxis(std::vector<QString> labels, std::set<int> shown);
+    // The bottom axis: label k at x = k when it is shown, in a box of its width clamped to 40..120
+    // and to the layout's box width, cut with an ellipsis; 40 reserved.
+    static chart::AxisSide categoryAxis(std::vector<QString> labels, CategoryLabels layout);
     // Border (outline at 0.35), horizontal grid always, vertical grid when asked; tooltip style.
     static void applyFrame(chart::XyChartData& data, bool verticalGrid);
     static constexpr double kCategoryAxisReserved = 40;
     static constexpr double kLabelBoxMin = 40;
     static constexpr double kLabelBoxMax = 120;
+    static constexpr double kLabelGap = 10;
 };
 
 }  // namespace fernhollow::ui

@@ -20,6 +20,16 @@ CategoryChartModel::CategoryChartModel(const VisualizationConfig& config, const 
         }
         values_[{row.category, series}] = Values{row.value, row.secondaryValue};
     }
+    format_ = valueFormatFor(rows);
+}
+
+ChartValueFormat CategoryChartModel::valueFormatFor(const std::vector<ChartResultRow>& rows) {
+    std::vector<double> values;
+    for (const ChartResultRow& row : rows) {
+        values.push_back(row.value);
+        if (row.secondaryValue) values.push_back(*row.secondaryValue);
+    }
+    return ChartValueFormat::forValues(values);
 }
 
 bool CategoryChartModel::hasSeries() const {
@@ -74,7 +84,7 @@ std::vector<LegendEntry> CategoryChartModel::legendEntries() const {
     }
     for (size_t i = 0; i < rows_.size(); ++i) {
         QString label = QString::fromStdString(rows_[i].category);
-        if (config_.showValue) label += QStringLiteral(" (") + ChartValueFormat::value(rows_[i].value) + QStringLiteral(")");
+        if (config_.showValue) label += QStringLiteral(" (") + valueText(rows_[i].value) + QStringLiteral(")");
         entries.push_back({ChartPalette::color(i), false, label, LegendEntry::Swatch::square});
     }
     return entries;

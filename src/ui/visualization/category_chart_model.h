@@ -10,6 +10,7 @@
 #include "core/visualization/chart_result_row.h"
 #include "core/visualization/visualization_config.h"
 #include "ui/visualization/chart_legend.h"
+#include "ui/visualization/chart_value_format.h"
 
 namespace fernhollow::ui {
 
@@ -36,6 +37,11 @@ public:
 
     std::vector<LegendEntry> legendEntries() const;
 
+    // The format of every value text of the chart: all with the fraction digits the values need.
+    const ChartValueFormat& valueFormat() const { return format_; }
+    QString valueText(double value) const { return format_.format(value); }
+    static ChartValueFormat valueFormatFor(const std::vector<ChartResultRow>& rows);
+
     struct Values {
         double primary = 0;
         std::optional<double> secondary;
@@ -49,6 +55,7 @@ private:
     std::vector<std::string> series_;
     std::vector<std::string> categories_;
     std::map<std::pair<std::string, std::string>, Values> values_;
+    ChartValueFormat format_;
 };
 
 }  // namespace fernhollow::ui

@@ -1,5 +1,7 @@
 #include "ui/visualization/category_chart_renderer.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -41,7 +43,8 @@ std::optional<QString> CategoryChartRenderer::headlineText() const {
     if (state_.touchedIndex && *state_.touchedIndex >= 0 && *state_.touchedIndex < static_cast<int>(rows_.size()) &&
         !state_.touchedSeries) {
         const ChartResultRow& row = rows_[static_cast<size_t>(*state_.touchedIndex)];
-        return QString::fromStdString(row.category) + QStringLiteral(": ") + ChartValueFormat::value(row.value);
+        return QString::fromStdString(row.category) + QStringLiteral(": ") +
+               CategoryChartModel::valueFormatFor(rows_).format(row.value);
     }
     return std::nullopt;
 }
@@ -90,7 +93,7 @@ void CategoryChartRenderer::rebuild() {
     area->addWidget(chart_, 1);
     if (config_.showLegend) {
         legend_ = new ChartLegend(model.legendEntries(), ChartLegend::Flow::column, body_);
-        legend_->setFixedWidth(kLegendWidth);
+        legend_->setFixedWidth(static_cast<int>(std::ceil(legend_->columnWidthFor(kLegendWidth, kLegendMaxWidth))));
         area->addWidget(legend_);
     }
     refreshChart();

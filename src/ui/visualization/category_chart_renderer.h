@@ -43,6 +43,8 @@ public:
     QWidget* chart() const { return chart_; }
 
     static constexpr int kLegendWidth = 150;
+    // A legend of long labels grows to this before its labels go over two lines.
+    static constexpr int kLegendMaxWidth = 220;
 
 private:
     void rebuild();

@@ -155,8 +155,12 @@ QWidget* buildCategorySettings(VisualizationSettingsHost& host) {
     layout->addWidget(checkBox(QStringLiteral("Exclude NULL or blank categories"), c.excludeBlankCategories,
                                QStringLiteral("excludeBlankCategories"),
                                [apply](bool on) { apply({.excludeBlankCategories = on}, true, false); }));
-    layout->addWidget(checkBox(QStringLiteral("Sort by value, high to low"), c.sortDescending, QStringLiteral("sortDescending"),
-                               [apply](bool on) { apply({.sortDescending = on}, true, false); }));
+    // Lines and areas run along their categories in order; a sort by value does not apply to them.
+    if (c.chartType != VisualizationChartType::line && c.chartType != VisualizationChartType::area) {
+        layout->addWidget(checkBox(QStringLiteral("Sort by value, high to low"), c.sortDescending,
+                                   QStringLiteral("sortDescending"),
+                                   [apply](bool on) { apply({.sortDescending = on}, true, false); }));
+    }
     layout->addStretch(1);
     return panel;
 }

@@ -10,6 +10,7 @@
 
 #include "ui/shell/theme.h"
 #include "ui/visualization/chart_text.h"
+#include "ui/visualization/drawing/chart_geometry.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -61,20 +62,27 @@ public:
             const double textRoom = legend_.flow_ == Flow::column
                                         ? width - swatch.width() - kSwatchGap
                                         : std::min(kItemMaxWidth, width) - swatch.width() - kSwatchGap;
-            const QString text = metrics.elidedText(entry.label, Qt::ElideRight, std::max(0.0, textRoom));
-            const double itemWidth = swatch.width() + kSwatchGap + std::min(metrics.horizontalAdvance(text), std::max(0.0, textRoom));
+            const double room = std::max(0.0, textRoom);
+            // In a column a label too long for its line goes on over a second one ("Marketing" over
+            // "(361,754.50)") before anything is cut.
+            const QString text = legend_.flow_ == Flow::column ? chart::inTwoLines(entry.label, font, room)
+                                                              : metrics.elidedText(entry.label, Qt::ElideRight, room);
+            double textWidth = 0;
+            for (const QString& line : text.split(QLatin1Char('\n'))) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+            const double itemWidth = swatch.width() + kSwatchGap + std::min(textWidth, room);
+            const double itemHeight = text.contains(QLatin1Char('\n')) ? 2 * lineHeight : lineHeight;
             if (legend_.flow_ == Flow::wrap && x > 0 && x + itemWidth > width) {
                 x = 0;
                 y += lineHeight + kLineGap;
             }
             Placed p;
-            p.item = QRectF(x, y, itemWidth, lineHeight);
+            p.item = QRectF(x, y, itemWidth, itemHeight);
             p.swatch = QRectF(QPointF(x, y + (lineHeight - swatch.height()) / 2), swatch);
-            p.label = QRectF(x + swatch.width() + kSwatchGap, y, std::max(0.0, textRoom), lineHeight);
+            p.label = QRectF(x + swatch.width() + kSwatchGap, y, room, itemHeight);
             p.text = text;
             placed.push_back(p);
             if (legend_.flow_ == Flow::column) {
-                y += lineHeight + kColumnGap;
+                y += itemHeight + kColumnGap;
             } else {
                 x += itemWidth + kItemGap;
             }
@@ -109,7 +117,7 @@ public:
                 case LegendEntry::Swatch::circle: painter.drawEllipse(placed[i].swatch); break;
             }
             painter.setPen(text);
-            painter.drawText(placed[i].label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, placed[i].text);
+            painter.drawText(placed[i].label, Qt::AlignLeft | Qt::AlignVCenter, placed[i].text);
         }
     }
 
@@ -146,6 +154,15 @@ void ChartLegend::fitContent() {
 void ChartLegend::setVerticallyCentred(bool centred) {
     content_->centred_ = centred;
     content_->update();
+}
+
+double ChartLegend::columnWidthFor(double least, double most) const {
+    const QFontMetricsF metrics(ChartText::font(ChartTextStyle::bodySmall));
+    double widest = 0;
+    for (const LegendEntry& entry : entries_) {
+        widest = std::max(widest, swatchSize(entry.swatch).width() + kSwatchGap + metrics.horizontalAdvance(entry.label) + 1);
+    }
+    return std::clamp(widest, least, most);
 }
 
 QString ChartLegend::shownLabel(size_t index) const {

@@ -22,10 +22,10 @@ struct LegendEntry {
 // A line swatch: a 2.5 wide stroke along the middle of `box`, solid or in 3-on 2-off dashes.
 void paintLegendSwatch(QPainter& painter, const QRectF& box, const QColor& color, bool dashed);
 
-// The legend of a chart: entries of a swatch, a gap of 6 and a label cut with an ellipsis,
-// either stacked in a column (6 apart) or flowing left to right and wrapping (12 between items,
+// The legend of a chart: entries of a swatch, a gap of 6 and a label, either stacked in a column
+// (6 apart; a label too long for its line goes on over a second one, cut with an ellipsis only past that) or flowing left to right and wrapping (12 between items,
 // 8 between lines, each item at most `itemMaxWidth` wide). It scrolls vertically when its box is
-// too small.
+// too small. A wrapping legend cuts each label with an ellipsis.
 class ChartLegend : public QScrollArea {
     Q_OBJECT
 public:
@@ -38,6 +38,8 @@ public:
     // Where entry `index` is drawn inside the legend's content.
     QRectF entryRect(size_t index) const;
     void setVerticallyCentred(bool centred);
+    // The width a column legend needs for its longest entry on one line, within `least`..`most`.
+    double columnWidthFor(double least, double most) const;
 
     static constexpr double kItemMaxWidth = 200;
 

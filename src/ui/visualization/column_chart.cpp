@@ -32,7 +32,7 @@ CategoryChartParts buildVerticalColumns(const CategoryChartModel& model, const C
         chart::BarGroup group;
         group.x = static_cast<double>(i);
         const double height = rows[i].value == 0 ? 0.0001 : std::fabs(rows[i].value);
-        const QString label = model.config().showValue ? ChartValueFormat::value(rows[i].value) : QString();
+        const QString label = model.config().showValue ? model.valueText(rows[i].value) : QString();
         group.rods.push_back({height, ChartPalette::color(i), 8, 3, label});
         group.barsSpace = 2;
         if (state.touchedIndex == static_cast<int>(i)) group.tooltipRods = {0};
@@ -40,11 +40,11 @@ CategoryChartParts buildVerticalColumns(const CategoryChartModel& model, const C
     }
     const QFont tipFont = ChartText::font(ChartTextStyle::bodySmall, 600);
     const QColor tipColor = Theme::instance().color(ColorRole::onInverseSurface);
-    data.barTooltip = [rows, tipFont, tipColor](int group, int) -> std::optional<chart::TooltipItem> {
+    data.barTooltip = [rows, tipFont, tipColor, format = model.valueFormat()](int group, int) -> std::optional<chart::TooltipItem> {
         if (group < 0 || group >= static_cast<int>(rows.size())) return std::nullopt;
         const ChartResultRow& row = rows[static_cast<size_t>(group)];
         return chart::TooltipItem{QString::fromStdString(row.category) + QStringLiteral("\n") +
-                                      ChartValueFormat::value(row.value),
+                                      format.format(row.value),
                                   tipFont, tipColor};
     };
     data.onTouch = [state, setState](const chart::TouchReport& touch) {
@@ -54,8 +54,8 @@ CategoryChartParts buildVerticalColumns(const CategoryChartModel& model, const C
     };
     auto hook = [labels, count = rows.size()](chart::XyChartData& chart, QSizeF size) {
         const double plot = size.width();
-        chart.bottom = CategoryAxes::categoryAxis(labels, CategoryAxes::categoryAxisLabelIndices(
-                                                              labels, CategoryAxes::labelFont(), std::max(plot, 0.0)));
+        chart.bottom = CategoryAxes::categoryAxis(
+            labels, CategoryAxes::categoryAxisLabels(labels, CategoryAxes::labelFont(), std::max(plot, 0.0), true));
         const double slot = std::max(plot, 1.0) / static_cast<double>(std::max<size_t>(1, count));
         // With hundreds of columns a slot can be narrower than 4: the column then fills its slot.
         const double width = std::min(std::max(0.7 * slot, 4.0), slot);

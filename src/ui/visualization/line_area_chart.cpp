@@ -122,8 +122,8 @@ CategoryChartParts buildLineOrArea(const CategoryChartModel& model, const Catego
 
     const QFont tipFont = ChartText::font(ChartTextStyle::bodySmall, 600);
     const QColor fallbackTip = Theme::instance().color(ColorRole::onInverseSurface);
-    data.lineTooltip = [metas, categories, hasSeries, tipFont,
-                        fallbackTip](const chart::TouchedSpot& touched) -> std::optional<chart::TooltipItem> {
+    data.lineTooltip = [metas, categories, hasSeries, tipFont, fallbackTip,
+                        format = model.valueFormat()](const chart::TouchedSpot& touched) -> std::optional<chart::TooltipItem> {
         const double k = std::trunc(touched.spot.x);
         if (k < 0 || k >= static_cast<double>(categories.size())) return std::nullopt;
         const LineMeta* meta = touched.lineIndex >= 0 && touched.lineIndex < static_cast<int>(metas.size())
@@ -133,11 +133,11 @@ CategoryChartParts buildLineOrArea(const CategoryChartModel& model, const Catego
         if (meta && meta->isSecondary) prefix = meta->valueLabel;
         else if (meta && hasSeries) prefix = QString::fromStdString(meta->seriesName);
         QString text = QString::fromStdString(categories[static_cast<size_t>(k)]) + QStringLiteral("\n") +
-                       ChartValueFormat::value(touched.spot.y);
+                       format.format(touched.spot.y);
         if (!prefix.isEmpty()) text = prefix + QStringLiteral("\n") + text;
         return chart::TooltipItem{text, tipFont, meta ? meta->color : fallbackTip};
     };
-    data.onTouch = [metas, categories, hasSeries, state, setState](const chart::TouchReport& touch) {
+    data.onTouch = [metas, categories, hasSeries, state, setState, format = model.valueFormat()](const chart::TouchReport& touch) {
         CategoryChartState next;
         if (touch.interactionOngoing && !touch.spots.empty()) {
             const chart::TouchedSpot& first = touch.spots.front();
@@ -150,7 +150,7 @@ CategoryChartParts buildLineOrArea(const CategoryChartModel& model, const Catego
             if (meta && *next.touchedIndex >= 0 && *next.touchedIndex < static_cast<int>(categories.size())) {
                 next.touchedLabel = meta->valueLabel + QStringLiteral(" \u00B7 ") +
                                     QString::fromStdString(categories[static_cast<size_t>(*next.touchedIndex)]) +
-                                    QStringLiteral(": ") + ChartValueFormat::value(first.spot.y);
+                                    QStringLiteral(": ") + format.format(first.spot.y);
             }
         }
         if (next.touchedIndex != state.touchedIndex || next.touchedSeries != state.touchedSeries ||
@@ -160,7 +160,7 @@ CategoryChartParts buildLineOrArea(const CategoryChartModel& model, const Catego
     };
     auto hook = [labels](chart::XyChartData& chart, QSizeF size) {
         chart.bottom = CategoryAxes::categoryAxis(
-            labels, CategoryAxes::categoryAxisLabelIndices(labels, CategoryAxes::labelFont(), std::max(0.0, size.width())));
+            labels, CategoryAxes::categoryAxisLabels(labels, CategoryAxes::labelFont(), std::max(0.0, size.width()), false));
     };
     return {std::move(data), std::move(hook)};
 }

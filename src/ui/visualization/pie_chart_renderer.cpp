@@ -5,6 +5,7 @@
 
 #include <QVBoxLayout>
 
+#include "ui/visualization/category_chart_model.h"
 #include "ui/visualization/chart_frame.h"
 #include "ui/visualization/chart_legend.h"
 #include "ui/visualization/chart_palette.h"
@@ -124,7 +125,7 @@ void PieChartRenderer::refresh() {
         if (valid) {
             const ChartResultRow& row = rows_[static_cast<size_t>(*touched_)];
             headline_->setText(QString::fromStdString(row.category) + QStringLiteral(": ") +
-                               ChartValueFormat::value(row.value) + QStringLiteral(" (") +
+                               CategoryChartModel::valueFormatFor(rows_).format(row.value) + QStringLiteral(" (") +
                                percentageText(row.value, total_) + QStringLiteral("%)"));
         }
         headline_->setVisible(valid);
@@ -150,7 +151,7 @@ void PieChartRenderer::refresh() {
         section.radius = outer - hole;
         QStringList lines;
         if (config_.showPercentage) lines << percentageText(row.value, total_) + QStringLiteral("%");
-        if (config_.showValue) lines << ChartValueFormat::value(row.value);
+        if (config_.showValue) lines << CategoryChartModel::valueFormatFor(rows_).format(row.value);
         section.title = lines.join(QLatin1Char('\n'));
         section.titleFont = titleFont;
         section.titleColor = Qt::white;

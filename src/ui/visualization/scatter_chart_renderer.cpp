@@ -1,5 +1,7 @@
 #include "ui/visualization/scatter_chart_renderer.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -111,11 +113,38 @@ ScatterChartRenderer::AxisRanges ScatterChartRenderer::axisRanges(const std::vec
     return r;
 }
 
-ChartValueFormat ScatterChartRenderer::numberFormat(VisualizationAxisNumberFormat format) {
+namespace {
+
+// Last words of a field name that make it an identifier rather than a quantity.
+constexpr const char* kIdentifierEndings[] = {"id", "no", "nr", "number", "num", "code", "key"};
+
+bool namesAnIdentifier(const std::string& field) {
+    std::string name;
+    for (char c : field) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    for (const char* ending : kIdentifierEndings) {
+        const std::string word(ending);
+        if (name.size() < word.size() || name.compare(name.size() - word.size(), word.size(), word) != 0) continue;
+        const size_t before = name.size() - word.size();
+        // The whole name, or a word of it: "id", "vendor_id", "Invoice No", "VendorID".
+        if (before == 0 || !std::isalnum(static_cast<unsigned char>(name[before - 1])) ||
+            (std::isupper(static_cast<unsigned char>(field[before])) &&
+             std::islower(static_cast<unsigned char>(field[before - 1])))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ChartValueFormat ScatterChartRenderer::numberFormat(VisualizationAxisNumberFormat format, const std::string& field) {
     switch (format) {
         case VisualizationAxisNumberFormat::integer: return ChartValueFormat(ChartValueFormat::Pattern::integer);
         case VisualizationAxisNumberFormat::compact: return ChartValueFormat(ChartValueFormat::Pattern::compact);
         case VisualizationAxisNumberFormat::automatic:
+            if (namesAnIdentifier(field)) return ChartValueFormat(ChartValueFormat::Pattern::ungrouped2);
+            [[fallthrough]];
         case VisualizationAxisNumberFormat::decimal: return ChartValueFormat(ChartValueFormat::Pattern::grouped2);
     }
     return ChartValueFormat();
@@ -165,8 +194,8 @@ double ScatterChartRenderer::radiusFor(const ScatterPoint& point, bool touched) 
 QString ScatterChartRenderer::tooltipText(int index) const {
     if (index < 0 || index >= static_cast<int>(points_->size())) return {};
     const ScatterPoint& p = (*points_)[static_cast<size_t>(index)];
-    const ChartValueFormat xFormat = numberFormat(config_.xAxisNumberFormat);
-    const ChartValueFormat yFormat = numberFormat(config_.yAxisNumberFormat);
+    const ChartValueFormat xFormat = numberFormat(config_.xAxisNumberFormat, config_.xAxisField);
+    const ChartValueFormat yFormat = numberFormat(config_.yAxisNumberFormat, config_.yAxisField);
     QStringList lines;
     lines << text(config_.resolvedXAxisTitle()) + QStringLiteral(": ") + xFormat.format(p.x);
     lines << text(config_.resolvedYAxisTitle()) + QStringLiteral(": ") + yFormat.format(p.y);
@@ -237,8 +266,8 @@ void ScatterChartRenderer::refreshPlot() {
     if (!plot_) return;
     const Theme& theme = Theme::instance();
     const AxisRanges ranges = axisRanges(*points_, config_);
-    const ChartValueFormat xFormat = numberFormat(config_.xAxisNumberFormat);
-    const ChartValueFormat yFormat = numberFormat(config_.yAxisNumberFormat);
+    const ChartValueFormat xFormat = numberFormat(config_.xAxisNumberFormat, config_.xAxisField);
+    const ChartValueFormat yFormat = numberFormat(config_.yAxisNumberFormat, config_.yAxisField);
     const QFont labelFont = ChartText::font(ChartTextStyle::labelSmall);
     const QFont titleFont = ChartText::font(ChartTextStyle::bodySmall);
     const QColor onSurface = theme.color(ColorRole::onSurface);

@@ -55,7 +55,9 @@ public:
         double maxY = 1;
     };
     static AxisRanges axisRanges(const std::vector<ScatterPoint>& points, const VisualizationConfig& config);
-    static ChartValueFormat numberFormat(VisualizationAxisNumberFormat format);
+    // The axis format; Automatic writes the values of an identifier field (a name ending in id, no,
+    // number, code or key) without thousands separators: invoice 1005, not 1,005.
+    static ChartValueFormat numberFormat(VisualizationAxisNumberFormat format, const std::string& field = {});
     static double yAxisReservedSize(const AxisRanges& ranges, const ChartValueFormat& format);
     // The trend line's ends inside the ranges, or none when it misses them.
     static std::optional<std::pair<chart::Spot, chart::Spot>> clippedTrendSpots(const ScatterTrendStats& stats,

@@ -102,8 +102,8 @@ VisualizationEditorState::VisualizationEditorState(VisualizationEditorParams par
 void VisualizationEditorState::updateConfig(const VisualizationConfig& config, bool syncTitle) {
     config_ = config;
     if (!syncTitle || titleEdited_ || !config.hasRequiredFields()) return;
-    title_ = config.chartType == VisualizationChartType::scatter ? config.yAxisField + " vs " + config.xAxisField
-                                                                  : config.valueField + " by " + config.categoryField;
+    config_.title.reset();
+    title_ = config_.resolvedTitle();
     config_.title = title_;
 }
 

@@ -49,6 +49,13 @@ TEST_F(PromptContextTest, describesTablesScriptsFlowsAndTheCanvasButNeverTableRo
     EXPECT_TRUE(holds(context, "\"id\",\n"));
     EXPECT_FALSE(holds(context, "99.5"));
     EXPECT_FALSE(holds(context, "<qxj_rules>"));
+    // The verdict on each task's settings as they stand, not a word stored before they were made.
+    ASSERT_EQ(tasks.front().settingsStatus, "Incorrect");
+    EXPECT_TRUE(holds(context, "\"settingsStatus\": \"Correct\""));
+    tasks.front().inputData.clear();
+    EXPECT_TRUE(holds(PromptContextBuilder::build(inputs, {}, AIResponseType::discussion, &db),
+                      "\"settingsStatus\": \"Incorrect\""));
+    tasks.front().inputData = "id, amount,,";
     EXPECT_TRUE(holds(PromptContextBuilder::build(inputs, {}, AIResponseType::sql, &db), "secret_body_marker"));
     EXPECT_TRUE(holds(PromptContextBuilder::build(inputs, {}, AIResponseType::flow, &db), "<qxj_rules>"));
 }

@@ -12,12 +12,14 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
+#include "core/importers/csv/csv_layout_guess.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/importers/direct_import.h"
 #include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_executor/sql_executor.h"
+#include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -635,7 +637,7 @@ TEST_F(CsvTableImportTest, TheWholeFileCheckNamesTheLossAndProposesTheChoiceThat
         int ignoreRows;
         std::function<void(CsvImportPreviewModel&)> choose;
         int64_t lost;
-        int64_t line;  // the file's own
+        int64_t row;  // the data rows counted from 1, as the report after the import counts them
         std::string text;
         Kind kind;
         int decimals;
@@ -652,12 +654,12 @@ TEST_F(CsvTableImportTest, TheWholeFileCheckNamesTheLossAndProposesTheChoiceThat
     for (int r = 1; r <= 4000; ++r) textValues += (r == 2500 ? std::string("n/a") : std::to_string(r * 7)) + "\n";
     std::string dates = "Id,Posted\n" + lowDayRows(3000, {{2600, "25/01/2024"}});
     const std::vector<Case> cases = {
-        {"a rounded amount and a third decimal far past the rows read", rounded, 0, noChoice, 2, 3001, "12.5",
+        {"a rounded amount and a third decimal far past the rows read", rounded, 0, noChoice, 2, 3000, "12.5",
          Kind::decimals, 3, "", roundedValues},
-        {"text among the amounts, under a title line", text, 1, noChoice, 1, 2502, "n/a", Kind::text, 0, "",
+        {"text among the amounts, under a title line", text, 1, noChoice, 1, 2500, "n/a", Kind::text, 0, "",
          textValues},
         {"a day past 12 in dates chosen month first", dates, 0,
-         [](CsvImportPreviewModel& model) { model.onDateFormatChanged(1, TextDateFormat(TextDateFormat::usMdySlash)); }, 1, 2601,
+         [](CsvImportPreviewModel& model) { model.onDateFormatChanged(1, TextDateFormat(TextDateFormat::usMdySlash)); }, 1, 2600,
          "25/01/2024", Kind::dateFormat, 0, "DD/MM/YYYY", ""},
     };
     for (const Case& c : cases) {
@@ -679,7 +681,7 @@ TEST_F(CsvTableImportTest, TheWholeFileCheckNamesTheLossAndProposesTheChoiceThat
         const CsvColumnContradiction& found = contradictions.front();
         EXPECT_EQ(found.position, 2);
         EXPECT_EQ(found.lost, c.lost);
-        EXPECT_EQ(found.line, c.line);
+        EXPECT_EQ(found.row, c.row);
         EXPECT_EQ(found.text, c.text);
         EXPECT_EQ(found.fix.kind, c.kind);
         if (c.kind == Kind::decimals) { EXPECT_EQ(found.fix.decimals, c.decimals); }
@@ -789,6 +791,70 @@ TEST_F(CsvTableImportTest, DecimalsBeyondEightAreKeptAsTheFileWritesThem) {
     // Eight decimals and fewer keep their narrower type.
     EXPECT_EQ(duckDbCsvDecimalType(8), "DECIMAL(18, 8)");
     EXPECT_EQ(duckDbCsvDecimalType(25), "DECIMAL(38, 18)");
+}
+
+}  // namespace
+}  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+// Python's csv module's reading of a file in its encoding: the records from `skip` on, joined as
+// the table's rows print.
+std::string pythonCsvRows(const std::string& path, const std::string& encoding, char delimiter, int skip) {
+    return testing::pythonOutput("import csv, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], encoding=sys.argv[2], newline=\"\"), "
+                                 "delimiter=sys.argv[3]))\n"
+                                 "for r in rows[int(sys.argv[4]):]: print(\"|\".join(r))",
+                                 {path, encoding, std::string(1, delimiter), std::to_string(skip)});
+}
+
+// The wizard's layout guess and proposals over small files, then the import they make: every
+// record is Python's reading of the file. Each fault a row: a one-column Latin-1 file of codes
+// without a header, and date-times written DD-MM-YYYY HH:mm:ss. Run twice, the file changed.
+TEST_F(CsvTableImportTest, TheGuessedLayoutImportsEveryRecordAsTheFileHoldsIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> contents;  // per run, in the file's encoding
+        std::string encoding;               // Python's name for it
+        bool header;
+        CsvPreviewColumnType lastType;
+        std::string format;  // the proposed date-time format's label, when the last column is one
+        std::string query;
+    };
+    const std::vector<Case> cases = {
+        {"one Latin-1 column of codes, no header",
+         {"K\xD6-101\nK\xD6-102\nK\xC4-203\n", "\xC4\xD6-900\nK\xD6-101\n\xDC\xDC-001\nK\xC4-203\n"},
+         "latin-1", false, CsvPreviewColumnType::stringType, "", "SELECT * FROM fast ORDER BY rowid"},
+        {"date-times written DD-MM-YYYY HH:mm:ss",
+         {"Id;Stamp\n1;31-01-2024 10:15:30\n2;01-02-2024 23:59:59\n", "Id;Stamp\n7;29-02-2024 00:00:01\n8;13-12-2023 08:05:00\n"},
+         "utf-8", true, CsvPreviewColumnType::dateTime, "DD-MM-YYYY HH:mm:ss",
+         "SELECT Id, strftime(Stamp, '%d-%m-%Y %H:%M:%S') FROM fast ORDER BY rowid"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& content : c.contents) {
+            SCOPED_TRACE(std::string(c.what) + ": " + content);
+            const std::string path = (dir_ / "guess.csv").string();
+            writeFile(path, content);
+            const CsvFileHead head = readCsvFileHead(path, 50);
+            const CsvLayoutGuess guess = guessCsvLayout(head.lines, 0);
+            EXPECT_EQ(guess.header, c.header);
+            CsvImportPreviewModel model;
+            if (guess.separator) model.setSeparator(*guess.separator);
+            model.setFirstLineIsHeader(guess.header);
+            model.setRawLines(head.lines);
+            const std::size_t last = model.headers().size() - 1;
+            EXPECT_EQ(model.resolvedColumnType(last), c.lastType);
+            if (!c.format.empty()) {
+                EXPECT_EQ(model.resolvedDateTimeFormat(last).label(), c.format);
+            }
+            CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), model.activeDelimiter(),
+                                  path, 0, "fast", model.firstLineIsHeader(), model.headers().size()};
+            EXPECT_TRUE(runCsvTableImport(manager_, import).empty());
+            std::string table = rowsOf(c.query);
+            EXPECT_EQ(table, pythonCsvRows(path, c.encoding, model.activeDelimiter()[0], c.header ? 1 : 0));
+        }
+    }
 }
 
 }  // namespace

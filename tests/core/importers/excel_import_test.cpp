@@ -11,6 +11,7 @@
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/import_cell_values.h"
 #include "core/utils/civil_date.h"
+#include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
 #include "xlsx_test_writer.h"
@@ -126,8 +127,8 @@ TEST(ImportCellValues, NumbersDatesAndTimes) {
     EXPECT_EQ(timestampCellValue("2024-01-15", ""), jan15 * 86400000000LL);
 }
 
-// A number typed with fewer decimals than its text holds loses digits; a double's last-place
-// noise, as workbooks store 1234.56, loses none.
+// A number typed with fewer decimals than its text holds loses digits; a double's 17-digit
+// form, as workbooks store 1234.56, loses none past its shortest text.
 TEST(ImportCellValues, DigitsLostToTheDecimalsAreSeen) {
     struct Case {
         const char* text;
@@ -139,7 +140,13 @@ TEST(ImportCellValues, DigitsLostToTheDecimalsAreSeen) {
                                            {"7.55", 1, true},
                                            {"12", 0, false},
                                            {"1234.5599999999999", 2, false},
-                                           {"0.30000000000000004", 2, false},
+                                           // The double 0.1 + 0.2 is not 0.3: its shortest text is its value.
+                                           {"0.30000000000000004", 2, true},
+                                           {"0.30000000000000004", 17, false},
+                                           {"5.617977528089887", 14, true},
+                                           {"5.617977528089887", 15, false},
+                                           {"5.6179775280898872", 14, true},
+                                           {"5.6179775280898872", 15, false},
                                            {"\u00a3" "1,234.567", 2, true},
                                            {"(4.505)", 2, true},
                                            {"1.5E-3", 2, true},
@@ -334,6 +341,7 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
     };
     ExcelImportConfig config = ExcelImportConfig::make({"Id", "Amount", "Tax"}, {"numeric", "numeric", "numeric"},
                                                        path, 0, "Ledger", "edited", true);
+    config.columnSourceNames = {"Id", "Amount", "Tax"};  // the header the wizard saw
     writeSheet({"Id", "Amount", "Tax"}, {"1", "10", "2"});
     EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 1);
     const std::string before = rows("SELECT * FROM edited");
@@ -627,6 +635,143 @@ TEST_F(ExcelWholeSheet, StoredDoublesAndDurationsReadAsTheCellShowsThem) {
     const auto grid = ExcelWorkbookLoader::loadSheetPreview(path_, "Ledger").value();
     EXPECT_EQ(grid[1], (std::vector<std::string>{"3.102", "255:10:10"}));
     EXPECT_EQ(grid[2], (std::vector<std::string>{"0.00370900364733045", "12:00:00"}));
+}
+
+// Python's own reading of stored cell numbers: repr of the double, and the date-time of a serial
+// in a workbook's date system; one line per value.
+std::vector<std::string> pythonReading(const std::string& program, const std::vector<std::string>& values) {
+    std::vector<std::string> lines;
+    for (const std::string& line : config_text::split(testing::pythonOutput(program, values), '\n'))
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string withoutTrailingZeros(std::string text) {
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+// The wizard's proposals over small sheets, then the import they make: every value is the one
+// an independent reading of the cells gives, each fault of a proposal as a row. Run twice, the
+// sheet's values changed in between.
+TEST_F(ExcelWholeSheet, ProposalsImportEveryValueAsTheCellsHoldIt) {
+    // Doubles of 16 and 17 significant digits keep them all; Python's repr is the reading.
+    const std::vector<std::vector<std::string>> rounds = {
+        {"5.6179775280898872", "0.1", "2.5", "1234.5599999999999", "0.30000000000000004", "7"},
+        {"3.3333333333333335", "5.6179775280898872", "12.125", "0.010000000000000002"}};
+    for (const auto& values : rounds) {
+        std::string cells = sheetRow(1, str("A1", "Ratio"));
+        for (std::size_t k = 0; k < values.size(); ++k)
+            cells += sheetRow(static_cast<int>(k) + 2, num("A" + std::to_string(k + 2), values[k]));
+        XlsxTestWriter().sheet({"Ledger", cells}).write(path_);
+        ExcelImportColumnModel model = modelOf(path_);
+        model.proposeHeaderRow();
+        model.syncColumnTypes();
+        ASSERT_TRUE(model.useFirstRowAsHeader);
+        ASSERT_EQ(model.columnType(0), ImportColumnKind::numeric);
+        const auto config = model.tryBuildConfig(path_, std::string("Ledger"), "ratios");
+        ASSERT_TRUE(config);
+        ConversionCheck check;
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import", std::nullopt, std::nullopt, true,
+                                                       &check);
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        const std::vector<std::string> python =
+            pythonReading("import sys\nfor v in sys.argv[1:]: print(repr(float(v)))", values);
+        ASSERT_EQ(python.size(), values.size());
+        std::string expected, table;
+        for (const std::string& value : python) expected += withoutTrailingZeros(value) + "\n";
+        for (const auto& row : manager_.query("SELECT CAST(Ratio AS VARCHAR) FROM ratios ORDER BY rowid"))
+            table += withoutTrailingZeros(dbValueText(row.value(0))) + "\n";
+        EXPECT_EQ(table, expected);
+    }
+}
+
+// The header switch, the proposed types and the notes, a sheet per row: what the import then
+// holds is every cell of the sheet.
+TEST_F(ExcelWholeSheet, TheFirstRowAndTextAmongNumbersKeepTheirValues) {
+    struct Case {
+        const char* what;
+        std::string sheetData;
+        bool header;
+        std::vector<ImportColumnKind> types;
+        std::string table;
+        std::string note;  // a part of the notes, or empty for none
+    };
+    const std::vector<Case> cases = {
+        {"a first row that is data", sheetRow(1, num("A1", "1001") + str("B1", "Alice") + num("C1", "250.25")) +
+                                         sheetRow(2, num("A2", "1002") + str("B2", "Bob") + num("C2", "13.5")),
+         false, {ImportColumnKind::numeric, ImportColumnKind::stringType, ImportColumnKind::numeric},
+         "1001|Alice|250.25\n1002|Bob|13.50\n", ""},
+        {"a header over numbers", sheetRow(1, str("A1", "Id") + str("B1", "Amount")) +
+                                      sheetRow(2, num("A2", "1") + num("B2", "2.5")) + sheetRow(3, num("A3", "2") + num("B3", "3")),
+         true, {ImportColumnKind::numeric, ImportColumnKind::numeric}, "1|2.5\n2|3.0\n", ""},
+        {"a sheet of one cell", sheetRow(1, num("A1", "42")), false, {ImportColumnKind::numeric}, "42\n", ""},
+        {"a sheet of one text cell", sheetRow(1, str("A1", "only")), false, {ImportColumnKind::stringType}, "only\n", ""},
+        {"codes under a first code", sheetRow(1, str("A1", "AB-10")) + sheetRow(2, str("A2", "AB-11")) +
+                                         sheetRow(3, str("A3", "CD-12")),
+         false, {ImportColumnKind::stringType}, "AB-10\nAB-11\nCD-12\n", ""},
+        {"one text cell among numbers", sheetRow(1, str("A1", "Amount")) + sheetRow(2, num("A2", "1.5")) +
+                                            sheetRow(3, num("A3", "2")) + sheetRow(4, str("A4", "n/a")) +
+                                            sheetRow(5, num("A5", "4")),
+         true, {ImportColumnKind::stringType}, "1.5\n2\nn/a\n4\n",
+         "Amount: 1 value is not Numeric (row 4 \"n/a\"); String keeps every value"},
+        {"ids of eight digits", sheetRow(1, str("A1", "Id")) + sheetRow(2, num("A2", "12345678")) +
+                                    sheetRow(3, num("A3", "87654321")),
+         true, {ImportColumnKind::numeric}, "12345678\n87654321\n", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        XlsxTestWriter().sheet({"Ledger", k.sheetData}).write(path_);
+        ExcelImportColumnModel model = modelOf(path_);
+        model.proposeHeaderRow();
+        model.syncColumnTypes();
+        EXPECT_EQ(model.useFirstRowAsHeader, k.header);
+        ASSERT_EQ(model.previewColumnHeaders().size(), k.types.size());
+        for (std::size_t i = 0; i < k.types.size(); ++i) EXPECT_EQ(model.columnType(i), k.types[i]) << i;
+        std::string notes;
+        for (const std::string& note : model.wholeSheetNotes()) notes += note + "\n";
+        if (k.note.empty()) EXPECT_EQ(notes, "");
+        else EXPECT_NE(notes.find(k.note), std::string::npos) << notes;
+        const auto config = model.tryBuildConfig(path_, std::string("Ledger"), "sheet");
+        ASSERT_TRUE(config);
+        ConversionCheck check;
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import", std::nullopt, std::nullopt, true,
+                                                       &check);
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        EXPECT_EQ(rows("SELECT * FROM sheet ORDER BY rowid"), k.table);
+    }
+}
+
+// A time or duration cell in a Date-time column is its serial in the workbook's date system, as
+// Python counts it from that system's day 0.
+TEST_F(ExcelWholeSheet, ADurationInADateTimeColumnIsItsSerial) {
+    const std::string styles =
+        R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<cellXfs count="3"><xf numFmtId="0"/><xf numFmtId="46"/><xf numFmtId="22"/></cellXfs></styleSheet>)";
+    const std::vector<std::string> serials = {"10.632060185185185", "0.5", "45000.25"};
+    for (const bool system1904 : {false, true}) {
+        SCOPED_TRACE(system1904 ? "1904" : "1900");
+        XlsxTestWriter writer;
+        writer.sheet({"Ledger", sheetRow(1, str("A1", "Took")) + sheetRow(2, num("A2", serials[0], " s=\"1\"")) +
+                                    sheetRow(3, num("A3", serials[1], " s=\"1\"")) +
+                                    sheetRow(4, num("A4", serials[2], " s=\"2\""))})
+            .part("xl/styles.xml", styles);
+        if (system1904) writer.date1904();
+        writer.write(path_);
+        ExcelImportConfig config = ExcelImportConfig::make({"Took"}, {"datetime"}, path_, 0, "Ledger", "took", true);
+        ConversionCheck check;
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt, std::nullopt, true,
+                                                       &check);
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        const std::string program = std::string("import sys, datetime\nday0 = datetime.datetime(") +
+                                    (system1904 ? "1904, 1, 1" : "1899, 12, 30") +
+                                    ")\nfor v in sys.argv[1:]: print(day0 + datetime.timedelta(milliseconds=round(float(v) * 86400000)))";
+        std::string expected;
+        for (const std::string& line : pythonReading(program, serials)) expected += line + "\n";
+        EXPECT_EQ(rows("SELECT * FROM took ORDER BY rowid"), expected);
+    }
 }
 
 TEST_F(ExcelWholeSheet, ReadXlsxReadsTheSheetInSql) {

@@ -19,6 +19,7 @@
 #include "core/qxj/import_json_qxj_command.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_executor/sql_text.h"
+#include "core/utils/config_text.h"
 #include "app_batch_run.h"
 #include "query_text.h"
 #include "support/test_support.h"
@@ -164,6 +165,78 @@ TEST_F(ImportBatch, ImportDataTasksOfAllFourKindsRunAndAFailureKeepsTheOldTable)
     writeFile(dir_ / "ledger.xlsx", "not a workbook any more");
     EXPECT_NE(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM ledger"), "1|10.50\nNULL|NULL\n3|30.00\n");
+}
+
+// What python reads of a workbook's first sheet below its header (openpyxl), or of a CSV file by
+// the header's names (its csv module): the readings the batch run is held to.
+std::string pythonReading(const std::string& program, const std::string& path, const std::string& names = "") {
+    std::string out;
+    FILE* pipe = popen(("/usr/bin/python3 -c " + testing::shellQuoted(program) + " " + testing::shellQuoted(path) +
+                        " " + names + " 2>&1").c_str(),
+                       "r");
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+constexpr const char* kOpenpyxlRows =
+    "import sys, warnings\nwarnings.simplefilter('ignore')\nimport openpyxl\n"
+    "for r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(min_row=2, values_only=True): "
+    "print('|'.join(str(c) for c in r))";
+constexpr const char* kCsvRowsByName =
+    "import csv, sys\nr = csv.DictReader(open(sys.argv[1], newline=''))\n"
+    "for row in r: print('|'.join(row[n] for n in sys.argv[2:]))";
+
+// Tasks stored in the form their Parts give them, as flow files, drafted flows and other projects
+// bring them: an Excel task whose column names are not the sheet's header (no header saved, one
+// name in other letters) reads its columns in their places; a CSV task without date formats reads
+// its date column in one order. Run twice in batch, the sources changed in between.
+TEST_F(ImportBatch, StoredTasksInTheirOwnFormRunInBatch) {
+    const std::string book = (dir_ / "prior.xlsx").string();
+    const std::string csvPath = (dir_ / "booked.csv").string();
+    // The workbook as openpyxl writes it, its cells text.
+    const auto writeBook = [&](const std::vector<std::vector<std::string>>& grid) {
+        std::string rowsArg;
+        for (const auto& row : grid) rowsArg += " " + testing::shellQuoted(config_text::join(row, "\t"));
+        pythonReading("import sys, openpyxl\nb = openpyxl.Workbook()\nb.active.title = 'Sheet1'\n"
+                      "for r in sys.argv[2:]: b.active.append(r.split('\\t'))\nb.save(sys.argv[1])",
+                      book, rowsArg);
+    };
+    AnalyticsTask excel("t1", "Import Data", "", 0, "prior", Point{100, 100});
+    excel.inputData = "EXCEL";
+    excel.outputTableName = "prior";
+    excel.excelImportJson = R"({"filePath":")" + book + R"(","sheetName":"Sheet1","tableName":"prior",)"
+                            R"("useFirstRowAsHeader":true,"columnNames":["Prior_Company","Invoice"],)"
+                            R"("columnTypes":["string","string"]})";
+    AnalyticsTask csv("t2", "Import Data", "", 0, "booked", Point{100, 200});
+    csv.inputData = "CSV|" + csvPath + "|,";
+    csv.outputTableName = "booked";
+    csv.setOutputFields({AclField("Id", "Character", 1, 10), AclField("Booked", "Date", 11, 10)});
+    nlohmann::ordered_json flow = {{"version", "1.0"}, {"tasks", nlohmann::ordered_json::array()},
+                                   {"connections", nlohmann::ordered_json::array()}};
+    for (const auto& t : {excel, csv}) flow["tasks"].push_back(FlowTaskEntry::toJson(t));
+    sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Imports', '" +
+        sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    const struct {
+        std::vector<std::vector<std::string>> sheet;
+        std::string csv;
+        std::string dates;
+    } runs[] = {
+        {{{"company", "invoice"}, {"Acme", "A-1"}, {"Bolt", "B-2"}}, "Id,Booked\n1,03/01/2017\n2,13/01/2017\n",
+         "1|2017-01-03\n2|2017-01-13\n"},
+        {{{"company", "invoice"}, {"Core", "C-3"}}, "Booked,Id\n01/13/2017,3\n03/01/2017,4\n",
+         "3|2017-01-13\n4|2017-03-01\n"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.csv);
+        writeBook(r.sheet);
+        writeFile(csvPath, r.csv);
+        std::string out;
+        ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+        EXPECT_EQ(rows("SELECT * FROM prior ORDER BY rowid"), pythonReading(kOpenpyxlRows, book));
+        EXPECT_EQ(rows("SELECT Id FROM booked ORDER BY rowid"), pythonReading(kCsvRowsByName, csvPath, "Id"));
+        EXPECT_EQ(rows("SELECT Id, CAST(Booked AS VARCHAR) FROM booked ORDER BY rowid"), r.dates);
+    }
 }
 
 // A workbook whose amounts are partly text: the run succeeds, and its log and the command log

@@ -9,7 +9,9 @@
 #include "core/duckdb/duckdb_exception.h"
 #include "core/importers/json/json_document_reader.h"
 #include "core/importers/json/json_duckdb_importer.h"
+#include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
+#include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
 
@@ -106,13 +108,80 @@ TEST_F(JsonImport, NestedRecordsBecomeTypedRows) {
               R"({"id": 123456789012345678, "amount": "abc"}]})");
     EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, config("o.json"), "Visual Flow", true, "flow-7"), 3);
     EXPECT_EQ(rows("SELECT * FROM orders"),
-              "1|  Ann  |1234.50|2024-01-15\n2|NULL|12345678901234.57|NULL\n123456789012345678|NULL|NULL|NULL\n");
+              "1|  Ann  |1234.50|2024-01-15\n2|   |12345678901234.57|NULL\n123456789012345678|NULL|NULL|NULL\n");
     EXPECT_EQ(rows("SELECT column_name FROM information_schema.columns WHERE table_name = 'orders' ORDER BY ordinal_position"),
               "id\ncustomer_name\namount\nwhen\n");
     EXPECT_EQ(rows("SELECT created_source, created_flow_id FROM qxj_meta.table_metadata WHERE table_name = 'orders'"),
               "Visual Flow|flow-7\n");
     EXPECT_NE(rows("SELECT command_text FROM qxj_meta.command_log WHERE source = 'Visual Flow'").find("IMPORT JSON INTO \"orders\""),
               std::string::npos);
+}
+
+// Python's json module's reading of the records under "data": per record the keys' values, a
+// null or missing one as NULL, joined as the table's rows print.
+std::string pythonJsonRows(const std::string& path, const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return testing::pythonOutput("import json, sys\nfor r in json.load(open(sys.argv[1]))[\"data\"]: "
+                                 "print(\"|\".join(\"NULL\" if r.get(k) is None else str(r[k]) for k in sys.argv[2:]))",
+                                 args);
+}
+
+// The wizard's proposals over small documents, then the import they make: every value is
+// Python's reading of the document, each fault of a proposal or a reading a row. Run twice, the
+// document's values changed in between.
+TEST_F(JsonImport, ProposalsImportEveryValueAsTheDocumentHoldsIt) {
+    struct Case {
+        const char* what;
+        std::string key;
+        std::vector<std::string> values;  // per run, the JSON texts of the key's values
+        ImportColumnKind proposed;
+    };
+    const std::vector<Case> cases = {
+        {"ids of eight digits", "id", {"12345678,87654321", "20241399,10000000"}, ImportColumnKind::numeric},
+        {"a month 13 among dates", "booked", {"\"2024-13-01\",\"2024-01-31\"", "\"2024-02-30\",\"2024-03-01\""},
+         ImportColumnKind::stringType},
+        {"an empty string beside null", "memo", {"\"\",null,\"x\"", "\"  \",\"\",null"}, ImportColumnKind::stringType},
+        {"dates only", "booked", {"\"2024-01-31\",\"2024-02-29\"", "\"2023-12-31\",\"2024-01-01\""}, ImportColumnKind::date},
+    };
+    for (const Case& k : cases) {
+        for (const std::string& values : k.values) {
+            SCOPED_TRACE(std::string(k.what) + ": " + values);
+            std::string records;
+            std::vector<std::vector<std::string>> preview;
+            std::size_t start = 0;
+            for (std::size_t comma = 0; comma != std::string::npos; start = comma + 1) {
+                comma = values.find(',', start);
+                const std::string value = values.substr(start, comma == std::string::npos ? comma : comma - start);
+                records += std::string(records.empty() ? "" : ",") + "{\"" + k.key + "\": " + value + "}";
+                const auto parsed = nlohmann::ordered_json::parse(value);
+                preview.push_back({JsonTabularParser::jsonValueToCellString(&parsed)});
+            }
+            writeFile(dir_ / "p.json", "{\"data\": [" + records + "]}");
+            JsonImportColumnSettings settings;
+            settings.setPreview({k.key}, preview);
+            EXPECT_EQ(settings.columnType(0), k.proposed);
+            auto config = settings.tryBuildConfig((dir_ / "p.json").string(), {"data"}, "p");
+            ASSERT_TRUE(config);
+            ConversionCheck check;
+            JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *config, "json_import", true, std::nullopt, &check);
+            EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+            EXPECT_EQ(rows("SELECT * FROM p ORDER BY rowid"), pythonJsonRows((dir_ / "p.json").string(), {k.key}));
+        }
+    }
+    // A date column forced over a month 13 empties it and says so; it is never the next year's January.
+    writeFile(dir_ / "d.json", R"({"data": [{"booked": "2024-13-01"}, {"booked": "2024-01-31"}]})");
+    JsonImportConfig forced;
+    forced.filePath = (dir_ / "d.json").string();
+    forced.recordsPath = {"data"};
+    forced.tableName = "d";
+    forced.columnNames = {"booked"};
+    forced.sourceKeys = {"booked"};
+    forced.columnTypes = {"date"};
+    ConversionCheck check;
+    JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, forced, "json_import", true, std::nullopt, &check);
+    EXPECT_EQ(rows("SELECT * FROM d ORDER BY rowid"), "NULL\n2024-01-31\n");
+    EXPECT_EQ(conversionCheckSummary(check), "1 value did not convert:\nbooked: 1 became empty (row 1 \"2024-13-01\")");
 }
 
 TEST_F(JsonImport, Latin1FileImportsAsItPreviews) {
@@ -287,12 +356,13 @@ TEST_F(JsonImport, ManyBatchesKeepTheirOrderValuesAndLosses) {
         return d;
     };
     JsonImportConfig c = config("many.json");
-    c.columnNames = {"id", "amount", "when", "flag", "name", "tags", "big"};
-    c.sourceKeys = {"id", "amount", "when", "flag", "customer.name", "tags", "big"};
-    c.columnTypes = {"numeric", "numeric", "date", "boolean", "string", "string", "string"};
-    c.columnDateFormats.assign(7, "");
-    c.columnDateTimeFormats.assign(7, "");
-    c.columnDecimals = {0, 2, 0, 0, 0, 0, 0};
+    // Every key the records hold, the city left out.
+    c.columnNames = {"id", "amount", "when", "flag", "name", "tags", "big", "city"};
+    c.sourceKeys = {"id", "amount", "when", "flag", "customer.name", "tags", "big", "customer.city"};
+    c.columnTypes = {"numeric", "numeric", "date", "boolean", "string", "string", "string", "ignore"};
+    c.columnDateFormats.assign(8, "");
+    c.columnDateTimeFormats.assign(8, "");
+    c.columnDecimals = {0, 2, 0, 0, 0, 0, 0, 0};
     const auto jsonError = [](const std::string& text) {
         try {
             readJsonDocument(text);

@@ -15,14 +15,20 @@
 
 namespace fernhollow::testing {
 
-// The run's message when it failed; empty when it succeeded.
-inline std::string runImportTaskFlow(DuckDbManager& manager, const std::string& project, const AnalyticsTask& task) {
+// The flow of the one task run as the window runs it.
+inline FlowRunReport runImportTaskFlowReport(DuckDbManager& manager, const std::string& project,
+                                             const AnalyticsTask& task) {
     std::vector<AnalyticsTask> tasks = {task};
     FlowRunRequest request;
     request.tasks = &tasks;
     request.projectDatabasePath = project;
     request.flowId = "F1";
-    const FlowRunReport report = VisualFlowSqlRunner::runSqlCode(manager, request);
+    return VisualFlowSqlRunner::runSqlCode(manager, request);
+}
+
+// The run's message when it failed; empty when it succeeded.
+inline std::string runImportTaskFlow(DuckDbManager& manager, const std::string& project, const AnalyticsTask& task) {
+    const FlowRunReport report = runImportTaskFlowReport(manager, project, task);
     return report.outcome == RunOutcome::success ? std::string() : report.message;
 }
 

@@ -259,7 +259,8 @@ TEST_F(WizardTaskTablesTest, AnExcelTaskReadsRenamedColumnsByTheirHeaderOnEveryR
     const auto config = wizard.tryBuildConfig(path, std::string("Ledger"), "wizard");
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->columnNames, (std::vector<std::string>{"Vendor", "Id", "Total", "Rate"}));
-    EXPECT_EQ(config->columnSourceNames, (std::vector<std::string>{"Id", "Vendor", "Amount", ""}));
+    // The header the wizard saw is kept whole, so that a run tells a rename here from one in the sheet.
+    EXPECT_EQ(config->columnSourceNames, (std::vector<std::string>{"Id", "Vendor", "Amount", "Rate"}));
     ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import");
     AnalyticsTask task = importTask("EXCEL", "flowed");
     task.excelImportJson = config->copyWith("flowed").toJsonString();
@@ -296,7 +297,7 @@ TEST_F(WizardTaskTablesTest, AnExcelTaskReadsRenamedColumnsByTheirHeaderOnEveryR
               (std::vector<std::string>{"Rate", "Total", "Id", "Vendor"}));
     EXPECT_EQ(reopened.resolvedDecimals(0), 15);
     EXPECT_EQ(reopened.tryBuildConfig(path, std::string("Ledger"), "flowed")->columnSourceNames,
-              (std::vector<std::string>{"", "Amount", "Vendor", "Id"}));
+              (std::vector<std::string>{"Rate", "Amount", "Vendor", "Id"}));
 }
 
 // ---- JSON

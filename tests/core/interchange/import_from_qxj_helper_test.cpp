@@ -132,6 +132,25 @@ TEST_F(ImportFromProject, TablesScriptsFlowsAndSecretsComeOverExactly) {
     EXPECT_EQ(manager.currentPath(), DuckDbManager::normalizePath(target.string()));
 }
 
+TEST_F(ImportFromProject, ABenfordResultStaysABenfordResultOfItsCopiedSource) {
+    manager.closeProject();
+    manager.openProject(source.string());
+    for (const auto& sql : benfordResultStatements()) manager.execute(sql);
+    manager.closeProject();
+    sourceBytes = readFile(source);
+    manager.openProject(target.string());
+    // The target has Sales already: the copy of the analysed table is Sales_3, and the result says so.
+    QxjImportRequest both = request({"Sales", "Sales Benford"}, {}, {});
+    const QxjImportCounts counts = ImportFromQxjHelper::importFromQxjToQxj(manager, both);
+    EXPECT_TRUE(counts.failures.empty());
+    EXPECT_EQ(tableKindText(manager, "Sales Benford"), "benford_analysis|Sales_3|amount|2");
+    EXPECT_EQ(tableKindText(manager, "Sales_3"), "|||");
+    // Imported alone, the result keeps the source's own name for the analysed table.
+    QxjImportRequest alone = request({"Sales Benford"}, {}, {});
+    ImportFromQxjHelper::importFromQxjToQxj(manager, alone);
+    EXPECT_EQ(tableKindText(manager, "Sales Benford_2"), "benford_analysis|Sales|amount|2");
+}
+
 TEST_F(ImportFromProject, RepeatedAndVanishedTablesAndViews) {
     manager.closeProject();
     {

@@ -61,6 +61,29 @@ inline std::vector<std::string> sourceStatements() {
     };
 }
 
+// A Benford result of Sales' amounts, tagged as the analysis tags it (added to a project of
+// sourceStatements()).
+inline std::vector<std::string> benfordResultStatements() {
+    return {
+        "CREATE TABLE \"Sales Benford\" (digit INTEGER, actual_count BIGINT)",
+        "INSERT INTO \"Sales Benford\" VALUES (1, 2), (9, 1)",
+        "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, table_kind, "
+        "benford_source_table, benford_analyzed_field, benford_leading_digits) VALUES ('Sales Benford', "
+        "TIMESTAMP '2026-02-02 09:00:00', 'flow', 'CREATE TABLE ...', 'benford_analysis', 'Sales', 'amount', 2)",
+    };
+}
+
+// What the metadata row says a table is.
+inline std::string tableKindText(DuckDbManager& manager, const std::string& table) {
+    const auto rows = manager.query(
+        "SELECT table_kind, benford_source_table, benford_analyzed_field, benford_leading_digits FROM "
+        "qxj_meta.table_metadata WHERE table_name = '" + table + "'");
+    if (rows.empty()) return "<no row>";
+    std::string out;
+    for (size_t i = 0; i < rows.front().size(); ++i) out += (i ? "|" : "") + dbValueText(rows.front().value(i));
+    return out;
+}
+
 inline std::string text(DuckDbManager& manager, const std::string& sql) {
     const auto rows = manager.query(sql);
     return rows.empty() ? "<no row>" : dbValueText(rows.front().value(0));

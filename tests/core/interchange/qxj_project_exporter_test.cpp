@@ -124,6 +124,38 @@ TEST_F(ExportProject, WritesTheSelectionIntoANewProjectAndReopensTheSource) {
     EXPECT_EQ(text(manager, "SELECT count(*) FROM qxj_meta.command_log"), "0");
 }
 
+// A table's size is its own: the same before and after the checkpoint that moves a ledger just
+// imported out of the write-ahead log, and whatever flow tables the file holds beside it.
+TEST_F(ExportProject, ATableSizeIsItsDataAlone) {
+    manager.execute(
+        "CREATE TABLE Ledger AS SELECT range AS id, 'vendor ' || (range % 97) AS vendor, "
+        "CAST(range * 1.25 AS DECIMAL(12,2)) AS amount, NULL::VARCHAR AS note FROM range(5000)");
+    const auto sizeOf = [&] {
+        for (const auto& t : QxjProjectExporter::loadExportableAssets(manager, source.string()).tables)
+            if (t.name == "Ledger") return t.sizeBytes;
+        return int64_t{-1};
+    };
+    const int64_t vendorBytes = std::stoll(text(manager, "SELECT sum(strlen(vendor)) FROM Ledger"));
+    const int64_t fresh = sizeOf();
+    EXPECT_EQ(fresh, 5000 * (8 + 8) + vendorBytes);
+    manager.closeProject();
+    manager.openProject(source.string());
+    EXPECT_EQ(sizeOf(), fresh);
+    manager.execute("CREATE TABLE Task002 AS SELECT range AS a, range::VARCHAR AS b FROM range(300000)");
+    EXPECT_EQ(sizeOf(), fresh);
+}
+
+TEST_F(ExportProject, ABenfordResultStaysABenfordResult) {
+    for (const auto& sql : benfordResultStatements()) manager.execute(sql);
+    QxjExportSelection selection;
+    selection.tables = {"Sales Benford"};
+    QxjProjectExporter::exportToNewQxj(manager, target.string(), {}, selection, source.string());
+    manager.closeProject();
+    manager.openProject(target.string());
+    EXPECT_EQ(tableKindText(manager, "Sales Benford"), "benford_analysis|Sales|amount|2");
+    EXPECT_EQ(text(manager, "SELECT created_source FROM qxj_meta.table_metadata"), "flow");
+}
+
 TEST_F(ExportProject, RefusalsAndFailuresLeaveNoFileAndTheSourceOpen) {
     QxjExportSelection nothing;
     writeFile(target, "someone else's file");

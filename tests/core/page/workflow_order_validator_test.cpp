@@ -66,6 +66,13 @@ TEST(WorkflowValidatorTest, RowDescriptions) {
     auto excel = placedTask("x", TaskType::exportToExcel, "Monthly workbook");
     excel.inputData = R"(  {"filePath":"/srv/out.xlsx","sheets":[{"table":"Task002"}]})";
     EXPECT_EQ(WorkflowValidator::describe(excel, connectors, tasks), excel.type + " - Monthly workbook");
+    // The delimited settings of an export: the file it writes; of another task: its name.
+    excel.inputData = "/srv/out/Vendors.xlsx|||||1|1|none||1|1";
+    EXPECT_EQ(WorkflowValidator::describe(excel, connectors, tasks), excel.type + " - /srv/out/Vendors.xlsx");
+    excel.inputData = "|||||1|1|none||1|1";
+    EXPECT_EQ(WorkflowValidator::describe(excel, connectors, tasks), excel.type + " - Monthly workbook");
+    third.inputData = "amount|DESC|1";
+    EXPECT_EQ(WorkflowValidator::describe(third, connectors, tasks), third.type + " - Third");
     const auto check = WorkflowValidator::validateWorkflow({}, {open});
     ASSERT_EQ(check.rows.size(), 1u);
     EXPECT_EQ(check.rows[0].position, 1);

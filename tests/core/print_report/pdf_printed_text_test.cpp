@@ -148,5 +148,79 @@ TEST(PdfPrintedText, AMonospacedReportComesBackCharacterForCharacter) {
     EXPECT_EQ(lines, report);
 }
 
+// A payslip in Helvetica: a keyed employee line, then lines without keys whose amounts stand
+// under the key line's columns, and a name whose words are a space apart.
+std::vector<Page> payslipPages() {
+    Page page = {{40, 40, "NORTHWIND PAYROLL SERVICES", 10}, {420, 40, "PAYSLIP 07/2023", 10},
+                 {40, 58, "1001", 8},                    {80, 58, "ENGLERT, PAYTON A", 8},
+                 {250, 58, "Dept 12", 8},                {560, 58, "Grade B", 8, false, true},
+                 {40, 76, "Earnings", 8},                {250, 76, "Hours", 8},
+                 {330, 76, "Rate", 8},                   {560, 76, "Amount", 8, false, true}};
+    struct Line {
+        const char* what;
+        const char* hours;
+        const char* rate;
+        const char* amount;
+    };
+    const std::vector<Line> lines = {{"Basic pay", "160.00", "25.00", "4,000.00"}, {"Overtime", "10.00", "37.50", "375.00"},
+                                     {"Holiday pay", "8.00", "25.00", "200.00"},   {"Deductions", "", "", ""},
+                                     {"Income tax", "", "", "-812.00"},            {"Social security", "", "", "-290.00"},
+                                     {"Pension", "", "", "-120.00"},               {"Union dues", "", "", "-15.00"},
+                                     {"Net pay", "", "", "3,338.00"},              {"Paid to account ending 4471", "", "", ""},
+                                     {"Questions: payroll@northwind.example", "", "", ""}};
+    double top = 90;
+    for (const Line& line : lines) {
+        page.push_back({40, top, line.what, 8});
+        if (*line.hours) page.push_back({250, top, line.hours, 8});
+        if (*line.rate) page.push_back({330, top, line.rate, 8});
+        if (*line.amount) page.push_back({560, top, line.amount, 8, false, true});
+        top += 12;
+    }
+    return {page};
+}
+
+// Every printed line is a line of its own, in the order printed, and a name keeps the one space
+// between its words: as pdftotext -layout reads the page, upright or turned.
+TEST(PdfPrintedText, EveryPrintedLineIsALineWithItsWordsAsPrinted) {
+    struct Case {
+        const char* what;
+        std::vector<Page> pages;
+        int rotate;
+        std::size_t lines;
+    };
+    Page rotated = {{40, 40, "Account", 9}, {160, 40, "Name", 9}, {520, 40, "Balance", 9, false, true},
+                    {40, 56, "4711", 9},    {160, 56, "LEFEVRE, ANNE M", 9}, {520, 56, "1,234.50", 9, false, true},
+                    {40, 70, "4712", 9},    {160, 70, "NG, T", 9},           {520, 70, "-12.00", 9, false, true}};
+    // An inventory whose second, landscape page heads more columns than the first.
+    const Page portrait = {{40, 40, "Product No", 9},      {120, 40, "Description", 9}, {400, 40, "Qty", 9, false, true},
+                           {40, 54, "100200300", 9},       {120, 54, "BOLT, HEX ZINC", 9}, {400, 54, "1200", 9, false, true}};
+    const Page landscape = {{40, 40, "Product No", 9},  {120, 40, "Description", 9}, {330, 40, "Bin", 9},
+                            {560, 40, "Qty", 9, false, true}, {700, 40, "Value", 9, false, true},
+                            {40, 54, "100200301", 9},   {120, 54, "NUT, WING M6", 9}, {330, 54, "A-07", 9},
+                            {560, 54, "15", 9, false, true},  {700, 54, "194.85", 9, false, true}};
+    const std::vector<Case> cases = {
+        {"a payslip", payslipPages(), 0, 14},
+        {"a landscape page turned a quarter", {rotated}, 90, 3},
+        {"turned pages heading other columns", {portrait, landscape}, 90, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        const std::string path = (dir / "report.pdf").string();
+        pdf_test::writePdf(path, c.pages, c.rotate);
+        const std::vector<std::string> lines = nonBlankLines(extractTextFromPdfFile(path));
+        expectSameWordsAsPdftotext(path, lines);
+        EXPECT_EQ(lines.size(), c.lines);
+        for (const std::string& line : lines) {
+            for (const char* name : {"ENGLERT, PAYTON A", "LEFEVRE, ANNE M"}) {
+                const std::string first(name, std::string(name).find(','));
+                if (line.find(first) != std::string::npos) {
+                    EXPECT_NE(line.find(name), std::string::npos) << line;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow

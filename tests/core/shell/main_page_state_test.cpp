@@ -125,7 +125,11 @@ TEST(StatusBarModel, AclModeNamesTheAclProjectAndOffersItsTwoLinks) {
     content = StatusBarModel::content(state);
     EXPECT_FALSE(content.projectLink);
     EXPECT_EQ(content.projectLabel, "ACL Project Name");
-    EXPECT_EQ(content.projectValue, "Payroll.acl");
+    // The extension as the file's name writes it.
+    EXPECT_EQ(content.projectValue, "Payroll.ACL");
+    state.setAclProject("/audits/payroll.acl");
+    EXPECT_EQ(StatusBarModel::content(state).projectValue, "payroll.acl");
+    state.setAclProject("/audits/Payroll.ACL");
     ASSERT_TRUE(content.contextLink);
     EXPECT_EQ(content.contextLink->text, "Flow: (Not yet saved - click here to save it)");
     EXPECT_EQ(content.contextLink->key, "saveFlow");

@@ -131,6 +131,7 @@ TEST(SqlTaskTracker, TheGeneratorsMarkerReadsBackAsItsStepAndName) {
         {"", ""},           {"   ", ""},          {"Sales", "Sales"},        {"  Padded  ", "Padded"},
         {"a -- b", "a -- b"}, {"--", "--"},       {"x -- TaskType.sortData", "x -- TaskType.sortData"},
         {"ends with --", "ends with --"},         {"two\nlines", "two lines"},
+        {"x -- Extract Data", "x -- Extract Data"},
     };
     for (const auto& [name, expected] : names) {
         AnalyticsTaskModel task("id", name, TaskType::extractData, {}, "", Point{0, 0}, "");
@@ -139,6 +140,13 @@ TEST(SqlTaskTracker, TheGeneratorsMarkerReadsBackAsItsStepAndName) {
         EXPECT_EQ(marker->first, 7) << name;
         EXPECT_EQ(marker->second, expected) << name;
     }
+    // The type by its display name; scripts saved by earlier versions name it "TaskType.<member>".
+    EXPECT_EQ(SqlGenerator::stepMarkerLine(7, AnalyticsTaskModel("id", "Sales", TaskType::extractData, {}, "",
+                                                                 Point{0, 0}, "")),
+              "-- ----------- Step 7 -- Sales -- Extract Data -----------");
+    const auto older = SqlTaskTracker::parseStepMarker("-- ----------- Step 3 --  -- TaskType.sortData -----------");
+    ASSERT_TRUE(older);
+    EXPECT_EQ(*older, std::make_pair(3, std::string()));
     // A hand-written marker still needs a name.
     EXPECT_FALSE(SqlTaskTracker::parseStepMarker("-- --- Step 1 --  -- x"));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "core/sql_generators/parquet_import_sql.h"
@@ -7,6 +9,7 @@
 #include "core/sql_generators/sql_generator.h"
 #include "core/sql_generators/task_sql_generator.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/sql_utils/generator_text.h"
 #include "generator_test_support.h"
 #include "support/test_support.h"
 
@@ -48,6 +51,10 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
         std::string expectedTail;  // after the "-- Reading CSV file" line
     };
     const std::string exactOfText = "TRY_CAST(" + duckDbWrittenNumberTextExpr("\"fh_text_1\"") + " AS DECIMAL(38, 18))";
+    // The fields' columns, in another order: read by their names.
+    const std::string threeColumns = (dir_ / "2024 ledger" / "2024 ledger.csv").string();
+    std::filesystem::create_directories(dir_ / "2024 ledger");
+    testing::writeFile(threeColumns, "Id,Amount,Skip\n1,10,x\n");
     const std::vector<Case> cases = {
         {"no fields: DuckDB detects the columns, table named after the file", importTask(csv_), "medium",
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS SELECT * FROM read_csv_auto('" + csv_ +
@@ -57,7 +64,7 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
              "', delim='\t', header=true, skip=2);\n\n-- Field definitions from CSV:\n"
              "--   Fields will be auto-detected by DuckDB\n"},
         {"typed fields, an ignored one left out: the text a cast lost is set aside for the conversion check",
-         importTask(csv_, "",
+         importTask(threeColumns, "",
                     {AclField("Amount", "Numeric", 1, 12, 2), AclField("Id", "Character", 13, 5),
                      AclField("Skip", "Ignore", 18, 3)}),
          "high",
@@ -78,16 +85,19 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
     };
     for (const Case& c : cases) {
         const std::string text = generate(c.task, c.level);
-        const std::string reading = "-- Reading CSV file: " + csv_ + "\n";
+        const std::string reading = "-- Reading CSV file: ";
         const std::size_t at = text.find(reading);
         ASSERT_NE(at, std::string::npos) << c.label << "\n" << text;
-        EXPECT_EQ(text.substr(at + reading.size()), c.expectedTail) << c.label;
+        const std::size_t tail = text.find('\n', at) + 1;
+        EXPECT_EQ(gentext::replaceAll(text.substr(tail), threeColumns, csv_), c.expectedTail) << c.label;
     }
 }
 
 TEST_F(ImportDataGeneratorTest, FailuresStopGeneration) {
     const std::string missing = (dir_ / "gone.csv").string();
     const std::string missingParquet = (dir_ / "gone.parquet").string();
+    const std::string oneColumn = (dir_ / "a.csv").string();
+    testing::writeFile(oneColumn, "A\nx\n");
     struct Case {
         const char* label;
         AnalyticsTaskModel task;
@@ -97,7 +107,7 @@ TEST_F(ImportDataGeneratorTest, FailuresStopGeneration) {
         {"missing CSV", importTask(missing), "CSV file does not exist: " + missing + "\nPlease ensure the file is available."},
         {"missing Parquet", importTask("PARQUET|" + missingParquet),
          "Parquet file does not exist: " + missingParquet + "\nPlease ensure the file is available."},
-        {"CSV fields all ignored", importTask(csv_, "", {AclField("A", "Ignore", 1, 1)}),
+        {"CSV fields all ignored", importTask(oneColumn, "", {AclField("A", "Ignore", 1, 1)}),
          "CSV import has no columns to import (all columns are Ignore)."},
         {"Parquet fields all ignored", importTask("PARQUET|" + parquet_, "", {AclField("A", "Ignore", 1, 1)}),
          "Parquet import has no columns to import (all columns are Ignore)."},
@@ -117,7 +127,8 @@ TEST_F(ImportDataGeneratorTest, ParquetKeepsTheFileTypeWhereAsked) {
     const std::string text =
         generate(importTask("PARQUET|" + parquet_, "", {kept, AclField("Vendor", "Character", 11, 20)}), "high");
     EXPECT_EQ(text, "-- Task: Task001 - Importing Parquet from " + parquet_ + "\n-- Reading Parquet file: " + parquet_ +
-                        "\nCREATE OR REPLACE TABLE main.\"sales\" AS\nSELECT\n  \"Amount\" AS \"Amount\",\n"
+                        "\n" + buildParquetColumnsGuardSql({"Amount", "Vendor"}, parquet_, parquet_, "sales") +
+                        ";\nCREATE OR REPLACE TABLE main.\"sales\" AS\nSELECT\n  \"Amount\" AS \"Amount\",\n"
                         "  CAST(\"Vendor\" AS VARCHAR) AS \"Vendor\"\nFROM read_parquet('" + parquet_ +
                         "');\n\n-- Field definitions from Parquet:\n--   Amount: As file\n--   Vendor: Character\n");
 }

@@ -57,7 +57,8 @@ TEST(TextDateFormats, ParseTextToIsoDate) {
         {"31012024", F::dmyCompact, "2024-01-31"},
         {"01312024", F::mdyCompact, "2024-01-31"},
         {"2024-01-05 13:45:00", F::isoYmd, "2024-01-05"},
-        {"2024-02-30", F::isoYmd, "2024-03-01"},
+        {"2024-02-30", F::isoYmd, std::nullopt},
+        {"2024-13-01", F::isoYmd, std::nullopt},
         {" 2024/1/5 ", F::isoYmdSlash, "2024-01-05"},
         {"05-01-2024", F::euDmyDash, "2024-01-05"},
         {"01-05-2024", F::usMdyDash, "2024-01-05"},
@@ -155,20 +156,25 @@ TEST(TextDateFormats, NormalizeDateSample) {
 }
 
 // A plain "YYYY-MM-DD" is read on a path of its own: it must give what the full reader gives
-// the same date at midnight, days past the month's end included.
+// the same date at midnight; a day past the month's end or a month 13 is no date on either.
 TEST(TextDateFormats, APlainIsoDateReadsAsTheSameDateAtMidnight) {
     const auto same = [](const std::optional<IsoDateTimeFields>& a, const std::optional<IsoDateTimeFields>& b) {
         if (!a || !b) return a.has_value() == b.has_value();
         return a->year == b->year && a->month == b->month && a->day == b->day && a->hour == b->hour &&
                a->minute == b->minute && a->second == b->second && a->millisecond == b->millisecond;
     };
-    for (const char* date : {"2024-03-05", "2024-02-29", "2023-02-29", "2023-02-31", "2024-12-31", "2024-13-01",
-                             "2024-00-10", "2024-01-00", "0000-01-01", "9999-12-31", "1900-02-29", "2000-02-29"}) {
+    for (const char* date : {"2024-03-05", "2024-02-29", "2024-12-31", "0000-01-01", "9999-12-31", "2000-02-29"}) {
         const auto plain = readIso8601(date);
         ASSERT_TRUE(plain.has_value()) << date;
         EXPECT_TRUE(same(plain, readIso8601(std::string(date) + "T00:00:00"))) << date;
     }
-    EXPECT_EQ(readIso8601("2024-02-30")->month, 3);
+    for (const char* notADate : {"2023-02-29", "2023-02-31", "2024-13-01", "2024-00-10", "2024-01-00", "1900-02-29",
+                                 "2024-01-05T24:00:00", "2024-01-05 12:60:00", "12345678"}) {
+        EXPECT_FALSE(readIso8601(notADate).has_value()) << notADate;
+        EXPECT_FALSE(readIso8601(std::string(notADate).substr(0, 10) + "T00:00:00").has_value() &&
+                     std::string(notADate).size() == 10)
+            << notADate;
+    }
     for (const char* notPlain : {"2024-3-05", "2024-03-5", "2024/03/05", "2024-03-0x", " 2024-03-05", "2024-03-05 "})
         EXPECT_TRUE(same(readIso8601(notPlain), std::nullopt)) << notPlain;
 }

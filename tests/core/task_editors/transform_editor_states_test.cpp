@@ -171,6 +171,11 @@ TEST(DefineFieldFormulaCheck, DuckDbTypesTheFormulaOrItIsRefused) {
              {"upper(Vendor)", true, "Formula OK. Inferred field type: Character (VARCHAR)."},
              {"Posted + 1", true, "Formula OK. Inferred field type: Date (DATE)."},
              {"Amount > 1", true, "Formula OK. Inferred field type: Logical (BOOLEAN)."},
+             // DuckDB divides decimal amounts in floating point: 665.91 / 1.2 rounds to 554.92, not 554.93.
+             {"ROUND(Amount / 1.2, 2)", true,
+              "Formula OK. Inferred field type: Numeric (DOUBLE). A division is computed in floating point: its values "
+              "are not exact."},
+             {"Vendor || '/'", true, "Formula OK. Inferred field type: Character (VARCHAR)."},
              {"nosuchfunction(Amount)", false, "Formula not valid."},
              {"SUBSTRING(stringToConvert, 1, 2)", false, "Replace placeholder: stringToConvert"},
              {"'stringToConvert'", true, "Formula OK. Inferred field type: Character (VARCHAR)."},

@@ -186,6 +186,8 @@ TEST_F(PlaceholderResolverTest, BlockCommentValuesStayInTheirComment) {
         {"x*", "SELECT 1 /* note {{v}}/ SELECT 2 */"},   {"/x", "SELECT 1 /* note *{{v}} SELECT 2 */"},
         {"x/", "SELECT 1 /* note {{v}}* SELECT 2 */"},   {"*x", "SELECT 1 /* note /{{v}} SELECT 2 */"},
         {"2024/01", "SELECT 1 /* period {{v}} */"},       {"*", "SELECT 1 /*{{v}}*/"},
+        // Empty, the value would let the "*" and "/" around it meet.
+        {"", "SELECT 1 /* note *{{v}}/ SELECT 2 */"},    {"", "SELECT 1 /* note /{{v}}* SELECT 2 */"},
     };
     for (const auto& [value, text] : cases) {
         setText("v", value);

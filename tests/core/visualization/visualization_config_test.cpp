@@ -142,6 +142,9 @@ TEST(VisualizationConfigTitles, ResolveFromTitleOrFields) {
     EXPECT_EQ(bar.resolvedTitle(), "Amount by Region");
     EXPECT_EQ(bar.copyWith({.title = "   "}).resolvedTitle(), "Amount by Region");
     EXPECT_EQ(bar.copyWith({.title = "  Sales  "}).resolvedTitle(), "Sales");
+    EXPECT_EQ(bar.copyWith({.aggregation = VisualizationAggregation::count}).resolvedTitle(), "Count of Amount by Region");
+    EXPECT_EQ(bar.copyWith({.aggregation = VisualizationAggregation::average}).resolvedTitle(),
+              "Average Amount by Region");
 
     VisualizationConfig scatter("T");
     scatter = scatter.copyWith({.chartType = VisualizationChartType::scatter, .xAxisField = "Cost", .yAxisField = "Price"});

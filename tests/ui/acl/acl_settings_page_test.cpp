@@ -216,8 +216,17 @@ TEST(AclSettingsCommand, ToolsAndTheHookOpenTheScreenAndASaveReloadsTheSettings)
     auto* again = window.findChild<ui::AclSettingsPage*>(QStringLiteral("aclSettingsPage"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->findChild<QLineEdit*>(QStringLiteral("aclExecutablePath"))->text(), QString::fromStdString(program));
-    again->close();
+    // Close leaves without saving: an edited path is dropped, and the screen is gone.
+    auto* againPath = again->findChild<QLineEdit*>(QStringLiteral("aclExecutablePath"));
+    againPath->setText(QStringLiteral("/elsewhere/aclwin.exe"));
+    emit againPath->textEdited(againPath->text());
+    auto* close = again->findChild<QPushButton*>(QStringLiteral("closeButton"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window.findChild<ui::AclSettingsPage*>(QStringLiteral("aclSettingsPage")) == nullptr, 5000);
+    EXPECT_EQ(shell.rootState().settings().aclExecutablePath, program);
+    EXPECT_EQ(AppSettings::load().aclExecutablePath, program);
 
     // The setup guide's row opens the same screen.
     auto* row = window.findChild<QPushButton*>(QStringLiteral("setupRow_aclSettings"));

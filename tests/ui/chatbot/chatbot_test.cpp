@@ -22,6 +22,7 @@
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,6 +58,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/message_bar.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/theme.h"
 #include "ui/session/shell_controller.h"
 #include "ui/shell/start_screen.h"
 #include "core/shell/shell_command.h"
@@ -212,6 +214,41 @@ TEST_F(ChatbotWindowTest, aConversationOnEachProviderCarriesTheProjectAndShowsTh
         shot(&app->window(), QStringLiteral("conversation_") + QString::fromLatin1(provider.name));
     }
     expectNoKeyAnywhere();
+}
+
+// Each request carries the user's message once: the earlier turns as history, the new one wrapped
+// with the project at the end; the first of a conversation has no history at all.
+TEST_F(ChatbotWindowTest, eachRequestCarriesTheNewMessageOnce) {
+    use(AIProvider::ollama);
+    server.reply(FakeAiProvider::ollamaChat, "First answer.");
+    ChatbotWindow* panel = openPanel();
+    const auto userTurns = [&] {
+        std::vector<std::string> contents;
+        const auto body = nlohmann::json::parse(server.last(FakeAiProvider::ollamaChat).body);
+        for (const auto& message : body["messages"]) {
+            if (message["role"] == "user") contents.push_back(message["content"].get<std::string>());
+        }
+        return contents;
+    };
+    const auto mentions = [](const std::vector<std::string>& contents, const std::string& text) {
+        return std::count_if(contents.begin(), contents.end(),
+                             [&](const std::string& c) { return c.find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(ask(panel, QStringLiteral("Which vendor is largest?"), AIResponseType::discussion));
+    auto turns = userTurns();
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_NE(turns[0].find("Table: Ledger"), std::string::npos);
+    EXPECT_EQ(mentions(turns, "Which vendor is largest?"), 1);
+
+    server.reply(FakeAiProvider::ollamaChat, "Second answer.");
+    ASSERT_TRUE(ask(panel, QStringLiteral("And the smallest?"), AIResponseType::discussion));
+    turns = userTurns();
+    ASSERT_EQ(turns.size(), 2u);
+    EXPECT_EQ(mentions(turns, "Which vendor is largest?"), 1);
+    EXPECT_EQ(mentions(turns, "And the smallest?"), 1);
+    EXPECT_NE(turns[1].find("And the smallest?"), std::string::npos);
+    const auto all = nlohmann::json::parse(server.last(FakeAiProvider::ollamaChat).body)["messages"];
+    EXPECT_EQ(all[all.size() - 2]["content"], "First answer.");
 }
 
 TEST_F(ChatbotWindowTest, aContextPartTurnedOffIsNotSent) {
@@ -425,6 +462,31 @@ TEST_F(ChatbotWindowTest, keysAreEnteredHiddenOnTheSettingsPageAndTested) {
     EXPECT_NE(stored.find("aiApiKey"), std::string::npos);
 }
 
+// In a 1280 by 800 window the page with the OpenAI engine lies inside the window, Save whole, in
+// either theme.
+TEST_F(ChatbotWindowTest, theSettingsPageFitsA1280By800WindowWithItsSaveButton) {
+    use(AIProvider::openai);
+    app->window().resize(1280, 800);
+    for (const ThemeKind kind : {ThemeKind::light, ThemeKind::dark}) {
+        SCOPED_TRACE(kind == ThemeKind::dark ? "dark" : "light");
+        Theme::instance().apply(kind);
+        app->window().actions().action(ShellCommand::aiSettings)->trigger();
+        auto* page = waitFor<AiSettingsPage>(QStringLiteral("aiSettingsPage"));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->section(AIProvider::openai)->isVisible());
+        const QRect window = app->window().frameGeometry();
+        QTRY_VERIFY(window.contains(page->frameGeometry()));
+        const QRect save(page->saveButton()->mapToGlobal(QPoint(0, 0)), page->saveButton()->size());
+        EXPECT_TRUE(page->isVisible() && page->saveButton()->isVisible());
+        EXPECT_TRUE(QRect(page->mapToGlobal(QPoint(0, 0)), page->size()).contains(save));
+        EXPECT_TRUE(window.contains(save));
+        shot(page, QStringLiteral("settings_page_1280x800_") + (kind == ThemeKind::dark ? "dark" : "light"));
+        page->reject();
+        QTRY_VERIFY(!page->isVisible());
+    }
+    Theme::instance().apply(ThemeKind::light);
+}
+
 TEST_F(ChatbotWindowTest, helpOpensFromTheMenuAndItsLinkLeadsToTheSettings) {
     app->window().actions().action(ShellCommand::aiAssistantHelp)->trigger();
     auto* link = waitFor<QPushButton>(QStringLiteral("aiHelpSettingsLink"));
@@ -490,6 +552,13 @@ TEST_F(ChatbotWindowTest, theAiExplorerPreviewsTheOneSelectTheProviderDrafted) {
         ASSERT_TRUE(view->errorText().has_value());
         EXPECT_NE(view->errorText()->find(one.says), std::string::npos) << *view->errorText();
     }
+    // The reply without SQL stands in the editor to be read, and is not offered as a script until mended.
+    auto* save = view->findChild<QPushButton*>(QStringLiteral("aiSaveScript"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(view->sqlEditor()->toPlainText(), QStringLiteral("You could select the ledger rows."));
+    EXPECT_FALSE(save->isEnabled());
+    view->sqlEditor()->setPlainText(QStringLiteral("SELECT * FROM Ledger"));
+    QTRY_VERIFY(save->isEnabled());
     QTRY_VERIFY(!app->sidebar().contents().tables.empty());
     EXPECT_EQ(app->sidebar().contents().tables.front().name, "Ledger");
     shot(&app->window(), QStringLiteral("explorer_refused"));
@@ -498,7 +567,7 @@ TEST_F(ChatbotWindowTest, theAiExplorerPreviewsTheOneSelectTheProviderDrafted) {
 // The prompt the provider got last (the final user message) and the message before it.
 struct SentRequest {
     std::string prompt;
-    std::string shown;  // the user's message as the history carries it
+    std::string shown;  // the user's last earlier message, as the history carries it
     long long tokens = 0;
 };
 SentRequest sentRequest(const std::string& body) {
@@ -507,7 +576,9 @@ SentRequest sentRequest(const std::string& body) {
     const auto& messages = json.at("messages");
     for (const auto& message : messages) sent.tokens += AIService::estimateTokens(message.at("content").get<std::string>());
     sent.prompt = messages.back().at("content").get<std::string>();
-    if (messages.size() >= 2) sent.shown = messages[messages.size() - 2].at("content").get<std::string>();
+    for (size_t i = 0; i + 1 < messages.size(); ++i) {
+        if (messages[i].at("role") == "user") sent.shown = messages[i].at("content").get<std::string>();
+    }
     return sent;
 }
 
@@ -570,7 +641,7 @@ TEST_F(ChatbotWindowTest, aHighlightedSelectionReachesTheChatAndIsAnsweredShort)
           std::string("Please provide your opinion and discussion on this topic. Stick to topics related to data "
                       "analytics and data analysis.\n\nKeep your answer SHORT and SUCCINCT.")})
         EXPECT_NE(sent.prompt.find(part), std::string::npos) << part << "\n" << sent.prompt;
-    EXPECT_TRUE(sent.shown.starts_with("[Totals (2-3)]\n\nWhat does this do?")) << sent.shown;
+    EXPECT_TRUE(sent.shown.empty()) << "the first request has no history: " << sent.shown;
     EXPECT_EQ(lastBubbleText(panel), QString::fromStdString(answer));
     EXPECT_FALSE(panel->composer()->selectionChip()->isVisible());
     shot(&app->window(), QStringLiteral("selection_answered"));
@@ -578,8 +649,10 @@ TEST_F(ChatbotWindowTest, aHighlightedSelectionReachesTheChatAndIsAnsweredShort)
     // The next request goes without the selection.
     server.reply(FakeAiProvider::ollamaChat, "ok");
     ASSERT_TRUE(ask(panel, QStringLiteral("And in general?"), AIResponseType::discussion));
-    EXPECT_EQ(sentRequest(server.last(FakeAiProvider::ollamaChat).body).prompt.find("<sql_selection_context>"),
-              std::string::npos);
+    const SentRequest next = sentRequest(server.last(FakeAiProvider::ollamaChat).body);
+    EXPECT_EQ(next.prompt.find("<sql_selection_context>"), std::string::npos);
+    // The history carries the earlier message as it was shown.
+    EXPECT_TRUE(next.shown.starts_with("[Totals (2-3)]\n\nWhat does this do?")) << next.shown;
 
     // Handed again, then the panel closed with its close button: opened again, it holds no selection.
     QAction* askAgain = askAiEntry();

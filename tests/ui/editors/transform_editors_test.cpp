@@ -192,6 +192,20 @@ TEST(DefineFieldEditor, DuckDbChecksTheFormulaWhileTypingAndTheSaveStoresItsType
     EXPECT_EQ(flow.task("t3").fieldPropagationStatus, kStatusNeedsAttention);
 }
 
+// DuckDB divides decimal amounts in floating point: the answer says the values are not exact.
+TEST(DefineFieldEditor, ADivisionIsSaidToBeFloatingPoint) {
+    EditorProject project;
+    EditorFlow flow("Define Field");
+    QDialog* dialog = flow.open("t2", AppMode::Fernhollow, project.worker.get(), project.path);
+    auto* result = named<QLabel>(dialog, "formulaCheckResult");
+    QTest::keyClicks(named<QLineEdit>(dialog, "fieldName"), "Net");
+    QPlainTextEdit* formula = formulaText(dialog);
+    formula->setFocus();
+    QTest::keyClicks(formula, "ROUND(Amount / 1.2, 2)");
+    ASSERT_SOON(result->isVisible());
+    EXPECT_EQ(result->text(), "Formula OK: Numeric (floating point, not exact)");
+}
+
 TEST(DefineFieldEditor, ConditionsRoundTripAndTheFlowRunsInBatch) {
     EditorFlow flow("Define Field", "Task002");
     QDialog* dialog = flow.open("t2", AppMode::Fernhollow);

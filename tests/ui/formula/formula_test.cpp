@@ -313,7 +313,7 @@ TEST(DateFormatPickerPanel, CustomStartsFromTheDefaultPatternAndSuggestedIsMarke
     panel->setSpec(FlexibleDateParseSpec::preset("iso_ymd"));
     EXPECT_TRUE(panel->customField()->text().isEmpty());
     EXPECT_EQ(DateFormatPickerPanel::optionsFor(false).size(), 14u);  // D-Mon-YY among them
-    EXPECT_EQ(DateFormatPickerPanel::optionsFor(true).size(), 9u);
+    EXPECT_EQ(DateFormatPickerPanel::optionsFor(true).size(), 10u);  // DD-MM-YYYY HH:mm:ss among them
 }
 
 TEST(FormulaHelpDialog, FiltersByTextAndCategoryAndReturnsTheSpacedTemplate) {

@@ -145,11 +145,11 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
 
     // The whole file is read before the table is made: the loss is told first, with the choice
-    // that avoids it; imported anyway, the values lost are listed.
+    // that avoids it; imported anyway, the values lost are listed, their rows numbered alike.
     QMessageBox* before = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((before = screen->findChild<QMessageBox*>("csvContradictions")) && before->isVisible(), 10000);
     EXPECT_EQ(before->informativeText().toStdString(),
-              "Amount, line 2: \"n/a\" would be lost (2 values). Keeps every value: String.");
+              "Amount, row 1: \"n/a\" would be lost (2 values). Keeps every value: String.");
     EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'payments'"), "0\n");
     QTest::mouseClick(child<QPushButton>(before, "csvContradictionsAnyway"), Qt::LeftButton);
     QMessageBox* box = nullptr;
@@ -404,9 +404,9 @@ TEST(CsvImportWizard, TheWholeFileIsCheckedBeforeTheTableIsMadeAndTheLossIsAvoid
         std::string query;  // the table's rows
     };
     const std::vector<Case> cases = {
-        {"rounded", "12.5", "Amount, line 2501: \"12.5\" would be rounded. Keeps every value: 1 decimal.", 1,
+        {"rounded", "12.5", "Amount, row 2500: \"12.5\" would be rounded. Keeps every value: 1 decimal.", 1,
          "SELECT Id, CAST(Amount AS VARCHAR) FROM rounded ORDER BY rowid"},
-        {"noted", "n/a", "Amount, line 2501: \"n/a\" would be lost. Keeps every value: String.", -1,
+        {"noted", "n/a", "Amount, row 2500: \"n/a\" would be lost. Keeps every value: String.", -1,
          "SELECT Id, Amount FROM noted ORDER BY rowid"},
     };
     constexpr int kRows = 150000;

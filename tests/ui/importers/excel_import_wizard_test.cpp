@@ -128,6 +128,44 @@ TEST(ExcelImportWizard, ImportsASheetThroughEveryPane) {
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "excel_import|success\n");
 }
 
+// A sheet whose first row is a record opens with the header switch off, as the CSV wizard
+// proposes "First line is data": a sheet of one cell imports that cell, and a text cell among
+// numbers keeps the column String and says why.
+TEST(ExcelImportWizard, AFirstRowThatIsDataIsImportedAsARow) {
+    struct Case {
+        const char* what;
+        std::string sheetData;
+        bool header;
+        std::string note;  // a part of the notes shown
+        std::string rows;
+    };
+    const std::vector<Case> cases = {
+        {"a sheet of one cell", row(1, c("A1", "42")), false, "", "42\n"},
+        {"records from the first row", row(1, c("A1", "1001") + c("B1", "250.25")) + row(2, c("A2", "1002") + c("B2", "13.5")),
+         false, "", "1001|250.25\n1002|13.50\n"},
+        {"a text cell among numbers",
+         row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>Amount</t></is></c>") + row(2, c("A2", "1.5")) +
+             row(3, c("A3", "2")) + row(4, "<c r=\"A4\" t=\"inlineStr\"><is><t>n/a</t></is></c>") + row(5, c("A5", "4")),
+         true, "Amount: 1 value is not Numeric (row 4 \"n/a\"); String keeps every value", "1.5\n2\nn/a\n4\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WizardProject project;
+        const std::string file = (project.dir / "first.xlsx").string();
+        XlsxTestWriter().sheet({"Sheet1", k.sheetData}).write(file);
+        ExcelImportResult result;
+        auto* screen = openOnFile(project, file, result);
+        EXPECT_EQ(child<QCheckBox>(screen, "excelHeader")->isChecked(), k.header);
+        if (!k.note.empty()) {
+            EXPECT_NE(child<QLabel>(screen, "excelWholeSheet")->text().toStdString().find(k.note), std::string::npos)
+                << child<QLabel>(screen, "excelWholeSheet")->text().toStdString();
+        }
+        QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!result.tableName.empty(), 10000);
+        EXPECT_EQ(project.rows("SELECT * FROM main.\"" + result.tableName + "\" ORDER BY rowid"), k.rows);
+    }
+}
+
 // Rates of up to 17 decimals: the wizard proposes the decimals they hold, offers up to 18, and the
 // table keeps every digit the sheet wrote.
 TEST(ExcelImportWizard, RatesKeepTheirDecimalsPastEight) {

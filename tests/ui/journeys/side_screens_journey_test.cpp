@@ -258,6 +258,9 @@ TEST_P(SideScreensJourney, TheSchedulerPageShowsEveryRowsActionsAndWhyARunFailed
 
     const QString schedule = page->table()->model()->index(0, 4).data().toString();
     EXPECT_TRUE(schedule.startsWith(QStringLiteral("Daily at "))) << schedule.toStdString();
+    EXPECT_FALSE(schedule.contains(QStringLiteral(":00:00"))) << schedule.toStdString();
+    // The list stays clear of any message.
+    EXPECT_TRUE(MessageBar::current(page) == nullptr || !MessageBar::current(page)->isVisible());
     const QString result = page->table()->model()->index(0, 8).data(Qt::ToolTipRole).toString();
     EXPECT_EQ(result, QStringLiteral("Code 1\nFlow \"Nightly\" not found in the project."));
 
@@ -312,6 +315,26 @@ TEST_P(SideScreensJourney, TheChartEditorAsksBeforeItsChangesAreLostAndTheStatus
     QTRY_VERIFY(editor->isSettled() && editor->state().previewRows().size() == 3);
     auto* title = shownChild<QLineEdit>(editor, QStringLiteral("chartTitleField"));
     ASSERT_NE(title, nullptr);
+    // A count is titled as one, and the title follows the aggregation back. (A choice lays the
+    // settings out anew: each control is looked up again.)
+    for (const QString& name : {QStringLiteral("Count"), QStringLiteral("Sum")}) {
+        auto* aggregation = shownChild<QComboBox>(editor, QStringLiteral("aggregationDropdown"));
+        ASSERT_NE(aggregation, nullptr);
+        const int index = aggregation->findText(name);
+        ASSERT_GE(index, 0);
+        aggregation->setCurrentIndex(index);
+        emit aggregation->activated(index);
+        QTRY_VERIFY(editor->isSettled());
+        if (name == QStringLiteral("Count")) {
+            EXPECT_EQ(shownChild<QLineEdit>(editor, QStringLiteral("chartTitleField"))->text(),
+                      QStringLiteral("Count of amount by vendor"));
+            EXPECT_FALSE(shot(editor, QStringLiteral("chart_editor_count")).isEmpty());
+        }
+    }
+    title = shownChild<QLineEdit>(editor, QStringLiteral("chartTitleField"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("amount by vendor"));
+    QTRY_VERIFY(editor->isSettled() && editor->state().previewRows().size() == 3);
     title->selectAll();
     title->setFocus();
     QTest::keyClicks(title, QStringLiteral("Spend by vendor"));
@@ -430,6 +453,8 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
     const std::string ledger = flow.addTableTask("Ledger", Point{120, 160});
     const std::string excel = flow.addTask(*TaskPalette::find("Export to Excel"), Point{420, 160});
     ASSERT_TRUE(flow.connectTasks(ledger, excel));
+    const std::string workbook = (dir.path() / "Ledger review.xlsx").string();
+    flow.editTask(excel, [&](AnalyticsTask& task) { task.inputData = workbook + "|||||1|1|none||1|1"; });
     ASSERT_TRUE(seedLedgerBenfordResults(
         app->window(), "Ledger_digits",
         "SELECT range AS digit, 10 - range AS actual_count, ((10 - range) / 45.0 * 100)::DOUBLE AS actual_percent, "
@@ -446,12 +471,28 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
         {"project_page", [&]() -> QWidget* { return &app->window(); }},
         {"help", [&]() -> QWidget* {
              command(ShellCommand::help);
-             return waitShown(QStringLiteral("sqlHelpDialog"));
+             QWidget* help = waitShown(QStringLiteral("sqlHelpDialog"));
+             if (!help) return nullptr;
+             // It says what Close Project does and names every section of the sidebar.
+             QString words;
+             for (QLabel* label : help->findChildren<QLabel*>()) words += label->text() + QLatin1Char('\n');
+             EXPECT_TRUE(words.contains(QStringLiteral("first offering to save unsaved changes")));
+             EXPECT_FALSE(words.contains(QStringLiteral("once you confirm")));
+             EXPECT_TRUE(words.contains(QStringLiteral("Visualizations")));
+             return help;
          }},
         {"excel_export_editor", [&]() -> QWidget* { return app->editors().open(excel); }},
         {"confirm_order", [&]() -> QWidget* {
              command(ShellCommand::confirmOrder);
-             return waitShown(QStringLiteral("executionOrderDialog"));
+             QWidget* order = waitShown(QStringLiteral("executionOrderDialog"));
+             if (!order) return nullptr;
+             // The export is shown by the file it writes, not by its stored settings.
+             QStringList rows;
+             for (QLabel* row : order->findChildren<QLabel*>()) rows << row->text();
+             EXPECT_TRUE(rows.contains(QStringLiteral("Export to Excel - ") + QString::fromStdString(workbook)))
+                 << rows.join(QStringLiteral(" / ")).toStdString();
+             for (const QString& row : rows) EXPECT_FALSE(row.contains(QLatin1Char('|'))) << row.toStdString();
+             return order;
          }},
         {"benford_results", [&]() -> QWidget* {
              BenfordResultsViewer::showForTable(app->window(), "Ledger_digits");
@@ -504,6 +545,18 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
              tour.startWalkthrough();
              FtxStepPanel* panel = nullptr;
              (void)QTest::qWaitFor([&] { return (panel = shownChild<FtxStepPanel>(&app->window(), QString())) != nullptr; });
+             if (!panel) return nullptr;
+             // A message while the card is up stands clear of its buttons.
+             MessageBar* bar = MessageBar::show(&app->window(), QStringLiteral("Flow saved"), MessageBar::Kind::success, 5000);
+             const QRect barArea(bar->mapTo(&app->window(), QPoint(0, 0)), bar->size());
+             for (const char* name : {"ftxNext", "ftxCancel", "ftxBack", "ftxSkip"}) {
+                 auto* button = panel->findChild<QPushButton*>(QString::fromLatin1(name));
+                 if (!button || !button->isVisible()) continue;
+                 const QRect area(button->mapTo(&app->window(), QPoint(0, 0)), button->size());
+                 EXPECT_FALSE(barArea.intersects(area)) << name;
+             }
+             EXPECT_FALSE(shot(panel, QStringLiteral("tour_card_with_message")).isEmpty());
+             bar->hide();
              return panel;
          }},
         {"tour_closing_dialog", [&]() -> QWidget* {
@@ -569,6 +622,13 @@ TEST_P(AclSideScreensJourney, TheStartScreenItsHelpAndTheAclChoosersReadInTheThe
     ASSERT_TRUE(clickShown(start->findChild<QWidget*>(QStringLiteral("footerHelp"))));
     QWidget* help = waitShown(QStringLiteral("welcomeHelpDialog"));
     ASSERT_NE(help, nullptr);
+    {
+        // The start screen has no Tools menu: the help says where ACL Settings is.
+        QString words;
+        for (QLabel* label : help->findChildren<QLabel*>()) words += label->text() + QLatin1Char('\n');
+        EXPECT_TRUE(words.contains(QStringLiteral("in the main window under Tools \u2192 ACL Settings"))) << words.toStdString();
+        EXPECT_FALSE(words.contains(QStringLiteral("enabled in App Settings")));
+    }
     expectReadable(help);
     EXPECT_FALSE(shot(help, QStringLiteral("start_screen_help")).isEmpty());
     QTest::mouseClick(help->findChild<QWidget*>(QStringLiteral("helpClose")), Qt::LeftButton);
@@ -587,13 +647,36 @@ TEST_P(AclSideScreensJourney, TheStartScreenItsHelpAndTheAclChoosersReadInTheThe
     qobject_cast<QDialog*>(chooser)->reject();
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 
+    // The status bar names the file as it is written.
+    auto* status = app->window().findChild<QLabel*>(QStringLiteral("statusText"));
+    ASSERT_NE(status, nullptr);
+    QTRY_VERIFY(status->text().contains(QStringLiteral("Audit.ACL")));
+
     ASSERT_TRUE(clickShown(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_VisualFlows"))));
     auto* name = waitShownChild<QLineEdit>(QStringLiteral("flowNameEdit"));
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, QStringLiteral("Sales review"));
     expectReadable(name->window());
     EXPECT_FALSE(shot(name->window(), QStringLiteral("acl_new_flow_dialog")).isEmpty());
-    qobject_cast<QDialog*>(name->window())->reject();
+    // Created, the flow is listed at once.
+    ASSERT_TRUE(clickShown(name->window()->findChild<QPushButton*>(QStringLiteral("createButton"))));
+    QTRY_VERIFY([&] {
+        for (const auto& flow : app->sidebar().contents().flows)
+            if (flow.name == "Sales review") return true;
+        return false;
+    }());
+    EXPECT_FALSE(shot(&app->window(), QStringLiteral("acl_new_flow_listed")).isEmpty());
+
+    // Tools > ACL Settings, and back without saving.
+    command(ShellCommand::aclSettings);
+    QWidget* settings = waitShown(QStringLiteral("aclSettingsPage"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(QRect(app->window().mapToGlobal(QPoint(0, 0)), app->window().size())
+                    .contains(QRect(settings->mapToGlobal(QPoint(0, 0)), settings->size())));
+    expectReadable(settings);
+    EXPECT_FALSE(shot(settings, QStringLiteral("acl_settings")).isEmpty());
+    ASSERT_TRUE(clickShown(settings->findChild<QPushButton*>(QStringLiteral("closeButton"))));
+    QTRY_VERIFY(!settings->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SideScreensJourney, ::testing::Values(ThemeKind::light, ThemeKind::dark),

@@ -77,6 +77,7 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     schedule("Nightly", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL");
     schedule("O'Brien month end", QxjScheduleType::monthly, QxjScheduleItemType::script, "Load \"Data\"", false);
     schedule("At boot", QxjScheduleType::atStartup, QxjScheduleItemType::flow, "Close books");
+    schedule("Every half hour", QxjScheduleType::daily, QxjScheduleItemType::flow, "Nightly ETL", true, 30, 4);
     // A line of an older version in the root folder, without metadata: its command tells what it runs.
     crontab->setText(*crontab->text() +
                      "0 6 * * 1-5 /opt/fh '/srv/old/Audit Q1.qxj' --run-script 'Vendor checks' --batch "
@@ -88,7 +89,7 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     for (int column = 0; column < model->columnCount(); ++column) headers << model->headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"Task name", "Project", "Flow / Script", "Type", "Schedule", "Status", "Last run",
                                     "Next run", "Result", ""}));
-    ASSERT_EQ(model->rowCount(), 4);
+    ASSERT_EQ(model->rowCount(), 5);
     const QString dash = QStringLiteral("\u2014");
     // Not run yet; the next run comes from the schedule (the clock stands at 1 March, 09:30).
     const QString eight = QLocale().toString(QTime(8, 0), QLocale::ShortFormat);
@@ -103,7 +104,10 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     EXPECT_TRUE(cell(page, 1, 4).startsWith(QStringLiteral("Monthly at Mar 2, 2026 "))) << cell(page, 1, 4).toStdString();
     EXPECT_EQ(cell(page, 1, 5), QStringLiteral("Disabled"));
     EXPECT_EQ(cell(page, 2, 4), QStringLiteral("On Windows startup"));
-    EXPECT_EQ(rowTexts(page, 3), (QStringList{"QXJ - Legacy", "Audit Q1.qxj", "Vendor checks", "Script",
+    // The start's clock has no seconds, and a repeat is part of the schedule.
+    EXPECT_FALSE(eight.contains(QStringLiteral("00:00")));
+    EXPECT_EQ(cell(page, 3, 4), QStringLiteral("Daily at Mar 2, 2026 ") + eight + QStringLiteral(", every 30 minutes for 4 hours"));
+    EXPECT_EQ(rowTexts(page, 4), (QStringList{"QXJ - Legacy", "Audit Q1.qxj", "Vendor checks", "Script",
                                               "cron: 0 6 * * 1-5", "Enabled", dash, dash, dash}));
     // Every text cell carries its whole text as a tooltip; the table is wider than 1260 and scrolls.
     EXPECT_EQ(model->data(model->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("QXJ - O'Brien month end"));
@@ -387,8 +391,15 @@ TEST_F(SchedulerPageTest, ShowsTheLastRunItsResultAndTheNextRunOfRealRuns) {
 TEST_F(SchedulerPageTest, AMissingCrontabCommandOrCronDaemonIsToldWithItsPackage) {
     cronRunning = false;
     auto* page = openPage();
-    QTRY_COMPARE_WITH_TIMEOUT(barText(page), QString::fromLatin1(SystemCrontabProcess::kCronNotRunning), 5000);
-    EXPECT_EQ(MessageBar::current(page)->kind(), MessageBar::Kind::warning);
+    // Said above the list, not over it, and once however often the list is refreshed.
+    auto* warning = child<QLabel>(page, QStringLiteral("schedulerCronWarning"));
+    ASSERT_NE(warning, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(warning->isVisible(), 5000);
+    EXPECT_EQ(warning->text(), QString::fromLatin1(SystemCrontabProcess::kCronNotRunning));
+    EXPECT_LE(warning->geometry().bottom(), page->table()->parentWidget()->geometry().top());
+    ASSERT_TRUE(refreshedAfter(page, [&] { QTest::mouseClick(child<QPushButton>(page, "refreshSchedulesButton"), Qt::LeftButton); }));
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(MessageBar::current(page), nullptr);
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_no_cron_daemon")).isEmpty());
     page->close();
     delete host;

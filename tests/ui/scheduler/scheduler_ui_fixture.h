@@ -74,7 +74,8 @@ protected:
 
     // A schedule saved straight into the crontab, as an earlier session of the page would have.
     void schedule(const std::string& name, QxjScheduleType type, QxjScheduleItemType itemType, const std::string& item,
-                  bool enabled = true) {
+                  bool enabled = true, std::optional<int> repeatEveryMinutes = std::nullopt,
+                  std::optional<int> repetitionDurationHours = std::nullopt) {
         QxjSchedulerService service(*crontab, &schedulerTestClock);
         QxjScheduledTaskDefinition d;
         d.taskName = name;
@@ -88,6 +89,8 @@ protected:
         d.enabled = enabled;
         d.daysOfWeek = {1, 3};
         d.dayOfMonth = 31;
+        d.repeatEveryMinutes = repeatEveryMinutes;
+        d.repetitionDurationHours = repetitionDurationHours;
         service.createOrUpdateTask(d);
     }
     std::vector<QxjScheduledTaskInfo> listed() {

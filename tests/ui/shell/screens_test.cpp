@@ -18,6 +18,7 @@
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/new_submenu.h"
 #include "ui/shell/setup_guide_panel.h"
 #include "ui/shell/shell_actions.h"
@@ -225,6 +226,87 @@ TEST(SetupGuide, WaitsAsItsPillBesideATable) {
     grid->hide();
     QTRY_VERIFY(!guide.isCollapsed());
     EXPECT_EQ(guide.geometry().bottom(), host.height() - 50 - 1);
+}
+
+// Over the command log's list and over a chart the guide waits as its pill too; beside the
+// assistant's panel it keeps to its left, clear of the response buttons.
+TEST(SetupGuide, KeepsOffTheLogTheChartsAndTheAssistant) {
+    for (const char* name : {"commandLogTable", "chartView", "visualizationLivePreview"}) {
+        QWidget host;
+        host.resize(900, 600);
+        auto* content = new QWidget(&host);
+        content->setObjectName(QLatin1String(name));
+        content->setGeometry(10, 100, 880, 440);
+        ShellActions actions;
+        SetupGuidePanel guide(&host, 50, actions);
+        guide.setSettings(AppSettings{});
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(guide.isCollapsed());
+        EXPECT_FALSE(guide.geometry().intersects(content->geometry())) << name;
+    }
+    QWidget host;
+    host.resize(1200, 700);
+    auto* panel = new QWidget(&host);
+    panel->setObjectName(QStringLiteral("chatbotWindow"));
+    panel->setGeometry(700, 0, 500, 700);
+    auto* flowButton = new QPushButton(QStringLiteral("Response in Flow Diagram"), panel);
+    flowButton->setGeometry(250, 640, 240, 36);
+    panel->hide();
+    ShellActions actions;
+    SetupGuidePanel guide(&host, 12, actions);
+    guide.setSettings(AppSettings{});
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    guide.setMinimized(true);
+    EXPECT_EQ(guide.geometry().right(), host.width() - 12 - 1);
+    panel->show();
+    QTRY_VERIFY(guide.geometry().right() < panel->geometry().left());
+    EXPECT_EQ(host.childAt(flowButton->mapTo(&host, flowButton->rect().center())), flowButton);
+    saveScreenshot(&host, "shell", "setup_guide_beside_assistant");
+    panel->hide();
+    QTRY_COMPARE(guide.geometry().right(), host.width() - 12 - 1);
+}
+
+// With both features switched on and set up the guide has nothing left and closes for good.
+TEST(SetupGuide, ClosesForGoodOnceEverythingIsSetUp) {
+    QWidget host;
+    host.resize(900, 600);
+    ShellActions actions;
+    SetupGuidePanel guide(&host, 12, actions);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy dismissed(&guide, &SetupGuidePanel::dismissRequested);
+    AppSettings settings;
+    settings.aiEnabled = true;
+    settings.aiProvider = AIProvider::ollama;
+    settings.ollamaModel = "llama3.2";
+    settings.aclAnalyticsEnabled = true;
+    guide.setSettings(settings);
+    EXPECT_TRUE(guide.isVisible());  // ACL's program not chosen yet
+    settings.aclExecutablePath = std::string("/opt/acl/ACLWin.exe");
+    guide.setSettings(settings);
+    EXPECT_FALSE(guide.isVisible());
+    QTRY_COMPARE(dismissed.count(), 1);
+}
+
+// A message goes above the tour's step card, never over its buttons.
+TEST(MessageBarPlacement, StaysClearOfTheTourCard) {
+    QWidget window;
+    window.resize(1000, 700);
+    auto* card = new QWidget(&window);
+    card->setObjectName(QStringLiteral("ftxStepPanel"));
+    card->setGeometry(250, 520, 500, 170);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MessageBar* bar = MessageBar::show(&window, QStringLiteral("Flow saved"), MessageBar::Kind::success, 5000);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->geometry().intersects(card->geometry()));
+    EXPECT_LT(bar->geometry().bottom(), card->geometry().top());
+    // The card dragged up to the top: the message returns to its place below.
+    card->move(250, 10);
+    QTRY_VERIFY(bar->geometry().bottom() > 600);
+    EXPECT_FALSE(bar->geometry().intersects(card->geometry()));
 }
 
 TEST(SplashScreen, DismissedOnceByOkOrTimeout) {

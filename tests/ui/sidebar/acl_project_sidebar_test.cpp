@@ -29,6 +29,7 @@
 #include "ui/acl/project/recent_acl_projects_menu.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/dialogs/choice_dialog.h"
+#include "ui/dialogs/new_flow_name_dialog.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
 #include "ui/page/page_dialogs.h"
@@ -335,6 +336,40 @@ TEST_F(AclProjectSidebarTest, SaveAsAndTheFirstSaveOfANewFlowAskForTheNameAndThe
     }));
     EXPECT_NE(AclProjectParser::getFlowJson(path, "Year end").value_or(""), yearEnd);
     EXPECT_EQ(shownMessage(), QStringLiteral("Workflow \"Year end\" saved to ACL project"));
+}
+
+// A new flow is stored in the project under the name it is started with, and listed at once; a
+// name the project holds already is not replaced unasked.
+TEST_F(AclProjectSidebarTest, ANewFlowIsListedAtOnceUnderItsName) {
+    auto& state = window->pageState();
+    const auto start = [&](const QString& name) {
+        window->actions().action(ShellCommand::newVisualFlow)->trigger();
+        QLineEdit* field = nullptr;
+        static_cast<void>(QTest::qWaitFor([&] {
+            for (auto* dialog : window->findChildren<NewFlowNameDialog*>())
+                if (dialog->isVisible()) field = dialog->field();
+            return field != nullptr;
+        }, 3000));
+        ASSERT_NE(field, nullptr);
+        field->setText(name);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    ASSERT_TRUE(reloadedAfter([&] { start(QStringLiteral("Fresh checks")); }));
+    EXPECT_EQ(names(SidebarItemKind::flow), (QStringList{"Fresh checks", "Year end"}));
+    EXPECT_EQ(state.currentFlowName(), "Fresh checks");
+    EXPECT_EQ(AclProjectParser::getFlowNames(path), (std::vector<std::string>{"Fresh checks", "Year end"}));
+    EXPECT_FALSE(saveScreenshot(window.get(), kAclProjectSidebarSuite, QStringLiteral("new_flow_listed")).isEmpty());
+    // Its first save writes under that name without asking again.
+    model.addTask("Open Table", "", ArgbColor{}, Point{40, 40});
+    ASSERT_TRUE(reloadedAfter([&] { window->actions().action(ShellCommand::saveFlow)->trigger(); }));
+    EXPECT_TRUE(state.isSaved());
+    EXPECT_NE(AclProjectParser::getFlowJson(path, "Fresh checks").value_or("").find("Open Table"), std::string::npos);
+
+    const std::string yearEnd = AclProjectParser::getFlowJson(path, "Year end").value_or("");
+    start(QStringLiteral("Year end"));
+    QTRY_COMPARE(state.currentFlowName(), std::optional<std::string>("Year end"));
+    EXPECT_FALSE(state.isSaved());
+    EXPECT_EQ(AclProjectParser::getFlowJson(path, "Year end").value_or(""), yearEnd);
 }
 
 TEST_F(AclProjectSidebarTest, SaveScriptAsCopiesTheStoredScriptOnView) {

@@ -37,9 +37,9 @@ bool near(QRgb pixel, const QColor& color) {
            std::abs(qBlue(pixel) - color.blue()) < 12;
 }
 
-// The deviation chart, 600 x 200: halves of 79, upper baseline 87, lower baseline 93, bottom 172;
-// slot i is centred on 44 + (i + 0.5) x 544 / 9. Above-expected magnitudes rise from the upper baseline
-// towards the "+12%" line at the top, below-expected ones hang from the lower baseline towards "-12%".
+// The deviation chart, 600 x 200: halves of 82 either side of one zero line ("0%") at 90, bottom 172;
+// slot i is centred on 44 + (i + 0.5) x 544 / 9. Above-expected magnitudes rise from the zero line
+// towards the "+12%" line at the top, below-expected ones hang from it towards "-12%".
 TEST(BenfordChartsTest, DeviationBarsGrowAwayFromTheirBaselineInTheirOwnHalfAndAreCutAtTheAxisMaximum) {
     BenfordChart chart(BenfordChart::Kind::deviation, oneDigitRows({-6, 6, -20, 20, 0, 0, 0, 0, 0}), 1);
     ASSERT_EQ(chart.height(), 200);
@@ -54,8 +54,8 @@ TEST(BenfordChartsTest, DeviationBarsGrowAwayFromTheirBaselineInTheirOwnHalfAndA
         bool expected;
     };
     const std::vector<Probe> probes = {
-        {0, 96, kBlue, true}, {0, 130, kBlue, true}, {0, 136, kBlue, false}, {0, 84, kBlue, false},
-        {1, 84, kRed, true},  {1, 50, kRed, true},   {1, 44, kRed, false},   {1, 96, kRed, false},
+        {0, 92, kBlue, true}, {0, 130, kBlue, true}, {0, 136, kBlue, false}, {0, 84, kBlue, false},
+        {1, 88, kRed, true},  {1, 50, kRed, true},   {1, 44, kRed, false},   {1, 96, kRed, false},
         {2, 170, kBlue, true}, {3, 10, kRed, true},  {4, 84, kRed, false},   {4, 96, kBlue, false},
     };
     for (const Probe& probe : probes) {

@@ -60,7 +60,7 @@ TEST(BarChart, DrawsEachBarAsLongAsItsShareOfTheLargestValue) {
     // The largest |value| is 1234.5: each bar is its |value| share of the track.
     const double expected[] = {1200 / 1234.5, 600 / 1234.5, 300 / 1234.5, 0, 1};
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(bars->rowLayout(i).bar.width(), track * expected[i], 0.01) << i;
-    EXPECT_EQ(bars->rowLayout(1).valueText, QStringLiteral("-600"));
+    EXPECT_EQ(bars->rowLayout(1).valueText, QStringLiteral("-600.0"));
     EXPECT_EQ(bars->rowLayout(4).valueText, QStringLiteral("1,234.5"));
     // The long category is cut with an ellipsis inside a label column of at most 0.35 of the width.
     const auto longRow = bars->rowLayout(2);
@@ -71,13 +71,16 @@ TEST(BarChart, DrawsEachBarAsLongAsItsShareOfTheLargestValue) {
     // Values are never cut: the value column holds the widest of them.
     EXPECT_LE(longRow.value.right(), bars->content()->width() + 0.5);
 
-    // Per-row legend in palette order, 150 wide.
+    // Per-row legend in palette order, grown from 150 for the long name, which then goes over two
+    // lines and is cut only past those.
     ASSERT_NE(renderer->legend(), nullptr);
-    EXPECT_EQ(renderer->legend()->width(), CategoryChartRenderer::kLegendWidth);
+    EXPECT_EQ(renderer->legend()->width(), CategoryChartRenderer::kLegendMaxWidth);
     ASSERT_EQ(renderer->legend()->entries().size(), 5u);
-    EXPECT_EQ(renderer->legend()->entries()[1].label, QStringLiteral("South (-600)"));
+    EXPECT_EQ(renderer->legend()->entries()[1].label, QStringLiteral("South (-600.0)"));
     EXPECT_EQ(renderer->legend()->entries()[1].color, ui::ChartPalette::color(1));
+    EXPECT_TRUE(renderer->legend()->shownLabel(2).contains(QLatin1Char('\n')));
     EXPECT_TRUE(renderer->legend()->shownLabel(2).endsWith(QChar(0x2026)));
+    EXPECT_EQ(renderer->legend()->shownLabel(4), QStringLiteral("East (1,234.5)"));
 }
 
 TEST(BarChart, HoveringARowMakesTheHeadlineAndThickensItsBar) {
@@ -87,7 +90,7 @@ TEST(BarChart, HoveringARowMakesTheHeadlineAndThickensItsBar) {
     ASSERT_NE(bars, nullptr);
     const QPoint onSouth = bars->rowLayout(1).track.center().toPoint();
     QTest::mouseMove(bars->content(), onSouth);
-    QTRY_COMPARE_WITH_TIMEOUT(renderer->headline(), QStringLiteral("South: -600"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(renderer->headline(), QStringLiteral("South: -600.0"), 2000);
     const double thin = std::clamp(0.7 * bars->rowHeight(), 8.0, bars->rowHeight());
     EXPECT_NEAR(bars->rowLayout(1).bar.height(), std::min(thin + 4, bars->rowHeight()), 0.01);
     EXPECT_NEAR(bars->rowLayout(2).bar.height(), thin, 0.01);
@@ -154,9 +157,9 @@ TEST(ColumnChart, DrawsColumnsToTheirAbsoluteValueWithTheSignedTooltip) {
     EXPECT_LE(bottom[2].box.width(), 120.0);
 
     QTest::mouseMove(plot, plot->rodRect(1, 0).center().toPoint());
-    QTRY_COMPARE_WITH_TIMEOUT(renderer->headline(), QStringLiteral("South: -600"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(renderer->headline(), QStringLiteral("South: -600.0"), 2000);
     ASSERT_TRUE(plot->data().barTooltip);
-    EXPECT_EQ(plot->data().barTooltip(1, 0)->text, QStringLiteral("South\n-600"));
+    EXPECT_EQ(plot->data().barTooltip(1, 0)->text, QStringLiteral("South\n-600.0"));
     EXPECT_EQ(plot->data().barGroups[1].tooltipRods, std::vector<int>{0});
     host.save(QStringLiteral("column_hover_tooltip"));
     QEvent leave(QEvent::Leave);
@@ -176,7 +179,7 @@ TEST(ColumnChart, ShowValuesLabelsEachColumn) {
         ASSERT_NE(plot, nullptr);
         const auto& groups = plot->data().barGroups;
         ASSERT_EQ(groups.size(), 5u);
-        EXPECT_EQ(groups[1].rods[0].label, shown ? QStringLiteral("-600") : QString());
+        EXPECT_EQ(groups[1].rods[0].label, shown ? QStringLiteral("-600.0") : QString());
         EXPECT_EQ(groups[4].rods[0].label, shown ? QStringLiteral("1,234.5") : QString());
         // Ink just above the tallest column only when the values are shown.
         const QImage image = plot->grab().toImage();

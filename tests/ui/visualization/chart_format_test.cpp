@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 
 #include "ui/visualization/category_axes.h"
+#include "ui/visualization/drawing/chart_geometry.h"
 #include "ui/visualization/chart_palette.h"
 #include "ui/visualization/chart_value_format.h"
 
@@ -38,6 +39,25 @@ TEST(ChartValueFormat, WritesEachPatternWithFixedSeparators) {
     }
 }
 
+// The values of one chart are written alike: as many fraction digits as the one that needs most.
+TEST(ChartValueFormat, OneChartsValuesShareTheirFractionDigits) {
+    struct Case {
+        std::vector<double> values;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {{361754.5, 341754.13, 7}, {"361,754.50", "341,754.13", "7.00"}},
+        {{1.5, 2, -0.25}, {"1.50", "2.00", "-0.25"}},
+        {{1.5, 2}, {"1.5", "2.0"}},
+        {{1200, 7}, {"1,200", "7"}},
+        {{0.004, 3}, {"0", "3"}},
+    };
+    for (const Case& c : cases) {
+        const ChartValueFormat format = ChartValueFormat::forValues(c.values);
+        for (size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(format.format(c.values[i]).toStdString(), c.texts[i]);
+    }
+}
+
 TEST(ChartPalette, RepeatsEveryTenElements) {
     EXPECT_EQ(ui::ChartPalette::color(0).rgba(), 0xFF1976D2u);
     EXPECT_EQ(ui::ChartPalette::color(10), ui::ChartPalette::color(0));
@@ -57,36 +77,61 @@ TEST(CategoryAxes, ReservesTheWidestSampleValuePlusSixteenWithinBounds) {
 TEST(CategoryAxes, ThinsLabelsEvenlyAndAlwaysKeepsTheEnds) {
     const QFont font = CategoryAxes::labelFont();
     const auto labels = [](int n, const QString& text) { return std::vector<QString>(static_cast<size_t>(n), text); };
-    // Labels that measure exactly `w`: slots = floor(W / (w + 10)).
+    // Labels that go over two lines `w` wide.
     const QString text = QStringLiteral("Category label");
-    const double w = std::max(32.0, CategoryAxes::measureLabelWidth(text, font));
-    ASSERT_LT(w, CategoryAxes::kLabelBoxMax);
+    const double w = std::max(32.0, ui::chart::twoLineWidth(text, font));
+    ASSERT_LT(w, CategoryAxes::measureLabelWidth(text, font));
+    const double gap = CategoryAxes::kLabelGap;
     struct Case {
         int n;
-        int slotCount;
-        std::set<int> shown;
+        bool columns;
+        double spacing;  // between neighbouring categories
+        std::set<int> shown;  // empty: only checked apart, with both ends
     };
     const Case cases[] = {
-        {100, 11, {0, 10, 20, 30, 40, 50, 59, 69, 79, 89, 99}},
-        {12, 6, {0, 2, 4, 7, 9, 11}},
-        {30, 3, {0, 15, 29}},
+        // Room for every label.
+        {5, true, w + gap + 1, {0, 1, 2, 3, 4}},
+        // Every second one; the last stands, the one before gives way.
+        {12, true, (w + gap) / 2 + 1, {0, 2, 4, 6, 8, 11}},
+        // A line's last label keeps one and a half boxes from the one before.
+        {13, false, (w + gap) / 2 + 1, {0, 2, 4, 6, 8, 12}},
+        {100, true, 4, {}},
+        {100, false, 7, {}},
     };
     for (const Case& c : cases) {
-        const double width = c.slotCount * (w + 10) + 1;
-        EXPECT_EQ(CategoryAxes::categoryAxisLabelIndices(labels(c.n, text), font, width), c.shown) << c.n;
+        const double width = c.spacing * (c.columns ? c.n : c.n - 1);
+        const auto layout = CategoryAxes::categoryAxisLabels(labels(c.n, text), font, width, c.columns);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(layout.shown, c.shown) << c.n;
+        }
+        EXPECT_TRUE(layout.shown.contains(0) && layout.shown.contains(c.n - 1)) << c.n;
+        EXPECT_NEAR(layout.boxWidth, w, 0.01) << c.n;
+        // Neighbours stand apart by their box and the gap, the last by one and a half boxes on a line.
+        int previous = -1;
+        for (int k : layout.shown) {
+            const double reach = k == c.n - 1 && !c.columns ? 1.5 * w + gap : w + gap;
+            if (previous >= 0) {
+                EXPECT_GE((k - previous) * c.spacing, reach - 0.01) << c.n << " " << k;
+            }
+            previous = k;
+        }
     }
-    std::set<int> all;
-    for (int i = 0; i < 5; ++i) all.insert(i);
-    EXPECT_EQ(CategoryAxes::categoryAxisLabelIndices(labels(5, text), font, 10000), all);
-    EXPECT_EQ(CategoryAxes::categoryAxisLabelIndices(labels(5, text), font, 0), (std::set<int>{0, 4}));
-    EXPECT_EQ(CategoryAxes::categoryAxisLabelIndices(labels(1, text), font, 0), (std::set<int>{0}));
-    EXPECT_TRUE(CategoryAxes::categoryAxisLabelIndices({}, font, 500).empty());
+    EXPECT_EQ(CategoryAxes::categoryAxisLabels(labels(5, text), font, 0, true).shown, (std::set<int>{0, 4}));
+    EXPECT_EQ(CategoryAxes::categoryAxisLabels(labels(1, text), font, 0, true).shown, (std::set<int>{0}));
+    EXPECT_TRUE(CategoryAxes::categoryAxisLabels({}, font, 500, true).shown.empty());
     // A label wider than its largest box counts as that box: it is drawn cut.
     std::vector<QString> mixed = labels(6, QStringLiteral("East"));
     mixed[2] = QString(300, QChar('W'));
-    EXPECT_EQ(CategoryAxes::categoryAxisLabelIndices(mixed, font, 6 * (CategoryAxes::kLabelBoxMax + 10)).size(), 6u);
-    // Two slots at the least, however narrow.
-    EXPECT_EQ(CategoryAxes::categoryAxisLabelIndices(labels(9, text), font, 5), (std::set<int>{0, 8}));
+    EXPECT_EQ(CategoryAxes::categoryAxisLabels(mixed, font, 6 * (CategoryAxes::kLabelBoxMax + gap), true).shown.size(), 6u);
+    // However narrow, the first and the last, cut to fit.
+    const auto narrow = CategoryAxes::categoryAxisLabels(labels(9, text), font, 50, true);
+    EXPECT_EQ(narrow.shown, (std::set<int>{0, 8}));
+    EXPECT_LE(narrow.boxWidth, 8 * 50.0 / 9 - gap + 0.01);
+    // A label too wide for its box goes over two lines, each cut only when still too long.
+    EXPECT_EQ(ui::chart::inTwoLines(QStringLiteral("Human Resources"), font, 1000), QStringLiteral("Human Resources"));
+    const QString two = ui::chart::inTwoLines(QStringLiteral("Research and Development"), font,
+                                              ui::chart::twoLineWidth(QStringLiteral("Research and Development"), font));
+    EXPECT_EQ(two, QStringLiteral("Research and\nDevelopment"));
 }
 
 }  // namespace

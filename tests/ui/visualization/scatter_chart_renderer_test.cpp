@@ -157,6 +157,28 @@ TEST(ScatterChart, TouchingAPointGrowsItAndTellsItsTooltip) {
     EXPECT_FALSE(renderer->touchedIndex().has_value());
 }
 
+// Automatic axis labels: quantities grouped by thousands, identifiers as they are written.
+TEST(ScatterChart, AutomaticLabelsWriteIdentifiersWithoutThousandsSeparators) {
+    using ui::ScatterChartRenderer;
+    const struct {
+        const char* field;
+        const char* text;
+    } cases[] = {
+        {"vendor_id", "1005"}, {"VendorID", "1005"}, {"Invoice No", "1005"}, {"id", "1005"},
+        {"account_number", "1005"}, {"Amount", "1,005"}, {"paid", "1,005"}, {"Casino", "1,005"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScatterChartRenderer::numberFormat(VisualizationAxisNumberFormat::automatic, c.field)
+                      .format(1005)
+                      .toStdString(),
+                  c.text)
+            << c.field;
+    }
+    // A chosen format is kept, whatever the field.
+    EXPECT_EQ(ScatterChartRenderer::numberFormat(VisualizationAxisNumberFormat::decimal, "vendor_id").format(1005),
+              QStringLiteral("1,005"));
+}
+
 TEST(ScatterChart, WithoutPointsShowsOnlyTheMessage) {
     auto* renderer = new ScatterChartRenderer(scatterConfig(), {}, std::nullopt, false);
     ChartHost host(renderer, 500, 300);

@@ -43,8 +43,9 @@ TEST(VisualizationEditorState, TheTitleFollowsTheFieldsUntilTheUserTypesIntoIt) 
     state.updateConfig(state.config().copyWith({.valueField = "Sales"}));
     EXPECT_EQ(state.titleText(), "Sales by Region");
     EXPECT_EQ(state.config().title, "Sales by Region");
+    // The aggregation is named unless it is the sum.
     state.updateConfig(state.config().copyWith({.aggregation = VisualizationAggregation::average}));
-    EXPECT_EQ(state.titleText(), "Sales by Region");
+    EXPECT_EQ(state.titleText(), "Average Sales by Region");
 
     // Scatter: Y vs X once both axes are set; the category choices are kept for the way back.
     ASSERT_TRUE(state.selectChartType(Type::scatter));
@@ -54,7 +55,7 @@ TEST(VisualizationEditorState, TheTitleFollowsTheFieldsUntilTheUserTypesIntoIt) 
     EXPECT_FALSE(state.selectChartType(Type::scatter));  // the current tile does nothing
     ASSERT_TRUE(state.selectChartType(Type::bar));
     EXPECT_EQ(state.config().categoryField, "Region");
-    EXPECT_EQ(state.titleText(), "Sales by Region");
+    EXPECT_EQ(state.titleText(), "Average Sales by Region");
 
     // Typed into and cleared again: the fields no longer write the title.
     state.setTitleText("Mine");
@@ -62,7 +63,7 @@ TEST(VisualizationEditorState, TheTitleFollowsTheFieldsUntilTheUserTypesIntoIt) 
     EXPECT_FALSE(state.config().title.has_value());
     state.updateConfig(state.config().copyWith({.categoryField = "Posted"}));
     EXPECT_EQ(state.titleText(), "");
-    EXPECT_EQ(state.config().resolvedTitle(), "Sales by Posted");
+    EXPECT_EQ(state.config().resolvedTitle(), "Average Sales by Posted");
 }
 
 TEST(VisualizationEditorState, CompatibilityWarningsNameMissingAndNonNumericFieldsExactly) {

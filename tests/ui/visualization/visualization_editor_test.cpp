@@ -3,6 +3,8 @@
 // qxj_meta.visualizations, reopening from the sidebar and the duplicate-name question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +122,11 @@ TEST_F(VisualizationEditorTest, OpensOnATableAndThePreviewFollowsTheFieldsAfterI
     EXPECT_EQ(editor->state().previewRows().size(), 9u);
     EXPECT_EQ(editor->state().titleText(), "amount by vendor");
     EXPECT_EQ(shown<QLineEdit>(editor, "chartTitleField")->text(), "amount by vendor");
+    // The title follows the aggregation: a count is not titled as the amounts.
+    ASSERT_TRUE(chooseText(editor, "aggregationDropdown", "Count"));
+    EXPECT_EQ(shown<QLineEdit>(editor, "chartTitleField")->text(), "Count of amount by vendor");
+    ASSERT_TRUE(chooseText(editor, "aggregationDropdown", "Sum"));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isSettled(), 5000);
     EXPECT_NE(shown<QWidget>(editor, "chartView"), nullptr);
     shootViz(w.window.get(), "editor_bar_preview");
 
@@ -140,7 +147,12 @@ TEST_F(VisualizationEditorTest, OpensOnATableAndThePreviewFollowsTheFieldsAfterI
     EXPECT_EQ(compare->findData("amount"), -1);
     EXPECT_GE(compare->findData("cost"), 0);
     EXPECT_NE(shown<QWidget>(editor, "lineStyleHelp"), nullptr);
+    // A line runs along its categories in order: no sort by value is offered.
+    EXPECT_EQ(shown<QCheckBox>(editor, "sortDescending"), nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(editor->isSettled() && !editor->state().previewRows().empty(), 5000);
+    const auto& lineRows = editor->state().previewRows();
+    EXPECT_TRUE(std::is_sorted(lineRows.begin(), lineRows.end(),
+                               [](const auto& a, const auto& b) { return a.category < b.category; }));
     shootViz(w.window.get(), "editor_line_settings");
 
     // Pie: the donut switch and the percentage box instead.

@@ -13,6 +13,8 @@
 #include "core/visualization/png_metadata_chunk.h"
 #include "support/test_support.h"
 #include "ui/shell/theme.h"
+#include "ui/visualization/category_axes.h"
+#include "ui/visualization/drawing/chart_geometry.h"
 #include "ui/visualization/visualization_png_exporter.h"
 
 namespace fernhollow {
@@ -123,6 +125,79 @@ TEST(VisualizationPngExport, ALongBarListIsDrawnWithoutAScrollBar) {
     const QString folder = QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/") + testing::kChartSuite;
     QDir().mkpath(folder);
     image.save(folder + QStringLiteral("/export_long_bar_list.png"));
+}
+
+// The ink of the category labels under the plot, read back from the picture: the bottom-most band
+// of rows with dark pixels, cut into runs of inked columns wherever 14 or more columns are blank
+// (wider than a blank between words, narrower than the 10 pixels kept between two labels at twice
+// the size). Each run is one label.
+std::vector<std::pair<int, int>> bottomLabelRuns(const QImage& image) {
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 110; };
+    const auto rowInked = [&](int y) {
+        for (int x = 0; x < image.width(); ++x)
+            if (dark(x, y)) return true;
+        return false;
+    };
+    int bottom = image.height() - 1;
+    while (bottom > 0 && !rowInked(bottom)) --bottom;
+    int top = bottom;
+    // Two lines of a label with the air between them belong to the band.
+    for (int blank = 0; top > 0 && blank < 12; --top) blank = rowInked(top - 1) ? 0 : blank + 1;
+    std::vector<std::pair<int, int>> runs;
+    int blank = 1000;
+    for (int x = 0; x < image.width(); ++x) {
+        bool inked = false;
+        for (int y = top; y <= bottom && !inked; ++y) inked = dark(x, y);
+        if (!inked) {
+            ++blank;
+            continue;
+        }
+        if (blank >= 14 || runs.empty()) runs.push_back({x, x});
+        runs.back().second = x;
+        blank = 0;
+    }
+    return runs;
+}
+
+// Column and line pictures keep their category labels: as many as stand apart, each whole (a run
+// no wider than the widest label), none run into its neighbour.
+TEST(VisualizationPngExport, CategoryLabelsStandWholeAndApart) {
+    const QString folder = QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/") + testing::kChartSuite;
+    QDir().mkpath(folder);
+    const std::vector<std::string> departments = {
+        "Marketing",  "Finance and Controlling", "Human Resources",  "Research and Development", "Operations",
+        "Sales Europe", "Sales Americas",        "Customer Service", "Information Technology",   "Legal and Compliance"};
+    std::vector<std::string> days;
+    for (int m = 1; m <= 12; ++m) days.push_back("2024-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "-01");
+    days.push_back("2024-12-30");
+    struct Case {
+        VisualizationChartType type;
+        std::vector<std::string> categories;
+        size_t least;  // labels at the least
+        const char* name;
+    };
+    const Case cases[] = {
+        {VisualizationChartType::column, departments, 5, "export_column_long_labels"},
+        {VisualizationChartType::line, days, 7, "export_line_dates"},
+    };
+    const QFont font = ui::CategoryAxes::labelFont();
+    for (const Case& c : cases) {
+        VisualizationPngJob job = categoryJob(c.type);
+        job.rows.clear();
+        double widest = 0;
+        for (size_t i = 0; i < c.categories.size(); ++i) {
+            job.rows.push_back(row(c.categories[i], 361754.5 - 20000.37 * static_cast<double>(i)));
+            widest = std::max(widest, ui::chart::twoLineWidth(QString::fromStdString(c.categories[i]), font));
+        }
+        job.config.showValue = true;
+        const QImage image = VisualizationPngExporter::renderImage(job, QDateTime::currentDateTime());
+        image.save(folder + "/" + QString::fromLatin1(c.name) + ".png");
+        const int scale = image.width() / VisualizationPngExporter::kWidth;
+        const auto runs = bottomLabelRuns(image);
+        EXPECT_GE(runs.size(), c.least) << c.name;
+        EXPECT_LE(runs.size(), c.categories.size()) << c.name;
+        for (const auto& [from, to] : runs) EXPECT_LE(to - from + 1, scale * (widest + 2)) << c.name << " at " << from;
+    }
 }
 
 TEST(VisualizationPngExport, FooterLinesNameTheSource) {

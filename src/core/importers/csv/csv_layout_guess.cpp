@@ -39,7 +39,14 @@ bool firstRecordIsData(const CsvImportPreviewModel& model) {
     for (std::size_t i = 0; i < first.size() && i < model.headers().size(); ++i) {
         const CsvPreviewColumnType type = model.resolvedColumnType(i);
         const std::string cell = config_text::trim(first[i]);
-        if (type == CsvPreviewColumnType::stringType || cell.empty() || model.columnSamples(i).empty()) continue;
+        if (cell.empty() || model.columnSamples(i).empty()) continue;
+        if (type == CsvPreviewColumnType::stringType) {
+            // A column of codes ("AB-12") under a first record of the same shape: a record.
+            const auto says = textColumnSaysFirstRowIsData(cell, model.columnSamples(i));
+            if (says == false) return false;
+            if (says) ++data;
+            continue;
+        }
         if (!cellReadsAs(cell, type, model.columnDecimalComma(i))) return false;  // a name over numbers or dates
         ++data;
     }

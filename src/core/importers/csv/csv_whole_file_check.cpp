@@ -128,8 +128,6 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
     if (losing.empty()) return {};
     std::vector<CheckedCsvColumn> checked;
     const DbRow row = runCsvCheckPass(manager, import, reader, file.path, losing, true, checked);
-    // The reader counts the records after the lines it skipped and the header.
-    const int64_t lineOffset = import.ignoreRows + (import.header ? 1 : 0);
     std::vector<CsvColumnContradiction> out;
     for (const CheckedCsvColumn& column : checked) {
         const std::size_t at = column.firstAnswer;
@@ -139,7 +137,9 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
         found.column = column.spec->name;
         found.position = column.spec->position.value_or(0);
         found.lost = lost;
-        found.line = answerCount(row, at + 1) + lineOffset;
+        // The reader counts the records after the lines it skipped and the header, as the report
+        // of what did not convert numbers its rows.
+        found.row = answerCount(row, at + 1);
         found.text = dbValueText(row.value(at + 2));
         if (column.key == "numeric") {
             const int64_t unreadable = answerCount(row, at + 3);
@@ -169,7 +169,7 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
 
 std::string csvContradictionSentence(const CsvColumnContradiction& c) {
     const bool rounded = c.fix.kind == CsvColumnFix::Kind::decimals;
-    std::string sentence = c.column + ", line " + std::to_string(c.line) + ": \"" + c.text + "\" would be " +
+    std::string sentence = c.column + ", row " + std::to_string(c.row) + ": \"" + c.text + "\" would be " +
                            (rounded ? "rounded" : "lost");
     if (c.lost > 1) sentence += " (" + std::to_string(c.lost) + " values)";
     sentence += ". Keeps every value: ";

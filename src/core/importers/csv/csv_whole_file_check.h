@@ -18,13 +18,14 @@ struct CsvColumnFix {
     std::string formatId;  // dateFormat, dateTimeFormat: the storage id of a format that reads every value
 };
 
-// A column whose chosen type would lose values of the file: how many, the first one (its line in
-// the file and its text), and the fix.
+// A column whose chosen type would lose values of the file: how many, the first one (its row, the
+// data rows counted from 1 as the report of what did not convert counts them, and its text), and
+// the fix.
 struct CsvColumnContradiction {
     std::string column;
     int position = 0;  // 1-based column of the file
     int64_t lost = 0;
-    int64_t line = 0;
+    int64_t row = 0;
     std::string text;
     CsvColumnFix fix;
 };
@@ -32,11 +33,11 @@ struct CsvColumnContradiction {
 
 // Reads the whole file against the import's columns in one pass (every cell as text, cast as the
 // import casts it): the columns whose cast would turn a cell that is not blank empty, or round it,
-// in file order. The line is the file's own when no record spans lines. A failure of the reader is
+// in file order. A failure of the reader is
 // thrown as runCsvTableImport throws it.
 std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& manager, const CsvTableImport& import);
 
-// "Amount, line 2003: "12.5" would be rounded (4 values). Keeps every value: 1 decimal."
+// "Amount, row 2002: "12.5" would be rounded (4 values). Keeps every value: 1 decimal."
 std::string csvContradictionSentence(const CsvColumnContradiction& contradiction);
 
 }  // namespace fernhollow

@@ -44,6 +44,26 @@ void recordProvenance(DuckDbManager& manager, const ExcelImportConfig& config, c
     }
 }
 
+// A time or duration cell as the reader shows it ("15:10:10", "255:10:10.250") in a Date-time
+// column: its serial is the value, a date-time in the workbook's date system.
+std::optional<std::string> durationAsDateTime(std::string_view text, bool date1904) {
+    long long parts[3] = {0, 0, 0};
+    std::size_t i = 0;
+    for (int p = 0; p < 3; ++p) {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9) parts[p] = parts[p] * 10 + (text[i++] - '0');
+        if (i == start || (p < 2 && (i >= text.size() || text[i++] != ':'))) return std::nullopt;
+    }
+    long long ms = 0;
+    if (i < text.size()) {
+        if (text[i++] != '.') return std::nullopt;
+        for (int digits = 0; digits < 3; ++digits) ms = ms * 10 + (i < text.size() && text[i] >= '0' && text[i] <= '9' ? text[i++] - '0' : 0);
+        if (i != text.size()) return std::nullopt;
+    }
+    const double serial = static_cast<double>(((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + ms) / 86400000.0;
+    return XlsxSheetReader::serialToIsoText(serial, XlsxCellStyles::Kind::dateTime, date1904);
+}
+
 }  // namespace
 
 int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, const ExcelImportConfig& config,
@@ -81,9 +101,12 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     const int width = static_cast<int>(config.columnNames.size());
     long long nextRow = firstDataRow;
     std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));
+    std::vector<XlsxValueKind> kindByColumn(static_cast<std::size_t>(width));
     std::vector<std::string_view> cells(columns.size());
+    std::vector<std::string> durations(columns.size());
     const std::vector<std::string_view> blank(columns.size());
-    // The sheet's width as its preview reads it: the rightmost cell of any row.
+    // The sheet's width: the rightmost cell with a value (or a header) of the rows read, the
+    // skipped ones left out; a cell without text is no column.
     long long rightmost = -1;
     long long lastRow = -1;
     const long long headerRow = config.useFirstRowAsHeader ? static_cast<long long>(std::max(config.ignoreFirstRows, 0)) : -1;
@@ -95,13 +118,21 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     const std::string source = "sheet \"" + config.sheetName + "\" of " + config.filePath;
     std::optional<std::vector<std::size_t>> places;
     const auto placesOf = [&](long long widthNow) {
-        return sheetColumnPlaces(source, sheetNames, config.useFirstRowAsHeader, headerCells, widthNow, config.tableName);
+        return sheetColumnPlaces(source, sheetNames, !config.columnSourceNames.empty(), config.useFirstRowAsHeader,
+                                 headerCells, widthNow, config.tableName);
     };
     std::string missingText;
     try {
         XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904,
                                 [&](long long row, std::vector<XlsxCell>& sheetCells) {
-                                    for (const XlsxCell& cell : sheetCells) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                    if (row < static_cast<long long>(std::max(config.ignoreFirstRows, 0))) return true;
+                                    for (const XlsxCell& cell : sheetCells) {
+                                        const bool valued = cell.sharedIndex < 0
+                                                                ? !cell.text.empty()
+                                                                : cell.sharedIndex >= static_cast<long long>(shared.size()) ||
+                                                                      !shared[static_cast<std::size_t>(cell.sharedIndex)].empty();
+                                        if (valued) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                    }
                                     if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
                                     if (row == headerRow) {
                                         for (const XlsxCell& cell : sheetCells) {
@@ -115,7 +146,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                     }
                                     if (row < firstDataRow || sheetCells.empty()) return true;
                                     if (!places) {
-                                        const long long known = std::max<long long>(width, static_cast<long long>(headerCells.size()));
+                                        const long long known = std::max<long long>(width, valuedColumnCount({headerCells}));
                                         places = placesOf(known).places;
                                     }
                                     // Blank rows between rows with values are rows of the sheet too.
@@ -123,6 +154,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                     std::fill(byColumn.begin(), byColumn.end(), std::string_view());
                                     for (const XlsxCell& cell : sheetCells) {
                                         if (cell.column >= width) continue;
+                                        kindByColumn[static_cast<std::size_t>(cell.column)] = cell.kind;
                                         std::string_view& slot = byColumn[static_cast<std::size_t>(cell.column)];
                                         if (cell.sharedIndex < 0) {
                                             slot = cell.text;
@@ -137,7 +169,17 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                             return false;
                                         }
                                     }
-                                    for (std::size_t k = 0; k < positions.size(); ++k) cells[k] = byColumn[(*places)[positions[k]]];
+                                    for (std::size_t k = 0; k < positions.size(); ++k) {
+                                        const std::size_t at = (*places)[positions[k]];
+                                        cells[k] = byColumn[at];
+                                        if (kindByColumn[at] != XlsxValueKind::time || cells[k].empty() ||
+                                            columns[k].typeKey != "datetime")
+                                            continue;
+                                        if (auto dateTime = durationAsDateTime(cells[k], index.date1904)) {
+                                            durations[k] = std::move(*dateTime);
+                                            cells[k] = durations[k];
+                                        }
+                                    }
                                     writer.appendRow(cells);
                                     nextRow = row + 1;
                                     return true;

@@ -86,45 +86,88 @@ std::string exampleText(const std::optional<XlsxProfileExample>& example) {
 
 }  // namespace
 
+namespace {
+
+// The values of column i of the preview's data rows that `kind` would empty; `firstRow` is the
+// sheet row of data.front().
+struct PreviewMisses {
+    int64_t count = 0;
+    std::optional<XlsxProfileExample> first;
+};
+
+PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType kind, int64_t firstRow) {
+    PreviewMisses misses;
+    for (std::size_t k = 0; k < data.size(); ++k) {
+        if (i >= data[k].size()) continue;
+        const std::string cell = config_text::trim(data[k][i]);
+        if (cell.empty() || importCellReadsAs(kind, cell)) continue;
+        if (misses.count++ == 0) misses.first = XlsxProfileExample{firstRow + static_cast<int64_t>(k), cell};
+    }
+    return misses;
+}
+
+}  // namespace
+
 ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::size_t i, const RawSheetRows& data) {
     const std::vector<std::string> samples = importColumnSamples(data, i);
     ColumnType kind = inferImportColumnKind(samples);
     const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
-    if (below && below->values > 0) {
-        // A column whose values all lie below the preview takes the first type that keeps them.
-        if (samples.empty()) {
-            kind = below->notNumbers == 0 ? ColumnType::numeric
-                   : below->notDates == 0 ? ColumnType::date
-                   : below->notDateTimes == 0 ? ColumnType::dateTime
-                                             : ColumnType::stringType;
-        }
-        previewKinds_[i] = kind;
-        int64_t misses = 0;
-        wholeSheetMiss(*below, kind, misses);
-        if (misses > 0) kind = ColumnType::stringType;
-        return kind;
+    const bool anyBelow = below && below->values > 0;
+    // A column whose values all lie below the preview takes the first type that keeps them.
+    if (samples.empty() && anyBelow) {
+        kind = below->notNumbers == 0 ? ColumnType::numeric
+               : below->notDates == 0 ? ColumnType::date
+               : below->notDateTimes == 0 ? ColumnType::dateTime
+                                         : ColumnType::stringType;
     }
+    const int64_t firstRow = static_cast<int64_t>(rows.size() - data.size()) + 1;
+    // A type is proposed only when it keeps every value, in the preview and below it.
+    const auto keepsEvery = [&](ColumnType candidate) {
+        int64_t belowMisses = 0;
+        if (anyBelow) wholeSheetMiss(*below, candidate, belowMisses);
+        return belowMisses == 0 && previewMisses(data, i, candidate, firstRow).count == 0;
+    };
+    if (kind != ColumnType::stringType && !keepsEvery(kind) && kind != ColumnType::numeric &&
+        keepsEvery(ColumnType::numeric))
+        kind = ColumnType::numeric;  // ids of eight digits that are no dates
     previewKinds_[i] = kind;
-    return kind;
+    return keepsEvery(kind) ? kind : ColumnType::stringType;
 }
+
+void ExcelImportColumnModel::proposeHeaderRow() { useFirstRowAsHeader = !firstSheetRowIsData(rowsAfterSkip()); }
 
 std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i) const {
     const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
-    if (!below || below->values == 0) return std::nullopt;
+    const bool anyBelow = below && below->values > 0;
+    const RawSheetRows data = previewDataRows();
+    const int64_t firstRow = static_cast<int64_t>(rows.size() - data.size()) + 1;
+    // The values `kind` empties, in the preview and below it, and the first of them.
+    const auto missesOf = [&](ColumnType kind, int64_t& count, std::string& where) {
+        const PreviewMisses shown = previewMisses(data, i, kind, firstRow);
+        int64_t belowCount = 0;
+        const std::optional<XlsxProfileExample>* belowFirst = anyBelow ? wholeSheetMiss(*below, kind, belowCount) : nullptr;
+        count = shown.count + belowCount;
+        where = shown.count == 0 && profile ? " below row " + std::to_string(profile->previewLastRow) : "";
+        if (shown.first || !belowFirst) return shown.first;
+        return *belowFirst;
+    };
     const std::string name = i < lists_.types.size() ? columnName(i) : "Column " + std::to_string(i + 1);
-    const std::string after = "below row " + std::to_string(profile->previewLastRow);
     const ColumnType current = columnType(i);
     int64_t misses = 0;
-    if (const auto* first = wholeSheetMiss(*below, current, misses); first && misses > 0) {
-        return name + ": " + std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + " " + after + " will be empty as " +
-               importColumnKindLabel(current) + exampleText(*first);
+    std::string where;
+    if (current != ColumnType::stringType && current != ColumnType::ignore) {
+        const auto first = missesOf(current, misses, where);
+        if (misses > 0)
+            return name + ": " + std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + where + " will be empty as " +
+                   importColumnKindLabel(current) + exampleText(first);
     }
     const ColumnType proposed = i < previewKinds_.size() ? previewKinds_[i] : current;
     if (current == ColumnType::stringType && proposed != current && !columnTypeUserSet(i)) {
-        const auto* first = wholeSheetMiss(*below, proposed, misses);
-        return name + ": " + std::to_string(misses) + (misses == 1 ? " value " : " values ") + after +
-               (misses == 1 ? " is not " : " are not ") + importColumnKindLabel(proposed) +
-               exampleText(first ? *first : std::nullopt) + "; String keeps every value";
+        const auto first = missesOf(proposed, misses, where);
+        if (misses == 0) return std::nullopt;
+        return name + ": " + std::to_string(misses) + (misses == 1 ? " value" : " values") + where +
+               (misses == 1 ? " is not " : " are not ") + importColumnKindLabel(proposed) + exampleText(first) +
+               "; String keeps every value";
     }
     return std::nullopt;
 }
@@ -175,7 +218,8 @@ std::vector<std::string> ExcelImportColumnModel::applyColumnTypesFromConfig(cons
     for (std::size_t j = 0; j < now.size(); ++j) {
         const auto at = std::find(saved.begin(), saved.end(), now[j]);
         const auto i = static_cast<std::size_t>(at - saved.begin());
-        const bool renamed = at != saved.end() && i < config.columnSourceNames.size() && !config.columnSourceNames[i].empty();
+        const bool renamed = at != saved.end() && i < config.columnSourceNames.size() &&
+                             !config.columnSourceNames[i].empty() && config.columnSourceNames[i] != config.columnNames[i];
         if (renamed) renames_.choose(j, config.columnNames[i]);
     }
     rebuildFormatCaches();
@@ -250,7 +294,9 @@ std::optional<ExcelImportConfig> ExcelImportColumnModel::tryBuildConfig(const st
     std::vector<int> decimals;
     for (std::size_t i = 0; i < headers.size(); ++i) {
         names.push_back(isRenamed(i) ? renames_.values[i] : headers[i]);
-        sourceNames.push_back(isRenamed(i) ? headers[i] : std::string());
+        // The header the wizard saw, so that a run tells a column renamed in the sheet from one
+        // renamed here.
+        sourceNames.push_back(useFirstRowAsHeader ? headers[i] : std::string());
         const ColumnType type = columnType(i);
         types.push_back(importColumnKindKey(type));
         dates.push_back(type == ColumnType::date ? resolvedDateFormat(i).storageId() : "");

@@ -35,6 +35,9 @@ public:
 
     void syncColumnTypes();
     void rebuildFormatCaches();
+    // The header switch as the rows propose it: off when the first row is a record
+    // (firstSheetRowIsData), as for a sheet of one row.
+    void proposeHeaderRow();
     // The saved settings of each column applied to the sheet's column of the same name, never by
     // place; the sheet's other columns keep their proposals. Returns what no longer matches
     // (csvColumnChanges of the saved names and the sheet's), empty when the columns are the same.
@@ -53,8 +56,9 @@ public:
     void onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format);
     void onDecimalsChanged(std::size_t i, int decimals);
 
-    // What the rows below the preview say against column i's type, when they do: either that
-    // the proposal was changed to keep their values, or how many the chosen type will empty.
+    // What the rows say against column i's type, when they do (the preview's rows, and those
+    // below it once the whole sheet is read): either that the proposal was changed to keep their
+    // values, or how many the chosen type will empty.
     std::optional<std::string> wholeSheetNote(std::size_t i) const;
     std::vector<std::string> wholeSheetNotes() const;
 

@@ -49,12 +49,12 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
     // A tab that gained, lost or renamed columns since the wizard ran would put cells under the
     // wrong names: nothing is written, the old table stays. Columns that only moved are read by
     // their header.
-    const int count = excelColumnCountForOptions(rows, config.ignoreFirstRows, config.useFirstRowAsHeader);
     const RawSheetRows top = rowsAfterSkip(rows, config.ignoreFirstRows);
     const SheetColumnPlaces sheet = sheetColumnPlaces(
         "sheet \"" + config.sheetName + "\" of " + config.spreadsheetUrl,
-        sheetColumnNames(config.columnNames, config.columnSourceNames), config.useFirstRowAsHeader,
-        top.empty() ? std::vector<std::string>{} : top.front(), count, config.tableName);
+        sheetColumnNames(config.columnNames, config.columnSourceNames), !config.columnSourceNames.empty(),
+        config.useFirstRowAsHeader, top.empty() ? std::vector<std::string>{} : top.front(), valuedColumnCount(top),
+        config.tableName);
     if (sheet.change) throw FernhollowException(*sheet.change);
     std::vector<ImportColumn> columns;
     std::vector<std::size_t> positions;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -23,6 +24,7 @@
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/qxj/import_json_qxj_command.h"
 #include "core/sql_generators/csv_source_shape.h"
+#include "core/utils/config_text.h"
 #include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 
@@ -58,13 +60,22 @@ public:
             const std::string type = at<std::string>(config.columnTypes, i, "string");
             if (type == "ignore") continue;
             columns_.push_back({names_[i], type, at<std::string>(config.columnDateFormats, i, ""),
-                                at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
+                                at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2), true});
             positions_.push_back(i);
             keys_.emplace_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
             keyTexts_.push_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
         }
+        // Every saved key, ignored ones too, and the objects they lie in: a record's other keys are new.
+        for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
+            const std::string key = config_text::trim(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
+            savedKeys_.insert(key);
+            savedKeys_.insert(config_text::toLower(key));
+            for (std::size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', dot + 1))
+                savedObjects_.insert(config_text::toLower(key.substr(0, dot)));
+        }
         seen_.assign(keys_.size(), false);
         texts_.resize(columns_.size());
+        nulls_.resize(columns_.size());
         cells_.resize(columns_.size());
     }
 
@@ -74,18 +85,25 @@ public:
 
     // False for a single value where several columns are configured: it fills no row.
     bool read(const Json& record) {
-        if (!fill(record, texts_.data())) return false;
-        for (std::size_t k = 0; k < texts_.size(); ++k) cells_[k] = texts_[k];
+        if (!fill(record, texts_.data(), nulls_.data())) return false;
+        for (std::size_t k = 0; k < texts_.size(); ++k) cells_[k] = cellView(texts_[k], nulls_[k]);
         return true;
     }
-    // The same into width() texts from `texts` on, for a copy of these cells on another thread.
-    bool fill(const Json& record, std::string* texts) {
+    // A null or missing value has no data; "" is the empty text.
+    static std::string_view cellView(const std::string& text, char isNull) {
+        return isNull ? std::string_view() : std::string_view(text);
+    }
+    // The same into width() texts from `texts` on, and whether each is null, for a copy of these
+    // cells on another thread.
+    bool fill(const Json& record, std::string* texts, char* nulls) {
         if (record.is_object()) {
             anyObject_ = true;
+            noteNewKeys(record, std::string());
             for (std::size_t k = 0; k < keys_.size(); ++k) {
                 const Json* value = JsonTabularParser::valueAtSourceKey(record, keys_[k]);
                 seen_[k] = seen_[k] || value != nullptr;
                 JsonTabularParser::jsonValueToCellString(value, texts[k]);
+                nulls[k] = !value || value->is_null();
             }
         } else if (record.is_array()) {
             for (std::size_t k = 0; k < positions_.size(); ++k) {
@@ -95,9 +113,11 @@ public:
                 } else {
                     texts[k].clear();
                 }
+                nulls[k] = !value || value->is_null();
             }
         } else if (names_.size() == 1) {
             JsonTabularParser::jsonValueToCellString(&record, texts[0]);
+            nulls[0] = record.is_null();
         } else {
             return false;
         }
@@ -107,21 +127,53 @@ public:
     void takeSeen(const RecordCells& copy) {
         anyObject_ = anyObject_ || copy.anyObject_;
         for (std::size_t k = 0; k < seen_.size(); ++k) seen_[k] = seen_[k] || copy.seen_[k];
+        for (const std::string& key : copy.newKeys_) noteNewKey(key);
     }
     const std::vector<std::string_view>& cells() const { return cells_; }
 
     // A key to import that no record holds any more: the records lost that column since the
     // import was set up, and reading on would fill it with NULLs unsaid.
+    // A key the records hold that the import was not set up with would be left out unsaid: both stop it.
     void requireEveryKey(const JsonImportConfig& config) const {
         std::string missing;
         for (std::size_t k = 0; anyObject_ && k < keys_.size(); ++k) {
             if (!seen_[k]) missing += (missing.empty() ? "\"" : ", \"") + keyTexts_[k] + "\"";
         }
-        if (!missing.empty())
-            throw FernhollowException(importColumnsChangedMessage(config.filePath, "missing " + missing, config.tableName));
+        std::string added;
+        for (const std::string& key : newKeys_) added += (added.empty() ? "\"" : ", \"") + key + "\"";
+        std::string details = missing.empty() ? "" : "missing " + missing;
+        if (!added.empty()) details += (details.empty() ? "new " : "; new ") + added;
+        if (!details.empty())
+            throw FernhollowException(importColumnsChangedMessage(config.filePath, details, config.tableName));
     }
 
 private:
+    // The record's keys with a value (as the wizard lists them: nested objects by their dotted
+    // keys, null values and empty objects none) that no saved key names.
+    void noteNewKeys(const Json& object, const std::string& prefix) {
+        for (const auto& [name, value] : object.items()) {
+            if (value.is_null() || (value.is_object() && value.empty())) continue;
+            const std::string key = prefix.empty() ? name : prefix + "." + name;
+            if (savedKeys_.count(key)) continue;
+            const std::string lower = config_text::toLower(key);
+            if (savedKeys_.count(lower)) continue;
+            if (value.is_object() && savedObjects_.count(lower)) {
+                noteNewKeys(value, key);
+            } else {
+                noteNewKey(key);
+            }
+        }
+    }
+    void noteNewKey(const std::string& key) {
+        if (newKeys_.size() < kMostNewKeysTold && newKeySet_.insert(config_text::toLower(key)).second)
+            newKeys_.push_back(key);
+    }
+    static constexpr std::size_t kMostNewKeysTold = 20;
+
+    std::unordered_set<std::string> savedKeys_;
+    std::unordered_set<std::string> savedObjects_;
+    std::vector<std::string> newKeys_;
+    std::unordered_set<std::string> newKeySet_;
     std::vector<std::string> names_;
     std::vector<ImportColumn> columns_;
     std::vector<std::size_t> positions_;
@@ -130,6 +182,7 @@ private:
     std::vector<bool> seen_;
     bool anyObject_ = false;
     std::vector<std::string> texts_;
+    std::vector<char> nulls_;
     std::vector<std::string_view> cells_;
 };
 
@@ -189,6 +242,7 @@ private:
         RecordCells cells;  // the records of this slot seen
         std::vector<JsonStreamRecord> records;
         std::vector<std::string> texts;  // width texts per record
+        std::vector<char> nulls;         // and whether each is null
         std::vector<std::string_view> views;
         std::vector<ImportTypedCell> typed;  // width per record, viewing the texts
         std::vector<char> filled;
@@ -235,6 +289,7 @@ private:
     static void fill(Slot& slot, const ImportCellTyper& typer) {
         const std::size_t width = slot.cells.width();
         slot.texts.resize(slot.records.size() * width);
+        slot.nulls.resize(slot.records.size() * width);
         slot.typed.resize(slot.records.size() * width);
         slot.views.resize(width);
         slot.filled.resize(slot.records.size());
@@ -243,10 +298,11 @@ private:
         try {
             for (JsonStreamRecord& record : slot.records) {
                 const std::size_t at = slot.converted * width;
-                const bool filled = slot.cells.fill(record.decoded(), &slot.texts[at]);
+                const bool filled = slot.cells.fill(record.decoded(), &slot.texts[at], &slot.nulls[at]);
                 record.value = Json();  // freed by the thread that decoded it
                 if (filled) {
-                    for (std::size_t k = 0; k < width; ++k) slot.views[k] = slot.texts[at + k];
+                    for (std::size_t k = 0; k < width; ++k)
+                        slot.views[k] = RecordCells::cellView(slot.texts[at + k], slot.nulls[at + k]);
                     typer.type(slot.views.data(), width, &slot.typed[at]);
                 }
                 slot.filled[slot.converted] = filled;

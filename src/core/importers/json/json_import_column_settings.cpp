@@ -19,7 +19,7 @@ void JsonImportColumnSettings::setPreview(std::vector<std::string> columnKeys, s
     rows_ = std::move(rows);
     const std::size_t n = columnKeys_.size();
     if (n == 0) return lists_.clear();
-    lists_.types.reconcile(n, ColumnType::stringType, [this](std::size_t i, ColumnType) { return inferImportColumnKind(samples(i)); });
+    lists_.types.reconcile(n, ColumnType::stringType, [this](std::size_t i, ColumnType) { return proposedImportColumnKind(samples(i)); });
     syncDateFormats();
     syncDateTimeFormats();
     syncNumericDecimals();

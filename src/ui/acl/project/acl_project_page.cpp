@@ -75,6 +75,9 @@ AclProjectPage::AclProjectPage(MainWindow& window, FlowModel& flow, FlowFileCont
         if (self) return self->saveCurrent(std::move(done));
         if (done) done(false);
     });
+    files_.setAclNewFlow([self = QPointer<AclProjectPage>(this)](const std::string& name) {
+        if (self) self->storeNewFlow(name);
+    });
     window_.actions().setHandler(ShellCommand::newAclScript, [this] { newScript(); });
     listenerId_ = window_.pageState().addListener([this] { updateTitle(); });
 }
@@ -183,6 +186,15 @@ void AclProjectPage::saveFlow(std::function<void(bool)> done) {
     connect(dialog, &QDialog::rejected, this, [done] {
         if (done) done(false);
     });
+}
+
+void AclProjectPage::storeNewFlow(const std::string& name) {
+    const auto path = window_.pageState().aclProjectPath();
+    flowSource_.reset();
+    // Without a project, or with a name it already holds, the first save says or asks.
+    if (missing(path)) return;
+    if (AclProjectNaming::check(name, AclProjectParser::getFlowNames(*path)) == AclProjectNaming::Problem::taken) return;
+    storeFlow(*path, name, {});
 }
 
 void AclProjectPage::saveFlowAs() {

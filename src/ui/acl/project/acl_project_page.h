@@ -34,6 +34,7 @@ public:
     // Saves the canvas flow into the open project under its name (asked when it has none).
     void saveFlow(std::function<void(bool saved)> done = {});
     // Save Flow As: a new name, then the save (which asks once more, and before replacing).
+    void storeNewFlow(const std::string& name);
     void saveFlowAs();
     // Save Script As: the stored text of the script on view under a new name.
     void saveScriptAs();

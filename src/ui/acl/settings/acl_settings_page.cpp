@@ -1,6 +1,7 @@
 #include "ui/acl/settings/acl_settings_page.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -19,7 +20,7 @@ constexpr int kSectionWidth = 680;
 AclSettingsPage::AclSettingsPage(AppSettings& settings, AclSettingsSection::Services services, QWidget* parent)
     : QDialog(parent) {
     auto* column = beginDialog(this, QStringLiteral("aclSettingsPage"), QStringLiteral("ACL Settings"));
-    resize(kSectionWidth + 80, 760);
+    resize(kSectionWidth + 80, kPreferredHeight);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("aclSettingsScroll"));
     scroll->setWidgetResizable(true);
@@ -33,7 +34,14 @@ AclSettingsPage::AclSettingsPage(AppSettings& settings, AclSettingsSection::Serv
     centre->addWidget(section_);  // a widget narrower than its cell is centred in it
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
+    // A way back without saving: edits not saved are dropped (the switch saves itself).
+    connect(addCloseFooter(this, column), &QPushButton::clicked, this, &QDialog::reject);
     connect(section_, &AclSettingsSection::saved, this, &QDialog::accept);
+}
+
+void AclSettingsPage::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitDialogIntoWindow(this, kPreferredHeight);
 }
 
 AclSettingsPage* AclSettingsPage::open(QWidget* parent, AppSettings& settings, std::function<void()> accepted,

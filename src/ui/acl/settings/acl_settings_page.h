@@ -16,7 +16,8 @@ class MainWindow;
 class ShellController;
 
 // The "ACL Settings" screen over the settings object it is given. It closes with the result true
-// (accepted) after a successful save; leaving it otherwise gives none (rejected).
+// (accepted) after a successful save; leaving it otherwise (its Close button, Escape) gives none
+// (rejected). It keeps inside the window it opens over.
 class AclSettingsPage : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,10 @@ public:
     // Opens it (open(), deleted when closed); `accepted` runs after a successful save.
     static AclSettingsPage* open(QWidget* parent, AppSettings& settings, std::function<void()> accepted,
                                  AclSettingsSection::Services services = AclSettingsSection::Services::standard());
+    static constexpr int kPreferredHeight = 760;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     AclSettingsSection* section_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetricsF>
+
 namespace fernhollow::ui::chart {
 
 double niceInterval(double range, double count) {
@@ -24,6 +26,41 @@ QPen strokePen(const QColor& color, double width, const std::vector<double>& das
         pen.setDashPattern(pattern);
     }
     return pen;
+}
+
+namespace {
+
+// The blank whose break gives the narrowest wider line, or -1 when the text has none.
+qsizetype evenBreak(const QString& text, const QFontMetricsF& metrics, double* wider) {
+    qsizetype best = -1;
+    double bestWidth = metrics.horizontalAdvance(text);
+    for (qsizetype blank = text.indexOf(QLatin1Char(' ')); blank > 0; blank = text.indexOf(QLatin1Char(' '), blank + 1)) {
+        const double width =
+            std::max(metrics.horizontalAdvance(text.left(blank)), metrics.horizontalAdvance(text.mid(blank + 1)));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = blank;
+        }
+    }
+    if (wider) *wider = bestWidth;
+    return best;
+}
+
+}  // namespace
+
+QString inTwoLines(const QString& text, const QFont& font, double room) {
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= room) return text;
+    const qsizetype blank = evenBreak(text, metrics, nullptr);
+    if (blank < 0) return metrics.elidedText(text, Qt::ElideRight, room);
+    return metrics.elidedText(text.left(blank), Qt::ElideRight, room) + QLatin1Char('\n') +
+           metrics.elidedText(text.mid(blank + 1), Qt::ElideRight, room);
+}
+
+double twoLineWidth(const QString& text, const QFont& font) {
+    double wider = 0;
+    evenBreak(text, QFontMetricsF(font), &wider);
+    return wider;
 }
 
 }  // namespace fernhollow::ui::chart

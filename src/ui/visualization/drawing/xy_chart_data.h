@@ -74,6 +74,8 @@ struct AxisLabel {
     // Horizontal placement inside the label's box; a box width of 0 is the text's own width.
     Qt::Alignment alignment = Qt::AlignCenter;
     double boxWidth = 0;
+    // A bottom label too wide for its box goes over two lines (broken at a blank) before it is cut.
+    bool twoLines = false;
 };
 
 // One side's labels and title. Labels sit `labelSpace` away from the plot, inside

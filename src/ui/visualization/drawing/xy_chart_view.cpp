@@ -200,7 +200,12 @@ std::vector<XyChartView::PlacedLabel> XyChartView::placeLabels(const AxisSide& s
             if (box.right() > this->width()) box.moveRight(this->width());
             if (box.left() < 0) box.moveLeft(0);
         }
-        placed.push_back({metrics.elidedText(label->text, Qt::ElideRight, box.width() + 0.5), box, values[i]});
+        QString shown = metrics.elidedText(label->text, Qt::ElideRight, box.width() + 0.5);
+        if (!left && label->twoLines && shown != label->text) {
+            shown = inTwoLines(label->text, label->font, box.width() + 0.5);
+            if (shown.contains(QLatin1Char('\n'))) box.setHeight(2 * height);
+        }
+        placed.push_back({shown, box, values[i]});
     }
     return placed;
 }
@@ -365,7 +370,10 @@ void XyChartView::paintAxes(QPainter& painter) const {
             if (!label) continue;
             painter.setFont(label->font);
             painter.setPen(label->color);
-            painter.drawText(placed.box, static_cast<int>(label->alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
+            const bool lines = placed.text.contains(QLatin1Char('\n'));
+            painter.drawText(placed.box,
+                             static_cast<int>(label->alignment | (lines ? Qt::AlignTop : Qt::AlignVCenter)) |
+                                 (lines ? 0 : Qt::TextSingleLine),
                              placed.text);
         }
     };

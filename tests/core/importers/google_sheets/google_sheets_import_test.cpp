@@ -142,6 +142,56 @@ TEST_F(GoogleSheetsImport, FailuresKeepTheOldTable) {
     EXPECT_EQ(queryText(manager, "SELECT count(*) FROM qxj_meta.command_log"), "0\n");
 }
 
+// A tab read by a configuration stored without the header the wizard saw (its Parts' form):
+// names the user gave, or the header's in other letters, are the tab's columns in their places, as
+// long as the tab has as many; a trailing column without a header or a value is none. One saved
+// with its header is held to it. A tab that stops keeps the old table.
+TEST_F(GoogleSheetsImport, ATabIsReadAsItsConfigurationWasSaved) {
+    const auto withNames = [](const std::vector<std::string>& names, const std::vector<std::string>& sheetNames) {
+        GoogleSheetsImportConfig config = ledgerConfig("ledger");
+        config.columnNames = names;
+        config.columnSourceNames = sheetNames;
+        return config;
+    };
+    const std::string names = "  O'Hara \nBrandt\nNULL\n";
+    const std::string trailing =
+        "Ledger export,,,,\nName,Amount,Booked,Note,\n\"  O'Hara \",\"1,234.5\",03/04/2024,x,\nBrandt,n/a,12/31/2023,y,\n   ,7,,,\n";
+    const struct {
+        const char* what;
+        std::string csv;
+        GoogleSheetsImportConfig config;
+        std::string firstColumn;
+        std::string failure;
+    } cases[] = {
+        {"names the user gave", kLedgerCsv, withNames({"Vendor", "Total", "When", "Memo"}, {}), "Vendor", ""},
+        {"names in other letters", kLedgerCsv, withNames({"NAME", "amount", "BOOKED", "note"}, {}), "NAME", ""},
+        {"a trailing column without a header or a value", trailing, withNames({"Vendor", "Amount", "Booked", "Note"}, {}),
+         "Vendor", ""},
+        {"a column gone", "Ledger export,,\nName,Amount,Booked\nA,1,01/02/2024\n", ledgerConfig("ledger"), "",
+         "missing \"Note\""},
+        {"saved with its header, the tab renamed a column",
+         "Ledger export,,,\nVendor,Amount,Booked,Note\nA,1,01/02/2024,x\n",
+         withNames({"Name", "Amount", "Booked", "Note"}, {"Name", "Amount", "Booked", "Note"}), "",
+         "\"Name\" is now \"Vendor\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.execute("CREATE OR REPLACE TABLE main.ledger AS SELECT 1 AS kept");
+        serveCsv("L1", c.csv);
+        try {
+            importGoogleSheetsConfigToDuckDb(manager, c.config);
+            EXPECT_EQ(c.failure, "");
+            EXPECT_EQ(queryText(manager, "SELECT \"" + c.firstColumn + "\" FROM main.ledger ORDER BY rowid"), names);
+        } catch (const std::exception& error) {
+            EXPECT_NE(c.failure, "") << error.what();
+            EXPECT_NE(std::string(error.what()).find("no longer match the import settings: " + c.failure + ". The table"),
+                      std::string::npos)
+                << error.what();
+            EXPECT_EQ(queryText(manager, "SELECT * FROM main.ledger"), "1\n");
+        }
+    }
+}
+
 // The project is closed while the application runs on it.
 class GoogleSheetsBatch : public GoogleSheetsProject {
 protected:

@@ -1,0 +1,400 @@
+// A source whose columns changed between two runs, for every importer and every road (a task's
+// run, a replay of the wizard's logged import): columns that moved are read by name, a column
+// gone or added stops the run with a message naming the source and the columns, and the table of
+// the earlier run stays. Stored tasks written elsewhere than in the wizards (no saved header,
+// names the user gave, names in other letters, no date format) run as they were saved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/csv/csv_table_import.h"
+#include "core/importers/excel/excel_duckdb_importer.h"
+#include "core/importers/file_importer_registration.h"
+#include "core/importers/json/json_duckdb_importer.h"
+#include "core/importers/json_import_config.h"
+#include "core/importers/rest_api/rest_api_duckdb_importer.h"
+#include "core/importers/rest_api/rest_api_import_config.h"
+#include "core/sql_executor/sql_executor.h"
+#include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/csv_source_shape.h"
+#include "app_batch_run.h"
+#include "query_text.h"
+#include "rest_api/loopback_server.h"
+#include "support/test_support.h"
+#include "wizard_task_runs.h"
+#include "xlsx_test_writer.h"
+
+namespace fernhollow {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+// What a python program printed.
+std::string pythonOutput(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// What python's csv module reads from the file under the header's names (found in any letter
+// case), a line per row, cells joined by "|": the reading the imports are held to.
+std::string pythonCsvRows(const std::string& path, const std::vector<std::string>& names) {
+    std::string command = "/usr/bin/python3 -c \"import csv,sys\nr=csv.DictReader(open(sys.argv[1],newline=''))\n"
+                          "low={k.lower():k for k in r.fieldnames}\nfor row in r: "
+                          "print('|'.join(row[low[n.lower()]] for n in sys.argv[2:]))\" " +
+                          testing::shellQuoted(path);
+    for (const std::string& name : names) command += " " + testing::shellQuoted(name);
+    return pythonOutput(command);
+}
+
+// The same of a JSON file's records (a list under "rows"), by key.
+std::string pythonJsonRows(const std::string& path, const std::vector<std::string>& keys) {
+    std::string command = "/usr/bin/python3 -c \"import json,sys\nfor r in json.load(open(sys.argv[1]))['rows']: "
+                          "print('|'.join(str(r[k]) for k in sys.argv[2:]))\" " +
+                          testing::shellQuoted(path);
+    for (const std::string& key : keys) command += " " + testing::shellQuoted(key);
+    return pythonOutput(command);
+}
+
+AclField field(const std::string& name, const std::string& type = "Character") {
+    return AclField(name, type, 1, type == "Date" ? 10 : 255);
+}
+
+// A worksheet "Ledger" of text cells; "" leaves a cell out, "<empty>" writes a cell without text.
+void writeTextSheet(const std::string& path, const std::vector<std::vector<std::string>>& grid) {
+    std::string data;
+    for (std::size_t r = 0; r < grid.size(); ++r) {
+        const std::string number = std::to_string(r + 1);
+        data += "<row r=\"" + number + "\">";
+        for (std::size_t c = 0; c < grid[r].size(); ++c) {
+            if (grid[r][c].empty()) continue;
+            const std::string text = grid[r][c] == "<empty>" ? "" : grid[r][c];
+            data += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + number + "\" t=\"str\"><v>" + text + "</v></c>";
+        }
+        data += "</row>";
+    }
+    testing::XlsxTestWriter().sheet({"Ledger", data}).write(path);
+}
+
+const std::string kChangedTail = ". The table \"ledger\" was kept as it was. Open the Import Data task to review its columns.";
+
+// One change of a source between two runs: the new content, and the changes the run names
+// (empty: it reads the source by name).
+struct Change {
+    const char* what;
+    std::string content;
+    std::string changes;
+};
+
+class ChangedSourcesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFileImporters(); }
+    void SetUp() override {
+        manager_.openProject(project_);
+        FernhollowSchemaInitializer::initializeFernhollowSchema(manager_);
+    }
+    void TearDown() override { manager_.closeProject(); }
+
+    std::string rowsOf(const std::string& query) { return testing::queryText(manager_, query); }
+    std::string tableText(const std::string& table) { return testing::tableText(manager_, table); }
+    // The run's message and the error that stopped it; empty when it succeeded.
+    std::string runFlowOf(const AnalyticsTask& task) {
+        const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+        if (report.outcome == RunOutcome::success) return "";
+        return report.message + "\n" + report.result.firstError.value_or("");
+    }
+
+    // The task run on its source as first written, then as changed: a run that names `changes`
+    // keeps the table of the first run; one that reads the source is looked at by `checkRead`.
+    void expectSecondRun(const AnalyticsTask& task, const std::function<void()>& writeFirst,
+                         const std::function<void()>& writeChanged, const std::string& source,
+                         const std::string& changes, const std::function<void()>& checkRead) {
+        writeFirst();
+        ASSERT_EQ(runFlowOf(task), "");
+        const std::string kept = tableText("ledger");
+        writeChanged();
+        const std::string message = runFlowOf(task);
+        if (changes.empty()) {
+            EXPECT_EQ(message, "");
+            checkRead();
+            return;
+        }
+        EXPECT_NE(message.find("The columns of " + source + " no longer match the import settings: " + changes +
+                               kChangedTail),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(tableText("ledger"), kept);
+    }
+
+    TempDir dir_;
+    std::string project_ = (dir_ / "p.qxj").string();
+    DuckDbManager manager_;
+};
+
+const std::string kChangedLedgerCsv = "Id,Vendor,Amount\n1,Acme,10\n2,Bolt,20\n";
+
+const std::vector<Change>& csvChanges() {
+    static const std::vector<Change> changes = {
+        {"two columns swapped", "Id,Amount,Vendor\n3,30,Core\n4,40,Dune\n", ""},
+        {"the header in other letters", "id,VENDOR,amount\n5,Echo,50\n", ""},
+        {"a column gone", "Id,Amount\n6,60\n", "missing \"Vendor\""},
+        {"a column added", "Id,Vendor,Amount,Region\n7,Fern,70,N\n", "new \"Region\""},
+        {"a column renamed", "Id,Supplier,Amount\n8,Gale,80\n", "\"Vendor\" is now \"Supplier\""},
+    };
+    return changes;
+}
+
+// A CSV task saved in the task's own form (the fields, no formats) and the wizard's logged import
+// replayed from a script meet the same changes alike.
+TEST_F(ChangedSourcesTest, ACsvTaskAndAReplayedCsvImportReadMovedColumnsByNameAndStopOnOthers) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+    task.setOutputFields({field("Id"), field("Vendor"), field("Amount")});
+    const std::vector<std::string> names = {"Id", "Vendor", "Amount"};
+    const std::string query = "SELECT Id, Vendor, Amount FROM main.ledger ORDER BY rowid";
+    for (const Change& c : csvChanges()) {
+        SCOPED_TRACE(c.what);
+        for (const bool replay : {false, true}) {
+            SCOPED_TRACE(replay ? "replayed" : "task");
+            writeFile(path, kChangedLedgerCsv);
+            std::string logged;
+            if (replay) {
+                // The wizard's import: every column with its place in the file.
+                std::vector<CsvColumnImportSpec> specs;
+                for (int i = 0; i < 3; ++i) specs.push_back({names[static_cast<std::size_t>(i)], "string", {}, {}, 2, i + 1});
+                runCsvTableImport(manager_, {specs, {}, ",", path, 0, "ledger", true, 3, {}});
+                manager_.writeDeferredLogRows();
+                logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                "status = 'success' ORDER BY log_id DESC LIMIT 1");
+                ASSERT_NE(logged.find("auto_detect=false"), std::string::npos) << logged;
+            } else {
+                ASSERT_EQ(runFlowOf(task), "");
+            }
+            ASSERT_EQ(rowsOf(query), pythonCsvRows(path, names));
+            const std::string kept = tableText("ledger");
+            writeFile(path, c.content);
+            std::string message;
+            if (replay) {
+                const SqlRunResult result = SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script");
+                message = result.firstError.value_or("");
+            } else {
+                message = runFlowOf(task);
+            }
+            if (c.changes.empty()) {
+                EXPECT_EQ(message, "");
+                EXPECT_EQ(rowsOf(query), pythonCsvRows(path, names));
+                continue;
+            }
+            const std::string advice = replay ? "Import the file again to review its columns." : kChangedTail.substr(kChangedTail.find("Open"));
+            EXPECT_NE(message.find("The columns of " + path + " no longer match the import settings: "),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find(advice), std::string::npos) << message;
+            if (!replay) {
+                EXPECT_NE(message.find(c.changes), std::string::npos) << message;
+            }
+            EXPECT_EQ(tableText("ledger"), kept);
+        }
+    }
+}
+
+// A CSV task saved without date formats reads each date column in one order, the one its values
+// read in, as the wizard decides it: never one value month first and the next day first.
+TEST_F(ChangedSourcesTest, ACsvDateColumnSavedWithoutAFormatIsReadInOneOrder) {
+    const std::string path = (dir_ / "booked.csv").string();
+    AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+    task.setOutputFields({field("Id"), field("Booked", "Date")});
+    const struct {
+        const char* what;
+        std::string content;
+        std::string expected;
+    } cases[] = {
+        {"a day past 12 makes the column day first", "Id,Booked\n1,03/01/2017\n2,13/01/2017\n",
+         "1|2017-01-03\n2|2017-01-13\n"},
+        {"a day past 12 in the second place: month first", "Id,Booked\n1,03/01/2017\n2,01/13/2017\n",
+         "1|2017-03-01\n2|2017-01-13\n"},
+        {"ISO dates", "Id,Booked\n1,2017-01-03\n2,2017-12-31\n", "1|2017-01-03\n2|2017-12-31\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.content);
+        ASSERT_EQ(runFlowOf(task), "");
+        EXPECT_EQ(rowsOf("SELECT Id, CAST(Booked AS VARCHAR) FROM main.ledger ORDER BY rowid"), c.expected);
+    }
+    // Values that no one order reads: the one that reads most is taken and the rest are said.
+    writeFile(path, "Id,Booked\n1,13/01/2017\n2,14/01/2017\n3,01/13/2017\n");
+    ASSERT_EQ(runFlowOf(task), "");
+    EXPECT_EQ(rowsOf("SELECT Id, CAST(Booked AS VARCHAR) FROM main.ledger ORDER BY rowid"),
+              "1|2017-01-13\n2|2017-01-14\n3|NULL\n");
+    EXPECT_NE(rowsOf("SELECT result_summary FROM qxj_meta.command_log WHERE result_summary LIKE '%01/13/2017%'"), "");
+}
+
+TEST_F(ChangedSourcesTest, AParquetTaskReadsMovedColumnsByNameAndStopsOnOthers) {
+    const std::string path = (dir_ / "ledger.parquet").string();
+    const auto writeParquet = [&](const std::string& select) {
+        manager_.execute("COPY (" + select + ") TO '" + path + "' (FORMAT parquet)");
+    };
+    AnalyticsTask task = testing::wizardImportTask("PARQUET|" + path, "ledger");
+    task.setOutputFields({field("Id"), field("Vendor"), field("Amount", "Ignore")});
+    const struct {
+        const char* what;
+        std::string select;
+        std::string changes;
+        std::string rows;
+    } cases[] = {
+        {"columns moved", "SELECT 30 AS Amount, 'Core' AS Vendor, 3 AS Id", "", "3|Core\n"},
+        {"in other letters", "SELECT 4 AS ID, 'Dune' AS vendor, 40 AS amount", "", "4|Dune\n"},
+        {"an ignored column gone", "SELECT 5 AS Id, 'Echo' AS Vendor", "missing \"Amount\"", ""},
+        {"a column gone", "SELECT 6 AS Id, 60 AS Amount", "missing \"Vendor\"", ""},
+        {"a column added", "SELECT 7 AS Id, 'Fern' AS Vendor, 70 AS Amount, 'N' AS Region", "new \"Region\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSecondRun(
+            task, [&] { writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor, 10 AS Amount"); },
+            [&] { writeParquet(c.select); }, path, c.changes,
+            [&] { EXPECT_EQ(rowsOf("SELECT Id, Vendor FROM main.ledger"), c.rows); });
+    }
+}
+
+// An Excel task in the stored form its Parts give it has no header saved: names the user gave,
+// or the header's in other letters, are the sheet's columns in their places, as long as the sheet
+// has as many; one the wizard saved with the header it saw is held to that header.
+TEST_F(ChangedSourcesTest, AnExcelTaskWithoutASavedHeaderReadsItsColumnsInTheirPlaces) {
+    const std::string path = (dir_ / "ledger.xlsx").string();
+    const auto config = [&](const std::vector<std::string>& names, const std::vector<std::string>& sheetNames) {
+        ExcelImportConfig out = ExcelImportConfig::make(names, {"string", "string", "string"}, path, 0, "Ledger",
+                                                        "ledger", true);
+        out.columnSourceNames = sheetNames;
+        return out;
+    };
+    const std::vector<std::vector<std::string>> sheet = {{"Id", "company", "invoice"}, {"1", "Acme", "A-1"}, {"2", "Bolt", "B-2"}};
+    const struct {
+        const char* what;
+        ExcelImportConfig config;
+        std::vector<std::vector<std::string>> sheet;
+        std::string changes;  // empty: read
+        std::string rows;
+    } cases[] = {
+        {"names the user gave in place of the header's", config({"Key", "Prior_Company", "Invoice"}, {}), sheet, "",
+         "1|Acme|A-1\n2|Bolt|B-2\n"},
+        {"a moved column found by name, a renamed one in its place", config({"company", "Key", "invoice"}, {}),
+         {{"company", "Id", "invoice"}, {"Acme", "1", "A-1"}}, "", "Acme|1|A-1\n"},
+        {"names in other letters", config({"ID", "Company", "INVOICE"}, {}), sheet, "", "1|Acme|A-1\n2|Bolt|B-2\n"},
+        {"a column without a header and without a value is no column", config({"Key", "company", "invoice"}, {}),
+         {{"Id", "company", "invoice", "<empty>"}, {"1", "Acme", "A-1", "<empty>"}}, "", "1|Acme|A-1\n"},
+        {"a column more", config({"Key", "company", "invoice"}, {}),
+         {{"Id", "company", "invoice", "Note"}, {"1", "Acme", "A-1", "x"}}, "new \"Note\"; \"Key\" is now \"Id\"", ""},
+        {"saved with its header: the sheet renamed a column", config({"Key", "company", "invoice"}, {"Id", "company", "invoice"}),
+         {{"Number", "company", "invoice"}, {"1", "Acme", "A-1"}}, "\"Id\" is now \"Number\"", ""},
+        {"saved with its header: columns moved", config({"Key", "company", "invoice"}, {"Id", "company", "invoice"}),
+         {{"invoice", "Id", "company"}, {"A-1", "1", "Acme"}}, "", "1|Acme|A-1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnalyticsTask task = testing::wizardImportTask("EXCEL", "ledger");
+        task.excelImportJson = c.config.toJsonString();
+        expectSecondRun(
+            task, [&] { writeTextSheet(path, sheet); }, [&] { writeTextSheet(path, c.sheet); },
+            "sheet \"Ledger\" of " + path, c.changes,
+            [&] { EXPECT_EQ(rowsOf("SELECT * FROM main.ledger ORDER BY rowid"), c.rows); });
+    }
+}
+
+TEST_F(ChangedSourcesTest, AJsonTaskReadsMovedKeysByNameAndStopsOnOthers) {
+    const std::string path = (dir_ / "ledger.json").string();
+    AnalyticsTask task = testing::wizardImportTask("JSON", "ledger");
+    task.jsonImportJson = R"({"filePath":")" + path +
+                          R"(","recordsPath":["rows"],"tableName":"ledger","columnNames":["id","vendor","memo"],)"
+                          R"("sourceKeys":["id","vendor.name","memo"],"columnTypes":["string","string","ignore"]})";
+    const std::string original = R"({"rows": [{"id": "1", "vendor": {"name": "Acme"}, "memo": "a"}]})";
+    const std::vector<Change> changes = {
+        {"keys in another order", R"({"rows": [{"memo": "b", "vendor": {"name": "Bolt"}, "id": "2"}]})", ""},
+        {"a key gone", R"({"rows": [{"id": "3", "memo": "c"}]})", "missing \"vendor.name\""},
+        {"a key added", R"({"rows": [{"id": "4", "vendor": {"name": "Dune"}, "memo": "d", "region": "N"}]})",
+         "new \"region\""},
+        {"a key added inside an object", R"({"rows": [{"id": "5", "vendor": {"name": "Echo", "city": "Ely"}, "memo": "e"}]})",
+         "new \"vendor.city\""},
+        {"a key with no value is no column", R"({"rows": [{"id": "6", "vendor": {"name": "Fern"}, "memo": "f", "x": null}]})",
+         ""},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        expectSecondRun(
+            task, [&] { writeFile(path, original); }, [&] { writeFile(path, c.content); }, path, c.changes,
+            [&] { EXPECT_EQ(rowsOf("SELECT id FROM main.ledger"), pythonJsonRows(path, {"id"})); });
+    }
+}
+
+// A REST service whose records changed: the task's run and the replay of the wizard's logged
+// import alike read keys in another order and stop on a key gone or added, the service named.
+TEST_F(ChangedSourcesTest, ARestApiTaskAndItsReplayMeetAChangedServiceAlike) {
+    testing::LoopbackServer server;
+    const std::string original = R"({"items": [{"id": "1", "who": {"name": "Ann"}}]})";
+    const RestApiImportConfig config = RestApiImportConfig::fromJsonString(
+        R"({"url":")" + server.url("/v1/orders") +
+        R"(","authMode":"none","recordsPath":["items"],"tableName":"ledger","columnNames":["id","who_name"],)"
+        R"("sourceKeys":["id","who.name"],"columnTypes":["string","string"]})");
+    AnalyticsTask task = testing::wizardImportTask("REST_API", "ledger");
+    task.restApiImportJson = config.toJsonString();
+    const std::vector<Change> changes = {
+        {"keys in another order", R"({"items": [{"who": {"name": "Bo"}, "id": "2"}]})", ""},
+        {"a key gone", R"({"items": [{"id": "3"}]})", "missing \"who.name\""},
+        {"a key added", R"({"items": [{"id": "4", "who": {"name": "Cy"}, "region": "N"}]})", "new \"region\""},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        expectSecondRun(
+            task, [&] { server.answer("/v1/orders", 200, original); },
+            [&] { server.answer("/v1/orders", 200, c.content); }, server.url("/v1/orders"), c.changes,
+            [&] { EXPECT_EQ(rowsOf("SELECT id, who_name FROM main.ledger"), "2|Bo\n"); });
+        // The wizard's import logged, replayed on the changed service.
+        server.answer("/v1/orders", 200, original);
+        importRestApiConfigToDuckDb(manager_, config.copyWith("ledger"), "rest_api_import", true, std::nullopt,
+                                    SecretHostPolicy::saveOnUse);
+        const std::string kept = tableText("ledger");
+        server.answer("/v1/orders", 200, c.content);
+        if (c.changes.empty()) {
+            testing::replayLoggedImport(manager_, "rest_api_import", AppCommand::importRestApi);
+            EXPECT_EQ(rowsOf("SELECT id, who_name FROM main.ledger"), "2|Bo\n");
+            continue;
+        }
+        try {
+            testing::replayLoggedImport(manager_, "rest_api_import", AppCommand::importRestApi);
+            ADD_FAILURE() << "replayed";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find("no longer match the import settings: " + c.changes),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(tableText("ledger"), kept);
+    }
+}
+
+// The shared comparison itself: found by name in any letter case, moved columns no change, the
+// rest told.
+TEST(SourceColumnChanges, TellsWhatStopsARunByName) {
+    const std::vector<std::string> saved = {"Id", "Vendor", "Amount"};
+    const struct {
+        std::vector<std::string> now;
+        std::vector<std::string> changes;
+    } cases[] = {
+        {{"Amount", "Id", "Vendor"}, {}},
+        {{"ID", "vendor", "AMOUNT"}, {}},
+        {{"Id", "Amount"}, {"missing \"Vendor\""}},
+        {{"Id", "Vendor", "Amount", "Region"}, {"new \"Region\""}},
+        {{"id", "Supplier", "Amount"}, {"\"Vendor\" is now \"Supplier\""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sourceColumnChanges(saved, c.now), c.changes);
+    EXPECT_EQ(columnPlacesByName({"a", "A", "b"}, {"A", "a", "c"}), (std::vector<std::ptrdiff_t>{1, 0, -1}));
+}
+
+}  // namespace
+}  // namespace fernhollow
