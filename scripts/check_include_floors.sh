@@ -19,7 +19,7 @@ core_floors=(
   "variables"
   "secrets"
   "formula field_propagation sql_generators"
-  "sql_executor utils/qxj_status_log"
+  "sql_executor stored_flow utils/qxj_status_log"
   "cli"
 )
 

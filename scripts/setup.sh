@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql
   libpoppler-cpp-dev poppler-utils libmpv-dev cron
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libpng-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev

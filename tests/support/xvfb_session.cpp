@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QWidget>
+
 #include <cstdlib>
 #include <string>
 
@@ -165,6 +167,15 @@ void XInput::keyWithControl(const char* keysymName) {
 
 void XInput::flush() {
     if (display_) XFlush(display_);
+}
+
+int wheelButtonTowards(const QWidget* port, const QWidget* widget) {
+    const QRect at(widget->mapTo(port, QPoint(0, 0)), widget->size());
+    if (at.top() < 0) return 4;
+    if (at.bottom() > port->rect().bottom()) return 5;
+    if (at.left() < 0) return 6;
+    if (at.right() > port->rect().right()) return 7;
+    return 0;
 }
 
 }  // namespace fernhollow::testing

@@ -9,6 +9,7 @@
 #include <string>
 
 struct _XDisplay;
+class QWidget;
 
 namespace fernhollow::testing {
 
@@ -55,5 +56,9 @@ private:
     void keyOfSymbol(unsigned long keysym);
     _XDisplay* display_ = nullptr;
 };
+
+// The X wheel button that scrolls `port` (a scroll area's viewport) towards showing `widget` whole:
+// 4 and 5 turn the wheel up and down, 6 and 7 tilt it left and right; 0 once it shows whole.
+int wheelButtonTowards(const QWidget* port, const QWidget* widget);
 
 }  // namespace fernhollow::testing

@@ -16,12 +16,14 @@ struct BatchWorkflowLoadResult {
     std::vector<TaskConnection> connections;   // only those whose ends both exist
 };
 
-// Builds canvas tasks and connectors from a stored flow document without any window, with
-// their fields propagated along the connectors. A task the user disabled stays disabled, so
-// an unattended run skips it and everything that depends on it, as the window does.
+// Builds canvas tasks and connectors from a stored flow document without any window: the
+// window's own reader and settling step (FlowDocumentLoader), with the Open Table fields read
+// from the open project. A task the user disabled stays disabled, so an unattended run skips it
+// and everything that depends on it, as the window does.
 class BatchWorkflowLoader {
 public:
-    // Throws when a required key is missing or a key holds a value of the wrong kind.
+    // Throws what FlowDocumentLoader::loadDocument throws: a required key missing, or a key
+    // holding a value of the wrong kind.
     static BatchWorkflowLoadResult loadFromFlowJson(DuckDbManager& manager, const nlohmann::ordered_json& document);
 
     // The present columns of a table of the open project as fields; empty when it is missing.

@@ -12,6 +12,7 @@
 #include "core/models/app_settings.h"
 #include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/flow_run_failure_log.h"
+#include "core/sql_executor/replaced_user_tables.h"
 #include "core/sql_executor/sql_executor.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/sql_executor/task_disable_state.h"
@@ -176,6 +177,12 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
     if (loaded.tasks.empty()) return refuse("Flow \"" + flow.name + "\" contains no tasks.");
     if (TaskDisableState::filterRunnable(loaded.tasks, loaded.connections).empty())
         return refuse("Flow \"" + flow.name + "\" has no runnable tasks — all tasks are disabled or blocked.");
+    // Nobody is there to ask: tables of the user's that this flow did not make stay as they are.
+    if (const auto replaced = findReplacedUserTables(manager, loaded.tasks, loaded.connections, flow.id);
+        !replaced.empty()) {
+        return refuse(replacedUserTablesText(flow.name, replaced) +
+                      " Run it once in the window to confirm, or give its tasks tables of their own.");
+    }
     FlowRunRequest request;
     request.tasks = &loaded.tasks;
     request.connections = loaded.connections;

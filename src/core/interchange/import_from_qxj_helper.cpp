@@ -11,6 +11,8 @@
 #include "core/duckdb/sql_logger.h"
 #include "core/interchange/imported_flow_tables.h"
 #include "core/interchange/interchange_sql.h"
+#include "core/models/flow_task_entry.h"
+#include "core/sql_executor/replaced_user_tables.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
@@ -107,6 +109,41 @@ std::vector<std::pair<std::string, std::string>> copyRows(
         copied.emplace_back(name, newName);
     }
     return copied;
+}
+
+struct CopiedFlow {
+    std::string sourceId;
+    std::string id;
+    std::string document;
+};
+
+// A copied table that the copied flow made in its own project stays that flow's, so that the flow's
+// runs replace it without the question a table of the user's gets. Bookkeeping only: a source
+// without provenance, or any failure here, leaves the copy's provenance as the import wrote it.
+void keepTablesWithTheirFlow(DuckDbManager& manager, const std::vector<std::pair<std::string, std::string>>& copiedTables,
+                             const CopiedFlow& flow) {
+    if (copiedTables.empty() || flow.id.empty()) return;
+    try {
+        const auto document = nlohmann::ordered_json::parse(flow.document, nullptr, false);
+        if (!document.is_object() || !document.contains("tasks") || !document["tasks"].is_array()) return;
+        for (const auto& entry : document["tasks"]) {
+            for (const std::string& table : userTablesWrittenBy(FlowTaskEntry::fromJson(entry))) {
+                for (const auto& [sourceName, target] : copiedTables) {
+                    if (!config_text::equalsIgnoreCase(target, table)) continue;
+                    const auto made = manager.query(
+                        "SELECT created_flow_id FROM " + std::string(kAlias) +
+                        ".qxj_meta.table_metadata WHERE lower(table_name) = lower(" + duckDbSqlStringLiteral(sourceName) +
+                        ") LIMIT 1");
+                    if (made.empty() || dbValueText(made.front().value(0)) != flow.sourceId) continue;
+                    manager.execute("UPDATE qxj_meta.table_metadata SET created_flow_id = " +
+                                    duckDbSqlStringLiteral(flow.id) + " WHERE lower(table_name) = lower(" +
+                                    duckDbSqlStringLiteral(target) + ")");
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Copied tables kept as imported, not linked to their flow: ") + error.what());
+    }
 }
 
 void noteRenames(QxjImportCounts& counts, ImportRename::Kind kind,
@@ -234,13 +271,17 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
         flowNames.push_back(newName);
         flowTables.reserve(documents[found->second], newName);
     }
+    std::map<std::string, CopiedFlow> written;  // new name -> the copy
     const auto copiedFlows =
         copyRows(manager, interchange_sql::flowRowCopy(), "flow", "imp_flow_", request.selectedFlows, flowIds,
                  request.existingFlowNames, counts,
-                 [&](const std::string&, const std::string& newName, const std::string& sourceId) {
-                     return flowTables.retarget(documents[sourceId], newName);
+                 [&](const std::string& id, const std::string& newName, const std::string& sourceId) {
+                     std::string document = flowTables.retarget(documents[sourceId], newName);
+                     written[newName] = CopiedFlow{sourceId, id, document};
+                     return document;
                  });
     counts.flows = static_cast<int>(copiedFlows.size());
+    for (const auto& [from, to] : copiedFlows) keepTablesWithTheirFlow(manager, copiedTables, written[to]);
     noteRenames(counts, ImportRename::Kind::flow, copiedFlows);
     for (const ImportRename& redirect : flowTables.redirected()) {
         for (const auto& [from, to] : copiedFlows) {

@@ -10,10 +10,8 @@
 #include "core/models/flow_task_entry.h"
 #include "core/models/set_variable_config.h"
 #include "core/models/task_type.h"
-#include "core/sql_executor/visual_flow_sql_runner.h"
+#include "core/sql_executor/replaced_user_tables.h"
 #include "core/sql_generators/sql_generator_registry.h"
-#include "core/sql_generators/task_table_names.h"
-#include "core/sql_utils/flow_task_table_names.h"
 #include "core/sql_utils/sql_table_renames.h"
 #include "core/utils/config_text.h"
 #include "core/utils/fernhollow_exception.h"
@@ -24,14 +22,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string lower(const std::string& name) { return config_text::toLower(config_text::trim(name)); }
-
-// Task001, or Task001_F<flow tag>: a flow's own working table, never one of the user's.
-bool isWorkingTable(const std::string& name) {
-    if (isFlowTaskTableName(name)) return true;
-    const std::string text = lower(name);
-    if (text.size() <= 4 || text.compare(0, 4, "task") != 0) return false;
-    return text.find_first_not_of("0123456789", 4) == std::string::npos;
-}
 
 // The tasks of a document a run could load, in document order; none otherwise.
 std::vector<AnalyticsTask> documentTasks(const Json& document) {
@@ -45,17 +35,6 @@ std::vector<AnalyticsTask> documentTasks(const Json& document) {
         return {};
     }
     return tasks;
-}
-
-// The user tables a task writes (an import's app-side and SQL rules can name two different tables;
-// both count). Which flow it is in changes only the working tables' names.
-std::vector<std::string> userTablesWritten(const AnalyticsTask& task) {
-    const AnalyticsTaskModel model = AnalyticsTaskModel::fromCanvasTask(task, {});
-    std::vector<std::string> names;
-    for (const auto& name : {writtenTableName(model), VisualFlowSqlRunner::appSideImportTable(task)}) {
-        if (name && !config_text::trim(*name).empty() && !isWorkingTable(*name)) names.push_back(config_text::trim(*name));
-    }
-    return names;
 }
 
 // Count, Total and Statistics: a table named after the task, not scoped to the flow, from which
@@ -142,7 +121,7 @@ void ImportedFlowTables::reserve(const std::string& flowJson, const std::string&
             used.insert(used.end(), taskNames.begin(), taskNames.end());
             // Task007 becomes the next free Task<n>, so that its variables keep their form.
             std::string freeName;
-            for (int n = 1; freeName.empty() && isWorkingTable(name); ++n) {
+            for (int n = 1; freeName.empty() && isFlowWorkingTableName(name); ++n) {
                 const std::string digits = std::to_string(n);
                 const std::string candidate = "Task" + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
                 if (interchange_sql::resolveNameConflict(candidate, used, true) == candidate) freeName = candidate;
@@ -154,7 +133,7 @@ void ImportedFlowTables::reserve(const std::string& flowJson, const std::string&
             redirected_.push_back({ImportRename::Kind::flowTable, name, freeName, flowName});
             continue;
         }
-        for (const std::string& table : userTablesWritten(task)) {
+        for (const std::string& table : userTablesWrittenBy(task)) {
             const std::string key = lower(table);
             if (tables_.count(key) || !host_.count(key)) continue;
             const std::string freeName = interchange_sql::resolveNameConflict(table, taken_, true);
@@ -226,14 +205,14 @@ std::string ImportedFlowTables::retarget(const std::string& flowJson, const std:
             }
             if (renamed) set("inputData", task.inputData, serializeSetVariableConfig(variables));
         }
-        for (const std::string& table : userTablesWritten(task)) {
+        for (const std::string& table : userTablesWrittenBy(task)) {
             const std::string target = mapped(table);
             if (config_text::equalsIgnoreCase(target, table)) continue;
             set("outputTableName", task.outputTableName, target);
             renameInSettings(entry, table, target);
         }
         // What a run of the rewritten task writes; a kind that cannot be pointed elsewhere fails the flow.
-        for (const std::string& table : userTablesWritten(FlowTaskEntry::fromJson(entry))) {
+        for (const std::string& table : userTablesWrittenBy(FlowTaskEntry::fromJson(entry))) {
             if (host_.count(lower(table))) {
                 throw FernhollowException("its task " + task.name + " writes the project's own table \"" + table +
                                           "\", and cannot be made to write another one.");

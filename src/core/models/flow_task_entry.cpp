@@ -86,7 +86,9 @@ void writePersistedTaskKeys(Json& json, const AnalyticsTask& task) {
 Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
     Json json = Json::object();
     writePersistedTaskKeys(json, task);
-    json["outputFieldList"] = serializeOutputFieldList(task.getOutputFields());
+    // Every field, those the wizard was told to skip ("Ignore") too: a reopened wizard shows the
+    // choice, and readers downstream see getOutputFields() as before.
+    json["outputFieldList"] = serializeOutputFieldList(task.outputFieldList);
     json["position"] = taskPosition(task.position);
     json["isDisabled"] = task.isDisabled;
     // Only a run that lost values leaves the key, so every other entry reads as before.

@@ -16,7 +16,7 @@ class FlowTaskEntry {
 public:
     FlowTaskEntry() = delete;
 
-    // Keys in the flow saver's order; "outputFieldList" holds getOutputFields().
+    // Keys in the flow saver's order; "outputFieldList" holds every output field, "Ignore" ones too.
     static nlohmann::ordered_json toJson(const AnalyticsTask& task);
     // Throws JsonTypeError when "id", "name" or "type" is missing or not a text, when "position"
     // lacks numeric "x" and "y", or when another key has the wrong type: the whole document

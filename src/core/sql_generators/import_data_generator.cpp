@@ -78,7 +78,7 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
     }
     if (context.isHighDetail()) {
         out += "\n-- Field definitions from Parquet:\n";
-        for (const AclField& field : task.availableFields) {
+        for (const AclField& field : task.savedImportFields()) {
             if (field.type == "Ignore") {
                 out += fieldLine(field, "Ignore (not imported)");
             } else {
@@ -87,7 +87,7 @@ std::string parquetSection(const GenerationContext& context, const ImportDataSou
                 out += fieldLine(field, keepsFileType ? "As file" : field.type);
             }
         }
-        if (task.availableFields.empty()) out += "--   Fields will use Parquet / DuckDB types\n";
+        if (task.savedImportFields().empty()) out += "--   Fields will use Parquet / DuckDB types\n";
     }
     return out;
 }

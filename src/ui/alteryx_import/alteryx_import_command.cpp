@@ -16,7 +16,7 @@
 #include "core/duckdb/flow_storage.h"
 #include "core/flow_canvas/flow_dag_layout_engine.h"
 #include "core/importers/direct_import.h"
-#include "core/page/flow_document_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/shell_command.h"

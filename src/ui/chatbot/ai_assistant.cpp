@@ -13,7 +13,7 @@
 #include "core/duckdb/flow_storage.h"
 #include "core/flow_canvas/flow_model.h"
 #include "core/models/app_settings.h"
-#include "core/page/flow_document_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 #include "core/page/unsaved_changes_guard.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/project_items/sql_script_store.h"

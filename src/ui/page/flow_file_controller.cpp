@@ -11,16 +11,18 @@
 #include "core/duckdb/flow_document.h"
 #include "core/duckdb/flow_storage.h"
 #include "core/field_propagation/field_propagation_manager.h"
-#include "core/page/output_table_names.h"
+#include "core/page/flow_file_loader.h"
 #include "core/page/stored_run_states.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/shell/main_page_state.h"
+#include "core/sql_executor/replaced_user_tables.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_text.h"
 #include "ui/dialogs/new_flow_name_dialog.h"
 #include "ui/page/page_dialog_parts.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/page/page_undo_stack.h"
+#include "ui/sidebar/sidebar_dialogs.h"
 #include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui {
@@ -305,12 +307,13 @@ void FlowFileController::withOpenTableFields(const std::vector<AnalyticsTask>& t
 }
 
 void FlowFileController::applyLoadedFlow(LoadedFlow flow, std::function<void()> done) {
-    OutputTableNames::updateAll(flow.tasks, model_.mode() == AppMode::ACL_Analytics);
     liveDataView_ = flow.liveDataView;
     auto loaded = std::make_shared<LoadedFlow>(std::move(flow));
     withOpenTableFields(loaded->tasks, [this, loaded, done](std::function<void(AnalyticsTask&)> loader) {
         try {
-            FlowDocumentLoader::refreshFields(loaded->tasks, loaded->connectors, loader);
+            // The batch runner settles a stored flow with the same step.
+            FlowDocumentLoader::settle(loaded->tasks, loaded->connectors, model_.mode() == AppMode::ACL_Analytics,
+                                       loader);
         } catch (const std::exception& error) {
             notice(NoticeLevel::error, std::string("Error refreshing field propagation: ") + error.what());
         }
@@ -408,7 +411,7 @@ void FlowFileController::loadFlowFromProject(const std::string& flowId, std::fun
 bool FlowFileController::loadFlowFile(const std::string& path) {
     LoadedFlow flow;
     try {
-        flow = FlowDocumentLoader::loadFile(path);
+        flow = FlowFileLoader::loadFile(path);
     } catch (const std::exception& error) {
         std::cout << "ERROR loading workflow from file: " << error.what() << std::endl;
         notice(NoticeLevel::error, error.what());
@@ -447,17 +450,48 @@ void FlowFileController::loadImportedFlow(LoadedFlow flow, const std::optional<s
 }
 
 void FlowFileController::confirmReviewBeforeRun(std::function<void(bool)> done) {
-    if (pendingReview_.empty()) return done(true);
+    const auto thenTables = [this, done](bool go) {
+        if (!go) return done(false);
+        confirmReplacedTables(done);
+    };
+    if (pendingReview_.empty()) return thenTables(true);
     auto* dialog = new FlowReviewDialog(pendingReview_, dialogParent_);
-    connect(dialog, &QDialog::finished, this, [this, done](int result) {
+    connect(dialog, &QDialog::finished, this, [this, thenTables](int result) {
         if (result == QDialog::Accepted) {
             pendingReview_.clear();
             if (state_.currentFlowId()) reviewByFlowId_.erase(*state_.currentFlowId());
         }
-        done(result == QDialog::Accepted);
+        thenTables(result == QDialog::Accepted);
     });
     page_parts::openDialog(dialog);
     emit dialogOpened(dialog);
+}
+
+void FlowFileController::confirmReplacedTables(std::function<void(bool)> done) {
+    if (!worker_ || !state_.projectDbPath() || model_.mode() != AppMode::Fernhollow) return done(true);
+    const std::vector<AnalyticsTask> tasks = model_.tasks();
+    const std::vector<TaskConnection> connections = model_.connections();
+    const std::optional<std::string> flowId = state_.currentFlowId();
+    worker_->postRead<std::vector<ReplacedUserTable>>(
+        [tasks, connections, flowId](DuckDbManager& manager) {
+            return findReplacedUserTables(manager, tasks, connections, flowId);
+        },
+        this,
+        [this, done](const std::vector<ReplacedUserTable>& replaced) {
+            if (replaced.empty()) return done(true);
+            const std::string flowName = state_.currentFlowName().value_or(FlowDocument::kUntitledWorkflow);
+            const QString text = QString::fromStdString(
+                replacedUserTablesText(flowName, replaced) +
+                (replaced.size() == 1 ? " Replace it with what this run writes?" : " Replace them with what this run writes?"));
+            auto* dialog = new ConfirmDialog(QStringLiteral("Replace Tables"), text, QStringLiteral("Replace"), true,
+                                             dialogParent_);
+            dialog->setObjectName(QStringLiteral("replaceTablesDialog"));
+            connect(dialog, &QDialog::finished, this, [done](int result) { done(result == QDialog::Accepted); });
+            page_parts::openDialog(dialog);
+            emit dialogOpened(dialog);
+        },
+        // Without the project's answer the run goes on as before; it reports its own failures.
+        [done](const DatabaseError&) { done(true); });
 }
 
 // --- the unsaved-changes guard --------------------------------------------------------------

@@ -13,7 +13,7 @@
 
 #include "core/flow_canvas/flow_model.h"
 #include "core/models/live_data_view_settings.h"
-#include "core/page/flow_document_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 #include "core/page/unsaved_changes_guard.h"
 
 class QWidget;
@@ -95,7 +95,8 @@ public:
     const std::optional<std::string>& flowSource() const { return flowSource_; }
     // What a flow from outside would do beyond the project; confirmed before its first run.
     const std::vector<std::string>& pendingReview() const { return pendingReview_; }
-    // Asks for the review when one is pending; `done(true)` when the run may go ahead.
+    // Asks for the review when one is pending, then whether the run may replace tables of the
+    // user's that the flow did not make; `done(true)` when the run may go ahead.
     void confirmReviewBeforeRun(std::function<void(bool)> done);
 
     // In ACL mode the flow is saved into the ACL project by the saver set here.
@@ -138,6 +139,7 @@ private:
     void save(const SaveRequest& request, std::function<void(bool)> done);
     // Read on the worker: the tasks whose tables the project still holds from their last run come
     // back completed, with their record counts.
+    void confirmReplacedTables(std::function<void(bool)> done);
     void withStoredRuns(std::vector<AnalyticsTask> tasks, const std::vector<TaskConnection>& connectors,
                         std::function<void(std::vector<AnalyticsTask>)> ready);
     void startNewFlow(const std::string& name);

@@ -5,7 +5,7 @@
 #include "core/field_propagation/field_propagation_error_manager.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/page/field_update_review.h"
-#include "core/page/output_table_names.h"
+#include "core/stored_flow/output_table_names.h"
 #include "core/page/snapshot_loader.h"
 #include "core/page/task_context_menu_model.h"
 #include "core/page/task_duplicator.h"

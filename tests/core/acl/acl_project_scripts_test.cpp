@@ -4,7 +4,7 @@
 #include "core/acl/acl_project_file_writer.h"
 #include "core/acl/acl_project_parser.h"
 #include "core/duckdb/flow_document.h"
-#include "core/page/flow_document_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 
 namespace fernhollow {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
 #include "core/cli/batch_workflow_loader.h"
 #include "core/field_propagation/field_propagation_error_manager.h"
-#include "core/page/flow_document_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/run_control/flow_run_job.h"
 #include "core/sql_utils/flow_task_table_names.h"

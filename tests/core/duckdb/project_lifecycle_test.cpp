@@ -107,7 +107,7 @@ TEST_F(FlowStorageTest, SavedDocumentsLoadBackByteForByte) {
 
     const std::string stored = scalar(path, "SELECT flow_json FROM qxj_meta.flows WHERE flow_id = '" + savedId + "'");
     EXPECT_EQ(stored, document.dump());
-    EXPECT_EQ(stored.find("Skip"), std::string::npos);  // "Ignore" fields are not stored
+    EXPECT_NE(stored.find(R"({"name":"Skip","type":"Ignore")"), std::string::npos);  // the wizard's skipped column stays a choice
     EXPECT_EQ(stored.substr(0, 62), R"({"version":"1.3.1","createdDate":"2026-12-14T04:17:30.000001",)");
     EXPECT_NE(stored.find(R"("splitRatio":0.5)"), std::string::npos);
     gateway().closeProject();

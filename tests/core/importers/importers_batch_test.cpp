@@ -553,6 +553,10 @@ TEST_F(ImportBatch, AnImportKilledHalfwayLeavesTheTableAsItWas) {
         SCOPED_TRACE(task.outputTableName);
         sql("DELETE FROM qxj_meta.flows");
         sql("CREATE OR REPLACE TABLE main." + task.outputTableName + " AS SELECT 'before' AS kept");
+        // Made by an earlier run of the flow, so that this run may replace it.
+        sql("INSERT OR REPLACE INTO qxj_meta.table_metadata (table_name, created_source, creation_sql, created_flow_id) "
+            "VALUES ('" + task.outputTableName + "', 'Visual Flow', 'CREATE OR REPLACE TABLE main." + task.outputTableName +
+            "', 'f1')");
         saveFlowOf(task);
         const std::string log = (dir_ / "killed.log").string();
         std::filesystem::remove(log);

@@ -47,6 +47,12 @@ std::string insertFlow(const std::string& id, const std::string& name, const std
            sql_text::escapeSingleQuotes(json) + "')";
 }
 
+// What a run of the flow leaves: the table's provenance names the flow that made it.
+std::string madeByFlow(const std::string& table, const std::string& flowId) {
+    return "INSERT INTO qxj_meta.table_metadata (table_name, created_source, creation_sql, created_flow_id) VALUES ('" +
+           table + "', 'Visual Flow', 'CREATE OR REPLACE TABLE main.\"" + table + "\" AS SELECT 1', '" + flowId + "')";
+}
+
 std::string csvOf(const std::vector<NightlyRow>& rows) {
     std::string text = "id,amount,region\n";
     for (const auto& row : rows) text += std::to_string(row.id) + "," + std::to_string(row.amount) + "," + row.region + "\n";
@@ -83,7 +89,8 @@ protected:
         const std::string review = flowDocument({open, sort}, {{"r1", "r2"}});
 
         makeProject(source, {"CREATE TABLE ledger_nightly AS SELECT 7 AS id, 700 AS amount, 's' AS region",
-                             insertFlow("src_nightly", "Nightly", nightly), insertFlow("src_review", "Review", review)});
+                             madeByFlow("ledger_nightly", "src_nightly"), insertFlow("src_nightly", "Nightly", nightly),
+                             insertFlow("src_review", "Review", review)});
         makeProject(host, {"CREATE TABLE ledger_nightly AS SELECT i AS id, i * 30 AS amount, 'h' AS region "
                            "FROM range(1, 11) r(i)",
                            "CREATE TABLE big_items AS SELECT 'the host''s own' AS note",
@@ -195,6 +202,7 @@ TEST_F(ImportedFlowRun, SqlInCopiedScriptsAndTaskSettingsReadsTheRenamedTable) {
     const TempDir other;
     const std::filesystem::path from = other / "Totals.qxj";
     makeProject(from, {"CREATE TABLE ledger_nightly AS SELECT 7 AS id, 700 AS amount, 's' AS region",
+                       madeByFlow("ledger_nightly", "src_totals"),
                        "INSERT INTO qxj_meta.sql_scripts (script_id, name, body) VALUES ('s1', 'Totals', '" +
                            sql_text::escapeSingleQuotes(script) + "')",
                        insertFlow("src_totals", "Totals Flow", flow)});

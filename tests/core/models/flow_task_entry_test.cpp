@@ -29,7 +29,8 @@ TEST(FlowTaskEntry, WritesTheSaversKeysInOrderWithRealPositions) {
               R"("excelImportJson":"{\"sheet\":\"S1\"}","restApiImportJson":null,"jsonImportJson":null,)"
               R"("googleSheetsImportJson":null,"outputFieldList":[)"
               R"({"name":"Amount","type":"Numeric","startPosition":1,"length":24,"decimals":2},)"
-              R"({"name":"Name","type":"Character","startPosition":2,"length":255}],)"
+              R"({"name":"Name","type":"Character","startPosition":2,"length":255},)"
+              R"({"name":"Skip","type":"Ignore","startPosition":3,"length":0}],)"
               R"("position":{"x":100.0,"y":240.0},"isDisabled":true})");
 }
 

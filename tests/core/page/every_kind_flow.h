@@ -14,6 +14,11 @@ inline AnalyticsTask placedTask(const std::string& id, TaskType type, const std:
     return AnalyticsTask(id, style.name, style.icon, opaque(style.color), name, position);
 }
 
+// The "tasks" member of a hand-written document: an Open Table of Sales and a Sort Data.
+inline const std::string kTwoTasks = R"("tasks":[
+    {"id":"1","type":"Open Table","name":"Task001","position":{"x":18,"y":34},"inputData":"Sales"},
+    {"id":"2","type":"Sort Data","name":"Task002","position":{"x":218,"y":34}}])";
+
 // One task of every kind, each with a configuration text that a careless writer would damage
 // (quotes, bars, backslashes, line breaks, non-ASCII letters), plus Import Data tasks holding
 // each of the five import configurations. Unconnected: the configurations are what matters.

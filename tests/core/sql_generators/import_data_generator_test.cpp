@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/models/analytics_task.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_generator.h"
@@ -131,6 +132,22 @@ TEST_F(ImportDataGeneratorTest, ParquetKeepsTheFileTypeWhereAsked) {
                         ";\nCREATE OR REPLACE TABLE main.\"sales\" AS\nSELECT\n  \"Amount\" AS \"Amount\",\n"
                         "  CAST(\"Vendor\" AS VARCHAR) AS \"Vendor\"\nFROM read_parquet('" + parquet_ +
                         "');\n\n-- Field definitions from Parquet:\n--   Amount: As file\n--   Vendor: Character\n");
+}
+
+// A canvas task hands on only what it imports; the import itself still reads the column the
+// wizard was told to skip, and leaves it out of the table.
+TEST_F(ImportDataGeneratorTest, AParquetColumnTheWizardSkippedStaysOutOfTheTable) {
+    AnalyticsTask canvas("I", "Import Data", "", 0, "Task001", Point{});
+    canvas.inputData = "PARQUET|" + parquet_;
+    canvas.outputFieldList = {AclField("Vendor", "Keep", 1, 0, std::nullopt, std::string("parquet_keep:VARCHAR")),
+                              AclField("Country", "Ignore", 2, 0, std::nullopt, std::string("parquet_ignore")),
+                              AclField("Spend", "Keep", 3, 0, std::nullopt, std::string("parquet_keep:DOUBLE"))};
+    const AnalyticsTaskModel task = AnalyticsTaskModel::fromCanvasTask(canvas, {});
+    EXPECT_EQ(task.availableFields.size(), 2u);
+    const std::string text = generate(task);
+    EXPECT_EQ(text.substr(text.find("CREATE OR REPLACE TABLE")),
+              "CREATE OR REPLACE TABLE main.\"sales\" AS\nSELECT\n  \"Vendor\" AS \"Vendor\",\n  \"Spend\" AS \"Spend\"\n"
+              "FROM read_parquet('" + parquet_ + "');\n");
 }
 
 TEST_F(ImportDataGeneratorTest, ParquetDateFieldsConvertWithTheFormatTheWizardShowed) {

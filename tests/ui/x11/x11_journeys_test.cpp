@@ -529,16 +529,7 @@ protected:
             auto* area = qobject_cast<QAbstractScrollArea*>(up);
             if (!area) continue;
             QWidget* port = area->viewport();
-            // The X buttons of the wheel that bring it nearer: 4 and 5 turn it up and down, 6 and 7 tilt it
-            // left and right; none once it shows whole.
-            const auto button = [port, widget] {
-                const QRect at(widget->mapTo(port, QPoint(0, 0)), widget->size());
-                if (at.top() < 0) return 4;
-                if (at.bottom() > port->rect().bottom()) return 5;
-                if (at.left() < 0) return 6;
-                if (at.right() > port->rect().right()) return 7;
-                return 0;
-            };
+            const auto button = [port, widget] { return fernhollow::testing::wheelButtonTowards(port, widget); };
             for (int turn = 0; button() != 0; ++turn) {
                 if (turn >= 40) {
                     ADD_FAILURE() << "the wheel never brought " << widget->objectName().toStdString() << " into view";

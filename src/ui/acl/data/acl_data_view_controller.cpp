@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "core/page/output_table_names.h"
+#include "core/stored_flow/output_table_names.h"
 #include "core/shell/main_page_state.h"
 #include "core/table_viewer/task_data_table.h"
 #include "ui/acl/data/acl_direct_data_viewer.h"

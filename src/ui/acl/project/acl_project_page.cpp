@@ -10,7 +10,7 @@
 #include "core/acl/acl_project_parser.h"
 #include "core/duckdb/flow_document.h"
 #include "core/flow_canvas/flow_model.h"
-#include "core/page/flow_document_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 #include "core/shell/acl_project_data_loader.h"
 #include "core/shell/main_page_state.h"
 #include "core/shell/recent_acl_projects.h"

@@ -1,4 +1,4 @@
-#include "core/page/output_table_names.h"
+#include "core/stored_flow/output_table_names.h"
 
 #include <algorithm>
 #include <map>
@@ -94,6 +94,9 @@ void OutputTableNames::updateAll(std::vector<AnalyticsTask>& tasks, bool aclScri
             if (!(keepsCustomName(task.type) && custom)) task.outputTableName = task.name;
         } else if (task.type == "Open Table") {
             task.outputTableName = task.inputData;
+        } else if (task.type == "Import Data") {
+            // The wizard's table name, the user's choice; clearing it would send the import to a
+            // table named after its file.
         } else if (task.inputConnections.empty()) {
             task.outputTableName.clear();
         } else {

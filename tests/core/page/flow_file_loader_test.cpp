@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/duckdb/flow_document.h"
-#include "core/models/flow_task_entry.h"
+#include "core/utils/fernhollow_exception.h"
 #include "core/models/join_table_config.h"
-#include "core/utils/json_reading.h"
 #include "core/page/every_kind_flow.h"
-#include "core/page/flow_document_loader.h"
+#include "core/page/flow_file_loader.h"
+#include "core/stored_flow/flow_document_loader.h"
 #include "core/page/workflow_import_validator.h"
 #include "support/test_support.h"
 
@@ -14,56 +14,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using testing::everyKindTasks;
+using testing::kTwoTasks;
 
-const std::string kTwoTasks = R"("tasks":[
-    {"id":"1","type":"Open Table","name":"Task001","position":{"x":18,"y":34},"inputData":"Sales"},
-    {"id":"2","type":"Sort Data","name":"Task002","position":{"x":218,"y":34}}])";
-
-TEST(FlowDocumentLoaderTest, EveryKindRoundTripsThroughASavedDocumentByteExact) {
-    const std::vector<AnalyticsTask> tasks = everyKindTasks();
-    const std::vector<TaskConnection> connectors{TaskConnection("k1", "k2", 0xFF112233)};
-    const Json document = FlowDocument::build(tasks, connectors, 42, Json::parse(R"({"enabled":true})"), "2026-01-01T00:00:00.000000");
-    const std::string text = FlowDocument::serialize(document);
-    const LoadedFlow flow = FlowDocumentLoader::loadDocument(FlowDocument::decode(text));
-    EXPECT_EQ(FlowDocument::serialize(FlowDocument::build(flow.tasks, flow.connectors, flow.taskCounter,
-                                                          flow.liveDataView.toJson(), "2026-01-01T00:00:00.000000")),
-              FlowDocument::serialize(FlowDocument::build(tasks, connectors, 42, flow.liveDataView.toJson(),
-                                                          "2026-01-01T00:00:00.000000")));
-    EXPECT_EQ(flow.taskCounter, 42);
-    EXPECT_TRUE(flow.liveDataView.enabled);
-    EXPECT_EQ(flow.tasks[0].outputConnections, std::vector<std::string>{"k2"});
-    EXPECT_EQ(flow.tasks[1].inputConnections, std::vector<std::string>{"k1"});
-    EXPECT_EQ(flow.connectors[0].color, flow.tasks[0].color);  // the source task's colour
-}
-
-TEST(FlowDocumentLoaderTest, ConnectorFormsAndDefaults) {
-    const LoadedFlow flow = FlowDocumentLoader::loadDocument(Json::parse(
-        "{" + kTwoTasks + R"(,"connections":[{"from":"1","to":"2"},{"sourceTaskId":"9","targetTaskId":"2"},{"from":"1"}],
-        "liveDataView":"wrong"})"));
-    EXPECT_EQ(flow.flowName, "Untitled Workflow");
-    EXPECT_EQ(flow.taskCounter, 1);
-    EXPECT_FALSE(flow.liveDataView.enabled);
-    ASSERT_EQ(flow.connectors.size(), 1u);
-    EXPECT_EQ(flow.tasks[1].inputConnections, std::vector<std::string>{"1"});
-}
-
-TEST(FlowDocumentLoaderTest, JoinInputsArePrimaryFirst) {
-    const LoadedFlow flow = FlowDocumentLoader::loadDocument(Json::parse(
-        R"({"tasks":[{"id":"a","type":"Open Table","name":"A","position":{"x":0,"y":0}},
-        {"id":"b","type":"Open Table","name":"B","position":{"x":0,"y":0}},
-        {"id":"j","type":"Join Table","name":"J","position":{"x":0,"y":0},"inputData":"K|K|INNER|a|b|K|V"}],
-        "connections":[{"sourceTaskId":"b","targetTaskId":"j"},{"sourceTaskId":"a","targetTaskId":"j"}]})"));
-    EXPECT_EQ(flow.tasks[2].inputConnections, (std::vector<std::string>{"a", "b"}));
-}
-
-TEST(FlowDocumentLoaderTest, BadDocumentsFailWithTheReadsError) {
-    for (const std::string& text : {"{" + kTwoTasks + R"(,"taskCounter":"3"})",
-                                   std::string(R"({"tasks":[{"id":"1","type":"Open Table","name":"T"}]})"),
-                                   std::string(R"({"tasks":[{"id":1,"type":"Open Table","name":"T","position":{"x":0,"y":0}}]})"),
-                                   "{" + kTwoTasks + R"(,"connections":["x"]})"}) {
-        EXPECT_THROW(FlowDocumentLoader::loadDocument(Json::parse(text)), JsonTypeError) << text;
-    }
-}
 
 TEST(FlowFileLoaderTest, FilesLoadWithTheirConnectionListsFilled) {
     testing::TempDir dir;
@@ -71,21 +23,21 @@ TEST(FlowFileLoaderTest, FilesLoadWithTheirConnectionListsFilled) {
     testing::writeFile(path, "{\"version\":\"1.0.0\",\"taskCounter\":50," + kTwoTasks +
                                  R"(,"connections":[{"fromTaskId":"1","toTaskId":"2"},{"from":"1","to":"2"},{"sourceTaskId":"1","targetTaskId":"2"},
                                  {"sourceTaskId":"1","targetTaskId":"gone"}],"aclProjectPath":"C:\\Audit\\Year.ACL"})");
-    const LoadedFlow flow = FlowDocumentLoader::loadFile(path.string());
+    const LoadedFlow flow = FlowFileLoader::loadFile(path.string());
     EXPECT_EQ(flow.flowName, "Sales.json");
     EXPECT_EQ(flow.taskCounter, 50);  // checked, not reset: names stay unique
     // Ends must be tasks; a repeated connector is dropped, each with its warning.
     ASSERT_EQ(flow.connectors.size(), 1u);
-    EXPECT_EQ(flow.connectors[0].color, FlowDocumentLoader::kFileConnectorColor);
+    EXPECT_EQ(flow.connectors[0].color, FlowFileLoader::kFileConnectorColor);
     EXPECT_EQ(flow.tasks[0].outputConnections, std::vector<std::string>{"2"});
     EXPECT_EQ(flow.tasks[1].inputConnections, std::vector<std::string>{"1"});
     EXPECT_EQ(flow.warnings, (std::vector<std::string>{"Skipped repeated connection 1 → 2.",
                                                        "Skipped repeated connection 1 → 2.",
                                                        "Skipped connection 1 → gone (unknown target task)."}));
     EXPECT_EQ(flow.aclProjectPath, "C:\\Audit\\Year.ACL");
-    EXPECT_EQ(FlowDocumentLoader::aclProjectNameFromPath(*flow.aclProjectPath), "Year");
+    EXPECT_EQ(FlowFileLoader::aclProjectNameFromPath(*flow.aclProjectPath), "Year");
     EXPECT_EQ(flow.reviewItems, std::vector<std::string>{"The flow names the ACL project C:\\Audit\\Year.ACL"});
-    EXPECT_EQ(FlowDocumentLoader::flowNameFromPath("/a/b/Year.qxj.flow"), "Year.flow");
+    EXPECT_EQ(FlowFileLoader::flowNameFromPath("/a/b/Year.qxj.flow"), "Year.flow");
 }
 
 // A flow this application saved, written out as a file, comes back with every key it holds:
@@ -112,14 +64,14 @@ TEST(FlowFileLoaderTest, ASavedFlowComesBackFromAFileWithEveryKey) {
         }
     }
     tasks[3].isDisabled = true;
-    const std::vector<TaskConnection> connectors{TaskConnection("k1", joinId, FlowDocumentLoader::kFileConnectorColor),
-                                                 TaskConnection("k2", joinId, FlowDocumentLoader::kFileConnectorColor)};
+    const std::vector<TaskConnection> connectors{TaskConnection("k1", joinId, FlowFileLoader::kFileConnectorColor),
+                                                 TaskConnection("k2", joinId, FlowFileLoader::kFileConnectorColor)};
     const std::string stamp = "2026-01-01T00:00:00.000000";
     const Json saved = FlowDocument::build(tasks, connectors, 60, Json::object(), stamp);
     testing::TempDir dir;
     testing::writeFile(dir / "Saved.json", FlowDocument::serialize(saved));
 
-    const LoadedFlow flow = FlowDocumentLoader::loadFile((dir / "Saved.json").string());
+    const LoadedFlow flow = FlowFileLoader::loadFile((dir / "Saved.json").string());
     EXPECT_EQ(FlowDocument::serialize(FlowDocument::build(flow.tasks, flow.connectors, flow.taskCounter, Json::object(), stamp)),
               FlowDocument::serialize(saved));
     EXPECT_TRUE(flow.warnings.empty()) << WorkflowImportValidator::summarizeWarnings(flow.warnings, 10);
@@ -137,7 +89,7 @@ TEST(FlowFileLoaderTest, FilesTheCheckRefusesSayWhy) {
         const std::string path = (dir / "Refused.json").string();
         testing::writeFile(path, text);
         try {
-            FlowDocumentLoader::loadFile(path);
+            FlowFileLoader::loadFile(path);
             ADD_FAILURE() << "loaded: " << text;
         } catch (const FernhollowException& failure) {
             EXPECT_EQ(std::string(failure.what()), "Error loading workflow from " + path + ": " + error);
@@ -152,7 +104,7 @@ TEST(FlowFileLoaderTest, CyclesAreCutAtLoadWithAWarning) {
         {"id":"b","type":"Sort Data","name":"Task002","position":{"x":0,"y":0}},
         {"id":"c","type":"Extract Data","name":"Task003","position":{"x":0,"y":0}}],
         "connections":[{"fromTaskId":"a","toTaskId":"b"},{"fromTaskId":"b","toTaskId":"c"},{"fromTaskId":"c","toTaskId":"a"}]})");
-    const LoadedFlow flow = FlowDocumentLoader::loadFile((dir / "Loop.json").string());
+    const LoadedFlow flow = FlowFileLoader::loadFile((dir / "Loop.json").string());
     EXPECT_EQ(flow.connectors.size(), 2u);
     EXPECT_TRUE(flow.tasks[0].inputConnections.empty());
     EXPECT_EQ(flow.warnings, std::vector<std::string>{"Skipped connection c → a (it would close a cycle)."});
@@ -163,14 +115,14 @@ TEST(FlowFileLoaderTest, UnreadableFilesSayWhere) {
     testing::TempDir dir;
     const std::string missing = (dir / "none.json").string();
     try {
-        FlowDocumentLoader::loadFile(missing);
+        FlowFileLoader::loadFile(missing);
         FAIL() << "no failure";
     } catch (const FernhollowException& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Error loading workflow from " + missing + ": Workflow file does not exist: " + missing);
     }
     testing::writeFile(dir / "bad.json", "[1,2]");
-    EXPECT_THROW(FlowDocumentLoader::loadFile((dir / "bad.json").string()), FernhollowException);
+    EXPECT_THROW(FlowFileLoader::loadFile((dir / "bad.json").string()), FernhollowException);
 }
 
 }  // namespace

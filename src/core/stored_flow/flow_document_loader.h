@@ -30,8 +30,9 @@ struct LoadedFlow {
     std::vector<std::string> warnings;
 };
 
-// Builds canvas tasks and connectors from flow documents: the stored ones (project database,
-// ACL project, the checked flows of the assistant and converted workflows) and flow files.
+// The one reader of a stored flow document (project database, ACL project, the checked flows of the
+// assistant and converted workflows, and flow files through FlowFileLoader): every road that shows or
+// runs a stored flow, the window and a batch run alike, builds its tasks here.
 class FlowDocumentLoader {
 public:
     FlowDocumentLoader() = delete;
@@ -41,17 +42,8 @@ public:
     // Connectors with a missing end, or an end that names no task, are skipped.
     static LoadedFlow loadDocument(const nlohmann::ordered_json& document);
 
-    // A flow file from disk, checked as a flow from outside (WorkflowImportValidator, keeping what a
-    // saved flow holds): "Workflow file does not exist: <path>", every read or decode failure and
-    // the check's errors come back as "Error loading workflow from <path>: <error>". Repeated
-    // connectors and connectors that would close a cycle are dropped with a warning, the counter
-    // is the checked one, connectors are blue and the live data view is not read; connectors are
-    // linked into both tasks' connection lists, as after a document load.
-    static LoadedFlow loadFile(const std::string& path);
-    // The flow name of a file without "workflowName": its last path part without ".qxj".
-    static std::string flowNameFromPath(const std::string& path);
-    // The ACL project name of a project path: its last part without the extension.
-    static std::string aclProjectNameFromPath(const std::string& path);
+    // The tasks of the document's "tasks" (absent or null: none), each read as loadDocument reads it.
+    static std::vector<AnalyticsTask> readTasks(const nlohmann::ordered_json& document);
 
     // Each connector recorded in both tasks' connection lists; then every Join Table with two
     // or more inputs takes its primary input first and its secondary second, when its
@@ -65,7 +57,13 @@ public:
                               const FieldPropagationManager::OpenTableFieldLoader& openTableFieldLoader,
                               const FieldPropagationManager::ImportDataOutputRestorer& importDataRestorer = {});
 
-    static constexpr ArgbColor kFileConnectorColor = 0xFF2196F3;
+    // What every road that reads a stored flow does with it before showing or running it (the
+    // window's load, a batch run, a flow copied from another project): the output table names
+    // brought up to date, then refreshFields. So the window, after a reopen, and an unattended
+    // run of the same stored flow hold the same tasks. A failure of the reconcile passes to the
+    // caller.
+    static void settle(std::vector<AnalyticsTask>& tasks, const std::vector<TaskConnection>& connectors,
+                       bool aclScript, const FieldPropagationManager::OpenTableFieldLoader& openTableFieldLoader);
 };
 
 }  // namespace fernhollow

@@ -18,7 +18,8 @@ public:
     // their input connections, canvas order breaking ties), so a pass-through task always takes
     // its upstream's new name; a pass-through task whose first input names no task gets none.
     // In an ACL script a Define Field adds its field to the open table, so there it passes its
-    // upstream's name through; in a SQL flow it writes a table of its own.
+    // upstream's name through; in a SQL flow it writes a table of its own. An Import Data task
+    // has no input: its output table name is the table its wizard was told to write, and stays.
     static void updateAll(std::vector<AnalyticsTask>& tasks, bool aclScript = false);
 
     // The table to show for a task in ACL mode; none when the kind has none.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/page/every_kind_flow.h"
-#include "core/page/output_table_names.h"
+#include "core/stored_flow/output_table_names.h"
 
 namespace fernhollow {
 namespace {
@@ -66,6 +66,23 @@ TEST(OutputTableNamesTest, CustomNamesMissingUpstreamsAndCycles) {
     EXPECT_EQ(tasks[2].outputTableName, "");
     EXPECT_EQ(tasks[3].outputTableName, "");
     EXPECT_EQ(tasks[4].outputTableName, "");
+}
+
+// An import's table is the one its wizard was told to write; a connection made, or a reopen,
+// must not send it to a table named after its file.
+TEST(OutputTableNamesTest, AnImportKeepsTheTableItsWizardNamedAndHandsItOn) {
+    std::vector<AnalyticsTask> tasks{placedTask("i", TaskType::importData, "Task001"),
+                                     placedTask("c", TaskType::count, "Task002"),
+                                     placedTask("u", TaskType::importData, "Task003")};
+    tasks[0].inputData = "CSV|/data/mth_copy.csv|,";
+    tasks[0].outputTableName = "cp_task";
+    connect(tasks, 0, 1);
+    for (bool acl : {false, true}) {
+        OutputTableNames::updateAll(tasks, acl);
+        EXPECT_EQ(tasks[0].outputTableName, "cp_task");
+        EXPECT_EQ(tasks[1].outputTableName, "cp_task");
+        EXPECT_EQ(tasks[2].outputTableName, "");  // unnamed: its generator picks the file's name
+    }
 }
 
 TEST(OutputTableNamesTest, DetectedTablesInAclMode) {

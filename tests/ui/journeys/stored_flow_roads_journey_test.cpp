@@ -1,0 +1,363 @@
+// One stored flow, every road it takes: set up through the import wizards, saved, the project
+// closed and reopened, run in the window; the same stored flow run by the real batch binary on a
+// copy of the project taken before the window run. Both runs must make the same tables, row for
+// row, and leave the user's own tables alone; again after the sources changed; and likewise for a
+// flow copied in from another project.
+
+#include "journey_fixture.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "core/sql_utils/sql_quoting.h"
+#include "ui/interchange/import_from_project_dialog.h"
+#include "ui/interchange/selection_sections.h"
+#include "ui/sidebar/sidebar_dialogs.h"
+
+namespace fernhollow::ui {
+namespace {
+
+std::string shellWord(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class StoredFlowRoadsJourney : public JourneyTest {
+protected:
+    // A journey of another fixture may leave the process-wide project open behind it.
+    void SetUp() override {
+        if (db.isOpen()) db.closeProject();
+        JourneyTest::SetUp();
+    }
+    // Every table of the project's main schema with a digest of its columns and rows (rows in a
+    // fixed order, so a file read in another order still compares by content).
+    static std::map<std::string, std::string> tableDigests(const std::string& project) {
+        DuckDbManager manager;
+        manager.openProject(project);
+        std::map<std::string, std::string> digests;
+        for (const DbRow& row : manager.query("SELECT table_name FROM duckdb_tables() WHERE schema_name = 'main' "
+                                              "AND database_name = current_database() ORDER BY 1")) {
+            const std::string name = dbValueText(row.value(0));
+            const std::string quoted = "\"" + name + "\"";
+            const auto columns = manager.query(
+                "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY column_index) FROM duckdb_columns() "
+                "WHERE table_name = " + duckDbSqlStringLiteral(name) + " AND database_name = current_database()");
+            const auto rows = manager.query("SELECT count(*), md5(coalesce(string_agg(CAST(t AS VARCHAR), chr(10) "
+                                            "ORDER BY CAST(t AS VARCHAR)), '')) FROM " + quoted + " t");
+            digests[name] = dbValueText(columns.front().value(0)) + " | " + dbValueText(rows.front().value(0)) +
+                            " rows | " + dbValueText(rows.front().value(1));
+        }
+        manager.closeProject();
+        return digests;
+    }
+    // `fernhollow --batch --run-flow <flow> <project>`: the binary itself, without a display.
+    int runBatch(const std::string& project, const std::string& flowName, std::string* output = nullptr) {
+        std::filesystem::create_directories(dir / "batch_home");
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" +
+                                    shellWord((dir / "batch_home").string()) + " " +
+                                    shellWord(std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow") +
+                                    " --batch --run-flow " + shellWord(flowName) + " " + shellWord(project) +
+                                    " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        std::string text;
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+        const int status = pclose(pipe);
+        if (output) *output = text;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The closed project copied whole, as a scheduled run would find it.
+    std::string copyOfProject(const std::string& name) {
+        const std::string copy = (dir / name).string();
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        return copy;
+    }
+    void writeParquet(const std::string& file, const std::string& select) {
+        DuckDbManager scratch;
+        scratch.openProject((dir / "scratch.qxj").string());
+        scratch.execute("COPY (" + select + ") TO " + duckDbSqlStringLiteral(file) + " (FORMAT parquet)");
+        scratch.closeProject();
+    }
+    void sql(const std::string& statement) {
+        DuckDbManager manager;
+        manager.openProject(path);
+        manager.execute(statement);
+        manager.closeProject();
+    }
+
+    // The editor of an Import Data task dropped from the ribbon, set to `kind`, its wizard open.
+    QDialog* dropImportTask(QPoint at, const QString& kind) {
+        if (!dragRibbonTaskToCanvas("Import Data", at)) return nullptr;
+        auto* kinds = waitFor<QComboBox>(QStringLiteral("importKind"));
+        if (!kinds) {
+            openEditor(app->flow().tasks().back().id);
+            kinds = waitFor<QComboBox>(QStringLiteral("importKind"));
+        }
+        if (!kinds || kinds->findText(kind) < 0) {
+            ADD_FAILURE() << "no import kind " << kind.toStdString();
+            return nullptr;
+        }
+        kinds->setCurrentIndex(kinds->findText(kind));
+        emit kinds->activated(kinds->currentIndex());
+        QTest::mouseClick(kinds->window()->findChild<QPushButton*>(QStringLiteral("importSettings")), Qt::LeftButton);
+        return qobject_cast<QDialog*>(kinds->window());
+    }
+    // In the wizard of `prefix` ("csv", "parquet"): the file picked with its folder button, the
+    // table named, then Save; the task's editor is saved too.
+    bool pickFileNameTableAndSave(QDialog* editor, const QString& prefix, const std::string& file,
+                                  const QString& table, const std::function<void(QWidget*)>& choices = {}) {
+        const auto failed = [&prefix](const char* step) {
+            ADD_FAILURE() << prefix.toStdString() << " wizard: " << step;
+            return false;
+        };
+        auto* folder = waitFor<QToolButton>(prefix + QStringLiteral("FileFolder"));
+        if (!editor || !folder) return failed("no folder button");
+        QTest::mouseClick(folder, Qt::LeftButton);
+        if (!pickFile(prefix + QStringLiteral("FileChooser"), file)) return failed("no file chooser");
+        auto* save = waitFor<QPushButton>(prefix + QStringLiteral("Primary"));
+        if (!save || !QTest::qWaitFor([&] { return save->isEnabled(); }, 10000)) return failed("Save not enabled");
+        auto* name = save->window()->findChild<QLineEdit*>(prefix + QStringLiteral("TableName"));
+        if (!name) return failed("no table name");
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, table);
+        if (choices) choices(save->window());
+        testing::saveScreenshot(save->window(), kSuite, QStringLiteral("roads_%1_wizard").arg(prefix));
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !save->window()->isVisible(); })) return failed("wizard stayed open");
+        testing::saveScreenshot(editor, kSuite, QStringLiteral("roads_%1_editor").arg(prefix));
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !editor->isVisible(); });
+    }
+
+    // The flow of the quarter, set up through the wizards: a CSV import told to write cp_task, a
+    // Parquet import told to write vendor_list with one column skipped, and an Extract on the CSV's
+    // rows; saved. Returns the ids of the two imports.
+    std::pair<std::string, std::string> buildQuarterFlow() {
+        testing::writeFile(csv, "id,account,amount\n1,A,120.5\n2,B,80\n3,A,310\n4,C,45\n");
+        writeParquet(parquet, "SELECT * FROM (VALUES ('Acme', 'NL', 1200.5), ('Bolt', 'DE', 80.0)) "
+                              "v(vendor, country, spend)");
+        EXPECT_TRUE(createFlow(QStringLiteral("Quarter")));
+        FlowModel& flow = app->flow();
+        QDialog* editor = dropImportTask(QPoint(110, 160), QStringLiteral("CSV"));
+        EXPECT_TRUE(pickFileNameTableAndSave(editor, QStringLiteral("csv"), csv, QStringLiteral("cp_task")));
+        editor = dropImportTask(QPoint(110, 380), QStringLiteral("Parquet"));
+        EXPECT_TRUE(pickFileNameTableAndSave(editor, QStringLiteral("parquet"), parquet, QStringLiteral("vendor_list"),
+                                             [](QWidget* wizard) {
+                                                 auto* typed = wizard->findChild<ImportPreviewTable*>(
+                                                     QStringLiteral("importPreviewTable"));
+                                                 QComboBox* type = typed ? typed->typePicker(1) : nullptr;
+                                                 ASSERT_NE(type, nullptr);
+                                                 type->setCurrentIndex(type->findText(QStringLiteral("Ignore")));
+                                                 emit type->activated(type->currentIndex());
+                                             }));
+        EXPECT_TRUE(dropFromRibbonAndCancelItsEditor("Extract Data", QPoint(420, 160)));
+        if (flow.tasks().size() != 3u) {
+            ADD_FAILURE() << "placed " << flow.tasks().size() << " tasks";
+            return {};
+        }
+        const std::string csvTask = flow.tasks()[0].id, parquetTask = flow.tasks()[1].id, extract = flow.tasks()[2].id;
+        // A connection brings every output table name up to date: the wizard's stays.
+        connectWithMouse(csvTask, extract);
+        EXPECT_TRUE(flow.hasConnector({csvTask, extract}));
+        EXPECT_EQ(flow.task(csvTask)->outputTableName, "cp_task");
+        QWidget* extractEditor = openEditor(extract);
+        EXPECT_NE(extractEditor, nullptr);
+        if (extractEditor) {
+            auto* expression = extractEditor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+            expression->setFocus();
+            QTest::keyClicks(expression, QStringLiteral("amount > 50"));
+            QTest::mouseClick(extractEditor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return flow.task(extract)->filter == "amount > 50"; }));
+        }
+        app->window().actions().action(ShellCommand::saveFlow)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app->window().pageState().isSaved(); }));
+        return {csvTask, parquetTask};
+    }
+
+    // Reopened from the start screen's recents with `flowName` open; then copied for the batch run
+    // before the window runs it; both runs compared table for table.
+    void runBothRoadsAndCompare(const std::string& flowName, const QString& shotName) {
+        ASSERT_TRUE(closeProject());
+        const std::string copy = copyOfProject("batch copy.qxj");
+        ASSERT_TRUE(reopenFromRecents(flowName));
+        FlowModel& flow = app->flow();
+        QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+        QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
+        for (const AnalyticsTask& task : flow.tasks()) EXPECT_EQ(task.status, TaskStatus::completed) << task.name;
+        shot(shotName);
+        ASSERT_TRUE(closeProject());
+        std::string output;
+        EXPECT_EQ(runBatch(copy, flowName, &output), 0) << output;
+        const auto window = tableDigests(path);
+        const auto batch = tableDigests(copy);
+        EXPECT_EQ(window, batch);
+        ASSERT_TRUE(reopenFromRecents(flowName));
+    }
+
+    std::string csv = (dir / "mth_copy.csv").string();
+    std::string parquet = (dir / "vendors.parquet").string();
+};
+
+// A reopened flow writes the tables its wizards were told to write, in the window as in a batch
+// run of the stored flow; the user's own table named after the file keeps its rows.
+TEST_F(StoredFlowRoadsJourney, AFlowSetUpInTheWizardsRunsAlikeInTheWindowAndInBatchAfterAReopen) {
+    app.reset();
+    db.closeProject();
+    sql("CREATE TABLE mth_copy AS SELECT 'mine' AS note FROM range(2)");
+    startApp();
+    QTRY_VERIFY(row(SidebarItemKind::table, "mth_copy") >= 0);
+    const auto [csvTask, parquetTask] = buildQuarterFlow();
+    ASSERT_FALSE(csvTask.empty());
+
+    // Closed and reopened: every wizard choice is what the stored flow holds.
+    ASSERT_TRUE(closeProject());
+    ASSERT_TRUE(reopenFromRecents("Quarter"));
+    FlowModel& flow = app->flow();
+    EXPECT_EQ(flow.task(csvTask)->outputTableName, "cp_task");
+    EXPECT_EQ(flow.task(parquetTask)->outputTableName, "vendor_list");
+    const FieldList& parquetFields = flow.task(parquetTask)->outputFieldList;
+    ASSERT_EQ(parquetFields.size(), 3u);
+    EXPECT_EQ(parquetFields[1].type, "Ignore");  // the skipped column is still a choice
+    shot("roads_01_reopened");
+    QWidget* editor = openEditor(csvTask);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("importTableLine"))->text(),
+              QStringLiteral("Table name: cp_task (set in Settings)"));
+    testing::saveScreenshot(editor, kSuite, QStringLiteral("roads_02_reopened_editor"));
+    editor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }));
+
+    runBothRoadsAndCompare("Quarter", QStringLiteral("roads_03_window_run"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM cp_task"), "4");
+    EXPECT_EQ(scalar("SELECT string_agg(column_name, ',' ORDER BY column_index) FROM duckdb_columns() "
+                     "WHERE table_name = 'vendor_list'"),
+              "vendor,spend");
+    EXPECT_EQ(scalar("SELECT string_agg(note, ',') FROM mth_copy"), "mine,mine");
+
+    // Next quarter: rows added and the file's rows in another order.
+    testing::writeFile(csv, "id,account,amount\n5,D,999\n3,A,310\n1,A,120.5\n4,C,45\n2,B,80\n6,A,12\n");
+    writeParquet(parquet, "SELECT * FROM (VALUES ('Crane', 'FR', 310.0), ('Bolt', 'DE', 80.0), ('Acme', 'NL', 1200.5)) "
+                          "v(vendor, country, spend)");
+    runBothRoadsAndCompare("Quarter", QStringLiteral("roads_04_window_rerun"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM cp_task"), "6");
+    EXPECT_EQ(scalar("SELECT count(*) FROM vendor_list"), "3");
+    EXPECT_EQ(scalar("SELECT string_agg(note, ',') FROM mth_copy"), "mine,mine");
+
+    // Saved again after the reopen, the stored flow still names the wizard's table.
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(scalar("SELECT CAST(flow_json LIKE '%\"outputTableName\":\"cp_task\"%' AS VARCHAR) FROM qxj_meta.flows "
+                       "WHERE name = 'Quarter'") == "true");
+}
+
+// A flow copied in from another project, whose tables the host already has, writes the copies
+// the import named: in the window as in batch, and the host's own tables keep their rows.
+TEST_F(StoredFlowRoadsJourney, AFlowImportedFromAnotherProjectWritesTheNamedCopiesOnEveryRoad) {
+    buildQuarterFlow();
+    ASSERT_TRUE(closeProject());
+    const std::string branch = (dir / "Branch.qxj").string();
+    std::filesystem::copy_file(path, branch);
+    // The host: no flow of its own, and tables of the names the branch's flow writes.
+    sql("DELETE FROM qxj_meta.flows");
+    sql("CREATE OR REPLACE TABLE cp_task AS SELECT 'host' AS note FROM range(2)");
+    sql("CREATE OR REPLACE TABLE vendor_list AS SELECT 'host' AS note FROM range(3)");
+    app.reset();
+    startApp();
+    QTRY_VERIFY(row(SidebarItemKind::table, "cp_task") >= 0);
+
+    app->window().actions().action(ShellCommand::importFromProject)->trigger();
+    ASSERT_TRUE(pickFile(QStringLiteral("importProjectChooser"), branch));
+    auto* dialog = waitFor<ImportFromProjectDialog>(QStringLiteral("importFromProjectDialog"));
+    ASSERT_NE(dialog, nullptr);
+    SelectionSectionList* sections = dialog->sections();
+    ASSERT_NE(sections->headerBox("table"), nullptr);
+    if (sections->headerBox("table")->isChecked()) QTest::mouseClick(sections->headerBox("table"), Qt::LeftButton);
+    ASSERT_NE(sections->itemBox("flow:Quarter"), nullptr);
+    if (!sections->itemBox("flow:Quarter")->isChecked()) QTest::mouseClick(sections->itemBox("flow:Quarter"), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("importSelectedButton")), Qt::LeftButton);
+    auto* complete = waitFor<QDialog>(QStringLiteral("importCompleteDialog"));
+    ASSERT_NE(complete, nullptr);
+    const QString message = complete->findChild<QLabel*>(QStringLiteral("importCompleteMessage"))->text();
+    EXPECT_TRUE(message.contains(QStringLiteral("cp_task_2")) && message.contains(QStringLiteral("vendor_list_2")))
+        << message.toStdString();
+    testing::saveScreenshot(complete, kSuite, QStringLiteral("roads_05_imported"));
+    QTest::mouseClick(complete->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+    QTRY_VERIFY(row(SidebarItemKind::flow, "Quarter") >= 0);
+
+    runBothRoadsAndCompare("Quarter", QStringLiteral("roads_06_imported_window_run"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM cp_task_2"), "4");
+    EXPECT_EQ(scalar("SELECT count(*) FROM vendor_list_2"), "2");
+    EXPECT_EQ(scalar("SELECT string_agg(note, ',') FROM cp_task"), "host,host");
+    EXPECT_EQ(scalar("SELECT count(*) FROM vendor_list WHERE note = 'host'"), "3");
+
+    testing::writeFile(csv, "id,account,amount\n7,E,70\n2,B,80\n1,A,120.5\n");
+    runBothRoadsAndCompare("Quarter", QStringLiteral("roads_07_imported_window_rerun"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM cp_task_2"), "3");
+    EXPECT_EQ(scalar("SELECT string_agg(note, ',') FROM cp_task"), "host,host");
+}
+
+// A table the user imported through Add Table is not replaced by a flow run without a question:
+// the window asks (Cancel leaves it, Replace runs), a batch run, which cannot ask, refuses; once the
+// flow has written the table, neither asks again.
+TEST_F(StoredFlowRoadsJourney, AFlowRunAsksBeforeItReplacesATableTheUserMade) {
+    const std::string payments = (dir / "payments.csv").string();
+    testing::writeFile(payments, "vendor,amount\nAcme,120.5\nBolt,80\n");
+    QPushButton* importButton = openCsvWizardOn(payments);
+    ASSERT_NE(importButton, nullptr);
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QTRY_VERIFY(row(SidebarItemKind::table, "payments") >= 0);
+    ASSERT_TRUE(createFlow(QStringLiteral("Payments run")));
+    testing::writeFile(payments, "vendor,amount\nAcme,120.5\nBolt,80\nCrane,310\n");
+    QDialog* editor = dropImportTask(QPoint(110, 160), QStringLiteral("CSV"));
+    ASSERT_TRUE(pickFileNameTableAndSave(editor, QStringLiteral("csv"), payments, QStringLiteral("payments")));
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    ASSERT_TRUE(closeProject());
+    const std::string refused = copyOfProject("refused copy.qxj");
+    std::string output;
+    EXPECT_EQ(runBatch(refused, "Payments run", &output), 5);
+    EXPECT_NE(output.find("ERROR: The flow \"Payments run\" would replace a table it did not make: \"payments\" "
+                          "(made by CSV Import Wizard)."),
+              std::string::npos)
+        << output;
+    ASSERT_TRUE(reopenFromRecents("Payments run"));
+
+    // Asked in the window: Cancel runs nothing.
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    const auto question = [&]() -> ConfirmDialog* { return waitFor<ConfirmDialog>(QStringLiteral("replaceTablesDialog")); };
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    ConfirmDialog* dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("confirmText"))->text(),
+              QStringLiteral("The flow \"Payments run\" would replace a table it did not make: \"payments\" (made by CSV "
+                             "Import Wizard). Replace it with what this run writes?"));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("roads_08_replace_question"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(!app->window().findChild<ConfirmDialog*>(QStringLiteral("replaceTablesDialog")));
+    QTest::qWait(300);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM payments"), "2");
+
+    // Replace runs the flow; the next run asks nothing.
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
+    EXPECT_EQ(scalar("SELECT count(*) FROM payments"), "3");
+    QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 30000);
+    EXPECT_EQ(app->window().findChild<ConfirmDialog*>(QStringLiteral("replaceTablesDialog")), nullptr);
+
+    // And a batch run of the stored flow goes ahead now.
+    ASSERT_TRUE(closeProject());
+    EXPECT_EQ(runBatch(copyOfProject("batch copy.qxj"), "Payments run", &output), 0) << output;
+    // The refused run left the user's table as it was.
+    EXPECT_NE(tableDigests(refused).at("payments").find("| 2 rows |"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fernhollow::ui
