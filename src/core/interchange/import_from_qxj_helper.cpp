@@ -130,10 +130,9 @@ void keepTablesWithTheirFlow(DuckDbManager& manager, const std::vector<std::pair
             for (const std::string& table : userTablesWrittenBy(FlowTaskEntry::fromJson(entry))) {
                 for (const auto& [sourceName, target] : copiedTables) {
                     if (!config_text::equalsIgnoreCase(target, table)) continue;
-                    const auto made = manager.query(
-                        "SELECT created_flow_id FROM " + std::string(kAlias) +
-                        ".qxj_meta.table_metadata WHERE lower(table_name) = lower(" + duckDbSqlStringLiteral(sourceName) +
-                        ") LIMIT 1");
+                    std::string sql = "SELECT created_flow_id FROM ";
+                    sql.append(kAlias).append(".qxj_meta.table_metadata WHERE lower(table_name) = lower(");
+                    const auto made = manager.query(sql.append(duckDbSqlStringLiteral(sourceName)).append(") LIMIT 1"));
                     if (made.empty() || dbValueText(made.front().value(0)) != flow.sourceId) continue;
                     manager.execute("UPDATE qxj_meta.table_metadata SET created_flow_id = " +
                                     duckDbSqlStringLiteral(flow.id) + " WHERE lower(table_name) = lower(" +
