@@ -82,12 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fernhollow::fuzz::fail("a written value changed the placeholders after it", text, substituted);
     }
     // Plain text goes to the interpreted commands, which read quotes and JSON but no SQL comments,
-    // so there a bare value may hold "--" or "/*". The resolver writes every later value for the
-    // context it had in the original text, so the scanner's new reading changes nothing.
+    // so there a value outside quotes (bare, or a JSON value such as a negative number after a
+    // "-") may make "--" or "/*" with the text beside it. The resolver writes every later value for
+    // the context it had in the original text, so the scanner's new reading changes nothing.
     const std::size_t from = found[0].start == 0 ? 0 : found[0].start - 1;  // with one character on each side
     const std::string around = substituted.substr(from, found[0].start - from + written.size() + 1);
     const bool opensComment = around.find("--") != std::string::npos || around.find("/*") != std::string::npos;
-    if (mode == TaskVariableResolveMode::plain && found[0].context == PlaceholderContext::bare && opensComment) return 0;
+    const bool outsideQuotes =
+        found[0].context == PlaceholderContext::bare || found[0].context == PlaceholderContext::jsonValue;
+    if (mode == TaskVariableResolveMode::plain && outsideQuotes && opensComment) return 0;
     for (std::size_t i = 0; i < after.size(); ++i) {
         if (!sameOrSafer(found[i + 1].context, after[i].context) || after[i].innerText != found[i + 1].innerText) {
             fernhollow::fuzz::fail("a written value changed the context after it", text, substituted);

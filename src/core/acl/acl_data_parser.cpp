@@ -155,7 +155,10 @@ public:
         bool reported = false;
         if (options_.startRecord) {
             from = std::clamp<int64_t>(*options_.startRecord * L_, 0, fileSize);
-            const int64_t to = std::clamp<int64_t>(*options_.endRecord * L_, from, fileSize);
+            // A field that reaches past its record reads on into the next bytes, as it does when
+            // the whole file is read: the range takes them too.
+            const int64_t reach = std::max<int64_t>(0, decoder_.furthestFieldEnd() - L_);
+            const int64_t to = std::clamp<int64_t>(*options_.endRecord * L_ + reach, from, fileSize);
             length = to - from;
             aclFilLog("Reading bytes " + std::to_string(from) + " to " + std::to_string(to) + " (" +
                       std::to_string(length) + " bytes) for records " + std::to_string(*options_.startRecord) +

@@ -30,6 +30,9 @@ public:
 
     // How far before and after its own start a record's fields reach.
     int64_t lowestFieldOffset() const { return lowestOffset_; }
+    // Where the furthest field of a record ends, from the record's first byte (past the record's
+    // length when a field reaches into the next one).
+    int64_t furthestFieldEnd() const { return furthestEnd_; }
 
 private:
     // How a field is read, worked out once per parse.
