@@ -33,12 +33,16 @@ public:
     }
     void run(const std::string& sql) {
         duckdb_result result;
-        if (duckdb_query(con_, sql.c_str(), &result) == DuckDBError) {
-            std::string error = duckdb_result_error(&result);
-            duckdb_destroy_result(&result);
-            throw std::runtime_error(error);
-        }
+        query(sql, result);
         duckdb_destroy_result(&result);
+    }
+    // The first value of a query giving one BOOLEAN.
+    bool holds(const std::string& sql) {
+        duckdb_result result;
+        query(sql, result);
+        const bool value = duckdb_row_count(&result) == 1 && duckdb_value_boolean(&result, 0, 0);
+        duckdb_destroy_result(&result);
+        return value;
     }
     static BenchDb& instance() {
         static BenchDb db;
@@ -46,6 +50,13 @@ public:
     }
 
 private:
+    void query(const std::string& sql, duckdb_result& result) {
+        if (duckdb_query(con_, sql.c_str(), &result) == DuckDBError) {
+            std::string error = duckdb_result_error(&result);
+            duckdb_destroy_result(&result);
+            throw std::runtime_error(error);
+        }
+    }
     duckdb_database db_ = nullptr;
     duckdb_connection con_ = nullptr;
     bool ledgerReady_ = false;
@@ -85,13 +96,36 @@ void BM_BenfordHandWritten(benchmark::State& s) {
                    "CROSS JOIN t ORDER BY 1;");
 }
 void BM_StatisticsGenerated(benchmark::State& s) { runLoop(s, generated(TaskType::statistics, "Amount")); }
-// The moments in one read; median and mode from one histogram with a running count.
+// The moments in one read; the median from one histogram with a running count. The figures are the
+// generated query's: the middle values halved before they are added, and the mode the first value
+// read whose frequency is the top one (any value when every value is seen once), taken in the
+// moments' read.
 const char* const statisticsHandWritten =
     "CREATE OR REPLACE TABLE h AS WITH g AS (SELECT Amount AS v, COUNT(*) AS n FROM ledger WHERE Amount IS NOT NULL "
     "GROUP BY 1), r AS (SELECT v, n, SUM(n) OVER (ORDER BY v ROWS UNBOUNDED PRECEDING) AS c FROM g), t AS (SELECT "
-    "MAX(c) AS total FROM r) SELECT * FROM (SELECT COUNT(*), MIN(Amount), MAX(Amount), AVG(Amount), SUM(Amount), "
-    "STDDEV(Amount), VARIANCE(Amount) FROM ledger), (SELECT (MIN(v) FILTER (WHERE c > (total - 1) // 2) + MIN(v) "
-    "FILTER (WHERE c > total // 2)) / 2 AS median, arg_max(v, n) AS mode FROM r, t);";
+    "MAX(c) AS total, MAX(n) AS top FROM r) SELECT * FROM (SELECT COUNT(*) AS record_count, MIN(Amount) AS min_value, "
+    "MAX(Amount) AS max_value, AVG(Amount) AS avg_value, SUM(Amount) AS sum_value, STDDEV(Amount) AS stddev_value, "
+    "VARIANCE(Amount) AS variance_value, first(Amount) FILTER (WHERE Amount IN (SELECT v FROM r, t WHERE n = top AND "
+    "top > 1) OR (Amount IS NOT NULL AND (SELECT top FROM t) = 1)) AS mode_value FROM ledger), (SELECT MIN(v) FILTER "
+    "(WHERE c > (total - 1) // 2) * 0.5 + MIN(v) FILTER (WHERE c > total // 2) * 0.5 AS median_value FROM r, t);";
+// Whether the generated table Task002 and the reference's h hold the same figures for `column`: the
+// sums of DOUBLEs to their last digits (the order threads add them in varies), the modes by their
+// frequency (threads may give any of the tied values).
+std::string sameStatisticsQuery(const std::string& column) {
+    std::string sql = "SELECT bool_and(a = b OR abs(a - b) <= 1e-9 * abs(b)) FROM (";
+    const char* const columns[] = {"record_count", "min_value", "max_value", "avg_value", "sum_value",
+                                   "median_value", "stddev_value", "variance_value"};
+    for (const char* name : columns) {
+        sql += std::string(name == columns[0] ? "" : " UNION ALL ") + "SELECT (SELECT " + name +
+               "::DOUBLE FROM Task002) AS a, (SELECT " + name + "::DOUBLE FROM h) AS b";
+    }
+    for (const char* table : {"Task002", "h"}) {
+        sql += std::string(" UNION ALL SELECT (SELECT COUNT(*) FROM ledger WHERE ") + column +
+               " = (SELECT mode_value FROM " + table + "))::DOUBLE, (SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM "
+               "ledger GROUP BY " + column + "))::DOUBLE";
+    }
+    return sql + ")";
+}
 void BM_StatisticsHandWritten(benchmark::State& s) { runLoop(s, statisticsHandWritten); }
 // Both in pairs, taking turns at going first, after one untimed run of each: the first query of a
 // process to build a large hash table also pays for fresh memory, and the machine's load changes.
@@ -106,6 +140,10 @@ void BM_StatisticsInPairs(benchmark::State& state) {
         theirs.replace(at, 6, column);
     db.run(ours);
     db.run(theirs);
+    if (!db.holds(sameStatisticsQuery(column))) {
+        state.SkipWithError("the generated and hand-written figures differ");
+        return;
+    }
     double oursTotal = 0;
     double handTotal = 0;
     double worstPair = 0;

@@ -27,11 +27,12 @@ std::string histogramSteps(const std::string& column) {
 // The median is the mean of the values at the middle positions (0-based (n - 1) / 2 and n / 2, one
 // value for an odd n), read in one pass over the histogram and halved before they are added: a
 // DECIMAL keeps the half of its last digit (MEDIAN truncates 388.365 to 388.36) and two large
-// integers cannot overflow. The mode is the first row whose value has the top frequency, so a tie
-// goes to the value seen first, as MODE breaks it (input read by several threads gives, as MODE
-// does, any of the tied values). MODE over those rows would merge a count per tied value on one
-// thread (minutes for a column of distinct values); LIMIT 1 takes one row instead, and when every
-// value is seen once it takes the first value without looking any up.
+// integers cannot overflow. The mode is the first value read whose frequency is the top one, so a
+// tie goes to the value seen first, as MODE breaks it (input read by several threads gives, as MODE
+// does, any of the tied values). It is taken in the same read of the rows as the other aggregates,
+// not by a read of its own: MODE there would merge a count per value on one thread (minutes for a
+// column of distinct values), and when every value is seen once the first value is taken without
+// looking any up.
 std::string statisticExpression(const StatisticComputationSpec& spec, const std::string& column) {
     switch (spec.rows) {
         case StatisticRows::middleValues:
@@ -39,11 +40,9 @@ std::string statisticExpression(const StatisticComputationSpec& spec, const std:
                    "     MIN(h.value) FILTER (WHERE h.running_count > t.value_count // 2) * 0.5\n"
                    "   FROM histogram h, histogram_totals t)";
         case StatisticRows::mostFrequentValues:
-            return "(SELECT " + column + " FROM src\n"
-                   "   WHERE " + column + " IN (SELECT h.value FROM histogram h, histogram_totals t\n"
-                   "       WHERE h.frequency = t.top_frequency AND t.top_frequency > 1)\n"
-                   "     OR (" + column + " IS NOT NULL AND (SELECT top_frequency FROM histogram_totals) = 1)\n"
-                   "   LIMIT 1)";
+            return "first(" + column + ") FILTER (WHERE " + column + " IN (SELECT h.value FROM histogram h,\n"
+                   "       histogram_totals t WHERE h.frequency = t.top_frequency AND t.top_frequency > 1)\n"
+                   "     OR (" + column + " IS NOT NULL AND (SELECT top_frequency FROM histogram_totals) = 1))";
         case StatisticRows::all:
             break;
     }
