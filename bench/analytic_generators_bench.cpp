@@ -144,21 +144,23 @@ void BM_StatisticsInPairs(benchmark::State& state) {
         state.SkipWithError("the generated and hand-written figures differ");
         return;
     }
-    double oursTotal = 0;
-    double handTotal = 0;
+    bench_files::Spent oursTotal;
+    bench_files::Spent handTotal;
     double worstPair = 0;
     long turn = 0;
     for (auto _ : state) {
-        const double oursBefore = oursTotal;
-        const double handBefore = handTotal;
-        bench_files::timeInTurn(
+        const double oursBefore = oursTotal.wallSeconds;
+        const double handBefore = handTotal.wallSeconds;
+        bench_files::spendInTurn(
             turn++, [&] { db.run(ours); }, oursTotal, [&] { db.run(theirs); }, handTotal);
-        worstPair = std::max(worstPair, (oursTotal - oursBefore) / (handTotal - handBefore));
+        worstPair = std::max(worstPair, (oursTotal.wallSeconds - oursBefore) / (handTotal.wallSeconds - handBefore));
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["generated_s"] = oursTotal / n;
-    state.counters["hand_written_s"] = handTotal / n;
-    state.counters["ratio"] = oursTotal / handTotal;
+    state.counters["generated_s"] = oursTotal.wallSeconds / n;
+    state.counters["hand_written_s"] = handTotal.wallSeconds / n;
+    state.counters["ratio"] = oursTotal.wallSeconds / handTotal.wallSeconds;
+    // The processor time of every thread follows the machine's other load less than the clock does.
+    state.counters["cpu_ratio"] = oursTotal.cpuSeconds / handTotal.cpuSeconds;
     // The aim holds for every run, not only on the whole.
     state.counters["worst_pair"] = worstPair;
 }

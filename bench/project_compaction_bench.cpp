@@ -64,16 +64,21 @@ void BM_CompactionRebuild(benchmark::State& state) {
 }
 
 // What "Compact Database" costs as a whole: CHECKPOINT, VACUUM, CHECKPOINT, the size figures and,
-// since the vacuum gives nothing back here, the rebuild.
+// since the vacuum gives nothing back here, the rebuild. The command runs on the project the user
+// holds open, as the size figures before it are read.
 void BM_CompactDatabase(benchmark::State& state) {
     bool rebuilt = false;
     for (auto _ : state) {
         state.PauseTiming();
         project().reset();
         DuckDbManager manager;
+        manager.openProject(project().path);
         state.ResumeTiming();
         const auto before = DatabaseSizeStatsReader::load(manager, project().path);
         rebuilt = ProjectCompactor::compact(manager, project().path, before).rebuilt;
+        state.PauseTiming();  // the project stays open after the command
+        manager.closeProject();
+        state.ResumeTiming();
     }
     state.counters["rebuilt"] = rebuilt ? 1 : 0;
 }
