@@ -90,7 +90,9 @@ SqlRunResult ScriptInterpreter::run(const std::string& sql, DuckDbManager& manag
         logCommentOnlyStatement(manager, joined, source, ids.flowId, ids.stepId);
     };
     auto fail = [&](const std::string& error) {
-        interpreterTrace("[SQL stack] ERROR " + error);
+        // A statement the user's Stop interrupted ended as asked: no error on the quiet console.
+        if (result.statementCancelled) logInfo("[SQL stack] STOPPED by the user: " + error);
+        else interpreterTrace("[SQL stack] ERROR " + error);
         flushPendingComments();
         result.errorCount = 1;
         result.errors = {error};

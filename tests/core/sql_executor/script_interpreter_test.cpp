@@ -271,9 +271,13 @@ TEST(ScriptInterpreter, StopDuringAStatementIsAStopAndCancelInAnErrorIsNot) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
+    ::testing::internal::CaptureStderr();
     auto stopped = run(project, "CREATE TABLE slow AS SELECT sum(i * i) AS s FROM range(200000000000) r(i)");
     done = true;
     stopper.join();
+    // The user asked for the stop: the quiet console tells no error of it.
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(console.find("ERROR"), std::string::npos) << console;
     EXPECT_TRUE(stopped.abortedByUser);
     EXPECT_EQ(classifyRunOutcome(stopped), RunOutcome::stopped);
     EXPECT_FALSE(project.tableExists("slow"));
