@@ -75,7 +75,7 @@ std::string StatisticsGenerator::generate(const GenerationContext& context) cons
     sql += "  SELECT * FROM " + source.source + "\n";
     sql += countingFilterLines(source);
     sql += "),\n";
-    if (high) sql += "-- Median and mode read a few values picked from one histogram of the field\n";
+    if (high) sql += "-- The median reads two values of one histogram of the field; the mode, its top frequency\n";
     sql += histogramSteps(column);
     sql += "\nSELECT ";
     for (size_t i = 0; i < specs.size(); ++i) {
