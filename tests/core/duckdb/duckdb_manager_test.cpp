@@ -324,6 +324,19 @@ TEST(DuckDbManagerEphemeral, QueriesWithoutTouchingTheGateway) {
     EXPECT_THROW(DuckDbManager::queryEphemeral("SELECT * FROM missing"), DuckDbApiError);
 }
 
+// The keys ensured once live with the connection, whichever gateway ran their statements: a ROLLBACK
+// of the caller's own forgets the provenance table made inside it, and the next statement makes it again.
+TEST_F(DuckDbManagerTest, ARollbackForgetsTheProvenanceTableMadeInsideIt) {
+    manager.closeProject();
+    manager.openProject(path);
+    manager.execute("DROP TABLE qxj_meta.table_metadata");
+    manager.execute("BEGIN TRANSACTION");
+    manager.runLoggedCommand("Visual Flow", "CREATE TABLE undone AS SELECT 1 AS x");
+    manager.execute("ROLLBACK");
+    manager.runLoggedCommand("Visual Flow", "CREATE TABLE kept AS SELECT 1 AS x");
+    EXPECT_EQ(scalar("SELECT string_agg(table_name, ',') FROM qxj_meta.table_metadata"), "kept");
+}
+
 // Records every text that passes through the gateway's own statement calls.
 class WatchedGateway : public DuckDbManager {
 public:
