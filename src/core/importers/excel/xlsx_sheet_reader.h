@@ -41,6 +41,10 @@ public:
     using RowSink = std::function<bool(long long rowIndex, std::vector<XlsxCell>& cells)>;
     static void stream(const XlsxArchive& archive, const std::string& sheetPath, const XlsxCellStyles& styles,
                        bool date1904, const RowSink& onRow);
+    // The same rows read with the general XML reader alone, which stream falls back on for
+    // markup its scanner leaves; slower. For comparing the two.
+    static void streamWithGeneralReader(const XlsxArchive& archive, const std::string& sheetPath,
+                                        const XlsxCellStyles& styles, bool date1904, const RowSink& onRow);
 
     // "B2" -> 1 (column), case-insensitive; -1 when the reference has no valid column letters.
     static int columnOfReference(std::string_view reference);
