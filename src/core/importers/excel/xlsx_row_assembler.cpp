@@ -58,6 +58,23 @@ void shortenStoredNumber(std::string& text) {
 
 }  // namespace
 
+XlsxRowAssembler::CellType XlsxRowAssembler::cellTypeOf(std::string_view type) {
+    if (type.size() == 1) {
+        switch (type[0]) {
+            case 's':
+                return CellType::shared;
+            case 'b':
+                return CellType::boolean;
+            case 'e':
+            case 'd':
+                return CellType::text;
+            default:
+                return CellType::number;
+        }
+    }
+    return type == "inlineStr" || type == "str" ? CellType::text : CellType::number;
+}
+
 XlsxRowAssembler::XlsxRowAssembler(const std::string& sheetPath, const XlsxCellStyles& styles, bool date1904)
     : sheetPath_(sheetPath), styles_(styles), date1904_(date1904) {}
 
@@ -81,11 +98,7 @@ bool XlsxRowAssembler::startRow(std::optional<std::string_view> reference) {
 bool XlsxRowAssembler::startCell(std::optional<std::string_view> reference, std::optional<std::string_view> style,
                                  std::optional<std::string_view> type) {
     text_.clear();
-    const std::string_view t = type.value_or(std::string_view());
-    type_ = t == "s"                                                    ? CellType::shared
-            : t == "b"                                                  ? CellType::boolean
-            : t == "inlineStr" || t == "str" || t == "e" || t == "d"    ? CellType::text
-                                                                        : CellType::number;
+    type_ = cellTypeOf(type.value_or(std::string_view()));
     const auto styleIndex = style ? parseIndex(*style) : std::nullopt;
     style_ = styleIndex && *styleIndex < std::numeric_limits<int>::max() ? static_cast<int>(*styleIndex) : 0;
     const int column = reference ? XlsxSheetReader::columnOfReference(*reference) : -1;

@@ -44,6 +44,7 @@ private:
     // The cell's t attribute: "s" shared string, "b" boolean, text ("inlineStr", "str", "e",
     // "d"), anything else a number.
     enum class CellType { number, shared, boolean, text } type_ = CellType::number;
+    static CellType cellTypeOf(std::string_view type);
     std::string text_;
     // Cells are written over in place from row to row: their strings keep their buffers.
     std::vector<XlsxCell> cells_;

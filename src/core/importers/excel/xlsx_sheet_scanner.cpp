@@ -1,5 +1,6 @@
 #include "core/importers/excel/xlsx_sheet_scanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -62,6 +63,12 @@ std::size_t xmlCharacterLength(const char* at, const char* end) {
     return length;
 }
 
+// A name against a word, the length known at compile time (no call to memcmp).
+template <std::size_t N>
+bool isWord(std::string_view name, const char (&word)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
+}
+
 bool needsCare(unsigned char c) { return c == '&' || c == ']' || c < 0x20 || c >= 0x80; }
 
 }  // namespace
@@ -70,23 +77,41 @@ XlsxSheetScanner::XlsxSheetScanner(XlsxRowAssembler& rows, const XlsxSheetReader
     : rows_(rows), onRow_(onRow) {}
 
 XlsxSheetScanner::Outcome XlsxSheetScanner::feed(std::string_view chunk) {
-    // The chunk is read where it is; only the element it cuts is kept for the next one.
-    const bool held = !pending_.empty();
-    if (held) pending_.append(chunk);
-    const char* at = held ? pending_.data() : chunk.data();
-    const char* end = at + (held ? pending_.size() : chunk.size());
+    // The element the last chunk cut is completed from this one's head, a piece at a time; the
+    // rest of the chunk is read where it is.
+    std::size_t from = 0;
+    while (!pending_.empty()) {
+        if (from == chunk.size()) return Outcome::more;
+        const std::size_t held = pending_.size();
+        const std::size_t piece = std::min(chunk.size() - from, std::max<std::size_t>(held, 4096));
+        pending_.append(chunk.substr(from, piece));
+        const char* at = pending_.data();
+        const Outcome outcome = scan(at, pending_.data() + pending_.size());
+        if (outcome != Outcome::more) return outcome;
+        const auto read = static_cast<std::size_t>(at - pending_.data());
+        if (read >= held) {
+            from += read - held;
+            pending_.clear();
+        } else {
+            pending_.erase(0, read);  // the element is still cut: the whole piece is held with it
+            from += piece;
+        }
+    }
+    if (from == chunk.size()) return Outcome::more;
+    const char* at = chunk.data() + from;
+    const char* end = chunk.data() + chunk.size();
+    const Outcome outcome = scan(at, end);
+    if (outcome == Outcome::more) pending_.assign(at, end);
+    return outcome;
+}
+
+XlsxSheetScanner::Outcome XlsxSheetScanner::scan(const char*& at, const char* end) {
     while (at < end) {
         switch (scanOne(at, end)) {
             case Step::done:
                 continue;
             case Step::incomplete:
-                if (static_cast<std::size_t>(end - at) > kLongestHeldElement) return Outcome::unusual;
-                if (held) {
-                    pending_.erase(0, static_cast<std::size_t>(at - pending_.data()));
-                } else {
-                    pending_.assign(at, end);
-                }
-                return Outcome::more;
+                return static_cast<std::size_t>(end - at) > kLongestHeldElement ? Outcome::unusual : Outcome::more;
             case Step::unusual:
                 return Outcome::unusual;
             case Step::refused:
@@ -97,7 +122,6 @@ XlsxSheetScanner::Outcome XlsxSheetScanner::feed(std::string_view chunk) {
                 return Outcome::done;
         }
     }
-    pending_.clear();
     return Outcome::more;
 }
 
@@ -109,11 +133,16 @@ XlsxSheetScanner::Step XlsxSheetScanner::scanOne(const char*& at, const char* en
 }
 
 XlsxSheetScanner::Step XlsxSheetScanner::scanText(const char*& at, const char* end) {
-    const auto* stop = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
-    if (!stop) return Step::incomplete;
-    std::string_view text(at, static_cast<std::size_t>(stop - at));
+    // Most values are a few plain characters up to the '<' of their end tag.
     const char* p = at;
-    while (p < stop && !needsCare(static_cast<unsigned char>(*p))) ++p;
+    while (p < end && *p != '<' && !needsCare(static_cast<unsigned char>(*p))) ++p;
+    if (p == end) return Step::incomplete;
+    const char* stop = p;
+    if (*p != '<') {
+        stop = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (!stop) return Step::incomplete;
+    }
+    std::string_view text(at, static_cast<std::size_t>(stop - at));
     if (p < stop) {
         decoded_.assign(at, p);
         while (p < stop) {
@@ -148,7 +177,46 @@ XlsxSheetScanner::Step XlsxSheetScanner::scanText(const char*& at, const char* e
     return rows_.appendText(text) ? Step::done : Step::refused;
 }
 
+// A tag written exactly as `tag`, at `at`.
+template <std::size_t N>
+bool startsWith(const char* at, const char* end, const char (&tag)[N]) {
+    return static_cast<std::size_t>(end - at) >= N - 1 && std::memcmp(at, tag, N - 1) == 0;
+}
+
 XlsxSheetScanner::Step XlsxSheetScanner::scanTag(const char*& at, const char* end) {
+    // The tags without attributes, as workbooks write them, taken whole; any other form goes the
+    // long way below to the same place.
+    switch (place_) {
+        case Place::cell:
+            if (startsWith(at, end, "<v>")) {
+                place_ = Place::value;
+                at += 3;
+                return Step::done;
+            }
+            if (startsWith(at, end, "</c>")) {
+                rows_.endCell();
+                place_ = Place::row;
+                at += 4;
+                return Step::done;
+            }
+            break;
+        case Place::value:
+            if (startsWith(at, end, "</v>")) {
+                place_ = Place::cell;
+                at += 4;
+                return Step::done;
+            }
+            break;
+        case Place::inlineText:
+            if (startsWith(at, end, "</t>")) {
+                place_ = Place::inlineString;
+                at += 4;
+                return Step::done;
+            }
+            break;
+        default:
+            break;
+    }
     const char* p = at + 1;
     if (p == end) return Step::incomplete;
     const bool closing = *p == '/';
@@ -164,8 +232,14 @@ XlsxSheetScanner::Step XlsxSheetScanner::scanTag(const char*& at, const char* en
         while (p < end && isXmlSpace(*p)) ++p;
         if (p == end) return Step::incomplete;
         if (*p != '>') return Step::unusual;
-        static constexpr std::string_view kEndOf[] = {"sheetData", "row", "c", "v", "f", "is", "t"};
-        if (name != kEndOf[static_cast<int>(place_)]) return Step::unusual;
+        const bool matches = place_ == Place::row            ? isWord(name, "row")
+                             : place_ == Place::cell         ? isWord(name, "c")
+                             : place_ == Place::value        ? isWord(name, "v")
+                             : place_ == Place::formula      ? isWord(name, "f")
+                             : place_ == Place::inlineString ? isWord(name, "is")
+                             : place_ == Place::inlineText   ? isWord(name, "t")
+                                                             : isWord(name, "sheetData");
+        if (!matches) return Step::unusual;
         at = p + 1;
         switch (place_) {
             case Place::sheetData:
@@ -217,29 +291,32 @@ XlsxSheetScanner::Step XlsxSheetScanner::scanTag(const char*& at, const char* en
         if (p == end) return Step::incomplete;
         const char quote = *p++;
         if (quote != '"' && quote != '\'') return Step::unusual;
-        const auto* close = static_cast<const char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
-        if (!close) return Step::incomplete;
-        const std::string_view value(p, static_cast<std::size_t>(close - p));
-        for (char c : value) {
+        const char* close = p;
+        for (; close < end && *close != quote; ++close) {
             // References, whitespace the general reader turns into spaces, and other characters.
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || u >= 0x80 || c == '<' || c == '&') return Step::unusual;
+            const auto u = static_cast<unsigned char>(*close);
+            if (u < 0x20 || u >= 0x80 || u == '<' || u == '&') return Step::unusual;
         }
+        if (close == end) return Step::incomplete;
         for (std::size_t k = 0; k < count; ++k)
             if (attributes_[k].name == attributeName) return Step::unusual;  // the general reader refuses it
-        attributes_[count++] = {attributeName, XmlEventReader::localName(attributeName), value};
+        attributes_[count++] = {attributeName, std::string_view(p, static_cast<std::size_t>(close - p))};
         p = close + 1;
     }
-    const auto attribute = [&](std::string_view wanted) -> std::optional<std::string_view> {
-        for (std::size_t k = 0; k < count; ++k)
-            if (attributes_[k].localName == wanted) return attributes_[k].value;
-        return std::nullopt;
-    };
+    // r, s and t as the general reader finds them: the first attribute of that local name.
+    std::optional<std::string_view> r, s, t;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string_view qualified = attributes_[k].name;
+        const std::string_view local = qualified.size() == 1 ? qualified : XmlEventReader::localName(qualified);
+        if (local.size() != 1) continue;
+        std::optional<std::string_view>& slot = local[0] == 'r' ? r : local[0] == 's' ? s : t;
+        if ((local[0] == 'r' || local[0] == 's' || local[0] == 't') && !slot) slot = attributes_[k].value;
+    }
     at = p;
     switch (place_) {
         case Place::sheetData:
-            if (name != "row") return Step::unusual;
-            if (!rows_.startRow(attribute("r"))) return Step::refused;
+            if (!isWord(name, "row")) return Step::unusual;
+            if (!rows_.startRow(r)) return Step::refused;
             if (!empty) {
                 place_ = Place::row;
                 return Step::done;
@@ -247,24 +324,24 @@ XlsxSheetScanner::Step XlsxSheetScanner::scanTag(const char*& at, const char* en
             ++handedOver_;
             return onRow_(rows_.row(), rows_.endRow()) ? Step::done : Step::stopped;
         case Place::row:
-            if (name != "c") return Step::unusual;
-            if (!rows_.startCell(attribute("r"), attribute("s"), attribute("t"))) return Step::refused;
+            if (!isWord(name, "c")) return Step::unusual;
+            if (!rows_.startCell(r, s, t)) return Step::refused;
             if (empty) rows_.endCell();
             else place_ = Place::cell;
             return Step::done;
         case Place::cell:
-            if (name == "v") {
+            if (isWord(name, "v")) {
                 if (!empty) place_ = Place::value;
-            } else if (name == "f") {
+            } else if (isWord(name, "f")) {
                 if (!empty) place_ = Place::formula;
-            } else if (name == "is") {
+            } else if (isWord(name, "is")) {
                 if (!empty) place_ = Place::inlineString;
             } else {
                 return Step::unusual;
             }
             return Step::done;
         case Place::inlineString:
-            if (name != "t") return Step::unusual;
+            if (!isWord(name, "t")) return Step::unusual;
             if (!empty) place_ = Place::inlineText;
             return Step::done;
         default:

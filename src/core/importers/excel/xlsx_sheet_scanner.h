@@ -32,13 +32,14 @@ private:
     enum class Place { sheetData, row, cell, value, formula, inlineString, inlineText };
     enum class Step { done, incomplete, unusual, refused, stopped, sheetEnd };
 
+    // Reads from `at` up to an element `end` cuts (`at` is left at its start).
+    Outcome scan(const char*& at, const char* end);
     Step scanOne(const char*& at, const char* end);
     Step scanTag(const char*& at, const char* end);
     Step scanText(const char*& at, const char* end);
 
     struct Attribute {
         std::string_view name;
-        std::string_view localName;
         std::string_view value;
     };
     static constexpr std::size_t kMostAttributes = 16;
