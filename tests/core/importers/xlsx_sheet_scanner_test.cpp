@@ -30,9 +30,19 @@ struct RowsText {
         return [this](long long row, std::vector<XlsxCell>& cells) {
             text += std::to_string(row) + ":";
             for (const XlsxCell& cell : cells) {
-                text += " " + excelColumnLetter(cell.column) + "=";
-                text += cell.sharedIndex >= 0 ? "shared#" + std::to_string(cell.sharedIndex)
-                                              : std::string(kindName(cell.kind)) + "'" + cell.text + "'";
+                // Appended piece by piece: GCC 12's -O3 sees a false overflow in "shared#" + text.
+                text += ' ';
+                text += excelColumnLetter(cell.column);
+                text += '=';
+                if (cell.sharedIndex >= 0) {
+                    text += "shared#";
+                    text += std::to_string(cell.sharedIndex);
+                } else {
+                    text += kindName(cell.kind);
+                    text += '\'';
+                    text += cell.text;
+                    text += '\'';
+                }
             }
             text += "\n";
             return true;

@@ -35,7 +35,8 @@ struct XlsxCell {
 // system; a duration of a day or more reads as hours past 24 (36:30:00).
 // Booleans read TRUE / FALSE. The callback answers false to stop; a part cut off in the middle of
 // markup keeps what was read before. Throws for invalid deflate data, malformed XML or a cell
-// beyond row 1048576 or column XFD.
+// beyond row 1048576 or column XFD. The part is inflated and scanned on threads of their own, a
+// few blocks of rows ahead; the callback runs on the calling thread and must not use the archive.
 class XlsxSheetReader {
 public:
     using RowSink = std::function<bool(long long rowIndex, std::vector<XlsxCell>& cells)>;
