@@ -189,6 +189,14 @@ XlsxSheetScanner::Step XlsxSheetScanner::scanTag(const char*& at, const char* en
     switch (place_) {
         case Place::cell:
             if (startsWith(at, end, "<v>")) {
+                // A plain value and its end tag at once, when they are there.
+                const char* p = at + 3;
+                while (p < end && *p != '<' && !needsCare(static_cast<unsigned char>(*p))) ++p;
+                if (startsWith(p, end, "</v>")) {
+                    if (!rows_.appendText(std::string_view(at + 3, static_cast<std::size_t>(p - at - 3)))) return Step::refused;
+                    at = p + 4;
+                    return Step::done;
+                }
                 place_ = Place::value;
                 at += 3;
                 return Step::done;
