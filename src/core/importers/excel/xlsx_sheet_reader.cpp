@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
@@ -208,8 +209,7 @@ public:
         block.rows.push_back(row);
         block.ends.push_back(block.used);
         if (block.rows.size() == kBlockRows) hand();
-        std::lock_guard lock(mutex_);
-        return !stopped_;
+        return !stopped_.load(std::memory_order_relaxed);  // no lock per row
     }
 
     // The scanning thread is done: what the scanning answered, or how it failed.
@@ -268,7 +268,7 @@ private:
     std::deque<Block*> filled_;
     Block* filling_ = nullptr;  // the scanning thread's
     Block* taken_ = nullptr;    // the reading thread's
-    bool stopped_ = false;
+    std::atomic<bool> stopped_ = false;
     bool ended_ = false;
     std::optional<long long> handedOver_;
     std::exception_ptr error_;
