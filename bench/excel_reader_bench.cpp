@@ -1,12 +1,15 @@
 // The streaming workbook reader on a generated sheet of N rows x 10 columns (FH_EXCEL_BENCH_ROWS,
-// default 1,000,000): reading every row, and the whole import into a project table through the
-// appender. Counters: rows per second and the process's peak resident memory in MB. The file is
+// default 1,000,000): reading every row, the whole import into a project table through the
+// appender, and read_xlsx in SQL. Each of these first inflates the sheet's part with zlib alone
+// (the floor no reader of the file goes below) and reports its time against it: counters floor_ms
+// and ratio, rows per second and the process's peak resident memory in MB. The file is
 // written once to the temporary folder (its XML streamed to disk first, then compressed), so that
 // `python3 -c` with openpyxl's read-only mode can time the same file; its path is printed.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +18,9 @@
 #include <string>
 
 #include <zip.h>
+#include <zlib.h>
 
+#include "bench_ratios.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
@@ -98,9 +103,66 @@ const fs::path& workbook() {
     return path;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The sheet part's deflate stream inflated with zlib into one reused buffer, nothing else done.
+double inflateFloorSeconds(const fs::path& file) {
+    const Clock::time_point start = Clock::now();
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    zip_file_t* entry = archive ? zip_fopen(archive, "xl/worksheets/sheet1.xml", ZIP_FL_COMPRESSED) : nullptr;
+    if (!entry) {
+        std::cerr << "cannot open the sheet's part\n";
+        std::exit(1);
+    }
+    z_stream stream{};
+    inflateInit2(&stream, -MAX_WBITS);
+    std::vector<unsigned char> in(1 << 16), out(XlsxArchive::kAheadChunkBytes);
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        const zip_int64_t read = zip_fread(entry, in.data(), in.size());
+        if (read <= 0) break;
+        stream.next_in = in.data();
+        stream.avail_in = static_cast<uInt>(read);
+        while (stream.avail_in > 0 && status != Z_STREAM_END) {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = inflate(&stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END) {
+                std::cerr << "the sheet's part does not inflate\n";
+                std::exit(1);
+            }
+        }
+    }
+    inflateEnd(&stream);
+    zip_fclose(entry);
+    zip_discard(archive);
+    return secondsSince(start);
+}
+
+// Times `body` (which answers the seconds of its timed part) against the inflate floor measured
+// just before it, in the same iteration.
+template <class Body>
+void againstFloor(benchmark::State& state, const fs::path& file, Body body) {
+    double floor = 0, measured = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floor += inflateFloorSeconds(file);
+        state.ResumeTiming();
+        measured += body(state);
+    }
+    state.counters["floor_ms"] = benchmark::Counter(floor * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = measured / floor;
+    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rowsWanted()) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 void BM_StreamEveryRow(benchmark::State& state) {
     const fs::path& file = workbook();
-    for (auto _ : state) {
+    againstFloor(state, file, [&](benchmark::State&) {
+        const Clock::time_point start = Clock::now();
         const XlsxArchive archive = XlsxArchive::openFile(file.string());
         const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
         const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
@@ -112,15 +174,14 @@ void BM_StreamEveryRow(benchmark::State& state) {
                                     return true;
                                 });
         benchmark::DoNotOptimize(cells);
-    }
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rowsWanted()) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMegabytes();
+        return secondsSince(start);
+    });
 }
 
 void BM_ImportIntoProject(benchmark::State& state) {
     const fs::path& file = workbook();
     const fs::path project = file.parent_path() / "bench.qxj";
-    for (auto _ : state) {
+    againstFloor(state, file, [&](benchmark::State& state) {
         state.PauseTiming();
         fs::remove(project);
         fs::remove(project.string() + ".wal");
@@ -132,14 +193,15 @@ void BM_ImportIntoProject(benchmark::State& state) {
             {"numeric", "string", "date", "numeric", "string", "numeric", "numeric", "numeric", "numeric", "numeric"},
             file.string(), 0, "Data", "imported", true);
         state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
         const int64_t rows = ExcelDuckDbImporter::importExcelConfigToDuckDb(manager, config, "excel_import");
+        const double seconds = secondsSince(start);
         state.PauseTiming();
         if (rows != rowsWanted()) state.SkipWithError("row count differs");
         manager.closeProject();
         state.ResumeTiming();
-    }
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rowsWanted()) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMegabytes();
+        return seconds;
+    });
 }
 
 // read_xlsx in the project's SQL: every cell of the sheet typed into DuckDB's vectors.
@@ -150,13 +212,13 @@ void BM_ReadXlsxInSql(benchmark::State& state) {
     fs::remove(project.string() + ".wal");
     DuckDbManager manager;
     manager.openProject(project.string());
-    for (auto _ : state) {
+    againstFloor(state, file, [&](benchmark::State& state) {
+        const Clock::time_point start = Clock::now();
         const DbRows rows = manager.query("SELECT count(*), sum(col0), count(col4) FROM read_xlsx('" + file.string() + "')");
         if (rows.empty() || dbValueInteger(rows[0].value(0)).value_or(0) != rowsWanted()) state.SkipWithError("row count differs");
-    }
+        return secondsSince(start);
+    });
     manager.closeProject();
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rowsWanted()) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMegabytes();
 }
 
 // The wizard's pass over the whole sheet: width, and what each column's cells read as.
@@ -188,3 +250,10 @@ BENCHMARK(BM_WholeSheetProfile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return bench_ratios::run(argc, argv,
+                             {{"BM_StreamEveryRow", "", 3.0},
+                              {"BM_ImportIntoProject", "", 3.0},
+                              {"BM_ReadXlsxInSql", "", 3.0}});
+}

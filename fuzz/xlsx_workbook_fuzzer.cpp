@@ -1,13 +1,17 @@
 // Workbooks (ZIP packages of XML parts) as the Excel import reads them. With the first byte odd
 // the rest is the file as it is; otherwise the rest gives the package's parts, split at \x01, in
 // the order of kParts, a missing part taking a small default. The reader gives sheets of
-// rectangular grids or a clear error, the same twice, and a preview is the head of the sheet.
+// rectangular grids or a clear error, the same twice, and a preview is the head of the sheet. The
+// sheet scanner gives every row, value and error as the general XML reader does.
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
 #include "core/importers/excel/excel_workbook_loader.h"
+#include "core/importers/excel/xlsx_archive.h"
+#include "core/importers/excel/xlsx_sheet_reader.h"
+#include "core/importers/excel/xlsx_workbook_parts.h"
 #include "fuzz_support.h"
 
 using namespace fernhollow;
@@ -117,6 +121,43 @@ std::string describe(const ExcelWorkbookData& data) {
     return out;
 }
 
+using SheetReading = void (*)(const XlsxArchive&, const std::string&, const XlsxCellStyles&, bool,
+                              const XlsxSheetReader::RowSink&);
+
+// Every row a reading hands over, cell by cell, and the error it ends in.
+std::string sheetRows(SheetReading reading, const XlsxArchive& archive, const std::string& part,
+                      const XlsxCellStyles& styles) {
+    std::string out;
+    try {
+        reading(archive, part, styles, false, [&](long long row, std::vector<XlsxCell>& cells) {
+            out += std::to_string(row) + ":";
+            for (const XlsxCell& cell : cells) {
+                out += " " + std::to_string(cell.column) + "/" + std::to_string(static_cast<int>(cell.kind)) + "/" +
+                       std::to_string(cell.sharedIndex) + "/" + cell.text;
+            }
+            out += "\n";
+            return true;
+        });
+    } catch (const std::exception& error) {
+        out += std::string("error: ") + error.what();
+    }
+    return out;
+}
+
+void compareSheetReadings(const std::string& path) {
+    try {
+        const XlsxArchive archive = XlsxArchive::openFile(path);
+        const std::string part = "xl/worksheets/sheet1.xml";
+        if (!archive.findEntry(part)) return;
+        const XlsxCellStyles styles = XlsxCellStyles::read(archive, "xl/styles.xml");
+        fernhollow::fuzz::expectSame("sheet: the scanner and the general reader",
+                                     sheetRows(&XlsxSheetReader::streamWithGeneralReader, archive, part, styles),
+                                     sheetRows(&XlsxSheetReader::stream, archive, part, styles));
+    } catch (const std::runtime_error&) {
+        // No package or no styles: the loader's checks above cover it.
+    }
+}
+
 }  // namespace xlsx_workbook_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -136,5 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ExcelWorkbookData index = ExcelWorkbookLoader::loadSheetIndex(path);
     if (!first.hasError() && index.sheetNames != first.sheetNames) fail("the index lists other sheets", described, "");
     for (const auto& name : index.sheetNames) (void)ExcelWorkbookLoader::loadSheetPreview(path, name);
+    xlsx_workbook_fuzz::compareSheetReadings(path);
     return 0;
 }

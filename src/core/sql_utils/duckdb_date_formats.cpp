@@ -135,7 +135,10 @@ std::string formatDate(long long y, int m, int d) { return pad(y, 4) + "-" + pad
 std::string formatDateTime(const IsoDateTimeFields& f) {
     std::string out = formatDate(f.year, f.month, f.day) + " " + pad(f.hour, 2) + ":" + pad(f.minute, 2) + ":" +
                       pad(f.second, 2);
-    if (f.millisecond != 0 || f.microsecond != 0) out += "." + pad(f.millisecond, 3);
+    if (f.millisecond != 0 || f.microsecond != 0) {
+        out += '.';  // appended, not "." + pad(): GCC 12's -O3 sees a false overflow in the sum
+        out += pad(f.millisecond, 3);
+    }
     return out;
 }
 

@@ -85,15 +85,22 @@ std::string duckDbCopyToCsvTarget(const std::string& pathWithoutExtension, bool 
     }
     // Values of {{variables}} become parts of the name only: a separator or ".." stops the export.
     std::vector<std::string> parts;
+    // Built by appends: GCC 12's -O3 sees a false overflow in "'" + text + "'".
+    const auto quotedPart = [](const std::string& text) {
+        std::string quoted = "'";
+        quoted += gentext::replaceAll(text, "'", "''");
+        quoted += '\'';
+        return quoted;
+    };
     std::size_t i = 0;
     while (i < path.size()) {
         const std::size_t open = path.find("{{", i);
         const std::size_t close = open == std::string::npos ? std::string::npos : path.find("}}", open + 2);
         if (close == std::string::npos) {
-            parts.push_back("'" + gentext::replaceAll(path.substr(i), "'", "''") + "'");
+            parts.push_back(quotedPart(path.substr(i)));
             break;
         }
-        if (open > i) parts.push_back("'" + gentext::replaceAll(path.substr(i, open - i), "'", "''") + "'");
+        if (open > i) parts.push_back(quotedPart(path.substr(i, open - i)));
         parts.push_back(duckDbPathPartFromVariable(path.substr(open, close + 2 - open)));
         i = close + 2;
     }

@@ -33,6 +33,12 @@ public:
     // Hands the entry's inflated bytes to `sink` in chunks of at most 64 KiB; `sink` answers false
     // to stop reading. Throws "Missing zip entry: <path>" when absent.
     void streamEntry(const std::string& path, const std::function<bool(std::string_view chunk)>& sink) const;
+    // The same, with the inflating done on a thread of its own a few chunks ahead of `sink`
+    // (kAheadChunks of kAheadChunkBytes at most are held), for a part read whole. `sink` runs on
+    // the calling thread and must not use the archive meanwhile.
+    static constexpr std::size_t kAheadChunks = 4;
+    static constexpr std::size_t kAheadChunkBytes = std::size_t{256} << 10;
+    void streamEntryAhead(const std::string& path, const std::function<bool(std::string_view chunk)>& sink) const;
 
 private:
     explicit XlsxArchive(zip* archive, std::shared_ptr<std::string> memory);

@@ -46,6 +46,9 @@ XmlEventReader::XmlEventReader(Handlers handlers) : impl_(std::make_unique<Impl>
             auto* self = static_cast<XmlEventReader*>(data);
             if (!self->stopped_ && self->handlers_.end) self->handlers_.end(localName(name));
         });
+    XML_SetStartDoctypeDeclHandler(impl_->parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<XmlEventReader*>(data)->sawDoctype_ = true;
+    });
     XML_SetCharacterDataHandler(impl_->parser, [](void* data, const XML_Char* text, int length) {
         auto* self = static_cast<XmlEventReader*>(data);
         if (!self->stopped_ && self->handlers_.text) self->handlers_.text(std::string_view(text, static_cast<std::size_t>(length)));
@@ -53,6 +56,10 @@ XmlEventReader::XmlEventReader(Handlers handlers) : impl_(std::make_unique<Impl>
 }
 
 XmlEventReader::~XmlEventReader() = default;
+
+long long XmlEventReader::offsetAfterEvent() const {
+    return static_cast<long long>(XML_GetCurrentByteIndex(impl_->parser)) + XML_GetCurrentByteCount(impl_->parser);
+}
 
 void XmlEventReader::stop() {
     if (stopped_) return;

@@ -32,6 +32,10 @@ public:
     // Called from a handler: no further event is delivered and feed returns.
     void stop();
     bool stopped() const { return stopped_; }
+    // From a start handler: the offset in the whole input just past the tag being handled.
+    long long offsetAfterEvent() const;
+    // Whether the document had a DOCTYPE (its declarations can add attributes and entities).
+    bool sawDoctype() const { return sawDoctype_; }
 
     static std::string_view localName(std::string_view qualified);
     // The value of the first attribute with this local name.
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<Impl> impl_;
     Handlers handlers_;
     bool stopped_ = false;
+    bool sawDoctype_ = false;
 };
 
 }  // namespace fernhollow
