@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 #include "core/duckdb/db_row_block.h"
 #include "core/records/db_value.h"
@@ -18,6 +19,14 @@ public:
     virtual void block(const DbRowBlock& block) {
         for (size_t r = 0; r < block.rowCount(); ++r) row(block.row(r));
     }
+};
+
+// Keeps every row of a statement.
+class DbRowCollector : public DbRowSink {
+public:
+    void begin(const DbRow::Columns&) override {}
+    void row(DbRow&& row) override { rows.push_back(std::move(row)); }
+    DbRows rows;
 };
 
 }  // namespace fernhollow

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/console_print.h"
@@ -14,7 +15,6 @@
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/statement_description.h"
 #include "core/duckdb/sql_logger.h"
-#include "core/duckdb/sql_statement_scanner.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/sql_utils/column_type_utils.h"
@@ -27,10 +27,6 @@ constexpr const char* kNoConnectionExecute = "No database open or connection is 
 constexpr const char* kNoConnectionQuery = "No database open. Call openProject() first.";
 constexpr const char* kBeginText = "BEGIN TRANSACTION";
 constexpr const char* kCommitText = "COMMIT";
-
-// The gateway's own transaction around a logged statement changes nothing that statement binds to,
-// so the statement its kinds probe prepared stays good across it.
-bool keepsKindsProbeStatement(const std::string& sql) { return sql == kBeginText || sql == kCommitText; }
 
 int64_t millisecondsSince(std::chrono::steady_clock::time_point started) {
     return static_cast<int64_t>(
@@ -83,14 +79,6 @@ bool mayMakeLogReader(const std::string& sql) {
     static const std::string kinds[] = {"view", "macro", "function"};
     return mentionsAnyOf(sql, kinds);
 }
-
-// Collects the rows of a query while they stream.
-class CollectingSink : public DbRowSink {
-public:
-    void begin(const DbRow::Columns&) override {}
-    void row(DbRow&& row) override { rows.push_back(std::move(row)); }
-    DbRows rows;
-};
 
 // Keeps the chunks of a query as they stream (when asked to), feeding the hasher chunk by chunk.
 class BlockSink : public DbRowSink {
@@ -197,8 +185,8 @@ bool DuckDbManager::samePath(const std::string& a, const std::string& b) {
 bool DuckDbManager::ensureOpen(const std::string& path) {
     std::lock_guard lock(statementMutex_);
     const std::string normalized = normalizePath(path);
-    if (isOpen() && currentPath_) {
-        if (samePath(*currentPath_, normalized)) return false;
+    if (const auto open = currentPath()) {
+        if (samePath(*open, normalized)) return false;
         closeProject();
     }
     openProject(path);
@@ -207,7 +195,8 @@ bool DuckDbManager::ensureOpen(const std::string& path) {
 
 std::unique_lock<std::recursive_mutex> DuckDbManager::holdProject(const std::string& path) {
     std::unique_lock lock(statementMutex_);
-    if (!isOpen() || !currentPath_ || !samePath(*currentPath_, path)) throw ProjectNotHeldException(path);
+    const auto open = currentPath();
+    if (!open || !samePath(*open, path)) throw ProjectNotHeldException(path);
     return lock;
 }
 
@@ -216,9 +205,9 @@ void DuckDbManager::openProject(const std::string& path) {
     auto& log = StartupLogger::instance();
     log.log("=== DUCKDB: Opening Project ===");
     log.log("Database path: " + path);
-    if (database_ || connection_) {
+    if (connection_) {
         log.logError("Database already open");
-        throw DuckDbException("Database already open: " + currentPath_.value_or("") +
+        throw DuckDbException("Database already open: " + currentPath().value_or("") +
                               "\nCall closeProject() before opening another database.");
     }
     try {
@@ -248,17 +237,16 @@ void DuckDbManager::openProject(const std::string& path) {
         registerFernhollowSqlFunctions(connection->get());
         log.log("Step 3: \u2713 Connection created");
         {
+            auto opened = std::make_unique<ProjectConnection>(std::move(database), std::move(connection), normalized);
             std::lock_guard state(stateMutex_);
-            database_ = std::move(database);
-            connection_ = std::move(connection);
-            currentPath_ = normalized;
+            connection_ = std::move(opened);
         }
         logger_ = std::make_unique<SqlLogger>(*this);
         // DuckDB's lock on the file is held: statements a killed process left in the journal become
         // their pending rows before anything reads the command log.
         const std::string journalPath = CommandLogJournal::pathFor(normalized);
-        CommandLogJournal::replayInto(*this, journalPath);
-        CommandLogJournal::markInterruptedRows(*this);
+        CommandLogJournal::replayInto(*connection_, journalPath);
+        CommandLogJournal::markInterruptedRows(*connection_);
         dropUnfinishedImportTables(*this, log);
         if (!journalPath.empty()) {
             journal_ = std::make_unique<CommandLogJournal>(journalPath);
@@ -268,13 +256,10 @@ void DuckDbManager::openProject(const std::string& path) {
         log.log("=== DUCKDB: Project Open Complete ===");
     } catch (const std::exception& error) {
         log.logError("ERROR opening DuckDB database", std::string(error.what()));
-        std::unique_ptr<DuckDbConnectionHandle> connection;
-        std::unique_ptr<DuckDbDatabaseHandle> database;
+        std::unique_ptr<ProjectConnection> connection;
         {
             std::lock_guard state(stateMutex_);
             connection = std::move(connection_);
-            database = std::move(database_);
-            currentPath_.reset();
         }
         deferred_.reset();
         journal_.reset();
@@ -293,8 +278,8 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     }
     userCancelRequested_ = false;
     excelExtensionLoaded_ = false;
-    callerTransactionOpen_ = false;
-    forgetProjectState();
+    logReadersExist_.reset();
+    if (connection_) connection_->releasePreparedStatements();
     if (!skipCheckpoint && connection_) {
         DuckDbResultHandle result;
         if (duckdb_query(connection_->get(), "CHECKPOINT", result.out()) != DuckDBSuccess) {
@@ -302,18 +287,13 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
             consolePrint(std::string("DuckDB closeProject - CHECKPOINT skipped: ") + (error ? error : "unknown error"));
         }
     }
-    std::unique_ptr<DuckDbConnectionHandle> connection;
-    std::unique_ptr<DuckDbDatabaseHandle> database;
-    std::optional<std::string> path;
+    std::unique_ptr<ProjectConnection> connection;
     {
         std::lock_guard state(stateMutex_);
         connection = std::move(connection_);
-        database = std::move(database_);
-        path = std::move(currentPath_);
-        currentPath_.reset();
     }
+    const std::optional<std::string> path = connection ? connection->currentPath() : std::nullopt;
     connection.reset();
-    database.reset();
     if (path) logInfo("DuckDB database closed: " + *path);
     deferred_.reset();
     journal_.reset();
@@ -322,12 +302,12 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
 
 bool DuckDbManager::isOpen() const {
     std::lock_guard state(stateMutex_);
-    return database_ && connection_;
+    return connection_ != nullptr;
 }
 
 std::optional<std::string> DuckDbManager::currentPath() const {
     std::lock_guard state(stateMutex_);
-    return currentPath_;
+    return connection_ ? connection_->currentPath() : std::nullopt;
 }
 
 SqlLogger* DuckDbManager::logger() const { return logger_.get(); }
@@ -357,37 +337,11 @@ void DuckDbManager::endStatement(const std::shared_ptr<CancelToken>& token) {
 DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRowSink* sink,
                                                     bool collectRowsOfAnyStatement,
                                                     const std::shared_ptr<CancelToken>& token, bool checkDeferredLog) {
-    duckdb_connection connection = connection_->get();
     // The text is searched only when rows are held back or the views over the log are known.
     const bool checkLog = checkDeferredLog && holdsDeferredLogRows();
     const bool mentionsLog = (checkLog || logReadersExist_) && mentionsDeferredLogTables(sql);
     if (checkLog && (mentionsLog || readsLogThroughViews(sql))) writeDeferredLogRows();
-    StreamOutcome outcome;
-    auto failIfCancelled = [&token]() {
-        if (token->cancelled) throw DuckDbCancelledException();
-    };
-    auto resultError = [&](duckdb_result& result) -> DuckDbApiError {
-        const char* error = duckdb_result_error(&result);
-        const bool interrupted = duckdb_result_error_type(&result) == DUCKDB_ERROR_INTERRUPT || token->cancelled;
-        return DuckDbApiError(error ? error : "unknown error", interrupted);
-    };
-    // The kinds probe of this very text already parsed and prepared it: run that statement.
-    std::unique_ptr<DuckDbPreparedStatement> handed;
-    if (lastKindsPrepared_ && lastKindsText_ == sql) {
-        handed = std::move(lastKindsPrepared_);
-    } else if (!keepsKindsProbeStatement(sql)) {
-        lastKindsPrepared_.reset();  // something ran between the probe and its text
-    }
-    std::optional<DuckDbExtractedStatements> statements;
-    if (!handed) statements.emplace(connection, sql);
-    const idx_t count = handed ? 1 : statements->count();
-    std::vector<std::string> texts;
-    for (idx_t i = 0; i < count; ++i) {
-        failIfCancelled();
-        std::unique_ptr<DuckDbPreparedStatement> prepared =
-            handed ? std::move(handed) : std::make_unique<DuckDbPreparedStatement>(connection, *statements, i);
-        const StatementInfo info = makeStatementInfo(prepared->type());
-        outcome.statements.push_back(info);
+    return connection_->run(sql, sink, collectRowsOfAnyStatement, *token, [&](const StatementInfo& info) {
         if (checkDeferredLog && holdsDeferredLogRows() && !isOneOf(info.type, kKindsThatLeaveTheLogAlone))
             writeDeferredLogRows();
         // It may make a view or macro over the log's tables, which texts that do not name them read too:
@@ -395,77 +349,8 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
         if (mentionsLog && (info.type == DUCKDB_STATEMENT_TYPE_CREATE || info.type == DUCKDB_STATEMENT_TYPE_ALTER) &&
             mayMakeLogReader(sql))
             logReadersExist_.reset();
-        const bool last = i + 1 == count;
-        DuckDbResultHandle result;
-        const duckdb_state state = info.returnsRows ? duckdb_execute_prepared_streaming(prepared->get(), result.out())
-                                                    : duckdb_execute_prepared(prepared->get(), result.out());
-        if (state != DuckDBSuccess) throw resultError(result.get());
-        if (info.type == DUCKDB_STATEMENT_TYPE_TRANSACTION) {
-            if (texts.empty()) texts = SqlStatementScanner::splitStatements(sql);
-            const auto head = i < texts.size() ? SqlStatementScanner::headTokens(texts[i], 1) : std::vector<SqlToken>{};
-            std::string word = head.empty() ? "" : head.front().text;
-            for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            callerTransactionOpen_ = word == "BEGIN" || word == "START";
-            if (word == "ROLLBACK" || word == "ABORT") ensuredKeys_.clear();
-        }
-        const bool hasRows = duckdb_result_return_type(result.get()) == DUCKDB_RESULT_TYPE_QUERY_RESULT;
-        const bool streamRows = last && sink && hasRows && (info.returnsRows || collectRowsOfAnyStatement);
-        if (last) {
-            outcome.lastStatement = info;
-            if (!info.returnsRows) outcome.rowsChanged = static_cast<int64_t>(duckdb_rows_changed(result.out()));
-        }
-        // CREATE TABLE ... AS answers with the count of rows it wrote (a result of no kind, with one row).
-        if (count == 1 && info.type == DUCKDB_STATEMENT_TYPE_CREATE && !streamRows &&
-            duckdb_column_count(result.out()) == 1 && duckdb_column_type(result.out(), 0) == DUCKDB_TYPE_BIGINT) {
-            DuckDbChunkHandle chunk(duckdb_fetch_chunk(result.get()));
-            if (chunk && duckdb_data_chunk_get_size(chunk.get()) == 1) {
-                duckdb_vector vector = duckdb_data_chunk_get_vector(chunk.get(), 0);
-                uint64_t* validity = duckdb_vector_get_validity(vector);
-                if (!validity || duckdb_validity_row_is_valid(validity, 0))
-                    outcome.rowsCreated = static_cast<const int64_t*>(duckdb_vector_get_data(vector))[0];
-            }
-        }
-        if (!hasRows) continue;
-        std::optional<DuckDbChunkReader> reader;
-        if (streamRows) {
-            reader.emplace(result.get());
-            sink->begin(reader->columns());
-        }
-        while (true) {
-            DuckDbChunkHandle chunk(duckdb_fetch_chunk(result.get()));
-            if (!chunk) {
-                if (duckdb_result_error(result.out())) throw resultError(result.get());
-                break;
-            }
-            failIfCancelled();
-            if (!reader) continue;
-            const DbRowBlock block = reader->block(chunk.release());
-            sink->block(block);
-            outcome.rowsStreamed += static_cast<int64_t>(block.rowCount());
-        }
-    }
-    return outcome;
+    });
 }
-
-namespace {
-
-template <class Body>
-auto mapStatementErrors(const char* prefix, Body&& body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (const DuckDbCancelledException&) {
-        throw;
-    } catch (const DuckDbApiError& error) {
-        if (error.interrupted()) throw DuckDbCancelledException();
-        throw DuckDbException(std::string(prefix) + error.what());
-    } catch (const DuckDbException&) {
-        throw;
-    } catch (const std::exception& error) {
-        throw DuckDbException(std::string(prefix) + error.what());
-    }
-}
-
-}  // namespace
 
 int DuckDbManager::execute(const std::string& sql) {
     std::lock_guard lock(statementMutex_);
@@ -485,7 +370,7 @@ DbRows DuckDbManager::query(const std::string& sql) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
     auto token = beginStatement();
-    CollectingSink sink;
+    DbRowCollector sink;
     try {
         mapStatementErrors("Error executing query: ", [&] { return runText(sql, &sink, true, token); });
     } catch (...) {
@@ -523,7 +408,7 @@ DbRows DuckDbManager::queryEphemeral(const std::string& sql) {
     DuckDbDatabaseHandle database(":memory:", {});
     DuckDbConnectionHandle connection(database);
     DuckDbExtractedStatements statements(connection.get(), sql);
-    CollectingSink sink;
+    DbRowCollector sink;
     for (idx_t i = 0; i < statements.count(); ++i) {
         DuckDbPreparedStatement prepared(connection.get(), statements, i);
         DuckDbResultHandle result;
@@ -542,74 +427,18 @@ DbRows DuckDbManager::queryEphemeral(const std::string& sql) {
     return std::move(sink.rows);
 }
 
-namespace {
-
-void bindParameter(duckdb_prepared_statement prepared, idx_t index, const DbValue& value) {
-    duckdb_state state;
-    if (const auto* integer = std::get_if<int64_t>(&value)) {
-        state = duckdb_bind_int64(prepared, index, *integer);
-    } else if (const auto* text = std::get_if<std::string>(&value)) {
-        state = duckdb_bind_varchar_length(prepared, index, text->data(), text->size());
-    } else if (isNull(value)) {
-        state = duckdb_bind_null(prepared, index);
-    } else {
-        throw DuckDbApiError("parameter " + std::to_string(index) + " has a type that is not bound", false);
-    }
-    if (state != DuckDBSuccess) throw DuckDbApiError("parameter " + std::to_string(index) + " could not be bound", false);
-}
-
-}  // namespace
-
 int64_t DuckDbManager::executeParameterized(const std::string& key, const std::string& sql,
                                             const std::vector<DbValue>& parameters) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionExecute);
     if (holdsDeferredLogRows() && mentionsDeferredLogTables(sql)) writeDeferredLogRows();
-    // DuckDB may have folded data into the probe's prepared statement (an uncorrelated subquery), and this
-    // statement changes data.
-    lastKindsPrepared_.reset();
-    // A statement prepared before its table changed may fail once: it is prepared afresh and tried again.
-    for (int attempt = 0;; ++attempt) {
-        try {
-            auto& prepared = preparedStatements_[key];
-            if (!prepared) prepared = std::make_unique<DuckDbPreparedStatement>(connection_->get(), sql);
-            duckdb_clear_bindings(prepared->get());
-            for (idx_t i = 0; i < parameters.size(); ++i) bindParameter(prepared->get(), i + 1, parameters[i]);
-            DuckDbResultHandle result;
-            if (duckdb_execute_prepared(prepared->get(), result.out()) != DuckDBSuccess) {
-                const char* error = duckdb_result_error(result.out());
-                throw DuckDbApiError(error ? error : "unknown error", false);
-            }
-            return static_cast<int64_t>(duckdb_rows_changed(result.out()));
-        } catch (const DuckDbApiError& error) {
-            preparedStatements_.erase(key);
-            if (attempt > 0) throw DuckDbException(std::string("Error executing statement: ") + error.what());
-        }
-    }
+    return connection_->executeParameterized(key, sql, parameters);
 }
 
 std::vector<StatementInfo> DuckDbManager::statementTypes(const std::string& sql) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
-    if (!lastKinds_.empty() && lastKindsText_ == sql) return lastKinds_;
-    std::vector<StatementInfo> infos;
-    std::unique_ptr<DuckDbPreparedStatement> single;
-    lastKindsPrepared_.reset();
-    try {
-        DuckDbExtractedStatements statements(connection_->get(), sql);
-        for (idx_t i = 0; i < statements.count(); ++i) {
-            auto prepared = std::make_unique<DuckDbPreparedStatement>(connection_->get(), statements, i);
-            infos.push_back(makeStatementInfo(prepared->type()));
-            // A later statement may depend on an earlier one having run: only a lone statement is kept.
-            if (statements.count() == 1) single = std::move(prepared);
-        }
-    } catch (const DuckDbApiError& error) {
-        throw DuckDbException(std::string("Error preparing statement: ") + error.what());
-    }
-    lastKindsText_ = sql;
-    lastKinds_ = infos;
-    lastKindsPrepared_ = std::move(single);
-    return infos;
+    return connection_->statementTypes(sql);
 }
 
 PreparedStatementDescription DuckDbManager::describeSingleStatement(const std::string& sql) {
@@ -655,7 +484,7 @@ int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shoul
         // Only tables this application created as task outputs: provenance tells which.
         std::vector<std::string> kept;
         if (!candidates.empty()) {
-            TableMetadataRegistry::ensureSchema(*this);
+            TableMetadataRegistry::ensureSchema(*connection_);
             for (const DbRow& row : query("SELECT table_name, created_source FROM qxj_meta.table_metadata")) {
                 const std::string name = dbValueText(row.value(0));
                 const std::string source = dbValueText(row.value(1));
@@ -675,7 +504,7 @@ int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shoul
                 return dropped;
             }
             execute("DROP TABLE IF EXISTS " + quotedMainTable(name));
-            TableMetadataRegistry::deleteTable(*this, name);
+            TableMetadataRegistry::deleteTable(*connection_, name);
             ++dropped;
         }
         if (dropped > 0) logInfo("DuckDB cleanup: dropped " + std::to_string(dropped) + " temporary Task tables.");
@@ -688,18 +517,9 @@ int DuckDbManager::cleanupTemporaryTaskTables(const std::function<bool()>& shoul
 
 void DuckDbManager::ensureOncePerProject(const std::string& key, const std::function<void()>& create) {
     std::lock_guard lock(statementMutex_);
-    if (ensuredKeys_.contains(key)) return;
-    create();
-    ensuredKeys_.insert(key);
-}
-
-void DuckDbManager::forgetProjectState() {
-    preparedStatements_.clear();  // before the connection they belong to closes
-    lastKindsPrepared_.reset();
-    lastKindsText_.clear();
-    lastKinds_.clear();
-    ensuredKeys_.clear();
-    logReadersExist_.reset();
+    // Closed, nothing is remembered: create's statements fail on their own.
+    if (!connection_) return create();
+    connection_->ensureOncePerProject(key, create);
 }
 
 void DuckDbManager::markExcelExtensionLoaded() { excelExtensionLoaded_ = true; }
@@ -756,14 +576,15 @@ void DuckDbManager::writeDeferredLogRows() {
     std::lock_guard lock(statementMutex_);
     if (!holdsDeferredLogRows() || !connection_) return;
     // Written between the statements of a text, the rows must leave that text's stop token in place.
+    // It is put aside meanwhile, and a stop that arrives then is kept for it.
     std::shared_ptr<CancelToken> running;
     {
-        std::lock_guard state(stateMutex_);
-        running = activeCancelToken_;
-    }
-    {
         LogWritesScope scope(logWritesRunning_);
-        const bool written = deferred_->write(*this);
+        {
+            std::lock_guard state(stateMutex_);
+            running = std::exchange(activeCancelToken_, nullptr);
+        }
+        const bool written = deferred_->write(*connection_);
         if (journal_) written ? journal_->settle() : journal_->keep();
     }
     std::lock_guard state(stateMutex_);
@@ -835,11 +656,12 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     if (!connection_) throw DuckDbException(kNoConnectionQuery);
     stopDuringLogWrites_ = false;
     AwaitingStatementScope awaiting(stateMutex_, awaitingLoggedStatement_);
-    const bool transactional = logger_ && !callerTransactionOpen_ && fitsInOneTransaction(sql);
+    const bool transactional = logger_ && !connection_->transactionOpen() && fitsInOneTransaction(sql);
     // A variable or setting set alone, or a COPY (a flow's export), shares no transaction, but needs
     // no commit of its log rows either: they wait in the journal like those of the statements above
     // (the task generators set many variables at a time).
-    const bool deferrable = transactional || (logger_ && !callerTransactionOpen_ && runsAloneUntransacted(sql));
+    const bool deferrable =
+        transactional || (logger_ && !connection_->transactionOpen() && runsAloneUntransacted(sql));
     if (deferrable && journal_ && deferred_) {
         if (auto attempt = runDeferredLogCommand(source, sql, options)) return std::move(attempt->result);
     }
@@ -851,7 +673,7 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     if (logger_) {
         LogWritesScope scope(logWritesRunning_);
         try {
-            logId = logger_->logBefore(source, sql, options.flowId, options.stepId);
+            logId = SqlLogger(*connection_).logBefore(source, sql, options.flowId, options.stepId);
         } catch (const std::exception& error) {
             consolePrint(std::string("Warning: Failed to log before command: ") + error.what());
         }
@@ -860,7 +682,7 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     // A final row that could not be written undid the statement with it: run it again on its own.
     if (!attempt) attempt = runLoggedStatement(sql, options, {logId, false});
     try {
-        TableMetadataRegistry::syncAfterLoggedSql(*this, options.flowId, options.scriptId, source,
+        TableMetadataRegistry::syncAfterLoggedSql(*connection_, options.flowId, options.scriptId, source,
                                                   sql, attempt->statements);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to sync table metadata: ") + error.what());
@@ -1005,7 +827,8 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
         if (oneTransaction) rollbackOwnTransaction();
         if (logId >= 0 && logger_) {
             LogWritesScope scope(logWritesRunning_);
-            logger_->logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error", std::string(error.what()));
+            SqlLogger(*connection_).logAfter(elapsedMs, logId, std::nullopt, std::nullopt, "error",
+                                             std::string(error.what()));
         }
         throw;
     }
@@ -1014,13 +837,13 @@ std::optional<DuckDbManager::LoggedAttempt> DuckDbManager::runLoggedStatement(co
     LogWritesScope scope(logWritesRunning_);
     const auto summary = summaryOf(attempt);
     if (!oneTransaction) {
-        logger_->logAfter(result.elapsedMs, logId, summary, loggedRowCount(attempt), "success", std::nullopt,
-                          result.resultHash);
+        SqlLogger(*connection_).logAfter(result.elapsedMs, logId, summary, loggedRowCount(attempt), "success",
+                                         std::nullopt, result.resultHash);
         return attempt;
     }
     try {
-        logger_->completeEntry(result.elapsedMs, logId, summary, loggedRowCount(attempt), "success", std::nullopt,
-                               result.resultHash);
+        SqlLogger(*connection_).completeEntry(result.elapsedMs, logId, summary, loggedRowCount(attempt), "success",
+                                              std::nullopt, result.resultHash);
         execute(kCommitText);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to log after command: ") + error.what());

@@ -14,6 +14,7 @@
 #include "core/duckdb/db_row_block.h"
 #include "core/duckdb/db_row_sink.h"
 #include "core/duckdb/duckdb_exception.h"
+#include "core/duckdb/project_connection.h"
 #include "core/duckdb/query_result.h"
 #include "core/duckdb/sql_gateway.h"
 #include "core/duckdb/sql_logger.h"
@@ -26,9 +27,6 @@ class SqlLogger;
 class CommandLogJournal;
 struct CommandLogJournalEntry;
 class DeferredCommandLog;
-class DuckDbDatabaseHandle;
-class DuckDbConnectionHandle;
-class DuckDbPreparedStatement;
 
 struct LoggedCommandOptions {
     std::optional<std::string> flowId{};
@@ -39,8 +37,10 @@ struct LoggedCommandOptions {
 };
 
 // The single gateway to the open project's DuckDB database: the only owner of the database and its one
-// connection. All statements are serialised by one (recursive) lock, so a worker thread can run them
-// while another thread calls cancelActiveOperation; closeProject waits for a running statement.
+// connection (ProjectConnection). All statements are serialised by one (recursive) lock, so a worker
+// thread can run them while another thread calls cancelActiveOperation; closeProject waits for a
+// running statement. The command log, its journal and table provenance it keeps are handed the
+// connection, never this gateway: what they run does not pass through here again.
 class DuckDbManager : public SqlGateway {
 public:
     // The process-wide instance. Separate instances are allowed for tests and benchmarks.
@@ -69,7 +69,9 @@ public:
 
     bool isOpen() const override;
     std::optional<std::string> currentPath() const override;
-    // Command log writer of the open project; nullptr when closed.
+    // Command log writer of the open project for the callers above; nullptr when closed. Its rows go
+    // through this gateway (rows held back are written first where a text touches the log); the
+    // gateway's own rows never do.
     SqlLogger* logger() const;
     // A command-log row that is finished when it is made (a comment block of a run): held back with the
     // rows of the run's statements and written with them, through the journal. False when the project
@@ -86,13 +88,7 @@ public:
     DbBlockRows queryBlocks(const std::string& sql);
     // Runs the text, streaming the last statement's rows into the sink. Returns the statement kind of the
     // last statement and, for statements that do not return rows, DuckDB's changed-row count.
-    struct StreamOutcome {
-        StatementInfo lastStatement;
-        int64_t rowsChanged = 0;
-        int64_t rowsStreamed = 0;
-        std::vector<StatementInfo> statements;  // every statement of the text, in order
-        std::optional<int64_t> rowsCreated;     // as QueryResult::rowsCreated
-    };
+    using StreamOutcome = StatementRunOutcome;
     StreamOutcome stream(const std::string& sql, DbRowSink* sink, bool collectRowsOfAnyStatement = false);
 
     // A throw-away in-memory database; DuckDB's own errors pass through unchanged (DuckDbApiError).
@@ -148,9 +144,7 @@ public:
     duckdb_connection rawConnection() const;
 
 private:
-    struct CancelToken {
-        std::atomic<bool> cancelled{false};
-    };
+    using CancelToken = StatementCancelToken;
 
     // With checkDeferredLog, the log rows held back are written first when the text may touch them.
     StreamOutcome runText(const std::string& sql, DbRowSink* sink, bool collectRowsOfAnyStatement,
@@ -190,16 +184,13 @@ private:
     bool readsLogThroughViews(const std::string& sql);
     // Whether some view or macro of the project names those tables (asked once per open).
     bool logReadersMayExist();
-    void forgetProjectState();
     // `loggedStatement`: the statement a logged command wraps, which takes any stop that arrived before it.
     std::shared_ptr<CancelToken> beginStatement(bool loggedStatement = false);
     void endStatement(const std::shared_ptr<CancelToken>& token);
 
     mutable std::recursive_mutex statementMutex_;  // serialises every use of the connection
     mutable std::mutex stateMutex_;                // guards handles against concurrent cancel
-    std::unique_ptr<DuckDbDatabaseHandle> database_;
-    std::unique_ptr<DuckDbConnectionHandle> connection_;
-    std::optional<std::string> currentPath_;
+    std::unique_ptr<ProjectConnection> connection_;  // with the database; none while closed
     std::unique_ptr<SqlLogger> logger_;
     std::unique_ptr<CommandLogJournal> journal_;  // pending entries of logged statements, beside the project
     std::unique_ptr<DeferredCommandLog> deferred_;  // finished rows not written yet (with the journal only)
@@ -207,18 +198,11 @@ private:
     std::shared_ptr<CancelToken> activeCancelToken_;
     std::atomic<bool> userCancelRequested_{false};
     std::atomic<bool> excelExtensionLoaded_{false};
-    bool callerTransactionOpen_ = false;  // a BEGIN of the caller's own awaits its COMMIT or ROLLBACK
     std::atomic<bool> logWritesRunning_{false};  // the log's own writes around a statement: a stop leaves them alone
     std::atomic<bool> stopDuringLogWrites_{false};
     // From a logged command's start until its statement starts: a stop then is kept for the statement.
     bool awaitingLoggedStatement_ = false;  // guarded by stateMutex_
     std::function<bool()> runStopTest_;
-    std::string lastKindsText_;
-    std::vector<StatementInfo> lastKinds_;
-    // The probe's prepared statement of a one-statement text, handed to that text's next run.
-    std::unique_ptr<DuckDbPreparedStatement> lastKindsPrepared_;
-    std::set<std::string> ensuredKeys_;
-    std::map<std::string, std::unique_ptr<DuckDbPreparedStatement>> preparedStatements_;
 };
 
 }  // namespace fernhollow

@@ -11,7 +11,8 @@
 namespace fernhollow {
 
 // What the command log, its journal and table provenance need of the open project's database: its
-// statements, nothing of how the project is opened or held. The gateway (DuckDbManager) passes itself.
+// statements, nothing of how the project is opened or held. The gateway that logs (DuckDbManager)
+// hands them its connection (ProjectConnection), below it; the callers above it pass the gateway.
 class SqlGateway {
 public:
     virtual ~SqlGateway() = default;

@@ -26,7 +26,7 @@ std::string commandLogTimestampSql(const std::string& microsParameter);
 // import. Logging never stops the work: failures only print a warning.
 class SqlLogger {
 public:
-    explicit SqlLogger(SqlGateway& manager) : manager_(manager) {}
+    explicit SqlLogger(SqlGateway& gateway) : manager_(gateway) {}
 
     // The pending row's log id, or -1 when no row could be written. Throws DuckDbException
     // "Database must be open to log commands" when no project is open.

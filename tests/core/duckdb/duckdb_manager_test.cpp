@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "project_fixture.h"
@@ -320,6 +322,96 @@ TEST(DuckDbManagerEphemeral, QueriesWithoutTouchingTheGateway) {
     EXPECT_EQ(dbValueText(rows[0].get("t")), "DECIMAL(12,1)");
     EXPECT_EQ(manager.isOpen(), wasOpen);
     EXPECT_THROW(DuckDbManager::queryEphemeral("SELECT * FROM missing"), DuckDbApiError);
+}
+
+// The keys ensured once live with the connection, whichever gateway ran their statements: a ROLLBACK
+// of the caller's own forgets the provenance table made inside it, and the next statement makes it again.
+TEST_F(DuckDbManagerTest, ARollbackForgetsTheProvenanceTableMadeInsideIt) {
+    manager.closeProject();
+    manager.openProject(path);
+    manager.execute("DROP TABLE qxj_meta.table_metadata");
+    manager.execute("BEGIN TRANSACTION");
+    manager.runLoggedCommand("Visual Flow", "CREATE TABLE undone AS SELECT 1 AS x");
+    manager.execute("ROLLBACK");
+    manager.runLoggedCommand("Visual Flow", "CREATE TABLE kept AS SELECT 1 AS x");
+    EXPECT_EQ(scalar("SELECT string_agg(table_name, ',') FROM qxj_meta.table_metadata"), "kept");
+}
+
+// Records every text that passes through the gateway's own statement calls.
+class WatchedGateway : public DuckDbManager {
+public:
+    int execute(const std::string& sql) override {
+        seen.push_back(sql);
+        return DuckDbManager::execute(sql);
+    }
+    DbRows query(const std::string& sql) override {
+        seen.push_back(sql);
+        return DuckDbManager::query(sql);
+    }
+    int64_t executeParameterized(const std::string& key, const std::string& sql,
+                                 const std::vector<DbValue>& parameters) override {
+        seen.push_back(sql);
+        return DuckDbManager::executeParameterized(key, sql, parameters);
+    }
+    std::vector<std::string> seen;
+};
+
+// The command log, its journal, the rows held back and provenance write on the project's connection:
+// none of their statements comes back through the gateway that logs, on any path a logged statement
+// takes, nor in the replay at open. What they write is all there.
+TEST(DuckDbManagerLayers, TheLogsOwnStatementsNeverPassThroughTheGateway) {
+    TempDir dir;
+    const std::string path = (dir / "Audit.qxj").string();
+    WatchedGateway gateway;
+    gateway.openProject(path);
+    FernhollowSchemaInitializer::initializeFernhollowSchema(gateway);
+    gateway.closeProject();
+    // What a killed process left in the journal: a finished statement and one cut off.
+    {
+        CommandLogJournalEntry finished{1, 1772359200000000, "Flow", "CREATE TABLE replayed AS SELECT 1 AS x",
+                                        std::string("flow-1"), std::string("s1")};
+        finished.outcome = CommandLogJournalOutcome{{3, std::nullopt, 1, "success", std::nullopt, std::nullopt},
+                                                    std::nullopt, {DUCKDB_STATEMENT_TYPE_CREATE}};
+        const CommandLogJournalEntry cut{2, 1772359201000000, "Flow", "SELECT 'killed'", std::nullopt, std::nullopt};
+        std::ofstream(CommandLogJournal::pathFor(path), std::ios::binary)
+            << CommandLogJournal::encode(finished) + CommandLogJournal::encodeOutcome(1, *finished.outcome) +
+                   CommandLogJournal::encode(cut);
+    }
+    gateway.seen.clear();
+    gateway.openProject(path);
+    const LoggedCommandOptions flow{std::string("flow-1"), std::nullopt, std::string("step")};
+    // Held back and written in a batch; held back by the caller; written around the statement inside a
+    // transaction of the caller's own, whose statements share no transaction with their rows.
+    gateway.runLoggedCommand("Visual Flow", "CREATE TABLE held AS SELECT 1 AS x", flow);
+    gateway.runLoggedCommand("Visual Flow", "SET VARIABLE v = 1", flow);
+    EXPECT_TRUE(gateway.holdFinishedLogRow("Visual Flow", "-- a comment block", std::string("flow-1"),
+                                           {0, std::nullopt, std::nullopt, "success", std::nullopt, std::nullopt}));
+    gateway.writeDeferredLogRows();
+    gateway.execute("BEGIN TRANSACTION");
+    gateway.runLoggedCommand("Visual Flow", "CREATE TABLE around AS SELECT 2 AS x", flow);
+    gateway.execute("COMMIT");
+    EXPECT_EQ(gateway.cleanupTemporaryTaskTables([] { return false; }), 0);
+    for (const std::string& text : gateway.seen) {
+        EXPECT_THAT(text, ::testing::Not(HasSubstr("command_log"))) << text;
+        EXPECT_THAT(text, ::testing::Not(HasSubstr("table_metadata"))) << text;
+    }
+    const auto rows = gateway.query(
+        "SELECT command_text, status FROM qxj_meta.command_log ORDER BY log_id");
+    std::vector<std::string> log;
+    for (const DbRow& row : rows) log.push_back(dbValueText(row.value(0)) + " | " + dbValueText(row.value(1)));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "CREATE TABLE replayed AS SELECT 1 AS x | success",
+                       "SELECT 'killed' | error",
+                       "CREATE TABLE held AS SELECT 1 AS x | success",
+                       "SET VARIABLE v = 1 | success",
+                       "-- a comment block | success",
+                       "CREATE TABLE around AS SELECT 2 AS x | success",
+                   }));
+    const auto made = gateway.query("SELECT table_name FROM qxj_meta.table_metadata ORDER BY table_name");
+    std::vector<std::string> tables;
+    for (const DbRow& row : made) tables.push_back(dbValueText(row.value(0)));
+    EXPECT_EQ(tables, (std::vector<std::string>{"around", "held", "replayed"}));
+    gateway.closeProject();
 }
 
 }  // namespace
