@@ -3,8 +3,11 @@
 #include <duckdb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "bench_files.h"
 #include "bench_ratios.h"
@@ -43,7 +46,8 @@ struct BenchProject {
     std::string script;  // the flow's generated script, for the raw run
 
     BenchProject() {
-        dir = std::filesystem::temp_directory_path() / "fernhollow_batch_bench";
+        // One folder per process: two runs of this bench at once must not share a project.
+        dir = std::filesystem::temp_directory_path() / ("fernhollow_batch_bench_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "home");
         setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
@@ -163,7 +167,13 @@ void BM_BatchRunnerFlowAgainstRawInPairs(benchmark::State& state) {
                     state.SkipWithError("the batch run failed");
             },
             ours, [&] { runRawStatementsOnce(state, p.path, statements); }, raw);
-        pairRatios.push_back((ours.wallSeconds - oursBefore.wallSeconds) / (raw.wallSeconds - rawBefore.wallSeconds));
+        const double oursWall = ours.wallSeconds - oursBefore.wallSeconds;
+        const double rawWall = raw.wallSeconds - rawBefore.wallSeconds;
+        const double oursCpu = ours.cpuSeconds - oursBefore.cpuSeconds;
+        const double rawCpu = raw.cpuSeconds - rawBefore.cpuSeconds;
+        pairRatios.push_back(oursWall / rawWall);
+        std::fprintf(stderr, "pair %ld: batch %.3f s (cpu %.2f s), raw %.3f s (cpu %.2f s): ratio %.3f, cpu ratio %.3f\n",
+                     turn, oursWall, oursCpu, rawWall, rawCpu, oursWall / rawWall, oursCpu / rawCpu);
     }
     const double n = static_cast<double>(state.iterations());
     std::sort(pairRatios.begin(), pairRatios.end());
@@ -188,7 +198,7 @@ struct WideJoinProject {
     std::string script;  // the flow's generated script, for the raw run
 
     WideJoinProject() {
-        dir = std::filesystem::temp_directory_path() / "fernhollow_wide_join_bench";
+        dir = std::filesystem::temp_directory_path() / ("fernhollow_wide_join_bench_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "home");
         setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);

@@ -193,6 +193,8 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
     request.flowName = app_paths::fileName(projectPath);
     request.settings = AppSettings::load();
     request.trackTasks = true;
+    // Nobody watches the statuses: the run's log rows are written at its end.
+    request.pollCommandLog = false;
     request.logPrintReportImports = false;
     request.progress = [&sink](const std::string& line) {
         // Values an import lost belong in the run's log beside the import itself.

@@ -42,12 +42,13 @@ constexpr duckdb_statement_type kTransactionalKinds[] = {
 };
 
 // Statements that read no table they do not name, and open no transaction: the log rows held back can
-// wait past them. Any other kind (a transaction, EXPORT, COPY, ATTACH, ...) has them written first.
+// wait past them. A COPY reads the table or query it names (COPY FROM DATABASE comes as statements of
+// no kind). Any other kind (a transaction, EXPORT, ATTACH, ...) has them written first.
 constexpr duckdb_statement_type kKindsThatLeaveTheLogAlone[] = {
     DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_INSERT,  DUCKDB_STATEMENT_TYPE_UPDATE,
     DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE,  DUCKDB_STATEMENT_TYPE_DROP,
     DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN, DUCKDB_STATEMENT_TYPE_PRAGMA,
-    DUCKDB_STATEMENT_TYPE_SET,    DUCKDB_STATEMENT_TYPE_VARIABLE_SET,
+    DUCKDB_STATEMENT_TYPE_SET,    DUCKDB_STATEMENT_TYPE_VARIABLE_SET, DUCKDB_STATEMENT_TYPE_COPY,
 };
 
 template <size_t N>
@@ -55,16 +56,28 @@ bool isOneOf(duckdb_statement_type type, const duckdb_statement_type (&kinds)[N]
     return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
 }
 
-// The tables the held log rows go to, named anywhere in a text (in any case, quoted or not).
-bool mentionsDeferredLogTables(const std::string& sql) {
-    static const std::string names[] = {"command_log", "table_metadata"};
+template <size_t N>
+bool mentionsAnyOf(const std::string& sql, const std::string (&lowerCaseWords)[N]) {
     auto lowered = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    for (const std::string& name : names) {
-        auto found = std::search(sql.begin(), sql.end(), name.begin(), name.end(),
+    for (const std::string& word : lowerCaseWords) {
+        auto found = std::search(sql.begin(), sql.end(), word.begin(), word.end(),
                                  [&](char a, char b) { return lowered(a) == b; });
         if (found != sql.end()) return true;
     }
     return false;
+}
+
+// The tables the held log rows go to, named anywhere in a text (in any case, quoted or not).
+bool mentionsDeferredLogTables(const std::string& sql) {
+    static const std::string names[] = {"command_log", "table_metadata"};
+    return mentionsAnyOf(sql, names);
+}
+
+// Only a view or a macro reads those tables for a text that does not name them: the schema's own
+// CREATE TABLE and ALTER TABLE of the log make none.
+bool mayMakeLogReader(const std::string& sql) {
+    static const std::string kinds[] = {"view", "macro", "function"};
+    return mentionsAnyOf(sql, kinds);
 }
 
 // Keeps the chunks of a query as they stream (when asked to), feeding the hasher chunk by chunk.
@@ -333,7 +346,8 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
             writeDeferredLogRows();
         // It may make a view or macro over the log's tables, which texts that do not name them read too:
         // asked again when next needed.
-        if (mentionsLog && (info.type == DUCKDB_STATEMENT_TYPE_CREATE || info.type == DUCKDB_STATEMENT_TYPE_ALTER))
+        if (mentionsLog && (info.type == DUCKDB_STATEMENT_TYPE_CREATE || info.type == DUCKDB_STATEMENT_TYPE_ALTER) &&
+            mayMakeLogReader(sql))
             logReadersExist_.reset();
     });
 }
@@ -643,10 +657,11 @@ QueryResult DuckDbManager::runLoggedCommand(const std::string& source, const std
     stopDuringLogWrites_ = false;
     AwaitingStatementScope awaiting(stateMutex_, awaitingLoggedStatement_);
     const bool transactional = logger_ && !connection_->transactionOpen() && fitsInOneTransaction(sql);
-    // A variable or setting set alone shares no transaction, but needs no commit of its log rows
-    // either: they wait in the journal like those of the statements above (the task generators set
-    // many variables at a time).
-    const bool deferrable = transactional || (logger_ && !connection_->transactionOpen() && setsOneValue(sql));
+    // A variable or setting set alone, or a COPY (a flow's export), shares no transaction, but needs
+    // no commit of its log rows either: they wait in the journal like those of the statements above
+    // (the task generators set many variables at a time).
+    const bool deferrable =
+        transactional || (logger_ && !connection_->transactionOpen() && runsAloneUntransacted(sql));
     if (deferrable && journal_ && deferred_) {
         if (auto attempt = runDeferredLogCommand(source, sql, options)) return std::move(attempt->result);
     }
@@ -729,7 +744,7 @@ bool DuckDbManager::fitsInOneTransaction(const std::string& sql) {
     });
 }
 
-bool DuckDbManager::setsOneValue(const std::string& sql) {
+bool DuckDbManager::runsAloneUntransacted(const std::string& sql) {
     std::vector<StatementInfo> kinds;
     try {
         kinds = statementTypes(sql);
@@ -738,7 +753,8 @@ bool DuckDbManager::setsOneValue(const std::string& sql) {
     }
     // DuckDB names SET VARIABLE, SET and RESET alike.
     return kinds.size() == 1 && (kinds.front().type == DUCKDB_STATEMENT_TYPE_SET ||
-                                 kinds.front().type == DUCKDB_STATEMENT_TYPE_VARIABLE_SET);
+                                 kinds.front().type == DUCKDB_STATEMENT_TYPE_VARIABLE_SET ||
+                                 kinds.front().type == DUCKDB_STATEMENT_TYPE_COPY);
 }
 
 std::optional<std::string> DuckDbManager::summaryOf(const LoggedAttempt& attempt) {

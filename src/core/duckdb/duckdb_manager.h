@@ -155,8 +155,8 @@ private:
         bool isQuery = false;
     };
     bool fitsInOneTransaction(const std::string& sql);
-    // The text is one SET or RESET statement (of a variable or a setting).
-    bool setsOneValue(const std::string& sql);
+    // The text is one SET or RESET statement (of a variable or a setting), or one COPY.
+    bool runsAloneUntransacted(const std::string& sql);
     static std::optional<std::string> summaryOf(const LoggedAttempt& attempt);
     static int64_t loggedRowCount(const LoggedAttempt& attempt);
     // The statement of a logged command, its rows hashed (and kept when asked) while they stream.

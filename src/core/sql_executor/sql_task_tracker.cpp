@@ -308,7 +308,7 @@ SqlRunResult SqlTaskTracker::executeSqlCodeWithTaskTracking(DuckDbManager& manag
     if (first) setStatus(*first, TaskStatus::inProgress);
 
     CommandLogMonitor monitor(manager, tasks, options.flowId, setStatus);
-    monitor.start();
+    if (options.pollCommandLog) monitor.start();
     auto stopMonitoring = [&] {
         monitor.stop();
         if (options.monitoringStopped) options.monitoringStopped();

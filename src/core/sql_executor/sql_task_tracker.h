@@ -44,6 +44,9 @@ struct TrackedRunOptions {
     std::set<std::string> appSideImportedTaskIds{};
     // The flow's connectors: after a failure they tell what the failed task feeds.
     std::vector<TaskConnection> connections{};
+    // A run someone may watch reads its finished log rows back once a second, which writes them
+    // first; an unattended run leaves them in the journal until its end.
+    bool pollCommandLog = true;
 };
 
 // Runs a generated flow script one task at a time, with each task's statements logged under the

@@ -289,6 +289,7 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             options.setStatus = request.setStatus;
             options.appSideImportedTaskIds = imported;
             options.connections = request.connections;
+            options.pollCommandLog = request.pollCommandLog;
             result = SqlTaskTracker::executeSqlCodeWithTaskTracking(manager, fullOrder, script, options);
             // A stop between two tasks interrupts no statement, so no statement's row says so.
             if (result.abortedByUser && !result.failedTaskName)

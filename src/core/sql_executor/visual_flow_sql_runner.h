@@ -33,6 +33,8 @@ struct FlowRunRequest {
     std::optional<std::set<std::string>> onlyTaskIds;
     // Task by task through the tracker (live statuses); otherwise the script runs as one unit.
     bool trackTasks = true;
+    // A tracked run reads its finished log rows back once a second (see TrackedRunOptions).
+    bool pollCommandLog = true;
     // The window's runs log each print-report import as a command; the batch runner does not.
     bool logPrintReportImports = true;
     std::function<bool()> shouldAbort;

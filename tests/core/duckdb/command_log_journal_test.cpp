@@ -146,6 +146,45 @@ TEST_F(CommandLogJournalTest, AVariableOrSettingSetAloneHasItsRowHeldBack) {
     EXPECT_EQ(std::filesystem::file_size(journal), 0u);
 }
 
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A lone COPY (a flow's export) commits nothing of its own either; one that may read the log, by its
+// name or as a whole database, finds every earlier row written.
+TEST_F(CommandLogJournalTest, ALoneCopyHasItsRowHeldBackAndReadsEveryEarlierRow) {
+    const std::string journal = CommandLogJournal::pathFor(path);
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    manager.execute("CREATE TABLE t AS SELECT 1 AS x");
+    manager.runLoggedCommand("Flow", "INSERT INTO t VALUES (2)");
+    manager.runLoggedCommand("Flow", "COPY t TO '" + (dir / "t.csv").string() + "' (FORMAT CSV)");
+    const auto held = CommandLogJournal::read(journal);
+    ASSERT_EQ(held.size(), 2u);
+    ASSERT_TRUE(held[1].outcome);
+    EXPECT_EQ(held[1].outcome->row.status, "success");
+    EXPECT_EQ(held[1].outcome->statementTypes, std::vector<duckdb_statement_type>{DUCKDB_STATEMENT_TYPE_COPY});
+    EXPECT_EQ(fileText(dir / "t.csv"), "x\n1\n2\n");
+
+    manager.runLoggedCommand("Flow", "COPY (SELECT count(*) FROM qxj_meta.command_log) TO '" +
+                                         (dir / "count.csv").string() + "' (FORMAT CSV, HEADER false)");
+    EXPECT_EQ(fileText(dir / "count.csv"), "2\n");
+    manager.execute("ATTACH '" + (dir / "copy.duckdb").string() + "' AS copy_target");
+    manager.runLoggedCommand("Flow", "INSERT INTO t VALUES (3)");
+    manager.runLoggedCommand("Flow", "COPY FROM DATABASE \"" + scalar("SELECT current_database()") + "\" TO copy_target");
+    EXPECT_EQ(scalar("SELECT count(*) FROM copy_target.qxj_meta.command_log WHERE command_text = 'INSERT INTO t VALUES (3)'"),
+              "1");
+    manager.execute("DETACH copy_target");
+    manager.runLoggedCommand("Flow", "CREATE VIEW log_view AS SELECT * FROM qxj_meta.command_log");
+    manager.runLoggedCommand("Flow", "COPY (SELECT count(*) FROM log_view) TO '" + (dir / "viewed.csv").string() +
+                                         "' (FORMAT CSV, HEADER false)");
+    EXPECT_EQ(fileText(dir / "viewed.csv"), "6\n");
+    manager.closeProject();
+    manager.openProject(path);
+    EXPECT_EQ(scalar("SELECT string_agg(status, ',' ORDER BY log_id) FROM qxj_meta.command_log"),
+              "success,success,success,success,success,success,success");
+}
+
 TEST_F(CommandLogJournalTest, AnOutcomeInTheJournalBecomesTheFinishedRowAndItsProvenanceOnOpen) {
     manager.closeProject();
     // What a process killed after its statement committed leaves: the entry and its outcome, no row.
