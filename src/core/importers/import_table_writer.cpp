@@ -146,8 +146,8 @@ struct ImportTableWriter::Impl {
     std::vector<ImportColumn> columns;
     std::vector<ImportWriterKind> kinds;
     duckdb_appender appender = nullptr;
-    // Full chunks are appended on a thread of their own while the next one is filled: one filling,
-    // one appended, one waiting.
+    // Full chunks are appended on a thread of their own while the next ones are filled; enough of
+    // them wait to ride out the appender's flushes, which come in bursts.
     ChunkAppendThread::Pool pool;
     ChunkAppendThread appends;  // declared after the pool: stopped before its chunks go
     duckdb_data_chunk chunk = nullptr;
@@ -211,8 +211,11 @@ ImportTableWriter::ImportTableWriter(DuckDbManager& manager, std::string targetT
     }
     // The chunks are made from these types as they are needed.
     for (idx_t i = 0; i < s.columns.size(); ++i) s.pool.types.push_back(duckdb_appender_column_type(s.appender, i));
-    s.pool.depth = 3;
     s.capacity = duckdb_vector_size();
+    // About 650,000 cells waiting in all, but never fewer than three chunks: a wide table holds
+    // no more than a narrow one.
+    constexpr std::size_t kCellsWaiting = 32 * 2048 * 10;
+    s.pool.depth = std::clamp<std::size_t>(kCellsWaiting / (s.capacity * std::max<std::size_t>(s.columns.size(), 1)), 3, 32);
 }
 
 ImportTableWriter::~ImportTableWriter() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
@@ -468,6 +469,62 @@ TEST_F(ExcelImport, ASheetCutShortIsAnErrorNotAPartialTable) {
     // The whole sheet imports every row.
     XlsxTestWriter().sheet({"Ledger", ""}).part("xl/worksheets/sheet1.xml", whole).write(cut);
     EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), 3000);
+}
+
+// A sheet of many blocks of rows, typed on several threads: the rows keep the sheet's order, the
+// losses of different blocks are counted with their own rows, a fault in a late row stops the
+// import and a Stop ends it, the old table kept each time.
+TEST_F(ExcelImport, AManyBlockSheetKeepsItsOrderAndItsLossesRows) {
+    constexpr int kRows = 9000;
+    const auto sheetRows = [](int missingAt) {
+        std::string cells = row(1, c("A1", "Id", " t=\"str\"") + c("B1", "Amount", " t=\"str\""));
+        for (int i = 1; i <= kRows; ++i) {
+            const std::string r = std::to_string(i + 1);
+            std::string amount = c("B" + r, std::to_string(i % 977) + ".25");
+            if (i == 700 || i == 8100) amount = c("B" + r, "bad" + std::to_string(i), " t=\"str\"");
+            if (i == 5000) amount = c("B" + r, "3.125");
+            if (i == missingAt) amount = c("B" + r, "7", " t=\"s\"");  // no such shared string
+            if (i % 1500 == 750) continue;  // a blank row now and then
+            cells += row(i + 1, c("A" + r, std::to_string(i)) + amount);
+        }
+        return cells;
+    };
+    const std::string path = (dir_ / "many.xlsx").string();
+    XlsxTestWriter().sheet({"Ledger", sheetRows(0)}).write(path);
+    ExcelImportConfig config =
+        ExcelImportConfig::make({"Id", "Amount"}, {"numeric", "numeric"}, path, 0, "Ledger", "many", true);
+    config.columnDecimals = {0, 2};
+    ConversionCheck check;
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt, std::nullopt,
+                                                             true, &check),
+              kRows);
+    std::string expected;
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string amount = i == 700 || i == 8100 ? "NULL" : i == 5000 ? "3.13" : std::to_string(i % 977) + ".25";
+        expected += i % 1500 == 750 ? "NULL|NULL\n" : std::to_string(i) + "|" + amount + "\n";
+    }
+    const std::string table = rows("SELECT * FROM many ORDER BY rowid");
+    EXPECT_TRUE(table == expected) << "the rows differ from the sheet's";
+    EXPECT_EQ(conversionCheckSummary(check),
+              "3 values did not convert:\nAmount: 2 became empty, 1 was rounded "
+              "(row 701 \"bad700\", row 5001 \"3.125\", row 8101 \"bad8100\")");
+
+    XlsxTestWriter().sheet({"Ledger", sheetRows(8500)}).write(path);
+    try {
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import");
+        ADD_FAILURE() << "a cell without its text imported";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  path + ": cell B8501 of sheet \"Ledger\" refers to shared string 7, but the workbook has 0");
+    }
+    EXPECT_TRUE(rows("SELECT * FROM many ORDER BY rowid") == table) << "a failed import changed the table";
+
+    XlsxTestWriter().sheet({"Ledger", sheetRows(0)}).write(path);
+    manager_.cancelActiveOperation();
+    EXPECT_THROW(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"), DuckDbCancelledException);
+    EXPECT_TRUE(manager_.consumeUserCancelRequest());
+    EXPECT_TRUE(rows("SELECT * FROM many ORDER BY rowid") == table) << "a stopped import changed the table";
+    EXPECT_EQ(rows("SELECT count(*) FROM information_schema.tables WHERE table_name LIKE '__fernhollow_import_%'"), "0\n");
 }
 
 // Two dates and a date-time among three samples are no 70% majority of either kind: text.

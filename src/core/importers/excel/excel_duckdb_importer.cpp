@@ -14,6 +14,7 @@
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel/xlsx_workbook_parts.h"
 #include "core/importers/import_column_names.h"
+#include "core/importers/import_row_block_typer.h"
 #include "core/importers/import_table_writer.h"
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/sql_utils/column_type_utils.h"
@@ -98,6 +99,9 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     const long long firstDataRow =
         static_cast<long long>(std::max(config.ignoreFirstRows, 0)) + (config.useFirstRowAsHeader ? 1 : 0);
     writer.numberRowsFrom(firstDataRow + 1);  // the report names the sheet's own rows
+    // The rows are typed on other threads and appended here in sheet order.
+    ImportRowBlockTyper typer(columns, importTypingThreads(),
+                              [&writer](const ImportTypedCell* row) { writer.appendTypedRow(row); });
     const int width = static_cast<int>(config.columnNames.size());
     long long nextRow = firstDataRow;
     std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));
@@ -150,7 +154,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                         places = placesOf(known).places;
                                     }
                                     // Blank rows between rows with values are rows of the sheet too.
-                                    for (; nextRow < row; ++nextRow) writer.appendRow(blank);
+                                    for (; nextRow < row; ++nextRow) typer.add(blank.data());
                                     std::fill(byColumn.begin(), byColumn.end(), std::string_view());
                                     for (const XlsxCell& cell : sheetCells) {
                                         if (cell.column >= width) continue;
@@ -180,10 +184,11 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                             cells[k] = durations[k];
                                         }
                                     }
-                                    writer.appendRow(cells);
+                                    typer.add(cells.data());
                                     nextRow = row + 1;
                                     return true;
                                 });
+        if (missingText.empty()) typer.finish();
     } catch (const FernhollowException&) {
         throw;
     } catch (const std::runtime_error& error) {

@@ -170,9 +170,11 @@ std::optional<long long> scanSheet(const XlsxArchive& archive, const std::string
     return scanner.rowsHandedOver();
 }
 
-// Rows scanned on a thread of their own, handed to the reading thread in blocks through a few
-// blocks that go back and forth: the scanning and what the reader does with the rows overlap,
-// and memory holds those blocks only. The cells' strings keep their buffers from row to row.
+// Rows scanned on a thread of their own, handed to the reading thread in blocks through a fixed
+// set of blocks that go back and forth: the scanning and what the reader does with the rows
+// overlap, and memory holds those blocks only. The cells' strings keep their buffers from row to
+// row. Enough blocks to carry the scanning on while the reader waits out a burst of its own (an
+// import's appender flushing).
 class ScannedRowBlocks {
 public:
     struct Block {
@@ -182,7 +184,7 @@ public:
         std::size_t used = 0;  // cells written
     };
     static constexpr std::size_t kBlockRows = 512;
-    static constexpr std::size_t kBlocks = 4;
+    static constexpr std::size_t kBlocks = 32;
 
     ScannedRowBlocks() {
         for (Block& block : blocks_) free_.push_back(&block);

@@ -18,6 +18,7 @@
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/importers/import_column_names.h"
+#include "core/importers/import_row_block_typer.h"
 #include "core/importers/import_table_writer.h"
 #include "core/importers/json/json_document_reader.h"
 #include "core/importers/json/json_record_read_ahead.h"
@@ -326,8 +327,6 @@ private:
     std::exception_ptr readFailure_;
 };
 
-std::size_t cellFillerThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
-
 // Writes the records as they stream by; the writer opens at the first record, so a document
 // without records never touches the project. Nothing is committed here.
 std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manager, const JsonImportConfig& config,
@@ -341,7 +340,7 @@ std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manage
             for (JsonStreamRecord& record : batch) record.decoded();  // an unchecked text still tells
         }
     } else {
-        BatchCellFillers fillers(cells, reader, cellFillerThreads());
+        BatchCellFillers fillers(cells, reader, importTypingThreads());
         fillers.run([&](const ImportTypedCell* row) {
             if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
             if (row) writer->appendTypedRow(row);
