@@ -296,6 +296,72 @@ std::vector<bool> supersededCreations(const std::vector<ProvenanceStep>& steps) 
     return superseded;
 }
 
+// The parameters of one creation's row: name, time, source, text, flow, script.
+std::vector<DbValue> creationRow(const std::string& source, const std::string& creationSql, const std::string& tableName,
+                                 const std::optional<std::string>& createdFlowId,
+                                 const std::optional<std::string>& createdScriptId,
+                                 const std::optional<int64_t>& createdAtUtcMicros) {
+    const std::optional<std::string> flow = TableMetadataRegistry::isFlowSource(source) ? createdFlowId : std::nullopt;
+    const std::optional<std::string> script = source == "SQL Script" ? createdScriptId : std::nullopt;
+    auto valueOrNull = [](const std::optional<std::string>& text) -> DbValue {
+        if (!text || trim(*text).empty()) return DbValue{};
+        return trim(*text);
+    };
+    return {trim(tableName),   createdAtUtcMicros ? isoUtcAt(*createdAtUtcMicros) : isoUtcNow(),
+            trim(source),      trim(creationSql),
+            valueOrNull(flow), valueOrNull(script)};
+}
+
+// Creations of distinct tables, each updating its row or adding it.
+void writeCreationRows(SqlGateway& gateway, const std::vector<std::vector<DbValue>>& rows) {
+    if (rows.empty()) return;
+    TableMetadataRegistry::ensureSchema(gateway);
+    // A prepared update in place, and an insert only for the names it did not find: DuckDB's ON CONFLICT
+    // DO UPDATE cost several times that on every logged CREATE.
+    const size_t count = rows.size();
+    if (count == 1) {
+        const int64_t updated = gateway.executeParameterized(
+            "table_metadata update creation",
+            "UPDATE qxj_meta.table_metadata SET created_at = CAST($2 AS TIMESTAMP), created_source = $3, "
+            "creation_sql = $4, created_flow_id = $5, created_script_id = $6 WHERE table_name = $1",
+            rows.front());
+        if (updated > 0) return;
+        gateway.executeParameterized(
+            "table_metadata insert creation",
+            "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, "
+            "created_flow_id, created_script_id) VALUES ($1, CAST($2 AS TIMESTAMP), $3, $4, $5, $6)",
+            rows.front());
+        return;
+    }
+    // Several rows go in one statement of each, prepared once per row count: DuckDB takes about as long
+    // to update ten rows as one.
+    std::string values;
+    std::vector<DbValue> parameters;
+    parameters.reserve(count * 6);
+    for (size_t i = 0; i < count; ++i) {
+        auto p = [&](size_t k) { return "$" + std::to_string(i * 6 + k); };
+        values += (i ? ", (" : "(") + p(1) + "::VARCHAR, CAST(" + p(2) + " AS TIMESTAMP), " + p(3) + "::VARCHAR, " +
+                  p(4) + "::VARCHAR, " + p(5) + "::VARCHAR, " + p(6) + "::VARCHAR)";
+        parameters.insert(parameters.end(), rows[i].begin(), rows[i].end());
+    }
+    const std::string rowsSql = "(VALUES " + values + ") AS v(table_name, created_at, created_source, creation_sql, "
+                                                      "created_flow_id, created_script_id)";
+    const std::string suffix = " " + std::to_string(count);
+    const int64_t updated = gateway.executeParameterized(
+        "table_metadata update creations" + suffix,
+        "UPDATE qxj_meta.table_metadata AS t SET created_at = v.created_at, created_source = v.created_source, "
+        "creation_sql = v.creation_sql, created_flow_id = v.created_flow_id, created_script_id = v.created_script_id "
+        "FROM " + rowsSql + " WHERE t.table_name = v.table_name",
+        parameters);
+    if (updated >= static_cast<int64_t>(count)) return;
+    gateway.executeParameterized(
+        "table_metadata insert creations" + suffix,
+        "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, created_flow_id, "
+        "created_script_id) SELECT * FROM " + rowsSql +
+            " WHERE v.table_name NOT IN (SELECT table_name FROM qxj_meta.table_metadata)",
+        parameters);
+}
+
 }  // namespace
 
 void TableMetadataRegistry::syncAfterLoggedSql(SqlGateway& gateway, const std::optional<std::string>& flowId,
@@ -312,9 +378,17 @@ void TableMetadataRegistry::syncAfterLoggedSqlBatch(SqlGateway& gateway,
         steps.insert(steps.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     const std::vector<bool> superseded = supersededCreations(steps);
+    // Creations that follow each other are written together; no two of them name one table, since only
+    // the last of a table's creations in a row is kept.
+    std::vector<std::vector<DbValue>> creations;
+    auto writeCreations = [&] {
+        writeCreationRows(gateway, creations);
+        creations.clear();
+    };
     for (size_t i = 0; i < steps.size(); ++i) {
         const ProvenanceStep& step = steps[i];
         const LoggedSqlProvenance& statement = *step.statement;
+        if (step.kind != ProvenanceStep::Kind::create) writeCreations();
         switch (step.kind) {
         case ProvenanceStep::Kind::rename:
             renameTable(gateway, step.newName, step.name);
@@ -323,15 +397,16 @@ void TableMetadataRegistry::syncAfterLoggedSqlBatch(SqlGateway& gateway,
             deleteTable(gateway, step.name);
             break;
         case ProvenanceStep::Kind::create: {
-            if (superseded[i]) break;
+            if (superseded[i] || !gateway.isOpen() || trim(step.name).empty()) break;
             const auto flow =
                 statement.flowId ? std::optional<std::string>(trim(*statement.flowId)) : std::nullopt;
             const auto script =
                 statement.scriptId ? std::optional<std::string>(trim(*statement.scriptId)) : std::nullopt;
-            recordCreation(statement.source, step.trimmedSql, gateway, step.name,
-                           isFlowSource(statement.source) && flow && !flow->empty() ? flow : std::nullopt,
-                           statement.source == "SQL Script" && script && !script->empty() ? script : std::nullopt,
-                           statement.atUtcMicros);
+            creations.push_back(creationRow(statement.source, step.trimmedSql, step.name,
+                                            isFlowSource(statement.source) && flow && !flow->empty() ? flow : std::nullopt,
+                                            statement.source == "SQL Script" && script && !script->empty() ? script
+                                                                                                          : std::nullopt,
+                                            statement.atUtcMicros));
             break;
         }
         case ProvenanceStep::Kind::benfordTag:
@@ -340,6 +415,7 @@ void TableMetadataRegistry::syncAfterLoggedSqlBatch(SqlGateway& gateway,
             break;
         }
     }
+    writeCreations();
 }
 
 void TableMetadataRegistry::recordCreation(const std::string& source, const std::string& creationSql,
@@ -348,28 +424,8 @@ void TableMetadataRegistry::recordCreation(const std::string& source, const std:
                                            const std::optional<std::string>& createdScriptId,
                                            const std::optional<int64_t>& createdAtUtcMicros) {
     if (!gateway.isOpen() || trim(tableName).empty()) return;
-    ensureSchema(gateway);
-    const std::optional<std::string> flow = isFlowSource(source) ? createdFlowId : std::nullopt;
-    const std::optional<std::string> script = source == "SQL Script" ? createdScriptId : std::nullopt;
-    // A prepared update in place, and an insert only for a new name: DuckDB's ON CONFLICT DO UPDATE
-    // cost several times that on every logged CREATE.
-    auto valueOrNull = [](const std::optional<std::string>& text) -> DbValue {
-        if (!text || trim(*text).empty()) return DbValue{};
-        return trim(*text);
-    };
-    const std::vector<DbValue> values{trim(tableName), createdAtUtcMicros ? isoUtcAt(*createdAtUtcMicros) : isoUtcNow(), trim(source), trim(creationSql), valueOrNull(flow),
-                                      valueOrNull(script)};
-    const int64_t updated = gateway.executeParameterized(
-        "table_metadata update creation",
-        "UPDATE qxj_meta.table_metadata SET created_at = CAST($2 AS TIMESTAMP), created_source = $3, "
-        "creation_sql = $4, created_flow_id = $5, created_script_id = $6 WHERE table_name = $1",
-        values);
-    if (updated > 0) return;
-    gateway.executeParameterized(
-        "table_metadata insert creation",
-        "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, created_flow_id, "
-        "created_script_id) VALUES ($1, CAST($2 AS TIMESTAMP), $3, $4, $5, $6)",
-        values);
+    writeCreationRows(gateway, {creationRow(source, creationSql, tableName, createdFlowId, createdScriptId,
+                                            createdAtUtcMicros)});
 }
 
 void TableMetadataRegistry::deleteTable(SqlGateway& gateway, const std::string& tableName) {

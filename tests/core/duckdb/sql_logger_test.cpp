@@ -121,6 +121,58 @@ TEST_F(LoggedCommandTest, HashFollowsRowsNotColumnOrderAndCoversDatesTimesAndDec
               "4141a5d35fa444dfde47aae4f1b671957aac8d1955f3369dade533f4d6c0281d");
 }
 
+// Stored projects keep these hashes in their command log and compare them: a change of value for any
+// type would make every stored result look different. Each result is hashed as its chunks stream and
+// as its rows fed one by one.
+TEST_F(LoggedCommandTest, HashOfEveryTypeStaysAsStored) {
+    struct Case {
+        const char* sql;
+        const char* hash;
+    };
+    const Case cases[] = {
+        {"SELECT NULL::INTEGER AS a, NULL::VARCHAR AS b, NULL::DATE AS c, NULL::DOUBLE AS d, NULL::BLOB AS e",
+         "2bff6f0a8e5525e735df862617d531faa78ffbb88e53dd423e151a4bd730135e"},
+        {"SELECT 'plain' AS t, 'q\"b\\s' || chr(10) || chr(9) || chr(13) || chr(8) || chr(12) || chr(1) || chr(31) AS e, "
+         "'\u00e9\u20ac\U0001F600' AS u, '' AS empty",
+         "fe5b73ab31176c3959c7b2d2df867a9be88f86067886f1012420fe3307789578"},
+        {"SELECT true AS t, false AS f",
+         "a544a093b2b77b6605c985b72fd57008c72b4f83c9afbdd564541e2e49592fbb"},
+        {"SELECT (-128)::TINYINT AS i1, (-32768)::SMALLINT AS i2, (-2147483648)::INTEGER AS i4, "
+         "(-9223372036854775808)::BIGINT AS i8, 255::UTINYINT AS u1, 65535::USMALLINT AS u2, "
+         "4294967295::UINTEGER AS u4, 18446744073709551615::UBIGINT AS u8, "
+         "(-170141183460469231731687303715884105728)::HUGEINT AS h, 340282366920938463463374607431768211455::UHUGEINT AS uh",
+         "2691b3901aacc707285d5b6538eefadabca645fb4e0aab76fbf27d1376fa48e9"},
+        {"SELECT * FROM (VALUES (1.5::FLOAT, 0.1::DOUBLE, 1e21::DOUBLE, 1e-7::DOUBLE, 123456789012345.0::DOUBLE, "
+         "-0.0::DOUBLE, 2.0::DOUBLE), ('nan'::FLOAT, 'nan'::DOUBLE, 'inf'::DOUBLE, '-inf'::DOUBLE, 1e15::DOUBLE, "
+         "5e-324::DOUBLE, -1.7976931348623157e308::DOUBLE)) t(f, d1, d2, d3, d4, d5, d6)",
+         "22855bd550c3ad838c5ab0794795930d722fffcc477512eface1c248117e0edc"},
+        {"SELECT 12.50::DECIMAL(6,2) AS d2, (-0.05)::DECIMAL(4,2) AS dn, 0::DECIMAL(9,3) AS dz, "
+         "123456789012.345678::DECIMAL(18,6) AS d18, (-12345678901234567890.1234567890)::DECIMAL(38,10) AS d38",
+         "ce949c2e7e49a580371f032f906709e9a0fcc8ef53565f188266c50825226834"},
+        {"SELECT DATE '2026-12-14' AS d, DATE '0001-01-01' AS first, TIMESTAMP '2026-12-14 04:17:30.123456' AS t, "
+         "TIMESTAMP '2026-12-14 04:17:30' AS whole, TIMESTAMP '1969-12-31 23:59:59.5' AS before, "
+         "TIME '04:17:30.25' AS tm, INTERVAL '1 day 2 hours' AS iv",
+         "458e3690c93e3ed8e4e91cbdd11c5977b2a8988f7c3382c498a24794263b9823"},
+        {"SELECT '\\xAA\\x00ab'::BLOB AS b, ''::BLOB AS empty",
+         "7e286929e578ebac5e12ed05ac14bf0d727f0599baa678bbbbe282957eaaf044"},
+        {"SELECT [1, 2, NULL] AS l, ['x', 'y'] AS s, {'k': 1, 'v': 'w'} AS st, "
+         "'00000000-0000-0000-0000-000000000001'::UUID AS id",
+         "b04675582c0ff987d0e21b8e8545c8e78e716c14aba10c3b2b084b966d54ffcd"},
+        // Members sorted by UTF-16 code units: the supplementary character before the full-width letter.
+        {"SELECT 1 AS \"\uFF5A\", 2 AS \"\U0001F600\", 3 AS \"a\", 4 AS \"B\", 5 AS \"\u00e9\"",
+         "a9671efcb1a975ee689854d670d56e7252f3ce9cdb7b666a72643166d3c4fe2b"},
+        {"SELECT range AS n, 'r' || range AS s FROM range(3) ORDER BY range",
+         "f23b8491b02f7ecbb8c3404028421a8192e9e3c36d588065d77da7bcecd7c56e"},
+    };
+    for (const auto& c : cases) {
+        const QueryResult result = manager.runLoggedCommand("manual_entry", c.sql);
+        EXPECT_EQ(result.resultHash.value_or("<none>"), c.hash) << c.sql;
+        ResultHasher rowByRow;
+        for (const DbRow& row : manager.query(c.sql)) rowByRow.add(row);
+        EXPECT_EQ(rowByRow.finish().value_or("<none>"), c.hash) << c.sql;
+    }
+}
+
 TEST_F(LoggedCommandTest, LargeResultHashEqualsTheDigestOfItsWholeText) {
     std::string canonical = "[";
     for (int n = 0; n < 50000; ++n) canonical += (n ? ",{\"n\":" : "{\"n\":") + std::to_string(n) + "}";

@@ -225,6 +225,11 @@ TEST_F(ProvenanceTest, ABatchOfStatementsLeavesWhatEachSyncedInTurnWould) {
         {"dropped between creations",
          {statement("manual_entry", "CREATE TABLE a AS SELECT 1"), statement("manual_entry", "DROP TABLE a"),
           statement("Visual Flow", "CREATE TABLE a AS SELECT 2", "f3"), statement("manual_entry", "CREATE TABLE d AS SELECT 1; DROP TABLE d")}},
+        // The later creations find one row to update and one to add.
+        {"created again beside a new table",
+         {statement("manual_entry", "CREATE TABLE a AS SELECT 1"), statement("manual_entry", "CREATE TABLE x AS SELECT 1"),
+          statement("manual_entry", "DROP TABLE x"), statement("SQL Script", "CREATE OR REPLACE TABLE a AS SELECT 2", std::nullopt, "s3"),
+          statement("Visual Flow", "CREATE TABLE c AS SELECT 3", "f4"), statement("manual_entry", "CREATE TABLE e AS SELECT 4")}},
         {"a Benford result made plain again",
          {statement("manual_entry", benford), statement("manual_entry", "CREATE OR REPLACE TABLE \"Results\" AS SELECT 1"),
           statement("manual_entry", "CREATE OR REPLACE TABLE \"Results\" AS SELECT 2")}},
