@@ -57,7 +57,7 @@ int64_t nextEpochMicrosId() {
 
 int64_t SqlLogger::logBefore(const std::string& source, const std::string& commandText,
                              const std::optional<std::string>& flowId, const std::optional<std::string>& stepId) {
-    if (!manager_.isOpen()) throw DuckDbException("Database must be open to log commands");
+    if (!gateway_.isOpen()) throw DuckDbException("Database must be open to log commands");
     const int64_t base = nextEpochMicrosId();
     std::string lastError;
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -75,7 +75,7 @@ int64_t SqlLogger::logBefore(const std::string& source, const std::string& comma
 
 void SqlLogger::insertPending(int64_t logId, const std::string& source, const std::string& commandText,
                               const std::optional<std::string>& flowId, const std::optional<std::string>& stepId) {
-    manager_.executeParameterized(
+    gateway_.executeParameterized(
         "command_log pending row",
         "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
         "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
@@ -112,7 +112,7 @@ int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>&
                            textOrNull(outcome.resultHash)});
     }
     if (skipExistingIds) sql += " ON CONFLICT (log_id) DO NOTHING";
-    const int64_t written = manager_.executeParameterized(
+    const int64_t written = gateway_.executeParameterized(
         std::string(skipExistingIds ? "command_log replayed rows " : "command_log finished rows ") +
             std::to_string(entries.size()),
         sql, parameters);
@@ -133,7 +133,7 @@ void SqlLogger::logAfter(int64_t durationMs, int64_t logId, const std::optional<
                          std::optional<int64_t> rowsAffected, const std::string& status,
                          const std::optional<std::string>& errorMessage,
                          const std::optional<std::string>& resultHash) {
-    if (!manager_.isOpen() || logId < 0) return;
+    if (!gateway_.isOpen() || logId < 0) return;
     try {
         completeEntry(durationMs, logId, resultSummary, rowsAffected, status, errorMessage, resultHash);
     } catch (const std::exception& error) {
@@ -145,7 +145,7 @@ void SqlLogger::completeEntry(int64_t durationMs, int64_t logId, const std::opti
                               std::optional<int64_t> rowsAffected, const std::string& status,
                               const std::optional<std::string>& errorMessage,
                               const std::optional<std::string>& resultHash) {
-    manager_.executeParameterized(
+    gateway_.executeParameterized(
         "command_log final row",
         "UPDATE qxj_meta.command_log SET status = $1, result_summary = $2, rows_affected = $3, duration_ms = $4, "
         "error_message = $5, hash_of_result = $6 WHERE log_id = $7",
@@ -175,9 +175,9 @@ std::optional<std::string> SqlLogger::hashResults(const DbRows* rows) {
 
 void SqlLogger::insertFinishedRow(const std::string& source, const std::string& commandText, int64_t rowsAffected,
                                   const std::string& summary, const std::string& warning) {
-    if (!manager_.isOpen()) return;
+    if (!gateway_.isOpen()) return;
     try {
-        manager_.execute(
+        gateway_.execute(
             "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, rows_affected, "
             "result_summary) VALUES (" +
             std::to_string(nextEpochMillisId()) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(commandText) + ", " +
@@ -213,9 +213,9 @@ void SqlLogger::logCsvImport(const std::string& tableName, const std::string& co
 
 void SqlLogger::logCsvImportFailure(const std::string& commandText, const std::string& source,
                                     const std::string& error) {
-    if (!manager_.isOpen()) return;
+    if (!gateway_.isOpen()) return;
     try {
-        manager_.execute(
+        gateway_.execute(
             "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, error_message) "
             "VALUES (" + std::to_string(nextEpochMillisId()) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(commandText) +
             ", " + duckDbSqlStringLiteral(source) + ", 'error', " + duckDbSqlStringLiteral(error) + ")");
@@ -231,10 +231,10 @@ void SqlLogger::logCsvImportLoss(const std::string& tableName, const std::string
 
 void SqlLogger::noteCsvImportLoss(const std::string& tableName, const std::string& source,
                                   const std::string& lossNote) {
-    if (!manager_.isOpen()) return;
+    if (!gateway_.isOpen()) return;
     const std::string made = "CREATE OR REPLACE TABLE main.\"" + config_text::replaceAll(tableName, "\"", "\"\"") + "\" AS";
     try {
-        const DbRows noted = manager_.query(
+        const DbRows noted = gateway_.query(
             "UPDATE qxj_meta.command_log SET result_summary = CASE WHEN coalesce(result_summary, '') = '' THEN " +
             duckDbSqlStringLiteral(lossNote) + " ELSE result_summary || '. ' || " + duckDbSqlStringLiteral(lossNote) +
             " END WHERE log_id = (SELECT log_id FROM qxj_meta.command_log WHERE source = " +
@@ -305,10 +305,10 @@ void SqlLogger::logPrintReportImport(const std::string& commandText, int64_t row
 
 void SqlLogger::logAclTableImport(const std::string& aclProjectPath, const std::string& tableName, int64_t rowCount,
                                   const std::string& source, const std::string& sourceTable) {
-    if (!manager_.isOpen()) return;
+    if (!gateway_.isOpen()) return;
     const std::string command = buildImportAclCommand(tableName, aclProjectPath, sourceTable);
     try {
-        manager_.execute(
+        gateway_.execute(
             "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, rows_affected, "
             "result_summary) VALUES (" +
             std::to_string(nextEpochMillisId()) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(command) + ", " +
@@ -316,7 +316,7 @@ void SqlLogger::logAclTableImport(const std::string& aclProjectPath, const std::
             duckDbSqlStringLiteral("Imported " + std::to_string(rowCount) + " rows into \"" + tableName +
                                    "\" from ACL table \"" + sourceTable + "\"") +
             ")");
-        TableMetadataRegistry::recordCreation(source, command, manager_, tableName);
+        TableMetadataRegistry::recordCreation(source, command, gateway_, tableName);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to log ACL table import: ") + error.what());
     }
@@ -325,7 +325,7 @@ void SqlLogger::logAclTableImport(const std::string& aclProjectPath, const std::
 void SqlLogger::logQxjTableImport(const std::string& tableName, int64_t rowCount, const std::string& sourceTable,
                                   const std::string& sourceProjectPath, const std::string& status,
                                   const std::optional<std::string>& errorMessage) {
-    if (!manager_.isOpen()) return;
+    if (!gateway_.isOpen()) return;
     const std::string source = "import_from_qxj_project";
     const std::string command = buildImportQxjCommand(tableName, sourceProjectPath, sourceTable);
     const bool success = equalsIgnoringCase(status, "success");
@@ -336,7 +336,7 @@ void SqlLogger::logQxjTableImport(const std::string& tableName, int64_t rowCount
     std::string lastError;
     for (int attempt = 0; attempt < 5; ++attempt) {
         try {
-            manager_.execute(
+            gateway_.execute(
                 "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, "
                 "rows_affected, result_summary, error_message) VALUES (" +
                 std::to_string(base + attempt) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(command) + ", " +
@@ -355,16 +355,16 @@ void SqlLogger::logQxjTableImport(const std::string& tableName, int64_t rowCount
     }
     if (!success) return;
     try {
-        TableMetadataRegistry::recordCreation(source, command, manager_, tableName);
+        TableMetadataRegistry::recordCreation(source, command, gateway_, tableName);
     } catch (const std::exception& error) {
         consolePrint(std::string("Warning: Failed to log QXJ table import: ") + error.what());
     }
 }
 
 void SqlLogger::logRestApiHttpDebug(const std::string& dumpText) {
-    if (!manager_.isOpen()) return;
+    if (!gateway_.isOpen()) return;
     try {
-        manager_.execute(
+        gateway_.execute(
             "INSERT INTO qxj_meta.command_log (log_id, ts_utc, engine, command_text, source, status, rows_affected, "
             "result_summary) VALUES (" +
             std::to_string(nextEpochMicrosId()) + ", now(), 'duckdb', " + duckDbSqlStringLiteral(dumpText) +

@@ -26,7 +26,7 @@ std::string commandLogTimestampSql(const std::string& microsParameter);
 // import. Logging never stops the work: failures only print a warning.
 class SqlLogger {
 public:
-    explicit SqlLogger(SqlGateway& gateway) : manager_(gateway) {}
+    explicit SqlLogger(SqlGateway& gateway) : gateway_(gateway) {}
 
     // The pending row's log id, or -1 when no row could be written. Throws DuckDbException
     // "Database must be open to log commands" when no project is open.
@@ -115,7 +115,7 @@ private:
     void insertFinishedRow(const std::string& source, const std::string& commandText, int64_t rowsAffected,
                            const std::string& summary, const std::string& warning);
 
-    SqlGateway& manager_;
+    SqlGateway& gateway_;
 };
 
 }  // namespace fernhollow
