@@ -398,15 +398,9 @@ void TableMetadataRegistry::syncAfterLoggedSqlBatch(SqlGateway& gateway,
             break;
         case ProvenanceStep::Kind::create: {
             if (superseded[i] || !gateway.isOpen() || trim(step.name).empty()) break;
-            const auto flow =
-                statement.flowId ? std::optional<std::string>(trim(*statement.flowId)) : std::nullopt;
-            const auto script =
-                statement.scriptId ? std::optional<std::string>(trim(*statement.scriptId)) : std::nullopt;
-            creations.push_back(creationRow(statement.source, step.trimmedSql, step.name,
-                                            isFlowSource(statement.source) && flow && !flow->empty() ? flow : std::nullopt,
-                                            statement.source == "SQL Script" && script && !script->empty() ? script
-                                                                                                          : std::nullopt,
-                                            statement.atUtcMicros));
+            // The row keeps the flow or script only for a source that has one, blank as none.
+            creations.push_back(creationRow(statement.source, step.trimmedSql, step.name, statement.flowId,
+                                            statement.scriptId, statement.atUtcMicros));
             break;
         }
         case ProvenanceStep::Kind::benfordTag:
