@@ -12,6 +12,7 @@
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/duckdb/import_aside_tables.h"
+#include "core/duckdb/log_readers_probe.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/statement_description.h"
 #include "core/duckdb/sql_logger.h"
@@ -49,6 +50,15 @@ constexpr duckdb_statement_type kKindsThatLeaveTheLogAlone[] = {
     DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE,  DUCKDB_STATEMENT_TYPE_DROP,
     DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN, DUCKDB_STATEMENT_TYPE_PRAGMA,
     DUCKDB_STATEMENT_TYPE_SET,    DUCKDB_STATEMENT_TYPE_VARIABLE_SET, DUCKDB_STATEMENT_TYPE_COPY,
+};
+
+// Statements that run beside the catalog question asked at open; any other kind (a CHECKPOINT, a
+// transaction, ATTACH, ...) waits for its answer, so that it never meets the question's transaction.
+constexpr duckdb_statement_type kKindsBesideTheProbe[] = {
+    DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_INSERT,  DUCKDB_STATEMENT_TYPE_UPDATE,
+    DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE,  DUCKDB_STATEMENT_TYPE_DROP,
+    DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN, DUCKDB_STATEMENT_TYPE_SET,
+    DUCKDB_STATEMENT_TYPE_VARIABLE_SET, DUCKDB_STATEMENT_TYPE_COPY,
 };
 
 template <size_t N>
@@ -236,11 +246,14 @@ void DuckDbManager::openProject(const std::string& path) {
         auto connection = std::make_unique<DuckDbConnectionHandle>(*database);
         registerFernhollowSqlFunctions(connection->get());
         log.log("Step 3: \u2713 Connection created");
+        // Asked while the project opens and its first statements run.
+        auto probe = std::make_unique<LogReadersProbe>(database->get());
         {
             auto opened = std::make_unique<ProjectConnection>(std::move(database), std::move(connection), normalized);
             std::lock_guard state(stateMutex_);
             connection_ = std::move(opened);
         }
+        logReadersProbe_ = std::move(probe);
         logger_ = std::make_unique<SqlLogger>(*this);
         // DuckDB's lock on the file is held: statements a killed process left in the journal become
         // their pending rows before anything reads the command log.
@@ -259,6 +272,7 @@ void DuckDbManager::openProject(const std::string& path) {
         std::unique_ptr<ProjectConnection> connection;
         {
             std::lock_guard state(stateMutex_);
+            logReadersProbe_.reset();
             connection = std::move(connection_);
         }
         deferred_.reset();
@@ -279,6 +293,7 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     userCancelRequested_ = false;
     excelExtensionLoaded_ = false;
     logReadersExist_.reset();
+    logReadersProbe_.reset();  // its transaction would keep the checkpoint from running
     if (connection_) connection_->releasePreparedStatements();
     if (!skipCheckpoint && connection_) {
         DuckDbResultHandle result;
@@ -339,16 +354,19 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
                                                     const std::shared_ptr<CancelToken>& token, bool checkDeferredLog) {
     // The text is searched only when rows are held back or the views over the log are known.
     const bool checkLog = checkDeferredLog && holdsDeferredLogRows();
-    const bool mentionsLog = (checkLog || logReadersExist_) && mentionsDeferredLogTables(sql);
+    const bool mentionsLog = (checkLog || logReadersExist_ || logReadersProbe_) && mentionsDeferredLogTables(sql);
     if (checkLog && (mentionsLog || readsLogThroughViews(sql))) writeDeferredLogRows();
     return connection_->run(sql, sink, collectRowsOfAnyStatement, *token, [&](const StatementInfo& info) {
+        if (logReadersProbe_ && !isOneOf(info.type, kKindsBesideTheProbe)) settleLogReadersProbe();
         if (checkDeferredLog && holdsDeferredLogRows() && !isOneOf(info.type, kKindsThatLeaveTheLogAlone))
             writeDeferredLogRows();
         // It may make a view or macro over the log's tables, which texts that do not name them read too:
         // asked again when next needed.
         if (mentionsLog && (info.type == DUCKDB_STATEMENT_TYPE_CREATE || info.type == DUCKDB_STATEMENT_TYPE_ALTER) &&
-            mayMakeLogReader(sql))
+            mayMakeLogReader(sql)) {
             logReadersExist_.reset();
+            logReadersProbe_.reset();  // its answer may predate this statement
+        }
     });
 }
 
@@ -617,14 +635,15 @@ bool DuckDbManager::readsLogThroughViews(const std::string& sql) {
 
 bool DuckDbManager::logReadersMayExist() {
     if (logReadersExist_) return *logReadersExist_;
-    DuckDbResultHandle result;
-    const char* sql =
-        "SELECT (SELECT count(*) FROM duckdb_views() WHERE NOT internal AND (sql ILIKE '%command\\_log%' ESCAPE '\\' "
-        "OR sql ILIKE '%table\\_metadata%' ESCAPE '\\')) + (SELECT count(*) FROM duckdb_functions() WHERE "
-        "macro_definition ILIKE '%command\\_log%' ESCAPE '\\' OR macro_definition ILIKE '%table\\_metadata%' ESCAPE '\\')";
-    logReadersExist_ = duckdb_query(connection_->get(), sql, result.out()) != DuckDBSuccess ||
-                       duckdb_value_int64(result.out(), 0, 0) != 0;
+    settleLogReadersProbe();
+    if (!logReadersExist_) logReadersExist_ = LogReadersProbe::ask(connection_->get());
     return *logReadersExist_;
+}
+
+void DuckDbManager::settleLogReadersProbe() {
+    if (!logReadersProbe_) return;
+    logReadersExist_ = logReadersProbe_->answer();
+    logReadersProbe_.reset();
 }
 
 bool DuckDbManager::holdFinishedLogRow(const std::string& source, const std::string& commandText,

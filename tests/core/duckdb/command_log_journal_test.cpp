@@ -239,6 +239,45 @@ TEST_F(CommandLogJournalTest, RowsHeldBackAreWrittenBeforeAnythingThatMayReadThe
               std::to_string(inserted + 2));
 }
 
+TEST_F(CommandLogJournalTest, AReaderOfTheLogMadeBeforeAnyRowIsHeldOrInAnEarlierSessionIsNoticed) {
+    manager.execute("CREATE TABLE t (x INTEGER)");
+    const std::string count = "count(*) FROM reader WHERE command_text LIKE 'INSERT INTO t%'";
+    struct Case {
+        const char* name;
+        std::string before;  // made in the session before, persisted
+        std::string after;   // made right after the project opens again, no row held yet
+        std::string sql;
+        const char* drop;
+    };
+    const Case cases[] = {
+        {"a view of the last session", "CREATE VIEW reader AS SELECT * FROM qxj_meta.command_log", "",
+         "SELECT " + count, "DROP VIEW reader"},
+        {"a macro of the last session", "CREATE MACRO reader_rows() AS TABLE SELECT * FROM qxj_meta.command_log", "",
+         "SELECT count(*) FROM reader_rows() WHERE command_text LIKE 'INSERT INTO t%'", "DROP MACRO TABLE reader_rows"},
+        {"a macro made as the project opens", "",
+         "CREATE MACRO reader_rows() AS TABLE SELECT * FROM qxj_meta.command_log",
+         "SELECT count(*) FROM reader_rows() WHERE command_text LIKE 'INSERT INTO t%'", "DROP MACRO TABLE reader_rows"},
+        {"a temporary view made after a slow query", "",
+         "SELECT count(*) FROM duckdb_functions(); CREATE TEMP VIEW reader AS SELECT * FROM qxj_meta.command_log",
+         "SELECT " + count, "DROP VIEW reader"},
+        {"a view over a view of the last session", "CREATE VIEW inner_reader AS SELECT * FROM qxj_meta.command_log",
+         "CREATE VIEW reader AS SELECT * FROM inner_reader", "SELECT " + count,
+         "DROP VIEW reader; DROP VIEW inner_reader"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.before.empty()) manager.execute(c.before);
+        manager.closeProject();
+        manager.openProject(path);
+        if (!c.after.empty()) manager.execute(c.after);
+        const std::string logged = scalar("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE 'INSERT INTO t%'");
+        for (int i = 0; i < 2; ++i) manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(i) + ")");
+        EXPECT_EQ(dbValueText(manager.runLoggedCommand("manual_entry", c.sql).rows.at(0).value(0)),
+                  std::to_string(std::stoi(logged) + 2));
+        manager.execute(c.drop);
+    }
+}
+
 TEST_F(CommandLogJournalTest, HeldRowsNeverJoinATransactionOfTheCallersOwn) {
     manager.execute("CREATE TABLE t (x INTEGER)");
     for (int i = 0; i < 3; ++i) manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(i) + ")");
