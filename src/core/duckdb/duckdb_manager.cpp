@@ -453,6 +453,14 @@ int64_t DuckDbManager::executeParameterized(const std::string& key, const std::s
     return connection_->executeParameterized(key, sql, parameters);
 }
 
+void DuckDbManager::executeOverRows(const std::string& sql, const std::vector<RowColumn>& columns,
+                                    const std::vector<std::vector<DbValue>>& rows) {
+    std::lock_guard lock(statementMutex_);
+    if (!connection_) throw DuckDbException(kNoConnectionExecute);
+    if (holdsDeferredLogRows() && mentionsDeferredLogTables(sql)) writeDeferredLogRows();
+    connection_->executeOverRows(sql, columns, rows);
+}
+
 std::vector<StatementInfo> DuckDbManager::statementTypes(const std::string& sql) {
     std::lock_guard lock(statementMutex_);
     if (!connection_) throw DuckDbException(kNoConnectionQuery);

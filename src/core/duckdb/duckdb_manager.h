@@ -98,6 +98,8 @@ public:
     // One statement of the gateway's own with its parameters ($1, $2, ...: null, integer or text values),
     // prepared the first time the key is used in the open project. Returns DuckDB's changed-row count.
     int64_t executeParameterized(const std::string& key, const std::string& sql, const std::vector<DbValue>& parameters) override;
+    void executeOverRows(const std::string& sql, const std::vector<RowColumn>& columns,
+                         const std::vector<std::vector<DbValue>>& rows) override;
 
     // Statement kinds of every statement of the text (no execution). The kinds of the last text asked are
     // kept: the parser alone decides them, and a statement is usually asked about twice before it runs.

@@ -1,5 +1,7 @@
 #include "core/duckdb/project_connection.h"
 
+#include <deque>
+
 #include "core/duckdb/duckdb_chunk_reader.h"
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/sql_statement_scanner.h"
@@ -153,6 +155,47 @@ int64_t ProjectConnection::executeParameterized(const std::string& key, const st
             if (attempt > 0) throw DuckDbException(std::string("Error executing statement: ") + error.what());
         }
     }
+}
+
+void ProjectConnection::executeOverRows(const std::string& sql, const std::vector<RowColumn>& columns,
+                                        const std::vector<std::vector<DbValue>>& rows) {
+    lastKindsPrepared_.reset();  // as for executeParameterized: this statement changes data
+    std::deque<DuckDbLogicalTypeHandle> types;
+    std::vector<duckdb_logical_type> typeHandles;
+    for (const RowColumn column : columns) {
+        types.emplace_back(duckdb_create_logical_type(column == RowColumn::Integer ? DUCKDB_TYPE_BIGINT : DUCKDB_TYPE_VARCHAR));
+        typeHandles.push_back(types.back().get());
+    }
+    duckdb_appender appender = nullptr;
+    auto fail = [&](const std::string& what) {
+        const char* error = appender ? duckdb_appender_error(appender) : nullptr;
+        std::string message = "Error executing statement: " + what + (error ? std::string(": ") + error : std::string());
+        if (appender) duckdb_appender_destroy(&appender);
+        throw DuckDbException(message);
+    };
+    if (duckdb_appender_create_query(connection_->get(), sql.c_str(), typeHandles.size(), typeHandles.data(), nullptr,
+                                     nullptr, &appender) != DuckDBSuccess)
+        fail("the rows' statement could not be prepared");
+    for (const auto& row : rows) {
+        if (row.size() != columns.size()) fail("a row has " + std::to_string(row.size()) + " values");
+        for (size_t i = 0; i < row.size(); ++i) {
+            const DbValue& value = row[i];
+            duckdb_state state = DuckDBError;
+            if (isNull(value)) {
+                state = duckdb_append_null(appender);
+            } else if (const auto* integer = std::get_if<int64_t>(&value); integer && columns[i] == RowColumn::Integer) {
+                state = duckdb_append_int64(appender, *integer);
+            } else if (const auto* text = std::get_if<std::string>(&value); text && columns[i] == RowColumn::Text) {
+                state = duckdb_append_varchar_length(appender, text->data(), text->size());
+            } else {
+                fail("value " + std::to_string(i + 1) + " is not of its column's kind");
+            }
+            if (state != DuckDBSuccess) fail("value " + std::to_string(i + 1) + " could not be appended");
+        }
+        if (duckdb_appender_end_row(appender) != DuckDBSuccess) fail("a row could not be appended");
+    }
+    if (duckdb_appender_close(appender) != DuckDBSuccess) fail("the rows could not be written");
+    duckdb_appender_destroy(&appender);
 }
 
 std::vector<StatementInfo> ProjectConnection::statementTypes(const std::string& sql) {

@@ -78,6 +78,8 @@ public:
     DbRows query(const std::string& sql) override;
     int64_t executeParameterized(const std::string& key, const std::string& sql,
                                  const std::vector<DbValue>& parameters) override;
+    void executeOverRows(const std::string& sql, const std::vector<RowColumn>& columns,
+                         const std::vector<std::vector<DbValue>>& rows) override;
     // A ROLLBACK run here forgets every key: what create made may be gone with it.
     void ensureOncePerProject(const std::string& key, const std::function<void()>& create) override;
 

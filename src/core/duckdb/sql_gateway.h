@@ -27,6 +27,11 @@ public:
     // One statement with its parameters ($1, $2, ...), prepared once per key; DuckDB's changed-row count.
     virtual int64_t executeParameterized(const std::string& key, const std::string& sql,
                                          const std::vector<DbValue>& parameters) = 0;
+    // One statement over rows handed to it as the table `appended_data` (columns col1, col2, ... of the
+    // given kinds): the rows go through DuckDB's appender instead of being parsed as parameters of a text.
+    enum class RowColumn { Integer, Text };
+    virtual void executeOverRows(const std::string& sql, const std::vector<RowColumn>& columns,
+                                 const std::vector<std::vector<DbValue>>& rows) = 0;
     // Runs create the first time the key is asked for in the open project.
     virtual void ensureOncePerProject(const std::string& key, const std::function<void()>& create) = 0;
 };

@@ -86,7 +86,11 @@ void SqlLogger::insertPending(int64_t logId, const std::string& source, const st
 
 int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>& entries, bool skipExistingIds) {
     if (entries.empty()) return 0;
-    // One prepared text per row count: a run's batches come in few sizes.
+    if (!skipExistingIds) {
+        appendFinishedRows(entries);
+        return static_cast<int64_t>(entries.size());
+    }
+    // A replay counts the rows it wrote: one prepared text per row count.
     std::string sql =
         "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
         "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
@@ -94,8 +98,6 @@ int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>&
     std::vector<DbValue> parameters;
     parameters.reserve(entries.size() * 12);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const CommandLogJournalEntry& entry = entries[i];
-        const SqlLogger::Outcome& outcome = entry.outcome.value().row;
         auto p = [&](int k) {
             std::string parameter = "$";
             parameter += std::to_string(i * 12 + k);
@@ -104,24 +106,45 @@ int64_t SqlLogger::insertFinishedRows(const std::vector<CommandLogJournalEntry>&
         sql += (i ? ", (" : "(") + p(1) + ", " + commandLogTimestampSql(p(2)) + ", NULL, NULL, " + p(3) + ", " + p(4) +
                ", 'duckdb', " + p(5) + ", " + p(6) + ", " + p(7) + ", " + p(8) + ", " + p(9) + ", " + p(10) + ", " +
                p(11) + ", " + p(12) + ")";
-        parameters.insert(parameters.end(),
-                          {entry.logId, entry.tsUtcMicros, textOrNull(entry.flowId), textOrNull(entry.stepId),
-                           entry.commandText, entry.source, outcome.status,
-                           outcome.rowsAffected ? DbValue(*outcome.rowsAffected) : DbValue(), outcome.durationMs,
-                           textOrNull(outcome.resultSummary), textOrNull(outcome.errorMessage),
-                           textOrNull(outcome.resultHash)});
+        const auto values = finishedRowValues(entries[i]);
+        parameters.insert(parameters.end(), values.begin(), values.end());
     }
-    if (skipExistingIds) sql += " ON CONFLICT (log_id) DO NOTHING";
-    const int64_t written = gateway_.executeParameterized(
-        std::string(skipExistingIds ? "command_log replayed rows " : "command_log finished rows ") +
-            std::to_string(entries.size()),
-        sql, parameters);
-    if (!skipExistingIds) {
-        for (const auto& entry : entries)
-            logInfo("Successfully updated log entry " + std::to_string(entry.logId) +
-                         " with status=" + entry.outcome->row.status);
-    }
-    return written;
+    sql += " ON CONFLICT (log_id) DO NOTHING";
+    return gateway_.executeParameterized("command_log replayed rows " + std::to_string(entries.size()), sql, parameters);
+}
+
+std::vector<DbValue> SqlLogger::finishedRowValues(const CommandLogJournalEntry& entry) {
+    const SqlLogger::Outcome& outcome = entry.outcome.value().row;
+    return {entry.logId,
+            entry.tsUtcMicros,
+            textOrNull(entry.flowId),
+            textOrNull(entry.stepId),
+            entry.commandText,
+            entry.source,
+            outcome.status,
+            outcome.rowsAffected ? DbValue(*outcome.rowsAffected) : DbValue(),
+            outcome.durationMs,
+            textOrNull(outcome.resultSummary),
+            textOrNull(outcome.errorMessage),
+            textOrNull(outcome.resultHash)};
+}
+
+void SqlLogger::appendFinishedRows(const std::vector<CommandLogJournalEntry>& entries) {
+    using Column = SqlGateway::RowColumn;
+    static const std::vector<Column> columns = {Column::Integer, Column::Integer, Column::Text,    Column::Text,
+                                                Column::Text,    Column::Text,    Column::Text,    Column::Integer,
+                                                Column::Integer, Column::Text,    Column::Text,    Column::Text};
+    static const std::string sql =
+        "INSERT INTO qxj_meta.command_log (log_id, ts_utc, user_name, project_id, flow_id, step_id, engine, "
+        "command_text, source, status, rows_affected, duration_ms, result_summary, error_message, "
+        "hash_of_result) SELECT col1, " + commandLogTimestampSql("col2") +
+        ", NULL, NULL, col3, col4, 'duckdb', col5, col6, col7, col8, col9, col10, col11, col12 FROM appended_data";
+    std::vector<std::vector<DbValue>> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries) rows.push_back(finishedRowValues(entry));
+    gateway_.executeOverRows(sql, columns, rows);
+    for (const auto& entry : entries)
+        logInfo("Successfully updated log entry " + std::to_string(entry.logId) + " with status=" + entry.outcome->row.status);
 }
 
 std::string commandLogTimestampSql(const std::string& microsParameter) {

@@ -109,6 +109,10 @@ public:
     void logRestApiHttpDebug(const std::string& dumpText);
 
 private:
+    // The values of a finished row, in the order its statements take them (ts_utc as epoch microseconds).
+    static std::vector<DbValue> finishedRowValues(const CommandLogJournalEntry& entry);
+    // New finished rows through DuckDB's appender: nothing to parse or plan per value.
+    void appendFinishedRows(const std::vector<CommandLogJournalEntry>& entries);
     // "Imported <n> rows into table "<t>" from <kind>", then what did not convert.
     void logFileImport(const std::string& kind, const std::string& tableName, const std::string& commandText,
                        int64_t rowCount, const std::string& source, const std::string& lossNote);

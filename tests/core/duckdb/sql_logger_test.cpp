@@ -8,6 +8,7 @@
 
 #include <sodium.h>
 
+#include "core/duckdb/command_log_journal_entry.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/sql_logger.h"
 #include "project_fixture.h"
@@ -295,6 +296,64 @@ TEST_F(LoggedCommandTest, ProjectImportRecordsProvenanceOnlyOnSuccess) {
     EXPECT_EQ(dbValueText(rows[1].value(2)), "QXJ table import failed");
     EXPECT_EQ(dbValueText(rows[1].value(3)), "disk full");
     EXPECT_EQ(scalar("SELECT string_agg(table_name, ',') FROM qxj_meta.table_metadata"), "Copied");
+}
+
+TEST_F(LoggedCommandTest, FinishedRowsAppendedReadAsTheRowsAStatementWrites) {
+    // The appender's rows against the same entries written by the replay's parameterised INSERT: every
+    // column alike, NULLs, long and awkward texts and times before 1970 and with microseconds among them.
+    const std::string longText(200000, 'x');
+    const std::string awkward = "it's \"quoted\"\n-- not a comment; \u00e9\u4e2d\u0001 $1 ?";
+    struct Case {
+        const char* name;
+        CommandLogJournalEntry entry;
+    };
+    auto outcome = [](std::optional<int64_t> rows, const char* status, std::optional<std::string> text) {
+        auto marked = [&](const char* mark) { return text ? std::optional<std::string>(mark + *text) : std::nullopt; };
+        return CommandLogJournalOutcome{{17, marked("summary "), rows, status, marked("error "), marked("hash ")},
+                                        std::nullopt,
+                                        {}};
+    };
+    const Case cases[] = {
+        {"every optional value null", {1, 1772359200123456, "Flow", "SELECT 1", std::nullopt, std::nullopt,
+                                       outcome(std::nullopt, "success", std::nullopt)}},
+        {"long text", {2, 1772359201000001, "SQL Script", longText, std::string("f1"), std::string("s1"),
+                       outcome(10'000'000'000, "success", longText)}},
+        {"awkward text", {3, 1772359202999999, awkward, awkward, awkward, awkward, outcome(0, "error", awkward)}},
+        {"before 1970", {4, -86399999999, "Flow", "SELECT 4", std::nullopt, std::string(""),
+                         outcome(-1, "success", std::string(""))}},
+    };
+    std::vector<CommandLogJournalEntry> appended;
+    std::vector<CommandLogJournalEntry> replayed;
+    for (const auto& c : cases) {
+        appended.push_back(c.entry);
+        replayed.push_back(c.entry);
+        replayed.back().logId += 100;
+    }
+    SqlLogger logger(manager);
+    EXPECT_EQ(logger.insertFinishedRows(appended), 4);
+    EXPECT_EQ(logger.insertFinishedRows(replayed, true), 4);
+    const std::string columns =
+        "ts_utc, user_name, project_id, flow_id, step_id, engine, command_text, source, status, rows_affected, "
+        "duration_ms, result_summary, error_message, hash_of_result";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = manager.query("SELECT log_id, " + columns + " FROM qxj_meta.command_log WHERE log_id IN (" +
+                                        std::to_string(c.entry.logId) + ", " + std::to_string(c.entry.logId + 100) +
+                                        ") ORDER BY log_id");
+        ASSERT_EQ(rows.size(), 2u);
+        for (size_t i = 1; i < rows[0].size(); ++i) {
+            SCOPED_TRACE(rows[0].columnName(i));
+            EXPECT_EQ(rows[0].value(i), rows[1].value(i));
+        }
+        EXPECT_EQ(dbValueText(rows[0].value(7)), c.entry.commandText);
+        EXPECT_EQ(rows[0].value(14), c.entry.outcome->row.resultHash ? DbValue(*c.entry.outcome->row.resultHash) : DbValue());
+    }
+    // A row that cannot be written fails the whole batch and writes none of it.
+    std::vector<CommandLogJournalEntry> clash = {cases[0].entry};
+    clash.front().logId = 999;
+    clash.push_back(cases[1].entry);
+    EXPECT_THROW(logger.insertFinishedRows(clash), DuckDbException);
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.command_log WHERE log_id = 999"), "0");
 }
 
 TEST(SqlLoggerSummary, FollowsRowsAndCounts) {
