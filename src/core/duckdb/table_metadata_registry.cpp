@@ -333,33 +333,16 @@ void writeCreationRows(SqlGateway& gateway, const std::vector<std::vector<DbValu
             rows.front());
         return;
     }
-    // Several rows go in one statement of each, prepared once per row count: DuckDB takes about as long
-    // to update ten rows as one.
-    std::string values;
-    std::vector<DbValue> parameters;
-    parameters.reserve(count * 6);
-    for (size_t i = 0; i < count; ++i) {
-        auto p = [&](size_t k) { return "$" + std::to_string(i * 6 + k); };
-        values += (i ? ", (" : "(") + p(1) + "::VARCHAR, CAST(" + p(2) + " AS TIMESTAMP), " + p(3) + "::VARCHAR, " +
-                  p(4) + "::VARCHAR, " + p(5) + "::VARCHAR, " + p(6) + "::VARCHAR)";
-        parameters.insert(parameters.end(), rows[i].begin(), rows[i].end());
-    }
-    const std::string rowsSql = "(VALUES " + values + ") AS v(table_name, created_at, created_source, creation_sql, "
-                                                      "created_flow_id, created_script_id)";
-    const std::string suffix = " " + std::to_string(count);
-    const int64_t updated = gateway.executeParameterized(
-        "table_metadata update creations" + suffix,
-        "UPDATE qxj_meta.table_metadata AS t SET created_at = v.created_at, created_source = v.created_source, "
-        "creation_sql = v.creation_sql, created_flow_id = v.created_flow_id, created_script_id = v.created_script_id "
-        "FROM " + rowsSql + " WHERE t.table_name = v.table_name",
-        parameters);
-    if (updated >= static_cast<int64_t>(count)) return;
-    gateway.executeParameterized(
-        "table_metadata insert creations" + suffix,
-        "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, created_flow_id, "
-        "created_script_id) SELECT * FROM " + rowsSql +
-            " WHERE v.table_name NOT IN (SELECT table_name FROM qxj_meta.table_metadata)",
-        parameters);
+    // Several rows go in one statement through DuckDB's appender: nothing to parse per value.
+    using Column = SqlGateway::RowColumn;
+    static const std::vector<Column> columns(6, Column::Text);
+    gateway.executeOverRows(
+        "MERGE INTO qxj_meta.table_metadata AS t USING appended_data AS v ON t.table_name = v.col1 "
+        "WHEN MATCHED THEN UPDATE SET created_at = CAST(v.col2 AS TIMESTAMP), created_source = v.col3, "
+        "creation_sql = v.col4, created_flow_id = v.col5, created_script_id = v.col6 "
+        "WHEN NOT MATCHED THEN INSERT (table_name, created_at, created_source, creation_sql, created_flow_id, "
+        "created_script_id) VALUES (v.col1, CAST(v.col2 AS TIMESTAMP), v.col3, v.col4, v.col5, v.col6)",
+        columns, rows);
 }
 
 }  // namespace
