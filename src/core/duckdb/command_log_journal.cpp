@@ -275,13 +275,11 @@ CommandLogJournal::InterruptedAtOpen CommandLogJournal::takeInterruptedAtOpen() 
 }
 
 void CommandLogJournal::markInterruptedRows(SqlGateway& gateway) {
-    int64_t marked = 0;
+    const char* warning = "Warning: interrupted command log rows could not be marked: ";
     try {
-        // Tried first: a project's catalog listed on every open costs more than the update.
-        marked = gateway.executeParameterized(
-            "command_log interrupted rows",
-            "UPDATE qxj_meta.command_log SET status = 'error', error_message = $1 WHERE status = 'pending'",
-            {DbValue(std::string(kInterruptedMessage))});
+        // A read first: a project's catalog listed on every open costs more, and the update is rarely needed.
+        const auto pending = gateway.query("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'pending'");
+        if (pending.empty() || dbValueText(pending.front().value(0)) == "0") return;
     } catch (const std::exception& error) {
         try {
             // A project without the log has nothing to mark.
@@ -290,13 +288,21 @@ void CommandLogJournal::markInterruptedRows(SqlGateway& gateway) {
             if (known.empty() || dbValueText(known.front().value(0)) == "0") return;
         } catch (const std::exception&) {
         }
-        consolePrint(std::string("Warning: interrupted command log rows could not be marked: ") + error.what());
+        consolePrint(warning + std::string(error.what()));
         return;
     }
-    if (marked > 0) {
-        logInfo("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
-        std::lock_guard lock(interruptedMutex);
-        interruptedAtOpen = {gateway.currentPath().value_or(""), static_cast<long long>(marked)};
+    try {
+        const int64_t marked = gateway.executeParameterized(
+            "command_log interrupted rows",
+            "UPDATE qxj_meta.command_log SET status = 'error', error_message = $1 WHERE status = 'pending'",
+            {DbValue(std::string(kInterruptedMessage))});
+        if (marked > 0) {
+            logInfo("Command log: " + std::to_string(marked) + " interrupted statement(s) marked");
+            std::lock_guard lock(interruptedMutex);
+            interruptedAtOpen = {gateway.currentPath().value_or(""), static_cast<long long>(marked)};
+        }
+    } catch (const std::exception& error) {
+        consolePrint(warning + std::string(error.what()));
     }
 }
 

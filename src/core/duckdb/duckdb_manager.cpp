@@ -12,7 +12,6 @@
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/duckdb/import_aside_tables.h"
-#include "core/duckdb/log_readers_probe.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/statement_description.h"
 #include "core/duckdb/sql_logger.h"
@@ -50,15 +49,6 @@ constexpr duckdb_statement_type kKindsThatLeaveTheLogAlone[] = {
     DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE,  DUCKDB_STATEMENT_TYPE_DROP,
     DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN, DUCKDB_STATEMENT_TYPE_PRAGMA,
     DUCKDB_STATEMENT_TYPE_SET,    DUCKDB_STATEMENT_TYPE_VARIABLE_SET, DUCKDB_STATEMENT_TYPE_COPY,
-};
-
-// Statements that run beside the catalog question asked at open; any other kind (a CHECKPOINT, a
-// transaction, ATTACH, ...) waits for its answer, so that it never meets the question's transaction.
-constexpr duckdb_statement_type kKindsBesideTheProbe[] = {
-    DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_INSERT,  DUCKDB_STATEMENT_TYPE_UPDATE,
-    DUCKDB_STATEMENT_TYPE_DELETE, DUCKDB_STATEMENT_TYPE_CREATE,  DUCKDB_STATEMENT_TYPE_DROP,
-    DUCKDB_STATEMENT_TYPE_ALTER,  DUCKDB_STATEMENT_TYPE_EXPLAIN, DUCKDB_STATEMENT_TYPE_SET,
-    DUCKDB_STATEMENT_TYPE_VARIABLE_SET, DUCKDB_STATEMENT_TYPE_COPY,
 };
 
 template <size_t N>
@@ -246,14 +236,11 @@ void DuckDbManager::openProject(const std::string& path) {
         auto connection = std::make_unique<DuckDbConnectionHandle>(*database);
         registerFernhollowSqlFunctions(connection->get());
         log.log("Step 3: \u2713 Connection created");
-        // Asked while the project opens and its first statements run.
-        auto probe = std::make_unique<LogReadersProbe>(database->get());
         {
             auto opened = std::make_unique<ProjectConnection>(std::move(database), std::move(connection), normalized);
             std::lock_guard state(stateMutex_);
             connection_ = std::move(opened);
         }
-        logReadersProbe_ = std::move(probe);
         logger_ = std::make_unique<SqlLogger>(*this);
         // DuckDB's lock on the file is held: statements a killed process left in the journal become
         // their pending rows before anything reads the command log.
@@ -272,7 +259,6 @@ void DuckDbManager::openProject(const std::string& path) {
         std::unique_ptr<ProjectConnection> connection;
         {
             std::lock_guard state(stateMutex_);
-            logReadersProbe_.reset();
             connection = std::move(connection_);
         }
         deferred_.reset();
@@ -292,9 +278,10 @@ void DuckDbManager::closeProject(bool skipCheckpoint) {
     }
     userCancelRequested_ = false;
     excelExtensionLoaded_ = false;
-    logReadersExist_.reset();
-    logReadersProbe_.reset();  // its transaction would keep the checkpoint from running
-    if (connection_) connection_->releasePreparedStatements();
+    if (connection_) {
+        connection_->releasePreparedStatements();
+        connection_->settleLogReaders();  // the question's transaction would keep the checkpoint from running
+    }
     if (!skipCheckpoint && connection_) {
         DuckDbResultHandle result;
         if (duckdb_query(connection_->get(), "CHECKPOINT", result.out()) != DuckDBSuccess) {
@@ -354,19 +341,16 @@ DuckDbManager::StreamOutcome DuckDbManager::runText(const std::string& sql, DbRo
                                                     const std::shared_ptr<CancelToken>& token, bool checkDeferredLog) {
     // The text is searched only when rows are held back or the views over the log are known.
     const bool checkLog = checkDeferredLog && holdsDeferredLogRows();
-    const bool mentionsLog = (checkLog || logReadersExist_ || logReadersProbe_) && mentionsDeferredLogTables(sql);
+    const bool mentionsLog = (checkLog || connection_->logReadersAsked()) && mentionsDeferredLogTables(sql);
     if (checkLog && (mentionsLog || readsLogThroughViews(sql))) writeDeferredLogRows();
     return connection_->run(sql, sink, collectRowsOfAnyStatement, *token, [&](const StatementInfo& info) {
-        if (logReadersProbe_ && !isOneOf(info.type, kKindsBesideTheProbe)) settleLogReadersProbe();
         if (checkDeferredLog && holdsDeferredLogRows() && !isOneOf(info.type, kKindsThatLeaveTheLogAlone))
             writeDeferredLogRows();
         // It may make a view or macro over the log's tables, which texts that do not name them read too:
         // asked again when next needed.
         if (mentionsLog && (info.type == DUCKDB_STATEMENT_TYPE_CREATE || info.type == DUCKDB_STATEMENT_TYPE_ALTER) &&
-            mayMakeLogReader(sql)) {
-            logReadersExist_.reset();
-            logReadersProbe_.reset();  // its answer may predate this statement
-        }
+            mayMakeLogReader(sql))
+            connection_->forgetLogReaders();
     });
 }
 
@@ -625,7 +609,7 @@ bool DuckDbManager::mayTouchDeferredLog(const std::string& sql) {
 }
 
 bool DuckDbManager::readsLogThroughViews(const std::string& sql) {
-    if (!logReadersMayExist()) return false;
+    if (!connection_->logReadersMayExist()) return false;
     // DuckDB binds the text to name what it reads, through views and macros; a text it cannot bind
     // alone (several statements, UPDATE, DELETE) is taken to read the log.
     DuckDbValueHandle names(duckdb_get_table_names(connection_->get(), sql.c_str(), true));
@@ -639,19 +623,6 @@ bool DuckDbManager::readsLogThroughViews(const std::string& sql) {
         if (touches) return true;
     }
     return false;
-}
-
-bool DuckDbManager::logReadersMayExist() {
-    if (logReadersExist_) return *logReadersExist_;
-    settleLogReadersProbe();
-    if (!logReadersExist_) logReadersExist_ = LogReadersProbe::ask(connection_->get());
-    return *logReadersExist_;
-}
-
-void DuckDbManager::settleLogReadersProbe() {
-    if (!logReadersProbe_) return;
-    logReadersExist_ = logReadersProbe_->answer();
-    logReadersProbe_.reset();
 }
 
 bool DuckDbManager::holdFinishedLogRow(const std::string& source, const std::string& commandText,

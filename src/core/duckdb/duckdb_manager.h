@@ -23,7 +23,6 @@
 
 namespace fernhollow {
 
-class LogReadersProbe;
 class SqlLogger;
 class CommandLogJournal;
 struct CommandLogJournalEntry;
@@ -185,11 +184,6 @@ private:
     bool mayTouchDeferredLog(const std::string& sql);
     // Whether it may read them through a view or macro without naming them.
     bool readsLogThroughViews(const std::string& sql);
-    // Whether some view or macro of the project names those tables (asked once per open, and again after
-    // a statement that may make one).
-    bool logReadersMayExist();
-    // Takes the answer of the question asked at open, awaited.
-    void settleLogReadersProbe();
     // `loggedStatement`: the statement a logged command wraps, which takes any stop that arrived before it.
     std::shared_ptr<CancelToken> beginStatement(bool loggedStatement = false);
     void endStatement(const std::shared_ptr<CancelToken>& token);
@@ -200,8 +194,6 @@ private:
     std::unique_ptr<SqlLogger> logger_;
     std::unique_ptr<CommandLogJournal> journal_;  // pending entries of logged statements, beside the project
     std::unique_ptr<DeferredCommandLog> deferred_;  // finished rows not written yet (with the journal only)
-    std::optional<bool> logReadersExist_;
-    std::unique_ptr<LogReadersProbe> logReadersProbe_;  // the question asked at open, until its answer is taken
     std::shared_ptr<CancelToken> activeCancelToken_;
     std::atomic<bool> userCancelRequested_{false};
     std::atomic<bool> excelExtensionLoaded_{false};

@@ -1,9 +1,11 @@
 #include "core/duckdb/project_connection.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "core/duckdb/duckdb_chunk_reader.h"
 #include "core/duckdb/duckdb_handles.h"
+#include "core/duckdb/log_readers_probe.h"
 #include "core/duckdb/sql_statement_scanner.h"
 
 namespace fernhollow {
@@ -12,6 +14,14 @@ namespace {
 // The gateway's own transaction around a logged statement changes nothing that statement binds to,
 // so the statement its kinds probe prepared stays good across it.
 bool keepsKindsProbeStatement(const std::string& sql) { return sql == "BEGIN TRANSACTION" || sql == "COMMIT"; }
+
+// Statements that write nothing to the project's tables: they run beside the catalog question.
+constexpr duckdb_statement_type kPlainReads[] = {DUCKDB_STATEMENT_TYPE_SELECT, DUCKDB_STATEMENT_TYPE_EXPLAIN,
+                                                 DUCKDB_STATEMENT_TYPE_SET, DUCKDB_STATEMENT_TYPE_VARIABLE_SET};
+
+bool isPlainRead(duckdb_statement_type type) {
+    return std::find(std::begin(kPlainReads), std::end(kPlainReads), type) != std::end(kPlainReads);
+}
 
 void bindParameter(duckdb_prepared_statement prepared, idx_t index, const DbValue& value) {
     duckdb_state state;
@@ -31,7 +41,10 @@ void bindParameter(duckdb_prepared_statement prepared, idx_t index, const DbValu
 
 ProjectConnection::ProjectConnection(std::unique_ptr<DuckDbDatabaseHandle> database,
                                      std::unique_ptr<DuckDbConnectionHandle> connection, std::string path)
-    : database_(std::move(database)), connection_(std::move(connection)), path_(std::move(path)) {}
+    : database_(std::move(database)),
+      connection_(std::move(connection)),
+      path_(std::move(path)),
+      logReadersProbe_(std::make_unique<LogReadersProbe>(database_->get())) {}
 
 ProjectConnection::~ProjectConnection() = default;
 
@@ -79,6 +92,7 @@ StatementRunOutcome ProjectConnection::run(const std::string& sql, DbRowSink* si
             handed ? std::move(handed) : std::make_unique<DuckDbPreparedStatement>(connection, *statements, i);
         const StatementInfo info = makeStatementInfo(prepared->type());
         outcome.statements.push_back(info);
+        if (logReadersProbe_ && !isPlainRead(info.type)) settleLogReaders();
         if (beforeStatement) beforeStatement(info);
         const bool last = i + 1 == count;
         DuckDbResultHandle result;
@@ -137,6 +151,7 @@ int64_t ProjectConnection::executeParameterized(const std::string& key, const st
     // DuckDB may have folded data into the probe's prepared statement (an uncorrelated subquery), and this
     // statement changes data.
     lastKindsPrepared_.reset();
+    settleLogReaders();
     // A statement prepared before its table changed may fail once: it is prepared afresh and tried again.
     for (int attempt = 0;; ++attempt) {
         try {
@@ -160,6 +175,7 @@ int64_t ProjectConnection::executeParameterized(const std::string& key, const st
 void ProjectConnection::executeOverRows(const std::string& sql, const std::vector<RowColumn>& columns,
                                         const std::vector<std::vector<DbValue>>& rows) {
     lastKindsPrepared_.reset();  // as for executeParameterized: this statement changes data
+    settleLogReaders();
     std::deque<DuckDbLogicalTypeHandle> types;
     std::vector<duckdb_logical_type> typeHandles;
     for (const RowColumn column : columns) {
@@ -224,6 +240,23 @@ void ProjectConnection::ensureOncePerProject(const std::string& key, const std::
     if (ensuredKeys_.contains(key)) return;
     create();
     ensuredKeys_.insert(key);
+}
+
+bool ProjectConnection::logReadersMayExist() {
+    settleLogReaders();
+    if (!logReaders_) logReaders_ = LogReadersProbe::ask(connection_->get());
+    return *logReaders_;
+}
+
+void ProjectConnection::forgetLogReaders() {
+    logReadersProbe_.reset();  // its answer may predate the statement
+    logReaders_.reset();
+}
+
+void ProjectConnection::settleLogReaders() {
+    if (!logReadersProbe_) return;
+    logReaders_ = logReadersProbe_->answer();
+    logReadersProbe_.reset();
 }
 
 void ProjectConnection::releasePreparedStatements() {

@@ -22,6 +22,7 @@ namespace fernhollow {
 class DuckDbDatabaseHandle;
 class DuckDbConnectionHandle;
 class DuckDbPreparedStatement;
+class LogReadersProbe;
 
 // Set to stop the statement it was handed to: seen between statements and chunks, and in DuckDB's
 // interrupt error.
@@ -98,6 +99,18 @@ public:
     void releasePreparedStatements();
     duckdb_connection get() const;
 
+    // Whether some view or macro of the project names the command log's tables. Asked on a connection of
+    // its own as the project opens; a statement that is not a plain read waits for the answer first, so
+    // that the question's transaction never meets a write (DuckDB refuses a key deleted and inserted again
+    // while an older transaction runs). Kept until forgotten.
+    bool logReadersMayExist();
+    // Asked, or known: a statement that may make a reader must be seen.
+    bool logReadersAsked() const { return logReaders_.has_value() || logReadersProbe_ != nullptr; }
+    // After a statement that may have made a reader: asked again when next needed.
+    void forgetLogReaders();
+    // Takes the answer of the question asked at open, if it is still out.
+    void settleLogReaders();
+
 private:
     std::unique_ptr<DuckDbDatabaseHandle> database_;
     std::unique_ptr<DuckDbConnectionHandle> connection_;
@@ -109,6 +122,9 @@ private:
     std::unique_ptr<DuckDbPreparedStatement> lastKindsPrepared_;
     std::set<std::string> ensuredKeys_;
     std::map<std::string, std::unique_ptr<DuckDbPreparedStatement>> preparedStatements_;
+    std::optional<bool> logReaders_;
+    // The question asked at open, until its answer is taken; goes before the database it asks.
+    std::unique_ptr<LogReadersProbe> logReadersProbe_;
 };
 
 }  // namespace fernhollow

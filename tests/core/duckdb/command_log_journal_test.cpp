@@ -278,6 +278,20 @@ TEST_F(CommandLogJournalTest, AReaderOfTheLogMadeBeforeAnyRowIsHeldOrInAnEarlier
     }
 }
 
+TEST_F(CommandLogJournalTest, AKeyDeletedAndInsertedAgainAsTheProjectOpensIsTakenBack) {
+    // The catalog question asked at open must not hold a transaction that still sees the deleted row.
+    manager.execute("CREATE TABLE keyed (k TEXT PRIMARY KEY, v INTEGER)");
+    manager.execute("INSERT INTO keyed VALUES ('a', 0)");
+    for (int v = 1; v <= 3; ++v) {
+        SCOPED_TRACE(v);
+        manager.closeProject();
+        manager.openProject(path);
+        EXPECT_NO_THROW(manager.execute("DELETE FROM keyed WHERE k = 'a'"));
+        EXPECT_NO_THROW(manager.execute("INSERT INTO keyed VALUES ('a', " + std::to_string(v) + ")"));
+        EXPECT_EQ(scalar("SELECT v FROM keyed"), std::to_string(v));
+    }
+}
+
 TEST_F(CommandLogJournalTest, HeldRowsNeverJoinATransactionOfTheCallersOwn) {
     manager.execute("CREATE TABLE t (x INTEGER)");
     for (int i = 0; i < 3; ++i) manager.runLoggedCommand("manual_entry", "INSERT INTO t VALUES (" + std::to_string(i) + ")");
