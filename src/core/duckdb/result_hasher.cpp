@@ -131,6 +131,9 @@ void appendReal(std::string& out, double v) {
 // After this many rows a result counts as large and its later chunks are written out in parallel.
 constexpr int64_t kRowsBeforeParallelText = 16384;
 constexpr uint64_t kChunksInFlight = 24;  // chunks waiting to be written out, at most
+// Three writers out-write the digest's one stream; more only take cores from DuckDB's own threads
+// on a busy machine.
+constexpr unsigned kWriterThreads = 3;
 
 // How each column of a chunk is written, in the members' (sorted) order: the common types straight
 // from DuckDB's vectors, the rest as their DbValue.
@@ -157,7 +160,8 @@ HasherColumnKind columnKindOf(duckdb_type type) {
 std::string_view hasherVarchar(const void* values, size_t row) {
     const auto& value = static_cast<const duckdb_string_t*>(values)[row];
     const uint32_t length = value.value.inlined.length;
-    return {length <= sizeof value.value.inlined.inlined ? value.value.inlined.inlined : value.value.pointer.ptr, length};
+    const bool inlined = length <= sizeof value.value.inlined.inlined;
+    return {inlined ? value.value.inlined.inlined : value.value.pointer.ptr, length};
 }
 
 // A JSON string of the text written at `at`, which has room for 6 bytes per byte of text and the quotes;
@@ -215,7 +219,8 @@ void writeBlockText(const std::vector<HasherColumnLayout>& layout, const std::ve
     std::vector<Column> columns;
     columns.reserve(layout.size());
     for (const auto& column : layout) {
-        columns.push_back({column.kind, column.index, block.columnData(column.index), block.columnValidity(column.index)});
+        columns.push_back(
+            {column.kind, column.index, block.columnData(column.index), block.columnValidity(column.index)});
     }
     std::string scratch;  // decimals and values of the other kinds, as their own appenders write them
     const size_t rowCount = block.rowCount();
@@ -373,7 +378,8 @@ struct ResultHasher::State {
         std::unique_lock lock(mutex);
         if (writers.empty()) {
             const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-            for (unsigned i = 0; i < std::min(6u, cores - 1); ++i) writers.emplace_back([this] { writeChunks(); });
+            const unsigned count = std::min(kWriterThreads, cores - 1);
+            for (unsigned i = 0; i < count; ++i) writers.emplace_back([this] { writeChunks(); });
         }
         Slot& slot = freeSlot(lock);
         slot.block = block;
@@ -419,8 +425,9 @@ struct ResultHasher::State {
     void digestSlots() {
         std::unique_lock lock(mutex);
         while (true) {
-            textReady.wait(lock, [this] { return stopping || (digested < queued && slots[digested % kChunksInFlight].written); });
-            if (stopping && !(digested < queued && slots[digested % kChunksInFlight].written)) return;
+            const auto nextWritten = [this] { return digested < queued && slots[digested % kChunksInFlight].written; };
+            textReady.wait(lock, [&] { return stopping || nextWritten(); });
+            if (!nextWritten()) return;
             Slot& slot = slots[digested % kChunksInFlight];
             lock.unlock();
             digest(slot.text);
