@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,9 +36,9 @@ struct SheetPiece {
     std::string refusal;
     long long lastRow = -1;  // the row the scanning ended in
     std::vector<long long> rows;
-    std::vector<std::size_t> ends;  // one past each row's last cell
-    std::vector<XlsxCell> cells;
-    std::size_t used = 0;  // cells written
+    // Each row's cells, swapped in from the scanning and out to the sink: the vectors and the
+    // cells' strings keep their buffers, going round.
+    std::vector<std::vector<XlsxCell>> rowCells;
 
     void reset(long long sequence) {
         seq = sequence;
@@ -48,21 +49,12 @@ struct SheetPiece {
         refusal.clear();
         lastRow = -1;
         rows.clear();
-        ends.clear();
-        used = 0;
     }
 
-    void addRow(long long row, std::vector<XlsxCell>& rowCells) {
-        for (XlsxCell& cell : rowCells) {
-            if (used == cells.size()) cells.emplace_back();
-            XlsxCell& slot = cells[used++];
-            slot.column = cell.column;
-            slot.sharedIndex = cell.sharedIndex;
-            slot.kind = cell.kind;
-            slot.text.swap(cell.text);
-        }
+    void addRow(long long row, std::vector<XlsxCell>& cells) {
+        if (rows.size() == rowCells.size()) rowCells.emplace_back();
+        rowCells[rows.size()].swap(cells);
         rows.push_back(row);
-        ends.push_back(used);
     }
 };
 
@@ -100,6 +92,9 @@ public:
     }
 
     std::optional<long long> run(const XlsxSheetReader::RowSink& onRow) {
+        // The first worker before the cutting, so that a thread the system will not start fails
+        // the reading here; more start as pieces wait, when the system lets them.
+        workers_.emplace_back([this] { work(); });
         cutting_ = std::thread([this] { cut(); });
         long long handedOver = 0;
         std::vector<XlsxCell> cells;
@@ -110,16 +105,8 @@ public:
                 changed_.wait(lock, [&] { return queued_ > seq && pieceOf(seq).scanned; });
                 piece = &pieceOf(seq);
             }
-            std::size_t k = 0;
             for (std::size_t r = 0; r < piece->rows.size(); ++r) {
-                cells.resize(piece->ends[r] - k);
-                for (XlsxCell& cell : cells) {
-                    XlsxCell& from = piece->cells[k++];
-                    cell.column = from.column;
-                    cell.sharedIndex = from.sharedIndex;
-                    cell.kind = from.kind;
-                    cell.text.swap(from.text);
-                }
+                cells.swap(piece->rowCells[r]);
                 ++handedOver;
                 if (!onRow(piece->rows[r], cells)) return std::nullopt;
             }
@@ -253,8 +240,13 @@ private:
             changed_.notify_all();
         }
         current_ = nullptr;
-        if (workers_.size() < mostWorkers_ && static_cast<long long>(workers_.size()) < queued_)
-            workers_.emplace_back([this] { work(); });
+        if (workers_.size() < mostWorkers_ && static_cast<long long>(workers_.size()) < queued_) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // The workers there are scan every piece.
+            }
+        }
     }
 
     void work() {
@@ -349,9 +341,9 @@ private:
     long long delivered_ = 0;            // pieces whose rows the sink had
     long long rowBeforeDelivered_ = -1;  // the row the last of them ended in
 
-    // The cutting thread's.
     std::thread cutting_;
-    std::vector<std::thread> workers_;
+    std::vector<std::thread> workers_;  // the first started by run, the others by the cutting thread
+    // The cutting thread's.
     SheetPiece* current_ = nullptr;
     long long nextSeq_ = 0;
     std::size_t searchFrom_ = 0;    // where the current piece's next row start may be

@@ -18,7 +18,7 @@ namespace fernhollow {
 // Memory holds a fixed number of pieces.
 class XlsxSheetPieceScan {
 public:
-    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kPieceBytes = std::size_t{512} << 10;
     // A piece grows past pieceBytes to the next row start; one that finds none within this much
     // more is a row no workbook writes, left to the general reader.
     static constexpr std::size_t kMostPieceGrowth = std::size_t{8} << 20;
