@@ -81,20 +81,22 @@ void BM_BenfordGenerated(benchmark::State& s) {
     runLoop(s, generated(TaskType::benfordAnalysis, "Amount|" + std::to_string(s.range(0))));
 }
 // The first n digits by log10 alone, with the exact-power correction on the digit groups (no
-// rounding to the shortest decimal form, no trailing-zero rule).
-void BM_BenfordHandWritten(benchmark::State& s) {
-    const int digits = static_cast<int>(s.range(0));
+// rounding to the shortest decimal form, no trailing-zero rule): a lower bound rather than the same
+// figures, since on the ledger it puts a few hundred values in other groups (values such as 0.07,
+// whose double lies just below the decimal, or 7 with its one significant digit at two digits).
+std::string benfordHandWritten(int digits) {
     const std::string low = std::to_string(static_cast<int>(std::pow(10, digits - 1)));
     const std::string high = std::to_string(static_cast<int>(std::pow(10, digits)));
-    runLoop(s, "CREATE OR REPLACE TABLE h AS WITH c0 AS (SELECT CAST(FLOOR(v / POW(10.0, FLOOR(LOG10(v)) - " +
-                   std::to_string(digits - 1) + ")) AS INTEGER) AS d0, COUNT(*) AS n FROM (SELECT TRY_CAST(Amount AS "
-                   "DOUBLE) v FROM ledger) WHERE v > 0 AND isfinite(v) GROUP BY 1), c AS (SELECT CASE WHEN d0 >= " +
-                   high + " THEN d0 // 10 WHEN d0 < " + low + " THEN d0 * 10 ELSE d0 END AS digit, SUM(n) AS n FROM c0 "
-                   "GROUP BY 1), t AS (SELECT SUM(n)::DOUBLE AS total FROM c) SELECT d.digit, COALESCE(c.n, 0) AS "
-                   "actual_count, ROUND(LOG10(1.0 + 1.0 / d.digit) * 100.0, 4) AS ep, t.total FROM (SELECT "
-                   "range::INTEGER AS digit FROM range(" + low + ", " + high + ")) d LEFT JOIN c USING (digit) "
-                   "CROSS JOIN t ORDER BY 1;");
+    return "CREATE OR REPLACE TABLE h AS WITH c0 AS (SELECT CAST(FLOOR(v / POW(10.0, FLOOR(LOG10(v)) - " +
+           std::to_string(digits - 1) + ")) AS INTEGER) AS d0, COUNT(*) AS n FROM (SELECT TRY_CAST(Amount AS "
+           "DOUBLE) v FROM ledger) WHERE v > 0 AND isfinite(v) GROUP BY 1), c AS (SELECT CASE WHEN d0 >= " +
+           high + " THEN d0 // 10 WHEN d0 < " + low + " THEN d0 * 10 ELSE d0 END AS digit, SUM(n) AS n FROM c0 "
+           "GROUP BY 1), t AS (SELECT SUM(n)::DOUBLE AS total FROM c) SELECT d.digit, COALESCE(c.n, 0) AS "
+           "actual_count, ROUND(LOG10(1.0 + 1.0 / d.digit) * 100.0, 4) AS ep, t.total FROM (SELECT "
+           "range::INTEGER AS digit FROM range(" + low + ", " + high + ")) d LEFT JOIN c USING (digit) "
+           "CROSS JOIN t ORDER BY 1;";
 }
+void BM_BenfordHandWritten(benchmark::State& s) { runLoop(s, benfordHandWritten(static_cast<int>(s.range(0)))); }
 void BM_StatisticsGenerated(benchmark::State& s) { runLoop(s, generated(TaskType::statistics, "Amount")); }
 // The moments in one read; the median from one histogram with a running count. The figures are the
 // generated query's: the middle values halved before they are added, and the mode the first value
@@ -126,24 +128,10 @@ std::string sameStatisticsQuery(const std::string& column) {
     }
     return sql + ")";
 }
-void BM_StatisticsHandWritten(benchmark::State& s) { runLoop(s, statisticsHandWritten); }
-// Both in pairs, taking turns at going first, after one untimed run of each: the first query of a
-// process to build a large hash table also pays for fresh memory, and the machine's load changes.
-// Over Amount (a few values repeated) and Id (every value once, all tied for the mode).
-void BM_StatisticsInPairs(benchmark::State& state) {
-    BenchDb& db = BenchDb::instance();
-    db.ensureLedger();
-    const std::string column = state.range(0) == 0 ? "Amount" : "Id";
-    const std::string ours = generated(TaskType::statistics, column);
-    std::string theirs = statisticsHandWritten;
-    for (size_t at = theirs.find("Amount"); at != std::string::npos; at = theirs.find("Amount", at + column.size()))
-        theirs.replace(at, 6, column);
-    db.run(ours);
-    db.run(theirs);
-    if (!db.holds(sameStatisticsQuery(column))) {
-        state.SkipWithError("the generated and hand-written figures differ");
-        return;
-    }
+// Both queries in pairs, taking turns at going first, after one untimed run of each (the caller's):
+// the first query of a process to build a large hash table also pays for fresh memory, and the
+// machine's load changes.
+void timeInPairs(benchmark::State& state, BenchDb& db, const std::string& ours, const std::string& theirs) {
     bench_files::Spent oursTotal;
     bench_files::Spent handTotal;
     double worstPair = 0;
@@ -163,6 +151,35 @@ void BM_StatisticsInPairs(benchmark::State& state) {
     state.counters["cpu_ratio"] = oursTotal.cpuSeconds / handTotal.cpuSeconds;
     // The aim holds for every run, not only on the whole.
     state.counters["worst_pair"] = worstPair;
+}
+void BM_StatisticsHandWritten(benchmark::State& s) { runLoop(s, statisticsHandWritten); }
+// Statistics in pairs over Amount (a few values repeated) and Id (every value once, all tied for the mode).
+void BM_StatisticsInPairs(benchmark::State& state) {
+    BenchDb& db = BenchDb::instance();
+    db.ensureLedger();
+    const std::string column = state.range(0) == 0 ? "Amount" : "Id";
+    const std::string ours = generated(TaskType::statistics, column);
+    std::string theirs = statisticsHandWritten;
+    for (size_t at = theirs.find("Amount"); at != std::string::npos; at = theirs.find("Amount", at + column.size()))
+        theirs.replace(at, 6, column);
+    db.run(ours);
+    db.run(theirs);
+    if (!db.holds(sameStatisticsQuery(column))) {
+        state.SkipWithError("the generated and hand-written figures differ");
+        return;
+    }
+    timeInPairs(state, db, ours, theirs);
+}
+// Benford's generated query and the hand-written lower bound in pairs, as the Statistics pairs are.
+void BM_BenfordInPairs(benchmark::State& state) {
+    BenchDb& db = BenchDb::instance();
+    db.ensureLedger();
+    const int digits = static_cast<int>(state.range(0));
+    const std::string ours = generated(TaskType::benfordAnalysis, "Amount|" + std::to_string(digits));
+    const std::string theirs = benfordHandWritten(digits);
+    db.run(ours);
+    db.run(theirs);
+    timeInPairs(state, db, ours, theirs);
 }
 // What the generator did before: DuckDB's MEDIAN and MODE over every row.
 void BM_StatisticsMedianModeOverAllRows(benchmark::State& s) {
@@ -208,6 +225,7 @@ void BM_FuzzyDuplicates(benchmark::State& state) {
 
 BENCHMARK(BM_BenfordGenerated)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BenfordHandWritten)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BenfordInPairs)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_StatisticsGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsInPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -224,6 +242,9 @@ int main(int argc, char** argv) {
     return bench_ratios::run(argc, argv,
                              {{"BM_StatisticsInPairs/0", "", 1.1},
                               {"BM_StatisticsInPairs/1", "", 1.1},
+                              {"BM_BenfordInPairs/1", "", 1.2},
+                              {"BM_BenfordInPairs/2", "", 1.2},
+                              {"BM_BenfordInPairs/3", "", 1.2},
                               {"BM_BenfordGenerated/1", "BM_BenfordHandWritten/1", 1.2},
                               {"BM_BenfordGenerated/2", "BM_BenfordHandWritten/2", 1.2},
                               {"BM_BenfordGenerated/3", "BM_BenfordHandWritten/3", 1.2}});

@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <duckdb.h>
+#include <openssl/evp.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -107,6 +109,65 @@ void HashOnlySelectMillion(benchmark::State& state) {
     manager.closeProject(true);
 }
 
+// The same SELECT streamed through the manager into a sink that only counts: the read a logged SELECT
+// makes before any hashing (DuckDB's streaming result, fetched chunk by chunk).
+void StreamOnlySelectMillion(benchmark::State& state) {
+    struct Counter : fernhollow::DbRowSink {
+        int64_t rows = 0;
+        void begin(const fernhollow::DbRow::Columns&) override {}
+        void row(fernhollow::DbRow&&) override { ++rows; }
+        void block(const fernhollow::DbRowBlock& block) override { rows += static_cast<int64_t>(block.rowCount()); }
+    };
+    DuckDbManager manager;
+    manager.openProject(freshFile("stream_big.qxj").string());
+    manager.execute(kBigTable);
+    for (auto _ : state) {
+        Counter counter;
+        manager.stream("SELECT * FROM big", &counter, false);
+        if (counter.rows != kBigRows) state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kBigRows);
+    manager.closeProject(true);
+}
+
+// SHA-256 alone over the canonical text of the big table's rows, built once beforehand and checked against
+// the hasher's: the floor of any hashed read, since one stream's digest runs on one thread.
+void DigestOfResultText(benchmark::State& state) {
+    std::string text = "[";
+    for (int64_t i = 0; i < kBigRows; ++i) {
+        if (i) text += ',';
+        text += "{\"amount\":" + std::to_string(i * 15 / 10) + "." + std::to_string(i * 15 % 10) +
+                ",\"id\":" + std::to_string(i) + ",\"label\":\"name " + std::to_string(i % 1000) + "\"}";
+    }
+    text += ']';
+    const auto sha256 = [&text] {
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+        for (size_t at = 0; at < text.size(); at += 1 << 20) {
+            EVP_DigestUpdate(context, text.data() + at, std::min<size_t>(1 << 20, text.size() - at));
+        }
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context, digest, &length);
+        EVP_MD_CTX_free(context);
+        static const char* hex = "0123456789abcdef";
+        std::string out;
+        for (unsigned int i = 0; i < length; ++i) out += {hex[digest[i] >> 4], hex[digest[i] & 15]};
+        return out;
+    };
+    {
+        DuckDbManager manager;
+        manager.openProject(freshFile("digest_big.qxj").string());
+        manager.execute(kBigTable);
+        fernhollow::ResultHasher hasher;
+        manager.stream("SELECT * FROM big", &hasher, false);
+        if (hasher.finish() != sha256()) state.SkipWithError("the text is not the hasher's");
+        manager.closeProject(true);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(sha256());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
 // The same rows read through the C API: every value of every chunk is visited.
 void RawSelectMillion(benchmark::State& state) {
     duckdb_database db;
@@ -178,6 +239,8 @@ BENCHMARK(LoggedSmallStatements)->Args({0, 10000})->Unit(benchmark::kMillisecond
 BENCHMARK(RawSmallStatements)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LoggedSelectMillion)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(HashOnlySelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(StreamOnlySelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DigestOfResultText)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RawSelectMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RawSelectMillionKept)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -186,6 +249,9 @@ int main(int argc, char** argv) {
                              {{"LoggedSelectMillion/1", "RawSelectMillion", 1.5},
                               {"LoggedSelectMillion/1", "RawSelectMillionKept", 1.5},
                               {"LoggedSelectMillion/0", "RawSelectMillion", 1.5},
+                              {"HashOnlySelectMillion", "RawSelectMillion", 1.5},
+                              // Above 1.5 no hashed read can meet the aim.
+                              {"DigestOfResultText", "RawSelectMillion", 1.5},
                               {"LoggedSmallStatements/0/1000", "RawSmallStatements/1000", 1.0, 1000},
                               {"LoggedSmallStatements/1/1000", "RawSmallStatements/1000", 1.0, 1000},
                               {"LoggedSmallStatements/0/10000", "RawSmallStatements/10000", 1.0, 10000}});

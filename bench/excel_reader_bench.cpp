@@ -246,7 +246,7 @@ void BM_OpenpyxlReadOnly(benchmark::State& state) {
 BENCHMARK(BM_StreamEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportIntoProject)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadXlsxInSql)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WholeSheetProfile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeSheetProfile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();  // tallied on threads
 BENCHMARK(BM_OpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

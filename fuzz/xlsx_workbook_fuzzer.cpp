@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "core/importers/excel/excel_workbook_loader.h"
@@ -121,11 +122,11 @@ std::string describe(const ExcelWorkbookData& data) {
     return out;
 }
 
-using SheetReading = void (*)(const XlsxArchive&, const std::string&, const XlsxCellStyles&, bool,
-                              const XlsxSheetReader::RowSink&);
+using SheetReading = std::function<void(const XlsxArchive&, const std::string&, const XlsxCellStyles&, bool,
+                                         const XlsxSheetReader::RowSink&)>;
 
 // Every row a reading hands over, cell by cell, and the error it ends in.
-std::string sheetRows(SheetReading reading, const XlsxArchive& archive, const std::string& part,
+std::string sheetRows(const SheetReading& reading, const XlsxArchive& archive, const std::string& part,
                       const XlsxCellStyles& styles) {
     std::string out;
     try {
@@ -144,7 +145,7 @@ std::string sheetRows(SheetReading reading, const XlsxArchive& archive, const st
     return out;
 }
 
-void compareSheetReadings(const std::string& path) {
+void compareSheetReadings(const std::string& path, std::uint8_t pieceSelector) {
     try {
         const XlsxArchive archive = XlsxArchive::openFile(path);
         const std::string part = "xl/worksheets/sheet1.xml";
@@ -153,6 +154,15 @@ void compareSheetReadings(const std::string& path) {
         fernhollow::fuzz::expectSame("sheet: the scanner and the general reader",
                                      sheetRows(&XlsxSheetReader::streamWithGeneralReader, archive, part, styles),
                                      sheetRows(&XlsxSheetReader::stream, archive, part, styles));
+        // The scanning cut into pieces of a few bytes, scanned side by side.
+        const std::size_t pieceBytes = 1 + (pieceSelector >> 1) % 97;
+        fernhollow::fuzz::expectSame(
+            "sheet: the scanning in pieces and the general reader",
+            sheetRows(&XlsxSheetReader::streamWithGeneralReader, archive, part, styles),
+            sheetRows(
+                [&](const XlsxArchive& a, const std::string& p, const XlsxCellStyles& s, bool date1904,
+                    const XlsxSheetReader::RowSink& onRow) { XlsxSheetReader::streamInPieces(a, p, s, date1904, onRow, pieceBytes); },
+                archive, part, styles));
     } catch (const std::runtime_error&) {
         // No package or no styles: the loader's checks above cover it.
     }
@@ -177,6 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ExcelWorkbookData index = ExcelWorkbookLoader::loadSheetIndex(path);
     if (!first.hasError() && index.sheetNames != first.sheetNames) fail("the index lists other sheets", described, "");
     for (const auto& name : index.sheetNames) (void)ExcelWorkbookLoader::loadSheetPreview(path, name);
-    xlsx_workbook_fuzz::compareSheetReadings(path);
+    xlsx_workbook_fuzz::compareSheetReadings(path, in.selector);
     return 0;
 }

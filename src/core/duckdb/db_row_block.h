@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -29,6 +30,8 @@ public:
     duckdb_type columnTypeId(size_t column) const;
     const void* columnData(size_t column) const;
     bool isValid(size_t column, size_t row) const;
+    // The column's validity bits (bit r % 64 of word r / 64 set: present), or null when every value is.
+    const uint64_t* columnValidity(size_t column) const;
     // The text of a VARCHAR value in place (valid while the block lives).
     std::string_view varcharAt(size_t column, size_t row) const;
     // The exact text of a present DECIMAL value, appended.

@@ -422,6 +422,7 @@ DbRow DbRowBlock::row(size_t row) const {
 duckdb_type DbRowBlock::columnTypeId(size_t column) const { return data_->columns[column].type->id; }
 const void* DbRowBlock::columnData(size_t column) const { return data_->columns[column].data; }
 bool DbRowBlock::isValid(size_t column, size_t row) const { return data_->columns[column].valid(row); }
+const uint64_t* DbRowBlock::columnValidity(size_t column) const { return data_->columns[column].validity; }
 
 std::string_view DbRowBlock::varcharAt(size_t column, size_t row) const {
     auto* value = &static_cast<duckdb_string_t*>(data_->columns[column].data)[row];

@@ -1,13 +1,13 @@
 #include "core/duckdb/result_hasher.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
-#include <deque>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <numeric>
 
@@ -24,6 +24,40 @@ struct HasherColumnLayout {
     HasherColumnKind kind;
     size_t index;
 };
+
+// Where a chunk's text is written (at file scope: the hasher's state holds one): a plain buffer that keeps its memory, grown before each value by
+// that value's most bytes, so that no value pays for the checks and moves of many small appends.
+class HasherChunkText {
+public:
+    char* room(size_t bytes) {
+        if (static_cast<size_t>(end_ - at_) < bytes) grow(bytes);
+        return at_;
+    }
+    void advance(char* to) { at_ = to; }
+    void put(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        at_ += text.size();
+    }
+    void moveTo(std::string& out) {
+        out.append(data_.get(), static_cast<size_t>(at_ - data_.get()));
+        at_ = data_.get();
+    }
+
+private:
+    void grow(size_t bytes) {
+        const size_t used = static_cast<size_t>(at_ - data_.get());
+        const size_t capacity = std::max<size_t>(2 * static_cast<size_t>(end_ - data_.get()), used + bytes + 65536);
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used) std::memcpy(bigger.get(), data_.get(), used);
+        data_ = std::move(bigger);
+        at_ = data_.get() + used;
+        end_ = data_.get() + capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
 
 namespace {
 
@@ -97,6 +131,9 @@ void appendReal(std::string& out, double v) {
 // After this many rows a result counts as large and its later chunks are written out in parallel.
 constexpr int64_t kRowsBeforeParallelText = 16384;
 constexpr uint64_t kChunksInFlight = 24;  // chunks waiting to be written out, at most
+// Three writers out-write the digest's one stream; more only take cores from DuckDB's own threads
+// on a busy machine.
+constexpr unsigned kWriterThreads = 3;
 
 // How each column of a chunk is written, in the members' (sorted) order: the common types straight
 // from DuckDB's vectors, the rest as their DbValue.
@@ -119,42 +156,148 @@ HasherColumnKind columnKindOf(duckdb_type type) {
     }
 }
 
+// A string of DuckDB's vector read in place (its layout is the C API's: short strings are inlined).
+std::string_view hasherVarchar(const void* values, size_t row) {
+    const auto& value = static_cast<const duckdb_string_t*>(values)[row];
+    const uint32_t length = value.value.inlined.length;
+    const bool inlined = length <= sizeof value.value.inlined.inlined;
+    return {inlined ? value.value.inlined.inlined : value.value.pointer.ptr, length};
+}
+
+// A JSON string of the text written at `at`, which has room for 6 bytes per byte of text and the quotes;
+// only the JSON control set is escaped. Returns where the string ends.
+char* writeJsonString(char* at, std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    *at++ = '"';
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        std::memcpy(at, text.data() + run, i - run);
+        at += i - run;
+        run = i + 1;
+        *at++ = '\\';
+        switch (c) {
+        case '"': *at++ = '"'; break;
+        case '\\': *at++ = '\\'; break;
+        case '\b': *at++ = 'b'; break;
+        case '\t': *at++ = 't'; break;
+        case '\n': *at++ = 'n'; break;
+        case '\f': *at++ = 'f'; break;
+        case '\r': *at++ = 'r'; break;
+        default:
+            std::memcpy(at, "u00", 3);
+            at[3] = hex[c >> 4];
+            at[4] = hex[c & 15];
+            at += 5;
+        }
+    }
+    std::memcpy(at, text.data() + run, text.size() - run);
+    at += text.size() - run;
+    *at++ = '"';
+    return at;
+}
+
+template <class T>
+char* writeInteger(char* at, T value) {
+    return std::to_chars(at, at + 24, value).ptr;
+}
+
+// The most bytes a value of a fixed-size kind takes: "false", 20 digits and a sign, a double in
+// its longest ECMAScript form (or "-Infinity" quoted).
+constexpr size_t kMaxFixedValueBytes = 32;
+
 // The JSON text of a chunk's rows, each led by ',' (by '[' for the result's first row).
 void writeBlockText(const std::vector<HasherColumnLayout>& layout, const std::vector<std::string>& memberKeys,
-                    const DbRowBlock& block, bool firstOfResult, std::string& out) {
-    std::vector<const void*> data;
-    data.reserve(layout.size());
-    for (const auto& column : layout) data.push_back(block.columnData(column.index));
+                    const DbRowBlock& block, bool firstOfResult, HasherChunkText& text, std::string& out) {
+    struct Column {
+        HasherColumnKind kind;
+        size_t index;
+        const void* values;
+        const uint64_t* validity;
+    };
+    std::vector<Column> columns;
+    columns.reserve(layout.size());
+    for (const auto& column : layout) {
+        columns.push_back(
+            {column.kind, column.index, block.columnData(column.index), block.columnValidity(column.index)});
+    }
+    std::string scratch;  // decimals and values of the other kinds, as their own appenders write them
     const size_t rowCount = block.rowCount();
     for (size_t r = 0; r < rowCount; ++r) {
-        out += firstOfResult && r == 0 ? '[' : ',';
-        if (layout.empty()) out += '{';
-        for (size_t position = 0; position < layout.size(); ++position) {
-            out += memberKeys[position];
-            const HasherColumnLayout& column = layout[position];
-            if (!block.isValid(column.index, r)) {
-                out += "null";
+        char* at = text.room(2);
+        *at++ = firstOfResult && r == 0 ? '[' : ',';
+        if (columns.empty()) *at++ = '{';
+        text.advance(at);
+        for (size_t position = 0; position < columns.size(); ++position) {
+            const Column& column = columns[position];
+            const std::string& key = memberKeys[position];
+            if (column.validity && !((column.validity[r / 64] >> (r % 64)) & 1)) {
+                at = text.room(key.size() + 4);
+                std::memcpy(at, key.data(), key.size());
+                std::memcpy(at + key.size(), "null", 4);
+                text.advance(at + key.size() + 4);
                 continue;
             }
-            const void* values = data[position];
+            const void* values = column.values;
             switch (column.kind) {
-            case HasherColumnKind::boolean: out += static_cast<const bool*>(values)[r] ? "true" : "false"; break;
-            case HasherColumnKind::int8: appendInteger(out, static_cast<const int8_t*>(values)[r]); break;
-            case HasherColumnKind::int16: appendInteger(out, static_cast<const int16_t*>(values)[r]); break;
-            case HasherColumnKind::int32: appendInteger(out, static_cast<const int32_t*>(values)[r]); break;
-            case HasherColumnKind::int64: appendInteger(out, static_cast<const int64_t*>(values)[r]); break;
-            case HasherColumnKind::uint8: appendInteger(out, static_cast<const uint8_t*>(values)[r]); break;
-            case HasherColumnKind::uint16: appendInteger(out, static_cast<const uint16_t*>(values)[r]); break;
-            case HasherColumnKind::uint32: appendInteger(out, static_cast<const uint32_t*>(values)[r]); break;
-            case HasherColumnKind::real32: appendReal(out, static_cast<const float*>(values)[r]); break;
-            case HasherColumnKind::real64: appendReal(out, static_cast<const double*>(values)[r]); break;
-            case HasherColumnKind::decimal: block.appendDecimal(column.index, r, out); break;
-            case HasherColumnKind::varchar: ResultHasher::appendJsonString(out, block.varcharAt(column.index, r)); break;
-            case HasherColumnKind::other: ResultHasher::appendJsonValue(out, block.value(column.index, r)); break;
+            case HasherColumnKind::varchar: {
+                const std::string_view value = hasherVarchar(values, r);
+                at = text.room(key.size() + 6 * value.size() + 2);
+                std::memcpy(at, key.data(), key.size());
+                text.advance(writeJsonString(at + key.size(), value));
+                continue;
             }
+            case HasherColumnKind::decimal:
+            case HasherColumnKind::other:
+                scratch.clear();
+                if (column.kind == HasherColumnKind::decimal) {
+                    block.appendDecimal(column.index, r, scratch);
+                } else {
+                    ResultHasher::appendJsonValue(scratch, block.value(column.index, r));
+                }
+                text.put(key);
+                text.put(scratch);
+                continue;
+            default:
+                break;
+            }
+            at = text.room(key.size() + kMaxFixedValueBytes);
+            std::memcpy(at, key.data(), key.size());
+            at += key.size();
+            switch (column.kind) {
+            case HasherColumnKind::boolean:
+                if (static_cast<const bool*>(values)[r]) {
+                    std::memcpy(at, "true", 4);
+                    at += 4;
+                } else {
+                    std::memcpy(at, "false", 5);
+                    at += 5;
+                }
+                break;
+            case HasherColumnKind::int8: at = writeInteger(at, static_cast<const int8_t*>(values)[r]); break;
+            case HasherColumnKind::int16: at = writeInteger(at, static_cast<const int16_t*>(values)[r]); break;
+            case HasherColumnKind::int32: at = writeInteger(at, static_cast<const int32_t*>(values)[r]); break;
+            case HasherColumnKind::int64: at = writeInteger(at, static_cast<const int64_t*>(values)[r]); break;
+            case HasherColumnKind::uint8: at = writeInteger(at, static_cast<const uint8_t*>(values)[r]); break;
+            case HasherColumnKind::uint16: at = writeInteger(at, static_cast<const uint16_t*>(values)[r]); break;
+            case HasherColumnKind::uint32: at = writeInteger(at, static_cast<const uint32_t*>(values)[r]); break;
+            case HasherColumnKind::real32:
+            case HasherColumnKind::real64: {
+                scratch.clear();
+                appendReal(scratch, column.kind == HasherColumnKind::real32 ? static_cast<const float*>(values)[r]
+                                                                             : static_cast<const double*>(values)[r]);
+                std::memcpy(at, scratch.data(), scratch.size());
+                at += scratch.size();
+                break;
+            }
+            default: break;
+            }
+            text.advance(at);
         }
-        out += '}';
+        text.put("}");
     }
+    text.moveTo(out);
 }
 
 }  // namespace
@@ -165,33 +308,32 @@ struct ResultHasher::State {
     std::vector<std::string> memberKeys;  // "{\"name\":" then ",\"name\":" per sorted position
     const void* columns = nullptr;        // the column list the order was built for
 
-    // Large results: the digest runs on its own thread while the next rows are read and written out.
-    std::thread worker;
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<std::string> pending;
-    std::vector<std::string> spare;  // digested buffers, reused so that their memory is not reallocated
-    bool closing = false;
-
-    // Chunks of a large result written out as text on the writer threads; their texts go to the
-    // digest in chunk order.
-    struct Job {
-        uint64_t sequence;
+    // Large results: texts go to the digest through a ring of slots, in the order they were queued.
+    // A slot holds either a chunk that a writer thread turns into text, or text the caller wrote;
+    // its buffer keeps its memory from one use to the next. One thread digests the slots in turn
+    // while the next rows are read and written out.
+    struct alignas(64) Slot {  // a line of its own: writers of neighbouring slots do not share it
         DbRowBlock block;
-        bool firstOfResult;
+        bool chunk = false;  // a chunk to write out, or the caller's text
+        bool firstOfResult = false;
+        bool written = false;
+        std::string text;
     };
+    std::array<Slot, kChunksInFlight> slots;
+    uint64_t queued = 0;    // slots filled
+    uint64_t taken = 0;     // chunks taken by a writer
+    uint64_t digested = 0;  // slots digested and free again
+    std::mutex mutex;
+    std::condition_variable workReady;  // a chunk to write, or stopping
+    std::condition_variable textReady;  // the next slot to digest is written, or stopping
+    std::condition_variable slotFree;   // a slot digested
     std::vector<std::thread> writers;
-    std::mutex writeMutex;
-    std::condition_variable writeReady;  // a job to take, or stopping
-    std::condition_variable writeDone;   // a text handed over
-    std::deque<Job> jobs;
-    std::map<uint64_t, std::string> written;  // texts waiting for an earlier chunk's
-    uint64_t submitted = 0;
-    uint64_t handed = 0;
+    std::thread digester;
     bool stopping = false;
     std::exception_ptr writeError;
     std::vector<HasherColumnLayout> layoutCache;
     const void* layoutColumns = nullptr;
+    HasherChunkText chunkText;  // the caller's thread's, for the chunks it writes out itself
 
     State() : sha(EVP_MD_CTX_new()) {
         if (!sha) throw FernhollowException("SHA-256 context could not be created");
@@ -203,49 +345,24 @@ struct ResultHasher::State {
     void digest(const std::string& bytes) {
         if (!bytes.empty()) EVP_DigestUpdate(sha, bytes.data(), bytes.size());
     }
-    // Hands a full buffer to the worker and leaves an empty one in its place, its capacity kept.
-    // Swapped, never moved or returned: GCC's optimiser takes those moves for copies out of bounds.
-    void hand(std::string& buffer) {
-        std::unique_lock start(mutex);  // the writer threads hand over texts too
-        if (!worker.joinable()) {
-            worker = std::thread([this] {
-                std::unique_lock lock(mutex);
-                while (true) {
-                    ready.wait(lock, [this] { return closing || !pending.empty(); });
-                    if (pending.empty()) return;
-                    std::string next = std::move(pending.front());
-                    pending.pop_front();
-                    lock.unlock();
-                    digest(next);
-                    next.clear();
-                    lock.lock();
-                    spare.push_back(std::move(next));
-                }
-            });
-        }
-        start.unlock();
-        {
-            std::lock_guard lock(mutex);
-            pending.emplace_back();
-            pending.back().swap(buffer);
-            if (!spare.empty()) {
-                buffer.swap(spare.back());
-                spare.pop_back();
-            }
-        }
-        ready.notify_one();
-        if (buffer.capacity() < kFlushBytes) buffer.reserve(kFlushBytes + 4096);
+    // The next free slot, the lock held; starts the digest thread on first use.
+    Slot& freeSlot(std::unique_lock<std::mutex>& lock) {
+        if (!digester.joinable()) digester = std::thread([this] { digestSlots(); });
+        slotFree.wait(lock, [this] { return queued - digested < kChunksInFlight; });
+        return slots[queued % kChunksInFlight];
     }
-    // Waits until everything handed over is digested.
-    void drain() {
-        if (!worker.joinable()) return;
-        {
-            std::lock_guard lock(mutex);
-            closing = true;
-        }
-        ready.notify_one();
-        worker.join();
-        closing = false;
+    // Queues the caller's text and leaves it an empty buffer (a digested slot's, its memory kept).
+    void hand(std::string& buffer) {
+        std::unique_lock lock(mutex);
+        Slot& slot = freeSlot(lock);
+        slot.text.swap(buffer);
+        slot.chunk = false;
+        slot.written = true;
+        ++queued;
+        lock.unlock();
+        textReady.notify_one();
+        buffer.clear();
+        if (buffer.capacity() < kFlushBytes) buffer.reserve(kFlushBytes + 4096);
     }
     const std::vector<HasherColumnLayout>& layout(const DbRowBlock& block) {
         if (layoutColumns != block.columns().get() || layoutCache.size() != order.size()) {
@@ -257,74 +374,89 @@ struct ResultHasher::State {
     }
 
     void submit(const DbRowBlock& block, bool firstOfResult) {
-        layout(block);  // the writers read it; it changes only once every job is out
-        std::unique_lock lock(writeMutex);
+        layout(block);  // the writers read it; it changes only once every slot is digested
+        std::unique_lock lock(mutex);
         if (writers.empty()) {
             const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-            for (unsigned i = 0; i < std::min(6u, cores - 1); ++i) writers.emplace_back([this] { writeJobs(); });
+            const unsigned count = std::min(kWriterThreads, cores - 1);
+            for (unsigned i = 0; i < count; ++i) writers.emplace_back([this] { writeChunks(); });
         }
-        writeDone.wait(lock, [this] { return submitted - handed < kChunksInFlight; });
-        jobs.push_back({submitted++, block, firstOfResult});
-        writeReady.notify_one();
+        Slot& slot = freeSlot(lock);
+        slot.block = block;
+        slot.chunk = true;
+        slot.firstOfResult = firstOfResult;
+        slot.written = false;
+        ++queued;
+        lock.unlock();
+        workReady.notify_one();
     }
 
-    void writeJobs() {
-        std::string text;
+    void writeChunks() {
+        HasherChunkText chunkText;
+        std::unique_lock lock(mutex);
         while (true) {
-            std::unique_lock lock(writeMutex);
-            writeReady.wait(lock, [this] { return stopping || !jobs.empty(); });
-            if (jobs.empty()) return;
-            Job job = std::move(jobs.front());
-            jobs.pop_front();
+            // Slots the digest has passed held the caller's own text: none is a chunk still to write.
+            workReady.wait(lock, [this] { return stopping || std::max(taken, digested) < queued; });
+            taken = std::max(taken, digested);
+            if (taken == queued) return;
+            const uint64_t sequence = taken++;
+            Slot& slot = slots[sequence % kChunksInFlight];
+            if (!slot.chunk) continue;
             lock.unlock();
+            // Written in a buffer on this thread's stack: the slot's string sits beside the others'.
+            std::string text;
+            text.swap(slot.text);
             text.clear();
             try {
-                writeBlockText(layoutCache, memberKeys, job.block, job.firstOfResult, text);
+                writeBlockText(layoutCache, memberKeys, slot.block, slot.firstOfResult, chunkText, text);
             } catch (...) {
-                std::lock_guard guard(writeMutex);
+                text.clear();
+                std::lock_guard guard(mutex);
                 if (!writeError) writeError = std::current_exception();
             }
-            job.block = {};
+            slot.text.swap(text);
+            slot.block = {};
             lock.lock();
-            written.emplace(job.sequence, std::move(text));
-            // Whoever finishes the next chunk in order hands over every text ready after it.
-            for (auto next = written.find(handed); next != written.end(); next = written.find(handed)) {
-                std::string ready = std::move(next->second);
-                written.erase(next);
-                ++handed;
-                hand(ready);
-                text.swap(ready);
-            }
-            writeDone.notify_all();
+            slot.written = true;
+            if (sequence == digested) textReady.notify_one();
         }
     }
 
-    // Every submitted chunk's text handed to the digest; throws what a writer failed with.
-    void writeAllOut() {
-        if (writers.empty()) return;
-        std::unique_lock lock(writeMutex);
-        writeDone.wait(lock, [this] { return handed == submitted; });
+    void digestSlots() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            const auto nextWritten = [this] { return digested < queued && slots[digested % kChunksInFlight].written; };
+            textReady.wait(lock, [&] { return stopping || nextWritten(); });
+            if (!nextWritten()) return;
+            Slot& slot = slots[digested % kChunksInFlight];
+            lock.unlock();
+            digest(slot.text);
+            lock.lock();
+            slot.written = false;
+            ++digested;
+            slotFree.notify_all();
+        }
+    }
+
+    // Every queued text digested; throws what a writer failed with.
+    void digestAll() {
+        std::unique_lock lock(mutex);
+        slotFree.wait(lock, [this] { return digested == queued; });
         if (writeError) std::rethrow_exception(std::exchange(writeError, nullptr));
     }
 
-    void stopWriters() {
+    ~State() {
         {
-            std::lock_guard lock(writeMutex);
+            std::lock_guard lock(mutex);
             stopping = true;
         }
-        writeReady.notify_all();
+        workReady.notify_all();
+        textReady.notify_all();
         for (auto& writer : writers) writer.join();
-        writers.clear();
-        stopping = false;
-    }
-
-    ~State() {
-        stopWriters();
-        drain();
+        if (digester.joinable()) digester.join();
         EVP_MD_CTX_free(sha);
     }
 };
-
 
 // The buffer grows with the rows: a one-row result should not pay for a full block.
 ResultHasher::ResultHasher() : state_(std::make_unique<State>()) {}
@@ -364,8 +496,10 @@ void ResultHasher::endRow() {
 }
 
 void ResultHasher::add(const DbRow& row) {
-    state_->writeAllOut();
-    if (row.columns().get() != state_->columns) begin(row.columns());
+    if (row.columns().get() != state_->columns) {
+        state_->digestAll();  // the writers read the member keys
+        begin(row.columns());
+    }
     startRow();
     for (size_t position = 0; position < state_->order.size(); ++position) {
         buffer_ += state_->memberKeys[position];
@@ -381,7 +515,7 @@ void ResultHasher::add(const DbRow& row) {
 
 void ResultHasher::block(const DbRowBlock& block) {
     if (block.columns().get() != state_->columns) {
-        state_->writeAllOut();
+        state_->digestAll();
         begin(block.columns());
     }
     // Large results: later chunks are written out on other threads while DuckDB delivers the next.
@@ -391,16 +525,15 @@ void ResultHasher::block(const DbRowBlock& block) {
         rows_ += static_cast<int64_t>(block.rowCount());
         return;
     }
-    writeBlockText(state_->layout(block), state_->memberKeys, block, rows_ == 0, buffer_);
+    writeBlockText(state_->layout(block), state_->memberKeys, block, rows_ == 0, state_->chunkText, buffer_);
     rows_ += static_cast<int64_t>(block.rowCount());
     if (buffer_.size() >= kFlushBytes) state_->hand(buffer_);
 }
 
 std::optional<std::string> ResultHasher::finish() {
     if (rows_ == 0) return std::nullopt;
-    state_->writeAllOut();
+    state_->digestAll();
     buffer_ += ']';
-    state_->drain();
     state_->digest(buffer_);
     buffer_.clear();
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -420,30 +553,9 @@ std::optional<std::string> ResultHasher::finish() {
 }
 
 void ResultHasher::appendJsonString(std::string& out, std::string_view text) {
-    static const char* hex = "0123456789abcdef";
-    out += '"';
-    size_t run = 0;  // start of the stretch that needs no escaping, appended in one go
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    out.append(text.data() + run, text.size() - run);
-    out += '"';
+    const size_t start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    out.resize(static_cast<size_t>(writeJsonString(out.data() + start, text) - out.data()));
 }
 
 std::string ResultHasher::formatReal(double value) {

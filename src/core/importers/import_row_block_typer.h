@@ -1,17 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "core/importers/import_table_writer.h"
+#include "core/utils/ordered_block_pool.h"
 
 namespace fernhollow {
 
@@ -47,26 +43,16 @@ private:
         std::vector<std::string_view> views;
         std::vector<ImportTypedCell> typed;  // width per row, viewing `texts`
         std::size_t rows = 0;
-        bool done = false;
+        void clear();
     };
 
-    void post(std::size_t block);
-    void handOnOldest();
-    void work();
-    static void typeBlock(Block& block, const ImportCellTyper& typer, std::size_t width);
+    void type(Block& block) const;
+    void handOn(const Block& block) const;
 
     const ImportCellTyper typer_;
     const std::size_t width_;
     const RowSink onRow_;
-    std::vector<std::unique_ptr<Block>> blocks_;
-    std::size_t filling_ = 0;
-    std::deque<std::size_t> inFlight_;  // posted, in the order posted (ring order)
-    std::mutex mutex_;
-    std::deque<Block*> fed_;  // waiting for a thread
-    std::condition_variable workFed_;
-    std::condition_variable blockTyped_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    OrderedBlockPool<Block> pool_;
 };
 
 }  // namespace fernhollow

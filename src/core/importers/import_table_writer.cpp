@@ -212,10 +212,11 @@ ImportTableWriter::ImportTableWriter(DuckDbManager& manager, std::string targetT
     // The chunks are made from these types as they are needed.
     for (idx_t i = 0; i < s.columns.size(); ++i) s.pool.types.push_back(duckdb_appender_column_type(s.appender, i));
     s.capacity = duckdb_vector_size();
-    // About 650,000 cells waiting in all, but never fewer than three chunks: a wide table holds
-    // no more than a narrow one.
-    constexpr std::size_t kCellsWaiting = 32 * 2048 * 10;
-    s.pool.depth = std::clamp<std::size_t>(kCellsWaiting / (s.capacity * std::max<std::size_t>(s.columns.size(), 1)), 3, 32);
+    // About 2,100,000 cells waiting in all, but never fewer than three chunks: a wide table holds
+    // no more than a narrow one. The appender moves its rows into the table about 200,000 at a
+    // time, which takes a while; at ten columns as many rows wait, and filling goes on meanwhile.
+    constexpr std::size_t kCellsWaiting = 104 * 2048 * 10;
+    s.pool.depth = std::clamp<std::size_t>(kCellsWaiting / (s.capacity * std::max<std::size_t>(s.columns.size(), 1)), 3, 104);
 }
 
 ImportTableWriter::~ImportTableWriter() {

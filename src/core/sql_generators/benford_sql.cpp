@@ -71,20 +71,19 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     // margin, so a value whose log10 is off by one is never among them. Only the other values
     // (round values, exact powers, binary fractions just below a whole number, and values too
     // tiny for the scale, whose t is infinite: DuckDB's NaN compares above everything) are
-    // counted by value for the exact rules. NaN and infinity are dropped by comparisons, which
+    // counted by value for the exact rules. Both kinds share one group key: the digits for the
+    // others, the negated value (never a digit group: values are positive) for these, so that one
+    // COUNT needs no filter and no list of values. NaN and infinity are dropped by comparisons, which
     // DuckDB applies in the scan (isfinite costs a filter of its own).
     sql += "first_digits AS MATERIALIZED (\n";
-    sql += "  SELECT d0, COUNT(*) AS value_count, histogram(v) FILTER (WHERE d0 - t > -" + margin +
-           ") AS exact_values\n";
+    sql += "  SELECT CASE WHEN FLOOR(t) - t > -" + margin + " THEN -v ELSE FLOOR(t) END AS digits_or_value,\n";
+    sql += "    COUNT(*) AS value_count\n";
     sql += "  FROM (\n";
-    sql += "    SELECT v, t, FLOOR(t) AS d0\n";
-    sql += "    FROM (\n";
-    sql += "      SELECT v, v * POW(10.0, " + shiftedExponent + " - FLOOR(LOG10(v))) AS t\n";
-    sql += "      FROM (SELECT TRY_CAST(" + f + " AS DOUBLE) AS v FROM src) AS vals\n";
-    sql += "      WHERE v > 0 AND v < 'inf'::DOUBLE\n";
-    sql += "    ) AS shifted\n";
-    sql += "  ) AS first_scaled\n";
-    sql += "  GROUP BY d0\n";
+    sql += "    SELECT v, v * POW(10.0, " + shiftedExponent + " - FLOOR(LOG10(v))) AS t\n";
+    sql += "    FROM (SELECT TRY_CAST(" + f + " AS DOUBLE) AS v FROM src) AS vals\n";
+    sql += "    WHERE v > 0 AND v < 'inf'::DOUBLE\n";
+    sql += "  ) AS shifted\n";
+    sql += "  GROUP BY 1\n";
     sql += "),\n";
     // Decimal exponent of each value kept (with its count). log10 rounds: just below a power of
     // ten (15 nines) it gives the power's exponent, which would read 999999.999999999 as a 1; the
@@ -95,8 +94,7 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     sql += "  FROM (\n";
     sql += "    SELECT v, value_count, FLOOR(LOG10(v)) AS e\n";
     sql += "    FROM (\n";
-    sql += "      SELECT UNNEST(map_keys(exact_values)) AS v, UNNEST(map_values(exact_values))::BIGINT AS value_count\n";
-    sql += "      FROM first_digits\n";
+    sql += "      SELECT -digits_or_value AS v, value_count FROM first_digits WHERE digits_or_value < 0\n";
     sql += "    ) AS kept\n";
     sql += "  ) AS logged\n";
     sql += "),\n";
@@ -126,9 +124,10 @@ std::string buildBenfordAnalysisSql(const BenfordSqlRequest& request) {
     sql += "significant AS (\n";
     sql += "  SELECT CAST(leading_value AS VARCHAR) AS sig_digits, value_count\n";
     sql += "  FROM (\n";
-    // The first pass's groups outside the digit range hold kept values only (d0 may be infinite).
-    sql += "    SELECT CASE WHEN d0 BETWEEN " + minDigit + " AND " + maxDigit + " THEN CAST(d0 AS BIGINT) END AS leading_value,\n";
-    sql += "      value_count - COALESCE(CAST(list_sum(map_values(exact_values)) AS BIGINT), 0) AS value_count\n";
+    // The negated values are counted below; a CASE, not a WHERE: DuckDB may cast before it filters.
+    sql += "    SELECT CASE WHEN digits_or_value BETWEEN " + minDigit + " AND " + maxDigit +
+           " THEN CAST(digits_or_value AS BIGINT) END AS leading_value,\n";
+    sql += "      value_count\n";
     sql += "    FROM first_digits\n";
     sql += "    UNION ALL\n";
     // With one digit below 10 that digit is never a trailing zero (0 is dropped later anyway).

@@ -9,7 +9,34 @@ namespace fernhollow {
 
 struct ConfigRegex::Impl {
     pcre2_code* code = nullptr;
+    uint32_t groupCount = 0;
 };
+
+namespace {
+
+// One match block per thread, kept between matches: a new one per match cost an allocation of
+// it and of PCRE2's backtracking frames, more than the match of a short text itself.
+class ThreadMatchData {
+public:
+    ~ThreadMatchData() {
+        if (data_) pcre2_match_data_free(data_);
+    }
+    pcre2_match_data* forPairs(uint32_t pairs) {
+        if (data_ && pairs_ >= pairs) return data_;
+        if (data_) pcre2_match_data_free(data_);
+        data_ = pcre2_match_data_create(pairs, nullptr);
+        pairs_ = data_ ? pairs : 0;
+        return data_;
+    }
+
+private:
+    pcre2_match_data* data_ = nullptr;
+    uint32_t pairs_ = 0;
+};
+
+thread_local ThreadMatchData threadMatchData;
+
+}  // namespace
 
 ConfigRegex::ConfigRegex(std::string_view pattern, bool caseInsensitive) : impl_(std::make_unique<Impl>()) {
     int errorCode = 0;
@@ -22,6 +49,7 @@ ConfigRegex::ConfigRegex(std::string_view pattern, bool caseInsensitive) : impl_
         // A constant pattern of the code that does not compile is a programming error.
         throw std::logic_error("invalid regular expression: " + std::string(pattern));
     }
+    pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &impl_->groupCount);
 }
 
 ConfigRegex::~ConfigRegex() {
@@ -54,16 +82,12 @@ std::string ConfigRegex::replaceAll(std::string_view text, std::string_view lite
 
 std::optional<ConfigRegex::Match> ConfigRegex::run(std::string_view text, std::size_t offset, uint32_t options) const {
     if (offset > text.size()) return std::nullopt;
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
+    const uint32_t groupCount = impl_->groupCount;
+    pcre2_match_data* data = threadMatchData.forPairs(groupCount + 1);
     if (data == nullptr) return std::nullopt;
     const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, options,
                                data, nullptr);
-    if (rc < 0) {
-        pcre2_match_data_free(data);
-        return std::nullopt;
-    }
-    uint32_t groupCount = 0;
-    pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &groupCount);
+    if (rc < 0) return std::nullopt;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
     Match match;
     match.groups.resize(groupCount + 1);
@@ -76,7 +100,6 @@ std::optional<ConfigRegex::Match> ConfigRegex::run(std::string_view text, std::s
     }
     match.start = ovector[0];
     match.end = ovector[1];
-    pcre2_match_data_free(data);
     return match;
 }
 

@@ -193,11 +193,14 @@ TEST_F(LoggedCommandTest, LargeResultHashEqualsTheDigestOfItsWholeText) {
 }
 
 TEST_F(LoggedCommandTest, LargeResultsHashAlikeChunkByChunkAndRowByRow) {
-    // Many chunks of every kind the writers handle, NULLs and escapes among them, columns out of name order.
+    // Many chunks of every kind the writers handle, NULLs and escapes among them, columns out of name order;
+    // strings of every length around DuckDB's inline form, some all escapes (six bytes out for one in).
     const std::string sql =
         "SELECT CASE WHEN range % 7 = 0 THEN NULL ELSE 'v\"' || range || chr(10) END AS z, range AS a, "
         "(range * 1.25)::DECIMAL(12,2) AS m, range % 3 = 0 AS b, DATE '2026-01-01' + (range % 400)::INTEGER AS d, "
-        "range / 8.0 AS r FROM range(150000) ORDER BY range";
+        "range / 8.0 AS r, CASE range % 3 WHEN 0 THEN repeat(chr(1), (range % 30)::INTEGER) WHEN 1 THEN "
+        "repeat('\u00e9', (range % 9)::INTEGER) ELSE repeat('k', (range % 20)::INTEGER) END AS s, "
+        "(range / 3.0)::FLOAT AS f, (range % 200 - 100)::TINYINT AS i FROM range(150000) ORDER BY range";
     ResultHasher rowByRow;
     for (const DbRow& row : manager.query(sql)) rowByRow.add(row);
     const auto expected = rowByRow.finish();

@@ -670,6 +670,55 @@ TEST_F(ExcelWholeSheet, ProposalsKeepEveryValueOfTheWholeSheet) {
     }
 }
 
+// A sheet long enough to be tallied in many blocks on several threads gives the tally of its
+// cells counted one by one in sheet order: the first misses, their counts and the decimals come
+// from late rows as well as early ones.
+TEST_F(ExcelWholeSheet, ALongSheetTalliesAsItsCellsOneByOne) {
+    std::string rows = sheetRow(1, str("A1", "Code") + str("B1", "Amount") + str("C1", "Booked"));
+    XlsxSheetProfile expected;
+    constexpr int kRows = 30000;
+    for (int r = 2; r <= kRows + 1; ++r) {
+        const std::string ref = std::to_string(r);
+        const std::string code = r % 7919 == 0 ? "X-" + ref : std::to_string(r);
+        const std::string amount = r == 27001 ? "12.125" : (r % 3000 == 0 ? std::to_string(r) + ".5" : std::to_string(r));
+        const std::string booked = r == 25000 ? "not a date" : "2024-01-0" + std::to_string(1 + r % 9);
+        const bool text = code.find('-') != std::string::npos;
+        rows += sheetRow(r, (text ? str("A" + ref, code) : num("A" + ref, code)) + num("B" + ref, amount) +
+                                str("C" + ref, booked));
+        if (r > 50) {
+            expected.count(0, r, code);
+            expected.count(1, r, amount);
+            expected.count(2, r, booked);
+        }
+    }
+    XlsxTestWriter().sheet({"Ledger", rows}).write(path_);
+    const XlsxSheetProfile profile = XlsxSheetProfile::read(path_, "Ledger", 50);
+    EXPECT_EQ(profile.width, 3);
+    EXPECT_EQ(profile.lastRow, kRows + 1);
+    EXPECT_EQ(profile.previewLastRow, 50);
+    ASSERT_EQ(profile.columns.size(), 3u);
+    const auto example = [](const std::optional<XlsxProfileExample>& e) {
+        return e ? std::to_string(e->row) + " " + e->text : std::string("none");
+    };
+    for (std::size_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const XlsxColumnProfile& got = profile.columns[c];
+        const XlsxColumnProfile& want = expected.columns[c];
+        EXPECT_EQ(got.values, want.values);
+        EXPECT_EQ(got.notNumbers, want.notNumbers);
+        EXPECT_EQ(got.notDates, want.notDates);
+        EXPECT_EQ(got.notDateTimes, want.notDateTimes);
+        EXPECT_EQ(example(got.firstNotNumber), example(want.firstNotNumber));
+        EXPECT_EQ(example(got.firstNotDate), example(want.firstNotDate));
+        EXPECT_EQ(example(got.firstNotDateTime), example(want.firstNotDateTime));
+        EXPECT_EQ(got.maxDecimals, want.maxDecimals);
+    }
+    EXPECT_EQ(example(profile.columns[0].firstNotNumber), "7919 X-7919");
+    EXPECT_EQ(profile.columns[0].notNumbers, 3);
+    EXPECT_EQ(profile.columns[1].maxDecimals, 3);
+    EXPECT_EQ(example(profile.columns[2].firstNotDate), "25000 not a date");
+}
+
 // Row numbers in the conversion report are the sheet's own (header and skipped rows counted).
 TEST_F(ExcelWholeSheet, LossesNameTheSheetsOwnRows) {
     Ledger ledger = Ledger::make(70);

@@ -268,5 +268,111 @@ TEST(XlsxSheetScanner, ASinkThatStopsStopsBothReaders) {
     }
 }
 
+// The rows and the error of a sheet read with the scanning cut into pieces of about `pieceBytes`.
+std::string readInPieces(const std::string& workbook, std::size_t pieceBytes) {
+    const XlsxArchive archive = XlsxArchive::openFile(workbook);
+    const XlsxCellStyles styles = XlsxCellStyles::read(archive, "xl/styles.xml");
+    RowsText rows;
+    try {
+        XlsxSheetReader::streamInPieces(archive, "xl/worksheets/sheet1.xml", styles, false, rows.sink(), pieceBytes);
+    } catch (const std::exception& error) {
+        rows.text += std::string("error: ") + error.what();
+    }
+    return rows.text;
+}
+
+// Rows numbered and not, so that a piece starting with an unnumbered row needs the one before.
+std::string plainRows(int from, int to) {
+    std::string rows;
+    for (int r = from; r <= to; ++r) {
+        const std::string number = r % 3 == 0 ? "" : " r=\"" + std::to_string(r) + "\"";
+        rows += "<row" + number + "><c><v>" + std::to_string(r) + "</v></c><c t=\"inlineStr\"><is><t>n" + std::to_string(r) +
+                "</t></is></c></row>\n";
+    }
+    return rows;
+}
+
+TEST(XlsxSheetScanner, EverySheetCutIntoPiecesReadsAsTheGeneralReaderDoes) {
+    TempDir dir;
+    const std::string path = (dir / "case.xlsx").string();
+    for (const SheetCase& sheetCase : sheetCases()) {
+        SCOPED_TRACE(sheetCase.what);
+        writeSheet(path, sheetCase.sheet);
+        const std::string general = readWith(&XlsxSheetReader::streamWithGeneralReader, path);
+        for (std::size_t pieceBytes : {1, 5, 64}) EXPECT_EQ(readInPieces(path, pieceBytes), general) << pieceBytes;
+    }
+}
+
+TEST(XlsxSheetScanner, PiecesCutAtAnyRowGiveTheRowsInSheetOrder) {
+    TempDir dir;
+    const std::string path = (dir / "pieces.xlsx").string();
+    writeSheet(path, plainRows(1, 12));
+    const std::string general = readWith(&XlsxSheetReader::streamWithGeneralReader, path);
+    ASSERT_NE(general.find("2: A=number'3'"), std::string::npos);  // an unnumbered row follows the one before
+    // Every piece size up to the whole sheet: pieces end one byte before, at and after each row start.
+    const std::size_t length = plainRows(1, 12).size();
+    for (std::size_t pieceBytes = 1; pieceBytes <= length + 1; ++pieceBytes) {
+        ASSERT_EQ(readInPieces(path, pieceBytes), general) << "pieces of " << pieceBytes;
+    }
+}
+
+// What ends a sheet of many rows far into it, each read in pieces of a few rows against the
+// general reader: the first error or hand-over in sheet order holds, whichever piece is scanned
+// first.
+TEST(XlsxSheetScanner, ALatePieceEndsTheReadingAsOneScannerWould) {
+    struct LateCase {
+        const char* what;
+        std::string sheet;
+    };
+    const std::string early = plainRows(1, 400);
+    const std::string later = plainRows(402, 800);
+    const std::vector<LateCase> cases = {
+        {"a comment", early + "<!-- <row r=\"9\"> -->" + later},
+        {"CDATA holding a row tag", early + "<row r=\"401\"><c><v><![CDATA[<row r=\"2\">]]></v></c></row>" + later},
+        {"a processing instruction holding a row tag", early + "<?x <row r=\"3\"> ?>" + later},
+        {"a row inside a row", early + "<row r=\"401\"><row r=\"402\"><c><v>1</v></c></row></row>" + later},
+        {"a row inside a value", early + "<row r=\"401\"><c><v>1<row r=\"2\"/></v></c></row>" + later},
+        {"a row past the last", early + "<row r=\"1048577\"><c><v>1</v></c></row>" + later},
+        {"a refusal before a comment", early + "<row r=\"401\"><c r=\"XFE401\"><v>1</v></c></row>" + later + "<!-- x -->"},
+        {"a comment before a refusal", early + "<!-- x -->" + later + "<row r=\"1048577\"><c><v>1</v></c></row>"},
+        {"a namespace prefix", early + "<x:row r=\"401\"><x:c><x:v>1</x:v></x:c></x:row>" + later},
+        {"rows cut short", early + later + "<row r=\"801\"><c><v>1"},
+        {"an unnumbered row after a hand-over", early + "<!-- x --><row><c><v>1</v></c></row>" + later},
+        {"a row tag name that only starts alike", early + "<rows r=\"401\"/>" + later},
+        {"the whole sheet read", early + later},
+    };
+    TempDir dir;
+    const std::string path = (dir / "late.xlsx").string();
+    for (const LateCase& lateCase : cases) {
+        SCOPED_TRACE(lateCase.what);
+        writeSheet(path, lateCase.sheet);
+        const std::string general = readWith(&XlsxSheetReader::streamWithGeneralReader, path);
+        for (std::size_t pieceBytes : {std::size_t{1}, std::size_t{200}, std::size_t{4096}, std::size_t{1} << 20}) {
+            EXPECT_EQ(readInPieces(path, pieceBytes), general) << "pieces of " << pieceBytes;
+        }
+    }
+}
+
+TEST(XlsxSheetScanner, ASinkThatStopsInAnyPieceStopsThere) {
+    TempDir dir;
+    const std::string path = (dir / "stop.xlsx").string();
+    writeSheet(path, plainRows(1, 300));
+    const XlsxArchive archive = XlsxArchive::openFile(path);
+    const XlsxCellStyles styles = XlsxCellStyles::read(archive, "xl/styles.xml");
+    for (std::size_t wanted : {1, 2, 57, 299, 300}) {
+        for (std::size_t pieceBytes : {1, 300, 5000}) {
+            std::vector<long long> seen;
+            XlsxSheetReader::streamInPieces(archive, "xl/worksheets/sheet1.xml", styles, false,
+                                            [&](long long row, std::vector<XlsxCell>&) {
+                                                seen.push_back(row);
+                                                return seen.size() < wanted;
+                                            },
+                                            pieceBytes);
+            ASSERT_EQ(seen.size(), wanted) << pieceBytes;
+            for (std::size_t k = 0; k < seen.size(); ++k) ASSERT_EQ(seen[k], static_cast<long long>(k));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow

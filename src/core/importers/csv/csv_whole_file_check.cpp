@@ -36,12 +36,13 @@ int64_t answerCount(const DbRow& row, std::size_t at) { return dbValueInteger(ro
 
 
 // One pass over the file for `columns` (indices into the import's): per column the lost cells'
-// count, the first one's record and its text; with `propose` also what the fix is read from.
+// count; with `propose` also the first one's record and its text, and what the fix is read from.
 DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, const CsvTextReaderSql& reader,
                       const std::string& readerPath, const std::vector<std::size_t>& columns, bool propose,
                       std::vector<CheckedCsvColumn>& checked) {
     // The text, then a number's canonical reading, then the typed value, each made once.
-    std::string texts = "ordinality AS fh_line";
+    std::string texts;
+    std::string canonicals = "*";
     std::string values = "*";
     std::string outer;
     std::size_t answers = 0;
@@ -56,11 +57,11 @@ DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, cons
         const std::string text = csvCheckName("t", k);
         const std::string value = csvCheckName("v", k);
         const std::string canonical = csvCheckName("c", k);
-        texts += ",\n  " + *reader.columns[i] + " AS " + text;
+        texts += (texts.empty() ? "" : ",\n  ") + *reader.columns[i] + " AS " + text;
         const std::string filled = "trim(" + text + ") <> ''";
         std::string lost = filled + " AND (" + value + " IS NULL";
         if (key == "numeric") {
-            texts += ",\n  " + duckDbWrittenNumberTextExpr(*reader.columns[i], spec.decimalComma) + " AS " + canonical;
+            canonicals += ",\n  " + duckDbWrittenNumberTextExpr(text, spec.decimalComma) + " AS " + canonical;
             // As the import casts it: the canonical reading to the column's decimal.
             values += ",\n  TRY_CAST(" + canonical + " AS " + duckDbCsvDecimalType(spec.decimals) + ") AS " + value;
             lost += " OR " + canonicalDecimalsExpr(canonical) + " > " + std::to_string(spec.decimals);
@@ -70,10 +71,10 @@ DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, cons
         lost += ")";
         CheckedCsvColumn column{&spec, key, 0};
         column.firstAnswer = answer("count(*) FILTER (WHERE " + lost + ")");
-        answer("min(fh_line) FILTER (WHERE " + lost + ")");
-        answer("arg_min(" + text + ", fh_line) FILTER (WHERE " + lost + ")");
         checked.push_back(column);
         if (!propose) continue;
+        answer("min(fh_line) FILTER (WHERE " + lost + ")");
+        answer("arg_min(" + text + ", fh_line) FILTER (WHERE " + lost + ")");
         if (key == "numeric") {
             answer("count(*) FILTER (WHERE " + filled + " AND " + canonical + " IS NULL)");
             answer("max(" + canonicalDecimalsExpr(canonical) + ")");
@@ -92,8 +93,17 @@ DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, cons
             }
         }
     }
-    const std::string sql = "SELECT\n  " + outer + "\nFROM (SELECT " + values + "\nFROM (SELECT\n  " + texts +
-                            "\nFROM " + reader.reader + " WITH ORDINALITY))";
+    // Counting needs no record numbers, so the reader's threads do the work. Numbering the
+    // records makes the reader's whole pipeline run on one thread, so the numbered texts are
+    // held first and the costly readings run on every thread over them; only the columns that
+    // lose are read so.
+    const std::string typedRows = "(SELECT " + values + "\nFROM (SELECT " + canonicals + "\nFROM ";
+    const std::string sql =
+        propose ? "WITH fh_numbered AS MATERIALIZED (SELECT\n  ordinality AS fh_line,\n  " + texts + "\nFROM " +
+                      reader.reader + " WITH ORDINALITY)\nSELECT\n  " + outer + "\nFROM " + typedRows +
+                      "fh_numbered))"
+                : "SELECT\n  " + outer + "\nFROM " + typedRows + "(SELECT\n  " + texts + "\nFROM " + reader.reader +
+                      ")))";
     DbRows rows;
     try {
         rows = manager.query(sql);

@@ -84,8 +84,16 @@ bool XlsxRowAssembler::refuse(std::string why) {
 }
 
 bool XlsxRowAssembler::startRow(std::optional<std::string_view> reference) {
-    const auto index = reference ? parseIndex(*reference) : std::nullopt;
-    row_ = index && *index >= 1 ? *index - 1 : row_ + 1;
+    const long long number = reference ? parseIndex(*reference).value_or(0) : 0;
+    if (rowBefore_) {
+        if (number < 1) {
+            const auto before = rowBefore_();
+            if (!before) return false;
+            row_ = *before;
+        }
+        rowBefore_ = nullptr;
+    }
+    row_ = number >= 1 ? number - 1 : row_ + 1;
     column_ = -1;
     used_ = 0;
     if (row_ >= kXlsxMaxRows) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ public:
     XlsxRowAssembler(const std::string& sheetPath, const XlsxCellStyles& styles, bool date1904);
 
     bool startRow(std::optional<std::string_view> reference);
+    // For rows read from the middle of a sheet: the row before the first, asked for only when the
+    // first row has no number of its own. Answering none refuses that row without a reason (the
+    // caller has no more use for the rows).
+    void askRowBefore(std::function<std::optional<long long>()> rowBefore) { rowBefore_ = std::move(rowBefore); }
     bool startCell(std::optional<std::string_view> reference, std::optional<std::string_view> style,
                    std::optional<std::string_view> type);
     // The text of the cell's <v> or inline <t>, in as many pieces as it comes.
@@ -50,6 +55,7 @@ private:
     std::vector<XlsxCell> cells_;
     std::size_t used_ = 0;
     std::string refusal_;
+    std::function<std::optional<long long>()> rowBefore_;
 };
 
 }  // namespace fernhollow

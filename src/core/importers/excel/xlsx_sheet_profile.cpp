@@ -8,8 +8,10 @@
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel/xlsx_workbook_parts.h"
 #include "core/importers/import_cell_values.h"
+#include "core/importers/import_row_block_typer.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
+#include "core/utils/ordered_block_pool.h"
 
 namespace fernhollow {
 
@@ -20,6 +22,52 @@ constexpr int kMostDecimals = kMostCsvDecimals;  // what an imported number colu
 void noteMiss(int64_t& count, std::optional<XlsxProfileExample>& first, int64_t row, std::string_view text) {
     if (count++ == 0) first = XlsxProfileExample{row, std::string(text)};
 }
+
+void addMisses(int64_t& count, std::optional<XlsxProfileExample>& first, int64_t laterCount,
+               std::optional<XlsxProfileExample>& laterFirst) {
+    if (count == 0 && laterCount > 0) first = std::move(laterFirst);
+    count += laterCount;
+}
+
+// Adds the tally of later rows to the tally of the rows before them.
+void addLaterRows(XlsxColumnProfile& tally, XlsxColumnProfile& later) {
+    tally.values += later.values;
+    addMisses(tally.notNumbers, tally.firstNotNumber, later.notNumbers, later.firstNotNumber);
+    addMisses(tally.notDates, tally.firstNotDate, later.notDates, later.firstNotDate);
+    addMisses(tally.notDateTimes, tally.firstNotDateTime, later.notDateTimes, later.firstNotDateTime);
+    // The decimals a number needs do not depend on the numbers before it.
+    tally.maxDecimals = std::max(tally.maxDecimals, later.maxDecimals);
+}
+
+// Cells below the preview, tallied on a thread of their own: telling numbers, dates and
+// date-times apart costs far more per cell than reading the sheet.
+struct XlsxProfileBlock {
+    struct Cell {
+        int column;
+        int64_t sheetRow;
+        std::size_t end;  // of its text in `texts`
+    };
+    static constexpr std::size_t kCells = 8192;
+    static constexpr std::size_t kTextBytes = 1 << 20;
+
+    std::string texts;
+    std::vector<Cell> cells;
+    XlsxSheetProfile tally;
+
+    bool full() const { return cells.size() >= kCells || texts.size() >= kTextBytes; }
+    void clear() {
+        texts.clear();
+        cells.clear();
+        tally.columns.clear();
+    }
+    void count() {
+        std::size_t start = 0;
+        for (const Cell& cell : cells) {
+            tally.count(cell.column, cell.sheetRow, std::string_view(texts).substr(start, cell.end - start));
+            start = cell.end;
+        }
+    }
+};
 
 }  // namespace
 
@@ -48,6 +96,13 @@ XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::stri
     const std::vector<std::string> shared =
         readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
     XlsxSheetProfile profile;
+    OrderedBlockPool<XlsxProfileBlock> counting(
+        importTypingThreads(), 3, [](XlsxProfileBlock& block) { block.count(); },
+        [&profile](XlsxProfileBlock& block) {
+            std::vector<XlsxColumnProfile>& later = block.tally.columns;
+            if (profile.columns.size() < later.size()) profile.columns.resize(later.size());
+            for (std::size_t c = 0; c < later.size(); ++c) addLaterRows(profile.columns[c], later[c]);
+        });
     int seen = 0;
     XlsxSheetReader::stream(archive, sheet->second, styles, index.date1904, [&](long long row, std::vector<XlsxCell>& cells) {
         if (cells.empty()) return true;
@@ -63,11 +118,15 @@ XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::stri
                 throw std::runtime_error("cell " + excelColumnLetter(cell.column) + std::to_string(row + 1) +
                                          " refers to shared string " + std::to_string(cell.sharedIndex) +
                                          ", but the workbook has " + std::to_string(shared.size()));
-            profile.count(cell.column, row + 1,
-                          cell.sharedIndex < 0 ? cell.text : shared[static_cast<std::size_t>(cell.sharedIndex)]);
+            XlsxProfileBlock& block = counting.filling();
+            block.texts += cell.sharedIndex < 0 ? cell.text : shared[static_cast<std::size_t>(cell.sharedIndex)];
+            block.cells.push_back({cell.column, row + 1, block.texts.size()});
         }
+        if (counting.filling().full()) counting.post();
         return true;
     });
+    if (!counting.filling().cells.empty()) counting.post();
+    counting.finish();
     return profile;
 }
 

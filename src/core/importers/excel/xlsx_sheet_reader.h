@@ -35,13 +35,18 @@ struct XlsxCell {
 // system; a duration of a day or more reads as hours past 24 (36:30:00).
 // Booleans read TRUE / FALSE. The callback answers false to stop; a part cut off in the middle of
 // markup keeps what was read before. Throws for invalid deflate data, malformed XML or a cell
-// beyond row 1048576 or column XFD. The part is inflated and scanned on threads of their own, a
-// few blocks of rows ahead; the callback runs on the calling thread and must not use the archive.
+// beyond row 1048576 or column XFD. The part is inflated on a thread of its own and scanned on a
+// few more, a few pieces of rows ahead; the callback runs on the calling thread and must not use
+// the archive.
 class XlsxSheetReader {
 public:
     using RowSink = std::function<bool(long long rowIndex, std::vector<XlsxCell>& cells)>;
     static void stream(const XlsxArchive& archive, const std::string& sheetPath, const XlsxCellStyles& styles,
                        bool date1904, const RowSink& onRow);
+    // The same, the part's text cut into pieces of about `pieceBytes` for the scanning threads
+    // (stream cuts pieces of a size that keeps them busy). For reading small sheets in many pieces.
+    static void streamInPieces(const XlsxArchive& archive, const std::string& sheetPath, const XlsxCellStyles& styles,
+                               bool date1904, const RowSink& onRow, std::size_t pieceBytes);
     // The same rows read with the general XML reader alone, which stream falls back on for
     // markup its scanner leaves; slower. For comparing the two.
     static void streamWithGeneralReader(const XlsxArchive& archive, const std::string& sheetPath,

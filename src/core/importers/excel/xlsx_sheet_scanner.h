@@ -27,6 +27,8 @@ public:
     // answered false; refused: the assembler refused a row or cell (its refusal() says why).
     Outcome feed(std::string_view chunk);
     long long rowsHandedOver() const { return handedOver_; }
+    // After `more`: the text read so far ended between two rows, nothing of an element held.
+    bool betweenRows() const { return place_ == Place::sheetData && pending_.empty(); }
 
 private:
     enum class Place { sheetData, row, cell, value, formula, inlineString, inlineText };
