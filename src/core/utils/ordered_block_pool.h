@@ -64,6 +64,12 @@ public:
         while (!inFlight_.empty()) handOnOldest();
     }
 
+    // Every block of the ring, for what they keep between uses; only while none is posted.
+    template <class Visit>
+    void forEachBlock(Visit visit) const {
+        for (const auto& slot : slots_) visit(slot->block);
+    }
+
 private:
     struct Slot {
         Block block;

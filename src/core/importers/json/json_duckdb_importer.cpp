@@ -1,16 +1,13 @@
 #include "core/importers/json/json_duckdb_importer.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -28,6 +25,7 @@
 #include "core/utils/config_text.h"
 #include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
+#include "core/utils/ordered_block_pool.h"
 
 namespace fernhollow {
 
@@ -192,55 +190,49 @@ void requireColumns(const RecordCells& cells) {
 }
 
 // Decodes the records of a read-ahead's batches and types their cells on a few threads, and
-// hands them on in document order: a ring of slots, each holding a batch, is fed and taken round
-// in turn, and any free thread fills the slot fed first. More slots than threads keep the
-// threads busy while the oldest batch is still being filled.
+// hands them on in document order, each batch in a block of the ordered pool.
 class BatchCellFillers {
 public:
     BatchCellFillers(const RecordCells& cells, JsonRecordReadAhead& reader, std::size_t threads)
-        : reader_(reader), typer_(cells.columns()) {
-        for (std::size_t i = 0; i < threads * kSlotsPerThread; ++i) slots_.push_back(std::make_unique<Slot>(cells));
-        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-    }
-    ~BatchCellFillers() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        workFed_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-    }
+        : cells_(cells),
+          reader_(reader),
+          typer_(cells.columns()),
+          pool_(threads, kBlocksPerThread, [this](Batch& batch) { fill(batch, typer_); },
+                [this](Batch& batch) { handOn(batch); }) {}
     BatchCellFillers(const BatchCellFillers&) = delete;
     BatchCellFillers& operator=(const BatchCellFillers&) = delete;
 
     // Calls onRecord(cells) per record in document order, with null for a record that fills no
     // row. A failure of the reading or of a record is rethrown after the records before it.
     void run(const std::function<void(const ImportTypedCell*)>& onRecord) {
-        std::vector<char> live(slots_.size());
-        for (std::size_t i = 0; i < slots_.size(); ++i) live[i] = feed(*slots_[i]);
-        for (std::size_t i = 0; live[i % slots_.size()]; ++i) {
-            Slot& slot = *slots_[i % slots_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                slotFilled_.wait(lock, [&] { return slot.done; });
+        onRecord_ = &onRecord;
+        std::exception_ptr readFailure;
+        for (;;) {
+            Batch& batch = pool_.filling();
+            if (!batch.cells) batch.cells.emplace(cells_);
+            try {
+                // The batch's last records go back to the reader to be freed.
+                if (!reader_.next(batch.records)) break;
+            } catch (...) {
+                readFailure = std::current_exception();
+                break;
             }
-            const std::size_t width = slot.cells.width();
-            for (std::size_t r = 0; r < slot.converted; ++r) onRecord(slot.filled[r] ? &slot.typed[r * width] : nullptr);
-            if (slot.failure) std::rethrow_exception(slot.failure);
-            live[i % slots_.size()] = feed(slot);
+            pool_.post();
         }
-        if (readFailure_) std::rethrow_exception(readFailure_);
+        pool_.finish();
+        if (readFailure) std::rethrow_exception(readFailure);
     }
     // What the cells of every record read have seen.
     void takeSeen(RecordCells& cells) const {
-        for (const auto& slot : slots_) cells.takeSeen(slot->cells);
+        pool_.forEachBlock([&cells](const Batch& batch) {
+            if (batch.cells) cells.takeSeen(*batch.cells);
+        });
     }
 
 private:
-    static constexpr std::size_t kSlotsPerThread = 3;
-    struct Slot {
-        explicit Slot(const RecordCells& c) : cells(c) {}
-        RecordCells cells;  // the records of this slot seen
+    static constexpr std::size_t kBlocksPerThread = 3;
+    struct Batch {
+        std::optional<RecordCells> cells;  // the records of this batch seen, kept across batches
         std::vector<JsonStreamRecord> records;
         std::vector<std::string> texts;  // width texts per record
         std::vector<char> nulls;         // and whether each is null
@@ -249,82 +241,52 @@ private:
         std::vector<char> filled;
         std::size_t converted = 0;
         std::exception_ptr failure;
-        bool done = false;
+        void clear() {
+            converted = 0;
+            failure = nullptr;
+        }
     };
 
-    // The next batch into the slot, its last one going back to the reader to be freed.
-    bool feed(Slot& slot) {
-        if (ended_) return false;
-        try {
-            if (reader_.next(slot.records)) {
-                {
-                    std::lock_guard lock(mutex_);
-                    slot.done = false;
-                    fed_.push_back(&slot);
-                }
-                workFed_.notify_one();
-                return true;
-            }
-        } catch (...) {
-            readFailure_ = std::current_exception();
-        }
-        ended_ = true;
-        return false;
+    void handOn(const Batch& batch) const {
+        const std::size_t width = batch.cells->width();
+        for (std::size_t r = 0; r < batch.converted; ++r)
+            (*onRecord_)(batch.filled[r] ? &batch.typed[r * width] : nullptr);
+        if (batch.failure) std::rethrow_exception(batch.failure);
     }
 
-    void work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            workFed_.wait(lock, [&] { return stopping_ || !fed_.empty(); });
-            if (stopping_) return;
-            Slot& slot = *fed_.front();
-            fed_.pop_front();
-            lock.unlock();
-            fill(slot, typer_);
-            lock.lock();
-            slot.done = true;
-            slotFilled_.notify_one();
-        }
-    }
-
-    static void fill(Slot& slot, const ImportCellTyper& typer) {
-        const std::size_t width = slot.cells.width();
-        slot.texts.resize(slot.records.size() * width);
-        slot.nulls.resize(slot.records.size() * width);
-        slot.typed.resize(slot.records.size() * width);
-        slot.views.resize(width);
-        slot.filled.resize(slot.records.size());
-        slot.converted = 0;
-        slot.failure = nullptr;
+    static void fill(Batch& batch, const ImportCellTyper& typer) {
+        RecordCells& cells = *batch.cells;
+        const std::size_t width = cells.width();
+        batch.texts.resize(batch.records.size() * width);
+        batch.nulls.resize(batch.records.size() * width);
+        batch.typed.resize(batch.records.size() * width);
+        batch.views.resize(width);
+        batch.filled.resize(batch.records.size());
+        batch.converted = 0;
+        batch.failure = nullptr;
         try {
-            for (JsonStreamRecord& record : slot.records) {
-                const std::size_t at = slot.converted * width;
-                const bool filled = slot.cells.fill(record.decoded(), &slot.texts[at], &slot.nulls[at]);
+            for (JsonStreamRecord& record : batch.records) {
+                const std::size_t at = batch.converted * width;
+                const bool filled = cells.fill(record.decoded(), &batch.texts[at], &batch.nulls[at]);
                 record.value = Json();  // freed by the thread that decoded it
                 if (filled) {
                     for (std::size_t k = 0; k < width; ++k)
-                        slot.views[k] = RecordCells::cellView(slot.texts[at + k], slot.nulls[at + k]);
-                    typer.type(slot.views.data(), width, &slot.typed[at]);
+                        batch.views[k] = RecordCells::cellView(batch.texts[at + k], batch.nulls[at + k]);
+                    typer.type(batch.views.data(), width, &batch.typed[at]);
                 }
-                slot.filled[slot.converted] = filled;
-                ++slot.converted;
+                batch.filled[batch.converted] = filled;
+                ++batch.converted;
             }
         } catch (...) {
-            slot.failure = std::current_exception();
+            batch.failure = std::current_exception();
         }
     }
 
+    const RecordCells& cells_;
     JsonRecordReadAhead& reader_;
     const ImportCellTyper typer_;
-    std::vector<std::unique_ptr<Slot>> slots_;
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::deque<Slot*> fed_;  // in the order fed, waiting for a thread
-    std::condition_variable workFed_;
-    std::condition_variable slotFilled_;  // the taking side waits on it alone
-    bool stopping_ = false;
-    bool ended_ = false;
-    std::exception_ptr readFailure_;
+    const std::function<void(const ImportTypedCell*)>* onRecord_ = nullptr;
+    OrderedBlockPool<Batch> pool_;
 };
 
 // Writes the records as they stream by; the writer opens at the first record, so a document
