@@ -34,6 +34,14 @@ public:
     const uint64_t* columnValidity(size_t column) const;
     // The text of a VARCHAR value in place (valid while the block lives).
     std::string_view varcharAt(size_t column, size_t row) const;
+    // The same read from a VARCHAR column's vector data (columnData): the C API's string layout, short
+    // strings inlined, read here without a call into DuckDB per value.
+    static std::string_view varcharIn(const void* values, size_t row) {
+        const auto& value = static_cast<const duckdb_string_t*>(values)[row];
+        const uint32_t length = value.value.inlined.length;
+        return {length <= sizeof value.value.inlined.inlined ? value.value.inlined.inlined : value.value.pointer.ptr,
+                length};
+    }
     // The exact text of a present DECIMAL value, appended.
     void appendDecimal(size_t column, size_t row, std::string& out) const;
     // DuckDB's own chunk, owned by the block.

@@ -425,8 +425,7 @@ bool DbRowBlock::isValid(size_t column, size_t row) const { return data_->column
 const uint64_t* DbRowBlock::columnValidity(size_t column) const { return data_->columns[column].validity; }
 
 std::string_view DbRowBlock::varcharAt(size_t column, size_t row) const {
-    auto* value = &static_cast<duckdb_string_t*>(data_->columns[column].data)[row];
-    return {duckdb_string_t_data(value), duckdb_string_t_length(*value)};
+    return varcharIn(data_->columns[column].data, row);
 }
 
 void DbRowBlock::appendDecimal(size_t column, size_t row, std::string& out) const {

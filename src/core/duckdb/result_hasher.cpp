@@ -156,14 +156,6 @@ HasherColumnKind columnKindOf(duckdb_type type) {
     }
 }
 
-// A string of DuckDB's vector read in place (its layout is the C API's: short strings are inlined).
-std::string_view hasherVarchar(const void* values, size_t row) {
-    const auto& value = static_cast<const duckdb_string_t*>(values)[row];
-    const uint32_t length = value.value.inlined.length;
-    const bool inlined = length <= sizeof value.value.inlined.inlined;
-    return {inlined ? value.value.inlined.inlined : value.value.pointer.ptr, length};
-}
-
 // A JSON string of the text written at `at`, which has room for 6 bytes per byte of text and the quotes;
 // only the JSON control set is escaped. Returns where the string ends.
 char* writeJsonString(char* at, std::string_view text) {
@@ -242,7 +234,7 @@ void writeBlockText(const std::vector<HasherColumnLayout>& layout, const std::ve
             const void* values = column.values;
             switch (column.kind) {
             case HasherColumnKind::varchar: {
-                const std::string_view value = hasherVarchar(values, r);
+                const std::string_view value = DbRowBlock::varcharIn(values, r);
                 at = text.room(key.size() + 6 * value.size() + 2);
                 std::memcpy(at, key.data(), key.size());
                 text.advance(writeJsonString(at + key.size(), value));
