@@ -3,7 +3,8 @@
 // application-support folder, waits for the "Start screen painted" line, then ends the process.
 //   build/Release/bench/startup_window_bench
 // The reported time is the log's (first line to the painted line); "spawn_ms" adds the process
-// start before the first line.
+// start before the first line. BM_BatchJobStart times a whole headless run, spawn to exit, of a
+// batch job whose project is missing: what every cron run pays before its work begins.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -95,4 +96,29 @@ void BM_StartScreenPainted(benchmark::State& state) {
     }
     state.counters["spawn_ms"] = benchmark::Counter(wall / static_cast<double>(state.iterations()));
 }
+void BM_BatchJobStart(benchmark::State& state) {
+    const fs::path home = fs::temp_directory_path() / ("fernhollow_batch_start_bench_" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + home.string(), "HOME=" + home.string(), "TZ=UTC"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {FERNHOLLOW_APP_PATH, (home / "missing.qxj").string(), "--batch", "--run-flow", "x"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            state.SkipWithError("the application could not be started");
+            break;
+        }
+        waitpid(pid, nullptr, 0);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+    }
+    fs::remove_all(home);
+}
+BENCHMARK(BM_BatchJobStart)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_StartScreenPainted)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -127,6 +127,13 @@ bool StartupSequence::logProjectPath(const std::vector<std::string>& arguments,
     return isQxj;
 }
 
+std::filesystem::path StartupSequence::executablePath(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self;
+    return std::filesystem::absolute(argv0, ec);
+}
+
 std::optional<int> StartupSequence::runUntilWindow(const std::vector<std::string>& arguments,
                                                    const std::filesystem::path& executablePath, StartupLogger& log,
                                                    std::ostream& console) {

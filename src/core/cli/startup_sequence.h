@@ -27,6 +27,8 @@ public:
 
     // Everything up to the batch dispatch. Returns the exit code of a batch job, or none when the
     // window would start (the caller then goes on).
+    // The running program's own file (argv[0] made absolute where /proc cannot tell).
+    static std::filesystem::path executablePath(const char* argv0);
     static std::optional<int> runUntilWindow(const std::vector<std::string>& arguments,
                                              const std::filesystem::path& executablePath, StartupLogger& log,
                                              std::ostream& console);
