@@ -373,17 +373,18 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
         const std::string side = freeName("fh_lost_" + std::to_string(k + 1));
         inner.back() = ',';
         inner += "\n  " + checked.column + " AS " + text + "\n";
-        std::string lost = checked.column + " IS NULL";
+        // A CASE's branches are read only for the rows that reach them: the text is looked at only
+        // where the cast gave nothing, or where a number may have been rounded.
+        std::string kept = "CASE WHEN " + checked.column + " IS NULL THEN CASE WHEN trim(" + text + ") <> '' THEN " +
+                           text + " END";
         if (checked.number) {
             const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
             // The exact reading is dear: only a number that may have been rounded gets it.
-            lost = "(" + lost + " OR (" +
-                   duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) + " AND (" + exact +
-                   ") IS DISTINCT FROM " + exactComparable(checked.column, checked.decimals) + " AND (" + exact +
-                   ") IS NOT NULL))";
+            kept += " WHEN " + duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) +
+                    " AND (" + exact + ") IS DISTINCT FROM " + exactComparable(checked.column, checked.decimals) +
+                    " AND (" + exact + ") IS NOT NULL THEN " + text;
         }
-        outer += "  CASE WHEN " + text + " IS NOT NULL AND trim(" + text + ") <> '' AND " + lost + " THEN " + text +
-                 " END AS " + side + ",\n";
+        outer += "  " + kept + " END AS " + side + ",\n";
         sides.push_back({checked.name, checked.column, side});
         ++out.sideColumns;
     }

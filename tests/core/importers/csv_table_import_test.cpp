@@ -18,6 +18,7 @@
 #include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "core/sql_executor/sql_executor.h"
 #include "python_reading.h"
 #include "query_text.h"
@@ -323,6 +324,30 @@ TEST_F(CsvTableImportTest, NumbersKeepTheDigitsOfTheirText) {
               rowsOf("SELECT * FROM (VALUES ('1234567890123456.7'), ('9876543210123456.7'), ('0.5'), ('1000.0'))"));
     EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.text ORDER BY Id"),
               rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.fast ORDER BY Id"));
+}
+
+// Plain texts are taken as they stand, the rest read by their shape; both give one reading.
+TEST_F(CsvTableImportTest, AWrittenNumberReadsTheSameWhetherPlainOrNot) {
+    struct Case {
+        const char* text;
+        bool decimalComma;
+        const char* reading;  // "NULL": not a number
+    };
+    const std::vector<Case> cases = {
+        {"-0012.50", false, "-0012.50"}, {"7", false, "7"},           {"1,234.5", false, "1234.5"},
+        {"(45.00)", false, "-45.00"},    {"12-", false, "-12"},       {" 12 ", false, "12"},
+        {"+5", false, "5"},              {".5", false, "0.5"},         {"1e3", false, "1e3"},
+        {"\u00a3512", false, "512"},     {"1_000", false, "NULL"},    {"1.2.3", false, "NULL"},
+        {"-", false, "NULL"},            {"12,5", false, "NULL"},     {"12,5", true, "12.5"},
+        {"-5", true, "-5"},              {"1.234,56", true, "1234.56"}, {"1.5", true, "NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string sql = "SELECT coalesce(" +
+                                duckDbWrittenNumberTextExpr(duckDbSqlStringLiteral(c.text), c.decimalComma) +
+                                ", 'NULL')";
+        EXPECT_EQ(rowsOf(sql), rowsOf(std::string("SELECT '") + c.reading + "'"));
+    }
 }
 
 TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {

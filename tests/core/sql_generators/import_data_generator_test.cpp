@@ -70,9 +70,9 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
                      AclField("Skip", "Ignore", 18, 3)}),
          "high",
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS\nSELECT\n  \"Amount\",\n  \"Id\",\n"
-         "  CASE WHEN \"fh_text_1\" IS NOT NULL AND trim(\"fh_text_1\") <> '' AND (\"Amount\" IS NULL OR (" +
+         "  CASE WHEN \"Amount\" IS NULL THEN CASE WHEN trim(\"fh_text_1\") <> '' THEN \"fh_text_1\" END WHEN " +
              duckDbWrittenNumberMayBeRoundedExpr("\"fh_text_1\"", 2) + " AND (" + exactOfText + ") IS DISTINCT FROM "
-             "\"Amount\" AND (" + exactOfText + ") IS NOT NULL)) THEN \"fh_text_1\" END AS \"fh_lost_1\"\n"
+             "\"Amount\" AND (" + exactOfText + ") IS NOT NULL THEN \"fh_text_1\" END AS \"fh_lost_1\"\n"
          "FROM (SELECT\n"
          "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\",\n"
          "  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  \"Amount\" AS \"fh_text_1\"\nFROM read_csv('" + csv_ +

@@ -2,6 +2,7 @@
 
 #include "core/importers/csv/csv_table_import.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/duckdb/duckdb_exception.h"
@@ -29,63 +30,112 @@ std::string canonicalDecimalsExpr(const std::string& canonical) {
     return "length(rtrim(split_part(" + canonical + ", '.', 2), '0'))";
 }
 std::string canonicalIntegerDigitsExpr(const std::string& canonical) {
-    return "length(ltrim(split_part(ltrim(" + canonical + ", '-'), '.', 1), '0'))";
+    return "length(ltrim(split_part(ltrim(" + canonical + ", '+-'), '.', 1), '0'))";
 }
 
 int64_t answerCount(const DbRow& row, std::size_t at) { return dbValueInteger(row.value(at)).value_or(0); }
 
 
-// One pass over the file for `columns` (indices into the import's): per column the lost cells'
-// count; with `propose` also the first one's record and its text, and what the fix is read from.
-DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, const CsvTextReaderSql& reader,
-                      const std::string& readerPath, const std::vector<std::size_t>& columns, bool propose,
-                      std::vector<CheckedCsvColumn>& checked) {
-    // The text, then a number's canonical reading, then the typed value, each made once.
+// What a pass over the file answers for each of its columns.
+enum class CsvCheckPass {
+    counts,          // the lost cells' count; for a number also what keeps every value
+    dateAlternatives,  // for a date or date-time column, each format's lost cells
+    firstLoss,       // the first lost cell's record and text
+};
+
+// The text, the number's canonical reading, the typed value and whether the cell is lost, each
+// made once. The cheap tests go first: a cell the cast kept, and a number written with no more
+// decimals than the column's, needs no further look at its text.
+struct CsvCheckReadings {
     std::string texts;
     std::string canonicals = "*";
     std::string values = "*";
+    std::string losses = "*";
+};
+
+// CASE, not AND and OR: DuckDB reads a CASE's branches only for the rows that reach them.
+std::string csvCheckLostCellExpr(const CsvColumnImportSpec& spec, const std::string& text, const std::string& canonical,
+                            const std::string& value) {
+    const std::string emptied = "WHEN " + value + " IS NULL THEN trim(" + text + ") <> ''";
+    if (gentext::toLower(spec.typeKey) != "numeric") return "(CASE " + emptied + " ELSE false END)";
+    const std::string point = "instr(" + canonical + ", '.')";
+    const std::string d = std::to_string(spec.decimals);
+    return "(CASE " + emptied + " WHEN " + point + " > 0 AND length(" + canonical + ") - " + point + " > " + d +
+           " THEN " + canonicalDecimalsExpr(canonical) + " > " + d + " ELSE false END)";
+}
+
+CsvCheckReadings csvCheckReadings(const CsvTableImport& import, const CsvTextReaderSql& reader,
+                                  const std::vector<std::size_t>& columns) {
+    CsvCheckReadings r;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const CsvColumnImportSpec& spec = import.columns[columns[k]];
+        const std::string text = csvCheckName("t", k);
+        const std::string value = csvCheckName("v", k);
+        const std::string canonical = csvCheckName("c", k);
+        r.texts += (r.texts.empty() ? "" : ",\n  ") + *reader.columns[columns[k]] + " AS " + text;
+        if (gentext::toLower(spec.typeKey) == "numeric") {
+            r.canonicals += ",\n  " + duckDbWrittenNumberTextExpr(text, spec.decimalComma) + " AS " + canonical;
+            // As the import casts it: the canonical reading to the column's decimal.
+            r.values += ",\n  TRY_CAST(" + canonical + " AS " + duckDbCsvDecimalType(spec.decimals) + ") AS " + value;
+        } else {
+            r.values += ",\n  " + csvColumnCastExpr(text, spec) + " AS " + value;
+        }
+        r.losses += ",\n  " + csvCheckLostCellExpr(spec, text, canonical, value) + " AS " + csvCheckName("l", k);
+    }
+    return r;
+}
+
+// The whole digits of a number's text ("-0012.50" has 2).
+int64_t wholeDigitsOfNumberText(const std::string& number) {
+    const std::size_t from = number.find_first_not_of("+-0");
+    if (from == std::string::npos) return 0;
+    const std::size_t point = number.find('.', from);
+    return static_cast<int64_t>((point == std::string::npos ? number.size() : point) - from);
+}
+
+// One pass over the file for `columns` (indices into the import's). The counting passes need no
+// record numbers, so the reader's threads do all the work; numbering the records runs the reader on
+// one thread, so that pass looks for one column's first loss alone and stops there.
+DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, const CsvTextReaderSql& reader,
+                      const std::string& readerPath, const std::vector<std::size_t>& columns, CsvCheckPass pass,
+                      std::vector<CheckedCsvColumn>& checked) {
+    const CsvCheckReadings readings = csvCheckReadings(import, reader, columns);
     std::string outer;
     std::size_t answers = 0;
     const auto answer = [&outer, &answers](const std::string& expr) {
         outer += (outer.empty() ? "" : ",\n  ") + expr;
         return answers++;
     };
-    for (const std::size_t i : columns) {
-        const CsvColumnImportSpec& spec = import.columns[i];
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const CsvColumnImportSpec& spec = import.columns[columns[k]];
         const std::string key = gentext::toLower(spec.typeKey);
-        const std::size_t k = checked.size();
         const std::string text = csvCheckName("t", k);
-        const std::string value = csvCheckName("v", k);
         const std::string canonical = csvCheckName("c", k);
-        texts += (texts.empty() ? "" : ",\n  ") + *reader.columns[i] + " AS " + text;
         const std::string filled = "trim(" + text + ") <> ''";
-        std::string lost = filled + " AND (" + value + " IS NULL";
-        if (key == "numeric") {
-            canonicals += ",\n  " + duckDbWrittenNumberTextExpr(text, spec.decimalComma) + " AS " + canonical;
-            // As the import casts it: the canonical reading to the column's decimal.
-            values += ",\n  TRY_CAST(" + canonical + " AS " + duckDbCsvDecimalType(spec.decimals) + ") AS " + value;
-            lost += " OR " + canonicalDecimalsExpr(canonical) + " > " + std::to_string(spec.decimals);
-        } else {
-            values += ",\n  " + csvColumnCastExpr(text, spec) + " AS " + value;
-        }
-        lost += ")";
-        CheckedCsvColumn column{&spec, key, 0};
-        column.firstAnswer = answer("count(*) FILTER (WHERE " + lost + ")");
+        CheckedCsvColumn column{&spec, key, answers};
         checked.push_back(column);
-        if (!propose) continue;
-        answer("min(fh_line) FILTER (WHERE " + lost + ")");
-        answer("arg_min(" + text + ", fh_line) FILTER (WHERE " + lost + ")");
-        if (key == "numeric") {
-            answer("count(*) FILTER (WHERE " + filled + " AND " + canonical + " IS NULL)");
-            answer("max(" + canonicalDecimalsExpr(canonical) + ")");
-            answer("max(" + canonicalIntegerDigitsExpr(canonical) + ")");
+        if (pass == CsvCheckPass::firstLoss) {
+            answer("fh_line");
+            answer(text);
+            continue;
+        }
+        if (pass == CsvCheckPass::counts) {
+            const std::string lost = csvCheckName("l", k);
+            answer("count(*) FILTER (WHERE " + lost + ")");
+            if (key != "numeric") continue;
+            // What keeps every value is read from the lost cells' texts; a kept cell holds no more
+            // decimals than the column, and its whole digits are those of the largest kept value.
+            answer("count(*) FILTER (WHERE " + lost + " AND " + canonical + " IS NULL)");
+            answer("max(CASE WHEN " + lost + " THEN " + canonicalDecimalsExpr(canonical) + " END)");
+            answer("max(CASE WHEN " + lost + " THEN " + canonicalIntegerDigitsExpr(canonical) + " END)");
+            answer("CAST(max(CASE WHEN NOT " + lost + " THEN abs(" + csvCheckName("v", k) + ") END) AS VARCHAR)");
         } else if (key == "date") {
             for (const TextDateFormat& format : TextDateFormat::values()) {
                 CsvColumnImportSpec other = spec;
                 other.dateFormatId = format.storageId();
                 answer("count(*) FILTER (WHERE " + filled + " AND " + csvColumnCastExpr(text, other) + " IS NULL)");
             }
-        } else {
+        } else if (key == "datetime") {
             for (const TextDateTimeFormat& format : TextDateTimeFormat::values()) {
                 CsvColumnImportSpec other = spec;
                 other.dateTimeFormatId = format.storageId();
@@ -93,17 +143,16 @@ DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, cons
             }
         }
     }
-    // Counting needs no record numbers, so the reader's threads do the work. Numbering the
-    // records makes the reader's whole pipeline run on one thread, so the numbered texts are
-    // held first and the costly readings run on every thread over them; only the columns that
-    // lose are read so.
-    const std::string typedRows = "(SELECT " + values + "\nFROM (SELECT " + canonicals + "\nFROM ";
-    const std::string sql =
-        propose ? "WITH fh_numbered AS MATERIALIZED (SELECT\n  ordinality AS fh_line,\n  " + texts + "\nFROM " +
-                      reader.reader + " WITH ORDINALITY)\nSELECT\n  " + outer + "\nFROM " + typedRows +
-                      "fh_numbered))"
-                : "SELECT\n  " + outer + "\nFROM " + typedRows + "(SELECT\n  " + texts + "\nFROM " + reader.reader +
-                      ")))";
+    const std::string typedRows = "(SELECT " + readings.losses + "\nFROM (SELECT " + readings.values +
+                                  "\nFROM (SELECT " + readings.canonicals + "\nFROM ";
+    std::string sql;
+    if (pass == CsvCheckPass::firstLoss) {
+        sql = "SELECT\n  " + outer + "\nFROM " + typedRows + "(SELECT\n  ordinality AS fh_line,\n  " + readings.texts +
+              "\nFROM " + reader.reader + " WITH ORDINALITY))))\nWHERE " + csvCheckName("l", 0) + "\nLIMIT 1";
+    } else {
+        sql = "SELECT\n  " + outer + "\nFROM " + typedRows + "(SELECT\n  " + readings.texts + "\nFROM " + reader.reader +
+              "))))";
+    }
     DbRows rows;
     try {
         rows = manager.query(sql);
@@ -128,51 +177,63 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
         if (reader.columns[i] && (key == "numeric" || key == "date" || key == "datetime")) typed.push_back(i);
     }
     if (typed.empty()) return {};
-    // The pass that finds the columns that lose, then one over those alone for the choice that keeps
-    // every value (a date column tries every format): most columns of a file lose nothing.
-    std::vector<CheckedCsvColumn> first;
-    const DbRow found = runCsvCheckPass(manager, import, reader, file.path, typed, false, first);
-    std::vector<std::size_t> losing;
-    for (std::size_t k = 0; k < first.size(); ++k)
-        if (answerCount(found, first[k].firstAnswer) > 0) losing.push_back(typed[k]);
-    if (losing.empty()) return {};
-    std::vector<CheckedCsvColumn> checked;
-    const DbRow row = runCsvCheckPass(manager, import, reader, file.path, losing, true, checked);
+    // One pass counts every column's losses and reads what keeps a number's values; only the date
+    // columns that lose are read again under every format, and each losing column once more up to
+    // its first loss: most columns of a file lose nothing.
+    std::vector<CheckedCsvColumn> counted;
+    const DbRow counts = runCsvCheckPass(manager, import, reader, file.path, typed, CsvCheckPass::counts, counted);
     std::vector<CsvColumnContradiction> out;
-    for (const CheckedCsvColumn& column : checked) {
+    std::vector<std::size_t> losingDates;
+    std::vector<std::size_t> losingDateAt;  // into out
+    for (std::size_t k = 0; k < counted.size(); ++k) {
+        const CheckedCsvColumn& column = counted[k];
         const std::size_t at = column.firstAnswer;
-        const int64_t lost = answerCount(row, at);
+        const int64_t lost = answerCount(counts, at);
         if (lost == 0) continue;
         CsvColumnContradiction found;
         found.column = column.spec->name;
         found.position = column.spec->position.value_or(0);
         found.lost = lost;
+        std::vector<CheckedCsvColumn> first;
+        const DbRow loss = runCsvCheckPass(manager, import, reader, file.path, {typed[k]}, CsvCheckPass::firstLoss, first);
         // The reader counts the records after the lines it skipped and the header, as the report
         // of what did not convert numbers its rows.
-        found.row = answerCount(row, at + 1);
-        found.text = dbValueText(row.value(at + 2));
+        found.row = answerCount(loss, 0);
+        found.text = dbValueText(loss.value(1));
         if (column.key == "numeric") {
-            const int64_t unreadable = answerCount(row, at + 3);
-            const int64_t decimals = answerCount(row, at + 4);
-            const int64_t integerDigits = answerCount(row, at + 5);
+            const int64_t unreadable = answerCount(counts, at + 1);
+            const int64_t decimals = answerCount(counts, at + 2);
+            const int64_t integerDigits =
+                std::max(answerCount(counts, at + 3), wholeDigitsOfNumberText(dbValueText(counts.value(at + 4))));
             if (unreadable == 0 && decimals <= kMostCsvDecimals && integerDigits + decimals <= csvDecimalDigits(decimals))
                 found.fix = {CsvColumnFix::Kind::decimals, static_cast<int>(decimals), {}};
-        } else if (column.key == "date") {
+        } else {
+            losingDates.push_back(typed[k]);
+            losingDateAt.push_back(out.size());
+        }
+        out.push_back(std::move(found));
+    }
+    if (losingDates.empty()) return out;
+    std::vector<CheckedCsvColumn> dates;
+    const DbRow row = runCsvCheckPass(manager, import, reader, file.path, losingDates, CsvCheckPass::dateAlternatives, dates);
+    for (std::size_t d = 0; d < dates.size(); ++d) {
+        CsvColumnContradiction& found = out[losingDateAt[d]];
+        const std::size_t at = dates[d].firstAnswer;
+        if (dates[d].key == "date") {
             const auto& formats = TextDateFormat::values();
             for (std::size_t f = 0; f < formats.size(); ++f) {
-                if (answerCount(row, at + 3 + f) != 0) continue;
+                if (answerCount(row, at + f) != 0) continue;
                 found.fix = {CsvColumnFix::Kind::dateFormat, 0, formats[f].storageId()};
                 break;
             }
         } else {
             const auto& formats = TextDateTimeFormat::values();
             for (std::size_t f = 0; f < formats.size(); ++f) {
-                if (answerCount(row, at + 3 + f) != 0) continue;
+                if (answerCount(row, at + f) != 0) continue;
                 found.fix = {CsvColumnFix::Kind::dateTimeFormat, 0, formats[f].storageId()};
                 break;
             }
         }
-        out.push_back(std::move(found));
     }
     return out;
 }
