@@ -544,7 +544,10 @@ std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, co
     ConversionCheckColumn check{name, column, cast, std::nullopt, std::nullopt};
     for (int decimals = 0; decimals <= kMostCsvDecimals && !check.exactExpr; ++decimals) {
         for (const bool comma : {false, true}) {
-            if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma)) {
+            // Also as statements logged before plain numbers were taken as written spell it.
+            if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma) ||
+                cast == "TRY_CAST(" + duckDbWrittenNumberShapeExpr(column, comma) + " AS " +
+                            duckDbCsvDecimalType(decimals) + ")") {
                 check.exactExpr = exactWrittenNumberExpr(column, comma);
                 if (decimals > kMostNarrowDecimals) check.exactType = kExactDecimalType;
                 break;

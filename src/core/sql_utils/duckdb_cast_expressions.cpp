@@ -137,7 +137,7 @@ std::string duckDbWrittenNumberMayBeRoundedExpr(const std::string& column, int d
            std::to_string(std::clamp(decimalPlaces, 0, kMostCsvDecimals)) + "}[0-9]*[1-9]')";
 }
 
-std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma) {
+std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma) {
     // Spaces (also no-break and thin ones, as thousands separators) and currency signs go first.
     const std::string bare = "regexp_replace(" + column + ", '[" + kWrittenNumberDroppedSigns + "]', '', 'g')";
     const std::string group = decimalComma ? "." : ",";
@@ -151,14 +151,18 @@ std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalC
     const std::string text = "CASE WHEN g.o <> '' OR g.s = '-' OR g.t <> '' THEN '-' ELSE '' END || "
                              "CASE WHEN g.n = '' THEN '0' ELSE replace(g.n, '" + group + "', '') END || "
                              "CASE WHEN length(g.f) > 1 THEN '.' || substr(g.f, 2) ELSE '' END || g.x";
-    const std::string read = "list_transform([regexp_extract(" + bare + ", " + shape + ")], g -> CASE WHEN " + valid +
-                             " THEN " + text + " END)[1]";
+    return "list_transform([regexp_extract(" + bare + ", " + shape + ")], g -> CASE WHEN " + valid + " THEN " + text +
+           " END)[1]";
+}
+
+std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma) {
     // Most cells are written plainly ("-1234.50"): their reading is the text itself (with a decimal
     // comma, the comma made a point), found by one match instead of the whole reading, which costs
     // about five times as much.
     const std::string plain = decimalComma ? "'-?[0-9]+(,[0-9]+)?'" : "'-?[0-9]+(\\.[0-9]+)?'";
     const std::string same = decimalComma ? "replace(" + column + ", ',', '.')" : column;
-    return "CASE WHEN regexp_full_match(" + column + ", " + plain + ") THEN " + same + " ELSE " + read + " END";
+    return "CASE WHEN regexp_full_match(" + column + ", " + plain + ") THEN " + same + " ELSE " +
+           duckDbWrittenNumberShapeExpr(column, decimalComma) + " END";
 }
 
 std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma) {

@@ -33,6 +33,9 @@ std::string duckDbStringColumnToDoubleExpr(const std::string& column);
 // comma), negatives with a leading or trailing minus or in parentheses, an optional exponent.
 // "177,02" is no number with a decimal point: it never becomes 17702.
 std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma = false);
+// The same reading by the number's shape alone, as statements logged before plain numbers were
+// taken as written spell it.
+std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma = false);
 // True for a written number whose reading with `decimalPlaces` may have rounded it: a nonzero digit
 // past them, an exponent, or a sign dropped before the reading (which may sit among the digits).
 // False only where the reading is exact: a cheap test before the exact one.

@@ -300,15 +300,19 @@ TEST(CsvStagedCreateSql, ReadsBackTheTableWhoseLossesAreSetAside) {
         EXPECT_EQ(std::count(staged.madeColumns.begin(), staged.madeColumns.end(), "fh_lost_1"), 1);
         EXPECT_EQ(staged.madeColumns.size(), 6 + staged.sideColumns);
     }
-    const std::string earlier =
-        "CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  " +
-        duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\"\nFROM temp.fh_csv_import_stage ORDER BY rowid";
-    const auto back = readCsvStagedCreateSql(earlier + ";\n", kCsvWizardStageTable);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->table, "t");
-    ASSERT_EQ(back->checked.size(), 1u);
-    EXPECT_EQ(back->checked[0].name, "Amount");
-    EXPECT_TRUE(back->checked[0].exactExpr.has_value());
+    // The amount's reading as written now, and as statements logged before plain numbers were taken
+    // as written spell it: both keep the exact reading that finds a rounded value.
+    for (const std::string& amount : {duckDbStringColumnToDecimalExpr("\"Amount\"", 2),
+                                      "TRY_CAST(" + duckDbWrittenNumberShapeExpr("\"Amount\"") + " AS DECIMAL(18, 2))"}) {
+        const std::string earlier = "CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  " +
+                                    amount + " AS \"Amount\"\nFROM temp.fh_csv_import_stage ORDER BY rowid";
+        const auto back = readCsvStagedCreateSql(earlier + ";\n", kCsvWizardStageTable);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->table, "t");
+        ASSERT_EQ(back->checked.size(), 1u);
+        EXPECT_EQ(back->checked[0].name, "Amount");
+        EXPECT_TRUE(back->checked[0].exactExpr.has_value()) << amount;
+    }
     EXPECT_FALSE(readCsvStagedCreateSql("CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  1 AS \"a\"\nFROM "
                                         "temp.fh_csv_import_stage ORDER BY rowid WHERE false",
                                         kCsvWizardStageTable)
