@@ -101,6 +101,46 @@ std::string duckDbTextToDateExprForFormat(const std::string& column, TextDateFor
     return strptimeTerm(t, format.pattern(), "DATE");
 }
 
+std::optional<DayMonthOrder> dayMonthOrderOf(TextDateFormat format) {
+    switch (format) {
+        case TextDateFormat::usMdySlash:
+        case TextDateFormat::usMdySlash2:
+        case TextDateFormat::usMdyDash:
+        case TextDateFormat::mdyCompact:
+            return DayMonthOrder::monthFirst;
+        case TextDateFormat::euDmySlash:
+        case TextDateFormat::euDmyDash:
+        case TextDateFormat::dmyCompact:
+        case TextDateFormat::ydmCompact:
+            return DayMonthOrder::dayFirst;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string duckDbTextToDateExprInOrder(const std::string& column, DayMonthOrder order,
+                                        std::optional<TextDateFormat> first) {
+    const std::string t = trimmed(column);
+    std::vector<std::string> terms;
+    // A column of serial days or of digits with day or month first reads them before the layouts
+    // that would take its values otherwise ("10102010" is no year 1010).
+    const bool compact = first && (*first == TextDateFormat::mdyCompact || *first == TextDateFormat::dmyCompact ||
+                                   *first == TextDateFormat::ydmCompact);
+    if (first && (*first == TextDateFormat::excelSerial || (compact && dayMonthOrderOf(*first) == order))) {
+        terms.push_back(duckDbTextToDateExprForFormat(column, *first));
+    }
+    // Day and month come first: DuckDB reads "24-03-05" as the year 24, and "%Y" reads a
+    // two-digit year as it stands, so the two-digit layouts go before the four-digit ones.
+    const bool monthFirst = order == DayMonthOrder::monthFirst;
+    for (const char* p : {monthFirst ? "%m/%d/%y" : "%d/%m/%y", monthFirst ? "%m/%d/%Y" : "%d/%m/%Y",
+                          monthFirst ? "%m-%d-%y" : "%d-%m-%y", monthFirst ? "%m-%d-%Y" : "%d-%m-%Y"}) {
+        terms.push_back(strptimeTerm(t, p, "DATE"));
+    }
+    terms.push_back("TRY_CAST(" + t + " AS DATE)");
+    for (const char* p : {"%Y-%m-%d", "%Y/%m/%d", "%Y%m%d", "%d-%b-%y"}) terms.push_back(strptimeTerm(t, p, "DATE"));
+    return coalesce(terms);
+}
+
 std::string duckDbNumericColumnToTimestampExpr(const std::string& c) {
     const std::string ts = "TRY_CAST(" + c + " AS TIMESTAMP)";
     const std::string d = "TRY_CAST(" + c + " AS DOUBLE)";
