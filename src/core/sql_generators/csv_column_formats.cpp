@@ -21,11 +21,11 @@ bool lacksFormat(const CsvColumnImportSpec& spec) {
 }
 
 // The order of day and month the column's values show: a number past 12 in the first place of
-// a day-month-year value is a day, in the second place a day after the month. The order more
-// values show; where none or as many show each, the order of the format that reads the most
-// values, month first when that format has none.
-DayMonthOrder shownDayMonthOrder(const std::vector<std::string>& samples, TextDateFormat best) {
-    static const ConfigRegex numbers(R"(^(\d{1,2})[/-](\d{1,2})[/-](\d{2}|\d{4})$)");
+// a day-month-year value (or the date of a date-time) is a day, in the second place a day after
+// the month. The order more values show; where none or as many show each, the order of the
+// format that reads the most values, month first when that format has none.
+DayMonthOrder shownDayMonthOrder(const std::vector<std::string>& samples, std::optional<DayMonthOrder> best) {
+    static const ConfigRegex numbers(R"(^(\d{1,2})[/-](\d{1,2})[/-](\d{2}|\d{4})(?:$|[\sT]))");
     std::size_t dayFirst = 0;
     std::size_t monthFirst = 0;
     for (const std::string& sample : samples) {
@@ -37,7 +37,7 @@ DayMonthOrder shownDayMonthOrder(const std::vector<std::string>& samples, TextDa
         if (b > 12 && b <= 31 && a >= 1 && a <= 12) ++monthFirst;
     }
     if (dayFirst != monthFirst) return dayFirst > monthFirst ? DayMonthOrder::dayFirst : DayMonthOrder::monthFirst;
-    return dayMonthOrderOf(best).value_or(DayMonthOrder::monthFirst);
+    return best.value_or(DayMonthOrder::monthFirst);
 }
 
 }  // namespace
@@ -80,14 +80,16 @@ void decideCsvColumnFormats(std::vector<CsvColumnImportSpec>& specs, const std::
         if (spec.typeKey == "date") {
             const TextDateFormat best = dateColumnTextFormat(samples);
             spec.dateFormatId = best.storageId();
-            spec.dateOrder = shownDayMonthOrder(samples, best);
+            spec.dateOrder = shownDayMonthOrder(samples, dayMonthOrderOf(best));
             continue;
         }
         const TextDateTimeFormat format = inferTextDateTimeFormat(samples);
         // A column none of the known forms reads keeps the reading of any form.
         if (std::any_of(samples.begin(), samples.end(),
-                        [&](const std::string& s) { return parseTextToIsoDateTime(s, format).has_value(); }))
+                        [&](const std::string& s) { return parseTextToIsoDateTime(s, format).has_value(); })) {
             spec.dateTimeFormatId = format.storageId();
+            spec.dateOrder = shownDayMonthOrder(samples, dayMonthOrderOf(format));
+        }
     }
 }
 

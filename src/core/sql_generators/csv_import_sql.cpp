@@ -57,6 +57,7 @@ std::string castExprForCsvColumn(const std::string& column, const CsvColumnImpor
         return duckDbTextToDateExprInOrder(column, *spec.dateOrder, TextDateFormat::fromStorageId(spec.dateFormatId));
     }
     if (spec.typeKey == "date") return duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId));
+    if (spec.typeKey == "datetime" && spec.dateOrder) return duckDbTextToTimestampExprInOrder(column, *spec.dateOrder);
     if (spec.typeKey == "datetime") {
         return duckDbStringColumnToTimestampExpr(column, TextDateTimeFormat::fromStorageId(spec.dateTimeFormatId));
     }

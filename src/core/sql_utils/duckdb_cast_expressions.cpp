@@ -138,6 +138,35 @@ std::string duckDbTextToDateExprInOrder(const std::string& column, DayMonthOrder
     }
     terms.push_back("TRY_CAST(" + t + " AS DATE)");
     for (const char* p : {"%Y-%m-%d", "%Y/%m/%d", "%Y%m%d", "%d-%b-%y"}) terms.push_back(strptimeTerm(t, p, "DATE"));
+    // As the automatic reading does, a number that is no other date is a serial day.
+    if (first != TextDateFormat::excelSerial) terms.push_back(duckDbExcelSerialToDateExpr("TRY_CAST(" + t + " AS DOUBLE)"));
+    return coalesce(terms);
+}
+
+std::optional<DayMonthOrder> dayMonthOrderOf(TextDateTimeFormat format) {
+    switch (format) {
+        case TextDateTimeFormat::usMdyDateTimeMs:
+        case TextDateTimeFormat::usMdyDateTime:
+            return DayMonthOrder::monthFirst;
+        case TextDateTimeFormat::euDmyDateTimeMinutes:
+        case TextDateTimeFormat::euDmyDateTime:
+            return DayMonthOrder::dayFirst;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string duckDbTextToTimestampExprInOrder(const std::string& column, DayMonthOrder order) {
+    const std::string t = trimmed(column);
+    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS TIMESTAMP)"};
+    std::vector<std::string> patterns = {"%Y-%m-%dT%H:%M:%S.%g", "%Y-%m-%d %H:%M:%S.%g", "%Y-%m-%dT%H:%M:%S.%f",
+                                         "%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%dT%H:%M:%S",    "%Y-%m-%d %H:%M:%S"};
+    if (order == DayMonthOrder::monthFirst) {
+        patterns.insert(patterns.end(), {"%m/%d/%Y %H:%M:%S.%g", "%m/%d/%Y %H:%M:%S.%f", "%m/%d/%Y %H:%M:%S"});
+    } else {
+        patterns.insert(patterns.end(), {"%d-%m-%Y %H:%M:%S", "%d-%m-%Y %H:%M"});
+    }
+    for (const auto& p : patterns) terms.push_back(strptimeTerm(t, p, "TIMESTAMP"));
     return coalesce(terms);
 }
 

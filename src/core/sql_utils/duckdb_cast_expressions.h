@@ -30,9 +30,13 @@ std::optional<DayMonthOrder> dayMonthOrderOf(TextDateFormat format);
 // Text to DATE in every text layout of one order of day and month, so that a column keeps one
 // order while its values are written in several layouts: the column's own `first` format when it
 // is serial days or digits of that order, the order's slash and dash layouts, ISO and the
-// year-first layouts, and D-Mon-YY.
+// year-first layouts, D-Mon-YY, and serial days.
 std::string duckDbTextToDateExprInOrder(const std::string& column, DayMonthOrder order,
                                         std::optional<TextDateFormat> first = std::nullopt);
+std::optional<DayMonthOrder> dayMonthOrderOf(TextDateTimeFormat format);
+// Text to TIMESTAMP in the ISO layouts and those of the date-time formats of one order of day and
+// month.
+std::string duckDbTextToTimestampExprInOrder(const std::string& column, DayMonthOrder order);
 
 std::string duckDbNumericColumnToTimestampExpr(const std::string& column);
 std::string duckDbNumericColumnToDateExpr(const std::string& column);
