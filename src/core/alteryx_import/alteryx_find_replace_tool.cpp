@@ -28,6 +28,8 @@ FindReplaceConfig findReplaceConfigFromXml(const std::optional<std::string>& con
     config.matchWholeWord = R::flagTrue(configXml, "MatchWholeWord");
     config.replaceMode = FindReplaceConfig::fromAlteryxReplaceMode(R::tagText(configXml, "ReplaceMode"));
     config.replaceMultipleFound = R::flagTrue(configXml, "ReplaceMultipleFound");
+    // The tool replaces each place once; the task's own meaning applies every row in turn.
+    config.replaceMultipleInOnePass = config.replaceMultipleFound;
     if (configXml && !configXml->empty()) {
         static const ConfigRegex section(R"(<ReplaceAppendFields>([\s\S]*?)</ReplaceAppendFields>)", true);
         static const ConfigRegex field(R"re(<Field\s[^>]*\bfield="([^"]*)")re", true);
@@ -63,6 +65,16 @@ std::string buildFindReplaceInputData(const AlteryxToolNode& tool,
         if (port == "source" || port == "replace" || port == "r") config.replaceTaskId = origin->second;
     }
     return config.encode();
+}
+
+std::string findReplaceReviewAddition(const std::string& inputData) {
+    const FindReplaceConfig config = FindReplaceConfig::parse(inputData);
+    if (!config.replaceMultipleInOnePass || !config.replaceMultipleFound ||
+        config.replaceMode != FindReplaceReplaceMode::replaceText || config.findMode != FindReplaceFindMode::anyPart)
+        return "";
+    return " Multiple found items are replaced in one pass, as the tool does: at each place the first lookup row "
+           "that matches wins, and a replacement is not searched again (a task made here applies every row in "
+           "turn).";
 }
 
 InputPair findReplaceInputs(const std::string& inputData) {

@@ -121,11 +121,14 @@ const ClassificationRule kClassificationRules[] = {
          return review;
      }},
     {isFindReplace,
-     [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("Find Replace → Find and Replace. Substring / advanced match options preserved — not "
-                          "identical to Alteryx engine; large tables may be slow. Prefer Entire field when exact "
-                          "match is enough. Confirm F/R fields.",
-                          AlteryxImportOutcome::needsAttention);
+     [](const AlteryxToolNode&, const Json& task) {
+         AlteryxClassification review =
+             fixedNote("Find Replace → Find and Replace. Substring / advanced match options preserved — not "
+                       "identical to Alteryx engine; large tables may be slow. Prefer Entire field when exact "
+                       "match is enough. Confirm F/R fields.",
+                       AlteryxImportOutcome::needsAttention);
+         review.note += alteryx_mappings::findReplaceReviewAddition(task.value("inputData", std::string()));
+         return review;
      }},
 };
 

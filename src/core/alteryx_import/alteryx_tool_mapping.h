@@ -200,6 +200,9 @@ nlohmann::ordered_json mapFindReplace(const AlteryxMappingContext& context);
 std::string buildFindReplaceInputData(const AlteryxToolNode& tool,
                                       const std::vector<AlteryxConnection>& alteryxConnections,
                                       const std::unordered_map<std::string, std::string>& toolTask);
+// What the review adds for the converted task's settings (its inputData): that multiple found
+// items are replaced in the tool's one pass; empty when the task replaces no multiple items.
+std::string findReplaceReviewAddition(const std::string& inputData);
 }  // namespace alteryx_mappings
 
 }  // namespace fernhollow

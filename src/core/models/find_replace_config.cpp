@@ -44,6 +44,7 @@ FindReplaceConfig FindReplaceConfig::parse(std::string_view text) {
     config.caseInsensitive = isTrue(o, "caseInsensitive");
     config.matchWholeWord = isTrue(o, "matchWholeWord");
     config.replaceMultipleFound = isTrue(o, "replaceMultipleFound");
+    config.replaceMultipleInOnePass = isTrue(o, "replaceMultipleInOnePass");
     if (const auto it = o.find("appendFields"); it != o.end() && it->is_array()) {
         for (const auto& element : *it) {
             if (element.is_null()) continue;
@@ -67,6 +68,7 @@ std::string FindReplaceConfig::encode() const {
     o["replaceMode"] = encodeReplaceMode(replaceMode);
     o["replaceWithField"] = replaceWithField;
     o["replaceMultipleFound"] = replaceMultipleFound;
+    if (replaceMultipleInOnePass) o["replaceMultipleInOnePass"] = true;
     o["appendFields"] = appendFields;
     return config_text::dumpCompact(o);
 }

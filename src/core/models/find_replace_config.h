@@ -27,6 +27,11 @@ struct FindReplaceConfig {
     FindReplaceReplaceMode replaceMode = FindReplaceReplaceMode::replaceText;
     std::string replaceWithField;
     bool replaceMultipleFound = false;
+    // How multiple found items are replaced. Off (every task made here, and every one stored
+    // before the choice existed): each lookup row in turn over the text the rows before it left.
+    // On (a converted workflow's tool): one pass, the first row that matches at a place wins and a
+    // replacement is not searched again. Stored only when on.
+    bool replaceMultipleInOnePass = false;
     std::vector<std::string> appendFields;
 
     // Never fails; a malformed text gives the default configuration.

@@ -4,7 +4,9 @@
 
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_source_shape.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/duckdb_date_formats.h"
+#include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
 namespace fernhollow {
@@ -16,6 +18,26 @@ constexpr std::size_t kFormatSampleLines = 2000;
 
 bool lacksFormat(const CsvColumnImportSpec& spec) {
     return (spec.typeKey == "date" && !spec.dateFormatId) || (spec.typeKey == "datetime" && !spec.dateTimeFormatId);
+}
+
+// The order of day and month the column's values show: a number past 12 in the first place of
+// a day-month-year value (or the date of a date-time) is a day, in the second place a day after
+// the month. The order more values show; where none or as many show each, the order of the
+// format that reads the most values, month first when that format has none.
+DayMonthOrder shownDayMonthOrder(const std::vector<std::string>& samples, std::optional<DayMonthOrder> best) {
+    static const ConfigRegex numbers(R"(^(\d{1,2})[/-](\d{1,2})[/-](\d{2}|\d{4})(?:$|[\sT]))");
+    std::size_t dayFirst = 0;
+    std::size_t monthFirst = 0;
+    for (const std::string& sample : samples) {
+        const auto m = numbers.search(normalizeDateSample(sample));
+        if (!m) continue;
+        const int a = std::stoi(*m->group(1));
+        const int b = std::stoi(*m->group(2));
+        if (a > 12 && a <= 31 && b >= 1 && b <= 12) ++dayFirst;
+        if (b > 12 && b <= 31 && a >= 1 && a <= 12) ++monthFirst;
+    }
+    if (dayFirst != monthFirst) return dayFirst > monthFirst ? DayMonthOrder::dayFirst : DayMonthOrder::monthFirst;
+    return best.value_or(DayMonthOrder::monthFirst);
 }
 
 }  // namespace
@@ -56,14 +78,18 @@ void decideCsvColumnFormats(std::vector<CsvColumnImportSpec>& specs, const std::
         }
         if (samples.empty()) continue;
         if (spec.typeKey == "date") {
-            spec.dateFormatId = dateColumnTextFormat(samples).storageId();
+            const TextDateFormat best = dateColumnTextFormat(samples);
+            spec.dateFormatId = best.storageId();
+            spec.dateOrder = shownDayMonthOrder(samples, dayMonthOrderOf(best));
             continue;
         }
         const TextDateTimeFormat format = inferTextDateTimeFormat(samples);
         // A column none of the known forms reads keeps the reading of any form.
         if (std::any_of(samples.begin(), samples.end(),
-                        [&](const std::string& s) { return parseTextToIsoDateTime(s, format).has_value(); }))
+                        [&](const std::string& s) { return parseTextToIsoDateTime(s, format).has_value(); })) {
             spec.dateTimeFormatId = format.storageId();
+            spec.dateOrder = shownDayMonthOrder(samples, dayMonthOrderOf(format));
+        }
     }
 }
 

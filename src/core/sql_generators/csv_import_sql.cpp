@@ -53,7 +53,11 @@ std::string castExprForCsvColumn(const std::string& column, const CsvColumnImpor
     if (spec.typeKey == "numeric") {
         return duckDbStringColumnToDecimalExpr(column, clampImportDecimals(spec.decimals), spec.decimalComma);
     }
+    if (spec.typeKey == "date" && spec.dateOrder) {
+        return duckDbTextToDateExprInOrder(column, *spec.dateOrder, TextDateFormat::fromStorageId(spec.dateFormatId));
+    }
     if (spec.typeKey == "date") return duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId));
+    if (spec.typeKey == "datetime" && spec.dateOrder) return duckDbTextToTimestampExprInOrder(column, *spec.dateOrder);
     if (spec.typeKey == "datetime") {
         return duckDbStringColumnToTimestampExpr(column, TextDateTimeFormat::fromStorageId(spec.dateTimeFormatId));
     }
@@ -283,7 +287,7 @@ CsvReaderDates readerDateColumns(const std::vector<CsvColumnImportSpec>& columns
     CsvReaderDates out{std::vector<bool>(columns.size(), false), ""};
     if (!csvColumnsCarryPositions(columns)) return out;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (gentext::toLower(columns[i].typeKey) != "date") continue;
+        if (gentext::toLower(columns[i].typeKey) != "date" || columns[i].dateOrder) continue;
         const auto format = TextDateFormat::fromStorageId(columns[i].dateFormatId);
         if (!format || format->pattern().empty()) continue;
         if (out.pattern.empty()) out.pattern = format->pattern();

@@ -6,6 +6,7 @@
 
 #include "core/duckdb/import_conversion_check.h"
 #include "core/sql_generators/csv_reader_file.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 
 namespace fernhollow {
 
@@ -34,6 +35,11 @@ struct CsvColumnImportSpec {
     // The file's header of a column the user renamed to `name`: read by its header (no position),
     // the file's column of that name becomes the table's column `name`.
     std::optional<std::string> sourceName{};
+    // A date or date-time column saved without its format: the order of day and month its values
+    // show. It reads every layout of that order (a date column its `dateFormatId`, decided from
+    // the values, first where it is a layout of its own), so that values in other layouts of the
+    // same order are kept.
+    std::optional<DayMonthOrder> dateOrder{};
 };
 
 // The expression that types a column's text (`column`, an SQL expression) as the import does.

@@ -86,13 +86,80 @@ std::string replaceExpression(bool ci, const std::string& x, bool wholeWord, Fin
            " || substr(" + x + ", length(" + search + ") + 1) ELSE " + x + " END";
 }
 
+// The lookup's rows with a search text, in row order; a replacement that is NULL removes what it
+// finds.
+std::string multiLookupSql(const std::string& r, const std::string& p, const std::string& s) {
+    std::string sql;
+    sql += "lookup AS (\n";
+    sql += "  SELECT\n";
+    sql += "    CAST(" + s + " AS VARCHAR) AS search_val,\n";
+    sql += "    coalesce(CAST(" + p + " AS VARCHAR), '') AS replace_val,\n";
+    sql += "    row_number() OVER (ORDER BY rowid) AS rn\n";
+    sql += "  FROM " + r + "\n";
+    sql += "  WHERE CAST(" + s + " AS VARCHAR) IS NOT NULL\n";
+    sql += "    AND CAST(" + s + " AS VARCHAR) <> ''\n";
+    sql += "),\n";
+    return sql;
+}
+
+// Every lookup row in turn, in row order, each over the text the rows before it left (rows A->B
+// then B->C turn "A" into "C"); a text no row matches keeps its value.
+std::string multiReplaceInTurnSql(bool ci, bool wholeWord, const std::string& f, const std::string& r,
+                                  const std::string& p, const std::string& s, const std::string& output,
+                                  const std::string& w) {
+    std::string step;
+    if (wholeWord) {
+        step = replaceWholeWordsSql("cur.txt", "l.search_val", "l.replace_val", ci);
+    } else if (ci) {
+        step = replaceAllIgnoringCaseSql("cur.txt", "l.search_val", "l.replace_val");
+    } else {
+        step = "replace(cur.txt, l.search_val, l.replace_val)";
+    }
+    std::string sql;
+    sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
+    sql += "WITH RECURSIVE\n";
+    sql += multiLookupSql(r, p, s);
+    sql += "max_rn AS (SELECT coalesce(max(rn), 0) AS n FROM lookup),\n";
+    sql += "walk AS (\n";
+    sql += "  SELECT\n";
+    sql += "    f.rowid AS fid,\n";
+    sql += "    CAST(f." + w + " AS VARCHAR) AS txt,\n";
+    sql += "    0 AS step\n";
+    sql += "  FROM " + f + " AS f\n";
+    sql += "  UNION ALL\n";
+    sql += "  SELECT\n";
+    sql += "    cur.fid,\n";
+    sql += "    CASE\n";
+    sql += "      WHEN l.search_val IS NULL THEN cur.txt\n";
+    sql += "      ELSE " + step + "\n";
+    sql += "    END,\n";
+    sql += "    cur.step + 1\n";
+    sql += "  FROM walk AS cur\n";
+    sql += "  CROSS JOIN max_rn AS m\n";
+    sql += "  LEFT JOIN lookup AS l ON l.rn = cur.step + 1\n";
+    sql += "  WHERE cur.step < m.n\n";
+    sql += "),\n";
+    sql += "final_txt AS (\n";
+    sql += "  SELECT fid, txt\n";
+    sql += "  FROM walk\n";
+    sql += "  QUALIFY row_number() OVER (PARTITION BY fid ORDER BY step DESC) = 1\n";
+    sql += ")\n";
+    sql += "SELECT\n";
+    sql += "  f.* EXCLUDE (" + w + "),\n";
+    sql += "  coalesce(ft.txt, CAST(f." + w + " AS VARCHAR)) AS " + w + "\n";
+    sql += "FROM " + f + " AS f\n";
+    sql += "LEFT JOIN final_txt AS ft ON ft.fid = f.rowid;\n";
+    return sql;
+}
+
 // One pass over the text: every place where a search value of the table stands is replaced once,
 // by the first row whose value matches there, and a replacement is never searched again (a
 // letter substitution A->B, B->C gives "BC" for "AB"). The pattern is the table's search values
 // as alternatives in row order; the text is split at the matches and put together again with
-// each match's replacement.
-std::string multiReplaceSql(bool ci, bool wholeWord, const std::string& f, const std::string& r, const std::string& p,
-                            const std::string& s, const std::string& output, const std::string& w) {
+// each match's replacement. A text without a match is its one piece.
+std::string multiReplaceOnePassSql(bool ci, bool wholeWord, const std::string& f, const std::string& r,
+                                   const std::string& p, const std::string& s, const std::string& output,
+                                   const std::string& w) {
     const std::string key = lowerIf(ci, "search_val");
     std::string alternative = "regexp_escape(search_val)";
     if (wholeWord) {
@@ -103,15 +170,7 @@ std::string multiReplaceSql(bool ci, bool wholeWord, const std::string& f, const
     const std::string x = "CAST(f." + w + " AS VARCHAR)";
     std::string sql;
     sql += "CREATE OR REPLACE TABLE " + output + " AS\n";
-    sql += "WITH lookup AS (\n";
-    sql += "  SELECT\n";
-    sql += "    CAST(" + s + " AS VARCHAR) AS search_val,\n";
-    sql += "    coalesce(CAST(" + p + " AS VARCHAR), '') AS replace_val,\n";
-    sql += "    row_number() OVER (ORDER BY rowid) AS rn\n";
-    sql += "  FROM " + r + "\n";
-    sql += "  WHERE CAST(" + s + " AS VARCHAR) IS NOT NULL\n";
-    sql += "    AND CAST(" + s + " AS VARCHAR) <> ''\n";
-    sql += "),\n";
+    sql += "WITH " + multiLookupSql(r, p, s);
     sql += "firsts AS (\n";
     sql += "  SELECT *, " + key + " AS key_val\n";
     sql += "  FROM lookup\n";
@@ -135,7 +194,7 @@ std::string multiReplaceSql(bool ci, bool wholeWord, const std::string& f, const
     sql += ")\n";
     sql += "SELECT\n";
     sql += "  f.* EXCLUDE (" + w + "),\n";
-    sql += "  CASE WHEN pc.fid IS NULL THEN " + x + "\n";
+    sql += "  CASE WHEN pc.fid IS NULL OR len(pc.found) = 0 THEN " + x + "\n";
     sql += std::string("       ELSE pc.parts[1] || array_to_string(list_transform(range(1, len(pc.found) + 1), ") +
            "i -> coalesce(map_extract_value(pc.replacements, " + lowerIf(ci, "pc.found[i]") +
            "), pc.found[i]) || pc.parts[i + 1]), '') END AS " + w + "\n";
@@ -192,10 +251,14 @@ std::string FindReplaceGenerator::generate(const GenerationContext& context) con
                "; Replace: " + FindReplaceConfig::encodeReplaceMode(config.replaceMode) + "\n";
         if (config.caseInsensitive) sql += "-- Case insensitive\n";
         if (config.matchWholeWord) sql += "-- Match whole word only\n";
-        if (config.replaceMultipleFound) sql += "-- Replace multiple found items\n";
+        if (config.replaceMultipleFound) {
+            sql += config.replaceMultipleInOnePass ? "-- Replace multiple found items in one pass\n"
+                                                   : "-- Replace multiple found items\n";
+        }
     }
     if (!append && config.replaceMultipleFound && config.findMode == FindReplaceFindMode::anyPart) {
-        return sql + multiReplaceSql(config.caseInsensitive, config.matchWholeWord, f, r, p, s, output, w);
+        const auto form = config.replaceMultipleInOnePass ? multiReplaceOnePassSql : multiReplaceInTurnSql;
+        return sql + form(config.caseInsensitive, config.matchWholeWord, f, r, p, s, output, w);
     }
     const std::string x = "CAST(f." + w + " AS VARCHAR)";
     std::vector<std::string> slim = {"CAST(r." + s + " AS VARCHAR) AS _qxj_search"};

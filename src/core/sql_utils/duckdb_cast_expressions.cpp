@@ -101,6 +101,75 @@ std::string duckDbTextToDateExprForFormat(const std::string& column, TextDateFor
     return strptimeTerm(t, format.pattern(), "DATE");
 }
 
+std::optional<DayMonthOrder> dayMonthOrderOf(TextDateFormat format) {
+    switch (format) {
+        case TextDateFormat::usMdySlash:
+        case TextDateFormat::usMdySlash2:
+        case TextDateFormat::usMdyDash:
+        case TextDateFormat::mdyCompact:
+            return DayMonthOrder::monthFirst;
+        case TextDateFormat::euDmySlash:
+        case TextDateFormat::euDmyDash:
+        case TextDateFormat::dmyCompact:
+        case TextDateFormat::ydmCompact:
+            return DayMonthOrder::dayFirst;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string duckDbTextToDateExprInOrder(const std::string& column, DayMonthOrder order,
+                                        std::optional<TextDateFormat> first) {
+    const std::string t = trimmed(column);
+    std::vector<std::string> terms;
+    // A column of serial days or of digits with day or month first reads them before the layouts
+    // that would take its values otherwise ("10102010" is no year 1010).
+    const bool compact = first && (*first == TextDateFormat::mdyCompact || *first == TextDateFormat::dmyCompact ||
+                                   *first == TextDateFormat::ydmCompact);
+    if (first && (*first == TextDateFormat::excelSerial || (compact && dayMonthOrderOf(*first) == order))) {
+        terms.push_back(duckDbTextToDateExprForFormat(column, *first));
+    }
+    // Day and month come first: DuckDB reads "24-03-05" as the year 24, and "%Y" reads a
+    // two-digit year as it stands, so the two-digit layouts go before the four-digit ones.
+    const bool monthFirst = order == DayMonthOrder::monthFirst;
+    for (const char* p : {monthFirst ? "%m/%d/%y" : "%d/%m/%y", monthFirst ? "%m/%d/%Y" : "%d/%m/%Y",
+                          monthFirst ? "%m-%d-%y" : "%d-%m-%y", monthFirst ? "%m-%d-%Y" : "%d-%m-%Y"}) {
+        terms.push_back(strptimeTerm(t, p, "DATE"));
+    }
+    terms.push_back("TRY_CAST(" + t + " AS DATE)");
+    for (const char* p : {"%Y-%m-%d", "%Y/%m/%d", "%Y%m%d", "%d-%b-%y"}) terms.push_back(strptimeTerm(t, p, "DATE"));
+    // As the automatic reading does, a number that is no other date is a serial day.
+    if (first != TextDateFormat::excelSerial) terms.push_back(duckDbExcelSerialToDateExpr("TRY_CAST(" + t + " AS DOUBLE)"));
+    return coalesce(terms);
+}
+
+std::optional<DayMonthOrder> dayMonthOrderOf(TextDateTimeFormat format) {
+    switch (format) {
+        case TextDateTimeFormat::usMdyDateTimeMs:
+        case TextDateTimeFormat::usMdyDateTime:
+            return DayMonthOrder::monthFirst;
+        case TextDateTimeFormat::euDmyDateTimeMinutes:
+        case TextDateTimeFormat::euDmyDateTime:
+            return DayMonthOrder::dayFirst;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string duckDbTextToTimestampExprInOrder(const std::string& column, DayMonthOrder order) {
+    const std::string t = trimmed(column);
+    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS TIMESTAMP)"};
+    std::vector<std::string> patterns = {"%Y-%m-%dT%H:%M:%S.%g", "%Y-%m-%d %H:%M:%S.%g", "%Y-%m-%dT%H:%M:%S.%f",
+                                         "%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%dT%H:%M:%S",    "%Y-%m-%d %H:%M:%S"};
+    if (order == DayMonthOrder::monthFirst) {
+        patterns.insert(patterns.end(), {"%m/%d/%Y %H:%M:%S.%g", "%m/%d/%Y %H:%M:%S.%f", "%m/%d/%Y %H:%M:%S"});
+    } else {
+        patterns.insert(patterns.end(), {"%d-%m-%Y %H:%M:%S", "%d-%m-%Y %H:%M"});
+    }
+    for (const auto& p : patterns) terms.push_back(strptimeTerm(t, p, "TIMESTAMP"));
+    return coalesce(terms);
+}
+
 std::string duckDbNumericColumnToTimestampExpr(const std::string& c) {
     const std::string ts = "TRY_CAST(" + c + " AS TIMESTAMP)";
     const std::string d = "TRY_CAST(" + c + " AS DOUBLE)";

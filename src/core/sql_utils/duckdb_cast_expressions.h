@@ -22,6 +22,22 @@ std::string duckDbVarcharTextToDateExpr(const std::string& column);
 std::string duckDbExcelSerialToDateExpr(const std::string& numericExpression);
 std::string duckDbTextToDateExprForFormat(const std::string& column, TextDateFormat format);
 
+// The order of day and month of a date column whose values write both as numbers.
+enum class DayMonthOrder { monthFirst, dayFirst };
+// The order a format writes day and month in; none for one that agrees with either (ISO, year
+// first with month before day, month names, serial days).
+std::optional<DayMonthOrder> dayMonthOrderOf(TextDateFormat format);
+// Text to DATE in every text layout of one order of day and month, so that a column keeps one
+// order while its values are written in several layouts: the column's own `first` format when it
+// is serial days or digits of that order, the order's slash and dash layouts, ISO and the
+// year-first layouts, D-Mon-YY, and serial days.
+std::string duckDbTextToDateExprInOrder(const std::string& column, DayMonthOrder order,
+                                        std::optional<TextDateFormat> first = std::nullopt);
+std::optional<DayMonthOrder> dayMonthOrderOf(TextDateTimeFormat format);
+// Text to TIMESTAMP in the ISO layouts and those of the date-time formats of one order of day and
+// month.
+std::string duckDbTextToTimestampExprInOrder(const std::string& column, DayMonthOrder order);
+
 std::string duckDbNumericColumnToTimestampExpr(const std::string& column);
 std::string duckDbNumericColumnToDateExpr(const std::string& column);
 

@@ -455,10 +455,12 @@ TEST_F(AlteryxConvertedFlowRunTest, SplitToRowsMakesOneRowPerPiece) {
     EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
 }
 
-// A letter substitution: each letter is replaced once, never a letter a pair already wrote.
+// A letter substitution: each letter is replaced once, never a letter a pair already wrote (E->R
+// then R->A leave "R" for an "E"), and a word no pair matches stays as it is. The review says so.
 TEST_F(AlteryxConvertedFlowRunTest, FindReplaceOfManyPairsReplacesEachPlaceOnce) {
     const std::string xml = runWorkflow(
-        textInput("1", {"Id", "Word"}, "<r><c>1</c><c>HELLO WORLD</c></r><r><c>2</c><c>ZOO</c></r>") +
+        textInput("1", {"Id", "Word"},
+                  "<r><c>1</c><c>HELLO WORLD</c></r><r><c>2</c><c>ZOO</c></r><r><c>3</c><c>quay</c></r>") +
             textInput("2", {"Find", "Repl"},
                       "<r><c>H</c><c>S</c></r><r><c>E</c><c>R</c></r><r><c>L</c><c>W</c></r>"
                       "<r><c>O</c><c>X</c></r><r><c>W</c><c>J</c></r><r><c>R</c><c>A</c></r>") +
@@ -468,8 +470,10 @@ TEST_F(AlteryxConvertedFlowRunTest, FindReplaceOfManyPairsReplacesEachPlaceOnce)
                     R"(<ReplaceMultipleFound value="True"/>)") +
             sortBy("4", "Id"),
         runLink("1", "3", "Output", "Targets") + runLink("2", "3", "Output", "Source") + runLink("3", "4"));
-    importAndRun(xml);
-    EXPECT_EQ(rowsOf("Task004"), (TableLines{"1|SRWWX JXAWD", "2|ZXX"}));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"1|SRWWX JXAWD", "2|ZXX", "3|quay"}));
+    ASSERT_NE(rowOfTool(result, "3"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "3")->note, HasSubstr("Multiple found items are replaced in one pass, as the tool does"));
 }
 
 // An output beside the workflow, with the workflow's delimiter; an ending the task cannot write is

@@ -46,6 +46,8 @@ TEST(AlteryxFindReplaceToolTest, SettingsAndInputsOfBothAnchors) {
     EXPECT_FALSE(config.matchWholeWord);
     EXPECT_EQ(config.replaceMode, FindReplaceReplaceMode::append);
     EXPECT_THAT(config.appendFields, ::testing::ElementsAre("Code", "Full_Name"));
+    EXPECT_FALSE(config.replaceMultipleInOnePass);
+    EXPECT_THAT(result.rows.at(2).note, ::testing::Not(::testing::HasSubstr("one pass")));
     // the find input's connector is put first
     EXPECT_EQ(result.flow["connections"], Json::parse(R"([{"sourceTaskId":"Task001","targetTaskId":"Task003"},
                                                           {"sourceTaskId":"Task002","targetTaskId":"Task003"}])"));

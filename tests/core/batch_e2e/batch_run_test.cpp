@@ -447,6 +447,36 @@ TEST(BatchRun, AJoinSelectingOneFieldThousandsOfTimesRunsWithEveryCopyNamed) {
     EXPECT_EQ(values[2], "region,region_1,region_3999,region2,region2_1,region2_3999");
 }
 
+// Find and Replace of multiple found items stored in both meanings: the task's own (no choice
+// stored: every lookup row in turn) and a converted workflow's (one pass). Texts no row matches
+// keep their values.
+TEST(BatchRun, FindAndReplaceOfMultipleItemsRunsInTheMeaningItWasStoredWith) {
+    BatchProject project;
+    project.sql("CREATE TABLE notes AS SELECT * FROM (VALUES (1, 'Acme ltd'), (2, 'Keystone Catering Corp.'), "
+                "(3, NULL), (4, 'Bolt inc')) v(id, name)");
+    project.sql("CREATE TABLE lookup AS SELECT * FROM (VALUES ('ltd', 'Limited'), ('Limited', 'Ltd.'), "
+                "('inc', NULL), ('', 'x')) v(search, repl)");
+    const std::string settings = R"({"v":1,"findTaskId":"t1","replaceTaskId":"t2","findWithinField":"name",)"
+                                 R"("findValueField":"search","findMode":"anyPart","caseInsensitive":false,)"
+                                 R"("matchWholeWord":false,"replaceMode":"replaceText","replaceWithField":"repl",)"
+                                 R"("replaceMultipleFound":true,"appendFields":[])";
+    auto notes = task("t1", "Open Table", "Task001", 100, "notes");
+    auto lookup = task("t2", "Open Table", "Task002", 200, "lookup");
+    auto inTurn = task("t3", "Find and Replace", "Task003", 100, settings + "}");
+    auto onePass = task("t4", "Find and Replace", "Task004", 200, settings + R"(,"replaceMultipleInOnePass":true})");
+    project.addFlow("f1", "Names", flowJson({notes, lookup, inTurn, onePass},
+                                            {{"t1", "t3"}, {"t2", "t3"}, {"t1", "t4"}, {"t2", "t4"}}));
+
+    const auto run = project.run({project.path(), "--run-flow", "Names", "--batch"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const auto got = project.scalars({
+        "SELECT string_agg(id || ':' || coalesce(name, 'NULL'), '|' ORDER BY id) FROM Task003_Ff1",
+        "SELECT string_agg(id || ':' || coalesce(name, 'NULL'), '|' ORDER BY id) FROM Task004_Ff1",
+    });
+    EXPECT_EQ(got[0], "1:Acme Ltd.|2:Keystone Catering Corp.|3:NULL|4:Bolt ");
+    EXPECT_EQ(got[1], "1:Acme Limited|2:Keystone Catering Corp.|3:NULL|4:Bolt ");
+}
+
 TEST(BatchRun, ValidationErrorWritesThreeLogRecordsAndAStartupLog) {
     BatchProject project;
     const std::string log = project.file("bad.log").string();

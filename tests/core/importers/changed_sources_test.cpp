@@ -205,29 +205,71 @@ TEST_F(ChangedSourcesTest, ACsvTaskAndAReplayedCsvImportReadMovedColumnsByNameAn
     }
 }
 
-// A CSV task saved without date formats reads each date column in one order, the one its values
-// read in, as the wizard decides it: never one value month first and the next day first.
+// A CSV task saved without date formats reads each date or date-time column in one order of day
+// and month, the one its values show, in every layout of that order: never one value month first
+// and the next day first, and no value lost for being written in another layout.
 TEST_F(ChangedSourcesTest, ACsvDateColumnSavedWithoutAFormatIsReadInOneOrder) {
     const std::string path = (dir_ / "booked.csv").string();
     AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
     task.setOutputFields({field("Id"), field("Booked", "Date")});
+    AnalyticsTask timed = task;
+    timed.setOutputFields({field("Id"), field("Booked", "Datetime")});
     const struct {
         const char* what;
         std::string content;
         std::string expected;
+        bool dateTime = false;
     } cases[] = {
         {"a day past 12 makes the column day first", "Id,Booked\n1,03/01/2017\n2,13/01/2017\n",
          "1|2017-01-03\n2|2017-01-13\n"},
         {"a day past 12 in the second place: month first", "Id,Booked\n1,03/01/2017\n2,01/13/2017\n",
          "1|2017-03-01\n2|2017-01-13\n"},
         {"ISO dates", "Id,Booked\n1,2017-01-03\n2,2017-12-31\n", "1|2017-01-03\n2|2017-12-31\n"},
+        {"ISO and year-first values beside month-first ones",
+         "Id,Booked\n1,2024-03-23\n2,01/27/2024\n3,2024/03/05\n4,03/04/2024\n5,20240306\n6,3-Nov-23\n7,45366\n",
+         "1|2024-03-23\n2|2024-01-27\n3|2024-03-05\n4|2024-03-04\n5|2024-03-06\n6|2023-11-03\n7|2024-03-15\n"},
+        {"ISO and year-first values beside day-first ones",
+         "Id,Booked\n1,2024-03-23\n2,27/01/2024\n3,2024/03/05\n4,03/04/2024\n5,28-01-2024\n6,13/01/17\n",
+         "1|2024-03-23\n2|2024-01-27\n3|2024-03-05\n4|2024-04-03\n5|2024-01-28\n6|2017-01-13\n"},
+        {"two-digit years are no years of the first century", "Id,Booked\n1,01/27/24\n2,03-04-24\n3,2024-03-05\n",
+         "1|2024-01-27\n2|2024-03-04\n3|2024-03-05\n"},
+        {"digits with the day first", "Id,Booked\n1,23032024\n2,10102010\n", "1|2024-03-23\n2|2010-10-10\n"},
+        {"date-times: ISO beside month first",
+         "Id,Booked\n1,2024-03-23 10:00:00\n2,01/27/2024 11:30:00\n3,2024-03-05T08:15:00\n",
+         "1|2024-03-23 10:00:00\n2|2024-01-27 11:30:00\n3|2024-03-05 08:15:00\n", true},
+        {"date-times: ISO beside day first",
+         "Id,Booked\n1,2024-03-23 10:00:00\n2,27-01-2024 11:30\n3,03-04-2024 09:00:00\n",
+         "1|2024-03-23 10:00:00\n2|2024-01-27 11:30:00\n3|2024-04-03 09:00:00\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(path, c.content);
-        ASSERT_EQ(runFlowOf(task), "");
+        ASSERT_EQ(runFlowOf(c.dateTime ? timed : task), "");
         EXPECT_EQ(rowsOf("SELECT Id, CAST(Booked AS VARCHAR) FROM main.ledger ORDER BY rowid"), c.expected);
     }
+    // A long column of three layouts, most of whose values show no order, all read: the values
+    // spread past the head the order is decided from.
+    std::string written = "Id,Booked\n";
+    std::string expected;
+    for (int i = 0; i < 150; ++i) {
+        const int month = i % 12 + 1;
+        const int day = i % 28 + 1;
+        char text[16];
+        char iso[16];
+        const char* layouts[] = {"%04d-%02d-%02d", "%02d/%02d/%04d", "%04d/%02d/%02d"};
+        if (i % 3 == 1) {
+            std::snprintf(text, sizeof text, layouts[1], month, day, 2024);
+        } else {
+            std::snprintf(text, sizeof text, layouts[i % 3], 2024, month, day);
+        }
+        std::snprintf(iso, sizeof iso, layouts[0], 2024, month, day);
+        written += std::to_string(i) + "," + text + "\n";
+        expected += std::to_string(i) + "|" + iso + "\n";
+    }
+    writeFile(path, written);
+    ASSERT_EQ(runFlowOf(task), "");
+    EXPECT_EQ(rowsOf("SELECT Id, CAST(Booked AS VARCHAR) FROM main.ledger ORDER BY rowid"), expected);
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM qxj_meta.command_log WHERE result_summary LIKE '%did not convert%'"), "0\n");
     // Values that no one order reads: the one that reads most is taken and the rest are said.
     writeFile(path, "Id,Booked\n1,13/01/2017\n2,14/01/2017\n3,01/13/2017\n");
     ASSERT_EQ(runFlowOf(task), "");

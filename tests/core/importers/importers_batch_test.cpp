@@ -226,6 +226,9 @@ TEST_F(ImportBatch, StoredTasksInTheirOwnFormRunInBatch) {
          "1|2017-01-03\n2|2017-01-13\n"},
         {{{"company", "invoice"}, {"Core", "C-3"}}, "Booked,Id\n01/13/2017,3\n03/01/2017,4\n",
          "3|2017-01-13\n4|2017-03-01\n"},
+        // ISO and year-first layouts beside them read in the same order.
+        {{{"company", "invoice"}, {"Dune", "D-4"}}, "Id,Booked\n5,2024-03-23\n6,01/27/2024\n7,2024/03/05\n",
+         "5|2024-03-23\n6|2024-01-27\n7|2024-03-05\n"},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.csv);

@@ -85,19 +85,92 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"FirstLookupRowByRowIdWins", config("entire", false, false), "('x', 'first'), ('x', 'second')",
                     "x", "first"},
         ReplaceCase{"EmptySearchNeverMatches", config("anyPart", false, false), "('', 'zzz'), (NULL, 'n')", "abc",
-                    "abc"},
-        ReplaceCase{"MultipleIgnoringCase", config("anyPart", true, false, true),
-                    "('a', 'b'), ('B', 'c'), ('', 'q')", "a B ab", "b c bc"},
-        ReplaceCase{"MultipleReplacesEachPlaceOnce", config("anyPart", false, false, true),
-                    "('A', 'B'), ('B', 'C'), ('C', 'A'), ('Z', NULL)", "ABC CAB Z!", "BCA ABC !"},
-        ReplaceCase{"MultipleEarlierRowWinsAtOnePlace", config("anyPart", false, false, true),
-                    "('ab', 'X'), ('abc', 'Y'), ('b', 'Z')", "abc b", "Xc Z"},
-        ReplaceCase{"MultipleWholeWordsIgnoringCase", config("anyPart", true, true, true),
-                    "('cat', 'dog'), ('dog', 'cat'), ('a.b', 'X')", "Cat DOG cats a.b,cat", "dog cat cats X,dog"},
-        ReplaceCase{"MultipleWholeWordsLiteral", config("anyPart", false, true, true),
-                    R"(('cat', '\1'), ('dog', '$'))", "cat dog,dog cats", R"(\1 $,$ cats)"},
-        ReplaceCase{"MultipleFirstRowOfARepeatedSearchTextWins", config("anyPart", false, false, true),
-                    "('a', 'aa'), ('a', 'b')", "a", "aa"}));
+                    "abc"}));
+
+// Multiple found items in both meanings: each lookup row in turn over what the rows before it left
+// (the task's own), and one pass where the first row matching at a place wins (a converted
+// workflow's tool).
+struct MultipleText {
+    std::string text;  // "NULL" for no value
+    std::string inTurn;
+    std::string onePass;
+};
+struct MultipleCase {
+    std::string name;
+    bool ci;
+    bool wholeWord;
+    std::string lookupRows;  // VALUES rows of (Find, Repl)
+    std::vector<MultipleText> texts;
+};
+void PrintTo(const MultipleCase& c, std::ostream* os) { *os << c.name; }
+
+// A chained pair, a NULL replacement, an empty and a NULL search text and a row nothing matches.
+const char* kCompanyLookup =
+    "('ltd', 'Limited'), ('Limited', 'Ltd.'), ('inc', NULL), ('', 'EMPTY'), (NULL, 'N'), ('gmbh', 'GmbH')";
+const MultipleText kUntouched[] = {{"Keystone Catering Corp.", "Keystone Catering Corp.", "Keystone Catering Corp."},
+                                   {"NULL", "NULL", "NULL"},
+                                   {"", "", ""}};
+
+std::vector<MultipleText> companyTexts(std::vector<MultipleText> texts) {
+    texts.insert(texts.begin(), std::begin(kUntouched), std::end(kUntouched));
+    return texts;
+}
+
+class FindReplaceMultiple : public ::testing::TestWithParam<MultipleCase> {};
+
+TEST_P(FindReplaceMultiple, RewritesEveryTextInEitherMeaning) {
+    const MultipleCase& c = GetParam();
+    AnalyticTestDb db;
+    std::string rows;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+        const std::string& t = c.texts[i].text;
+        rows += (i ? ", (" : "(") + std::to_string(i) + ", " + (t == "NULL" ? t : "'" + t + "'") + ", 'n')";
+    }
+    db.run("CREATE TABLE notes AS SELECT * FROM (VALUES " + rows + ") v(Id, Text, Note);");
+    db.run("CREATE TABLE lookup AS SELECT * FROM (VALUES " + c.lookupRows + ") v(Find, Repl);");
+    for (const bool onePass : {false, true}) {
+        nlohmann::ordered_json settings = config("anyPart", c.ci, c.wholeWord, true);
+        if (onePass) settings["replaceMultipleInOnePass"] = true;
+        TaskModelList tasks = findReplaceFlow(settings);
+        const std::string sql = generateFor(tasks, 3, &tasks[2]);
+        db.run(sql);
+        TextRows expected;
+        for (const MultipleText& t : c.texts) expected.push_back({onePass ? t.onePass : t.inTurn});
+        EXPECT_EQ(db.rows("SELECT Text FROM Task004 ORDER BY Id"), expected)
+            << c.name << (onePass ? " in one pass\n" : " in turn\n") << sql;
+        EXPECT_EQ(db.columns("SELECT * FROM Task004"), (std::vector<std::string>{"Id", "Note", "Text"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindReplaceMultiple,
+    ::testing::Values(
+        MultipleCase{"Plain", false, false, kCompanyLookup,
+                     companyTexts({{"Acme ltd", "Acme Ltd.", "Acme Limited"},
+                                   {"Limited ltd", "Ltd. Ltd.", "Ltd. Limited"},
+                                   {"Wince inc", "We ", "We "},
+                                   {"ACME LTD", "ACME LTD", "ACME LTD"},
+                                   {"ltdx ltd", "Ltd.x Ltd.", "Limitedx Limited"}})},
+        MultipleCase{"IgnoringCase", true, false, kCompanyLookup,
+                     companyTexts({{"ACME LTD", "ACME Ltd.", "ACME Limited"},
+                                   {"Limited ltd", "Ltd. Ltd.", "Ltd. Limited"},
+                                   {"Wince INC", "We ", "We "}})},
+        MultipleCase{"WholeWords", false, true, kCompanyLookup,
+                     companyTexts({{"ltdx ltd", "ltdx Ltd.", "ltdx Limited"},
+                                   {"Wince inc", "Wince ", "Wince "},
+                                   {"ACME LTD", "ACME LTD", "ACME LTD"}})},
+        MultipleCase{"WholeWordsIgnoringCase", true, true, kCompanyLookup,
+                     companyTexts({{"ltdx LTD", "ltdx Ltd.", "ltdx Limited"}, {"Wince Inc", "Wince ", "Wince "}})},
+        MultipleCase{"LettersSubstituted", false, false, "('A', 'B'), ('B', 'C'), ('C', 'A'), ('Z', NULL)",
+                     {{"ABC CAB Z!", "AAA AAA !", "BCA ABC !"}, {"xyz", "xyz", "xyz"}}},
+        MultipleCase{"OverlappingSearchTexts", false, false, "('ab', 'X'), ('abc', 'Y'), ('b', 'Z')",
+                     {{"abc b", "Xc Z", "Xc Z"}}},
+        MultipleCase{"RepeatedSearchText", false, false, "('a', 'aa'), ('a', 'b')", {{"a", "bb", "aa"}}},
+        MultipleCase{"SwappedWordsIgnoringCase", true, true, "('cat', 'dog'), ('dog', 'cat'), ('a.b', 'X')",
+                     {{"Cat DOG cats a.b,cat", "cat cat cats X,cat", "dog cat cats X,dog"}}},
+        MultipleCase{"ReplacementsAreLiteral", false, true, R"(('cat', '\1'), ('dog', '$'))",
+                     {{"cat dog,dog cats", R"(\1 $,$ cats)", R"(\1 $,$ cats)"}}},
+        MultipleCase{"EmptyLookup", false, false, "('', 'x'), (NULL, 'y')", companyTexts({})}));
 
 TEST(FindReplaceGenerator, AppendModeAttachesLookupFieldsWithDistinctAliases) {
     AnalyticTestDb db;

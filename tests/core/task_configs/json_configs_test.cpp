@@ -25,6 +25,11 @@ TEST(JsonConfigs, WrittenTextsRoundTrip) {
          R"("findMode":"anyPart","caseInsensitive":true,"matchWholeWord":false,"replaceMode":"append",)"
          R"("replaceWithField":"","replaceMultipleFound":false,"appendFields":["Name","Gr\u00f6\u00dfe"]})",
          [](const std::string& t) { return FindReplaceConfig::parse(t).encode(); }},
+        // A converted workflow's task keeps its one pass through every edit.
+        {R"({"v":1,"findTaskId":"T1","replaceTaskId":"T2","findWithinField":"Memo","findValueField":"Key",)"
+         R"("findMode":"anyPart","caseInsensitive":false,"matchWholeWord":false,"replaceMode":"replaceText",)"
+         R"("replaceWithField":"To","replaceMultipleFound":true,"replaceMultipleInOnePass":true,"appendFields":[]})",
+         [](const std::string& t) { return FindReplaceConfig::parse(t).encode(); }},
         {R"({"taskType":"cleanseFields","configurationVersion":2,"removeNullRows":true,"removeNullColumns":false,)"
          R"("fields":[{"sourceFieldName":"Amt","outputFieldName":"Amount | Net","outputFieldType":{"type":"DECIMAL",)"
          R"("precision":12,"scale":4},"actions":[{"actionType":"convertType","enabled":true,"conversionMode":"tryCast",)"
