@@ -6,6 +6,8 @@
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
+#include <algorithm>
+
 namespace fernhollow::alteryx_mappings {
 
 namespace {
@@ -43,6 +45,41 @@ std::vector<std::string> summarizeFields(const std::optional<std::string>& confi
         offset = match->end;
     }
     return names;
+}
+
+std::vector<std::string> unionOutputOrder(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& connections) {
+    std::vector<std::string> origins;
+    if (!AlteryxConfigReader::flagTrue(tool.configXml, "SetOutputOrder")) return origins;
+    static const ConfigRegex section(R"(<OutputOrder\b[^>]*>([\s\S]*?)</OutputOrder>)", true);
+    static const ConfigRegex named(R"(<Connection\b[^>]*>([^<]*)</Connection>)", true);
+    const std::string config = tool.configXml.value_or(std::string());
+    const auto order = section.search(config);
+    if (!order) return origins;
+    const std::string listed = *order->group(1);
+    for (std::size_t offset = 0; const auto match = named.search(listed, offset);) {
+        offset = match->end;
+        const std::string name = trim(AlteryxFieldSanitize::decodeXmlEntities(*match->group(1)));
+        const auto feed = std::find_if(connections.begin(), connections.end(), [&](const AlteryxConnection& c) {
+            return c.destinationToolId == tool.toolId && c.name == name;
+        });
+        // A name no connection carries leaves the order unknown: nothing is guessed.
+        if (name.empty() || feed == connections.end()) return {};
+        origins.push_back(feed->originToolId);
+    }
+    return origins;
+}
+
+std::optional<std::string> buildUnionInputData(const AlteryxToolNode& tool,
+                                               const std::vector<AlteryxConnection>& alteryxConnections,
+                                               const std::unordered_map<std::string, std::string>& toolTask) {
+    std::vector<std::string> ids;
+    for (const auto& origin : unionOutputOrder(tool, alteryxConnections)) {
+        const auto task = toolTask.find(origin);
+        if (task == toolTask.end()) return std::nullopt;
+        config_text::appendOnce(ids, task->second);
+    }
+    if (ids.empty()) return std::nullopt;
+    return join(ids, ",") + "|";
 }
 
 Json mapUnion(const AlteryxMappingContext& context) {

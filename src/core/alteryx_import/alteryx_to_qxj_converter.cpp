@@ -160,6 +160,11 @@ public:
             tasks_[index]["inputData"] =
                 alteryx_mappings::buildJoinInputData(*tool, connections_, toolTask_, tasks_, connections);
         }
+        for (const auto& [index, tool] : unionTasks_) {
+            if (auto ordered = alteryx_mappings::buildUnionInputData(*tool, connections_, toolTask_)) {
+                tasks_[index]["inputData"] = *ordered;
+            }
+        }
         for (const auto& [index, tool] : findReplaceTasks_) {
             tasks_[index]["inputData"] =
                 alteryx_mappings::buildFindReplaceInputData(*tool, connections_, toolTask_);
@@ -262,6 +267,10 @@ private:
             AlteryxClassification outcome = review;
             const AlteryxToolKind* kind = AlteryxToolDispatch::kindOf(tool);
             const std::string kindName = kind ? kind->name : std::string();
+            if (kindName == "Union" && !alteryx_mappings::unionOutputOrder(tool, model_.connections).empty()) {
+                unionTasks_.emplace_back(tasks_.size(), &tool);
+                outcome.note = "Append mapping — inputs stacked in the tool's output order; review field alignment.";
+            }
             Json mapped = std::move(*task);
             if (kindName == "Filter" && hasOutgoingPort(tool.toolId, kFilterFalsePorts)) {
                 Json falseTask = falseOutputTask(mapped, taskId + "_False");
@@ -538,6 +547,7 @@ private:
     // Index into tasks_ and the tool, of the tasks whose inputs are set after the connectors.
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> joinTasks_;
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> findReplaceTasks_;
+    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> unionTasks_;
     std::vector<SplitOutput> splitOutputs_;
     std::vector<AlteryxConnection> connections_;
     std::vector<AlteryxImportMappingRow> rows_;

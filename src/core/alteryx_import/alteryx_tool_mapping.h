@@ -103,6 +103,13 @@ nlohmann::ordered_json mapFormula(const AlteryxMappingContext& context);
 // Placed with an empty configuration; buildJoinInputData fills it once the flow stands.
 nlohmann::ordered_json mapJoin(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapUnion(const AlteryxMappingContext& context);
+// The tools feeding a Union in the order it writes them (its output order, by connection names);
+// empty when the tool sets none or names a connection that does not feed it.
+std::vector<std::string> unionOutputOrder(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& connections);
+// The Append task's inputs in that order, or none when there is no such order.
+std::optional<std::string> buildUnionInputData(const AlteryxToolNode& tool,
+                                               const std::vector<AlteryxConnection>& alteryxConnections,
+                                               const std::unordered_map<std::string, std::string>& toolTask);
 nlohmann::ordered_json mapSummarize(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapCrossTab(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapTextToColumns(const AlteryxMappingContext& context);

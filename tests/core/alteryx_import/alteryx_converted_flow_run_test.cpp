@@ -455,6 +455,42 @@ TEST_F(AlteryxConvertedFlowRunTest, SplitToRowsMakesOneRowPerPiece) {
     EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
 }
 
+// The older form of a split to rows (no SplitToRows, one field, no root): a row per word, as the
+// workflow writes them.
+TEST_F(AlteryxConvertedFlowRunTest, AnOlderSplitToRowsFormMakesOneRowPerWord) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "text"}, "<r><c>1</c><c>the cat sat</c></r><r><c>2</c><c>on</c></r><r><c>3</c><c>a mat</c></r>") +
+            runTool("2", "AlteryxBasePluginsGui.TextToColumns.TextToColumns",
+                    R"(<Field>text</Field><Delimeters value="\s" /> <NumFields value="1" /> <Flags value="0" />)") +
+            sortBy("3", "Id"),
+        runLink("1", "2") + runLink("2", "3"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task003"), (TableLines{"1|the", "1|cat", "1|sat", "2|on", "3|a", "3|mat"}));
+    ASSERT_NE(rowOfTool(result, "2"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
+}
+
+// A Union that sets its output order stacks its inputs in that order, named by the connections,
+// whatever order the workflow lists the connections in.
+TEST_F(AlteryxConvertedFlowRunTest, AUnionStacksItsInputsInItsOutputOrder) {
+    const auto named = [](const std::string& name, const std::string& from) {
+        return R"(<Connection name=")" + name + R"("><Origin ToolID=")" + from +
+               R"(" Connection="Output"/><Destination ToolID="4" Connection="Input"/></Connection>)";
+    };
+    const std::string xml = runWorkflow(
+        textInput("1", {"Line"}, "<r><c>HEADER</c></r>") + textInput("2", {"Line"}, "<r><c>F1</c></r><r><c>F2</c></r>") +
+            textInput("3", {"Line"}, "<r><c>FOOTER</c></r>") +
+            runTool("4", "AlteryxBasePluginsGui.Union.Union",
+                    R"(<ByName_ErrorMode>Warning</ByName_ErrorMode><Mode>ByName</Mode><SetOutputOrder value="True" />)"
+                    "<OutputOrder><Connection>#1</Connection><Connection>#2</Connection><Connection>#3</Connection>"
+                    "</OutputOrder>"),
+        named("#1", "1") + named("#3", "3") + named("#2", "2"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"HEADER", "F1", "F2", "FOOTER"}));
+    ASSERT_NE(rowOfTool(result, "4"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "4")->note, HasSubstr("inputs stacked in the tool's output order"));
+}
+
 // A letter substitution: each letter is replaced once, never a letter a pair already wrote.
 TEST_F(AlteryxConvertedFlowRunTest, FindReplaceOfManyPairsReplacesEachPlaceOnce) {
     const std::string xml = runWorkflow(
