@@ -3,6 +3,7 @@
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/models/crosstab_config.h"
+#include "core/models/unset_task_settings.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
 
@@ -15,6 +16,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 using config_text::join;
 using config_text::trim;
+
+constexpr const char* kSummarizeWithoutGroups =
+    "Without a Group By field the Summarize task copies its input, where Alteryx writes one row of totals: set "
+    "the Group By fields before running.";
 
 std::vector<std::string> fieldAttributes(std::string_view text) {
     static const ConfigRegex field(R"re(<Field\s+field="([^"]*)")re", true);
@@ -30,6 +35,13 @@ std::string crossTabFieldSetting(const std::optional<std::string>& configXml, co
     auto value = AlteryxConfigReader::attribute(configXml, tag, "field");
     if (!value) value = AlteryxConfigReader::tagText(configXml, tag);
     return AlteryxFieldSanitize::fieldName(value.value_or(std::string()));
+}
+
+
+// The task as converted, with the settings the run waits for.
+Json withUnsetSettings(Json task, const std::string& message) {
+    task["unsetSettings"] = UnsetTaskSettings{message, task.value("inputData", std::string())}.toJson();
+    return task;
 }
 
 }  // namespace
@@ -100,6 +112,10 @@ Json mapSummarize(const AlteryxMappingContext& context) {
     AlteryxTaskSpec spec = context.spec("Summarize");
     // Sorted by the groups, as Alteryx writes them, so that a run gives its rows in one order.
     spec.inputData = sanitized("GroupBy") + "|" + sanitized("Sum") + "||1";
+    // Without groups the task copies its input: the run waits until the settings are set.
+    if (summarizeFields(context.tool.configXml, "GroupBy").empty()) {
+        return withUnsetSettings(AlteryxTaskBuilder::task(spec), kSummarizeWithoutGroups);
+    }
     return AlteryxTaskBuilder::task(spec);
 }
 
@@ -127,8 +143,7 @@ AlteryxClassification classifySummarize(const AlteryxToolNode& tool, const Json&
         note += " Add them in the Summarize task.";
     }
     const std::string task = summarizeFields(tool.configXml, "GroupBy").empty()
-                                 ? "Without a Group By field the Summarize task copies its input, where Alteryx "
-                                   "writes one row of totals."
+                                 ? std::string(kSummarizeWithoutGroups)
                                  : "The Summarize task also writes a COUNT column, which Alteryx does not.";
     return {note.empty() ? task : note + " " + task, AlteryxImportOutcome::needsAttention};
 }
@@ -162,6 +177,8 @@ Json mapCrossTab(const AlteryxMappingContext& context) {
     AlteryxTaskSpec spec = context.spec("Crosstab");
     spec.inputData = crosstab.encodeWithMethods();
     spec.outputFieldList = AlteryxConfigReader::aclFieldsFromMetaInfo(AlteryxConfigReader::metaInfoFields(configXml));
+    // Without groups the task is no pivot: the run waits until they are set.
+    if (crosstab.rowFields.empty()) return withUnsetSettings(AlteryxTaskBuilder::task(spec), kCrossTabWithoutGroups);
     return AlteryxTaskBuilder::task(spec);
 }
 

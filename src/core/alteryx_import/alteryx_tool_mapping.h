@@ -112,6 +112,8 @@ std::optional<std::string> buildUnionInputData(const AlteryxToolNode& tool,
                                                const std::unordered_map<std::string, std::string>& toolTask);
 nlohmann::ordered_json mapSummarize(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapCrossTab(const AlteryxMappingContext& context);
+// The review's words for a Cross Tab of which no group fields were read; the run stops with them.
+inline constexpr const char* kCrossTabWithoutGroups = "No group fields were read; set them before running.";
 nlohmann::ordered_json mapTextToColumns(const AlteryxMappingContext& context);
 AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
 bool textToColumnsSplitToRows(const std::optional<std::string>& configXml);

@@ -13,6 +13,7 @@
 #include "core/alteryx_import/alteryx_text_input_table.h"
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
 #include "core/cli/batch_workflow_loader.h"
+#include "core/duckdb/flow_document.h"
 #include "core/field_propagation/field_propagation_error_manager.h"
 #include "core/stored_flow/flow_document_loader.h"
 #include "core/page/workflow_import_validator.h"
@@ -489,6 +490,68 @@ TEST_F(AlteryxConvertedFlowRunTest, AUnionStacksItsInputsInItsOutputOrder) {
     EXPECT_EQ(rowsOf("Task004"), (TableLines{"HEADER", "F1", "F2", "FOOTER"}));
     ASSERT_NE(rowOfTool(result, "4"), nullptr);
     EXPECT_THAT(rowOfTool(result, "4")->note, HasSubstr("inputs stacked in the tool's output order"));
+}
+
+// A task that cannot compute what the tool computes (a Cross Tab or a Summarize without groups
+// would copy their input) stops the run with the review's words, until its settings are set.
+TEST_F(AlteryxConvertedFlowRunTest, ToolsWithoutGroupsStopTheRunUntilTheirSettingsAreSet) {
+    struct Case {
+        const char* plugin;
+        const char* configuration;
+        const char* message;
+        const char* settings;  // what the user sets
+        TableLines rows;       // what the workflow gives
+    };
+    const Case cases[] = {
+        {"AlteryxBasePluginsGui.CrossTab.CrossTab",
+         R"(<HeaderField field="Month"/><DataField field="Sales"/><Methods><Method method="Sum"/></Methods>)",
+         "Task Task002: No group fields were read; set them before running.", "Region|Month|Sales:sum",
+         {"N|4|3", "S|∅|10"}},  // the months as columns, Feb before Jan
+        {"AlteryxSpatialPluginsGui.Summarize.Summarize",
+         R"(<SummarizeFields><SummarizeField field="Sales" action="Sum"/></SummarizeFields>)",
+         "Task Task002: Without a Group By field the Summarize task copies its input, where Alteryx writes one row "
+         "of totals: set the Group By fields before running.",
+         "Region|Sales||1", {"N|7|2", "S|10|1"}},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = runWorkflow(
+            textInput("1", {"Region", "Month", "Sales"},
+                      "<r><c>N</c><c>Jan</c><c>3</c></r><r><c>N</c><c>Feb</c><c>4</c></r>"
+                      "<r><c>S</c><c>Jan</c><c>10</c></r>") +
+                runTool("2", c.plugin, c.configuration) + sortBy("3", "Region"),
+            runLink("1", "2") + runLink("2", "3"));
+        AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+        Json flow = result.flow;
+        applyFlowScopedTextInputTableNames(flow, "Run");
+        const auto checked = WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant);
+        ASSERT_TRUE(checked.isValid());
+        for (const auto& statement : textInputCreateStatements(checked.document)) {
+            project.manager().execute(statement.sql);
+        }
+        // Stored and read back as a saved flow is.
+        const LoadedFlow imported = FlowDocumentLoader::loadDocument(checked.document);
+        LoadedFlow loaded = FlowDocumentLoader::loadDocument(
+            FlowDocument::decode(FlowDocument::serialize(FlowDocument::build(imported.tasks, imported.connectors, 4, std::nullopt))));
+        snapshot_ = FlowRunSnapshot{};
+        snapshot_.tasks = loaded.tasks;
+        snapshot_.connections = loaded.connectors;
+        snapshot_.projectDatabasePath = project.path();
+        snapshot_.flowId = "F1";
+        const FlowRunReport stopped = runOnce();
+        EXPECT_EQ(stopped.outcome, RunOutcome::error) << c.plugin;
+        EXPECT_EQ(stopped.result.failedTaskName, std::optional<std::string>("Task002")) << c.plugin;
+        ASSERT_TRUE(stopped.result.firstError) << c.plugin;
+        EXPECT_THAT(*stopped.result.firstError, HasSubstr(c.message));
+        ASSERT_NE(rowOfTool(result, "2"), nullptr);
+        EXPECT_THAT(rowOfTool(result, "2")->note, HasSubstr(std::string(c.message).substr(15)));
+
+        for (auto& task : snapshot_.tasks) {
+            if (task.id == "Task002") task.inputData = c.settings;
+        }
+        runAgain();
+        EXPECT_EQ(rowsOf("Task003"), c.rows) << c.plugin;
+        project.manager().execute("DROP TABLE \"Task001_Run\"");
+    }
 }
 
 // A letter substitution: each letter is replaced once, never a letter a pair already wrote.

@@ -97,7 +97,8 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
          "Region → Area. Add them in the Summarize task. The Summarize task also writes a COUNT column, which "
          "Alteryx does not."},
         {summarize, R"(<Configuration><SummarizeField field="Amount" action="Sum"/></Configuration>)", "|Amount||1",
-         "Without a Group By field the Summarize task copies its input, where Alteryx writes one row of totals."},
+         "Without a Group By field the Summarize task copies its input, where Alteryx writes one row of totals: set "
+         "the Group By fields before running."},
         {crossTab,
          R"(<Configuration><GroupFields orderChanged="False"><Field field="Vendor"/><Field field="Region 2"/></GroupFields>)"
          R"(<HeaderField field="Year"/><DataField field="Note"/><Methods><Method method="Concat"/>)"
