@@ -70,11 +70,49 @@ Json mapTextInput(const AlteryxMappingContext& context) {
 }
 
 // The delimiter an Output Data tool writes with, as its settings spell it ("\t" a tab, "\0" none).
+std::string outputDelimiterSetting(const std::optional<std::string>& configXml) {
+    return AlteryxConfigReader::tagText(configXml, "Delimeter")
+        .value_or(AlteryxConfigReader::tagText(configXml, "Delimiter").value_or(","));
+}
+
+// The delimiter the export task writes with: the tool's, or a comma where the tool writes none.
 std::string outputDelimiter(const std::optional<std::string>& configXml) {
-    std::string delimiter = AlteryxConfigReader::tagText(configXml, "Delimeter")
-                                .value_or(AlteryxConfigReader::tagText(configXml, "Delimiter").value_or(","));
+    const std::string delimiter = outputDelimiterSetting(configXml);
     if (delimiter == "\\t") return "\t";
-    return delimiter.empty() ? std::string(",") : delimiter;
+    return delimiter.empty() || delimiter == "\\0" ? std::string(",") : delimiter;
+}
+
+// What the export to delimited text writes otherwise than the tool, as sentences' parts.
+std::vector<std::string> delimitedDifferences(const std::optional<std::string>& configXml) {
+    using R = AlteryxConfigReader;
+    std::vector<std::string> differences;
+    if (outputDelimiterSetting(configXml) == "\\0") {
+        differences.push_back("Alteryx writes each record as one field without a delimiter, the task separates the "
+                              "fields by commas");
+    }
+    const auto header = R::tagText(configXml, "HeaderRow");
+    if (header && toLower(trim(*header)) == "false") {
+        differences.push_back("Alteryx writes no header row, the task writes one");
+    }
+    if (R::flagTrue(configXml, "ForceQuotes")) {
+        differences.push_back("Alteryx puts every field in quotes, the task only those that hold the delimiter, a "
+                              "quote or a line break");
+    }
+    const std::string codePage = trim(R::tagText(configXml, "CodePage").value_or(""));
+    if (!codePage.empty() && codePage != "65001") {
+        differences.push_back("Alteryx writes code page " + codePage + ", the task UTF-8");
+    }
+    const auto lineEnds = R::tagText(configXml, "LineEndStyle");
+    if (lineEnds && toLower(trim(*lineEnds)) == "crlf") {
+        differences.push_back("Alteryx ends lines with CRLF, the task with LF");
+    }
+    return differences;
+}
+
+// The file the export task writes: its path with ".csv" for the extension.
+std::string writtenCsvPath(const std::string& path) {
+    const std::string fileName = lastPathComponent(path);
+    return path.substr(0, path.size() - fileName.size()) + withoutExtension(fileName) + ".csv";
 }
 
 Json mapFileOutput(const AlteryxMappingContext& context) {
@@ -122,24 +160,29 @@ AlteryxClassification classifyFileOutput(const AlteryxToolNode& tool, const Json
                 AlteryxImportOutcome::needsAttention};
     }
     const bool delimited = task.value("type", std::string()) == "Export to Delimited";
-    if (delimited && !kDelimitedExtensions.count(extension)) {
-        const std::string format = extension == ".yxdb" ? "an Alteryx database file (.yxdb)"
-                                   : extension.empty() ? "a file without an extension"
-                                                       : "a " + extension + " file";
-        return {"Alteryx writes " + format + " here; the converted task writes delimited text to that name. Change "
-                    "the path or the export.",
-                AlteryxImportOutcome::needsAttention};
-    }
-    if (delimited && extension != ".csv") {
-        return {"Alteryx writes " + lastPathComponent(path) + "; the converted task writes " +
-                    withoutExtension(lastPathComponent(path)) + ".csv" +
-                    " beside it (an export to delimited text always ends in .csv). Rename the file after the run.",
-                AlteryxImportOutcome::needsAttention};
-    }
-    if (delimited && outputDelimiter(tool.configXml) == "\\0") {
-        return {"Alteryx writes each record as one field, without a delimiter; the converted task writes the "
-                "delimiter \\0 as text. Choose the delimiter in the export.",
-                AlteryxImportOutcome::needsAttention};
+    if (delimited) {
+        // Every difference at once, and the file the run will write.
+        const std::string written = writtenCsvPath(path);
+        std::string note;
+        if (!kDelimitedExtensions.count(extension)) {
+            const std::string format = extension == ".yxdb" ? "an Alteryx database file (.yxdb)"
+                                       : extension.empty() ? "a file without an extension"
+                                                           : "a " + extension + " file";
+            note = "Alteryx writes " + format + " here (" + lastPathComponent(path) + "); the converted task writes "
+                   "delimited text to " + written + ".";
+        } else if (extension != ".csv") {
+            note = "Alteryx writes " + lastPathComponent(path) + "; the converted task writes " +
+                   lastPathComponent(written) + " beside it (" + written +
+                   "): an export to delimited text always ends in .csv.";
+        }
+        const std::vector<std::string> differences = delimitedDifferences(tool.configXml);
+        if (!differences.empty()) {
+            if (note.empty()) note = "The converted task writes " + written + ".";
+            note += " " + config_text::join(differences, "; ") + ".";
+        }
+        if (!note.empty()) {
+            return {note + " Change the export, or the file after the run.", AlteryxImportOutcome::needsAttention};
+        }
     }
     if (const std::size_t sheet = setting.find("|||"); sheet != std::string::npos) {
         return {"Export path imported; the sheet " + trim(setting.substr(sheet + 3)) +

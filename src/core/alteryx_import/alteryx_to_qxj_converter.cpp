@@ -283,6 +283,7 @@ private:
                 tasks_.push_back(std::move(mapped));
             }
             if (kindName == "Join") noteUnjoinedOutputs(tool.toolId, outcome);
+            if (kindName == "Output Data") noteFieldsASelectDrops(tool.toolId, outcome);
             if (const std::string missing = fieldsMadeByUnconvertedTools(tool); !missing.empty()) {
                 outcome.outcome = AlteryxImportOutcome::needsAttention;
                 appendReviewSentence(outcome.note, "Reads " + missing +
@@ -409,6 +410,25 @@ private:
         review.outcome = AlteryxImportOutcome::needsAttention;
         review.note = "Unjoined rows are not converted; these outputs are not connected: " +
                       config_text::join(lost, ", ") + ". Rebuild them by hand.";
+    }
+
+    // The converted Select keeps the fields the tool deselects: an output right after it writes them.
+    void noteFieldsASelectDrops(const std::string& toolId, AlteryxClassification& review) const {
+        for (const auto& connection : model_.connections) {
+            if (connection.destinationToolId != toolId) continue;
+            const AlteryxToolNode* upstream = toolById(connection.originToolId);
+            const AlteryxToolKind* kind = upstream ? AlteryxToolDispatch::kindOf(*upstream) : nullptr;
+            if (!kind || std::string(kind->name) != "Select") continue;
+            const auto dropped = alteryx_mappings::parseSelectFields(upstream->configXml).deselected;
+            if (dropped.empty()) continue;
+            review.outcome = AlteryxImportOutcome::needsAttention;
+            appendReviewSentence(review.note, "The Select before it (ToolID " + upstream->toolId + ") drops " +
+                                                  config_text::join(dropped, ", ") +
+                                                  ", which the converted Select keeps: the written file has " +
+                                                  (dropped.size() == 1 ? "that column" : "those columns") +
+                                                  " too, where the workflow does not write " +
+                                                  (dropped.size() == 1 ? "it." : "them."));
+        }
     }
 
     // The connections as the tasks see them: a Filter's False anchor leaves from its own task,

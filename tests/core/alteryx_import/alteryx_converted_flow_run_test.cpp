@@ -83,8 +83,8 @@ protected:
 
     // The imported flow run once more, over its tables as they are now.
     void runAgain() {
-        const FlowRunReport report = runOnce();
-        EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+        lastReport_ = runOnce();
+        EXPECT_EQ(lastReport_.outcome, RunOutcome::success) << lastReport_.message;
     }
 
     FlowRunReport runOnce() {
@@ -117,6 +117,7 @@ protected:
 
     testing::ExecutorProject project;
     FlowRunSnapshot snapshot_;
+    FlowRunReport lastReport_;
 };
 
 TEST_F(AlteryxConvertedFlowRunTest, TextInputEmptyCellsStayInTheirColumnsAndNumbersSortAsNumbers) {
@@ -594,6 +595,49 @@ TEST_F(AlteryxConvertedFlowRunTest, OutputsWriteBesideTheWorkflowWithItsDelimite
     ASSERT_NE(rowOfTool(result, "3"), nullptr);
     EXPECT_EQ(rowOfTool(result, "3")->outcome, AlteryxImportOutcome::needsAttention);
     EXPECT_THAT(rowOfTool(result, "3")->note, HasSubstr("the converted task writes notes.csv"));
+}
+
+// A flat file written after a Select: the review says which file the run writes and every way it
+// differs from the tool's, and the run writes that file.
+TEST_F(AlteryxConvertedFlowRunTest, AFlatFileOutputNamesTheFileWrittenAndEveryDifference) {
+    const std::filesystem::path folder = project.dir() / "workflows";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(project.dir() / "DATA");
+    const std::string xml = runWorkflow(
+        textInput("1", {"Line", "A", "B", "C", "D"},
+                  "<r><c>HDR 2026</c><c>1</c><c>2</c><c>3</c><c>4</c></r><r><c>TRL 1</c><c>5</c><c>6</c><c>7</c><c>8</c></r>") +
+            runTool("2", "AlteryxBasePluginsGui.AlteryxSelect.AlteryxSelect",
+                    R"(<OrderChanged value="False"/><SelectFields><SelectField field="Line" selected="True"/>)"
+                    R"(<SelectField field="A" selected="False"/><SelectField field="B" selected="False"/>)"
+                    R"(<SelectField field="C" selected="False"/><SelectField field="D" selected="False"/>)"
+                    R"(<SelectField field="*Unknown" selected="True"/></SelectFields>)") +
+            runTool("3", "AlteryxBasePluginsGui.DbFileOutput.DbFileOutput",
+                    R"(<File FileFormat="0">..\DATA\GeneratedFlatFile.flat</File><Passwords/><FormatSpecificOptions>)"
+                    "<LineEndStyle>CRLF</LineEndStyle><Delimeter>\\0</Delimeter><ForceQuotes>False</ForceQuotes>"
+                    "<HeaderRow>False</HeaderRow><CodePage>28591</CodePage></FormatSpecificOptions>"),
+        runLink("1", "2") + runLink("2", "3"));
+    const auto result = importAndRun(xml, folder);
+    const std::string written = (project.dir() / "DATA" / "GeneratedFlatFile.csv").lexically_normal().generic_string();
+    EXPECT_THAT(lastReport_.message, HasSubstr(" Written: " + written + "."));
+    const AlteryxImportMappingRow* row = rowOfTool(result, "3");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->outcome, AlteryxImportOutcome::needsAttention);
+    for (const std::string& part :
+         {"Alteryx writes a .flat file here (GeneratedFlatFile.flat); the converted task writes delimited text to " +
+              written + ".",
+          std::string("each record as one field without a delimiter, the task separates the fields by commas"),
+          std::string("Alteryx writes no header row, the task writes one"),
+          std::string("Alteryx writes code page 28591, the task UTF-8"),
+          std::string("Alteryx ends lines with CRLF, the task with LF"),
+          std::string("The Select before it (ToolID 2) drops A, B, C, D, which the converted Select keeps")}) {
+        EXPECT_THAT(row->note, HasSubstr(part));
+    }
+    EXPECT_THAT(row->note, ::testing::Not(HasSubstr("quotes")));
+    // The file the review names, as the review says it is written.
+    std::ifstream file(written, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "Line,A,B,C,D\nHDR 2026,1,2,3,4\nTRL 1,5,6,7,8\n");
 }
 
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
