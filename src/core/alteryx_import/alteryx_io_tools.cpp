@@ -1,4 +1,8 @@
 // Text Input, Input Data and Output Data: the tools that bring data in or write it out.
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
 #include <set>
 
 #include "core/alteryx_import/alteryx_config_reader.h"
@@ -6,6 +10,7 @@
 #include "core/alteryx_import/alteryx_text_input_table.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/flow_canvas/flow_snap_grid.h"
+#include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel_import_config.h"
 #include "core/models/export_delimited_config.h"
 #include "core/utils/config_regex.h"
@@ -228,6 +233,57 @@ int alteryxNumericDecimals(const std::string& type) {
     return 2;
 }
 
+namespace {
+
+// Of the named columns of the sheet (by their header), those whose numbers are all whole: Alteryx
+// declares every workbook number a Double, whole or not. Empty when the workbook cannot be read.
+std::set<std::string> wholeNumberColumns(const std::string& path, const std::string& sheet,
+                                         const std::set<std::string>& names) {
+    std::set<std::string> whole;
+    try {
+        const XlsxArchive archive = XlsxArchive::openFile(path);
+        const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
+        const auto part = index.sheetPaths.find(sheet);
+        if (part == index.sheetPaths.end() || !archive.findEntry(part->second)) return whole;
+        const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
+        const std::vector<std::string> shared =
+            readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
+        std::map<int, std::string> columns;
+        std::set<int> fractional;
+        bool header = true;
+        XlsxSheetReader::stream(archive, part->second, styles, index.date1904,
+                                [&](long long, std::vector<XlsxCell>& cells) {
+                                    if (header) {
+                                        header = false;
+                                        for (const auto& cell : cells) {
+                                            const bool isShared = cell.sharedIndex >= 0 &&
+                                                                  cell.sharedIndex < static_cast<long long>(shared.size());
+                                            const std::string text =
+                                                trim(isShared ? shared[static_cast<std::size_t>(cell.sharedIndex)] : cell.text);
+                                            if (names.count(text)) columns.emplace(cell.column, text);
+                                        }
+                                        return !columns.empty();
+                                    }
+                                    for (const auto& cell : cells) {
+                                        if (cell.kind != XlsxValueKind::number || !columns.count(cell.column)) continue;
+                                        const double value = std::strtod(cell.text.c_str(), nullptr);
+                                        if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) >= 1e15) {
+                                            fractional.insert(cell.column);
+                                        }
+                                    }
+                                    return fractional.size() < columns.size();
+                                });
+        for (const auto& [column, name] : columns) {
+            if (!fractional.count(column)) whole.insert(name);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return whole;
+}
+
+}  // namespace
+
 DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit,
                           const std::optional<std::filesystem::path>& workflowFolder) {
     auto lineage = excelLineageFromMetaInfo(tool.configXml);
@@ -283,11 +339,20 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     std::vector<std::string> names;
     std::vector<std::string> types;
     std::vector<int> decimals;
+    // Where the workbook is at hand, its whole-number columns get no decimals.
+    std::set<std::string> fractionalTyped;
+    for (const auto& [name, type] : fields) {
+        if (alteryxTypeToExcelKey(type) == "numeric" && alteryxNumericDecimals(type) > 0) fractionalTyped.insert(trim(name));
+    }
+    std::error_code unreadable;
+    const std::set<std::string> whole = !fractionalTyped.empty() && std::filesystem::is_regular_file(lineage->path, unreadable)
+                                            ? wholeNumberColumns(lineage->path, lineage->sheet, fractionalTyped)
+                                            : std::set<std::string>();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto& [name, type] = fields[i];
         names.push_back(AlteryxFieldSanitize::fieldName(name));
         types.push_back(alteryxTypeToExcelKey(type));
-        decimals.push_back(types.back() == "numeric" ? alteryxNumericDecimals(type) : 0);
+        decimals.push_back(types.back() == "numeric" && !whole.count(trim(name)) ? alteryxNumericDecimals(type) : 0);
         if (types.back() == "numeric" && i < outputFields.size()) outputFields[i].decimals = decimals.back();
     }
     ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);

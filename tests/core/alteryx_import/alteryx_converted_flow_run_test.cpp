@@ -21,6 +21,8 @@
 #include "core/sql_utils/flow_task_table_names.h"
 #include "core/sql_executor/executor_project_fixture.h"
 #include "core/utils/config_text.h"
+#include "core/importers/file_importer_registration.h"
+#include "core/importers/xlsx_test_writer.h"
 
 namespace fernhollow {
 namespace {
@@ -638,6 +640,34 @@ TEST_F(AlteryxConvertedFlowRunTest, AFlatFileOutputNamesTheFileWrittenAndEveryDi
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "Line,A,B,C,D\nHDR 2026,1,2,3,4\nTRL 1,5,6,7,8\n");
+}
+
+// Alteryx declares every workbook number a Double: the columns whose numbers are all whole are
+// imported without decimals, the others keep theirs.
+TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
+    registerFileImporters();  // as the application does at its start
+    const std::filesystem::path folder = project.dir() / "workflows";
+    std::filesystem::create_directories(folder);
+    const auto cell = [](const std::string& ref, const std::string& value, const std::string& attrs = "") {
+        return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
+    };
+    testing::XlsxTestWriter()
+        .sharedStrings({"<t>Code</t>", "<t>Rate</t>", "<t>Name</t>", "<t>a</t>", "<t>b</t>"})
+        .sheet({"Sheet1",
+                "<row r=\"1\">" + cell("A1", "0", " t=\"s\"") + cell("B1", "1", " t=\"s\"") + cell("C1", "2", " t=\"s\"") +
+                    "</row><row r=\"2\">" + cell("A2", "100") + cell("B2", "1.5") + cell("C2", "3", " t=\"s\"") +
+                    "</row><row r=\"3\">" + cell("A3", "4") + cell("B3", "2") + cell("C3", "4", " t=\"s\"") + "</row>",
+                "", "A1:C3"})
+        .write((folder / "Sales.xlsx").string());
+    const std::string source = "File: " + (folder / "Sales.xlsx").string() + "|||`Sheet1$`";
+    const std::string input =
+        R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="0" y="0"/>)"
+        "</GuiSettings><Properties><Configuration><File>Sales.xlsx|||`Sheet1$`</File></Configuration>"
+        R"(<MetaInfo connection="Output"><RecordInfo><Field name="Code" source=")" + source +
+        R"(" type="Double"/><Field name="Rate" source=")" + source + R"(" type="Double"/><Field name="Name" )"
+        R"(size="255" source=")" + source + R"(" type="V_WString"/></RecordInfo></MetaInfo></Properties></Node>)";
+    importAndRun(runWorkflow(input + sortBy("2", "Code"), runLink("1", "2")), folder);
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b", "100|1.500000000000000|a"}));
 }
 
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
