@@ -158,7 +158,7 @@ public:
         // Join and Find Replace read the finished connectors and tasks.
         for (const auto& [index, tool] : joinTasks_) {
             tasks_[index]["inputData"] =
-                alteryx_mappings::buildJoinInputData(*tool, connections_, toolTask_, tasks_, connections);
+                alteryx_mappings::buildJoinInputData(*tool, connections_, toolTask_, tasks_, connections, tools_);
         }
         for (const auto& [index, tool] : unionTasks_) {
             if (auto ordered = alteryx_mappings::buildUnionInputData(*tool, connections_, toolTask_)) {

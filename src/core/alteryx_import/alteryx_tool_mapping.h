@@ -195,7 +195,8 @@ std::vector<std::string> joinInfoFields(const std::optional<std::string>& config
 std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
                                const std::unordered_map<std::string, std::string>& toolTask,
                                const std::vector<nlohmann::ordered_json>& tasks,
-                               const nlohmann::ordered_json& flowConnections);
+                               const nlohmann::ordered_json& flowConnections,
+                               const std::vector<AlteryxToolNode>& tools);
 // The ids of the tasks that feed a two-input task's first and second input, read from its
 // configuration text; empty when unknown.
 using InputPair = std::pair<std::string, std::string>;

@@ -670,6 +670,31 @@ TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
     EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b", "100|1.500000000000000|a"}));
 }
 
+// A Join keeps the fields its inputs give: names its select list keeps from another tool's fields
+// are not asked of the input.
+TEST_F(AlteryxConvertedFlowRunTest, AJoinTakesItsFieldsFromItsOwnInputs) {
+    const std::string sorted =
+        R"(<Node ToolID="2"><GuiSettings Plugin="AlteryxBasePluginsGui.Sort.Sort"><Position x="0" y="0"/></GuiSettings>)"
+        R"(<Properties><Configuration><SortInfo><Field field="RecordID" order="Ascending"/></SortInfo></Configuration>)"
+        R"(<MetaInfo connection="Output"><RecordInfo><Field name="RecordID" type="Int64"/><Field name="Month" )"
+        R"(size="9" type="V_String"/></RecordInfo></MetaInfo></Properties></Node>)";
+    const std::string xml = runWorkflow(
+        textInput("1", {"RecordID", "Month"}, "<r><c>2</c><c>Feb</c></r><r><c>1</c><c>Jan</c></r>") + sorted +
+            textInput("3", {"Month", "P1_Start", "P1_End"}, "<r><c>Jan</c><c>a</c><c>b</c></r><r><c>Feb</c><c>c</c><c>d</c></r>") +
+            runTool("33", "AlteryxBasePluginsGui.Join.Join",
+                    R"(<JoinInfo connection="Left"><Field field="Month"/></JoinInfo><JoinInfo connection="Right">)"
+                    R"(<Field field="Month"/></JoinInfo><SelectConfiguration><Configuration outputConnection="Join">)"
+                    R"(<OrderChanged value="False"/><SelectFields><SelectField field="Left_P1_Start" selected="True"/>)"
+                    R"(<SelectField field="Left_P1_End" selected="True"/><SelectField field="Left_P2_Start" selected="True"/>)"
+                    R"(<SelectField field="Left_P2_End" selected="True"/><SelectField field="Right_Month" selected="False"/>)"
+                    R"(<SelectField field="*Unknown" selected="True"/></SelectFields></Configuration></SelectConfiguration>)") +
+            sortBy("34", "RecordID"),
+        runLink("1", "2") + runLink("2", "33", "Output", "Left") + runLink("3", "33", "Output", "Right") +
+            runLink("33", "34", "Join"));
+    importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task034"), (TableLines{"1|Jan|a|b", "2|Feb|c|d"}));
+}
+
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
                      const std::string& groups, const std::string& type = "Double") {
     std::string groupXml = "<GroupByFields>";
