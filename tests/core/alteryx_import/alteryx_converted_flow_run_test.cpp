@@ -696,12 +696,13 @@ TEST_F(AlteryxConvertedFlowRunTest, AJoinTakesItsFieldsFromItsOwnInputs) {
 }
 
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
-                     const std::string& groups, const std::string& type = "Double") {
+                     const std::string& groups, const std::string& type = "Double",
+                     const std::string& otherRows = "Empty") {
     std::string groupXml = "<GroupByFields>";
     if (!groups.empty()) groupXml += R"(<Field field=")" + groups + R"("/>)";
     return runTool(id, "AlteryxBasePluginsGui.MultiRowFormula.MultiRowFormula",
                    R"(<UpdateField value="False"/><CreateField_Name>)" + field + "</CreateField_Name><CreateField_Type>" +
-                       type + "</CreateField_Type><OtherRows>Empty</OtherRows><NumRows value=\"1\"/><Expression>" +
+                       type + "</CreateField_Type><OtherRows>" + otherRows + "</OtherRows><NumRows value=\"1\"/><Expression>" +
                        expression + "</Expression>" + groupXml + "</GroupByFields>");
 }
 
@@ -729,6 +730,28 @@ TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadEarlierRowsWithinTheirGr
         ASSERT_NE(rowOfTool(result, id), nullptr) << id;
         EXPECT_EQ(rowOfTool(result, id)->outcome, AlteryxImportOutcome::mappedDirect)
             << id << ": " << rowOfTool(result, id)->note;
+    }
+}
+
+// "Nearest": a row before the first or after the last of its group reads that first or last row.
+TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadTheNearestRowOutsideTheirGroups) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "City", "Sales"},
+                  "<r><c>1</c><c>A</c><c>5</c></r><r><c>2</c><c>B</c><c>1</c></r><r><c>3</c><c>A</c><c>7</c></r>"
+                  "<r><c>4</c><c>B</c><c/></r><r><c>5</c><c>A</c><c>1</c></r><r><c>6</c><c>B</c><c>2</c></r>") +
+            multiRow("2", "Before", "[Row-1:Sales]", "City", "Double", "Nearest") +
+            multiRow("3", "After", "[Row+1:Sales] * 10", "", "Double", "Nearest") + sortBy("5", "Id"),
+        runLink("1", "2") + runLink("2", "3") + runLink("3", "5"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"1|A|5|5|10", "2|B|1|1|70", "3|A|7|5|∅", "4|B|∅|1|10", "5|A|1|7|20",
+                                             "6|B|2|∅|20"}));
+    // A field of unknown type too reads the nearest row: nothing of "0 or empty" applies.
+    const auto unknown = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(multiRow("4", "Unknown", "[Row-1:Elsewhere]", "", "Double", "Nearest"), ""), "x");
+    for (const AlteryxImportMappingRow* row : {rowOfTool(result, "2"), rowOfTool(result, "3"), rowOfTool(unknown, "4")}) {
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->outcome, AlteryxImportOutcome::mappedDirect) << row->note;
+        EXPECT_THAT(row->note, ::testing::Not(HasSubstr("0 or empty")));
     }
 }
 
