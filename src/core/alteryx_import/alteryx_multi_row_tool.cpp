@@ -193,8 +193,11 @@ Json mapMultiRowFormula(const AlteryxMappingContext& context) {
     return formulaFieldTask(context, name, sql);
 }
 
-// What a multi-row formula computes otherwise is reported while it is mapped.
-AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode&, const Json&) {
+// What a multi-row formula computes otherwise is reported while it is mapped; a field it makes
+// under a name the project does not take is listed.
+AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode& tool, const Json&) {
+    const std::string renamed = AlteryxFieldSanitize::renamedFieldsNote({readSettings(tool).field});
+    if (!renamed.empty()) return {renamed, AlteryxImportOutcome::needsAttention};
     return {"Nothing to do.", AlteryxImportOutcome::mappedDirect};
 }
 

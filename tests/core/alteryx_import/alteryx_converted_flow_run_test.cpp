@@ -767,7 +767,8 @@ TEST(AlteryxConvertedFlowTest, AMultiRowRecurrenceIsReviewedNotGuessed) {
     const AlteryxImportMappingRow* row = rowOfTool(result, "2");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->outcome, AlteryxImportOutcome::needsAttention);
-    EXPECT_EQ(row->note, "Reads its own result on another row ([Row-1:Author Number]); only a running sum ([Row-1:Author "
+    EXPECT_EQ(row->note, "Field names changed: Author Number → Author_Number; formulas of later tools use the new "
+                         "names. Reads its own result on another row ([Row-1:Author Number]); only a running sum ([Row-1:Author "
                          "Number] + a number) converts. The field is left empty; rebuild the computation.");
     EXPECT_EQ(result.flow["tasks"][1]["inputData"], "Author_Number|NULL");
 }

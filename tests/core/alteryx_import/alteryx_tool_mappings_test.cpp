@@ -52,8 +52,11 @@ TEST(AlteryxToolMappingsTest, FormulaToolsBecomeOneDefinedField) {
          "converts. The field keeps its incoming values; rebuild the computation."},
         {multiRow,
          R"(<Configuration><UpdateField value="False"/><UpdateField_Name>Running</UpdateField_Name><CreateField_Name value="New Total"/></Configuration>)",
-         "New_Total|0", "Nothing to do."},
+         "New_Total|0", "Field names changed: New Total → New_Total; formulas of later tools use the new names."},
         {multiRow, "", "MultiRow_Field|0", "Nothing to do."},
+        {multiRow,
+         R"(<Configuration><UpdateField value="False"/><CreateField_Name>__weight__</CreateField_Name><Expression>1</Expression></Configuration>)",
+         "weight|1", "Field names changed: __weight__ → weight; formulas of later tools use the new names."},
     };
     for (const auto& c : cases) {
         const auto [inputData, note] = convertTool(c.plugin, c.properties);
