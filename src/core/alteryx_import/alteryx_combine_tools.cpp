@@ -3,8 +3,11 @@
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/models/crosstab_config.h"
+#include "core/models/unset_task_settings.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
+
+#include <algorithm>
 
 namespace fernhollow::alteryx_mappings {
 
@@ -13,6 +16,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 using config_text::join;
 using config_text::trim;
+
+constexpr const char* kSummarizeWithoutGroups =
+    "Without a Group By field the Summarize task copies its input, where Alteryx writes one row of totals: set "
+    "the Group By fields before running.";
 
 std::vector<std::string> fieldAttributes(std::string_view text) {
     static const ConfigRegex field(R"re(<Field\s+field="([^"]*)")re", true);
@@ -30,6 +37,13 @@ std::string crossTabFieldSetting(const std::optional<std::string>& configXml, co
     return AlteryxFieldSanitize::fieldName(value.value_or(std::string()));
 }
 
+
+// The task as converted, with the settings the run waits for.
+Json withUnsetSettings(Json task, const std::string& message) {
+    task["unsetSettings"] = UnsetTaskSettings{message, task.value("inputData", std::string())}.toJson();
+    return task;
+}
+
 }  // namespace
 
 std::vector<std::string> summarizeFields(const std::optional<std::string>& configXml, const std::string& action) {
@@ -43,6 +57,41 @@ std::vector<std::string> summarizeFields(const std::optional<std::string>& confi
         offset = match->end;
     }
     return names;
+}
+
+std::vector<std::string> unionOutputOrder(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& connections) {
+    std::vector<std::string> origins;
+    if (!AlteryxConfigReader::flagTrue(tool.configXml, "SetOutputOrder")) return origins;
+    static const ConfigRegex section(R"(<OutputOrder\b[^>]*>([\s\S]*?)</OutputOrder>)", true);
+    static const ConfigRegex named(R"(<Connection\b[^>]*>([^<]*)</Connection>)", true);
+    const std::string config = tool.configXml.value_or(std::string());
+    const auto order = section.search(config);
+    if (!order) return origins;
+    const std::string listed = *order->group(1);
+    for (std::size_t offset = 0; const auto match = named.search(listed, offset);) {
+        offset = match->end;
+        const std::string name = trim(AlteryxFieldSanitize::decodeXmlEntities(*match->group(1)));
+        const auto feed = std::find_if(connections.begin(), connections.end(), [&](const AlteryxConnection& c) {
+            return c.destinationToolId == tool.toolId && c.name == name;
+        });
+        // A name no connection carries leaves the order unknown: nothing is guessed.
+        if (name.empty() || feed == connections.end()) return {};
+        origins.push_back(feed->originToolId);
+    }
+    return origins;
+}
+
+std::optional<std::string> buildUnionInputData(const AlteryxToolNode& tool,
+                                               const std::vector<AlteryxConnection>& alteryxConnections,
+                                               const std::unordered_map<std::string, std::string>& toolTask) {
+    std::vector<std::string> ids;
+    for (const auto& origin : unionOutputOrder(tool, alteryxConnections)) {
+        const auto task = toolTask.find(origin);
+        if (task == toolTask.end()) return std::nullopt;
+        config_text::appendOnce(ids, task->second);
+    }
+    if (ids.empty()) return std::nullopt;
+    return join(ids, ",") + "|";
 }
 
 Json mapUnion(const AlteryxMappingContext& context) {
@@ -63,6 +112,10 @@ Json mapSummarize(const AlteryxMappingContext& context) {
     AlteryxTaskSpec spec = context.spec("Summarize");
     // Sorted by the groups, as Alteryx writes them, so that a run gives its rows in one order.
     spec.inputData = sanitized("GroupBy") + "|" + sanitized("Sum") + "||1";
+    // Without groups the task copies its input: the run waits until the settings are set.
+    if (summarizeFields(context.tool.configXml, "GroupBy").empty()) {
+        return withUnsetSettings(AlteryxTaskBuilder::task(spec), kSummarizeWithoutGroups);
+    }
     return AlteryxTaskBuilder::task(spec);
 }
 
@@ -90,8 +143,7 @@ AlteryxClassification classifySummarize(const AlteryxToolNode& tool, const Json&
         note += " Add them in the Summarize task.";
     }
     const std::string task = summarizeFields(tool.configXml, "GroupBy").empty()
-                                 ? "Without a Group By field the Summarize task copies its input, where Alteryx "
-                                   "writes one row of totals."
+                                 ? std::string(kSummarizeWithoutGroups)
                                  : "The Summarize task also writes a COUNT column, which Alteryx does not.";
     return {note.empty() ? task : note + " " + task, AlteryxImportOutcome::needsAttention};
 }
@@ -125,6 +177,8 @@ Json mapCrossTab(const AlteryxMappingContext& context) {
     AlteryxTaskSpec spec = context.spec("Crosstab");
     spec.inputData = crosstab.encodeWithMethods();
     spec.outputFieldList = AlteryxConfigReader::aclFieldsFromMetaInfo(AlteryxConfigReader::metaInfoFields(configXml));
+    // Without groups the task is no pivot: the run waits until they are set.
+    if (crosstab.rowFields.empty()) return withUnsetSettings(AlteryxTaskBuilder::task(spec), kCrossTabWithoutGroups);
     return AlteryxTaskBuilder::task(spec);
 }
 

@@ -1,4 +1,8 @@
 // Text Input, Input Data and Output Data: the tools that bring data in or write it out.
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
 #include <set>
 
 #include "core/alteryx_import/alteryx_config_reader.h"
@@ -6,6 +10,7 @@
 #include "core/alteryx_import/alteryx_text_input_table.h"
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/flow_canvas/flow_snap_grid.h"
+#include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel_import_config.h"
 #include "core/models/export_delimited_config.h"
 #include "core/utils/config_regex.h"
@@ -70,11 +75,49 @@ Json mapTextInput(const AlteryxMappingContext& context) {
 }
 
 // The delimiter an Output Data tool writes with, as its settings spell it ("\t" a tab, "\0" none).
+std::string outputDelimiterSetting(const std::optional<std::string>& configXml) {
+    return AlteryxConfigReader::tagText(configXml, "Delimeter")
+        .value_or(AlteryxConfigReader::tagText(configXml, "Delimiter").value_or(","));
+}
+
+// The delimiter the export task writes with: the tool's, or a comma where the tool writes none.
 std::string outputDelimiter(const std::optional<std::string>& configXml) {
-    std::string delimiter = AlteryxConfigReader::tagText(configXml, "Delimeter")
-                                .value_or(AlteryxConfigReader::tagText(configXml, "Delimiter").value_or(","));
+    const std::string delimiter = outputDelimiterSetting(configXml);
     if (delimiter == "\\t") return "\t";
-    return delimiter.empty() ? std::string(",") : delimiter;
+    return delimiter.empty() || delimiter == "\\0" ? std::string(",") : delimiter;
+}
+
+// What the export to delimited text writes otherwise than the tool, as sentences' parts.
+std::vector<std::string> delimitedDifferences(const std::optional<std::string>& configXml) {
+    using R = AlteryxConfigReader;
+    std::vector<std::string> differences;
+    if (outputDelimiterSetting(configXml) == "\\0") {
+        differences.push_back("Alteryx writes each record as one field without a delimiter, the task separates the "
+                              "fields by commas");
+    }
+    const auto header = R::tagText(configXml, "HeaderRow");
+    if (header && toLower(trim(*header)) == "false") {
+        differences.push_back("Alteryx writes no header row, the task writes one");
+    }
+    if (R::flagTrue(configXml, "ForceQuotes")) {
+        differences.push_back("Alteryx puts every field in quotes, the task only those that hold the delimiter, a "
+                              "quote or a line break");
+    }
+    const std::string codePage = trim(R::tagText(configXml, "CodePage").value_or(""));
+    if (!codePage.empty() && codePage != "65001") {
+        differences.push_back("Alteryx writes code page " + codePage + ", the task UTF-8");
+    }
+    const auto lineEnds = R::tagText(configXml, "LineEndStyle");
+    if (lineEnds && toLower(trim(*lineEnds)) == "crlf") {
+        differences.push_back("Alteryx ends lines with CRLF, the task with LF");
+    }
+    return differences;
+}
+
+// The file the export task writes: its path with ".csv" for the extension.
+std::string writtenCsvPath(const std::string& path) {
+    const std::string fileName = lastPathComponent(path);
+    return path.substr(0, path.size() - fileName.size()) + withoutExtension(fileName) + ".csv";
 }
 
 Json mapFileOutput(const AlteryxMappingContext& context) {
@@ -122,24 +165,29 @@ AlteryxClassification classifyFileOutput(const AlteryxToolNode& tool, const Json
                 AlteryxImportOutcome::needsAttention};
     }
     const bool delimited = task.value("type", std::string()) == "Export to Delimited";
-    if (delimited && !kDelimitedExtensions.count(extension)) {
-        const std::string format = extension == ".yxdb" ? "an Alteryx database file (.yxdb)"
-                                   : extension.empty() ? "a file without an extension"
-                                                       : "a " + extension + " file";
-        return {"Alteryx writes " + format + " here; the converted task writes delimited text to that name. Change "
-                    "the path or the export.",
-                AlteryxImportOutcome::needsAttention};
-    }
-    if (delimited && extension != ".csv") {
-        return {"Alteryx writes " + lastPathComponent(path) + "; the converted task writes " +
-                    withoutExtension(lastPathComponent(path)) + ".csv" +
-                    " beside it (an export to delimited text always ends in .csv). Rename the file after the run.",
-                AlteryxImportOutcome::needsAttention};
-    }
-    if (delimited && outputDelimiter(tool.configXml) == "\\0") {
-        return {"Alteryx writes each record as one field, without a delimiter; the converted task writes the "
-                "delimiter \\0 as text. Choose the delimiter in the export.",
-                AlteryxImportOutcome::needsAttention};
+    if (delimited) {
+        // Every difference at once, and the file the run will write.
+        const std::string written = writtenCsvPath(path);
+        std::string note;
+        if (!kDelimitedExtensions.count(extension)) {
+            const std::string format = extension == ".yxdb" ? "an Alteryx database file (.yxdb)"
+                                       : extension.empty() ? "a file without an extension"
+                                                           : "a " + extension + " file";
+            note = "Alteryx writes " + format + " here (" + lastPathComponent(path) + "); the converted task writes "
+                   "delimited text to " + written + ".";
+        } else if (extension != ".csv") {
+            note = "Alteryx writes " + lastPathComponent(path) + "; the converted task writes " +
+                   lastPathComponent(written) + " beside it (" + written +
+                   "): an export to delimited text always ends in .csv.";
+        }
+        const std::vector<std::string> differences = delimitedDifferences(tool.configXml);
+        if (!differences.empty()) {
+            if (note.empty()) note = "The converted task writes " + written + ".";
+            note += " " + config_text::join(differences, "; ") + ".";
+        }
+        if (!note.empty()) {
+            return {note + " Change the export, or the file after the run.", AlteryxImportOutcome::needsAttention};
+        }
     }
     if (const std::size_t sheet = setting.find("|||"); sheet != std::string::npos) {
         return {"Export path imported; the sheet " + trim(setting.substr(sheet + 3)) +
@@ -184,6 +232,57 @@ int alteryxNumericDecimals(const std::string& type) {
     if (config_text::contains(lower, "int") || config_text::contains(lower, "byte")) return 0;
     return 2;
 }
+
+namespace {
+
+// Of the named columns of the sheet (by their header), those whose numbers are all whole: Alteryx
+// declares every workbook number a Double, whole or not. Empty when the workbook cannot be read.
+std::set<std::string> wholeNumberColumns(const std::string& path, const std::string& sheet,
+                                         const std::set<std::string>& names) {
+    std::set<std::string> whole;
+    try {
+        const XlsxArchive archive = XlsxArchive::openFile(path);
+        const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
+        const auto part = index.sheetPaths.find(sheet);
+        if (part == index.sheetPaths.end() || !archive.findEntry(part->second)) return whole;
+        const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
+        const std::vector<std::string> shared =
+            readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
+        std::map<int, std::string> columns;
+        std::set<int> fractional;
+        bool header = true;
+        XlsxSheetReader::stream(archive, part->second, styles, index.date1904,
+                                [&](long long, std::vector<XlsxCell>& cells) {
+                                    if (header) {
+                                        header = false;
+                                        for (const auto& cell : cells) {
+                                            const bool isShared = cell.sharedIndex >= 0 &&
+                                                                  cell.sharedIndex < static_cast<long long>(shared.size());
+                                            const std::string text =
+                                                trim(isShared ? shared[static_cast<std::size_t>(cell.sharedIndex)] : cell.text);
+                                            if (names.count(text)) columns.emplace(cell.column, text);
+                                        }
+                                        return !columns.empty();
+                                    }
+                                    for (const auto& cell : cells) {
+                                        if (cell.kind != XlsxValueKind::number || !columns.count(cell.column)) continue;
+                                        const double value = std::strtod(cell.text.c_str(), nullptr);
+                                        if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) >= 1e15) {
+                                            fractional.insert(cell.column);
+                                        }
+                                    }
+                                    return fractional.size() < columns.size();
+                                });
+        for (const auto& [column, name] : columns) {
+            if (!fractional.count(column)) whole.insert(name);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return whole;
+}
+
+}  // namespace
 
 DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId, const AlteryxCanvasFit& fit,
                           const std::optional<std::filesystem::path>& workflowFolder) {
@@ -240,11 +339,20 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     std::vector<std::string> names;
     std::vector<std::string> types;
     std::vector<int> decimals;
+    // Where the workbook is at hand, its whole-number columns get no decimals.
+    std::set<std::string> fractionalTyped;
+    for (const auto& [name, type] : fields) {
+        if (alteryxTypeToExcelKey(type) == "numeric" && alteryxNumericDecimals(type) > 0) fractionalTyped.insert(trim(name));
+    }
+    std::error_code unreadable;
+    const std::set<std::string> whole = !fractionalTyped.empty() && std::filesystem::is_regular_file(lineage->path, unreadable)
+                                            ? wholeNumberColumns(lineage->path, lineage->sheet, fractionalTyped)
+                                            : std::set<std::string>();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto& [name, type] = fields[i];
         names.push_back(AlteryxFieldSanitize::fieldName(name));
         types.push_back(alteryxTypeToExcelKey(type));
-        decimals.push_back(types.back() == "numeric" ? alteryxNumericDecimals(type) : 0);
+        decimals.push_back(types.back() == "numeric" && !whole.count(trim(name)) ? alteryxNumericDecimals(type) : 0);
         if (types.back() == "numeric" && i < outputFields.size()) outputFields[i].decimals = decimals.back();
     }
     ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);

@@ -58,6 +58,7 @@ std::vector<std::string> allFieldNamesFromUpstream(const Json& connections, cons
 
 struct SelectedSide {
     std::vector<std::string> fields;
+    std::set<std::string> deselected;
     bool seen = false;
 };
 
@@ -76,28 +77,78 @@ void readSelectedFields(const std::optional<std::string>& configXml, SelectedSid
         const bool isSelected = selected.matches(attributes);
         if (startsWith(name, "Right_") || startsWith(input, "right")) {
             right.seen = true;
-            if (!isSelected) continue;
             if (startsWith(name, "Right_")) name = name.substr(6);
-            right.fields.push_back(AlteryxFieldSanitize::fieldName(name));
+            (isSelected ? right.fields.push_back(AlteryxFieldSanitize::fieldName(name))
+                        : void(right.deselected.insert(AlteryxFieldSanitize::fieldName(name))));
             continue;
         }
         left.seen = true;
-        if (!isSelected) continue;
         const bool tagged = startsWith(name, "Left_") || startsWith(input, "left");
         if (tagged && startsWith(name, "Left_")) name = name.substr(5);
-        left.fields.push_back(AlteryxFieldSanitize::fieldName(name));
+        (isSelected ? left.fields.push_back(AlteryxFieldSanitize::fieldName(name))
+                    : void(left.deselected.insert(AlteryxFieldSanitize::fieldName(name))));
     }
+}
+
+const AlteryxConnection* lastFeedOnPort(const std::vector<AlteryxConnection>& connections, const std::string& toolId,
+                                        const char* port) {
+    const AlteryxConnection* feed = nullptr;
+    for (const auto& connection : connections) {
+        if (connection.destinationToolId == toolId && toLower(connection.destinationPort) == port) feed = &connection;
+    }
+    return feed;
 }
 
 std::string lastOriginOnPort(const std::vector<AlteryxConnection>& connections, const std::string& toolId,
                              const char* port) {
-    std::string origin;
-    for (const auto& connection : connections) {
-        if (connection.destinationToolId == toolId && toLower(connection.destinationPort) == port) {
-            origin = connection.originToolId;
-        }
+    const AlteryxConnection* feed = lastFeedOnPort(connections, toolId, port);
+    return feed ? feed->originToolId : std::string();
+}
+
+// The fields the tool wrote from the output on its workflow's last run, as its field declarations
+// keep them (the one declaration, or the one of that output); empty when none is kept.
+std::vector<std::string> declaredOutputFields(const AlteryxToolNode* tool, const std::string& port) {
+    std::vector<std::string> names;
+    if (!tool || !tool->configXml) return names;
+    static const ConfigRegex section(R"re(<MetaInfo\b([^>]*)>([\s\S]*?)</MetaInfo>)re", true);
+    std::vector<std::pair<std::string, std::string>> sections;  // output -> declarations
+    for (std::size_t offset = 0; const auto match = section.search(*tool->configXml, offset);) {
+        offset = match->end;
+        const std::string attributes = match->group(1).value_or(std::string());
+        sections.emplace_back(toLower(AlteryxConfigReader::attributeValue(attributes, "connection").value_or("")),
+                              match->group(2).value_or(std::string()));
     }
-    return origin;
+    const std::string* chosen = sections.size() == 1 ? &sections.front().second : nullptr;
+    for (const auto& [output, text] : sections) {
+        if (output == toLower(port)) chosen = &text;
+    }
+    if (!chosen) return names;
+    for (const auto& [name, type] : AlteryxConfigReader::metaInfoFields(*chosen)) {
+        config_text::appendOnce(names, AlteryxFieldSanitize::fieldName(name));
+    }
+    return names;
+}
+
+// The fields of one side that reach the join's output: of what the input gives, those not
+// deselected (the listed ones alone when unlisted fields are deselected). Listed fields the input
+// does not give are left out.
+void keepInputFields(SelectedSide& side, const std::vector<std::string>& inputFields, bool unlistedSelected) {
+    if (inputFields.empty()) return;
+    std::vector<std::string> kept;
+    for (const auto& name : inputFields) {
+        if (side.deselected.count(name)) continue;
+        const bool listed = std::find(side.fields.begin(), side.fields.end(), name) != side.fields.end();
+        if (listed || unlistedSelected) kept.push_back(name);
+    }
+    side.fields = std::move(kept);
+    side.seen = true;
+}
+
+bool unlistedFieldsSelected(const std::optional<std::string>& configXml) {
+    static const ConfigRegex unknown(R"re(<SelectField\s+[^>]*field="\*Unknown"[^>]*/>)re", true);
+    static const ConfigRegex selected(R"re(selected="True")re", true);
+    const auto match = configXml ? unknown.search(*configXml) : std::nullopt;
+    return !match || selected.matches(std::string_view(*configXml).substr(match->start, match->end - match->start));
 }
 
 }  // namespace
@@ -144,7 +195,8 @@ Json mapJoin(const AlteryxMappingContext& context) {
 
 std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
                                const std::unordered_map<std::string, std::string>& toolTask,
-                               const std::vector<Json>& tasks, const Json& flowConnections) {
+                               const std::vector<Json>& tasks, const Json& flowConnections,
+                               const std::vector<AlteryxToolNode>& tools) {
     const auto taskOf = [&](const std::string& toolId) {
         const auto it = toolTask.find(toolId);
         return it == toolTask.end() ? std::string() : it->second;
@@ -157,6 +209,26 @@ std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<Al
     SelectedSide left;
     SelectedSide right;
     readSelectedFields(tool.configXml, left, right);
+    // What each input gave on the workflow's last run decides which of its fields there are.
+    const auto toolNamed = [&](const std::string& id) -> const AlteryxToolNode* {
+        const auto found = std::find_if(tools.begin(), tools.end(), [&](const AlteryxToolNode& t) { return t.toolId == id; });
+        return found == tools.end() ? nullptr : &*found;
+    };
+    // Else the fields the input's task lists itself.
+    const auto taskFields = [&](const std::string& id) {
+        const auto task = std::find_if(tasks.begin(), tasks.end(),
+                                       [&](const Json& t) { return !id.empty() && t.value("id", std::string()) == id; });
+        return task == tasks.end() ? std::vector<std::string>() : fieldNamesFromTaskMap(*task);
+    };
+    const bool unlisted = unlistedFieldsSelected(tool.configXml);
+    const std::pair<SelectedSide*, const char*> sides[] = {{&left, "left"}, {&right, "right"}};
+    for (const auto& [side, port] : sides) {
+        const AlteryxConnection* feed = lastFeedOnPort(alteryxConnections, tool.toolId, port);
+        if (!feed) continue;
+        std::vector<std::string> given = declaredOutputFields(toolNamed(feed->originToolId), feed->originPort);
+        if (given.empty()) given = taskFields(side == &left ? config.primaryTaskId : config.secondaryTaskId);
+        keepInputFields(*side, given, unlisted);
+    }
     std::set<std::string> visitingLeft;
     std::set<std::string> visitingRight;
     if (!left.seen) left.fields = allFieldNamesFromUpstream(flowConnections, config.primaryTaskId, tasks, visitingLeft);

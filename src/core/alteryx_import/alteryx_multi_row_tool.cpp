@@ -24,6 +24,7 @@ struct MultiRowSettings {
     std::optional<std::string> createType;
     std::vector<std::string> groups;  // sanitised
     bool otherRowsNull = false;       // rows outside the data read as NULL, not as 0 or empty
+    bool otherRowsNearest = false;    // rows outside the data read as the nearest row of the data
     std::string expression;           // entities decoded
 };
 
@@ -50,19 +51,37 @@ MultiRowSettings readSettings(const AlteryxToolNode& tool) {
     const std::string otherRows =
         toLower(R::attribute(config, "OtherRows", "value").value_or(R::tagText(config, "OtherRows").value_or("")));
     settings.otherRowsNull = config_text::contains(otherRows, "null");
+    settings.otherRowsNearest = config_text::contains(otherRows, "nearest");
     settings.expression = AlteryxFieldSanitize::decodeXmlEntities(R::tagText(config, "Expression").value_or(""));
     return settings;
 }
 
+std::string groupWindow(const MultiRowSettings& settings) {
+    return settings.groups.empty() ? std::string() : "PARTITION BY " + config_text::join(settings.groups, ", ");
+}
+
 std::string orderedWindow(const MultiRowSettings& settings) {
-    return (settings.groups.empty() ? std::string() : "PARTITION BY " + config_text::join(settings.groups, ", ") + " ") +
-           "ORDER BY rowid";
+    const std::string group = groupWindow(settings);
+    return (group.empty() ? std::string() : group + " ") + "ORDER BY rowid";
+}
+
+// [Row-k:X] or [Row+k:X] where a row outside the group reads the group's first or last row.
+std::string nearestRead(const MultiRowSettings& settings, const std::string& field, long long rows) {
+    const std::string ordered = "(" + orderedWindow(settings) + ")";
+    const std::string k = std::to_string(std::llabs(rows));
+    if (rows < 0) {
+        return "CASE WHEN row_number() OVER " + ordered + " > " + k + " THEN lag(" + quoted(field) + ", " + k +
+               ") OVER " + ordered + " ELSE first_value(" + quoted(field) + ") OVER " + ordered + " END";
+    }
+    return "CASE WHEN count(*) OVER (" + groupWindow(settings) + ") - row_number() OVER " + ordered + " >= " + k +
+           " THEN lead(" + quoted(field) + ", " + k + ") OVER " + ordered + " ELSE last_value(" + quoted(field) +
+           ") OVER (" + orderedWindow(settings) + " ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING) END";
 }
 
 // [Row-1:F] + x (or x + [Row-1:F]) over numbers: a running sum of x, per group. Alteryx's first
 // row reads 0 before it, and a NULL x makes every later sum NULL.
 std::optional<std::string> runningSum(const AlteryxMappingContext& context, const MultiRowSettings& settings) {
-    if (settings.otherRowsNull) return std::nullopt;
+    if (settings.otherRowsNull || settings.otherRowsNearest) return std::nullopt;
     const std::string self = R"(\[Row-1:\s*)" + R::escapePattern(settings.field) + R"(\s*\])";
     const ConfigRegex before("^\\s*" + self + R"(\s*\+\s*([\s\S]+?)\s*$)", true);
     const ConfigRegex after(R"(^\s*([\s\S]+?)\s*\+\s*)" + self + "\\s*$", true);
@@ -110,6 +129,13 @@ std::string offsetReads(const AlteryxMappingContext& context, const MultiRowSett
         }
         const auto kind = kinds.find(toLower(AlteryxFieldSanitize::fieldName(field)));
         std::string fallback;
+        const std::string token = "QxjRowRead" + std::to_string(reads.size());
+        if (settings.otherRowsNearest) {
+            if (kind != kinds.end()) kinds[toLower(token)] = kind->second;
+            reads.push_back(nearestRead(settings, field, rows));
+            expression += "[" + token + "]";
+            continue;
+        }
         if (!settings.otherRowsNull) {
             if (kind == kinds.end()) {
                 untyped.push_back(field);
@@ -117,7 +143,6 @@ std::string offsetReads(const AlteryxMappingContext& context, const MultiRowSett
                 fallback = kind->second ? ", ''" : ", 0";
             }
         }
-        const std::string token = "QxjRowRead" + std::to_string(reads.size());
         if (kind != kinds.end()) kinds[toLower(token)] = kind->second;
         reads.push_back(std::string(rows < 0 ? "lag(" : "lead(") + quoted(field) + ", " +
                         std::to_string(std::llabs(rows)) + fallback + ") OVER (" + orderedWindow(settings) + ")");
@@ -168,8 +193,11 @@ Json mapMultiRowFormula(const AlteryxMappingContext& context) {
     return formulaFieldTask(context, name, sql);
 }
 
-// What a multi-row formula computes otherwise is reported while it is mapped.
-AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode&, const Json&) {
+// What a multi-row formula computes otherwise is reported while it is mapped; a field it makes
+// under a name the project does not take is listed.
+AlteryxClassification classifyMultiRowFormula(const AlteryxToolNode& tool, const Json&) {
+    const std::string renamed = AlteryxFieldSanitize::renamedFieldsNote({readSettings(tool).field});
+    if (!renamed.empty()) return {renamed, AlteryxImportOutcome::needsAttention};
     return {"Nothing to do.", AlteryxImportOutcome::mappedDirect};
 }
 

@@ -56,6 +56,20 @@ int columnCount(const std::string& text) {
     return static_cast<int>(std::clamp<long long>(value, 1, 20));
 }
 
+bool hasSplitToRowsSetting(const std::optional<std::string>& configXml) {
+    static const ConfigRegex element(R"(<SplitToRows\b)", true);
+    return configXml && element.matches(*configXml);
+}
+
+bool hasRootSetting(const std::optional<std::string>& configXml) {
+    static const ConfigRegex element(R"(<(?:Root|RootName|OutputRoot)\b)", true);
+    return configXml && element.matches(*configXml);
+}
+
+int columnCountSetting(const std::optional<std::string>& configXml) {
+    return columnCount(firstTagText(configXml, {"NumFields", "NumCols", "NumberOfColumns"}).value_or("3"));
+}
+
 }  // namespace
 
 TextToColumnsConfig textToColumnsConfigFromAlteryx(const std::optional<std::string>& configXml) {
@@ -67,7 +81,7 @@ TextToColumnsConfig textToColumnsConfigFromAlteryx(const std::optional<std::stri
     delimiter = replaceAll(replaceAll(replaceAll(delimiter, "\\t", "\t"), "\\s", " "), "\\n", "\n");
     delimiter = replaceAll(delimiter, "\\r", "\r");
     const auto preset = TextToColumnsConfig::presetForDelimiter(delimiter);
-    const int count = columnCount(firstTagText(configXml, {"NumFields", "NumCols", "NumberOfColumns"}).value_or("3"));
+    const int count = columnCountSetting(configXml);
     const std::string root = sanitizeOutputRoot(firstTagText(configXml, {"Root", "RootName", "OutputRoot"}).value_or(""));
 
     std::string suffix;
@@ -85,6 +99,9 @@ TextToColumnsConfig textToColumnsConfigFromAlteryx(const std::optional<std::stri
 
 bool textToColumnsSplitToRows(const std::optional<std::string>& configXml) {
     if (!configXml) return false;
+    // The older form writes no SplitToRows: a split to rows is one field and no root for new
+    // columns, where a split to columns always names its root (empty or not).
+    if (!hasSplitToRowsSetting(configXml)) return !hasRootSetting(configXml) && columnCountSetting(configXml) == 1;
     static const ConfigRegex flag(R"re(<SplitToRows[^>]*\bvalue\s*=\s*"(?-i:True|true|1)")re", true);
     if (flag.matches(*configXml)) return true;
     const std::string text = config_text::toLower(trim(R::tagText(configXml, "SplitToRows").value_or("")));
@@ -97,17 +114,10 @@ Json mapTextToColumns(const AlteryxMappingContext& context) {
     return AlteryxTaskBuilder::task(spec);
 }
 
-AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const Json& task) {
-    const TextToColumnsConfig config = TextToColumnsConfig::parse(task.value("inputData", std::string()));
-    if (!config.isComplete()) {
-        return {"Text to Columns incomplete — set source field, delimiter, and column count.",
-                AlteryxImportOutcome::needsAttention};
-    }
+namespace {
+
+AlteryxClassification columnsReview(const AlteryxToolNode& tool, const TextToColumnsConfig& config) {
     const std::string preset = TextToColumnsConfig::presetName(config.delimiterPreset);
-    if (config.splitToRows) {
-        return {"Text to Columns → Text to Columns, one row per piece (" + preset + ").",
-                AlteryxImportOutcome::mappedDirect};
-    }
     // Alteryx splits at each character of the setting; the columns form splits at the whole text.
     if (config.delimiterPreset == TextToColumnsDelimiterPreset::custom && config.customDelimiter.size() > 1) {
         return {"Text to Columns → Text to Columns (" + std::to_string(config.numColumns()) +
@@ -125,6 +135,30 @@ AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const J
         note += "; the pieces beyond the last column are dropped, where Alteryx keeps them in the last column";
     }
     return {note + ".", AlteryxImportOutcome::needsAttention};
+}
+
+}  // namespace
+
+AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const Json& task) {
+    const TextToColumnsConfig config = TextToColumnsConfig::parse(task.value("inputData", std::string()));
+    if (!config.isComplete()) {
+        return {"Text to Columns incomplete — set source field, delimiter, and column count.",
+                AlteryxImportOutcome::needsAttention};
+    }
+    if (config.splitToRows) {
+        return {"Text to Columns → Text to Columns, one row per piece (" +
+                    TextToColumnsConfig::presetName(config.delimiterPreset) + ").",
+                AlteryxImportOutcome::mappedDirect};
+    }
+    AlteryxClassification review = columnsReview(tool, config);
+    // Neither a SplitToRows setting nor a root for new columns: the form does not say which split
+    // the tool makes.
+    if (!hasSplitToRowsSetting(tool.configXml) && !hasRootSetting(tool.configXml)) {
+        review.note = "The tool's settings do not say whether it splits to rows or to columns (no SplitToRows, no "
+                      "RootName); it is converted to columns: choose rows in the task if the tool splits to rows. " +
+                      review.note;
+    }
+    return review;
 }
 
 }  // namespace fernhollow::alteryx_mappings

@@ -158,7 +158,12 @@ public:
         // Join and Find Replace read the finished connectors and tasks.
         for (const auto& [index, tool] : joinTasks_) {
             tasks_[index]["inputData"] =
-                alteryx_mappings::buildJoinInputData(*tool, connections_, toolTask_, tasks_, connections);
+                alteryx_mappings::buildJoinInputData(*tool, connections_, toolTask_, tasks_, connections, tools_);
+        }
+        for (const auto& [index, tool] : unionTasks_) {
+            if (auto ordered = alteryx_mappings::buildUnionInputData(*tool, connections_, toolTask_)) {
+                tasks_[index]["inputData"] = *ordered;
+            }
         }
         for (const auto& [index, tool] : findReplaceTasks_) {
             tasks_[index]["inputData"] =
@@ -262,6 +267,10 @@ private:
             AlteryxClassification outcome = review;
             const AlteryxToolKind* kind = AlteryxToolDispatch::kindOf(tool);
             const std::string kindName = kind ? kind->name : std::string();
+            if (kindName == "Union" && !alteryx_mappings::unionOutputOrder(tool, model_.connections).empty()) {
+                unionTasks_.emplace_back(tasks_.size(), &tool);
+                outcome.note = "Append mapping — inputs stacked in the tool's output order; review field alignment.";
+            }
             Json mapped = std::move(*task);
             if (kindName == "Filter" && hasOutgoingPort(tool.toolId, kFilterFalsePorts)) {
                 Json falseTask = falseOutputTask(mapped, taskId + "_False");
@@ -274,6 +283,7 @@ private:
                 tasks_.push_back(std::move(mapped));
             }
             if (kindName == "Join") noteUnjoinedOutputs(tool.toolId, outcome);
+            if (kindName == "Output Data") noteFieldsASelectDrops(tool.toolId, outcome);
             if (const std::string missing = fieldsMadeByUnconvertedTools(tool); !missing.empty()) {
                 outcome.outcome = AlteryxImportOutcome::needsAttention;
                 appendReviewSentence(outcome.note, "Reads " + missing +
@@ -400,6 +410,25 @@ private:
         review.outcome = AlteryxImportOutcome::needsAttention;
         review.note = "Unjoined rows are not converted; these outputs are not connected: " +
                       config_text::join(lost, ", ") + ". Rebuild them by hand.";
+    }
+
+    // The converted Select keeps the fields the tool deselects: an output right after it writes them.
+    void noteFieldsASelectDrops(const std::string& toolId, AlteryxClassification& review) const {
+        for (const auto& connection : model_.connections) {
+            if (connection.destinationToolId != toolId) continue;
+            const AlteryxToolNode* upstream = toolById(connection.originToolId);
+            const AlteryxToolKind* kind = upstream ? AlteryxToolDispatch::kindOf(*upstream) : nullptr;
+            if (!kind || std::string(kind->name) != "Select") continue;
+            const auto dropped = alteryx_mappings::parseSelectFields(upstream->configXml).deselected;
+            if (dropped.empty()) continue;
+            review.outcome = AlteryxImportOutcome::needsAttention;
+            appendReviewSentence(review.note, "The Select before it (ToolID " + upstream->toolId + ") drops " +
+                                                  config_text::join(dropped, ", ") +
+                                                  ", which the converted Select keeps: the written file has " +
+                                                  (dropped.size() == 1 ? "that column" : "those columns") +
+                                                  " too, where the workflow does not write " +
+                                                  (dropped.size() == 1 ? "it." : "them."));
+        }
     }
 
     // The connections as the tasks see them: a Filter's False anchor leaves from its own task,
@@ -538,6 +567,7 @@ private:
     // Index into tasks_ and the tool, of the tasks whose inputs are set after the connectors.
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> joinTasks_;
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> findReplaceTasks_;
+    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> unionTasks_;
     std::vector<SplitOutput> splitOutputs_;
     std::vector<AlteryxConnection> connections_;
     std::vector<AlteryxImportMappingRow> rows_;

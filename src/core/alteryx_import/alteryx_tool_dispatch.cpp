@@ -103,7 +103,7 @@ const ClassificationRule kClassificationRules[] = {
                        AlteryxImportOutcome::needsAttention);
          // Without them the task is no pivot: it falls back to a summary of its input.
          const CrosstabConfig config = CrosstabConfig::parse(task.value("inputData", std::string()));
-         if (config.rowFields.empty()) review.note += " No group fields were read; set them before running.";
+         if (config.rowFields.empty()) review.note += std::string(" ") + alteryx_mappings::kCrossTabWithoutGroups;
          return review;
      }},
     {isJoin,

@@ -103,8 +103,17 @@ nlohmann::ordered_json mapFormula(const AlteryxMappingContext& context);
 // Placed with an empty configuration; buildJoinInputData fills it once the flow stands.
 nlohmann::ordered_json mapJoin(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapUnion(const AlteryxMappingContext& context);
+// The tools feeding a Union in the order it writes them (its output order, by connection names);
+// empty when the tool sets none or names a connection that does not feed it.
+std::vector<std::string> unionOutputOrder(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& connections);
+// The Append task's inputs in that order, or none when there is no such order.
+std::optional<std::string> buildUnionInputData(const AlteryxToolNode& tool,
+                                               const std::vector<AlteryxConnection>& alteryxConnections,
+                                               const std::unordered_map<std::string, std::string>& toolTask);
 nlohmann::ordered_json mapSummarize(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapCrossTab(const AlteryxMappingContext& context);
+// The review's words for a Cross Tab of which no group fields were read; the run stops with them.
+inline constexpr const char* kCrossTabWithoutGroups = "No group fields were read; set them before running.";
 nlohmann::ordered_json mapTextToColumns(const AlteryxMappingContext& context);
 AlteryxClassification classifyTextToColumns(const AlteryxToolNode& tool, const nlohmann::ordered_json& task);
 bool textToColumnsSplitToRows(const std::optional<std::string>& configXml);
@@ -186,7 +195,8 @@ std::vector<std::string> joinInfoFields(const std::optional<std::string>& config
 std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
                                const std::unordered_map<std::string, std::string>& toolTask,
                                const std::vector<nlohmann::ordered_json>& tasks,
-                               const nlohmann::ordered_json& flowConnections);
+                               const nlohmann::ordered_json& flowConnections,
+                               const std::vector<AlteryxToolNode>& tools);
 // The ids of the tasks that feed a two-input task's first and second input, read from its
 // configuration text; empty when unknown.
 using InputPair = std::pair<std::string, std::string>;

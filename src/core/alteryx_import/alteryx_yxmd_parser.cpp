@@ -165,6 +165,7 @@ AlteryxDocumentModel AlteryxYxmdParser::parse(const std::string& fileText) {
             if (link.originToolId.empty() || link.destinationToolId.empty()) continue;
             if (const std::string* port = origin->attribute("Connection")) link.originPort = trim(*port);
             if (const std::string* port = destination->attribute("Connection")) link.destinationPort = trim(*port);
+            if (const std::string* name = connection->attribute("name")) link.name = trim(*name);
             model.connections.push_back(std::move(link));
         }
     }

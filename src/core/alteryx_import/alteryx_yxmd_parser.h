@@ -27,6 +27,8 @@ struct AlteryxConnection {
     std::string originPort = "Output";
     std::string destinationToolId;
     std::string destinationPort = "Input";
+    // The connection's own name ("#1"), by which a Union orders its inputs; empty when unnamed.
+    std::string name;
 };
 
 struct AlteryxDocumentModel {

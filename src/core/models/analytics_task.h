@@ -9,6 +9,7 @@
 
 #include "core/models/point.h"
 #include "core/models/task_type.h"
+#include "core/models/unset_task_settings.h"
 #include "core/records/acl_field.h"
 #include "core/records/task_scalar_variable.h"
 
@@ -49,6 +50,7 @@ public:
     std::optional<std::string> jsonImportJson;
     std::optional<std::string> googleSheetsImportJson;
     std::optional<std::string> odbcImportJson;
+    std::optional<UnsetTaskSettings> unsetSettings;
     std::vector<FieldList> inputFieldLists;
     FieldList outputFieldList;
     FieldListsByTask pendingIncomingFields;

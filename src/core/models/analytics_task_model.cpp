@@ -46,6 +46,7 @@ AnalyticsTaskModel AnalyticsTaskModel::fromCanvasTask(const AnalyticsTask& task,
     model.jsonImportJson = task.jsonImportJson;
     model.googleSheetsImportJson = task.googleSheetsImportJson;
     model.odbcImportJson = task.odbcImportJson;
+    model.unsetSettings = task.unsetSettings;
     return model;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/models/point.h"
 #include "core/models/task_type.h"
+#include "core/models/unset_task_settings.h"
 #include "core/records/acl_field.h"
 #include "core/records/task_scalar_variable.h"
 
@@ -63,6 +64,7 @@ public:
     std::optional<std::string> jsonImportJson;
     std::optional<std::string> googleSheetsImportJson;
     std::optional<std::string> odbcImportJson;
+    std::optional<UnsetTaskSettings> unsetSettings;
     // The flow the task runs in (none outside a stored flow): its generated table names carry it.
     std::optional<std::string> flowId;
 

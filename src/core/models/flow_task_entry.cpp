@@ -81,6 +81,10 @@ void writePersistedTaskKeys(Json& json, const AnalyticsTask& task) {
     json["jsonImportJson"] = stringOrNull(task.jsonImportJson);
     json["googleSheetsImportJson"] = stringOrNull(task.googleSheetsImportJson);
     if (task.odbcImportJson) json["odbcImportJson"] = *task.odbcImportJson;
+    // Only an imported task whose settings are still to be set has the key.
+    if (task.unsetSettings) {
+        json["unsetSettings"] = task.unsetSettings->toJson();
+    }
 }
 
 Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
@@ -122,6 +126,9 @@ AnalyticsTask FlowTaskEntry::fromJson(const Json& entry) {
     task.outputFieldList = readOutputFields(entry);
     task.isDisabled = optionalBool(entry, "isDisabled").value_or(false);
     task.conversionWarning = optionalString(entry, "conversionWarning").value_or("");
+    if (const auto unset = entry.find("unsetSettings"); unset != entry.end()) {
+        task.unsetSettings = UnsetTaskSettings::fromJson(*unset);
+    }
     return task;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/models/join_table_config.h"
+#include "core/models/unset_task_settings.h"
 #include "core/page/flow_review_scan.h"
 #include "core/sql_utils/generator_text.h"
 
@@ -166,6 +167,9 @@ std::optional<Json> cleanTask(const Json& input, std::size_t index, ImportSource
     for (const char* key : {"printReportJson", "excelImportJson", "restApiImportJson", "alteryxTextInputJson",
                             "jsonImportJson", "googleSheetsImportJson", "odbcImportJson"}) {
         if (auto text = textOf(input, key)) task[key] = *text;
+    }
+    if (const auto unset = input.find("unsetSettings"); unset != input.end()) {
+        if (const auto settings = UnsetTaskSettings::fromJson(*unset)) task["unsetSettings"] = settings->toJson();
     }
     if (auto fields = cleanOutputFields(input, source)) task["outputFieldList"] = std::move(*fields);
     // A task the user turned off stays off: a file's disabled export must not run on load.

@@ -31,6 +31,8 @@ struct SqlRunResult {
     bool statementCancelled = false;
     // The import tasks that completed with values that did not convert, in run order.
     std::vector<std::string> conversionWarningTaskNames;
+    // The files the run's delimited exports wrote, where their names are known before the run.
+    std::vector<std::string> writtenFiles;
     // The "WARNING: ..." lines of imports replayed from a script whose values did not all convert.
     std::vector<std::string> importWarnings;
 

@@ -7,6 +7,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/flow_storage.h"
+#include "core/models/export_delimited_config.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_executor/app_side_import_registry.h"
 #include "core/sql_executor/csv_task_conversion_check.h"
@@ -22,6 +23,7 @@
 #include "core/sql_generators/print_report_json_payload.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_generator.h"
+#include "core/sql_utils/generator_text.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/console_log.h"
 
@@ -308,6 +310,13 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             manager, rerun,
             [&](const AnalyticsTask& task) { return tracked ? task.status == TaskStatus::completed : !result.hasError; },
             "Visual Flow", warn);
+        for (const AnalyticsTask* task : rerun) {
+            if (task->type != "Export to Delimited") continue;
+            const ExportDelimitedConfig config = ExportDelimitedConfig::parse(task->inputData);
+            // A name with the run's date or a variable's value is known only to the statement.
+            if (config.includeDateTime || config.path.find("{{") != std::string::npos) continue;
+            result.writtenFiles.push_back(gentext::forwardSlashes(config.path.empty() ? "export" : config.path) + ".csv");
+        }
         for (const AnalyticsTask* task : order) {
             if (!task->conversionWarning.empty()) result.conversionWarningTaskNames.push_back(task->name);
         }
@@ -361,6 +370,11 @@ std::string VisualFlowSqlRunner::outcomeMessage(const SqlRunResult& result, cons
         std::string names;
         for (const auto& name : result.conversionWarningTaskNames) names += (names.empty() ? "\"" : ", \"") + name + "\"";
         message += " Warning: some values did not convert in " + names + "; the task's tile names them.";
+    }
+    if (!result.writtenFiles.empty()) {
+        std::string files;
+        for (const auto& file : result.writtenFiles) files += (files.empty() ? "" : ", ") + file;
+        message += " Written: " + files + ".";
     }
     return message;
 }

@@ -111,6 +111,11 @@ std::string SqlGenerator::_generateTaskCode(const AnalyticsTaskModel& task, cons
         return "-- Unsupported task type: " + TaskTypeInfo::displayName(task.type);
     }
     if (auto failing = tablelessInputStatement(task, allTasks)) return *failing;
+    // An imported task whose settings are still to be set computes nothing the source computed.
+    if (task.unsetSettings && task.unsetSettings->blocks(task.inputData)) {
+        const std::string message = "Task " + withoutLineBreaks(task.name) + ": " + task.unsetSettings->message;
+        return sqlCommentLine(message) + "SELECT error(" + duckDbSqlStringLiteral(message) + ");\n";
+    }
     const GenerationContext context{task, predecessor, allTasks, commentDetailLevel, databasePath, viewTablesAdhoc};
     return sqlGeneratorFor(task.type).generate(context);
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/alteryx_import/alteryx_text_input_table.h"
@@ -24,7 +25,9 @@
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
 #include "ui/alteryx_import/alteryx_import_review_panel.h"
 #include "ui/canvas/canvas_task_strobe.h"
+#include "ui/canvas/flow_canvas_scene.h"
 #include "ui/canvas/flow_canvas_view.h"
+#include "ui/canvas/task_tile_item.h"
 #include "ui/canvas/flow_workspace_view.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/interchange/interchange_dialog_parts.h"
@@ -353,13 +356,35 @@ void AlteryxImportCommand::locateRow(const AlteryxImportMappingRow& row) {
     if (!strobe_ || !strobe_->strobe(*row.taskId)) {
         MessageBar::show(&window_, q("Task " + *row.taskId + " is not on the current flow"), MessageBar::Kind::info,
                          2000);
+        return;
     }
+    // Once the canvas has panned: a task still under the panel (the canvas could not scroll far
+    // enough) is uncovered by moving the panel to the canvas's other side.
+    QTimer::singleShot(FlowCanvasView::kPanMs + 50, this, [this, taskId = *row.taskId] {
+        if (!panel_ || !taskIsUnderPanel(taskId)) return;
+        panelOnLeft_ = !panelOnLeft_;
+        placePanel();
+        if (taskIsUnderPanel(taskId)) {
+            panelOnLeft_ = !panelOnLeft_;
+            placePanel();
+        }
+    });
+}
+
+bool AlteryxImportCommand::taskIsUnderPanel(const std::string& taskId) const {
+    FlowCanvasView* view = canvas();
+    if (!panel_ || !view) return false;
+    TaskTileItem* tile = view->canvasScene()->tileFor(taskId);
+    if (!tile) return false;
+    const QRect inViewport = view->mapFromScene(tile->sceneBoundingRect()).boundingRect();
+    return inViewport.translated(view->viewport()->geometry().topLeft()).intersects(panel_->geometry());
 }
 
 void AlteryxImportCommand::dismissReview() {
     if (strobe_) strobe_->stop();
     reviewRows_.clear();
     reviewFlowId_.reset();
+    panelOnLeft_ = false;
     if (panel_) {
         // A widget with a drop shadow paints through its parent: hidden first, without its effect,
         // so the canvas repaints the place where it stood.
@@ -406,7 +431,8 @@ void AlteryxImportCommand::placePanel() {
     }
     const int width = std::clamp(area.width() - 2 * kPanelMargin, panel_->minimumWidth(), 420);
     const int height = std::clamp(area.bottom() - top - kPanelMargin, panel_->minimumHeight(), panel_->maximumHeight());
-    panel_->setGeometry(area.right() + 1 - kPanelMargin - width, top, width, height);
+    const int left = panelOnLeft_ ? area.left() + kPanelMargin : area.right() + 1 - kPanelMargin - width;
+    panel_->setGeometry(left, top, width, height);
 }
 
 bool AlteryxImportCommand::eventFilter(QObject* watched, QEvent* event) {

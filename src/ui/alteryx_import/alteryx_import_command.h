@@ -71,6 +71,7 @@ private:
                    int tablesCreated, const std::optional<std::string>& tableError);
     void showReview(std::vector<AlteryxImportMappingRow> rows);
     void placePanel();
+    bool taskIsUnderPanel(const std::string& taskId) const;
     bool reviewIsStale() const;
     void followState();
     void fail(const std::string& message, int durationMs = 8000);
@@ -82,6 +83,8 @@ private:
     QPointer<AlteryxImportReviewPanel> panel_;
     std::vector<AlteryxImportMappingRow> reviewRows_;
     std::optional<std::string> reviewFlowId_;
+    // Set while the panel stands at the canvas's left, out of the way of a located task.
+    bool panelOnLeft_ = false;
     int listenerId_ = 0;
 };
 

@@ -190,9 +190,16 @@ AlteryxImportReviewPanel::AlteryxImportReviewPanel(std::vector<AlteryxImportMapp
     layout->addWidget(scroll_, 1);
 
     auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
+    // Nothing keeps the rows once the panel closes: Done says so before it is pressed.
+    QLabel* closesForGood = textLabel(QStringLiteral("Done closes the review for good: it cannot be reopened."),
+                                      TextStyle::bodySmall, false, this);
+    closesForGood->setObjectName(QStringLiteral("doneClosesForGood"));
+    closesForGood->setWordWrap(true);
+    closesForGood->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(muted())));
+    foot->addWidget(closesForGood, 1);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("doneButton"));
+    done->setToolTip(QStringLiteral("Close review (cannot reopen)"));
     connect(done, &QPushButton::clicked, this, [this] {
         if (onClose_) onClose_();
     });

@@ -91,13 +91,46 @@ void MenuBarView::rebuild() {
     assistantGroup_->setVisible(MenuBarModel::showsAssistantGroup(context_));
 }
 
+std::string MenuBarView::menusKey(const std::vector<Menu>& menus) {
+    std::string key;
+    for (const auto& menu : menus) {
+        key += menu.key + '\x1e' + menu.title;
+        for (const auto& entry : menu.entries) {
+            key += entry.separator ? std::string("\x1f-") : '\x1f' + std::to_string(static_cast<int>(entry.command)) + ':' + entry.label;
+        }
+        key += '\x1d';
+    }
+    return key;
+}
+
 void MenuBarView::rebuildMenus() {
+    const std::vector<Menu> menus = MenuBarModel::menus(context_);
+    const std::string key = menusKey(menus);
+    // Menus of the same entries stay as they are: a run's progress changes the context often.
+    if (key == menusKey_ && !menuBar_->actions().isEmpty()) {
+        menusPending_ = false;
+        return;
+    }
+    // An open menu is not replaced under the pointer, where its rows would move under the click
+    // that was aimed at them: it is rebuilt once it closes.
+    for (auto* menu : menuBar_->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (menu->isVisible()) {
+            menusPending_ = true;
+            return;
+        }
+    }
+    menusPending_ = false;
+    menusKey_ = key;
     for (auto* menu : menuBar_->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) menu->deleteLater();
     menuBar_->clear();
-    for (const auto& menu : MenuBarModel::menus(context_)) {
+    for (const auto& menu : menus) {
         auto* dropdown = new QMenu(QString::fromStdString(menu.title), menuBar_);
         dropdown->setObjectName(QStringLiteral("menu_") + QString::fromStdString(menu.key));
         dropdown->setToolTipsVisible(true);
+        connect(dropdown, &QMenu::aboutToHide, this, [this] {
+            // After the menu's own action has run: it may change the context again.
+            QMetaObject::invokeMethod(this, [this] { if (menusPending_) rebuildMenus(); }, Qt::QueuedConnection);
+        });
         for (const auto& entry : menu.entries) {
             if (entry.separator) {
                 dropdown->addSeparator();

@@ -29,11 +29,16 @@ private:
     void rebuildMenus();
     void rebuildToolbar();
     QWidget* toolbarItem(const ToolbarItem& item);
+    // The entries the menus are built from, as one text: equal texts give equal menus.
+    static std::string menusKey(const std::vector<Menu>& menus);
 
     ShellActions& actions_;
     MenuContext context_;
     bool saved_ = true;
     bool built_ = false;
+    std::string menusKey_;
+    // A rebuild asked for while a menu was open, made once it closes.
+    bool menusPending_ = false;
     QMenuBar* menuBar_;
     QWidget* toolbar_;
     QHBoxLayout* toolbarLayout_;

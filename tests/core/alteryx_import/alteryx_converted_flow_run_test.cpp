@@ -13,6 +13,7 @@
 #include "core/alteryx_import/alteryx_text_input_table.h"
 #include "core/alteryx_import/alteryx_to_qxj_converter.h"
 #include "core/cli/batch_workflow_loader.h"
+#include "core/duckdb/flow_document.h"
 #include "core/field_propagation/field_propagation_error_manager.h"
 #include "core/stored_flow/flow_document_loader.h"
 #include "core/page/workflow_import_validator.h"
@@ -20,6 +21,8 @@
 #include "core/sql_utils/flow_task_table_names.h"
 #include "core/sql_executor/executor_project_fixture.h"
 #include "core/utils/config_text.h"
+#include "core/importers/file_importer_registration.h"
+#include "core/importers/xlsx_test_writer.h"
 
 namespace fernhollow {
 namespace {
@@ -82,8 +85,8 @@ protected:
 
     // The imported flow run once more, over its tables as they are now.
     void runAgain() {
-        const FlowRunReport report = runOnce();
-        EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+        lastReport_ = runOnce();
+        EXPECT_EQ(lastReport_.outcome, RunOutcome::success) << lastReport_.message;
     }
 
     FlowRunReport runOnce() {
@@ -116,6 +119,7 @@ protected:
 
     testing::ExecutorProject project;
     FlowRunSnapshot snapshot_;
+    FlowRunReport lastReport_;
 };
 
 TEST_F(AlteryxConvertedFlowRunTest, TextInputEmptyCellsStayInTheirColumnsAndNumbersSortAsNumbers) {
@@ -455,6 +459,104 @@ TEST_F(AlteryxConvertedFlowRunTest, SplitToRowsMakesOneRowPerPiece) {
     EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
 }
 
+// The older form of a split to rows (no SplitToRows, one field, no root): a row per word, as the
+// workflow writes them.
+TEST_F(AlteryxConvertedFlowRunTest, AnOlderSplitToRowsFormMakesOneRowPerWord) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "text"}, "<r><c>1</c><c>the cat sat</c></r><r><c>2</c><c>on</c></r><r><c>3</c><c>a mat</c></r>") +
+            runTool("2", "AlteryxBasePluginsGui.TextToColumns.TextToColumns",
+                    R"(<Field>text</Field><Delimeters value="\s" /> <NumFields value="1" /> <Flags value="0" />)") +
+            sortBy("3", "Id"),
+        runLink("1", "2") + runLink("2", "3"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task003"), (TableLines{"1|the", "1|cat", "1|sat", "2|on", "3|a", "3|mat"}));
+    ASSERT_NE(rowOfTool(result, "2"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "2")->outcome, AlteryxImportOutcome::mappedDirect);
+}
+
+// A Union that sets its output order stacks its inputs in that order, named by the connections,
+// whatever order the workflow lists the connections in.
+TEST_F(AlteryxConvertedFlowRunTest, AUnionStacksItsInputsInItsOutputOrder) {
+    const auto named = [](const std::string& name, const std::string& from) {
+        return R"(<Connection name=")" + name + R"("><Origin ToolID=")" + from +
+               R"(" Connection="Output"/><Destination ToolID="4" Connection="Input"/></Connection>)";
+    };
+    const std::string xml = runWorkflow(
+        textInput("1", {"Line"}, "<r><c>HEADER</c></r>") + textInput("2", {"Line"}, "<r><c>F1</c></r><r><c>F2</c></r>") +
+            textInput("3", {"Line"}, "<r><c>FOOTER</c></r>") +
+            runTool("4", "AlteryxBasePluginsGui.Union.Union",
+                    R"(<ByName_ErrorMode>Warning</ByName_ErrorMode><Mode>ByName</Mode><SetOutputOrder value="True" />)"
+                    "<OutputOrder><Connection>#1</Connection><Connection>#2</Connection><Connection>#3</Connection>"
+                    "</OutputOrder>"),
+        named("#1", "1") + named("#3", "3") + named("#2", "2"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"HEADER", "F1", "F2", "FOOTER"}));
+    ASSERT_NE(rowOfTool(result, "4"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "4")->note, HasSubstr("inputs stacked in the tool's output order"));
+}
+
+// A task that cannot compute what the tool computes (a Cross Tab or a Summarize without groups
+// would copy their input) stops the run with the review's words, until its settings are set.
+TEST_F(AlteryxConvertedFlowRunTest, ToolsWithoutGroupsStopTheRunUntilTheirSettingsAreSet) {
+    struct Case {
+        const char* plugin;
+        const char* configuration;
+        const char* message;
+        const char* settings;  // what the user sets
+        TableLines rows;       // what the workflow gives
+    };
+    const Case cases[] = {
+        {"AlteryxBasePluginsGui.CrossTab.CrossTab",
+         R"(<HeaderField field="Month"/><DataField field="Sales"/><Methods><Method method="Sum"/></Methods>)",
+         "Task Task002: No group fields were read; set them before running.", "Region|Month|Sales:sum",
+         {"N|4|3", "S|∅|10"}},  // the months as columns, Feb before Jan
+        {"AlteryxSpatialPluginsGui.Summarize.Summarize",
+         R"(<SummarizeFields><SummarizeField field="Sales" action="Sum"/></SummarizeFields>)",
+         "Task Task002: Without a Group By field the Summarize task copies its input, where Alteryx writes one row "
+         "of totals: set the Group By fields before running.",
+         "Region|Sales||1", {"N|7|2", "S|10|1"}},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = runWorkflow(
+            textInput("1", {"Region", "Month", "Sales"},
+                      "<r><c>N</c><c>Jan</c><c>3</c></r><r><c>N</c><c>Feb</c><c>4</c></r>"
+                      "<r><c>S</c><c>Jan</c><c>10</c></r>") +
+                runTool("2", c.plugin, c.configuration) + sortBy("3", "Region"),
+            runLink("1", "2") + runLink("2", "3"));
+        AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+        Json flow = result.flow;
+        applyFlowScopedTextInputTableNames(flow, "Run");
+        const auto checked = WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant);
+        ASSERT_TRUE(checked.isValid());
+        for (const auto& statement : textInputCreateStatements(checked.document)) {
+            project.manager().execute(statement.sql);
+        }
+        // Stored and read back as a saved flow is.
+        const LoadedFlow imported = FlowDocumentLoader::loadDocument(checked.document);
+        LoadedFlow loaded = FlowDocumentLoader::loadDocument(
+            FlowDocument::decode(FlowDocument::serialize(FlowDocument::build(imported.tasks, imported.connectors, 4, std::nullopt))));
+        snapshot_ = FlowRunSnapshot{};
+        snapshot_.tasks = loaded.tasks;
+        snapshot_.connections = loaded.connectors;
+        snapshot_.projectDatabasePath = project.path();
+        snapshot_.flowId = "F1";
+        const FlowRunReport stopped = runOnce();
+        EXPECT_EQ(stopped.outcome, RunOutcome::error) << c.plugin;
+        EXPECT_EQ(stopped.result.failedTaskName, std::optional<std::string>("Task002")) << c.plugin;
+        ASSERT_TRUE(stopped.result.firstError) << c.plugin;
+        EXPECT_THAT(*stopped.result.firstError, HasSubstr(c.message));
+        ASSERT_NE(rowOfTool(result, "2"), nullptr);
+        EXPECT_THAT(rowOfTool(result, "2")->note, HasSubstr(std::string(c.message).substr(15)));
+
+        for (auto& task : snapshot_.tasks) {
+            if (task.id == "Task002") task.inputData = c.settings;
+        }
+        runAgain();
+        EXPECT_EQ(rowsOf("Task003"), c.rows) << c.plugin;
+        project.manager().execute("DROP TABLE \"Task001_Run\"");
+    }
+}
+
 // A letter substitution: each letter is replaced once, never a letter a pair already wrote (E->R
 // then R->A leave "R" for an "E"), and a word no pair matches stays as it is. The review says so.
 TEST_F(AlteryxConvertedFlowRunTest, FindReplaceOfManyPairsReplacesEachPlaceOnce) {
@@ -501,13 +603,110 @@ TEST_F(AlteryxConvertedFlowRunTest, OutputsWriteBesideTheWorkflowWithItsDelimite
     EXPECT_THAT(rowOfTool(result, "3")->note, HasSubstr("the converted task writes notes.csv"));
 }
 
+// A flat file written after a Select: the review says which file the run writes and every way it
+// differs from the tool's, and the run writes that file.
+TEST_F(AlteryxConvertedFlowRunTest, AFlatFileOutputNamesTheFileWrittenAndEveryDifference) {
+    const std::filesystem::path folder = project.dir() / "workflows";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(project.dir() / "DATA");
+    const std::string xml = runWorkflow(
+        textInput("1", {"Line", "A", "B", "C", "D"},
+                  "<r><c>HDR 2026</c><c>1</c><c>2</c><c>3</c><c>4</c></r><r><c>TRL 1</c><c>5</c><c>6</c><c>7</c><c>8</c></r>") +
+            runTool("2", "AlteryxBasePluginsGui.AlteryxSelect.AlteryxSelect",
+                    R"(<OrderChanged value="False"/><SelectFields><SelectField field="Line" selected="True"/>)"
+                    R"(<SelectField field="A" selected="False"/><SelectField field="B" selected="False"/>)"
+                    R"(<SelectField field="C" selected="False"/><SelectField field="D" selected="False"/>)"
+                    R"(<SelectField field="*Unknown" selected="True"/></SelectFields>)") +
+            runTool("3", "AlteryxBasePluginsGui.DbFileOutput.DbFileOutput",
+                    R"(<File FileFormat="0">..\DATA\GeneratedFlatFile.flat</File><Passwords/><FormatSpecificOptions>)"
+                    "<LineEndStyle>CRLF</LineEndStyle><Delimeter>\\0</Delimeter><ForceQuotes>False</ForceQuotes>"
+                    "<HeaderRow>False</HeaderRow><CodePage>28591</CodePage></FormatSpecificOptions>"),
+        runLink("1", "2") + runLink("2", "3"));
+    const auto result = importAndRun(xml, folder);
+    const std::string written = (project.dir() / "DATA" / "GeneratedFlatFile.csv").lexically_normal().generic_string();
+    EXPECT_THAT(lastReport_.message, HasSubstr(" Written: " + written + "."));
+    const AlteryxImportMappingRow* row = rowOfTool(result, "3");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->outcome, AlteryxImportOutcome::needsAttention);
+    for (const std::string& part :
+         {"Alteryx writes a .flat file here (GeneratedFlatFile.flat); the converted task writes delimited text to " +
+              written + ".",
+          std::string("each record as one field without a delimiter, the task separates the fields by commas"),
+          std::string("Alteryx writes no header row, the task writes one"),
+          std::string("Alteryx writes code page 28591, the task UTF-8"),
+          std::string("Alteryx ends lines with CRLF, the task with LF"),
+          std::string("The Select before it (ToolID 2) drops A, B, C, D, which the converted Select keeps")}) {
+        EXPECT_THAT(row->note, HasSubstr(part));
+    }
+    EXPECT_THAT(row->note, ::testing::Not(HasSubstr("quotes")));
+    // The file the review names, as the review says it is written.
+    std::ifstream file(written, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "Line,A,B,C,D\nHDR 2026,1,2,3,4\nTRL 1,5,6,7,8\n");
+}
+
+// Alteryx declares every workbook number a Double: the columns whose numbers are all whole are
+// imported without decimals, the others keep theirs.
+TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
+    registerFileImporters();  // as the application does at its start
+    const std::filesystem::path folder = project.dir() / "workflows";
+    std::filesystem::create_directories(folder);
+    const auto cell = [](const std::string& ref, const std::string& value, const std::string& attrs = "") {
+        return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
+    };
+    testing::XlsxTestWriter()
+        .sharedStrings({"<t>Code</t>", "<t>Rate</t>", "<t>Name</t>", "<t>a</t>", "<t>b</t>"})
+        .sheet({"Sheet1",
+                "<row r=\"1\">" + cell("A1", "0", " t=\"s\"") + cell("B1", "1", " t=\"s\"") + cell("C1", "2", " t=\"s\"") +
+                    "</row><row r=\"2\">" + cell("A2", "100") + cell("B2", "1.5") + cell("C2", "3", " t=\"s\"") +
+                    "</row><row r=\"3\">" + cell("A3", "4") + cell("B3", "2") + cell("C3", "4", " t=\"s\"") + "</row>",
+                "", "A1:C3"})
+        .write((folder / "Sales.xlsx").string());
+    const std::string source = "File: " + (folder / "Sales.xlsx").string() + "|||`Sheet1$`";
+    const std::string input =
+        R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="0" y="0"/>)"
+        "</GuiSettings><Properties><Configuration><File>Sales.xlsx|||`Sheet1$`</File></Configuration>"
+        R"(<MetaInfo connection="Output"><RecordInfo><Field name="Code" source=")" + source +
+        R"(" type="Double"/><Field name="Rate" source=")" + source + R"(" type="Double"/><Field name="Name" )"
+        R"(size="255" source=")" + source + R"(" type="V_WString"/></RecordInfo></MetaInfo></Properties></Node>)";
+    importAndRun(runWorkflow(input + sortBy("2", "Code"), runLink("1", "2")), folder);
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b", "100|1.500000000000000|a"}));
+}
+
+// A Join keeps the fields its inputs give: names its select list keeps from another tool's fields
+// are not asked of the input.
+TEST_F(AlteryxConvertedFlowRunTest, AJoinTakesItsFieldsFromItsOwnInputs) {
+    const std::string sorted =
+        R"(<Node ToolID="2"><GuiSettings Plugin="AlteryxBasePluginsGui.Sort.Sort"><Position x="0" y="0"/></GuiSettings>)"
+        R"(<Properties><Configuration><SortInfo><Field field="RecordID" order="Ascending"/></SortInfo></Configuration>)"
+        R"(<MetaInfo connection="Output"><RecordInfo><Field name="RecordID" type="Int64"/><Field name="Month" )"
+        R"(size="9" type="V_String"/></RecordInfo></MetaInfo></Properties></Node>)";
+    const std::string xml = runWorkflow(
+        textInput("1", {"RecordID", "Month"}, "<r><c>2</c><c>Feb</c></r><r><c>1</c><c>Jan</c></r>") + sorted +
+            textInput("3", {"Month", "P1_Start", "P1_End"}, "<r><c>Jan</c><c>a</c><c>b</c></r><r><c>Feb</c><c>c</c><c>d</c></r>") +
+            runTool("33", "AlteryxBasePluginsGui.Join.Join",
+                    R"(<JoinInfo connection="Left"><Field field="Month"/></JoinInfo><JoinInfo connection="Right">)"
+                    R"(<Field field="Month"/></JoinInfo><SelectConfiguration><Configuration outputConnection="Join">)"
+                    R"(<OrderChanged value="False"/><SelectFields><SelectField field="Left_P1_Start" selected="True"/>)"
+                    R"(<SelectField field="Left_P1_End" selected="True"/><SelectField field="Left_P2_Start" selected="True"/>)"
+                    R"(<SelectField field="Left_P2_End" selected="True"/><SelectField field="Right_Month" selected="False"/>)"
+                    R"(<SelectField field="*Unknown" selected="True"/></SelectFields></Configuration></SelectConfiguration>)") +
+            sortBy("34", "RecordID"),
+        runLink("1", "2") + runLink("2", "33", "Output", "Left") + runLink("3", "33", "Output", "Right") +
+            runLink("33", "34", "Join"));
+    importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task034"), (TableLines{"1|Jan|a|b", "2|Feb|c|d"}));
+}
+
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
-                     const std::string& groups, const std::string& type = "Double") {
+                     const std::string& groups, const std::string& type = "Double",
+                     const std::string& otherRows = "Empty") {
     std::string groupXml = "<GroupByFields>";
     if (!groups.empty()) groupXml += R"(<Field field=")" + groups + R"("/>)";
     return runTool(id, "AlteryxBasePluginsGui.MultiRowFormula.MultiRowFormula",
                    R"(<UpdateField value="False"/><CreateField_Name>)" + field + "</CreateField_Name><CreateField_Type>" +
-                       type + "</CreateField_Type><OtherRows>Empty</OtherRows><NumRows value=\"1\"/><Expression>" +
+                       type + "</CreateField_Type><OtherRows>" + otherRows + "</OtherRows><NumRows value=\"1\"/><Expression>" +
                        expression + "</Expression>" + groupXml + "</GroupByFields>");
 }
 
@@ -538,6 +737,28 @@ TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadEarlierRowsWithinTheirGr
     }
 }
 
+// "Nearest": a row before the first or after the last of its group reads that first or last row.
+TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadTheNearestRowOutsideTheirGroups) {
+    const std::string xml = runWorkflow(
+        textInput("1", {"Id", "City", "Sales"},
+                  "<r><c>1</c><c>A</c><c>5</c></r><r><c>2</c><c>B</c><c>1</c></r><r><c>3</c><c>A</c><c>7</c></r>"
+                  "<r><c>4</c><c>B</c><c/></r><r><c>5</c><c>A</c><c>1</c></r><r><c>6</c><c>B</c><c>2</c></r>") +
+            multiRow("2", "Before", "[Row-1:Sales]", "City", "Double", "Nearest") +
+            multiRow("3", "After", "[Row+1:Sales] * 10", "", "Double", "Nearest") + sortBy("5", "Id"),
+        runLink("1", "2") + runLink("2", "3") + runLink("3", "5"));
+    const auto result = importAndRun(xml);
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"1|A|5|5|10", "2|B|1|1|70", "3|A|7|5|∅", "4|B|∅|1|10", "5|A|1|7|20",
+                                             "6|B|2|∅|20"}));
+    // A field of unknown type too reads the nearest row: nothing of "0 or empty" applies.
+    const auto unknown = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(multiRow("4", "Unknown", "[Row-1:Elsewhere]", "", "Double", "Nearest"), ""), "x");
+    for (const AlteryxImportMappingRow* row : {rowOfTool(result, "2"), rowOfTool(result, "3"), rowOfTool(unknown, "4")}) {
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->outcome, AlteryxImportOutcome::mappedDirect) << row->note;
+        EXPECT_THAT(row->note, ::testing::Not(HasSubstr("0 or empty")));
+    }
+}
+
 TEST(AlteryxConvertedFlowTest, AMultiRowRecurrenceIsReviewedNotGuessed) {
     const auto result = AlteryxToQxjWorkflowConverter::convertXml(
         runWorkflow(textInput("1", {"Author"}, "<r><c>a</c></r>") +
@@ -550,7 +771,8 @@ TEST(AlteryxConvertedFlowTest, AMultiRowRecurrenceIsReviewedNotGuessed) {
     const AlteryxImportMappingRow* row = rowOfTool(result, "2");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->outcome, AlteryxImportOutcome::needsAttention);
-    EXPECT_EQ(row->note, "Reads its own result on another row ([Row-1:Author Number]); only a running sum ([Row-1:Author "
+    EXPECT_EQ(row->note, "Field names changed: Author Number → Author_Number; formulas of later tools use the new "
+                         "names. Reads its own result on another row ([Row-1:Author Number]); only a running sum ([Row-1:Author "
                          "Number] + a number) converts. The field is left empty; rebuild the computation.");
     EXPECT_EQ(result.flow["tasks"][1]["inputData"], "Author_Number|NULL");
 }

@@ -19,7 +19,7 @@ AlteryxToolNode collapseTool(const std::string& id, const std::string& shortPlug
 
 std::vector<AlteryxConnection> links(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<AlteryxConnection> out;
-    for (const auto& [from, to] : pairs) out.push_back({from, "Output", to, "Input"});
+    for (const auto& [from, to] : pairs) out.push_back({from, "Output", to, "Input", ""});
     return out;
 }
 

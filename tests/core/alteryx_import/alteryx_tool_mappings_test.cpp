@@ -52,8 +52,11 @@ TEST(AlteryxToolMappingsTest, FormulaToolsBecomeOneDefinedField) {
          "converts. The field keeps its incoming values; rebuild the computation."},
         {multiRow,
          R"(<Configuration><UpdateField value="False"/><UpdateField_Name>Running</UpdateField_Name><CreateField_Name value="New Total"/></Configuration>)",
-         "New_Total|0", "Nothing to do."},
+         "New_Total|0", "Field names changed: New Total → New_Total; formulas of later tools use the new names."},
         {multiRow, "", "MultiRow_Field|0", "Nothing to do."},
+        {multiRow,
+         R"(<Configuration><UpdateField value="False"/><CreateField_Name>__weight__</CreateField_Name><Expression>1</Expression></Configuration>)",
+         "weight|1", "Field names changed: __weight__ → weight; formulas of later tools use the new names."},
     };
     for (const auto& c : cases) {
         const auto [inputData, note] = convertTool(c.plugin, c.properties);
@@ -97,7 +100,8 @@ TEST(AlteryxToolMappingsTest, UnionSummarizeAndCrossTab) {
          "Region → Area. Add them in the Summarize task. The Summarize task also writes a COUNT column, which "
          "Alteryx does not."},
         {summarize, R"(<Configuration><SummarizeField field="Amount" action="Sum"/></Configuration>)", "|Amount||1",
-         "Without a Group By field the Summarize task copies its input, where Alteryx writes one row of totals."},
+         "Without a Group By field the Summarize task copies its input, where Alteryx writes one row of totals: set "
+         "the Group By fields before running."},
         {crossTab,
          R"(<Configuration><GroupFields orderChanged="False"><Field field="Vendor"/><Field field="Region 2"/></GroupFields>)"
          R"(<HeaderField field="Year"/><DataField field="Note"/><Methods><Method method="Concat"/>)"
@@ -117,6 +121,9 @@ TEST(AlteryxToolMappingsTest, TextToColumns) {
     const std::string plugin = "AlteryxBasePluginsGui.TextToColumns.TextToColumns";
     const std::string columnsLoss = " The task trims each piece and leaves an empty one NULL; the pieces beyond the "
                                     "last column are dropped, where Alteryx keeps them in the last column.";
+    const std::string unclear = "The tool's settings do not say whether it splits to rows or to columns (no "
+                                "SplitToRows, no RootName); it is converted to columns: choose rows in the task if "
+                                "the tool splits to rows. ";
     struct Case {
         std::string configuration;
         std::string inputData;
@@ -130,21 +137,28 @@ TEST(AlteryxToolMappingsTest, TextToColumns) {
         {"<Field>Address</Field><NumFields>0</NumFields><RootName>1st Name!</RootName><SplitToRows value=\"True\"/>",
          "Address||comma|1|1st_Name_||rows", "Text to Columns → Text to Columns, one row per piece (comma)."},
         {"<Field>A</Field><Delimiters>,;</Delimiters><NumFields>abc</NumFields>", "A||custom|3||%2C%3B",
-         "Text to Columns → Text to Columns (3 cols): Alteryx splits at each of the delimiter characters, the task "
+         unclear + "Text to Columns → Text to Columns (3 cols): Alteryx splits at each of the delimiter characters, the task "
          "at the whole text; confirm the delimiter."},
         {R"(<Field>Code</Field><Delimeters value="|"/><NumFields value="2"/><RootName>Code</RootName>)",
          "Code||pipe|2||", "Text to Columns → Text to Columns (2 cols, pipe)." + columnsLoss},
         {R"(<Field>Name</Field><Delimeters value=" "/><NumFields value="5"/>)", "Name||space|5||",
-         "Text to Columns → Text to Columns (5 cols, space)." + columnsLoss},
-        {R"(<Field>Name</Field><Delimeters value="\s"/><NumFields value="2"/>)", "Name||space|2||",
+         unclear + "Text to Columns → Text to Columns (5 cols, space)." + columnsLoss},
+        {R"(<Field>Name</Field><Delimeters value="\s"/><NumFields value="2"/><RootName/>)", "Name||space|2||",
          "Text to Columns → Text to Columns (2 cols, space)." + columnsLoss},
+        // The older form of a split to rows: one field, no root, no SplitToRows.
+        {R"(<Field>text</Field><Delimeters value="\s" /> <NumFields value="1" /> <Flags value="0" />)",
+         "text||space|1|||rows", "Text to Columns → Text to Columns, one row per piece (space)."},
+        {R"(<Field>text</Field><Delimeters value="\s"/><NumFields value="1"/><RootName>Word</RootName>)",
+         "text||space|1|Word|", "Text to Columns → Text to Columns (1 cols, space)." + columnsLoss},
+        {R"(<Field>text</Field><Delimeters value="\s"/><NumFields value="1"/><SplitToRows value="False"/>)",
+         "text||space|1||", "Text to Columns → Text to Columns (1 cols, space)." + columnsLoss},
         {R"(<Field>Tags</Field><Delimeters value=";"/><NumFields value="1"/><SplitToRows value="True"/>)",
          "Tags||semicolon|1|||rows", "Text to Columns → Text to Columns, one row per piece (semicolon)."},
         {R"(<Field>Lines</Field><Delimeters value="\r\n"/><NumFields value="1"/><SplitToRows value="True"/>)",
          "Lines||custom|1||%0D%0A|rows", "Text to Columns → Text to Columns, one row per piece (custom)."},
         {R"(<Field>Code</Field><Delimeters value=","/><NumFields value="2"/><ErrorHandling>Drop</ErrorHandling>)",
          "Code||comma|2||",
-         "Text to Columns → Text to Columns (2 cols, comma). The task trims each piece and leaves an empty one NULL."},
+         unclear + "Text to Columns → Text to Columns (2 cols, comma). The task trims each piece and leaves an empty one NULL."},
         {"<Delimiters></Delimiters>", "Field||custom|3||",
          "Text to Columns incomplete — set source field, delimiter, and column count."},
     };

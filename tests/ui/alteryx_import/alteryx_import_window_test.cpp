@@ -25,6 +25,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/flow_canvas/task_palette.h"
 #include "core/shell/main_page_state.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
@@ -235,6 +236,24 @@ TEST_F(AlteryxImportWindowTest, TheWholeImportStoresLoadsAndReviewsTheFlow) {
     unplaced.taskId = "Task404";
     command->locateRow(unplaced);
     EXPECT_EQ(barText(), QStringLiteral("Task Task404 is not on the current flow"));
+
+    // A task lying where the panel stands, which the canvas cannot scroll out from under it: once
+    // located it is uncovered, the panel moving to the canvas's other side.
+    const QPoint under = panel->geometry().center() - canvas()->viewport()->geometry().topLeft();
+    const QPointF at = canvas()->mapToScene(under);
+    const std::string hidden = model.addTask(*TaskPalette::find("Sort Data"), Point{at.x() - 60, at.y() - 50});
+    QTRY_VERIFY(canvas()->canvasScene()->tileFor(hidden) != nullptr);
+    const auto covered = [&] {
+        const QRect tile = canvas()->mapFromScene(canvas()->canvasScene()->tileFor(hidden)->sceneBoundingRect()).boundingRect();
+        return tile.translated(canvas()->viewport()->geometry().topLeft()).intersects(panel->geometry());
+    };
+    ASSERT_TRUE(covered());
+    AlteryxImportMappingRow underPanel = *stub;
+    underPanel.taskId = hidden;
+    command->locateRow(underPanel);
+    QTRY_VERIFY_WITH_TIMEOUT(!covered(), 3000);
+    EXPECT_EQ(panel->geometry().left() - canvas()->viewport()->geometry().left(), ui::AlteryxImportCommand::kPanelMargin);
+    testing::saveScreenshot(window.get(), kAlteryxImportWindowSuite, QStringLiteral("located_task_uncovered"));
 
     // Done ends the review for good.
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);

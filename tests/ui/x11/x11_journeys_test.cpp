@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMenuBar>
 #include <QImage>
 #include <QLabel>
 #include <QDir>
@@ -32,6 +34,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +57,8 @@
 #include "support/test_support.h"
 #include "support/xvfb_session.h"
 #include "ui/fit/fit_checks.h"
+#include "ui/alteryx_import/alteryx_import_command.h"
+#include "ui/alteryx_import/alteryx_import_name_dialog.h"
 #include "ui/canvas/flow_canvas_view.h"
 #include "ui/editors/sort_fields_panel.h"
 #include "ui/canvas/task_ribbon.h"
@@ -1496,6 +1502,113 @@ TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt)
         &app->window(), [&](std::string text) { imported = std::move(text); });
     QTRY_VERIFY(!imported.empty());
     EXPECT_EQ(imported, source.read("SELECT id, printf('%.2f', amount), memo FROM bank_lines ORDER BY id"));
+}
+
+// File > "Import from Alteryx project" with a converted flow open, run and not changed, reached as a
+// person reaches it (the File menu clicked open, then its entry): no question about the open flow,
+// the chooser and the name dialog follow, and no second flow of its name is made.
+TEST_F(X11Journey, AnImportOverAConvertedFlowRunAndNotChangedReachesItsChooser) {
+    const std::string workflow = (dir / "Vendor list.yxmd").string();
+    std::ofstream(workflow, std::ios::binary)
+        << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
+           R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings><Properties>)"
+           R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
+           R"(</Properties></Node><Node ToolID="2"><GuiSettings Plugin="AlteryxBasePluginsGui.Sort.Sort"><Position )"
+           R"(x="200" y="100"/></GuiSettings><Properties><Configuration><SortInfo><Field field="Vendor" )"
+           R"(order="Ascending"/></SortInfo></Configuration></Properties></Node><Node ToolID="3"><GuiSettings )"
+           R"(Plugin="AlteryxBasePluginsGui.DbFileOutput.DbFileOutput"><Position x="340" y="100"/></GuiSettings>)"
+           R"(<Properties><Configuration><File>vendors.csv</File></Configuration></Properties></Node></Nodes>)"
+           R"(<Connections><Connection><Origin ToolID="1" Connection="Output"/><Destination ToolID="2" )"
+           R"(Connection="Input"/></Connection><Connection><Origin ToolID="2" Connection="Output"/><Destination )"
+           R"(ToolID="3" Connection="Input"/></Connection></Connections></AlteryxDocument>)";
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    const auto importThroughTheMenu = [&](const std::function<void()>& whileOpen) -> QFileDialog* {
+        auto* bar = app->window().findChild<QMenuBar*>(QStringLiteral("menuBar"));
+        if (!bar) return nullptr;
+        QPointer<QMenu> file;
+        for (auto* menu : bar->findChildren<QMenu*>(QStringLiteral("menu_file"))) {
+            if (bar->actions().contains(menu->menuAction())) file = menu;
+        }
+        if (!file || !clickAt(bar, bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center()))) return nullptr;
+        if (!QTest::qWaitFor([file] { return file->isVisible(); }, kPatienceMs)) return nullptr;
+        QAction* entry = app->window().actions().action(ShellCommand::importAlteryx);
+        if (!file->actions().contains(entry)) return nullptr;
+        shot(QStringLiteral("alteryx_menu_open"));
+        if (whileOpen) whileOpen();
+        if (!file || !file->isVisible()) {
+            ADD_FAILURE() << "the open File menu was replaced under the pointer";
+            return nullptr;
+        }
+        if (!clickAt(file, file->mapToGlobal(file->actionGeometry(entry).center()))) return nullptr;
+        return waitFor<QFileDialog>(QStringLiteral("alteryxWorkflowChooser"), 15000);
+    };
+    const auto pick = [&](QFileDialog* chooser) {
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTRY_VERIFY(name->hasFocus());
+        input.type(QString::fromStdString(workflow));
+        QTRY_COMPARE(name->text(), QString::fromStdString(workflow));
+        input.key("Return");
+    };
+
+    QFileDialog* chooser = importThroughTheMenu({});
+    ASSERT_NE(chooser, nullptr) << "the menu entry opened no chooser";
+    ASSERT_NO_FATAL_FAILURE(pick(chooser));
+    auto* named = waitFor<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"));
+    ASSERT_NE(named, nullptr);
+    QTRY_VERIFY(named->field()->hasFocus());
+    input.key("Return");
+    QTRY_VERIFY(finished.count() == 1);
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    shot(QStringLiteral("alteryx_01_imported"));
+
+    // Opened again from the sidebar, as a stored converted flow is.
+    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+    ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::flow)->viewport(), tileOnScreen(SidebarItemKind::flow, "Vendor list")));
+    QTRY_VERIFY(loaded.count() >= 1);
+    QTest::qWait(300);
+    shot(QStringLiteral("alteryx_01b_opened"));
+    EXPECT_TRUE(app->window().pageState().isSaved());
+
+    QSignalSpy ran(&app->runs(), &FlowRunController::runFinished);
+    QAbstractButton* run = nullptr;
+    QTRY_VERIFY((run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runFlow"))) != nullptr && run->isEnabled());
+    ASSERT_TRUE(click(run));
+    // The imported flow writes a file: its first run asks first.
+    auto* review = waitFor<QDialog>(QStringLiteral("flowReviewDialog"));
+    ASSERT_NE(review, nullptr);
+    shot(QStringLiteral("alteryx_02a_review"));
+    ASSERT_TRUE(click(review->findChild<QPushButton*>(QStringLiteral("allowButton"))));
+    QTRY_VERIFY(ran.count() == 1);
+    shot(QStringLiteral("alteryx_02_run"));
+
+    // While the menu is open the run's state changes (as when a run's statuses come in): the menu
+    // under the pointer stays as it is, and the click lands on the entry it was aimed at.
+    chooser = importThroughTheMenu([&] {
+        MainPageState& state = app->window().pageState();
+        state.setHasIncompleteRunnableTasks(!state.hasIncompleteRunnableTasks());
+        QTest::qWait(100);
+    });
+    shot(QStringLiteral("alteryx_03_second_import"));
+    EXPECT_EQ(waitFor<QDialog>(QStringLiteral("flowNameDialog"), 500), nullptr) << "a name question for the open flow";
+    EXPECT_EQ(waitFor<QDialog>(QStringLiteral("unsavedChangesDialog"), 500), nullptr) << "a save question, nothing edited";
+    ASSERT_NE(chooser, nullptr) << "the second import opened no chooser";
+    ASSERT_NO_FATAL_FAILURE(pick(chooser));
+    QTRY_VERIFY((named = waitFor<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))) != nullptr);
+    std::vector<std::string> names;
+    app->window().databaseWorker().post<std::vector<std::string>>(
+        [](DuckDbManager& manager) {
+            std::vector<std::string> flows;
+            for (const auto& r : manager.query("SELECT name FROM qxj_meta.flows ORDER BY name")) flows.push_back(dbValueText(r.value(0)));
+            return flows;
+        },
+        &app->window(), [&](std::vector<std::string> flows) { names = std::move(flows); });
+    QTRY_VERIFY(!names.empty());
+    EXPECT_EQ(names, std::vector<std::string>{"Vendor list"});
+    named->reject();
+    QTRY_VERIFY(finished.count() == 2);
 }
 
 }  // namespace
