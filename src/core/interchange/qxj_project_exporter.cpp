@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -133,15 +134,20 @@ std::string idFor(const char* prefix, int n) {
     return std::string(prefix) + std::to_string(interchange_sql::epochMillis()) + "_" + std::to_string(n);
 }
 
-void copyRows(DuckDbManager& manager, const std::vector<std::string>& names, const interchange_sql::MetaRowCopy& copy,
-              const char* idPrefix) {
+// The rows of the named items under new ids; gives source id -> new id.
+std::map<std::string, std::string> copyRows(DuckDbManager& manager, const std::vector<std::string>& names,
+                                            const interchange_sql::MetaRowCopy& copy, const char* idPrefix) {
     const auto ids = interchange_sql::idsByName(manager, kExportAlias, copy.idColumn, copy.table);
+    std::map<std::string, std::string> copied;
     int n = 0;
     for (const std::string& name : names) {
         const auto found = ids.find(name);
-        if (found != ids.end())
-            interchange_sql::copyMetaRow(manager, copy, kExportAlias, idFor(idPrefix, n++), name, found->second);
+        if (found == ids.end() || copied.count(found->second)) continue;
+        const std::string id = idFor(idPrefix, n++);
+        interchange_sql::copyMetaRow(manager, copy, kExportAlias, id, name, found->second);
+        copied.emplace(found->second, id);
     }
+    return copied;
 }
 
 void copyVisualizations(DuckDbManager& manager, const std::vector<std::string>& ids) {
@@ -185,8 +191,7 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
             manager.execute(
                 "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, "
                 "created_flow_id, created_script_id) SELECT table_name, created_at, created_source, creation_sql, "
-                "NULL, "
-                "NULL FROM " +
+                "NULL, NULL FROM " +
                 std::string(kExportAlias) + ".qxj_meta.table_metadata WHERE table_name IN (" + names + ")");
             std::vector<std::pair<std::string, std::string>> copies;
             for (const auto& table : selection.tables) copies.emplace_back(table, table);
@@ -195,13 +200,22 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
             consolePrint(std::string("QxjProjectExporter: table_metadata copy skipped: ") + error.what());
         }
     }
+    std::map<std::string, std::string> scripts, flows;
     if (!selection.scripts.empty()) {
         progress("Copying SQL scripts...");
-        copyRows(manager, selection.scripts, interchange_sql::scriptRowCopy(), "exp_script_");
+        scripts = copyRows(manager, selection.scripts, interchange_sql::scriptRowCopy(), "exp_script_");
     }
     if (!selection.flows.empty()) {
         progress("Copying flows...");
-        copyRows(manager, selection.flows, interchange_sql::flowRowCopy(), "exp_flow_");
+        flows = copyRows(manager, selection.flows, interchange_sql::flowRowCopy(), "exp_flow_");
+    }
+    // A table stays its flow's or script's when that came along, so the copy's runs replace it as at home.
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (const auto& table : selection.tables) tables.emplace_back(table, table);
+    try {
+        interchange_sql::linkCopiedMakers(manager, kExportAlias, tables, flows, scripts);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("QxjProjectExporter: table makers not linked: ") + error.what());
     }
     if (!selection.visualizationIds.empty()) {
         progress("Copying visualizations...");
@@ -210,6 +224,7 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
     progress("Copying encrypted secrets...");
     if (interchange_sql::hasMetaTable(manager, kExportAlias, "secrets")) {
         (void)SecretsRepository(DpapiSecretEncryption::instance()).copyAllFromAttachedSource(manager);
+        interchange_sql::copySecretAllowances(manager, kExportAlias);
     } else {
         logInfo("QxjProjectExporter: the source project stores no secrets");
     }
