@@ -27,16 +27,6 @@ AnalyticsTask travellingTask(const std::string& id, const std::string& type, con
     return task;
 }
 
-std::string travellingFlow(const std::vector<AnalyticsTask>& tasks,
-                           const std::vector<std::pair<std::string, std::string>>& links) {
-    nlohmann::ordered_json doc;
-    doc["tasks"] = nlohmann::ordered_json::array();
-    for (const auto& task : tasks) doc["tasks"].push_back(FlowTaskEntry::toJson(task));
-    doc["connections"] = nlohmann::ordered_json::array();
-    for (const auto& [from, to] : links) doc["connections"].push_back({{"sourceTaskId", from}, {"targetTaskId", to}});
-    return doc.dump();
-}
-
 int runInBatch(const std::filesystem::path& project, const std::string& flow) {
     DuckDbManager runner;
     return QxjBatchRunner::run(QxjCliArgs::parse({project.string(), "--run-flow", flow, "--batch"}),
@@ -70,11 +60,11 @@ protected:
         auto extract = travellingTask("t2", "Extract Data", "Task002", 200, "", "big_items");
         extract.filter = "amount > 100";
         auto totals = travellingTask("t3", "Do SCRIPT", "Task003", 300, "Totals", "Task003");
-        const std::string nightly = travellingFlow({load, extract, totals}, {{"t1", "t2"}, {"t1", "t3"}});
+        const std::string nightly = flowDocument({load, extract, totals}, {{"t1", "t2"}, {"t1", "t3"}});
         auto open = travellingTask("r1", "Open Table", "Task001", 100, "big_items", "big_items");
         auto top = travellingTask("r2", "Extract Data", "Task002", 200, "", "top_items");
         top.filter = "amount > 200";
-        const std::string review = travellingFlow({open, top}, {{"r1", "r2"}});
+        const std::string review = flowDocument({open, top}, {{"r1", "r2"}});
         makeProject(home,
                     {"INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f_nightly', 'Nightly', '" +
                          sql_text::escapeSingleQuotes(nightly) + "'), ('f_review', 'Review', '" +
