@@ -9,6 +9,7 @@
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/duckdb/flow_document.h"
 #include "core/duckdb/startup_logger.h"
+#include "core/importers/excel_import_config.h"
 #include "core/importers/file_importer_registration.h"
 #include "core/importers/json_import_config.h"
 #include "core/models/flow_task_entry.h"
@@ -16,6 +17,7 @@
 #include "core/stored_flow/flow_document_loader.h"
 #include "core/sql_executor/sql_text.h"
 #include "support/test_support.h"
+#include "xlsx_test_writer.h"
 
 namespace fernhollow {
 namespace {
@@ -144,8 +146,8 @@ TEST_F(ReopenedRunStates, AFailedImportShowsFailedWithItsMessageWhateverTableRem
 }
 
 // Tasks that completed with the settings and inputs they have show done after a reopen: an
-// Extract that reads a Set Variable's value, and an import run beside the script (JSON). A copy of
-// the flow under another id (Save Flow As) has not run.
+// Extract that reads a Set Variable's value, and the imports run beside the script (JSON, Excel).
+// A copy of the flow under another id (Save Flow As) has not run.
 TEST_F(ReopenedRunStates, CompletedTasksShowDoneAndACopyOfTheFlowHasNotRun) {
     const std::filesystem::path json = dir / "orders.json";
     testing::writeFile(json, R"({"orders": [{"id": 1, "amount": 5}, {"id": 2, "amount": 70}, {"id": 3, "amount": 90}]})");
@@ -164,13 +166,22 @@ TEST_F(ReopenedRunStates, CompletedTasksShowDoneAndACopyOfTheFlowHasNotRun) {
     import.jsonImportJson = config.toJsonString();
     auto fromImport = reopenedTask("v5", "Extract Data", "Task005", 500, "", "some_orders");
     fromImport.filter = "CAST(amount AS INTEGER) > 50";
-    const std::vector<AnalyticsTask> tasks = {open, variable, extract, import, fromImport};
+    const std::filesystem::path workbook = dir / "ledger.xlsx";
+    std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>id</v></c></row>";
+    for (int r = 2; r <= 6; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+    testing::XlsxTestWriter().sheet({"Ledger", rows}).write(workbook.string());
+    auto excel = reopenedTask("v6", "Import Data", "Task006", 600, "EXCEL", "ledger_sheet");
+    excel.excelImportJson =
+        ExcelImportConfig::make({"id"}, {"numeric"}, workbook.string(), 0, "Ledger", "ledger_sheet", true).toJsonString();
+    excel.setOutputFields({AclField("id", "Numeric", 1, 8, 0)});
+    const std::vector<AnalyticsTask> tasks = {open, variable, extract, import, fromImport, excel};
     const std::vector<std::pair<std::string, std::string>> links = {{"v1", "v2"}, {"v2", "v3"}, {"v4", "v5"}};
     store("f1", tasks, links);
     ASSERT_EQ(runInBatch("f1"), 0);
     const std::vector<Shown> done = {
         {kShownDone, 20, false, ""}, {kShownDone, std::nullopt, false, ""}, {kShownDone, 14, false, ""}, {kShownDone, 3, false, ""},
-        {kShownDone, 2, false, ""}};
+        {kShownDone, 2, false, ""}, {kShownDone, 5, false, ""}};
     EXPECT_EQ(reopened("f1"), done);
     // Another session, the same answer.
     EXPECT_EQ(reopened("f1"), done);
